@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+namespace tesmaro {
+
+// The settings fixed by the build, each overridable at run time by an environment variable
+// (TESMARO_BACKEND_URL, TESMARO_BACKEND_KEY, TESMARO_WEB_APP_URL, TESMARO_SUPPORT_EMAIL,
+// TESMARO_PIN_PEPPER) so that tests and local runs can point the program at a local backend.
+struct BuildSettings {
+    [[nodiscard]] static QString backendUrl();
+    [[nodiscard]] static QString backendKey();
+    [[nodiscard]] static QString webAppUrl();
+    [[nodiscard]] static QString supportEmail();
+    [[nodiscard]] static QString pinPepper();
+    [[nodiscard]] static QString buildId();
+};
+
+} // namespace tesmaro

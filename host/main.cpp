@@ -1,0 +1,24 @@
+#include "app/entry.h"
+#include "host/platform/platform_handlers.h"
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QWidget>
+
+int main(int argc, char *argv[]) {
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tesmaro"));
+    QApplication::setOrganizationName(QStringLiteral("Tesmaro"));
+    QApplication::setQuitOnLastWindowClosed(true);
+
+    QMainWindow window;
+    window.setWindowTitle(QStringLiteral("Tesmaro"));
+    window.resize(1280, 820);
+    auto *view = new QWidget(&window);
+    window.setCentralWidget(view);
+
+    tesmaro::registerPlatformHandlers();
+    tesmaro::tesmaroMain(view);
+    window.show();
+    return QApplication::exec();
+}
