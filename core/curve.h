@@ -2,8 +2,8 @@
 
 namespace tesmaro {
 
-// An easing curve: a cubic Bézier from (0, 0) to (1, 1) with two control points, as the
-// interface's animations are specified.
+// An easing curve: a cubic Bézier from (0, 0) to (1, 1) given by its two control points, the
+// way the interface's animations are described.
 struct Curve {
     double x1 = 0;
     double y1 = 0;
