@@ -348,6 +348,7 @@ TEST(PriceProduct, NormQuantityAndConditions) {
         {"a negative result gives no line", twoSashes(), norm(handle(), "1 - S"), std::nullopt},
         {"a blank condition applies", twoSashes(), norm(handle(), "2", " \t "), 2},
         {"an empty condition applies", twoSashes(), norm(handle(), "2", ""), 2},
+        {"no-break spaces are blank too", twoSashes(), norm(handle(), "2", "\xC2\xA0 \xE2\x80\x83"), 2},
         {"a true condition applies", twoSashes(), norm(handle(), "2", "W > 1000"), 2},
         {"a condition of 0 skips", twoSashes(), norm(handle(), "2", "W > 2000"), std::nullopt},
         {"a condition may use Q", twoSashes(), norm(handle(), "Q", "Q >= 3"), 3},
