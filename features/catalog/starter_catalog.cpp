@@ -1,6 +1,6 @@
 #include "features/catalog/starter_catalog.h"
 
-#include <cmath>
+#include "engine/money.h"
 
 namespace tesmaro {
 namespace {
@@ -150,7 +150,7 @@ constexpr StarterCatalog::Panel panelRow{"demo-pn", "PANEL-24", "Panel PVC 24 mm
 
 } // namespace
 
-double StarterCatalog::Glass::costM2() const { return std::round(priceM2 * 0.6 * 100) / 100; }
+double StarterCatalog::Glass::costM2() const { return roundCents(priceM2 * 0.6); }
 
 std::span<const StarterCatalog::Colour> StarterCatalog::colours() { return colourRows; }
 std::span<const StarterCatalog::Glass> StarterCatalog::glasses() { return glassRows; }
