@@ -102,6 +102,14 @@ FieldPtr scaleNode(const FieldPtr &node, std::optional<double> widthFactor, std:
     return std::make_shared<const Division>(division->copyWith({.parts = std::move(parts)}));
 }
 
+bool allSizesFinite(const Field &node) {
+    const auto *division = node.asDivision();
+    if (!division) return true;
+    return std::all_of(division->parts().begin(), division->parts().end(), [](const Part &part) {
+        return std::isfinite(part.size) && allSizesFinite(*part.field);
+    });
+}
+
 bool findCell(const FieldPtr &node, std::string_view id, CellSize cell, CellSize &out) {
     if (node->id() == id) {
         out = cell;
@@ -258,8 +266,10 @@ Design DesignOps::resize(const Design &design, std::optional<double> width, std:
     const double widthFactor = newWidth / design.width();
     const double heightFactor = newHeight / design.height();
     if (!std::isfinite(widthFactor) || !std::isfinite(heightFactor)) return design;
-    return design.copyWith(
-        {.width = newWidth, .height = newHeight, .root = scaleNode(design.root(), widthFactor, heightFactor)});
+    auto root = scaleNode(design.root(), widthFactor, heightFactor);
+    // Huge factors can still overflow a part to infinity.
+    if (!allSizesFinite(*root)) return design;
+    return design.copyWith({.width = newWidth, .height = newHeight, .root = std::move(root)});
 }
 
 Design DesignOps::addTop(const Design &design, double height) {
