@@ -1,7 +1,11 @@
 #include "features/catalog/glass_look.h"
 
+#include "engine/construction.h"
+#include "features/catalog/catalog.h"
+
 #include <QString>
 
+#include <algorithm>
 #include <array>
 
 namespace tesmaro {
@@ -32,6 +36,20 @@ std::optional<std::uint32_t> glassLook(std::optional<std::string_view> name) {
         }
     }
     return std::nullopt;
+}
+
+std::map<std::string, std::uint32_t, std::less<>> paneLooks(const Construction &construction, const Catalog &catalog,
+                                                            std::string_view glassId) {
+    std::map<std::string, std::uint32_t, std::less<>> looks;
+    for (const auto &layout : construction.leafLayouts()) {
+        const auto &own = layout.leaf->glassId();
+        const std::string_view id = own ? std::string_view(*own) : glassId;
+        const auto &glasses = catalog.glasses();
+        const auto glass = std::find_if(glasses.begin(), glasses.end(), [&](const GlassRef &g) { return g.id == id; });
+        const auto tint = glassLook(glass == glasses.end() ? std::nullopt : std::optional<std::string_view>(glass->name));
+        if (tint) looks.insert_or_assign(layout.leaf->id(), *tint);
+    }
+    return looks;
 }
 
 } // namespace tesmaro
