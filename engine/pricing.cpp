@@ -16,6 +16,8 @@ namespace {
 // Collects the lines and their sums; a cost is known for the whole product or not at all.
 class LineSink {
 public:
+    explicit LineSink(std::size_t expected) { _lines.reserve(expected); }
+
     void add(std::string name, double qty, Unit unit, double total, const std::string &articleId,
              std::optional<double> cost) {
         _total += total;
@@ -101,22 +103,26 @@ void priceNorms(const Construction &construction, const PricingInput &input, dou
                 std::vector<std::string> &warnings) {
     if (input.norms.empty()) return;
     const VariableMap measures = construction.variables(input.qty);
-    FormulaVariables variables;
-    for (const auto &variable : measures.entries()) variables.emplace(variable.name, variable.value);
+    // "N" is set only while the quantity of a rule with an opening family is evaluated
+    std::optional<double> n;
+    const FormulaLookup lookup = [&measures, &n](const std::string &name) -> std::optional<double> {
+        if (n && name == "N") return n;
+        return measures.find(name);
+    };
 
     for (const auto &rule : input.norms) {
-        int n = 0;
+        n.reset(); // the condition never sees "N"
+        int count = 0;
         if (rule.opening) {
-            n = construction.openingCount(*rule.opening);
-            if (n == 0) continue;
+            count = construction.openingCount(*rule.opening);
+            if (count == 0) continue;
         }
         const ArticleRef &article = rule.article;
-        variables.erase("N"); // the condition never sees "N"
         try {
-            if (rule.condition && !isBlank(*rule.condition) && Formula::parse(*rule.condition)->eval(variables) == 0)
+            if (rule.condition && !isBlank(*rule.condition) && Formula::parse(*rule.condition)->eval(lookup) == 0)
                 continue;
-            if (rule.opening) variables.insert_or_assign("N", n);
-            const double q = Formula::parse(rule.qtyFormula)->eval(variables);
+            if (rule.opening) n = count;
+            const double q = Formula::parse(rule.qtyFormula)->eval(lookup);
             if (!(q > 0)) continue;
             const double qty = q * (1 + article.wastePct / 100);
             const double unitPrice = article.sellPrice * priceFactor(article, surcharge);
@@ -136,7 +142,8 @@ Quote1 priceProduct(const PricingInput &input) {
     if (input.design.shutterOnly()) return Quote1({}, 0, 0.0, std::move(construction), std::move(warnings));
 
     const double surcharge = std::max(input.colorIn.surchargePct, 0.0) + std::max(input.colorOut.surchargePct, 0.0);
-    LineSink sink;
+    // at most one line per role, one per pane and one per norm
+    LineSink sink(allPieceRoles.size() + construction.panes().size() + input.norms.size());
     priceProfiles(construction, input.system, surcharge, sink);
     pricePanes(construction, input, sink);
     priceNorms(construction, input, surcharge, sink, warnings);

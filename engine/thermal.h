@@ -2,6 +2,7 @@
 
 #include "engine/construction.h"
 #include "engine/glass_ref.h"
+#include "engine/glass_weight.h" // the weight of a glass type by its name, which thermalOf uses
 #include "engine/system_ref.h"
 
 #include <optional>

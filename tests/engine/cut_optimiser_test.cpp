@@ -22,6 +22,12 @@ std::vector<std::string> labelsOf(const std::vector<CutRequest> &requests) {
     return labels;
 }
 
+// Built by appending: GCC 12 warns falsely on numbered("r", i) at -O3.
+std::string numbered(std::string prefix, int number) {
+    prefix += std::to_string(number);
+    return prefix;
+}
+
 double sum(const std::vector<double> &values) { return std::accumulate(values.begin(), values.end(), 0.0); }
 
 // The algorithm as plainly stated: every request scans every open bar in opening order. The
@@ -181,7 +187,7 @@ TEST(CutLowerBound, TakesTheLargestOfItsThreeCounts) {
 std::vector<CutRequest> randomRequests(std::mt19937 &random, double barLength, int count) {
     std::uniform_int_distribution<int> length(1, static_cast<int>(barLength));
     std::vector<CutRequest> requests;
-    for (int i = 0; i < count; ++i) requests.push_back(piece(length(random), "r" + std::to_string(i)));
+    for (int i = 0; i < count; ++i) requests.push_back(piece(length(random), numbered("r", i)));
     return requests;
 }
 
@@ -192,7 +198,7 @@ TEST(OptimiseCuts, PropertiesHoldForRandomRequests) {
         const double barLength = barLengths[round % 3];
         const double usable = barLength - 20;
         const auto requests = randomRequests(random, barLength, std::uniform_int_distribution<int>(0, 60)(random));
-        SCOPED_TRACE("round " + std::to_string(round) + ", bar " + std::to_string(barLength));
+        SCOPED_TRACE(numbered("round ", round) + ", bar " + std::to_string(barLength));
         const auto plan = optimiseCuts(requests, barLength);
 
         // Every request is placed exactly once or listed as unplaced, and only the too long ones are.
@@ -228,7 +234,7 @@ TEST(OptimiseCuts, PropertiesHoldForRandomRequests) {
 TEST(OptimiseCuts, TheOrderedIndexChoosesExactlyAsAScanOfEveryBar) {
     std::mt19937 random(7);
     for (int round = 0; round < 120; ++round) {
-        SCOPED_TRACE("round " + std::to_string(round));
+        SCOPED_TRACE(numbered("round ", round));
         std::vector<CutRequest> requests;
         const int count = std::uniform_int_distribution<int>(0, 400)(random);
         // Few distinct lengths make many ties; fractional lengths make rounding collapse some rooms.
@@ -240,7 +246,7 @@ TEST(OptimiseCuts, TheOrderedIndexChoosesExactlyAsAScanOfEveryBar) {
         }
         for (int i = 0; i < count; ++i) {
             requests.push_back(piece(lengths[std::uniform_int_distribution<std::size_t>(0, lengths.size() - 1)(random)],
-                                     "r" + std::to_string(i)));
+                                     numbered("r", i)));
         }
         const double barLength = round % 3 == 0 ? 6500 : 6500.37;
         EXPECT_EQ(optimiseCuts(requests, barLength), scanEveryBar(requests, barLength));
@@ -262,7 +268,7 @@ TEST(OptimiseCuts, TheOrderedIndexMatchesTheScanOnALargeOrder) {
     std::mt19937 random(42);
     std::uniform_int_distribution<int> length(300, 3000);
     std::vector<CutRequest> requests;
-    for (int i = 0; i < 10000; ++i) requests.push_back(piece(length(random), "p" + std::to_string(i)));
+    for (int i = 0; i < 10000; ++i) requests.push_back(piece(length(random), numbered("p", i)));
     const auto plan = optimiseCuts(requests, 6500);
     EXPECT_EQ(plan, scanEveryBar(requests, 6500));
     EXPECT_GE(static_cast<int>(plan.bars().size()), cutLowerBound(requests, 6500));

@@ -31,8 +31,23 @@ struct FormulaCase {
     bool errorNamesSource = false;  // parse errors and a non-finite result name the formula
 };
 
+// Control characters are escaped so that the printed case stays on one line.
+std::string printable(const std::string &text) {
+    std::string shown;
+    for (const char c : text.substr(0, 60)) {
+        if (c == '\t') {
+            shown += "\\t";
+        } else if (c == '\n') {
+            shown += "\\n";
+        } else {
+            shown += c;
+        }
+    }
+    return text.size() > 60 ? shown + "…" : shown;
+}
+
 void PrintTo(const FormulaCase &c, std::ostream *out) {
-    *out << '"' << (c.source.size() > 60 ? c.source.substr(0, 60) + "…" : c.source) << "\" → ";
+    *out << '"' << printable(c.source) << "\" → ";
     if (c.value) {
         *out << *c.value;
     } else {
