@@ -1,0 +1,35 @@
+#pragma once
+
+#include "tests/support/scoped_channel_handler.h"
+
+#include <QString>
+
+#include <map>
+#include <memory>
+
+namespace tesmaro::test {
+
+// A stand-in for the program's "preferences" channel, holding the values in memory. It serves
+// the channel while it exists. With failing writes on, set and remove fail as a full disk would.
+class FakePreferences {
+public:
+    FakePreferences();
+
+    [[nodiscard]] std::map<QString, QString> &values() { return _state->values; }
+    void setFailingWrites(bool failing) { _state->failingWrites = failing; }
+    // The methods called so far, in order.
+    [[nodiscard]] const QStringList &calls() const { return _state->calls; }
+
+private:
+    struct State {
+        std::map<QString, QString> values;
+        bool failingWrites = false;
+        QStringList calls;
+    };
+    std::shared_ptr<State> _state;
+    ScopedChannelHandler _registration;
+
+    static ChannelHandler handlerFor(std::shared_ptr<State> state);
+};
+
+} // namespace tesmaro::test
