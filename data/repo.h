@@ -16,6 +16,8 @@ namespace tesmaro {
 // The gateway of one company to the backend. It holds only the company's id: it adds it to every
 // insert and upsert and filters on it whenever it lists a company table. Rows addressed by their
 // own id are not filtered again; what a user may see is the backend's business.
+// The generic access lives in repo.cpp; the operations on quotes, customers and the other
+// records are members defined in files of their own beside it.
 class Repo {
 public:
     struct RowsOptions {

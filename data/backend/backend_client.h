@@ -46,7 +46,8 @@ public:
     [[nodiscard]] QCoro::Task<Json> rpc(QString name, Json params = Json::object()) const;
     // A server function with a JSON body; answers the function's JSON.
     [[nodiscard]] QCoro::Task<Json> invoke(QString function, Json body = Json::object()) const;
-    // Sends one request with the credentials; raises BackendError.
+    // Sends one request with the key and the bearer token; raises BackendError (std::logic_error
+    // before set-up).
     [[nodiscard]] QCoro::Task<BackendResponse> send(BackendRequest request) const;
 
     // The application-wide network manager; it lives as long as the application object.

@@ -3,7 +3,6 @@
 #include "engine/format_error.h"
 
 #include <QByteArray>
-#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPair>
