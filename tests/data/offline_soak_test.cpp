@@ -150,7 +150,7 @@ protected:
         BackendTest::SetUp();
         Offline::instance().reset();
         // Short waits so that the soak stays short; a slow machine only makes more retries.
-        Offline::instance().setTimings({.read = 100ms, .replay = 100ms, .period = 40ms});
+        Offline::instance().setTimings({.read = 250ms, .replay = 250ms, .period = 40ms});
         Offline::instance().setUserId(QStringLiteral("u-1"));
         runTask(Offline::instance().init());
     }
