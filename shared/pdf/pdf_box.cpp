@@ -15,7 +15,7 @@ PdfBlockPtr PdfBox::make(PdfBlockPtr child, PdfBoxStyle style) {
 QSizeF PdfBox::measure(double width) const {
     const QMarginsF &pad = _style.padding;
     const double outer = _style.width.value_or(width);
-    const QSizeF inner = _child ? _child->measure(std::max(0.0, outer - pad.left() - pad.right())) : QSizeF();
+    const QSizeF inner = _child ? _child->measure(std::max(0.0, outer - pad.left() - pad.right())) : QSizeF(0, 0);
     double w = inner.width() + pad.left() + pad.right();
     if (_style.width) {
         w = *_style.width;

@@ -18,7 +18,7 @@ PdfBlockPtr PdfColumn::make(std::vector<PdfBlockPtr> children, PdfCross cross) {
 }
 
 QSizeF PdfColumn::measure(double width) const {
-    QSizeF size;
+    QSizeF size(0, 0);
     for (const PdfBlockPtr &child : _children) {
         const QSizeF each = child->measure(width);
         size.setWidth(std::max(size.width(), each.width()));

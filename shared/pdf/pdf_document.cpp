@@ -72,11 +72,17 @@ public:
                 y += size.height();
                 continue;
             }
-            if (!page.body.empty()) {
-                queue.push_front(std::move(block));
-            } else if (auto cut = block->split(width, room)) {
-                page.body.push_back({cut->head, 0, cut->head->measure(width), false});
+            // A block taller than a whole page is cut where the page has room, when it can be;
+            // any other block moves whole to the next page.
+            std::optional<PdfSplit> cut;
+            if (size.height() > room + kSlack) {
+                cut = block->split(width, room - y);
+            }
+            if (cut) {
+                page.body.push_back({cut->head, y, cut->head->measure(width), false});
                 queue.push_front(cut->tail);
+            } else if (!page.body.empty()) {
+                queue.push_front(std::move(block));
             } else {
                 // Taller than a page and not to be cut: it stands alone, cut off at the foot.
                 page.body.push_back({block, 0, size, true});

@@ -1,31 +1,21 @@
 #include "shared/pdf/pdf_fonts.h"
 
-#include <QFontDatabase>
-#include <QImage>
+#include "core/app_fonts.h"
 
+#include <QFontDatabase>
+
+#include <algorithm>
 #include <stdexcept>
 
 namespace tesmaro {
-namespace {
-
-// 72 dots per inch, as dots per metre.
-constexpr int kDotsPerMetre = 2835;
-
-bool installed(const QString &family) { return QFontDatabase::families().contains(family); }
-
-} // namespace
-
 QString PdfFonts::family(PdfFace face) {
-    // TODO(fonts): drop the DejaVu stand-ins once the Geist files are part of the build.
-    if (face == PdfFace::Mono) {
-        return installed(QStringLiteral("GeistMono")) ? QStringLiteral("GeistMono") : QStringLiteral("DejaVu Sans Mono");
-    }
-    return installed(QStringLiteral("Geist")) ? QStringLiteral("Geist") : QStringLiteral("DejaVu Sans");
+    return QString::fromLatin1(face == PdfFace::Mono ? AppFonts::kMonoFamily : AppFonts::kFamily);
 }
 
 void PdfFonts::require() {
+    const QStringList installed = QFontDatabase::families();
     for (const PdfFace face : {PdfFace::Regular, PdfFace::Mono}) {
-        if (!installed(family(face))) {
+        if (!installed.contains(family(face))) {
             throw std::runtime_error(QStringLiteral("the font %1 is not available").arg(family(face)).toStdString());
         }
     }
@@ -33,7 +23,9 @@ void PdfFonts::require() {
 
 QFont PdfFonts::font(const PdfTextStyle &style, double scale) {
     QFont font(family(style.face));
-    font.setPointSizeF(style.size * scale);
+    // A pixel size does not depend on any device's resolution; a font tied to a device loses
+    // its letter spacing in Qt 6.4.
+    font.setPixelSize(std::max(1, qRound(style.size * scale)));
     font.setWeight(QFont::Normal);
     font.setStyleStrategy(QFont::PreferNoShaping);
     font.setHintingPreference(QFont::PreferNoHinting);
@@ -42,16 +34,6 @@ QFont PdfFonts::font(const PdfTextStyle &style, double scale) {
         font.setLetterSpacing(QFont::AbsoluteSpacing, style.letterSpacing * scale);
     }
     return font;
-}
-
-QPaintDevice *PdfFonts::measureDevice() {
-    static QImage device = [] {
-        QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
-        image.setDotsPerMeterX(kDotsPerMetre);
-        image.setDotsPerMeterY(kDotsPerMetre);
-        return image;
-    }();
-    return &device;
 }
 
 } // namespace tesmaro

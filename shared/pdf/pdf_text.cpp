@@ -10,9 +10,9 @@
 namespace tesmaro {
 namespace {
 
-// Text is laid out at ten times its size and drawn scaled down: FreeType rounds a face's
+// Text is laid out at twenty times its size and drawn scaled down: FreeType rounds a face's
 // ascent and descent to whole pixels, which at 7 points would add a tenth to every line.
-constexpr double kScale = 10;
+constexpr double kScale = 20;
 // Room for rounding when a measured width is offered again.
 constexpr double kSlack = 0.01;
 
@@ -35,8 +35,7 @@ Laid layOut(const std::vector<PdfSpan> &spans, double width) {
     }
     // QTextLayout breaks lines at the Unicode line separator only.
     text.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    auto layout = std::make_unique<QTextLayout>(text, PdfFonts::font(spans.front().style, kScale),
-                                                PdfFonts::measureDevice());
+    auto layout = std::make_unique<QTextLayout>(text, PdfFonts::font(spans.front().style, kScale));
     QTextOption option;
     option.setUseDesignMetrics(true);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -98,7 +97,7 @@ QString PdfText::plainText() const {
 
 QSizeF PdfText::measure(double width) const {
     if (_spans.empty()) {
-        return {};
+        return {0, 0};
     }
     return layOut(_spans, width).size;
 }
