@@ -1,8 +1,10 @@
 #include "engine/cut_optimiser.h"
 #include "engine/formula.h"
+#include "engine/pricing.h"
 
 #include <benchmark/benchmark.h>
 
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -65,6 +67,90 @@ void evaluateHeldFormula(benchmark::State &state) {
     for (auto _ : state) benchmark::DoNotOptimize(formula->eval(windowVariables));
 }
 BENCHMARK(evaluateHeldFormula)->Name("Formula eval");
+
+// A two-sash 1300 × 1400 window of a PVC series with the norm rules of a full catalogue: what the
+// configurator prices on every keystroke and drag. Includes the construction and its pieces.
+ArticleRef benchArticle(const std::string &id, Unit unit, double price, bool colorDependent = false) {
+    const std::optional<int> barLength = unit == Unit::bar ? std::optional(6500) : std::nullopt;
+    return ArticleRef(1.2, id, id, id, unit, price, price * 0.6, 5, barLength, colorDependent);
+}
+
+PricingInput twoSashWindow() {
+    const SystemRef system(
+        1.3, "s70", "Series 70", SystemGeometry(), PriceMode::costPlus,
+        {{PieceRole::frame, benchArticle("PR-FRAME", Unit::bar, 7.8, true)},
+         {PieceRole::sash, benchArticle("PR-SASH", Unit::bar, 9.1, true)},
+         {PieceRole::mullion, benchArticle("PR-MULL", Unit::m, 11, true)},
+         {PieceRole::transom, benchArticle("PR-MULL", Unit::m, 11, true)},
+         {PieceRole::bead, benchArticle("PR-BEAD", Unit::m, 1.2, true)},
+         {PieceRole::reinforcement, benchArticle("PR-STEEL", Unit::m, 2.5)},
+         {PieceRole::threshold, benchArticle("PR-THR", Unit::m, 14)},
+         {PieceRole::adapter, benchArticle("PR-ADP", Unit::m, 6)}});
+    const struct {
+        const char *code;
+        Unit unit;
+        const char *qty;
+        const char *condition;
+        const char *opening;
+    } rules[] = {
+        {"D-GOM", Unit::m, "FL + ML + 2*SL", nullptr, nullptr},
+        {"D-GOM2", Unit::m, "BL", nullptr, nullptr},
+        {"H-TT", Unit::set, "N", nullptr, "tilt_turn"},
+        {"H-T", Unit::set, "N", nullptr, "turn"},
+        {"H-TILT", Unit::set, "N", nullptr, "tilt"},
+        {"H-DOOR", Unit::set, "N", nullptr, "door"},
+        {"H-SLIDE", Unit::set, "N", nullptr, "sliding"},
+        {"H-TOP", Unit::set, "N", nullptr, "top_hung"},
+        {"HANDLE", Unit::pcs, "HN", nullptr, nullptr},
+        {"HINGE-XL", Unit::pcs, "S", "H > 1200", nullptr},
+        {"LOCK-MID", Unit::pcs, "N", "H > 1500", "tilt_turn"},
+        {"SCREW", Unit::pcs, "ceil(P / 0.4) + 4*S", nullptr, nullptr},
+        {"DOWEL", Unit::pcs, "ceil(P / 0.6)", nullptr, nullptr},
+        {"FOAM", Unit::l, "P * 0.05", nullptr, nullptr},
+        {"SILICONE", Unit::l, "P * 0.02", nullptr, nullptr},
+        {"TAPE-IN", Unit::m, "P", nullptr, nullptr},
+        {"TAPE-OUT", Unit::m, "P", nullptr, nullptr},
+        {"DRAIN", Unit::pcs, "2 + 2*M", nullptr, nullptr},
+        {"DRAIN-CAP", Unit::pcs, "2 + 2*M", nullptr, nullptr},
+        {"MULL-CON", Unit::pcs, "2*M", "M > 0", nullptr},
+        {"ADP-SET", Unit::set, "AD", "AD > 0", nullptr},
+        {"THR-SET", Unit::set, "TH", "TH", nullptr},
+        {"SHIM", Unit::pack, "max(1, round(A * 2))", nullptr, nullptr},
+        {"GLAZE-BLOCK", Unit::pcs, "8 * (S + F)", nullptr, nullptr},
+        {"COVER-CAP", Unit::pcs, "4*S", nullptr, nullptr},
+        {"MICRO-VENT", Unit::pcs, "S", "W > 1000 && H > 1000", nullptr},
+        {"SILL-END", Unit::pcs, "2", "W > 600", nullptr},
+        {"LABOUR", Unit::pcs, "if(A > 2, 1.5, 1) * Q / Q", nullptr, nullptr},
+        {"RAFF-BOX", Unit::pcs, "RA", "RB > 0", nullptr},
+        {"PACKING", Unit::m2, "A * 1.1", nullptr, nullptr},
+    };
+    std::vector<NormRule> norms;
+    for (const auto &rule : rules) {
+        norms.emplace_back(benchArticle(rule.code, rule.unit, 1.5, false), rule.qty,
+                           rule.condition ? std::optional<std::string>(rule.condition) : std::nullopt,
+                           rule.opening ? std::optional<std::string>(rule.opening) : std::nullopt);
+    }
+    return PricingInput(Design::columns({Opening::tiltTurnLeft, Opening::tiltTurnRight}, 1300, 1400), system, 1,
+                        GlassRef(true, 1.1, "g1", "4mm Float / 16 / 4mm Low-E", 38, 22.8, 0.4),
+                        GlassRef(false, std::nullopt, "demo-pn", "Panel PVC 24 mm", 45, 26, 0.3),
+                        ColorRef("white", "White", 0), ColorRef("anthracite", "Anthracite", 18), std::move(norms));
+}
+
+void priceTwoSashWindow(benchmark::State &state) {
+    const PricingInput input = twoSashWindow();
+    std::size_t lines = 0;
+    std::size_t warnings = 0;
+    for (auto _ : state) {
+        const Quote1 quote = priceProduct(input);
+        lines = quote.lines.size();
+        warnings = quote.warnings.size();
+        benchmark::DoNotOptimize(quote.total);
+    }
+    state.counters["norms"] = static_cast<double>(input.norms.size());
+    state.counters["lines"] = static_cast<double>(lines);
+    state.counters["warnings"] = static_cast<double>(warnings);
+}
+BENCHMARK(priceTwoSashWindow)->Name("priceProduct two-sash 1300x1400, 30 norms")->Unit(benchmark::kMicrosecond);
 
 } // namespace
 } // namespace tesmaro

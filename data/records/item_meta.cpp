@@ -1,0 +1,23 @@
+#include "data/records/item_meta.h"
+
+#include "data/records/row_reader.h"
+
+namespace tesmaro {
+
+ItemMeta ItemMeta::fromJson(const Json &json) {
+    if (json.is_null()) return {};
+    const RowReader row(json);
+    return ItemMeta{
+        .system = row.textOr("system", ""),
+        .glass = row.textOr("glass", ""),
+        .colorIn = row.textOr("color_in", ""),
+        .colorOut = row.textOr("color_out", ""),
+        .kind = row.textOr("kind", "window"),
+    };
+}
+
+Json ItemMeta::toJson() const {
+    return {{"system", system}, {"glass", glass}, {"color_in", colorIn}, {"color_out", colorOut}, {"kind", kind}};
+}
+
+} // namespace tesmaro
