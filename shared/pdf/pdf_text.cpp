@@ -74,6 +74,11 @@ std::vector<PdfSpan> slice(const std::vector<PdfSpan> &spans, qsizetype from, qs
 } // namespace
 
 PdfText::PdfText(std::vector<PdfSpan> spans, Qt::Alignment align) : _spans(std::move(spans)), _align(align) {
+    // Texts typed elsewhere may end their lines with "\r\n" or "\r".
+    for (PdfSpan &span : _spans) {
+        span.text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        span.text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    }
     std::erase_if(_spans, [](const PdfSpan &span) { return span.text.isEmpty(); });
 }
 

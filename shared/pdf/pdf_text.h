@@ -16,8 +16,8 @@ struct PdfSpan {
 };
 
 // A paragraph of one or more spans, wrapped at word boundaries (inside a word when a word alone
-// is wider than the line). "\n" starts a new line. Each line is aligned left, centred or right
-// inside the box it is painted into. An empty paragraph takes no room.
+// is wider than the line). "\n", "\r\n" and "\r" start a new line. Each line is aligned left,
+// centred or right inside the box it is painted into. An empty paragraph takes no room.
 class PdfText final : public PdfBlock {
 public:
     explicit PdfText(std::vector<PdfSpan> spans, Qt::Alignment align = Qt::AlignLeft);

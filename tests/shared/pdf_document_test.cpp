@@ -215,6 +215,10 @@ TEST(PdfText, WrapsAtTheWidthGivenAndAlignsEachLineInItsBox) {
     EXPECT_NEAR(wrapped.height(), 26, 0.3);
     EXPECT_LE(wrapped.width(), oneLine.width() * 0.6);
     EXPECT_EQ(PdfText::make(QString(), style)->measure(100), QSizeF(0, 0));
+    // Each way of ending a line starts one new line.
+    for (const char *text : {"Kushtet\nPagesa", "Kushtet\r\nPagesa", "Kushtet\rPagesa"}) {
+        EXPECT_NEAR(PdfText::make(QString::fromUtf8(text), style)->measure(1000).height(), 26, 0.3) << text;
+    }
     // The right edge of the ink is the right edge of a 200-point cell.
     PdfDocument document;
     PdfPage page;

@@ -16,13 +16,16 @@
 
 #include <QBuffer>
 #include <QDir>
-#include <QFile>
+#include <QSaveFile>
 #include <QPainter>
 #include <QPainterPath>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace tesmaro {
 namespace {
@@ -178,22 +181,29 @@ QString run(const QString &tool, const QStringList &arguments) {
 class SampleDocument : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        const QString folder = QStringLiteral(TESMARO_GRAB_DIR "/documents");
-        QDir().mkpath(folder);
-        _path = folder + QStringLiteral("/sample-document.pdf");
         _bytes = sampleDocument();
-        QFile file(_path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(_bytes);
-        file.close();
+        // The tools read a copy of this process's own: ctest runs each test in a process of its own.
+        _folder = std::make_unique<QTemporaryDir>();
+        _path = _folder->filePath(QStringLiteral("sample-document.pdf"));
+        const QString grabs = QStringLiteral(TESMARO_GRAB_DIR "/documents");
+        QDir().mkpath(grabs);
+        for (const QString &path : {_path, grabs + QStringLiteral("/sample-document.pdf")}) {
+            QSaveFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(_bytes);
+            ASSERT_TRUE(file.commit());
+        }
         const RenderedPdf pdf(_bytes);
         for (int page = 0; page < pdf.pageCount(); ++page) {
-            pdf.save(page, 1.5, folder + QStringLiteral("/sample-document-%1.png").arg(page + 1));
+            pdf.save(page, 1.5, grabs + QStringLiteral("/sample-document-%1.png").arg(page + 1));
         }
     }
 
+    static void TearDownTestSuite() { _folder.reset(); }
+
     static QString tool(const char *name) { return QStandardPaths::findExecutable(QString::fromLatin1(name)); }
 
+    static inline std::unique_ptr<QTemporaryDir> _folder;
     static inline QString _path;
     static inline QByteArray _bytes;
 };
