@@ -1,18 +1,32 @@
 #include "host/platform/platform_handlers.h"
 
+#include "host/platform/deep_links_handler.h"
+#include "host/platform/file_opener_handler.h"
+#include "host/platform/files_handler.h"
 #include "host/platform/kv_store.h"
 #include "host/platform/preferences_handler.h"
+#include "host/platform/printing_handler.h"
+#include "host/platform/url_launcher_handler.h"
 #include "shared/channel_registry.h"
+#include "shared/deep_links.h"
+#include "shared/file_opener.h"
+#include "shared/files.h"
 #include "shared/prefs.h"
+#include "shared/printing.h"
+#include "shared/url_launcher.h"
 
 namespace tesmaro {
 
 void registerPlatformHandlers() { registerPlatformHandlers(KvStore::defaultPath()); }
 
 void registerPlatformHandlers(const QString &storePath) {
-    // The remaining handlers (file dialogs, printing, URL launcher) join here as they are built.
     auto &registry = ChannelRegistry::instance();
+    registry.registerHandler(DeepLinks::channel, deepLinksHandler());
+    registry.registerHandler(Files::channel, filesHandler());
+    registry.registerHandler(FileOpener::channel, fileOpenerHandler());
+    registry.registerHandler(Printing::channel, printingHandler());
     registry.registerHandler(Prefs::channel, preferencesHandler(std::make_shared<KvStore>(storePath)));
+    registry.registerHandler(UrlLauncher::channel, urlLauncherHandler());
 }
 
 } // namespace tesmaro

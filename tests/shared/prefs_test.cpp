@@ -231,9 +231,14 @@ INSTANTIATE_TEST_SUITE_P(Prefs, PrefsReply,
 TEST(Prefs, TheProgramsHandlersServeThemFromTheStoreFile) {
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("data/preferences.sqlite"));
+    const QStringList before = ChannelRegistry::instance().channels();
     registerPlatformHandlers(path);
     set(QStringLiteral("pin.u1"), QStringLiteral("salt|digest"));
-    ChannelRegistry::instance().unregisterHandler(Prefs::channel);
+    for (const QString &channel : ChannelRegistry::instance().channels()) {
+        if (!before.contains(channel)) {
+            ChannelRegistry::instance().unregisterHandler(channel);
+        }
+    }
 
     KvStore reopened(path);
     EXPECT_EQ(reopened.get(QStringLiteral("pin.u1")), QStringLiteral("salt|digest"));

@@ -1,0 +1,20 @@
+#include "host/platform/deep_links_handler.h"
+
+#include "shared/channel_values.h"
+#include "shared/deep_links.h"
+
+namespace tesmaro {
+namespace {
+
+QCoro::Task<QJsonValue> serve(QString method, QJsonObject) {
+    if (method != DeepLinks::methodInitialLink) {
+        throw ChannelValues::unknownMethod(DeepLinks::channel, method);
+    }
+    co_return QJsonValue(QJsonValue::Null);
+}
+
+} // namespace
+
+ChannelHandler deepLinksHandler() { return serve; }
+
+} // namespace tesmaro

@@ -1,0 +1,28 @@
+#include "host/platform/url_launcher_handler.h"
+
+#include "shared/channel_values.h"
+#include "shared/url_launcher.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+
+namespace tesmaro {
+namespace {
+
+QCoro::Task<QJsonValue> serve(QString method, QJsonObject arguments) {
+    if (method != UrlLauncher::methodLaunch) {
+        throw ChannelValues::unknownMethod(UrlLauncher::channel, method);
+    }
+    const QUrl url(ChannelValues::text(UrlLauncher::channel, arguments, UrlLauncher::argUrl), QUrl::StrictMode);
+    if (!url.isValid() || url.isRelative()) {
+        throw ChannelError(UrlLauncher::channel, ChannelError::Kind::BadArguments,
+                           QStringLiteral("the argument \"%1\" must be an absolute address").arg(UrlLauncher::argUrl));
+    }
+    co_return QJsonValue(QDesktopServices::openUrl(url));
+}
+
+} // namespace
+
+ChannelHandler urlLauncherHandler() { return serve; }
+
+} // namespace tesmaro

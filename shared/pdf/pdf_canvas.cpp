@@ -1,0 +1,14 @@
+#include "shared/pdf/pdf_canvas.h"
+
+#include <QPainter>
+
+namespace tesmaro {
+
+void PdfCanvas::paint(QPainter &painter, const QRectF &box) const {
+    painter.save();
+    painter.translate(box.topLeft());
+    _draw(painter, _size);
+    painter.restore();
+}
+
+} // namespace tesmaro

@@ -1,0 +1,34 @@
+#include "tests/support/fake_file_opener.h"
+
+#include "shared/channel_values.h"
+#include "shared/file_opener.h"
+
+#include <QUrl>
+
+#include <stdexcept>
+
+namespace tesmaro::test {
+namespace {
+
+QCoro::Task<QJsonValue> ready(QJsonValue value) { co_return value; }
+
+} // namespace
+
+FakeFileOpener::FakeFileOpener()
+    : _state(std::make_shared<State>()), _registration(FileOpener::channel, handlerFor(_state)) {}
+
+ChannelHandler FakeFileOpener::handlerFor(std::shared_ptr<State> state) {
+    return [state](QString method, QJsonObject arguments) -> QCoro::Task<QJsonValue> {
+        if (method != FileOpener::methodOpen) {
+            throw ChannelValues::unknownMethod(FileOpener::channel, method);
+        }
+        const QUrl url(ChannelValues::text(FileOpener::channel, arguments, FileOpener::argUrl));
+        state->paths.append(url.toLocalFile());
+        if (state->failing) {
+            throw std::runtime_error("the viewer service is not running");
+        }
+        return ready(QJsonValue(state->opens));
+    };
+}
+
+} // namespace tesmaro::test

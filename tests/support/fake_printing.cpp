@@ -1,0 +1,25 @@
+#include "tests/support/fake_printing.h"
+
+#include "shared/channel_values.h"
+#include "shared/printing.h"
+
+namespace tesmaro::test {
+namespace {
+
+QCoro::Task<QJsonValue> ready(QJsonValue value) { co_return value; }
+
+} // namespace
+
+FakePrinting::FakePrinting() : _state(std::make_shared<State>()), _registration(Printing::channel, handlerFor(_state)) {}
+
+ChannelHandler FakePrinting::handlerFor(std::shared_ptr<State> state) {
+    return [state](QString method, QJsonObject arguments) -> QCoro::Task<QJsonValue> {
+        if (method != Printing::methodPrintPdf) {
+            throw ChannelValues::unknownMethod(Printing::channel, method);
+        }
+        state->documents.push_back(ChannelValues::bytes(Printing::channel, arguments, Printing::argBytes));
+        return ready(QJsonValue(true));
+    };
+}
+
+} // namespace tesmaro::test
