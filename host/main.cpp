@@ -1,4 +1,5 @@
 #include "app/entry.h"
+#include "core/app_fonts.h"
 #include "host/platform/platform_handlers.h"
 
 #include <QApplication>
@@ -6,7 +7,10 @@
 #include <QWidget>
 
 int main(int argc, char *argv[]) {
+    // The interface fonts go in before any widget resolves a font.
+    tesmaro::AppFonts::load();
     QApplication application(argc, argv);
+    tesmaro::AppFonts::applyApplicationFont();
     QApplication::setApplicationName(QStringLiteral("Tesmaro"));
     QApplication::setOrganizationName(QStringLiteral("Tesmaro"));
     QApplication::setQuitOnLastWindowClosed(true);

@@ -5,6 +5,9 @@
 #include <cstdlib>
 
 #ifdef TESMARO_TEST_WITH_QT
+#include "core/app_fonts.h"
+#include "core/theme_controller.h"
+
 #include <QApplication>
 #endif
 
@@ -14,7 +17,11 @@ int main(int argc, char **argv) {
     }
     ::testing::InitGoogleTest(&argc, argv);
 #ifdef TESMARO_TEST_WITH_QT
+    // As in the program: fonts before the first font use, the application font after.
+    tesmaro::AppFonts::load();
     QApplication application(argc, argv);
+    tesmaro::AppFonts::applyApplicationFont();
+    tesmaro::ThemeController::instance().setPalette(tesmaro::VColors::lightPalette(), false);
 #endif
     return RUN_ALL_TESTS();
 }

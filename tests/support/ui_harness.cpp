@@ -1,0 +1,119 @@
+#include "tests/support/ui_harness.h"
+
+#include "core/frame_driver.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEnterEvent>
+#include <QFileInfo>
+#include <QPixmap>
+#include <QTest>
+
+#include <algorithm>
+
+namespace tesmaro::test {
+namespace {
+
+QPoint orCentre(QWidget *w, QPoint pos) { return pos.isNull() ? w->rect().center() : pos; }
+
+} // namespace
+
+void showAndWait(QWidget *w) {
+    w->show();
+    if (!QTest::qWaitForWindowExposed(w->window())) {
+        ADD_FAILURE() << "window was not exposed";
+    }
+    processEvents();
+}
+
+void click(QWidget *w, QPoint pos, Qt::KeyboardModifiers modifiers) {
+    QTest::mouseClick(w, Qt::LeftButton, modifiers, orCentre(w, pos));
+}
+
+void clickByName(QWidget *root, const QString &name) {
+    if (QWidget *w = requireByName(root, name)) {
+        click(w);
+    }
+}
+
+void press(QWidget *w, QPoint pos) { QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, orCentre(w, pos)); }
+
+void release(QWidget *w, QPoint pos) {
+    QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, orCentre(w, pos));
+}
+
+void hover(QWidget *w, QPoint pos) {
+    const QPoint local = orCentre(w, pos);
+    const QPoint global = w->mapToGlobal(local);
+    QEnterEvent enter(local, local, global);
+    QApplication::sendEvent(w, &enter);
+    QTest::mouseMove(w, local);
+    processEvents();
+}
+
+void unhover(QWidget *w) {
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(w, &leave);
+    processEvents();
+}
+
+void typeText(QWidget *w, const QString &text) {
+    QWidget *target = w->focusWidget() != nullptr ? w->focusWidget() : w;
+    QTest::keyClicks(target, text);
+}
+
+void pressKey(QWidget *w, Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    QWidget *target = w->focusWidget() != nullptr ? w->focusWidget() : w;
+    QTest::keyClick(target, key, modifiers);
+}
+
+void processEvents() {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
+ManualAnimationDriver::ManualAnimationDriver() {
+    _wasManual = FrameDriver::instance().manual();
+    FrameDriver::instance().setManual(true);
+    Clock::install(&_clock);
+}
+
+ManualAnimationDriver::~ManualAnimationDriver() {
+    Clock::install(nullptr);
+    FrameDriver::instance().setManual(_wasManual);
+}
+
+void ManualAnimationDriver::advance(int ms) {
+    while (ms > 0) {
+        const int step = std::min(ms, FrameDriver::kFrameMs);
+        _clock.advance(step);
+        ms -= step;
+        frame();
+    }
+}
+
+void ManualAnimationDriver::finish(int limitMs) {
+    for (int spent = 0; !FrameDriver::instance().idle() && spent < limitMs; spent += FrameDriver::kFrameMs) {
+        advance(FrameDriver::kFrameMs);
+    }
+    if (!FrameDriver::instance().idle()) {
+        ADD_FAILURE() << "animations still running after " << limitMs << " ms";
+    }
+}
+
+void ManualAnimationDriver::frame() {
+    FrameDriver::instance().runFrame();
+    processEvents();
+}
+
+QString saveGrabTo(QWidget *w, const QString &folder, const QString &name) {
+    const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".png");
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    if (!w->grab().save(path, "PNG")) {
+        ADD_FAILURE() << "could not save " << path.toStdString();
+        return {};
+    }
+    return path;
+}
+
+} // namespace tesmaro::test
