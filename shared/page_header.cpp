@@ -21,7 +21,7 @@ constexpr int kNoBellFrom = 760; // below this the bell floats at the top right
 } // namespace
 
 PageHeader::PageHeader(Config config, QWidget *parent) : QWidget(parent) {
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
 

@@ -13,7 +13,7 @@ namespace tesmaro {
 namespace {
 
 // Breaks `text` into lines no wider than `width`, at word boundaries where it can.
-QStringList breakLines(const QString &text, const QFont &font, double width, int maxLines) {
+QStringList breakLinesIn(const QString &text, const QFont &font, double width, int maxLines) {
     QStringList out;
     const QStringList paragraphs = text.split(QLatin1Char('\n'));
     for (const QString &paragraph : paragraphs) {
@@ -98,8 +98,10 @@ void VLabel::changed() {
 
 int VLabel::layoutWidth(int width) const { return std::min(width, _maxTextWidth); }
 
-QStringList VLabel::lines(int width) const {
-    return breakLines(_text, VPaint::font(_style), layoutWidth(width), _maxLines);
+QStringList VLabel::lines(int width) const { return breakLines(_text, _style, layoutWidth(width), _maxLines); }
+
+QStringList VLabel::breakLines(const QString &text, const VTextStyle &style, double width, int maxLines) {
+    return breakLinesIn(text, VPaint::font(style), width, maxLines);
 }
 
 QSize VLabel::sizeHint() const {

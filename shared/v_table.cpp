@@ -85,7 +85,7 @@ QSize cellSize(QWidget *cell, int columnWidth) {
 
 VTable::VTable(std::vector<VCol> columns, std::vector<Row> rows, std::function<void(int)> onTap, QWidget *parent)
     : QWidget(parent), _columns(std::move(columns)), _cells(std::move(rows)), _onTap(std::move(onTap)) {
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     for (std::size_t i = 0; i < _cells.size(); ++i) {
