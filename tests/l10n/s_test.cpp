@@ -67,7 +67,11 @@ TEST(Pick, TakesLiteralsInline) {
     EXPECT_EQ(S(Lang::sr).t("Ruaj", "Save", "Sačuvaj"), u("Sačuvaj"));
 }
 
-TEST(S, FallbackIsAlbanian) { EXPECT_EQ(S::fallback().lang(), Lang::sq); }
+TEST(S, FallbackIsAlbanian) {
+    EXPECT_EQ(S::fallback().lang(), Lang::sq);
+    EXPECT_TRUE(S::fallback() == S(Lang::sq));
+    EXPECT_FALSE(S(Lang::en) == S(Lang::sr));
+}
 
 struct CodedCase {
     const char *code;
