@@ -67,7 +67,9 @@ QMargins PageHeader::paddingFor(int windowWidth) {
     return {left, kPaddingY, right, kPaddingY};
 }
 
-QMargins PageHeader::padding() const { return paddingFor(window()->width()); }
+QMargins PageHeader::padding() const {
+    return paddingFor(window()->width());
+}
 
 int PageHeader::lineCount() const {
     const QMargins m = padding();

@@ -80,7 +80,8 @@ void VToast::paintEvent(QPaintEvent *) {
                _error ? p.danger : p.accent);
     const double textLeft = left + kIconSize + kGap;
     for (int i = 0; i < shown.size(); ++i) {
-        VPaint::text(painter, QRectF(textLeft, contentTop + i * lineHeight, box.right() - kPaddingX - textLeft, lineHeight),
+        VPaint::text(painter,
+                     QRectF(textLeft, contentTop + i * lineHeight, box.right() - kPaddingX - textLeft, lineHeight),
                      VText::body, textColor(), shown[i], Qt::AlignLeft | Qt::AlignTop, false);
     }
 }

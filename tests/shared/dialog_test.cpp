@@ -51,7 +51,9 @@ struct Screen {
     QLineEdit *field;
 };
 
-VLabel *paragraph(const QString &text) { return new VLabel(text, VText::body, &VColors::textSecondary); }
+VLabel *paragraph(const QString &text) {
+    return new VLabel(text, VText::body, &VColors::textSecondary);
+}
 
 // "Remove" answers true, "Cancel" false.
 std::vector<QWidget *> yesNo() {
@@ -145,11 +147,12 @@ TEST(VDialog, ActionsSitRightEightPixelsApartAndWrap) {
     Screen screen(380, 600);
     std::vector<QWidget *> actions;
     for (const char *label : {"Remove the code", "Cancel", "Save the new code"}) {
-        auto *button = new VButton({.label = QString::fromUtf8(label), .onPressed = [] {}, .kind = VButtonKind::secondary});
+        auto *button =
+            new VButton({.label = QString::fromUtf8(label), .onPressed = [] {}, .kind = VButtonKind::secondary});
         actions.push_back(button);
     }
-    auto answer = showVDialog<int>(screen.navigator.get(), paragraph(QStringLiteral("Body")), QStringLiteral("PIN code"),
-                                   actions);
+    auto answer = showVDialog<int>(screen.navigator.get(), paragraph(QStringLiteral("Body")),
+                                   QStringLiteral("PIN code"), actions);
     QWidget *box = screen.dialog()->actionsBox();
     ASSERT_NE(box, nullptr);
     // 380 − 32 − 48 = 300 px: the first two fit on the first line, the third wraps.
@@ -168,8 +171,8 @@ TEST(VDialog, ATallBodyScrollsBetweenTitleAndActions) {
     for (int i = 0; i < 60; ++i) {
         text += QStringLiteral("Line %1 of a body that is much taller than the window.\n").arg(i);
     }
-    auto answer = showVDialog<bool>(screen.navigator.get(), paragraph(text.trimmed()),
-                                    QStringLiteral("Terms"), yesNo());
+    auto answer =
+        showVDialog<bool>(screen.navigator.get(), paragraph(text.trimmed()), QStringLiteral("Terms"), yesNo());
     VDialogFrame *dialog = screen.dialog();
     ASSERT_NE(dialog, nullptr);
     test::processEvents();
@@ -250,6 +253,42 @@ TEST(VDialog, DialogsStackAndCloseFromTheTop) {
     EXPECT_FALSE(first.isReady());
     test::clickByName(screen.dialog(), QStringLiteral("remove"));
     EXPECT_EQ(test::waitForTask(std::move(first), 2s), std::optional<bool>(true));
+}
+
+TEST(Navigator, HoldsOtherLayersLikeASideDrawer) {
+    Screen screen(800, 500);
+    auto *drawer = new QWidget;
+    OverlayLayer::Options options;
+    options.dim = 0.35;
+    options.placement = [](const QRect &area, QWidget *) {
+        const int width = std::clamp(area.width() * 78 / 100, 240, 320);
+        return QRect(area.right() + 1 - width, area.top(), width, area.height());
+    };
+    auto *layer = new OverlayLayer(drawer, options);
+    auto closed = screen.navigator->open(layer);
+    EXPECT_EQ(drawer->geometry(), QRect(480, 0, 320, 500));
+    screen.navigator->resize(300, 500);
+    EXPECT_EQ(drawer->geometry(), QRect(60, 0, 240, 500));
+    test::click(layer, QPoint(20, 250));
+    const auto answer = test::waitForTask(std::move(closed), 2s);
+    EXPECT_FALSE(answer.has_value());
+}
+
+TEST(Navigator, IsTheContextOfWhatItHolds) {
+    auto first = std::make_unique<Navigator>();
+    Navigator second;
+    EXPECT_EQ(Navigator::current(), &second);
+    auto *page = new QWidget;
+    auto *inside = new QWidget(page);
+    first->setPage(page);
+    EXPECT_EQ(Navigator::of(inside), first.get());
+    EXPECT_EQ(Navigator::of(nullptr), &second);
+    QWidget elsewhere;
+    EXPECT_EQ(Navigator::of(&elsewhere), &second);
+    // A new page replaces the old one, which goes.
+    QPointer<QWidget> old(page);
+    first->setPage(new QWidget);
+    EXPECT_TRUE(old.isNull());
 }
 
 TEST(OverlayResult, SettlesOnceWhenTheLayerCloses) {

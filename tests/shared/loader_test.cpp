@@ -110,8 +110,9 @@ TEST(Loader, LoadsOnFirstDisplayAndShowsTheSpinnerMeanwhile) {
 TEST(Loader, ALoadThatDeliversNoneKeepsTheSpinner) {
     test::ManualAnimationDriver driver;
     ManualLoads<std::optional<int>> loads;
-    Loader<std::optional<int>> loader(loads.load(), labelBuilder<std::optional<int>>(
-                                                        [](const std::optional<int> &v) { return QString::number(*v); }));
+    Loader<std::optional<int>> loader(loads.load(), labelBuilder<std::optional<int>>([](const std::optional<int> &v) {
+                                          return QString::number(*v);
+                                      }));
     test::showAndWait(&loader);
     loads.deliver(0, std::nullopt);
     EXPECT_EQ(loader.face(), LoaderBase::Face::spinner);
@@ -147,7 +148,8 @@ TEST(Loader, FirstLineCutsAtTheFirstBreak) {
         const char *text;
         const char *line;
     };
-    const Case cases[] = {{"one", "one"}, {"one\ntwo\nthree", "one"}, {"one\r\ntwo", "one"}, {"\nsecond", ""}, {"", ""}};
+    const Case cases[] = {
+        {"one", "one"}, {"one\ntwo\nthree", "one"}, {"one\r\ntwo", "one"}, {"\nsecond", ""}, {"", ""}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(LoaderBase::firstLine(QString::fromUtf8(c.text)), QString::fromUtf8(c.line));

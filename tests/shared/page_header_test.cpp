@@ -33,9 +33,10 @@ struct HeaderWindow {
 };
 
 PageHeader::Config quotesHeader() {
-    return {.title = QStringLiteral("Quotes"),
-            .subtitle = QStringLiteral("12 OPEN"),
-            .actions = {new VButton({.label = QStringLiteral("New quote"), .onPressed = [] {}, .icon = VIcons::plus()})}};
+    return {
+        .title = QStringLiteral("Quotes"),
+        .subtitle = QStringLiteral("12 OPEN"),
+        .actions = {new VButton({.label = QStringLiteral("New quote"), .onPressed = [] {}, .icon = VIcons::plus()})}};
 }
 
 struct PaddingCase {
@@ -44,7 +45,9 @@ struct PaddingCase {
     int right;
 };
 
-void PrintTo(const PaddingCase &c, std::ostream *os) { *os << c.window << " px"; }
+void PrintTo(const PaddingCase &c, std::ostream *os) {
+    *os << c.window << " px";
+}
 
 class PageHeaderPadding : public ::testing::TestWithParam<PaddingCase> {};
 
@@ -58,10 +61,10 @@ TEST_P(PageHeaderPadding, FollowsTheWindowWidth) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, PageHeaderPadding,
-                         ::testing::Values(PaddingCase{680, 16, 56}, PaddingCase{699, 16, 56},
-                                           PaddingCase{700, 24, 56}, PaddingCase{720, 24, 56},
-                                           PaddingCase{759, 24, 56}, PaddingCase{760, 24, 24},
-                                           PaddingCase{800, 24, 24}, PaddingCase{1400, 24, 24}, PaddingCase{360, 16, 56}),
+                         ::testing::Values(PaddingCase{680, 16, 56}, PaddingCase{699, 16, 56}, PaddingCase{700, 24, 56},
+                                           PaddingCase{720, 24, 56}, PaddingCase{759, 24, 56}, PaddingCase{760, 24, 24},
+                                           PaddingCase{800, 24, 24}, PaddingCase{1400, 24, 24},
+                                           PaddingCase{360, 16, 56}),
                          [](const auto &info) { return std::to_string(info.param.window); });
 
 TEST(PageHeader, FollowsAResizedWindow) {
@@ -89,10 +92,11 @@ TEST(PageHeader, ANarrowWindowMovesTheActionsToASecondLine) {
     PageHeader::Config config{
         .title = QStringLiteral("Production orders"),
         .subtitle = QStringLiteral("4 IN PROGRESS"),
-        .actions = {new VButton({.label = QStringLiteral("Stock check"), .onPressed = [] {},
-                                 .kind = VButtonKind::secondary}),
+        .actions = {new VButton(
+                        {.label = QStringLiteral("Stock check"), .onPressed = [] {}, .kind = VButtonKind::secondary}),
                     new VButton({.label = QStringLiteral("New order"), .onPressed = [] {}, .icon = VIcons::plus()})},
-        .leading = new VIconButton(VIcons::back(), [] {}, QStringLiteral("Back"))};
+        .leading = new VIconButton(
+            VIcons::back(), [] {}, QStringLiteral("Back"))};
     HeaderWindow w(420, std::move(config));
     EXPECT_EQ(w.header->lineCount(), 2);
     const QWidget *title = w.header->titleGroup();
@@ -121,8 +125,8 @@ TEST(PageHeader, ANarrowWindowMovesTheActionsToASecondLine) {
 TEST(PageHeader, ActionsThemselvesWrapEightPixelsApart) {
     std::vector<QWidget *> actions;
     for (const char *label : {"Import", "Export", "Print", "New article"}) {
-        actions.push_back(new VButton({.label = QString::fromUtf8(label), .onPressed = [] {},
-                                       .kind = VButtonKind::secondary}));
+        actions.push_back(
+            new VButton({.label = QString::fromUtf8(label), .onPressed = [] {}, .kind = VButtonKind::secondary}));
     }
     HeaderWindow w(300, {.title = QStringLiteral("Articles"), .actions = actions});
     EXPECT_EQ(actions[1]->x() - actions[0]->geometry().right() - 1, 8);

@@ -119,11 +119,12 @@ TEST(Overline, UpperCasesItsText) {
 
 TEST(EmptyState, StacksIconTitleBodyAndAction) {
     int presses = 0;
-    EmptyState empty({.title = QStringLiteral("No quotes yet"),
-                      .body = QStringLiteral("Draw the first window and the price follows. A second sentence makes "
-                                             "the text longer than the widest a body may be."),
-                      .action = new VButton({.label = QStringLiteral("New quote"), .onPressed = [&presses] { ++presses; }}),
-                      .icon = VIcons::document()});
+    EmptyState empty(
+        {.title = QStringLiteral("No quotes yet"),
+         .body = QStringLiteral("Draw the first window and the price follows. A second sentence makes "
+                                "the text longer than the widest a body may be."),
+         .action = new VButton({.label = QStringLiteral("New quote"), .onPressed = [&presses] { ++presses; }}),
+         .icon = VIcons::document()});
     empty.resize(800, 500);
     test::showAndWait(&empty);
     auto *box = test::requireByName<QWidget>(&empty, QStringLiteral("iconBox"));

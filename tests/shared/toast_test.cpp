@@ -86,7 +86,9 @@ struct InkCase {
     const char *text;
 };
 
-void PrintTo(const InkCase &c, std::ostream *os) { *os << (c.dark ? "dark" : "light"); }
+void PrintTo(const InkCase &c, std::ostream *os) {
+    *os << (c.dark ? "dark" : "light");
+}
 
 class ToastInk : public ::testing::TestWithParam<InkCase> {};
 
@@ -103,7 +105,8 @@ TEST_P(ToastInk, IsInvertedAgainstTheTheme) {
     const QPoint inside = toast->box().topLeft() + QPoint(4, 4);
     EXPECT_EQ(toast->grab().toImage().pixelColor(inside * toast->devicePixelRatio()).name().toStdString(),
               c.background);
-    test::saveGrab(toast, QStringLiteral("shared/toast_error_") + (c.dark ? QStringLiteral("dark") : QStringLiteral("light")));
+    test::saveGrab(toast,
+                   QStringLiteral("shared/toast_error_") + (c.dark ? QStringLiteral("dark") : QStringLiteral("light")));
     driver.advance(4000);
 }
 

@@ -58,7 +58,9 @@ const char *kindName(VButtonKind kind) {
     return "ghost";
 }
 
-void PrintTo(const LookCase &c, std::ostream *os) { *os << kindName(c.kind) << (c.dark ? " dark" : " light"); }
+void PrintTo(const LookCase &c, std::ostream *os) {
+    *os << kindName(c.kind) << (c.dark ? " dark" : " light");
+}
 
 QString lookText(const VButton::Look &look) {
     const auto name = [](const QColor &c) { return c.alpha() == 0 ? QStringLiteral("none") : c.name(); };
@@ -80,18 +82,20 @@ TEST_P(VButtonLooks, FollowTheKindAndThePalette) {
     EXPECT_EQ(disabled.border, p.line);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, VButtonLooks,
-    ::testing::Values(LookCase{VButtonKind::primary, false, "#17181a #ffffff #17181a", "#333435"},
-                      LookCase{VButtonKind::primary, true, "#eceae4 #0f1011 #eceae4", "#d0cec9"},
-                      LookCase{VButtonKind::accent, false, "#c2410c #ffffff #c2410c", "#c95829"},
-                      LookCase{VButtonKind::accent, true, "#ff6b35 #0f1011 #ff6b35", "#e05e2f"},
-                      LookCase{VButtonKind::secondary, false, "#ffffff #17181a #c9c4b8", "#ece9e2"},
-                      LookCase{VButtonKind::secondary, true, "#1e2023 #eceae4 #3a3d42", "#0a0b0c"},
-                      LookCase{VButtonKind::ghost, false, "none #54565b none", "#ece9e2"},
-                      LookCase{VButtonKind::ghost, true, "none #a3a29c none", "#0a0b0c"}));
+INSTANTIATE_TEST_SUITE_P(Kinds, VButtonLooks,
+                         ::testing::Values(LookCase{VButtonKind::primary, false, "#17181a #ffffff #17181a", "#333435"},
+                                           LookCase{VButtonKind::primary, true, "#eceae4 #0f1011 #eceae4", "#d0cec9"},
+                                           LookCase{VButtonKind::accent, false, "#c2410c #ffffff #c2410c", "#c95829"},
+                                           LookCase{VButtonKind::accent, true, "#ff6b35 #0f1011 #ff6b35", "#e05e2f"},
+                                           LookCase{VButtonKind::secondary, false, "#ffffff #17181a #c9c4b8",
+                                                    "#ece9e2"},
+                                           LookCase{VButtonKind::secondary, true, "#1e2023 #eceae4 #3a3d42", "#0a0b0c"},
+                                           LookCase{VButtonKind::ghost, false, "none #54565b none", "#ece9e2"},
+                                           LookCase{VButtonKind::ghost, true, "none #a3a29c none", "#0a0b0c"}));
 
-QColor pixelAt(QWidget *w, QPoint at) { return w->grab().toImage().pixelColor(at * w->devicePixelRatio()); }
+QColor pixelAt(QWidget *w, QPoint at) {
+    return w->grab().toImage().pixelColor(at * w->devicePixelRatio());
+}
 
 bool near(const QColor &a, const QColor &b, int tolerance = 2) {
     return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
@@ -113,7 +117,8 @@ TEST(VButton, PrimaryUnderThePointerLightensTowardWhite) {
     EXPECT_GT(halfway.red(), 0x17);
     EXPECT_LT(halfway.red(), 0x33);
     driver.advance(70);
-    EXPECT_TRUE(near(pixelAt(button, inside), QColor(0x33, 0x34, 0x35))) << pixelAt(button, inside).name().toStdString();
+    EXPECT_TRUE(near(pixelAt(button, inside), QColor(0x33, 0x34, 0x35)))
+        << pixelAt(button, inside).name().toStdString();
     EXPECT_EQ(button->cursor().shape(), Qt::PointingHandCursor);
     test::unhover(button);
     driver.finish();

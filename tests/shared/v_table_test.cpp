@@ -25,7 +25,9 @@ struct WidthCase {
     std::vector<double> expected;
 };
 
-void PrintTo(const WidthCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const WidthCase &c, std::ostream *os) {
+    *os << c.name;
+}
 
 class VTableWidths : public ::testing::TestWithParam<WidthCase> {};
 
@@ -43,14 +45,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         WidthCase{"FixedWidthWinsOverFlex", {{.flex = 5, .width = 130}, {.flex = 1}}, 400, {130, 270}},
         WidthCase{"OneToThree", {{.flex = 1}, {.flex = 3}}, 400, {100, 300}},
-        WidthCase{"FixedAndShares", {{.width = 110}, {.flex = 3}, {.width = 140}, {.flex = 1}}, 650, {110, 300, 140, 100}},
+        WidthCase{
+            "FixedAndShares", {{.width = 110}, {.flex = 3}, {.width = 140}, {.flex = 1}}, 650, {110, 300, 140, 100}},
         WidthCase{"DashboardColumns",
                   {{.width = 110}, {.flex = 3}, {.width = 140}, {.width = 120, .numeric = true}},
                   800,
                   {110, 430, 140, 120}},
         WidthCase{"NothingLeftForFlex", {{.width = 300}, {.flex = 1}}, 200, {300, 0}},
-        WidthCase{"OnlyFixed", {{.width = 50}, {.width = 60}}, 400, {50, 60}},
-        WidthCase{"NoColumns", {}, 400, {}}),
+        WidthCase{"OnlyFixed", {{.width = 50}, {.width = 60}}, 400, {50, 60}}, WidthCase{"NoColumns", {}, 400, {}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 VLabel *text(const QString &s) {
