@@ -1,0 +1,190 @@
+#include "data/backend/backend_client.h"
+
+#include "app/build_settings.h"
+#include "data/backend/backend_error.h"
+#include "data/backend/rest_encoding.h"
+
+#include <QCoreApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QTimer>
+#include <qcoro/qcoronetworkreply.h>
+
+#include <memory>
+#include <stdexcept>
+
+namespace tesmaro {
+namespace {
+
+QString textOf(const Json &value) {
+    if (value.is_string()) return QString::fromStdString(value.get<std::string>());
+    if (value.is_null()) return {};
+    return QString::fromStdString(value.dump());
+}
+
+// The backend's error body: {"code","message","details","hint"}; the sign-in API writes "msg"
+// or "error_description" instead of "message".
+BackendError refusalOf(int status, const QByteArray &body, const QString &reason) {
+    Json json = Json::parse(body.toStdString(), nullptr, false);
+    if (json.is_object()) {
+        QString message;
+        for (const char *key : {"message", "msg", "error_description", "error"}) {
+            if (json.contains(key) && !json[key].is_null()) {
+                message = textOf(json[key]);
+                break;
+            }
+        }
+        QString code = textOf(json.value("code", Json()));
+        if (code.isEmpty()) code = textOf(json.value("error_code", Json()));
+        if (message.isEmpty()) message = QStringLiteral("HTTP %1").arg(status);
+        return BackendError::refusal(status, code, message, json.value("details", Json()), json.value("hint", Json()));
+    }
+    QString message = QString::fromUtf8(body).trimmed().left(500);
+    if (message.isEmpty()) message = reason.isEmpty() ? QStringLiteral("HTTP %1").arg(status) : reason;
+    return BackendError::refusal(status, {}, message);
+}
+
+// Names the failure with the phrases by which the offline layer recognises a network failure.
+BackendError transportOf(QNetworkReply::NetworkError error, const QString &qtText) {
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+        return BackendError::transport(QStringLiteral("Connection refused"));
+    case QNetworkReply::RemoteHostClosedError:
+        return BackendError::transport(QStringLiteral("Connection closed"));
+    case QNetworkReply::HostNotFoundError:
+        return BackendError::transport(QStringLiteral("Failed host lookup: ") + qtText);
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+        return BackendError::transport(QStringLiteral("Network is unreachable"));
+    default:
+        return BackendError::transport(QStringLiteral("Transport failure: ") + qtText);
+    }
+}
+
+// The reply is awaited once through its finished signal, which fires exactly once, also after
+// abort(); the time limit aborts it so that a late answer can never arrive.
+QCoro::Task<BackendResponse> transmit(QNetworkRequest request, QByteArray method, QByteArray body,
+                                      std::chrono::milliseconds limit) {
+    QNetworkReply *reply = BackendClient::network()->sendCustomRequest(request, method, body);
+    auto timedOut = std::make_shared<bool>(false);
+    auto *timer = new QTimer(reply);
+    timer->setSingleShot(true);
+    QObject::connect(timer, &QTimer::timeout, reply, [reply, timedOut] {
+        *timedOut = true;
+        reply->abort();
+    });
+    timer->start(limit);
+    co_await reply;
+    timer->stop();
+    reply->deleteLater();
+
+    if (*timedOut) throw BackendError::timeout(limit);
+    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const QByteArray answer = reply->readAll();
+    if (statusAttribute.isValid()) {
+        const int status = statusAttribute.toInt();
+        if (status >= 400) {
+            throw refusalOf(status, answer,
+                            reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
+        }
+        if (reply->error() == QNetworkReply::NoError) co_return BackendResponse{status, answer};
+    }
+    throw transportOf(reply->error(), reply->errorString());
+}
+
+QCoro::Task<Json> jsonOf(QCoro::Task<BackendResponse> sending) {
+    const BackendResponse response = co_await sending;
+    co_return BackendClient::parseBody(response);
+}
+
+QCoro::Task<BackendResponse> failing(std::exception_ptr error) {
+    std::rethrow_exception(error);
+    co_return BackendResponse{};
+}
+
+} // namespace
+
+BackendClient &BackendClient::instance() {
+    static BackendClient client;
+    return client;
+}
+
+BackendClient &BackendClient::setup(QUrl endpoint, QString key) {
+    BackendClient &client = instance();
+    client._endpoint = std::move(endpoint);
+    client._key = std::move(key);
+    client.clearSession();
+    return client;
+}
+
+BackendClient &BackendClient::setupFromBuild() {
+    return setup(QUrl(BuildSettings::backendUrl()), BuildSettings::backendKey());
+}
+
+void BackendClient::setSession(QString userId, QString accessToken) {
+    _userId = std::move(userId);
+    _accessToken = std::move(accessToken);
+}
+
+void BackendClient::clearSession() {
+    _userId.reset();
+    _accessToken.clear();
+}
+
+QNetworkAccessManager *BackendClient::network() {
+    static QPointer<QNetworkAccessManager> manager;
+    if (manager.isNull()) manager = new QNetworkAccessManager(QCoreApplication::instance());
+    return manager;
+}
+
+Json BackendClient::parseBody(const BackendResponse &response) {
+    if (response.body.trimmed().isEmpty()) return nullptr;
+    Json json = Json::parse(response.body.toStdString(), nullptr, false);
+    if (json.is_discarded()) throw BackendError::transport(QStringLiteral("Malformed answer: not JSON"));
+    return json;
+}
+
+QueryBuilder BackendClient::from(QString table) const {
+    return {this, std::move(table)};
+}
+
+QCoro::Task<Json> BackendClient::rpc(QString name, Json params) const {
+    BackendRequest request;
+    request.method = "POST";
+    request.target = "/rest/v1/rpc/" + RestEncoding::component(name);
+    request.body = QByteArray::fromStdString(params.dump());
+    return jsonOf(send(std::move(request)));
+}
+
+QCoro::Task<Json> BackendClient::invoke(QString function, Json body) const {
+    BackendRequest request;
+    request.method = "POST";
+    request.target = "/functions/v1/" + RestEncoding::component(function);
+    request.body = QByteArray::fromStdString(body.dump());
+    return jsonOf(send(std::move(request)));
+}
+
+QCoro::Task<BackendResponse> BackendClient::send(BackendRequest request) const {
+    if (!_endpoint.isValid() || _endpoint.isEmpty()) {
+        return failing(std::make_exception_ptr(std::logic_error("The backend client is not set up")));
+    }
+    QByteArray base = _endpoint.toEncoded();
+    while (base.endsWith('/')) base.chop(1);
+    QNetworkRequest http(QUrl::fromEncoded(base + request.target, QUrl::StrictMode));
+    const QByteArray key = _key.toUtf8();
+    http.setRawHeader("apikey", key);
+    http.setRawHeader("Authorization", "Bearer " + (_accessToken.isEmpty() ? key : _accessToken.toUtf8()));
+    bool hasContentType = false;
+    for (const auto &[name, value] : request.headers) {
+        http.setRawHeader(name, value);
+        hasContentType = hasContentType || name.compare("Content-Type", Qt::CaseInsensitive) == 0;
+    }
+    if (!request.body.isEmpty() && !hasContentType) http.setRawHeader("Content-Type", "application/json");
+    http.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    return transmit(std::move(http), std::move(request.method), std::move(request.body),
+                    request.timeLimit.value_or(_timeLimit));
+}
+
+} // namespace tesmaro

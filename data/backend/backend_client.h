@@ -1,0 +1,69 @@
+#pragma once
+
+#include "data/backend/backend_request.h"
+#include "data/backend/query_builder.h"
+#include "engine/format_error.h"
+
+#include <QString>
+#include <QUrl>
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <optional>
+
+class QNetworkAccessManager;
+
+namespace tesmaro {
+
+// The one client of the hosted backend per process. It is set up at start with the endpoint and
+// the publishable key and never destroyed; requests copy what they need when they are sent, so
+// set-up may point it elsewhere (tests do) without disturbing calls in flight.
+class BackendClient {
+public:
+    // Points the process's client at an endpoint; answers the client.
+    static BackendClient &setup(QUrl endpoint, QString key);
+    // The same with the build's endpoint and key (BuildSettings, overridable by the environment).
+    static BackendClient &setupFromBuild();
+    [[nodiscard]] static BackendClient &instance();
+
+    [[nodiscard]] const QUrl &endpoint() const { return _endpoint; }
+    [[nodiscard]] const QString &key() const { return _key; }
+
+    // The signed-in user; requests then carry the user's access token instead of the key.
+    void setSession(QString userId, QString accessToken);
+    void clearSession();
+    [[nodiscard]] std::optional<QString> userId() const { return _userId; }
+
+    static constexpr std::chrono::milliseconds kDefaultTimeLimit{30000};
+
+    // Every request is aborted after this long; the caller then sees a time-out.
+    void setTimeLimit(std::chrono::milliseconds limit) { _timeLimit = limit; }
+    [[nodiscard]] std::chrono::milliseconds timeLimit() const { return _timeLimit; }
+
+    // A query on a table of the REST interface.
+    [[nodiscard]] QueryBuilder from(QString table) const;
+    // A remote procedure with its named "p_" parameters (a JSON object); answers its JSON value.
+    [[nodiscard]] QCoro::Task<Json> rpc(QString name, Json params = Json::object()) const;
+    // A server function with a JSON body; answers the function's JSON.
+    [[nodiscard]] QCoro::Task<Json> invoke(QString function, Json body = Json::object()) const;
+    // Sends one request with the key and the bearer token; raises BackendError (std::logic_error
+    // before set-up).
+    [[nodiscard]] QCoro::Task<BackendResponse> send(BackendRequest request) const;
+
+    // The application-wide network manager; it lives as long as the application object.
+    [[nodiscard]] static QNetworkAccessManager *network();
+
+    // Reads a JSON answer; an empty body is null.
+    [[nodiscard]] static Json parseBody(const BackendResponse &response);
+
+private:
+    BackendClient() = default;
+
+    QUrl _endpoint;
+    QString _key;
+    std::optional<QString> _userId;
+    QString _accessToken;
+    std::chrono::milliseconds _timeLimit = kDefaultTimeLimit;
+};
+
+} // namespace tesmaro

@@ -1,0 +1,203 @@
+#include "data/backend/query_builder.h"
+
+#include "data/backend/backend_client.h"
+#include "data/backend/backend_error.h"
+#include "data/backend/rest_encoding.h"
+#include "data/result_type_error.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace tesmaro {
+namespace {
+
+const QByteArray kObjectAccept = "application/vnd.pgrst.object+json";
+
+QString withoutBlanks(const QString &columns) {
+    QString out;
+    bool inQuotes = false;
+    for (const QChar c : columns) {
+        if (c == u'"') inQuotes = !inQuotes;
+        if (!inQuotes && c.isSpace()) continue;
+        out += c;
+    }
+    return out;
+}
+
+QCoro::Task<std::vector<Json>> rowsOf(QCoro::Task<BackendResponse> sending) {
+    const BackendResponse response = co_await sending;
+    const Json body = BackendClient::parseBody(response);
+    if (!body.is_array()) throw ResultTypeError("The backend answered " + std::string(body.type_name()) + ", not a list of rows");
+    std::vector<Json> rows;
+    rows.reserve(body.size());
+    for (const Json &row : body) rows.push_back(row);
+    co_return rows;
+}
+
+QCoro::Task<Json> objectOf(QCoro::Task<BackendResponse> sending) {
+    const BackendResponse response = co_await sending;
+    Json body = BackendClient::parseBody(response);
+    if (!body.is_object()) throw ResultTypeError("The backend answered " + std::string(body.type_name()) + ", not one row");
+    co_return body;
+}
+
+QCoro::Task<> nothingOf(QCoro::Task<BackendResponse> sending) {
+    co_await sending;
+}
+
+// An update or delete without a filter would touch every row the user may change.
+QCoro::Task<> refuseUnfiltered(QByteArray method) {
+    throw std::logic_error(method.toStdString() + " without a filter");
+    co_return;
+}
+
+bool isFilter(const QString &key) {
+    return key != QStringLiteral("select") && key != QStringLiteral("order") && key != QStringLiteral("limit") &&
+           key != QStringLiteral("on_conflict");
+}
+
+} // namespace
+
+QueryBuilder::QueryBuilder(const BackendClient *client, QString table) : _client(client), _table(std::move(table)) {}
+
+QueryBuilder QueryBuilder::withParam(const QString &key, const QString &value) const {
+    QueryBuilder next = *this;
+    next._params.emplace_back(key, value);
+    return next;
+}
+
+QueryBuilder QueryBuilder::replacingParam(const QString &key, const QString &value) const {
+    QueryBuilder next = *this;
+    for (auto &param : next._params) {
+        if (param.first == key) {
+            param.second = value;
+            return next;
+        }
+    }
+    next._params.emplace_back(key, value);
+    return next;
+}
+
+QueryBuilder QueryBuilder::select(const QString &columns) const {
+    return replacingParam(QStringLiteral("select"), withoutBlanks(columns));
+}
+
+QueryBuilder QueryBuilder::eq(const QString &column, const Json &value) const {
+    return withParam(column, QStringLiteral("eq.") + RestEncoding::valueText(value));
+}
+
+QueryBuilder QueryBuilder::in(const QString &column, const std::vector<Json> &values) const {
+    QStringList items;
+    for (const Json &value : values) items << RestEncoding::listItem(value);
+    return withParam(column, QStringLiteral("in.(") + items.join(u',') + u')');
+}
+
+QueryBuilder QueryBuilder::is(const QString &column, const Json &value) const {
+    return withParam(column, QStringLiteral("is.") + RestEncoding::valueText(value));
+}
+
+QueryBuilder QueryBuilder::notIs(const QString &column, const Json &value) const {
+    return withParam(column, QStringLiteral("not.is.") + RestEncoding::valueText(value));
+}
+
+QueryBuilder QueryBuilder::orContains(const QStringList &columns, const QString &text) const {
+    const QString pattern = RestEncoding::containsPattern(text);
+    QStringList conditions;
+    for (const QString &column : columns) conditions << column + QStringLiteral(".ilike.") + pattern;
+    return withParam(QStringLiteral("or"), u'(' + conditions.join(u',') + u')');
+}
+
+QueryBuilder QueryBuilder::order(const QString &column, Order direction, Nulls nulls) const {
+    QString item = column + (direction == Order::Asc ? QStringLiteral(".asc") : QStringLiteral(".desc"));
+    if (nulls == Nulls::First) item += QStringLiteral(".nullsfirst");
+    if (nulls == Nulls::Last) item += QStringLiteral(".nullslast");
+    QueryBuilder next = *this;
+    for (auto &param : next._params) {
+        if (param.first == QStringLiteral("order")) {
+            param.second += u',' + item;
+            return next;
+        }
+    }
+    next._params.emplace_back(QStringLiteral("order"), item);
+    return next;
+}
+
+QueryBuilder QueryBuilder::limit(int rows) const {
+    return replacingParam(QStringLiteral("limit"), QString::number(rows));
+}
+
+QueryBuilder QueryBuilder::onConflict(const QString &columns) const {
+    return replacingParam(QStringLiteral("on_conflict"), withoutBlanks(columns));
+}
+
+QueryBuilder QueryBuilder::timeLimit(std::chrono::milliseconds limit) const {
+    QueryBuilder next = *this;
+    next._timeLimit = limit;
+    return next;
+}
+
+QByteArray QueryBuilder::target() const {
+    QByteArray out = "/rest/v1/" + RestEncoding::component(_table);
+    char separator = '?';
+    for (const auto &[key, value] : _params) {
+        out += separator;
+        out += RestEncoding::component(key) + '=' + RestEncoding::component(value);
+        separator = '&';
+    }
+    return out;
+}
+
+bool QueryBuilder::hasFilter() const {
+    return std::any_of(_params.begin(), _params.end(), [](const auto &param) { return isFilter(param.first); });
+}
+
+BackendRequest QueryBuilder::request(QByteArray method, const Json *body) const {
+    BackendRequest request;
+    request.method = std::move(method);
+    request.target = target();
+    if (body != nullptr) request.body = QByteArray::fromStdString(body->dump());
+    request.timeLimit = _timeLimit;
+    return request;
+}
+
+QCoro::Task<std::vector<Json>> QueryBuilder::list() const {
+    return rowsOf(_client->send(request("GET", nullptr)));
+}
+
+QCoro::Task<Json> QueryBuilder::single() const {
+    BackendRequest get = request("GET", nullptr);
+    get.headers.append(qMakePair(QByteArray("Accept"), QByteArray(kObjectAccept)));
+    return objectOf(_client->send(std::move(get)));
+}
+
+QCoro::Task<> QueryBuilder::insert(const Json &values) const {
+    return nothingOf(_client->send(request("POST", &values)));
+}
+
+QCoro::Task<Json> QueryBuilder::insertRow(const Json &values) const {
+    const bool hasSelect = std::any_of(_params.begin(), _params.end(),
+                                       [](const auto &param) { return param.first == QStringLiteral("select"); });
+    const QueryBuilder returning = hasSelect ? *this : select(QStringLiteral("*"));
+    BackendRequest post = returning.request("POST", &values);
+    post.headers.append(qMakePair(QByteArray("Prefer"), QByteArray("return=representation")));
+    post.headers.append(qMakePair(QByteArray("Accept"), QByteArray(kObjectAccept)));
+    return objectOf(_client->send(std::move(post)));
+}
+
+QCoro::Task<> QueryBuilder::upsert(const Json &values) const {
+    BackendRequest post = request("POST", &values);
+    post.headers.append(qMakePair(QByteArray("Prefer"), QByteArray("resolution=merge-duplicates")));
+    return nothingOf(_client->send(std::move(post)));
+}
+
+QCoro::Task<> QueryBuilder::update(const Json &values) const {
+    if (!hasFilter()) return refuseUnfiltered("PATCH");
+    return nothingOf(_client->send(request("PATCH", &values)));
+}
+
+QCoro::Task<> QueryBuilder::remove() const {
+    if (!hasFilter()) return refuseUnfiltered("DELETE");
+    return nothingOf(_client->send(request("DELETE", nullptr)));
+}
+
+} // namespace tesmaro

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "data/backend/backend_request.h"
+#include "engine/format_error.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace tesmaro {
+
+class BackendClient;
+
+enum class Order { Asc, Desc };
+inline constexpr Order Asc = Order::Asc;
+inline constexpr Order Desc = Order::Desc;
+
+// Where rows without a value go in an ordering; the backend's default puts them last when
+// ascending and first when descending.
+enum class Nulls { Default, First, Last };
+
+// A request on one table of the REST interface, built step by step. Each step answers a new
+// builder and leaves the old one as it was; the last step sends the request. Every value is
+// encoded here, so that no text can change the query.
+class QueryBuilder {
+public:
+    QueryBuilder(const BackendClient *client, QString table);
+
+    // The column list, which may embed related rows ("*, customers(*)"); blanks are dropped.
+    [[nodiscard]] QueryBuilder select(const QString &columns) const;
+    [[nodiscard]] QueryBuilder eq(const QString &column, const Json &value) const;
+    [[nodiscard]] QueryBuilder in(const QString &column, const std::vector<Json> &values) const;
+    // `value` is null, true or false.
+    [[nodiscard]] QueryBuilder is(const QString &column, const Json &value) const;
+    [[nodiscard]] QueryBuilder notIs(const QString &column, const Json &value) const;
+    // Rows where any of the columns contains the text, without regard to case.
+    [[nodiscard]] QueryBuilder orContains(const QStringList &columns, const QString &text) const;
+    // Adds an ordering column; the first one added sorts first.
+    [[nodiscard]] QueryBuilder order(const QString &column, Order direction = Asc,
+                                     Nulls nulls = Nulls::Default) const;
+    [[nodiscard]] QueryBuilder limit(int rows) const;
+    // The columns of the key that an upsert merges on; the table's primary key when not given.
+    [[nodiscard]] QueryBuilder onConflict(const QString &columns) const;
+    [[nodiscard]] QueryBuilder timeLimit(std::chrono::milliseconds limit) const;
+
+    // The path and encoded query below the endpoint, as the request will carry it.
+    [[nodiscard]] QByteArray target() const;
+
+    // The rows that match.
+    [[nodiscard]] QCoro::Task<std::vector<Json>> list() const;
+    // The one row that matches; fails when the backend finds none or more than one.
+    [[nodiscard]] QCoro::Task<Json> single() const;
+    // Inserts an object or a list of objects.
+    [[nodiscard]] QCoro::Task<> insert(const Json &values) const;
+    // Inserts one object and answers the stored row (with the backend's ids and defaults).
+    [[nodiscard]] QCoro::Task<Json> insertRow(const Json &values) const;
+    // Inserts, or merges into the row with the same key; columns left out keep their values.
+    [[nodiscard]] QCoro::Task<> upsert(const Json &values) const;
+    // Sets the given columns on the rows that match the filters (at least one filter).
+    [[nodiscard]] QCoro::Task<> update(const Json &values) const;
+    // Deletes the rows that match the filters (at least one filter).
+    [[nodiscard]] QCoro::Task<> remove() const;
+
+private:
+    [[nodiscard]] QueryBuilder withParam(const QString &key, const QString &value) const;
+    [[nodiscard]] QueryBuilder replacingParam(const QString &key, const QString &value) const;
+    [[nodiscard]] bool hasFilter() const;
+    [[nodiscard]] BackendRequest request(QByteArray method, const Json *body) const;
+
+    const BackendClient *_client;
+    QString _table;
+    std::vector<std::pair<QString, QString>> _params;
+    std::optional<std::chrono::milliseconds> _timeLimit;
+};
+
+} // namespace tesmaro

@@ -1,0 +1,189 @@
+// The repository's company scope and generic table access against the local backend.
+#include "data/backend/backend_error.h"
+#include "data/repo.h"
+#include "tests/support/backend_test.h"
+
+#include <QStringList>
+
+namespace tesmaro::test {
+namespace {
+
+QStringList column(const std::vector<Json> &rows, const char *name) {
+    QStringList values;
+    for (const Json &row : rows) values << QString::fromStdString(row[name].is_string() ? row[name].get<std::string>() : row[name].dump());
+    return values;
+}
+
+class RepoTest : public BackendTest {
+protected:
+    Repo repo{"c-1"};
+};
+
+TEST_F(RepoTest, RowsAreTheCompanysNewestFirstAtMost1000) {
+    Json mine = Json::array();
+    for (int i = 0; i < 1003; ++i) mine.push_back({{"company_id", "c-1"}, {"name", "a" + std::to_string(i)}});
+    backend.tables().insert("articles", mine);
+    backend.tables().insert("articles", Json::array({{{"company_id", "c-2"}, {"name", "other"}}}));
+    const std::vector<Json> rows = awaitTask(repo.rows("articles"));
+    ASSERT_EQ(rows.size(), 1000u);
+    EXPECT_EQ(rows.front()["name"], "a1002");
+    EXPECT_EQ(rows.back()["name"], "a3");
+    EXPECT_FALSE(column(rows, "company_id").contains("c-2"));
+}
+
+TEST_F(RepoTest, FavouritesFirstThenAscendingSortWithinEachGroup) {
+    backend.tables().insert("articles", Json::array({
+                                            {{"company_id", "c-1"}, {"name", "fav-2"}, {"is_favorite", true}, {"sort", 2}},
+                                            {{"company_id", "c-1"}, {"name", "plain-1"}, {"is_favorite", false}, {"sort", 1}},
+                                            {{"company_id", "c-1"}, {"name", "unset-0"}, {"is_favorite", nullptr}, {"sort", 0}},
+                                            {{"company_id", "c-1"}, {"name", "fav-1"}, {"is_favorite", true}, {"sort", 1}},
+                                            {{"company_id", "c-1"}, {"name", "plain-3"}, {"is_favorite", false}, {"sort", 3}},
+                                            {{"company_id", "c-1"}, {"name", "fav-none"}, {"is_favorite", true}},
+                                        }));
+    const std::vector<Json> rows =
+        awaitTask(repo.rows("articles", {.order = "sort", .ascending = true, .orderFirst = "is_favorite"}));
+    EXPECT_EQ(column(rows, "name"), QStringList({"fav-1", "fav-2", "fav-none", "plain-1", "plain-3", "unset-0"}));
+}
+
+TEST_F(RepoTest, EqualityFiltersApplyTogetherWithTheCompany) {
+    backend.tables().insert("norms", Json::array({
+                                         {{"company_id", "c-1"}, {"name", "hit"}, {"kind", "hardware"}, {"system_id", "s-1"}},
+                                         {{"company_id", "c-1"}, {"name", "other system"}, {"kind", "hardware"}, {"system_id", "s-2"}},
+                                         {{"company_id", "c-1"}, {"name", "other kind"}, {"kind", "seal"}, {"system_id", "s-1"}},
+                                         {{"company_id", "c-2"}, {"name", "other company"}, {"kind", "hardware"}, {"system_id", "s-1"}},
+                                     }));
+    const std::vector<Json> rows =
+        awaitTask(repo.rows("norms", {.eq = {{"kind", "hardware"}, {"system_id", "s-1"}}}));
+    EXPECT_EQ(column(rows, "name"), QStringList({"hit"}));
+}
+
+TEST_F(RepoTest, RowsEmbedRelatedRows) {
+    backend.tables().insert("customers", {{"id", "k-1"}, {"company_id", "c-1"}, {"name", "Ana"}, {"phone", "069"}});
+    backend.tables().insert("quotes", Json::array({{{"id", "q-1"}, {"company_id", "c-1"}, {"customer_id", "k-1"}},
+                                                   {{"id", "q-2"}, {"company_id", "c-1"}, {"customer_id", nullptr}}}));
+    backend.tables().insert("order_items", {{"id", "oi-1"}, {"company_id", "c-1"}});
+    backend.tables().insert("units", Json::array({{{"order_item_id", "oi-1"}, {"serial", 2}},
+                                                  {{"order_item_id", "oi-1"}, {"serial", 1}},
+                                                  {{"order_item_id", "oi-9"}, {"serial", 7}}}));
+    const std::vector<Json> quotes = awaitTask(repo.rows("quotes", {.select = "id, customers(name, phone)"}));
+    ASSERT_EQ(quotes.size(), 2u);
+    EXPECT_EQ(quotes[0], Json({{"id", "q-2"}, {"customers", nullptr}}));
+    EXPECT_EQ(quotes[1], Json({{"id", "q-1"}, {"customers", {{"name", "Ana"}, {"phone", "069"}}}}));
+    const std::vector<Json> items = awaitTask(repo.rows("order_items", {.select = "id, units(serial)"}));
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0]["units"], Json::parse(R"([{"serial":2},{"serial":1}])"));
+}
+
+TEST_F(RepoTest, InsertStoresTheRepositorysCompanyOverAForeignOne) {
+    const Json row = awaitTask(repo.insert("customers", {{"name", "Besa"}, {"company_id", "c-2"}}));
+    EXPECT_EQ(row["company_id"], "c-1");
+    EXPECT_EQ(row["name"], "Besa");
+    EXPECT_TRUE(row["id"].is_string() && !row["id"].get<std::string>().empty());
+    EXPECT_TRUE(row["created_at"].is_string());
+    const std::vector<Json> stored = backend.tables().rows("customers");
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0]["company_id"], "c-1");
+    EXPECT_EQ(stored[0]["id"], row["id"]);
+}
+
+TEST_F(RepoTest, InsertAnswersTheBackendsDefaults) {
+    const Json row = awaitTask(repo.insert("colors", {{"name", "RAL 9016"}}));
+    EXPECT_EQ(row["is_active"], true);
+}
+
+TEST_F(RepoTest, InsertFailsUnlessExactlyOneRowComesBack) {
+    backend.fault("POST", "/rest/v1/customers", Fault::respond(201, Json::array(), 1));
+    EXPECT_THROW(awaitTask(repo.insert("customers", {{"name", "A"}})), ResultTypeError);
+
+    backend.fault("POST", "/rest/v1/customers",
+                  Fault::respond(406, {{"code", "PGRST116"},
+                                       {"message", "JSON object requested, multiple (or no) rows returned"},
+                                       {"details", "The result contains 2 rows"},
+                                       {"hint", nullptr}},
+                                 1));
+    const auto error = awaitFailure<BackendError>(repo.insert("customers", {{"name", "B"}}));
+    EXPECT_TRUE(error.isRefusal());
+    EXPECT_EQ(error.status(), 406);
+    EXPECT_EQ(error.code(), "PGRST116");
+}
+
+TEST_F(RepoTest, UpdateAndRemoveAddressTheRowByIdAlone) {
+    backend.tables().insert("expenses", Json::array({{{"id", "e-1"}, {"company_id", "c-2"}, {"amount", 10}},
+                                                     {{"id", "e-2"}, {"company_id", "c-2"}, {"amount", 20}}}));
+    awaitTask(repo.update("expenses", "e-1", {{"amount", 15}}));
+    awaitTask(repo.remove("expenses", "e-2"));
+    const std::vector<Json> stored = backend.tables().rows("expenses");
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0]["amount"], 15);
+    EXPECT_EQ(stored[0]["company_id"], "c-2");
+}
+
+TEST_F(RepoTest, UpsertKeepsAnOmittedColumn) {
+    backend.tables().insert("quote_items", {{"id", "i-1"}, {"company_id", "c-1"}, {"name", "Dritare"}, {"qty", 2}});
+    awaitTask(repo.upsert("quote_items", {{"id", "i-1"}, {"qty", 5}}, "id"));
+    awaitTask(repo.upsert("quote_items", {{"id", "i-2"}, {"qty", 1}, {"company_id", "c-2"}}, "id"));
+    const std::vector<Json> stored = backend.tables().rows("quote_items");
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[0]["name"], "Dritare");
+    EXPECT_EQ(stored[0]["qty"], 5);
+    EXPECT_EQ(stored[1]["company_id"], "c-1");
+    EXPECT_EQ(stored[1]["qty"], 1);
+}
+
+TEST_F(RepoTest, UpsertOnTwoColumnsMergesIntoTheCompanysRow) {
+    backend.tables().insert("company_assets", Json::array({
+                                                  {{"company_id", "c-1"}, {"kind", "logo"}, {"data", "old"}, {"mime", "image/png"}},
+                                                  {{"company_id", "c-2"}, {"kind", "logo"}, {"data", "theirs"}},
+                                              }));
+    awaitTask(repo.upsert("company_assets", {{"kind", "logo"}, {"data", "new"}}, "company_id,kind"));
+    const std::vector<Json> stored = backend.tables().rows("company_assets");
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[0]["data"], "new");
+    EXPECT_EQ(stored[0]["mime"], "image/png");
+    EXPECT_EQ(stored[1]["data"], "theirs");
+}
+
+TEST_F(RepoTest, RpcAnswersTheTypeTheCallerAsksFor) {
+    Json seen;
+    backend.onRpc("invoice_from_quote", [&](const Json &params, const HttpRequest &) {
+        seen = params;
+        return Json("inv-1");
+    });
+    backend.onRpc("invite_member", [](const Json &, const HttpRequest &) {
+        return Json({{"joined", false}, {"emailed", true}});
+    });
+    backend.onRpc("admin_overview", [](const Json &, const HttpRequest &) { return Json::array({1, 2}); });
+    backend.onRpc("recalc_quote", [](const Json &, const HttpRequest &) { return Json(); });
+
+    EXPECT_EQ(awaitTask(repo.rpc<QString>("invoice_from_quote", {{"p_quote", "q-1"}})), "inv-1");
+    EXPECT_EQ(seen, Json({{"p_quote", "q-1"}}));
+    EXPECT_EQ(awaitTask(repo.rpc<Json>("invite_member", {{"p_email", "a@b.al"}})),
+              Json({{"joined", false}, {"emailed", true}}));
+    EXPECT_EQ(awaitTask(repo.rpc<std::vector<Json>>("admin_overview")).size(), 2u);
+    EXPECT_NO_THROW(awaitTask(repo.rpc("recalc_quote", {{"p_quote", "q-1"}})));
+
+    EXPECT_THROW(awaitTask(repo.rpc<QString>("invite_member")), ResultTypeError);
+    EXPECT_THROW(awaitTask(repo.rpc<Json>("invoice_from_quote")), ResultTypeError);
+    EXPECT_THROW(awaitTask(repo.rpc<std::vector<Json>>("recalc_quote")), ResultTypeError);
+}
+
+TEST_F(RepoTest, RpcRefusalCarriesTheBackendsMessage) {
+    backend.onRpc("set_quote_total", [](const Json &, const HttpRequest &) -> Json {
+        throw RestRefusal(400, "P0001", "quote is converted");
+    });
+    const auto error = awaitFailure<BackendError>(repo.rpc("set_quote_total", {{"p_quote", "q-1"}}));
+    EXPECT_TRUE(error.isRefusal());
+    EXPECT_EQ(error.code(), "P0001");
+    EXPECT_STREQ(error.what(), "quote is converted");
+}
+
+TEST_F(RepoTest, UserIdFollowsTheSignedInSession) {
+    EXPECT_EQ(repo.userId(), std::nullopt);
+    client().setSession("u-1", "token");
+    EXPECT_EQ(repo.userId(), std::optional<QString>("u-1"));
+    client().clearSession();
+    EXPECT_EQ(repo.userId(), std::nullopt);
+}
+
+} // namespace
+} // namespace tesmaro::test

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QTest>
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <type_traits>
+#include <utility>
+
+namespace tesmaro::test {
+
+template <typename T>
+struct TaskOutcome {
+    using Value = std::conditional_t<std::is_void_v<T>, bool, T>;
+    bool done = false;
+    std::optional<Value> value;
+    std::exception_ptr error;
+};
+
+// Awaits the task and keeps what it ended with. QCoro::waitFor cannot serve here: it never
+// returns from a task that fails.
+template <typename T>
+QCoro::Task<> captureOutcome(QCoro::Task<T> task, std::shared_ptr<TaskOutcome<T>> outcome) {
+    try {
+        if constexpr (std::is_void_v<T>) {
+            co_await task;
+            outcome->value.emplace(true);
+        } else {
+            outcome->value.emplace(co_await task);
+        }
+    } catch (...) {
+        outcome->error = std::current_exception();
+    }
+    outcome->done = true;
+}
+
+// Runs the event loop until the task has finished, at most `limit`; then answers its result or
+// raises its failure. A task that does not finish in time is left to run out by itself (QCoro
+// frees a dropped task's frame when it completes), and the wait raises instead of blocking.
+template <typename T>
+T awaitTask(QCoro::Task<T> task, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    auto outcome = std::make_shared<TaskOutcome<T>>();
+    QCoro::Task<> capturing = captureOutcome(std::move(task), outcome);
+    if (!QTest::qWaitFor([&] { return outcome->done; }, static_cast<int>(limit.count()))) {
+        throw std::runtime_error("The task did not finish in time");
+    }
+    if (outcome->error) std::rethrow_exception(outcome->error);
+    if constexpr (!std::is_void_v<T>) return std::move(*outcome->value);
+}
+
+// The failure of type E that the task ends with; raises when it succeeds or fails otherwise.
+template <typename E, typename T>
+E awaitFailure(QCoro::Task<T> task, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    try {
+        awaitTask(std::move(task), limit);
+    } catch (const E &error) {
+        return error;
+    }
+    throw std::runtime_error("The task succeeded where it should have failed");
+}
+
+} // namespace tesmaro::test

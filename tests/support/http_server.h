@@ -1,0 +1,143 @@
+#pragma once
+
+#include "engine/format_error.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QPointer>
+#include <QString>
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+class QTcpServer;
+class QTcpSocket;
+
+namespace tesmaro::test {
+
+using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
+
+// One request as it arrived: the target is the raw path with its encoded query.
+struct HttpRequest {
+    QByteArray method;
+    QByteArray target;
+    HttpHeaders headers;
+    QByteArray body;
+
+    [[nodiscard]] QByteArray path() const;
+    [[nodiscard]] QByteArray rawQuery() const;
+    // The query split at & and = and then decoded as a form ('+' is a blank, %XX a byte).
+    [[nodiscard]] std::vector<std::pair<QString, QString>> queryItems() const;
+    // The first header of that name, without regard to case; empty when absent.
+    [[nodiscard]] QByteArray header(const QByteArray &name) const;
+    // "METHOD /path?query", as a golden request line.
+    [[nodiscard]] QByteArray line() const { return method + ' ' + target; }
+    [[nodiscard]] Json json() const;
+};
+
+struct HttpResponse {
+    int status = 200;
+    HttpHeaders headers;
+    QByteArray body;
+
+    [[nodiscard]] static HttpResponse json(int status, const Json &body);
+    [[nodiscard]] static HttpResponse empty(int status);
+};
+
+// What a route does instead of answering normally.
+struct Fault {
+    enum class Kind { Delay, Hang, Close, Respond };
+    Kind kind = Kind::Respond;
+    int delayMs = 0;
+    HttpResponse response;
+    // How many matching requests it hits; -1 for all of them.
+    int times = -1;
+
+    // Answers normally after the delay (the request takes effect then, even when the client left).
+    [[nodiscard]] static Fault delay(int ms, int times = -1);
+    // Never answers and keeps the connection open.
+    [[nodiscard]] static Fault hang(int times = -1);
+    // Closes the connection without answering.
+    [[nodiscard]] static Fault close(int times = -1);
+    // Answers with this status and JSON body instead of handling the request.
+    [[nodiscard]] static Fault respond(int status, const Json &body, int times = -1);
+};
+
+struct LoggedRequest {
+    enum class State { Pending, Answered, Hung, Closed, Abandoned };
+    HttpRequest request;
+    State state = State::Pending;
+    int status = 0;
+};
+
+// A small HTTP/1.1 server on 127.0.0.1 with keep-alive connections, routes by path prefix
+// (the longest prefix wins), faults per route, a log of every request, and connections that a
+// route may take over (for a websocket upgrade).
+class HttpServer : public QObject {
+    Q_OBJECT
+public:
+    using Handler = std::function<HttpResponse(const HttpRequest &)>;
+    // Takes the socket over after the request's head and body were read; the server forgets it.
+    using Takeover = std::function<void(QTcpSocket *, const HttpRequest &)>;
+
+    HttpServer();
+    ~HttpServer() override;
+
+    // Listens on a random port of 127.0.0.1.
+    [[nodiscard]] bool listen();
+    [[nodiscard]] quint16 port() const { return _port; }
+    // Stops listening and drops every open connection: new connections are refused.
+    void refuse();
+    // Listens again on the same port.
+    [[nodiscard]] bool resume();
+
+    void route(const QByteArray &prefix, Handler handler);
+    void takeOver(const QByteArray &prefix, Takeover takeover);
+    // A fault for requests whose path starts with the prefix; an empty method means any method.
+    void addFault(const QByteArray &method, const QByteArray &pathPrefix, Fault fault);
+    void clearFaults();
+
+    // The requests since the last clearLog, oldest first.
+    [[nodiscard]] std::vector<LoggedRequest> log() const;
+    void clearLog() { _logStart = _log.size(); }
+
+private:
+    struct Connection {
+        QPointer<QTcpSocket> socket;
+        QByteArray buffer;
+        bool busy = false;
+        std::vector<std::size_t> open; // log entries still waiting for their answer
+    };
+    struct FaultRule {
+        QByteArray method;
+        QByteArray prefix;
+        Fault fault;
+    };
+
+    void accept();
+    void readFrom(QTcpSocket *socket);
+    void dropped(QTcpSocket *socket);
+    [[nodiscard]] bool takeRequest(Connection &connection, HttpRequest &request);
+    void dispatch(QTcpSocket *socket, HttpRequest request);
+    [[nodiscard]] std::optional<Fault> faultFor(const HttpRequest &request);
+    [[nodiscard]] HttpResponse answer(const HttpRequest &request) const;
+    void finish(QTcpSocket *socket, std::size_t entry, const HttpResponse &response);
+
+    QTcpServer *_listener = nullptr;
+    quint16 _port = 0;
+    std::map<QByteArray, Handler> _routes;
+    std::map<QByteArray, Takeover> _takeovers;
+    std::vector<FaultRule> _faults;
+    std::deque<LoggedRequest> _log; // never shrinks, so open entries keep their index
+    std::size_t _logStart = 0;
+    std::map<QTcpSocket *, Connection> _connections;
+};
+
+} // namespace tesmaro::test

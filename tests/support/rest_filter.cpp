@@ -1,0 +1,269 @@
+#include "tests/support/rest_filter.h"
+
+#include "tests/support/rest_refusal.h"
+
+namespace tesmaro::test {
+namespace {
+
+const QStringList kOperators = {"eq", "neq", "gt", "gte", "lt", "lte", "like", "ilike", "is", "in"};
+
+QString textOf(const Json &value) {
+    if (value.is_string()) return QString::fromStdString(value.get<std::string>());
+    return QString::fromStdString(value.dump());
+}
+
+struct PatternToken {
+    enum Kind { Any, One, Literal } kind;
+    QChar c;
+};
+
+// LIKE with % and _ as wildcards and a backslash before a character that should match itself.
+bool likeMatches(const QString &text, const QString &pattern) {
+    std::vector<PatternToken> tokens;
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const QChar c = pattern[i];
+        if (c == u'\\' && i + 1 < pattern.size()) {
+            tokens.push_back({PatternToken::Literal, pattern[++i]});
+        } else if (c == u'%') {
+            tokens.push_back({PatternToken::Any, c});
+        } else if (c == u'_') {
+            tokens.push_back({PatternToken::One, c});
+        } else {
+            tokens.push_back({PatternToken::Literal, c});
+        }
+    }
+    // row[j]: the text read so far is matched by the first j tokens.
+    std::vector<bool> row(tokens.size() + 1, false);
+    row[0] = true;
+    for (std::size_t j = 1; j <= tokens.size(); ++j) row[j] = row[j - 1] && tokens[j - 1].kind == PatternToken::Any;
+    for (const QChar c : text) {
+        std::vector<bool> next(tokens.size() + 1, false);
+        for (std::size_t j = 1; j <= tokens.size(); ++j) {
+            const PatternToken &token = tokens[j - 1];
+            if (token.kind == PatternToken::Any) {
+                next[j] = next[j - 1] || row[j];
+            } else {
+                next[j] = row[j - 1] && (token.kind == PatternToken::One || token.c == c);
+            }
+        }
+        row = std::move(next);
+    }
+    return row[tokens.size()];
+}
+
+int compareTo(const Json &value, const QString &literal, bool &comparable) {
+    comparable = true;
+    if (value.is_number()) {
+        bool ok = false;
+        const double number = literal.toDouble(&ok);
+        if (!ok) {
+            comparable = false;
+            return 0;
+        }
+        const double stored = value.get<double>();
+        return stored < number ? -1 : (stored > number ? 1 : 0);
+    }
+    const int order = QString::compare(textOf(value), literal);
+    return order < 0 ? -1 : (order > 0 ? 1 : 0);
+}
+
+} // namespace
+
+class FilterParser {
+public:
+    explicit FilterParser(QString text) : _text(std::move(text)) {}
+
+    RestFilter columnFilter(const QString &column) {
+        RestFilter filter;
+        filter._column = column;
+        readOperation(filter, false);
+        expectEnd();
+        return filter;
+    }
+
+    RestFilter logicFilter(RestFilter::Kind kind, bool negated) {
+        RestFilter filter;
+        filter._kind = kind;
+        filter._negated = negated;
+        expect(u'(');
+        filter._children = items();
+        expect(u')');
+        expectEnd();
+        return filter;
+    }
+
+private:
+    [[noreturn]] void fail() const {
+        throw RestRefusal(400, QStringLiteral("PGRST100"),
+                          QStringLiteral("\"failed to parse filter (%1)\" (line 1, column %2)").arg(_text).arg(_at + 1));
+    }
+
+    bool consume(QChar c) {
+        if (_at < _text.size() && _text[_at] == c) {
+            ++_at;
+            return true;
+        }
+        return false;
+    }
+
+    bool consumeWord(const QString &word) {
+        if (_text.mid(_at, word.size()) != word) return false;
+        _at += word.size();
+        return true;
+    }
+
+    void expect(QChar c) {
+        if (!consume(c)) fail();
+    }
+
+    void expectEnd() const {
+        if (_at != _text.size()) fail();
+    }
+
+    QString readUntilAny(const QString &stops) {
+        const qsizetype start = _at;
+        while (_at < _text.size() && !stops.contains(_text[_at])) ++_at;
+        return _text.mid(start, _at - start);
+    }
+
+    QString readQuoted() {
+        expect(u'"');
+        QString out;
+        while (_at < _text.size() && _text[_at] != u'"') {
+            if (_text[_at] == u'\\') {
+                ++_at;
+                if (_at >= _text.size()) fail();
+            }
+            out += _text[_at++];
+        }
+        expect(u'"');
+        return out;
+    }
+
+    QString readValue() {
+        if (_at < _text.size() && _text[_at] == u'"') return readQuoted();
+        return readUntilAny(QStringLiteral(",)"));
+    }
+
+    void readOperation(RestFilter &filter, bool nested) {
+        if (consumeWord(QStringLiteral("not."))) filter._negated = !filter._negated;
+        filter._op = readUntilAny(QStringLiteral("."));
+        if (!kOperators.contains(filter._op)) fail();
+        expect(u'.');
+        if (filter._op == QStringLiteral("in")) {
+            expect(u'(');
+            if (!consume(u')')) {
+                do {
+                    filter._list << readValue();
+                } while (consume(u','));
+                expect(u')');
+            }
+        } else if (nested) {
+            filter._value = readValue();
+        } else {
+            filter._value = _text.mid(_at);
+            _at = _text.size();
+        }
+    }
+
+    std::vector<RestFilter> items() {
+        std::vector<RestFilter> list;
+        do {
+            list.push_back(item());
+        } while (consume(u','));
+        return list;
+    }
+
+    RestFilter item() {
+        const bool negated = consumeWord(QStringLiteral("not."));
+        for (const auto &[word, kind] : {std::pair{QStringLiteral("or("), RestFilter::Kind::Or},
+                                         std::pair{QStringLiteral("and("), RestFilter::Kind::And}}) {
+            if (!consumeWord(word)) continue;
+            RestFilter group;
+            group._kind = kind;
+            group._negated = negated;
+            group._children = items();
+            expect(u')');
+            return group;
+        }
+        RestFilter filter;
+        filter._negated = negated;
+        filter._column = readUntilAny(QStringLiteral("."));
+        if (filter._column.isEmpty()) fail();
+        expect(u'.');
+        readOperation(filter, true);
+        return filter;
+    }
+
+    QString _text;
+    qsizetype _at = 0;
+};
+
+RestFilter RestFilter::column(const QString &column, const QString &expression) {
+    return FilterParser(expression).columnFilter(column);
+}
+
+RestFilter RestFilter::logic(const QString &key, const QString &expression) {
+    const bool negated = key.startsWith(QStringLiteral("not."));
+    const QString name = negated ? key.mid(4) : key;
+    return FilterParser(expression).logicFilter(name == QStringLiteral("or") ? Kind::Or : Kind::And, negated);
+}
+
+bool RestFilter::matches(const Json &row) const {
+    return evaluate(row).value_or(false);
+}
+
+std::optional<bool> RestFilter::evaluate(const Json &row) const {
+    std::optional<bool> result;
+    if (_kind == Kind::Condition) {
+        result = condition(row.contains(_column.toStdString()) ? row[_column.toStdString()] : Json());
+    } else {
+        const bool isOr = _kind == Kind::Or;
+        bool unknown = false;
+        result = !isOr;
+        for (const RestFilter &child : _children) {
+            const std::optional<bool> value = child.evaluate(row);
+            if (!value) {
+                unknown = true;
+            } else if (*value == isOr) {
+                result = isOr;
+                unknown = false;
+                break;
+            }
+        }
+        if (unknown) result.reset();
+    }
+    if (result && _negated) result = !*result;
+    return result;
+}
+
+std::optional<bool> RestFilter::condition(const Json &value) const {
+    if (_op == QStringLiteral("is")) {
+        if (_value == QStringLiteral("null") || _value == QStringLiteral("unknown")) return value.is_null();
+        if (_value == QStringLiteral("true")) return value.is_boolean() && value.get<bool>();
+        if (_value == QStringLiteral("false")) return value.is_boolean() && !value.get<bool>();
+        throw RestRefusal(400, QStringLiteral("PGRST100"), QStringLiteral("\"failed to parse filter (is.%1)\"").arg(_value));
+    }
+    if (value.is_null()) return std::nullopt;
+    if (_op == QStringLiteral("in")) return _list.contains(textOf(value));
+    if (_op == QStringLiteral("like") || _op == QStringLiteral("ilike")) {
+        // The backend reads '*' as the many-character wildcard, quoted or not.
+        QString pattern = _value;
+        pattern.replace(u'*', u'%');
+        if (_op == QStringLiteral("ilike")) return likeMatches(textOf(value).toCaseFolded(), pattern.toCaseFolded());
+        return likeMatches(textOf(value), pattern);
+    }
+    bool comparable = true;
+    const int order = compareTo(value, _value, comparable);
+    if (!comparable) {
+        throw RestRefusal(400, QStringLiteral("22P02"), QStringLiteral("invalid input syntax: \"%1\"").arg(_value));
+    }
+    if (_op == QStringLiteral("eq")) return order == 0;
+    if (_op == QStringLiteral("neq")) return order != 0;
+    if (_op == QStringLiteral("gt")) return order > 0;
+    if (_op == QStringLiteral("gte")) return order >= 0;
+    if (_op == QStringLiteral("lt")) return order < 0;
+    return order <= 0;
+}
+
+} // namespace tesmaro::test
