@@ -203,20 +203,34 @@ bool HttpServer::takeRequest(Connection &connection, HttpRequest &request) {
     return true;
 }
 
+bool HttpServer::handedOver(QTcpSocket *socket, const QByteArray &head) {
+    const qsizetype lineEnd = head.indexOf("\r\n");
+    HttpRequest request;
+    const QList<QByteArray> requestLine = head.left(lineEnd).split(' ');
+    request.method = requestLine.value(0);
+    request.target = requestLine.value(1);
+    for (const auto &[prefix, takeover] : _takeovers) {
+        if (!request.path().startsWith(prefix)) continue;
+        _log.push_back({request, LoggedRequest::State::Answered, 101});
+        _connections.erase(socket);
+        socket->disconnect(this);
+        takeover(socket);
+        return true;
+    }
+    return false;
+}
+
 void HttpServer::readFrom(QTcpSocket *socket) {
     const auto found = _connections.find(socket);
     if (found == _connections.end()) return;
+    if (found->second.buffer.isEmpty() && !_takeovers.empty()) {
+        const QByteArray head = socket->peek(socket->bytesAvailable());
+        if (!head.contains("\r\n")) return; // the request line decides who reads it
+        if (handedOver(socket, head)) return;
+    }
     found->second.buffer += socket->readAll();
     HttpRequest request;
     while (!found->second.busy && takeRequest(found->second, request)) {
-        for (const auto &[prefix, takeover] : _takeovers) {
-            if (!request.path().startsWith(prefix)) continue;
-            _log.push_back({request, LoggedRequest::State::Answered, 101});
-            _connections.erase(found);
-            socket->disconnect(this);
-            takeover(socket, request);
-            return;
-        }
         dispatch(socket, std::move(request));
         if (_connections.count(socket) == 0) return;
     }

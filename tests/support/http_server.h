@@ -84,8 +84,9 @@ class HttpServer : public QObject {
     Q_OBJECT
 public:
     using Handler = std::function<HttpResponse(const HttpRequest &)>;
-    // Takes the socket over after the request's head and body were read; the server forgets it.
-    using Takeover = std::function<void(QTcpSocket *, const HttpRequest &)>;
+    // Takes over a new connection whose first request is for the prefix, with that request still
+    // unread (a websocket server reads its own handshake); the server forgets the socket.
+    using Takeover = std::function<void(QTcpSocket *)>;
 
     HttpServer();
     ~HttpServer() override;
@@ -123,6 +124,7 @@ private:
 
     void accept();
     void readFrom(QTcpSocket *socket);
+    [[nodiscard]] bool handedOver(QTcpSocket *socket, const QByteArray &head);
     void dropped(QTcpSocket *socket);
     [[nodiscard]] bool takeRequest(Connection &connection, HttpRequest &request);
     void dispatch(QTcpSocket *socket, HttpRequest request);
