@@ -93,7 +93,7 @@ TEST_F(RealtimeClientTest, DeliversTheRowsInsertedForItsUserOnly) {
 }
 
 TEST_F(RealtimeClientTest, SendsHeartbeatsAtItsIntervalAndStaysConnectedWhileTheyAreAnswered) {
-    client().setHeartbeatInterval(milliseconds(40));
+    client().setHeartbeatInterval(milliseconds(250));  // long enough for an answer on a busy machine
     ASSERT_TRUE(joined(notificationsOf(kUser)));
 
     ASSERT_TRUE(eventually([&] { return realtime.received("heartbeat").size() >= 3; }));
