@@ -439,6 +439,18 @@ TEST_F(AuthClientTest, ARecoveryCodeSignsInWithThePasswordRecoveryEvent) {
     EXPECT_EQ(events, std::vector{AuthClient::Event::PasswordRecovery});
 }
 
+TEST_F(AuthClientTest, ACodeGivenAsErrorCodeBesideANumericStatusIsRead) {
+    backend.fault("POST", "/auth/v1/token",
+                  Fault::respond(429, {{"code", 429}, {"error_code", "over_request_rate_limit"},
+                                       {"msg", "Request rate limit reached"}}));
+
+    const AuthError error = awaitFailure<AuthError>(client->signInWithPassword(kAna, kPassword));
+
+    EXPECT_EQ(error.code(), "over_request_rate_limit");
+    EXPECT_EQ(error.status(), 429);
+    EXPECT_EQ(error.message(), "Request rate limit reached");
+}
+
 TEST_F(AuthClientTest, TransportFailuresStayBackendErrors) {
     backend.refuse();
 
