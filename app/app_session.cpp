@@ -4,8 +4,7 @@
 #include "app/push.h"
 #include "data/backend/auth_error.h"
 #include "data/backend/backend_client.h"
-#include "data/backend/backend_error.h"
-#include "shared/prefs.h"
+#include "data/offline.h"
 
 #include <QDebug>
 
@@ -15,40 +14,10 @@
 namespace tesmaro {
 namespace {
 
-// The offline layer's cache ("qm.c." + key) and its test of a network failure, kept here until
-// the layer itself is at hand.
-QCoro::Task<> cachePut(QString key, Json value) {
-    try {
-        co_await Prefs::set(QStringLiteral("qm.c.") + key, QString::fromStdString(value.dump()));
-    } catch (const std::exception &error) {
-        qWarning() << "CACHE_PUT:" << error.what();
-    }
-}
-
-QCoro::Task<std::optional<Json>> cacheGet(QString key) {
-    const std::optional<QString> text = co_await Prefs::get(QStringLiteral("qm.c.") + key);
-    if (!text) co_return std::nullopt;
-    Json value = Json::parse(text->toStdString(), nullptr, false);
-    if (value.is_discarded()) throw FormatError("the cached value under " + key.toStdString() + " is not JSON");
-    if (value.is_null()) co_return std::nullopt;
-    co_return value;
-}
-
-bool isNetworkError(const std::exception_ptr &failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const BackendError &error) {
-        if (!error.isRefusal()) return true;
-        return false;
-    } catch (const std::exception &error) {
-        const QString text = QString::fromUtf8(error.what());
-        for (const char *phrase : {"Failed host lookup", "XMLHttpRequest", "Failed to fetch", "Network is unreachable",
-                                   "Connection refused", "Connection closed"}) {
-            if (text.contains(QLatin1String(phrase))) return true;
-        }
-    } catch (...) {
-    }
-    return false;
+// Lets the offline layer renew the token; not a capturing lambda, whose captures would not
+// outlive a replaced refresher while its coroutine waits.
+QCoro::Task<> refreshThrough(QPointer<AuthClient> auth) {
+    if (auth) co_await auth->refreshSession();
 }
 
 QString cacheKeyOf(const QString &userId) {
@@ -79,7 +48,12 @@ Json companyParams(const QString &name, const QString &city, const QString &phon
 } // namespace
 
 AppSession::AppSession(AuthClient &auth, QObject *parent) : QObject(parent), _auth(&auth) {
-    _sub = connect(_auth, &AuthClient::authStateChanged, this, [this](AuthClient::Event) { _refresh(); });
+    Offline::instance().setTokenRefresher([client = _auth] { return refreshThrough(client); });
+    _sub = connect(_auth, &AuthClient::authStateChanged, this, [this](AuthClient::Event) {
+        tellOffline();
+        _refresh();
+    });
+    tellOffline();
     _refresh();
 }
 
@@ -90,6 +64,11 @@ AppSession::~AppSession() {
 std::optional<AuthUser> AppSession::user() const {
     if (!_auth) return std::nullopt;
     return _auth->currentUser();
+}
+
+void AppSession::tellOffline() {
+    const std::optional<AuthUser> signedIn = user();
+    Offline::instance().setUserId(signedIn ? std::optional(signedIn->id) : std::nullopt);
 }
 
 void AppSession::announce() {
@@ -160,12 +139,12 @@ QCoro::Task<> AppSession::_refresh() {
         _companies = loaded;
         _company = keptOrFirst(_companies);
         _stage = _company ? AuthStage::ready : AuthStage::needsCompany;
-        co_await cachePut(cacheKeyOf(userId), copyOf(_companies));
+        co_await Offline::instance().put(cacheKeyOf(userId), copyOf(_companies));
         if (!self) co_return;
-    } else if (isNetworkError(failure)) {
+    } else if (Offline::isNetworkError(failure)) {
         std::vector<Company> copy;
         try {
-            const std::optional<Json> stored = co_await cacheGet(cacheKeyOf(userId));
+            const std::optional<Json> stored = co_await Offline::instance().get(cacheKeyOf(userId));
             if (stored) copy = companiesOfCopy(*stored);
         } catch (const std::exception &error) {
             qWarning() << "SESSION: the offline copy of the companies is unreadable:" << error.what();

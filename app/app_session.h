@@ -23,7 +23,8 @@ enum class AuthStage { loading, signedOut, needsCompany, ready };
 // operator flag and whether a password recovery is under way. It follows the sign-in client's
 // events, reloading on each, keeps an offline copy of the companies under the cache key
 // "session." + user id, and offers the sign-in operations of the sign-in screens. Every change
-// is announced through `changed`. The root view owns it.
+// is announced through `changed`. It tells the offline layer who is signed in and how to renew
+// the access token. The root view owns it.
 class AppSession : public QObject {
     Q_OBJECT
 public:
@@ -63,6 +64,8 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<> _refresh();
+    // The offline layer replays the outbox only for the user signed in now.
+    void tellOffline();
     void announce();
     [[nodiscard]] bool signedInAs(const QString &userId) const;
     [[nodiscard]] std::optional<Company> keptOrFirst(const std::vector<Company> &companies) const;

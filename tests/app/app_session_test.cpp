@@ -468,6 +468,39 @@ TEST_F(AppSessionTest, AReloadOvertakenBySignOutDoesNotBringTheCompaniesBack) {
     EXPECT_TRUE(session->companies().empty());
 }
 
+TEST_F(AppSessionTest, TellsTheOfflineLayerWhoIsSignedIn) {
+    open();
+    EXPECT_FALSE(Offline::instance().userId());
+
+    signIn();
+    EXPECT_EQ(Offline::instance().userId(), anaId);
+
+    awaitTask(session->signOut());
+    EXPECT_FALSE(Offline::instance().userId());
+}
+
+TEST_F(AppSessionTest, TheOfflineLayerRenewsAnExpiredTokenThroughTheSignInClient) {
+    using namespace std::chrono_literals;
+    Offline::instance().setTimings({.read = 2s, .replay = 2s, .period = 1h});
+    backend.tables().insert("quotes", {{"id", "q-1"}, {"company_id", "c-alfa"}, {"title", "Kuzhina"}});
+    backend.onRpc("recalc_quote", [](const Json &, const HttpRequest &) { return Json(); });
+    open();
+    signIn();
+    const QString expired = client->currentSession()->accessToken;
+    auth.expireAccessTokens();
+
+    awaitTask(Offline::instance().enqueue(
+        {{"op", "update_quote"}, {"quote", "q-1"}, {"values", {{"title", "Banja"}}}}));
+    ASSERT_TRUE(eventually([] { return !Offline::instance().syncing(); }));
+    ASSERT_EQ(Offline::instance().outbox().size(), 1u) << "an expired token is no refusal";
+
+    awaitTask(Offline::instance().sync());
+
+    EXPECT_TRUE(Offline::instance().outbox().empty());
+    EXPECT_EQ(backend.tables().rows("quotes").at(0)["title"], "Banja");
+    EXPECT_NE(client->currentSession()->accessToken, expired);
+}
+
 TEST_F(AppSessionTest, DisposeStopsFollowingTheSignInClient) {
     open();
     QSignalSpy changed(session.get(), &AppSession::changed);
