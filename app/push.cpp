@@ -19,7 +19,8 @@ Push &Push::instance() {
 }
 
 int Push::unread() const {
-    return int(std::count_if(_items.begin(), _items.end(), [](const AppNotification &each) { return each.isUnread(); }));
+    return int(std::count_if(_items.begin(), _items.end(),
+                             [](const AppNotification &each) { return each.isUnread(); }));
 }
 
 QCoro::Task<> Push::start(QString userId) {

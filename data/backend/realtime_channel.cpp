@@ -41,7 +41,8 @@ void RealtimeChannel::setState(State state) {
 Json RealtimeChannel::joinPayload(const QString &accessToken) const {
     Json changes = Json::array();
     for (const Binding &binding : _bindings) {
-        Json change = {{"event", utf8(binding.event)}, {"schema", utf8(binding.schema)}, {"table", utf8(binding.table)}};
+        Json change = {
+            {"event", utf8(binding.event)}, {"schema", utf8(binding.schema)}, {"table", utf8(binding.table)}};
         if (!binding.filter.isEmpty()) change["filter"] = utf8(binding.filter);
         changes.push_back(std::move(change));
     }
@@ -55,7 +56,8 @@ Json RealtimeChannel::joinPayload(const QString &accessToken) const {
 bool RealtimeChannel::matches(const Json &data) const {
     if (!data.is_object()) return false;
     for (const Binding &binding : _bindings) {
-        if (sameOrAny(binding.event, data.value("type", Json())) && sameOrAny(binding.schema, data.value("schema", Json()))
+        if (sameOrAny(binding.event, data.value("type", Json()))
+            && sameOrAny(binding.schema, data.value("schema", Json()))
             && sameOrAny(binding.table, data.value("table", Json()))) {
             return true;
         }

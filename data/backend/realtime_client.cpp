@@ -218,7 +218,8 @@ void RealtimeClient::connectSocket() {
     _socket = socket;
     connect(socket, &QWebSocket::connected, this, [this, socket] { socketConnected(socket); });
     connect(socket, &QWebSocket::disconnected, this, [this, socket] { socketDropped(socket); });
-    connect(socket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), this, [this, socket] { socketDropped(socket); });
+    connect(socket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), this,
+            [this, socket] { socketDropped(socket); });
     connect(socket, &QWebSocket::textMessageReceived, this,
             [this, socket](const QString &text) { received(socket, text); });
     socket->open(url);

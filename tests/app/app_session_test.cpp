@@ -33,7 +33,8 @@ protected:
         });
         backend.onRpc("create_company", [this](const Json &params, const HttpRequest &request) {
             const QString user = auth.userOf(request).value_or(QString());
-            const Json stored = backend.tables().insert("companies", {{"name", params["p_name"]}, {"status", "active"}});
+            const Json stored =
+                backend.tables().insert("companies", {{"name", params["p_name"]}, {"status", "active"}});
             join(user, stored["id"].get<std::string>().c_str(), "owner");
             return stored["id"];
         });
@@ -112,9 +113,10 @@ TEST_F(AppSessionTest, SigningInLoadsTheActiveMembershipsWithTheirRoles) {
     signIn();
     ASSERT_TRUE(settled(AuthStage::ready));
 
-    EXPECT_EQ(restCalls(), (QStringList{"POST /rest/v1/rpc/is_platform_admin",
-                                        "GET /rest/v1/memberships?select=role%2Ccompanies%28id%2Cname%2Cstatus%29&user_id=eq."
-                                            + anaId + "&is_active=eq.true"}));
+    EXPECT_EQ(restCalls(),
+              (QStringList{"POST /rest/v1/rpc/is_platform_admin",
+                           "GET /rest/v1/memberships?select=role%2Ccompanies%28id%2Cname%2Cstatus%29&user_id=eq."
+                               + anaId + "&is_active=eq.true"}));
     for (const LoggedRequest &logged : backend.requests()) {
         if (logged.request.line().endsWith("is_platform_admin")) {
             EXPECT_EQ(logged.request.body, "{}");
@@ -414,7 +416,8 @@ TEST_F(AppSessionTest, ASecondCompanyIsAddedButTheFirstStaysCurrent) {
     awaitTask(session->createCompany("Delta Profil ", "Prishtinë", ""));
 
     EXPECT_EQ(backend.requests().at(0).request.line(), "POST /rest/v1/rpc/create_company");
-    EXPECT_EQ(backend.requests().at(0).request.body, R"({"p_name":"Delta Profil ","p_city":"Prishtinë","p_phone":""})");
+    EXPECT_EQ(backend.requests().at(0).request.body,
+              R"({"p_name":"Delta Profil ","p_city":"Prishtinë","p_phone":""})");
     ASSERT_EQ(session->companies().size(), 2u);
     EXPECT_EQ(session->companies()[1].name(), "Delta Profil ");
     EXPECT_EQ(currentId(), "c-alfa");

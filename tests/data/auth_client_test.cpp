@@ -93,7 +93,9 @@ TEST_F(AuthClientTest, PutsEachCallOnTheWireAsTheServiceExpects) {
          R"({"email":"vesa@example.com","password":"vesa-pass-1","data":{"full_name":"Vesa K","locale":"sq"}})",
          false},
         {"resending the confirmation",
-         [](AuthClient &c) { return c.resend("besa@example.com", AuthClient::OtpType::Signup, "https://app.example.test"); },
+         [](AuthClient &c) {
+             return c.resend("besa@example.com", AuthClient::OtpType::Signup, "https://app.example.test");
+         },
          "POST /auth/v1/resend?redirect_to=https%3A%2F%2Fapp.example.test",
          R"({"email":"besa@example.com","type":"signup"})",
          false},
@@ -137,7 +139,8 @@ TEST_F(AuthClientTest, PutsEachCallOnTheWireAsTheServiceExpects) {
         EXPECT_EQ(sent.line(), c.line);
         EXPECT_EQ(sent.header("apikey"), TestBackend::kKey);
         EXPECT_EQ(sent.header("Content-Type"), "application/json");
-        EXPECT_EQ(sent.header("Authorization"), "Bearer " + (c.userBearer ? token.toUtf8() : QByteArray(TestBackend::kKey)));
+        const QByteArray bearer = c.userBearer ? token.toUtf8() : QByteArray(TestBackend::kKey);
+        EXPECT_EQ(sent.header("Authorization"), "Bearer " + bearer);
         if (c.body != nullptr) {
             EXPECT_EQ(sent.body, QByteArray(c.body));
         }

@@ -124,7 +124,8 @@ TEST_F(RealtimeClientTest, ADroppedSocketReconnectsAndTheChannelJoinsAgain) {
 
     realtime.dropSockets();
 
-    ASSERT_TRUE(eventually([&] { return realtime.joins() == 2 && channel->state() == RealtimeChannel::State::Joined; }));
+    ASSERT_TRUE(eventually([&] { return realtime.joins() == 2; }));
+    ASSERT_TRUE(joined(channel));
     EXPECT_EQ(connection.count(), 2);  // down, then up again
     EXPECT_EQ(realtime.joinedTopics(), QStringList{channel->topic()});
     realtime.insertNotification(row("n-3", kUser));
@@ -187,6 +188,19 @@ TEST_F(RealtimeClientTest, ANewAccessTokenReachesTheJoinedChannels) {
     EXPECT_EQ(update["topic"], channel->topic().toStdString());
     EXPECT_EQ(update["payload"], Json({{"access_token", "token-after-refresh"}}));
     EXPECT_EQ(update["join_ref"], realtime.received("phx_join").at(0)["ref"]);
+}
+
+TEST_F(RealtimeClientTest, ARefreshedSignInTokenReachesTheJoinedChannel) {
+    auth.addUser("ana@example.com", "dritare-2026");
+    AuthClient signIn;
+    awaitTask(signIn.signInWithPassword("ana@example.com", "dritare-2026"));
+    ASSERT_TRUE(joined(notificationsOf(kUser)));
+
+    awaitTask(signIn.refreshSession());
+
+    ASSERT_TRUE(eventually([&] { return !realtime.received("access_token").empty(); }));
+    EXPECT_EQ(realtime.received("access_token").at(0)["payload"]["access_token"],
+              signIn.currentSession()->accessToken.toStdString());
 }
 
 TEST_F(RealtimeClientTest, ARefusedJoinIsTriedAgain) {

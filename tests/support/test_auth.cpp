@@ -230,7 +230,8 @@ HttpResponse TestAuth::signUp(const HttpRequest &request) {
         return refusal(422, "weak_password",
                        QStringLiteral("Password should be at least %1 characters.").arg(_minPasswordLength));
     }
-    const Json data = body.is_object() && body.contains("data") && body["data"].is_object() ? body["data"] : Json::object();
+    const bool hasData = body.is_object() && body.contains("data") && body["data"].is_object();
+    const Json data = hasData ? body["data"] : Json::object();
     const QString redirectTo = queryValue(request, QStringLiteral("redirect_to"));
     if (User *existing = find(email)) {
         if (!_confirmationRequired) {
@@ -315,9 +316,8 @@ HttpResponse TestAuth::resend(const HttpRequest &request) {
         return refusal(400, "validation_failed", QStringLiteral("Missing one of these types: signup, email_change"));
     }
     if (user != nullptr && !user->confirmed) {
-        if (auto limited = mail(user->email, QStringLiteral("signup"), queryValue(request, QStringLiteral("redirect_to")))) {
-            return *limited;
-        }
+        const QString redirectTo = queryValue(request, QStringLiteral("redirect_to"));
+        if (auto limited = mail(user->email, QStringLiteral("signup"), redirectTo)) return *limited;
     }
     return HttpResponse::json(200, Json::object());
 }

@@ -97,7 +97,8 @@ private:
     [[nodiscard]] const User *find(const QString &email) const;
     [[nodiscard]] User *byId(const QString &id);
     // Sends a code by e-mail; answers the 429 refusal instead when the address's rate limit forbids it.
-    [[nodiscard]] std::optional<HttpResponse> mail(const QString &email, const QString &type, const QString &redirectTo);
+    [[nodiscard]] std::optional<HttpResponse> mail(const QString &email, const QString &type,
+                                                   const QString &redirectTo);
     [[nodiscard]] Json session(const User &user);
     [[nodiscard]] static Json userJson(const User &user);
     [[nodiscard]] std::optional<QString> bearerUser(const HttpRequest &request, HttpResponse &refusal) const;

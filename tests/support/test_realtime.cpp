@@ -37,7 +37,8 @@ QString valueText(const Json &value) {
 Json columnsOf(const Json &record) {
     Json columns = Json::array();
     for (const auto &[name, value] : record.items()) {
-        columns.push_back({{"name", name}, {"type", value.is_string() ? "text" : value.is_object() ? "jsonb" : "unknown"}});
+        const char *type = value.is_string() ? "text" : value.is_object() ? "jsonb" : "unknown";
+        columns.push_back({{"name", name}, {"type", type}});
     }
     return columns;
 }
