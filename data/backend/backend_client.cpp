@@ -36,7 +36,10 @@ BackendError refusalOf(int status, const QByteArray &body, const QString &reason
                 break;
             }
         }
-        QString code = textOf(json.value("code", Json()));
+        // Newer sign-in APIs put the HTTP status under "code" as a number and their own code
+        // under "error_code".
+        const Json codeValue = json.value("code", Json());
+        QString code = codeValue.is_number() ? QString() : textOf(codeValue);
         if (code.isEmpty()) code = textOf(json.value("error_code", Json()));
         if (message.isEmpty()) message = QStringLiteral("HTTP %1").arg(status);
         return BackendError::refusal(status, code, message, json.value("details", Json()), json.value("hint", Json()));

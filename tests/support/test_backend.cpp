@@ -53,9 +53,11 @@ std::optional<HttpResponse> TestBackend::checkKey(const HttpRequest &request) co
     const QByteArray apikey = request.header("apikey");
     if (apikey.isEmpty()) return HttpResponse::json(401, {{"message", "No API key found in request"}});
     if (apikey != kKey) return HttpResponse::json(401, {{"message", "Invalid API key"}});
-    if (!request.header("Authorization").startsWith("Bearer ")) {
+    const QByteArray authorization = request.header("Authorization");
+    if (!authorization.startsWith("Bearer ")) {
         return HttpResponse::json(401, {{"code", "PGRST301"}, {"message", "No bearer token in request"}});
     }
+    if (_bearerCheck) return _bearerCheck(authorization.mid(7));
     return std::nullopt;
 }
 

@@ -38,6 +38,11 @@ public:
     // A route of its own below the endpoint, for the services that later work adds.
     void mount(const QByteArray &prefix, HttpServer::Handler handler) { _server.route(prefix, std::move(handler)); }
 
+    // Checks the bearer token of table, procedure and function calls beyond its presence; an
+    // answer refuses the call. The sign-in API installs one that knows its tokens.
+    using BearerCheck = std::function<std::optional<HttpResponse>(const QByteArray &token)>;
+    void setBearerCheck(BearerCheck check) { _bearerCheck = std::move(check); }
+
     void fault(const QByteArray &method, const QByteArray &pathPrefix, Fault fault) {
         _server.addFault(method, pathPrefix, std::move(fault));
     }
@@ -55,6 +60,7 @@ private:
     HttpServer _server;
     RestTables _tables;
     std::map<QString, FunctionHandler> _functions;
+    BearerCheck _bearerCheck;
 };
 
 } // namespace tesmaro::test

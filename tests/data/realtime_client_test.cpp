@@ -1,0 +1,218 @@
+// The realtime feed against the local backend's websocket: joins, changes, heartbeats, leaves,
+// tokens, and reconnects after drops.
+#include "data/backend/realtime_client.h"
+#include "tests/support/qt_printers.h"
+#include "tests/support/sign_in_test.h"
+
+#include <QSignalSpy>
+
+namespace tesmaro::test {
+namespace {
+
+using std::chrono::milliseconds;
+
+const QString kUser = QStringLiteral("9b2f3c4d-0000-4000-8000-00000000a001");
+const QString kOther = QStringLiteral("9b2f3c4d-0000-4000-8000-00000000b002");
+
+class RealtimeClientTest : public SignInTest {
+protected:
+    void TearDown() override {
+        RealtimeClient::instance().setHeartbeatInterval(RealtimeClient::kHeartbeatInterval);
+        SignInTest::TearDown();
+    }
+
+    static RealtimeClient &client() { return RealtimeClient::instance(); }
+
+    // A subscribed channel for the user's notifications, as the notification feed opens it.
+    RealtimeChannel *notificationsOf(const QString &user) {
+        RealtimeChannel *channel = client().channel(QStringLiteral("notifications:") + user);
+        channel->onPostgresChanges("INSERT", "public", "notifications", QStringLiteral("user_id=eq.") + user);
+        QObject::connect(channel, &RealtimeChannel::postgresChange,
+                         [this](const Json &record) { delivered.push_back(record); });
+        channel->subscribe();
+        return channel;
+    }
+
+    [[nodiscard]] bool joined(RealtimeChannel *channel) {
+        return eventually([&] { return channel->state() == RealtimeChannel::State::Joined; });
+    }
+
+    static Json row(const QString &id, const QString &user) {
+        return {{"id", id.toStdString()},     {"user_id", user.toStdString()}, {"kind", "quote_accepted"},
+                {"title", "Oferta u pranua"}, {"body", "2026-014"},             {"data", {{"quote_id", "q-14"}}},
+                {"read_at", nullptr}};
+    }
+
+    std::vector<Json> delivered;
+};
+
+TEST_F(RealtimeClientTest, JoinsTheUsersChannelWithThePostgresChangesConfig) {
+    RealtimeChannel *channel = notificationsOf(kUser);
+    ASSERT_TRUE(joined(channel));
+
+    EXPECT_EQ(channel->topic(), "realtime:notifications:" + kUser);
+    EXPECT_EQ(backend.requestLines(),
+              QList<QByteArray>{"GET /realtime/v1/websocket?apikey=local-publishable-key&vsn=1.0.0"});
+    const std::vector<Json> joins = realtime.received("phx_join");
+    ASSERT_EQ(joins.size(), 1u);
+    Json join = joins[0];
+    EXPECT_TRUE(join["ref"].is_string());
+    EXPECT_EQ(join["join_ref"], join["ref"]);
+    join.erase("ref");
+    join.erase("join_ref");
+    const Json expected = Json::parse(R"({"topic":"realtime:notifications:)" + kUser.toStdString() + R"(",
+        "event":"phx_join",
+        "payload":{"config":{"broadcast":{"ack":false,"self":false},"presence":{"key":""},
+                             "postgres_changes":[{"event":"INSERT","schema":"public","table":"notifications",
+                                                  "filter":"user_id=eq.)" + kUser.toStdString() + R"("}],
+                             "private":false},
+                   "access_token":"local-publishable-key"}})");
+    EXPECT_EQ(join, expected);
+}
+
+TEST_F(RealtimeClientTest, JoinsWithTheUsersAccessTokenOnceSignedIn) {
+    auth.addUser("ana@example.com", "dritare-2026");
+    AuthClient signIn;
+    awaitTask(signIn.signInWithPassword("ana@example.com", "dritare-2026"));
+
+    ASSERT_TRUE(joined(notificationsOf(kUser)));
+
+    EXPECT_EQ(realtime.received("phx_join").at(0)["payload"]["access_token"],
+              signIn.currentSession()->accessToken.toStdString());
+}
+
+TEST_F(RealtimeClientTest, DeliversTheRowsInsertedForItsUserOnly) {
+    ASSERT_TRUE(joined(notificationsOf(kUser)));
+
+    realtime.insertNotification(row("n-1", kOther));
+    const Json stored = realtime.insertNotification(row("n-2", kUser));
+
+    ASSERT_TRUE(eventually([&] { return !delivered.empty(); }));
+    ASSERT_EQ(delivered.size(), 1u);
+    EXPECT_EQ(delivered[0], stored);
+}
+
+TEST_F(RealtimeClientTest, SendsHeartbeatsAtItsIntervalAndStaysConnectedWhileTheyAreAnswered) {
+    client().setHeartbeatInterval(milliseconds(250));  // long enough for an answer on a busy machine
+    ASSERT_TRUE(joined(notificationsOf(kUser)));
+
+    ASSERT_TRUE(eventually([&] { return realtime.received("heartbeat").size() >= 3; }));
+    for (const Json &beat : realtime.received("heartbeat")) {
+        EXPECT_EQ(beat["topic"], "phoenix");
+        EXPECT_EQ(beat["payload"], Json::object());
+        EXPECT_TRUE(beat["ref"].is_string());
+    }
+    EXPECT_EQ(realtime.joins(), 1);
+    EXPECT_TRUE(client().isConnected());
+}
+
+TEST_F(RealtimeClientTest, AnUnansweredHeartbeatDropsTheSocketAndTheChannelJoinsAgain) {
+    client().setHeartbeatInterval(milliseconds(40));
+    realtime.setHeartbeatAnswers(false);
+    RealtimeChannel *channel = notificationsOf(kUser);
+    ASSERT_TRUE(joined(channel));
+
+    ASSERT_TRUE(eventually([&] { return realtime.joins() >= 2; }));
+    realtime.setHeartbeatAnswers(true);
+    ASSERT_TRUE(joined(channel));
+}
+
+TEST_F(RealtimeClientTest, ADroppedSocketReconnectsAndTheChannelJoinsAgain) {
+    RealtimeChannel *channel = notificationsOf(kUser);
+    ASSERT_TRUE(joined(channel));
+    QSignalSpy connection(&client(), &RealtimeClient::connectionChanged);
+
+    realtime.dropSockets();
+
+    ASSERT_TRUE(eventually([&] { return realtime.joins() == 2; }));
+    ASSERT_TRUE(joined(channel));
+    EXPECT_EQ(connection.count(), 2);  // down, then up again
+    EXPECT_EQ(realtime.joinedTopics(), QStringList{channel->topic()});
+    realtime.insertNotification(row("n-3", kUser));
+    ASSERT_TRUE(eventually([&] { return !delivered.empty(); }));
+    EXPECT_EQ(delivered.size(), 1u);
+}
+
+TEST_F(RealtimeClientTest, AStartWhileTheBackendIsUnreachableJoinsOnceItAnswers) {
+    backend.refuse();
+    RealtimeChannel *channel = notificationsOf(kUser);
+    ASSERT_TRUE(eventually([&] { return channel->state() == RealtimeChannel::State::Errored; }));
+
+    ASSERT_TRUE(backend.resume());
+
+    ASSERT_TRUE(joined(channel));
+    EXPECT_EQ(realtime.joins(), 1);
+}
+
+TEST_F(RealtimeClientTest, RemovingTheLastChannelLeavesItAndClosesTheSocket) {
+    RealtimeChannel *channel = notificationsOf(kUser);
+    ASSERT_TRUE(joined(channel));
+    const Json joinRef = realtime.received("phx_join").at(0)["ref"];
+    QPointer<RealtimeChannel> watched(channel);
+
+    awaitTask(client().removeChannel(channel));
+
+    const std::vector<Json> leaves = realtime.received("phx_leave");
+    ASSERT_EQ(leaves.size(), 1u);
+    EXPECT_EQ(leaves[0]["topic"], "realtime:notifications:" + kUser.toStdString());
+    EXPECT_EQ(leaves[0]["join_ref"], joinRef);
+    EXPECT_TRUE(realtime.joinedTopics().isEmpty());
+    EXPECT_FALSE(client().isConnected());
+    ASSERT_TRUE(eventually([&] { return realtime.openSockets() == 0 && watched.isNull(); }));
+    EXPECT_TRUE(client().channels().empty());
+    QTest::qWait(150);  // longer than every reconnect wait: nothing comes back
+    EXPECT_EQ(realtime.openSockets(), 0);
+    EXPECT_EQ(realtime.joins(), 1);
+}
+
+TEST_F(RealtimeClientTest, RemovingAChannelWhileTheSocketIsDownNeedsNoAnswer) {
+    RealtimeChannel *channel = notificationsOf(kUser);
+    ASSERT_TRUE(joined(channel));
+    backend.refuse();
+    realtime.dropSockets();
+    ASSERT_TRUE(eventually([&] { return !client().isConnected(); }));
+
+    awaitTask(client().removeChannel(channel), std::chrono::seconds(2));
+
+    EXPECT_TRUE(client().channels().empty());
+}
+
+TEST_F(RealtimeClientTest, ANewAccessTokenReachesTheJoinedChannels) {
+    RealtimeChannel *channel = notificationsOf(kUser);
+    ASSERT_TRUE(joined(channel));
+
+    client().setAuth(QStringLiteral("token-after-refresh"));
+
+    ASSERT_TRUE(eventually([&] { return !realtime.received("access_token").empty(); }));
+    const Json update = realtime.received("access_token").at(0);
+    EXPECT_EQ(update["topic"], channel->topic().toStdString());
+    EXPECT_EQ(update["payload"], Json({{"access_token", "token-after-refresh"}}));
+    EXPECT_EQ(update["join_ref"], realtime.received("phx_join").at(0)["ref"]);
+}
+
+TEST_F(RealtimeClientTest, ARefreshedSignInTokenReachesTheJoinedChannel) {
+    auth.addUser("ana@example.com", "dritare-2026");
+    AuthClient signIn;
+    awaitTask(signIn.signInWithPassword("ana@example.com", "dritare-2026"));
+    ASSERT_TRUE(joined(notificationsOf(kUser)));
+
+    awaitTask(signIn.refreshSession());
+
+    ASSERT_TRUE(eventually([&] { return !realtime.received("access_token").empty(); }));
+    EXPECT_EQ(realtime.received("access_token").at(0)["payload"]["access_token"],
+              signIn.currentSession()->accessToken.toStdString());
+}
+
+TEST_F(RealtimeClientTest, ARefusedJoinIsTriedAgain) {
+    client().setAuth(QStringLiteral("not-a-token"));
+    RealtimeChannel *channel = notificationsOf(kUser);
+    ASSERT_TRUE(eventually([&] { return channel->state() == RealtimeChannel::State::Errored; }));
+
+    client().setAuth(QString());  // the key is accepted
+
+    ASSERT_TRUE(joined(channel));
+    EXPECT_GE(realtime.received("phx_join").size(), 2u);
+}
+
+} // namespace
+} // namespace tesmaro::test

@@ -1,0 +1,383 @@
+#include "tests/support/test_auth.h"
+
+#include "tests/support/test_backend.h"
+
+#include <QDateTime>
+#include <QRandomGenerator>
+#include <QUuid>
+
+namespace tesmaro::test {
+namespace {
+
+constexpr qint64 kCodeLifetimeMs = 3600 * 1000;
+
+qint64 nowMs() {
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+std::string utf8(const QString &text) {
+    return text.toStdString();
+}
+
+QString textOf(const Json &body, const char *key) {
+    if (!body.is_object()) return {};
+    const auto found = body.find(key);
+    if (found == body.end() || !found->is_string()) return {};
+    return QString::fromStdString(found->get<std::string>());
+}
+
+// The service's refusals: {"code", "msg"} with the HTTP status.
+HttpResponse refusal(int status, const char *code, const QString &message) {
+    return HttpResponse::json(status, {{"code", code}, {"msg", utf8(message)}});
+}
+
+HttpResponse invalidCode() {
+    return refusal(403, "otp_expired", QStringLiteral("Token has expired or is invalid"));
+}
+
+QString queryValue(const HttpRequest &request, const QString &name) {
+    for (const auto &[key, value] : request.queryItems()) {
+        if (key == name) return value;
+    }
+    return {};
+}
+
+QString newId() {
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+QString sixDigits() {
+    return QStringLiteral("%1").arg(QRandomGenerator::global()->bounded(1000000), 6, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+TestAuth::TestAuth(TestBackend &backend) : _backend(backend) {
+    _backend.mount("/auth/v1/", [this](const HttpRequest &request) { return handle(request); });
+    _backend.setBearerCheck([this](const QByteArray &token) -> std::optional<HttpResponse> {
+        if (token == TestBackend::kKey) return std::nullopt;
+        switch (tokenState(QString::fromUtf8(token))) {
+        case TokenState::Valid: return std::nullopt;
+        case TokenState::Expired: return HttpResponse::json(401, {{"code", "PGRST301"}, {"message", "JWT expired"}});
+        case TokenState::Unknown: break;
+        }
+        return HttpResponse::json(401, {{"code", "PGRST301"}, {"message", "JWT cannot be verified"}});
+    });
+}
+
+TestAuth::~TestAuth() {
+    _backend.setBearerCheck(nullptr);
+    _backend.mount("/auth/v1/", [](const HttpRequest &) {
+        return HttpResponse::json(404, {{"message", "The sign-in service is gone"}});
+    });
+}
+
+QString TestAuth::addUser(const QString &email, const QString &password, const Json &metadata, bool confirmed) {
+    User user;
+    user.id = newId();
+    user.email = email.trimmed().toLower();
+    user.password = password;
+    user.confirmed = confirmed;
+    user.metadata = metadata;
+    _users.push_back(user);
+    return user.id;
+}
+
+TestAuth::User *TestAuth::find(const QString &email) {
+    const QString wanted = email.trimmed().toLower();
+    for (User &user : _users) {
+        if (user.email == wanted) return &user;
+    }
+    return nullptr;
+}
+
+const TestAuth::User *TestAuth::find(const QString &email) const {
+    return const_cast<TestAuth *>(this)->find(email);
+}
+
+TestAuth::User *TestAuth::byId(const QString &id) {
+    for (User &user : _users) {
+        if (user.id == id) return &user;
+    }
+    return nullptr;
+}
+
+std::optional<QString> TestAuth::userIdOf(const QString &email) const {
+    const User *user = find(email);
+    if (user == nullptr) return std::nullopt;
+    return user->id;
+}
+
+bool TestAuth::isConfirmed(const QString &email) const {
+    const User *user = find(email);
+    return user != nullptr && user->confirmed;
+}
+
+bool TestAuth::passwordIs(const QString &email, const QString &password) const {
+    const User *user = find(email);
+    return user != nullptr && user->password == password;
+}
+
+Json TestAuth::metadataOf(const QString &email) const {
+    const User *user = find(email);
+    return user == nullptr ? Json() : user->metadata;
+}
+
+TestAuth::TokenState TestAuth::tokenState(const QString &accessToken) const {
+    const auto found = _accessTokens.find(accessToken);
+    if (found == _accessTokens.end()) return TokenState::Unknown;
+    return nowMs() < found->second.expiresAtMs ? TokenState::Valid : TokenState::Expired;
+}
+
+std::optional<QString> TestAuth::userOf(const HttpRequest &request) const {
+    const QByteArray authorization = request.header("Authorization");
+    if (!authorization.startsWith("Bearer ")) return std::nullopt;
+    const QString token = QString::fromUtf8(authorization.mid(7));
+    if (tokenState(token) != TokenState::Valid) return std::nullopt;
+    return _accessTokens.at(token).userId;
+}
+
+QString TestAuth::lastCode(const QString &email, const QString &type) const {
+    const QString wanted = email.trimmed().toLower();
+    for (auto it = _mailbox.rbegin(); it != _mailbox.rend(); ++it) {
+        if (it->email == wanted && it->type == type) return it->code;
+    }
+    return {};
+}
+
+void TestAuth::expireAccessTokens() {
+    for (auto &[token, access] : _accessTokens) access.expiresAtMs = std::min(access.expiresAtMs, nowMs());
+}
+
+void TestAuth::expireCodes() {
+    for (SentCode &code : _codes) code.expiresAtMs = std::min(code.expiresAtMs, nowMs());
+}
+
+HttpResponse TestAuth::handle(const HttpRequest &request) {
+    if (request.header("apikey") != TestBackend::kKey) {
+        return HttpResponse::json(401, {{"message", "Invalid API key"}});
+    }
+    const QByteArray path = request.path().mid(int(qstrlen("/auth/v1")));
+    if (request.method == "POST" && path == "/signup") return signUp(request);
+    if (request.method == "POST" && path == "/token") return token(request);
+    if (request.method == "POST" && path == "/verify") return verify(request);
+    if (request.method == "POST" && path == "/resend") return resend(request);
+    if (request.method == "POST" && path == "/recover") return recover(request);
+    if ((request.method == "GET" || request.method == "PUT") && path == "/user") return user(request);
+    if (request.method == "POST" && path == "/logout") return logout(request);
+    return refusal(404, "not_found", QStringLiteral("Unknown route ") + QString::fromUtf8(request.line()));
+}
+
+std::optional<HttpResponse> TestAuth::mail(const QString &email, const QString &type, const QString &redirectTo) {
+    const QString address = email.trimmed().toLower();
+    const qint64 now = nowMs();
+    const auto last = _lastMailMs.find(address);
+    if (_emailInterval > 0 && last != _lastMailMs.end() && now - last->second < qint64(_emailInterval) * 1000) {
+        return refusal(429, "over_email_send_rate_limit",
+                       QStringLiteral("For security purposes, you can only request this after %1 seconds.")
+                           .arg(_emailInterval));
+    }
+    _lastMailMs[address] = now;
+    // Only the newest code of a type is good.
+    for (SentCode &code : _codes) {
+        if (code.email == address && code.type == type) code.used = true;
+    }
+    const QString code = sixDigits();
+    _codes.push_back({address, type, code, now + kCodeLifetimeMs, false});
+    _mailbox.push_back({address, type, code, redirectTo});
+    return std::nullopt;
+}
+
+Json TestAuth::userJson(const User &user) {
+    Json identities = Json::array();
+    identities.push_back({{"identity_id", utf8(user.id)},
+                          {"id", utf8(user.id)},
+                          {"user_id", utf8(user.id)},
+                          {"provider", "email"},
+                          {"identity_data", {{"email", utf8(user.email)}, {"sub", utf8(user.id)}}}});
+    return {{"id", utf8(user.id)},
+            {"aud", "authenticated"},
+            {"role", "authenticated"},
+            {"email", utf8(user.email)},
+            {"email_confirmed_at", user.confirmed ? Json("2026-01-01T00:00:00Z") : Json()},
+            {"identities", identities},
+            {"user_metadata", user.metadata}};
+}
+
+Json TestAuth::session(const User &user) {
+    ++_serial;
+    const QString access = QStringLiteral("access-%1-%2").arg(_serial).arg(newId());
+    const QString refresh = QStringLiteral("refresh-%1-%2").arg(_serial).arg(newId());
+    const qint64 expiresAt = nowMs() / 1000 + _tokenLifetime;
+    _accessTokens[access] = {user.id, expiresAt * 1000};
+    _refreshTokens[refresh] = {user.id, false};
+    return {{"access_token", utf8(access)},
+            {"token_type", "bearer"},
+            {"expires_in", _tokenLifetime},
+            {"expires_at", expiresAt},
+            {"refresh_token", utf8(refresh)},
+            {"user", userJson(user)}};
+}
+
+HttpResponse TestAuth::signUp(const HttpRequest &request) {
+    const Json body = request.json();
+    const QString email = textOf(body, "email").trimmed().toLower();
+    const QString password = textOf(body, "password");
+    if (!email.contains(QLatin1Char('@'))) {
+        return refusal(400, "validation_failed", QStringLiteral("Unable to validate email address: invalid format"));
+    }
+    if (password.size() < _minPasswordLength) {
+        return refusal(422, "weak_password",
+                       QStringLiteral("Password should be at least %1 characters.").arg(_minPasswordLength));
+    }
+    const bool hasData = body.is_object() && body.contains("data") && body["data"].is_object();
+    const Json data = hasData ? body["data"] : Json::object();
+    const QString redirectTo = queryValue(request, QStringLiteral("redirect_to"));
+    if (User *existing = find(email)) {
+        if (!_confirmationRequired) {
+            return refusal(422, "user_already_exists", QStringLiteral("User already registered"));
+        }
+        if (existing->confirmed) {
+            // The service does not tell who has an account: a made-up user without identities.
+            User ghost;
+            ghost.id = newId();
+            ghost.email = email;
+            ghost.metadata = data;
+            Json answer = userJson(ghost);
+            answer["identities"] = Json::array();
+            return HttpResponse::json(200, answer);
+        }
+        if (auto limited = mail(email, QStringLiteral("signup"), redirectTo)) return *limited;
+        existing->password = password;
+        existing->metadata = data;
+        return HttpResponse::json(200, userJson(*existing));
+    }
+    User user;
+    user.id = newId();
+    user.email = email;
+    user.password = password;
+    user.metadata = data;
+    user.confirmed = !_confirmationRequired;
+    if (_confirmationRequired) {
+        if (auto limited = mail(email, QStringLiteral("signup"), redirectTo)) return *limited;
+        _users.push_back(user);
+        return HttpResponse::json(200, userJson(user));
+    }
+    _users.push_back(user);
+    return HttpResponse::json(200, session(_users.back()));
+}
+
+HttpResponse TestAuth::token(const HttpRequest &request) {
+    const Json body = request.json();
+    const QString grant = queryValue(request, QStringLiteral("grant_type"));
+    if (grant == QLatin1String("password")) {
+        const User *user = find(textOf(body, "email"));
+        if (user == nullptr || user->password != textOf(body, "password")) {
+            return refusal(400, "invalid_credentials", QStringLiteral("Invalid login credentials"));
+        }
+        if (!user->confirmed) return refusal(400, "email_not_confirmed", QStringLiteral("Email not confirmed"));
+        return HttpResponse::json(200, session(*user));
+    }
+    if (grant == QLatin1String("refresh_token")) {
+        const auto found = _refreshTokens.find(textOf(body, "refresh_token"));
+        if (found == _refreshTokens.end() || found->second.used) {
+            return refusal(400, "refresh_token_not_found",
+                           QStringLiteral("Invalid Refresh Token: Refresh Token Not Found"));
+        }
+        found->second.used = true;
+        const User *user = byId(found->second.userId);
+        if (user == nullptr) return refusal(404, "user_not_found", QStringLiteral("User not found"));
+        return HttpResponse::json(200, session(*user));
+    }
+    return refusal(400, "validation_failed", QStringLiteral("Unsupported grant type"));
+}
+
+HttpResponse TestAuth::verify(const HttpRequest &request) {
+    const Json body = request.json();
+    const QString email = textOf(body, "email").trimmed().toLower();
+    const QString code = textOf(body, "token");
+    const QString type = textOf(body, "type");
+    User *user = find(email);
+    if (user == nullptr) return invalidCode();
+    for (SentCode &sent : _codes) {
+        if (sent.email != email || sent.type != type || sent.code != code || sent.used) continue;
+        if (nowMs() >= sent.expiresAtMs) return invalidCode();
+        sent.used = true;
+        if (type == QLatin1String("signup")) user->confirmed = true;
+        return HttpResponse::json(200, session(*user));
+    }
+    return invalidCode();
+}
+
+HttpResponse TestAuth::resend(const HttpRequest &request) {
+    const Json body = request.json();
+    const User *user = find(textOf(body, "email"));
+    if (textOf(body, "type") != QLatin1String("signup")) {
+        return refusal(400, "validation_failed", QStringLiteral("Missing one of these types: signup, email_change"));
+    }
+    if (user != nullptr && !user->confirmed) {
+        const QString redirectTo = queryValue(request, QStringLiteral("redirect_to"));
+        if (auto limited = mail(user->email, QStringLiteral("signup"), redirectTo)) return *limited;
+    }
+    return HttpResponse::json(200, Json::object());
+}
+
+HttpResponse TestAuth::recover(const HttpRequest &request) {
+    const User *user = find(textOf(request.json(), "email"));
+    if (user != nullptr) {
+        if (auto limited = mail(user->email, QStringLiteral("recovery"), {})) return *limited;
+    }
+    return HttpResponse::json(200, Json::object());
+}
+
+std::optional<QString> TestAuth::bearerUser(const HttpRequest &request, HttpResponse &refused) const {
+    const QByteArray authorization = request.header("Authorization");
+    const QString token = QString::fromUtf8(authorization.mid(7));
+    switch (tokenState(token)) {
+    case TokenState::Valid: return _accessTokens.at(token).userId;
+    case TokenState::Expired:
+        refused = refusal(401, "bad_jwt",
+                          QStringLiteral("invalid JWT: unable to parse or verify signature, token has invalid claims: "
+                                         "token is expired"));
+        return std::nullopt;
+    case TokenState::Unknown: break;
+    }
+    refused = refusal(403, "bad_jwt", QStringLiteral("invalid JWT: unable to parse or verify signature"));
+    return std::nullopt;
+}
+
+HttpResponse TestAuth::user(const HttpRequest &request) {
+    HttpResponse refused;
+    const std::optional<QString> userId = bearerUser(request, refused);
+    if (!userId) return refused;
+    User *user = byId(*userId);
+    if (user == nullptr) return refusal(404, "user_not_found", QStringLiteral("User not found"));
+    if (request.method == "PUT") {
+        const Json body = request.json();
+        if (body.is_object() && body.contains("password")) {
+            const QString password = textOf(body, "password");
+            if (password.size() < _minPasswordLength) {
+                return refusal(422, "weak_password",
+                               QStringLiteral("Password should be at least %1 characters.").arg(_minPasswordLength));
+            }
+            user->password = password;
+        }
+        if (body.is_object() && body.contains("data") && body["data"].is_object()) {
+            for (const auto &[key, value] : body["data"].items()) user->metadata[key] = value;
+        }
+    }
+    return HttpResponse::json(200, userJson(*user));
+}
+
+HttpResponse TestAuth::logout(const HttpRequest &request) {
+    HttpResponse refused;
+    const std::optional<QString> userId = bearerUser(request, refused);
+    if (!userId) return refused;
+    std::erase_if(_accessTokens, [&](const auto &entry) { return entry.second.userId == *userId; });
+    for (auto &[token, refresh] : _refreshTokens) {
+        if (refresh.userId == *userId) refresh.used = true;
+    }
+    return HttpResponse::empty(204);
+}
+
+} // namespace tesmaro::test

@@ -1,0 +1,120 @@
+#pragma once
+
+#include "engine/format_error.h"
+#include "tests/support/http_server.h"
+
+#include <QString>
+
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace tesmaro::test {
+
+class TestBackend;
+
+// The sign-in API of the local backend under /auth/v1, mounted on a TestBackend: users with
+// passwords and metadata, sessions whose access tokens expire, refresh tokens that serve once,
+// one-time codes (signup, recovery) delivered to a mailbox that the tests read, per-address
+// e-mail rate limits answered with 429, and the service's error codes. It also teaches the
+// backend's table calls to refuse expired or revoked access tokens.
+class TestAuth {
+public:
+    struct Mail {
+        QString email;
+        QString type;  // "signup" or "recovery"
+        QString code;
+        QString redirectTo;
+    };
+    enum class TokenState { Valid, Expired, Unknown };
+
+    explicit TestAuth(TestBackend &backend);
+    ~TestAuth();
+    TestAuth(const TestAuth &) = delete;
+    TestAuth &operator=(const TestAuth &) = delete;
+
+    // A user who can sign in with the password (unless not confirmed); answers the user's id.
+    QString addUser(const QString &email, const QString &password, const Json &metadata = Json::object(),
+                    bool confirmed = true);
+    [[nodiscard]] std::optional<QString> userIdOf(const QString &email) const;
+    [[nodiscard]] bool isConfirmed(const QString &email) const;
+    [[nodiscard]] bool passwordIs(const QString &email, const QString &password) const;
+    [[nodiscard]] Json metadataOf(const QString &email) const;
+
+    // The signed-in user of a call, by its bearer token; none for the key or a token that is not
+    // valid now.
+    [[nodiscard]] std::optional<QString> userOf(const HttpRequest &request) const;
+    [[nodiscard]] TokenState tokenState(const QString &accessToken) const;
+
+    [[nodiscard]] const std::vector<Mail> &mailbox() const { return _mailbox; }
+    // The newest code of that type sent to the address; empty when none was.
+    [[nodiscard]] QString lastCode(const QString &email, const QString &type) const;
+
+    // With confirmation on (the default), a sign-up waits for its code; off, it signs in at once.
+    void setConfirmationRequired(bool required) { _confirmationRequired = required; }
+    void setTokenLifetime(int seconds) { _tokenLifetime = seconds; }
+    // At most one e-mail per address within this many seconds; 0 (the default) means no limit.
+    void setEmailInterval(int seconds) { _emailInterval = seconds; }
+    // Every access token issued so far has expired.
+    void expireAccessTokens();
+    // Every code sent so far has expired.
+    void expireCodes();
+
+private:
+    struct User {
+        QString id;
+        QString email;
+        QString password;
+        bool confirmed = false;
+        Json metadata = Json::object();
+    };
+    struct AccessToken {
+        QString userId;
+        qint64 expiresAtMs = 0;
+    };
+    struct RefreshToken {
+        QString userId;
+        bool used = false;
+    };
+    struct SentCode {
+        QString email;
+        QString type;
+        QString code;
+        qint64 expiresAtMs = 0;
+        bool used = false;
+    };
+
+    [[nodiscard]] HttpResponse handle(const HttpRequest &request);
+    [[nodiscard]] HttpResponse signUp(const HttpRequest &request);
+    [[nodiscard]] HttpResponse token(const HttpRequest &request);
+    [[nodiscard]] HttpResponse verify(const HttpRequest &request);
+    [[nodiscard]] HttpResponse resend(const HttpRequest &request);
+    [[nodiscard]] HttpResponse recover(const HttpRequest &request);
+    [[nodiscard]] HttpResponse user(const HttpRequest &request);
+    [[nodiscard]] HttpResponse logout(const HttpRequest &request);
+
+    [[nodiscard]] User *find(const QString &email);
+    [[nodiscard]] const User *find(const QString &email) const;
+    [[nodiscard]] User *byId(const QString &id);
+    // Sends a code by e-mail; answers the 429 refusal instead when the address's rate limit forbids it.
+    [[nodiscard]] std::optional<HttpResponse> mail(const QString &email, const QString &type,
+                                                   const QString &redirectTo);
+    [[nodiscard]] Json session(const User &user);
+    [[nodiscard]] static Json userJson(const User &user);
+    [[nodiscard]] std::optional<QString> bearerUser(const HttpRequest &request, HttpResponse &refusal) const;
+
+    TestBackend &_backend;
+    std::vector<User> _users;
+    std::map<QString, AccessToken> _accessTokens;
+    std::map<QString, RefreshToken> _refreshTokens;
+    std::vector<SentCode> _codes;
+    std::vector<Mail> _mailbox;
+    std::map<QString, qint64> _lastMailMs;
+    bool _confirmationRequired = true;
+    int _tokenLifetime = 3600;
+    int _emailInterval = 0;
+    int _minPasswordLength = 6;
+    int _serial = 0;
+};
+
+} // namespace tesmaro::test

@@ -1,0 +1,232 @@
+#include "tests/support/test_realtime.h"
+
+#include "tests/support/test_auth.h"
+#include "tests/support/test_backend.h"
+
+#include <QDateTime>
+#include <QTcpSocket>
+#include <QUrlQuery>
+#include <QWebSocket>
+
+namespace tesmaro::test {
+namespace {
+
+std::string utf8(const QString &text) {
+    return text.toStdString();
+}
+
+QString textOf(const Json &json, const char *key) {
+    if (!json.is_object()) return {};
+    const auto found = json.find(key);
+    if (found == json.end()) return {};
+    if (found->is_string()) return QString::fromStdString(found->get<std::string>());
+    if (found->is_number()) return QString::fromStdString(found->dump());
+    return {};
+}
+
+bool sameOrAny(const QString &wanted, const QString &actual) {
+    return wanted == QLatin1String("*") || wanted == actual;
+}
+
+QString valueText(const Json &value) {
+    if (value.is_string()) return QString::fromStdString(value.get<std::string>());
+    if (value.is_null()) return QStringLiteral("null");
+    return QString::fromStdString(value.dump());
+}
+
+Json columnsOf(const Json &record) {
+    Json columns = Json::array();
+    for (const auto &[name, value] : record.items()) {
+        const char *type = value.is_string() ? "text" : value.is_object() ? "jsonb" : "unknown";
+        columns.push_back({{"name", name}, {"type", type}});
+    }
+    return columns;
+}
+
+} // namespace
+
+TestRealtime::TestRealtime(TestBackend &backend, const TestAuth *auth)
+    : _backend(backend), _auth(auth), _server(QStringLiteral("local realtime"), QWebSocketServer::NonSecureMode) {
+    connect(&_server, &QWebSocketServer::newConnection, this, &TestRealtime::accept);
+    _backend.server().takeOver("/realtime/v1/", [this](QTcpSocket *socket) { _server.handleConnection(socket); });
+}
+
+TestRealtime::~TestRealtime() {
+    _backend.server().takeOver("/realtime/v1/", [](QTcpSocket *socket) { socket->abort(); });
+    for (Connection &connection : _connections) {
+        if (!connection.socket) continue;
+        connection.socket->disconnect(this);
+        connection.socket->abort();
+        delete connection.socket;
+    }
+}
+
+void TestRealtime::accept() {
+    while (QWebSocket *socket = _server.nextPendingConnection()) {
+        const QUrl url = socket->requestUrl();
+        const QUrlQuery query(url);
+        if (url.path() != QLatin1String("/realtime/v1/websocket")
+            || query.queryItemValue(QStringLiteral("apikey")) != QLatin1String(TestBackend::kKey)
+            || query.queryItemValue(QStringLiteral("vsn")) != QLatin1String("1.0.0")) {
+            socket->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("Invalid API key or version"));
+            socket->deleteLater();
+            continue;
+        }
+        _connections.push_back({socket, {}});
+        connect(socket, &QWebSocket::textMessageReceived, this,
+                [this, socket](const QString &text) { receive(socket, text); });
+        connect(socket, &QWebSocket::disconnected, this, [this, socket] {
+            std::erase_if(_connections, [socket](const Connection &each) { return each.socket == socket; });
+            socket->deleteLater();
+        });
+    }
+}
+
+TestRealtime::Connection *TestRealtime::connectionOf(QWebSocket *socket) {
+    for (Connection &connection : _connections) {
+        if (connection.socket == socket) return &connection;
+    }
+    return nullptr;
+}
+
+bool TestRealtime::tokenAccepted(const QString &token) const {
+    if (_auth == nullptr || token == QLatin1String(TestBackend::kKey)) return true;
+    return _auth->tokenState(token) == TestAuth::TokenState::Valid;
+}
+
+void TestRealtime::reply(QWebSocket *socket, const Json &message, const Json &payload) {
+    const Json answer = {{"topic", message.value("topic", Json())},
+                         {"event", "phx_reply"},
+                         {"payload", payload},
+                         {"ref", message.value("ref", Json())},
+                         {"join_ref", message.value("join_ref", Json())}};
+    socket->sendTextMessage(QString::fromStdString(answer.dump()));
+}
+
+void TestRealtime::receive(QWebSocket *socket, const QString &text) {
+    Connection *connection = connectionOf(socket);
+    const Json message = Json::parse(text.toStdString(), nullptr, false);
+    if (connection == nullptr || !message.is_object()) return;
+    _received.push_back(message);
+    const QString topic = textOf(message, "topic");
+    const QString event = textOf(message, "event");
+    const Json payload = message.value("payload", Json::object());
+
+    if (topic == QLatin1String("phoenix") && event == QLatin1String("heartbeat")) {
+        if (_answerHeartbeats) reply(socket, message, {{"status", "ok"}, {"response", Json::object()}});
+        return;
+    }
+    if (event == QLatin1String("phx_join")) {
+        const QString token = textOf(payload, "access_token");
+        if (!tokenAccepted(token)) {
+            reply(socket, message, {{"status", "error"}, {"response", {{"reason", "Invalid token"}}}});
+            return;
+        }
+        Joined joined{topic, textOf(message, "join_ref"), token, {}};
+        Json answered = Json::array();
+        const Json config = payload.value("config", Json::object());
+        for (const Json &change : config.value("postgres_changes", Json::array())) {
+            Binding binding;
+            binding.id = ++_bindingIds;
+            binding.event = textOf(change, "event");
+            binding.schema = textOf(change, "schema");
+            binding.table = textOf(change, "table");
+            const QString filter = textOf(change, "filter");
+            const qsizetype equals = filter.indexOf(QLatin1String("=eq."));
+            if (equals > 0) {
+                binding.filterColumn = filter.left(equals);
+                binding.filterValue = filter.mid(equals + 4);
+            }
+            joined.bindings.push_back(binding);
+            Json echoed = change;
+            echoed["id"] = binding.id;
+            answered.push_back(echoed);
+        }
+        std::erase_if(connection->channels, [&](const Joined &each) { return each.topic == topic; });
+        connection->channels.push_back(joined);
+        ++_joins;
+        reply(socket, message, {{"status", "ok"}, {"response", {{"postgres_changes", answered}}}});
+        return;
+    }
+    if (event == QLatin1String("phx_leave")) {
+        std::erase_if(connection->channels, [&](const Joined &each) { return each.topic == topic; });
+        reply(socket, message, {{"status", "ok"}, {"response", Json::object()}});
+        return;
+    }
+    if (event == QLatin1String("access_token")) {
+        for (Joined &joined : connection->channels) {
+            if (joined.topic == topic) joined.accessToken = textOf(payload, "access_token");
+        }
+    }
+}
+
+Json TestRealtime::insertNotification(const Json &row) {
+    const Json stored = _backend.tables().insert(QStringLiteral("notifications"), row);
+    const Json record = stored.is_array() ? stored.at(0) : stored;
+    push(QStringLiteral("notifications"), record);
+    return record;
+}
+
+void TestRealtime::push(const QString &table, const Json &record) {
+    for (Connection &connection : _connections) {
+        if (!connection.socket) continue;
+        for (const Joined &joined : connection.channels) {
+            Json ids = Json::array();
+            for (const Binding &binding : joined.bindings) {
+                if (!sameOrAny(binding.event, QStringLiteral("INSERT")) || binding.schema != QLatin1String("public")
+                    || binding.table != table) {
+                    continue;
+                }
+                if (!binding.filterColumn.isEmpty()
+                    && valueText(record.value(utf8(binding.filterColumn), Json())) != binding.filterValue) {
+                    continue;
+                }
+                ids.push_back(binding.id);
+            }
+            if (ids.empty()) continue;
+            const Json data = {{"schema", "public"},
+                               {"table", utf8(table)},
+                               {"commit_timestamp", utf8(QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs))},
+                               {"type", "INSERT"},
+                               {"columns", columnsOf(record)},
+                               {"record", record},
+                               {"errors", nullptr}};
+            const Json message = {{"topic", utf8(joined.topic)},
+                                  {"event", "postgres_changes"},
+                                  {"payload", {{"ids", ids}, {"data", data}}},
+                                  {"ref", nullptr}};
+            connection.socket->sendTextMessage(QString::fromStdString(message.dump()));
+        }
+    }
+}
+
+void TestRealtime::dropSockets() {
+    std::vector<QPointer<QWebSocket>> sockets;
+    for (const Connection &connection : _connections) sockets.push_back(connection.socket);
+    for (const QPointer<QWebSocket> &socket : sockets) {
+        if (socket) socket->abort();
+    }
+}
+
+int TestRealtime::openSockets() const {
+    return int(std::count_if(_connections.begin(), _connections.end(),
+                             [](const Connection &each) { return !each.socket.isNull(); }));
+}
+
+QStringList TestRealtime::joinedTopics() const {
+    QStringList topics;
+    for (const Connection &connection : _connections) {
+        for (const Joined &joined : connection.channels) topics << joined.topic;
+    }
+    return topics;
+}
+
+std::vector<Json> TestRealtime::received(const QString &event) const {
+    std::vector<Json> matching;
+    for (const Json &message : _received) {
+        if (textOf(message, "event") == event) matching.push_back(message);
+    }
+    return matching;
+}
+
+} // namespace tesmaro::test

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "engine/format_error.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QWebSocketServer>
+
+#include <vector>
+
+class QWebSocket;
+
+namespace tesmaro::test {
+
+class TestAuth;
+class TestBackend;
+
+// The realtime websocket of the local backend under /realtime/v1/websocket, speaking Phoenix
+// channels v1: joins with a postgres_changes config (answered with the binding ids), heartbeats,
+// leaves and access-token updates. Rows inserted into `notifications` through it are pushed to
+// every joined channel whose filter (column=eq.value) the row matches. Tests can drop every
+// socket, leave heartbeats unanswered, and read what the clients sent.
+class TestRealtime : public QObject {
+    Q_OBJECT
+public:
+    // With the sign-in API given, a join must carry the key or a valid access token.
+    explicit TestRealtime(TestBackend &backend, const TestAuth *auth = nullptr);
+    ~TestRealtime() override;
+
+    // Stores the row in `notifications` as an insert would and pushes the stored row.
+    Json insertNotification(const Json &row);
+    // Pushes a row as an INSERT into the table without storing it.
+    void push(const QString &table, const Json &record);
+    // Closes every socket from the server's side, as a dropped connection.
+    void dropSockets();
+    void setHeartbeatAnswers(bool answer) { _answerHeartbeats = answer; }
+
+    // The joins answered "ok" so far, counting re-joins.
+    [[nodiscard]] int joins() const { return _joins; }
+    [[nodiscard]] int openSockets() const;
+    // The topics joined now, over every socket.
+    [[nodiscard]] QStringList joinedTopics() const;
+    // Every message the clients sent, in order.
+    [[nodiscard]] const std::vector<Json> &received() const { return _received; }
+    // The messages with that event.
+    [[nodiscard]] std::vector<Json> received(const QString &event) const;
+
+private:
+    struct Binding {
+        int id = 0;
+        QString event;
+        QString schema;
+        QString table;
+        QString filterColumn;  // empty without a filter
+        QString filterValue;
+    };
+    struct Joined {
+        QString topic;
+        QString joinRef;
+        QString accessToken;
+        std::vector<Binding> bindings;
+    };
+    struct Connection {
+        QPointer<QWebSocket> socket;
+        std::vector<Joined> channels;
+    };
+
+    void accept();
+    void receive(QWebSocket *socket, const QString &text);
+    void reply(QWebSocket *socket, const Json &message, const Json &payload);
+    [[nodiscard]] Connection *connectionOf(QWebSocket *socket);
+    [[nodiscard]] bool tokenAccepted(const QString &token) const;
+
+    TestBackend &_backend;
+    const TestAuth *_auth;
+    QWebSocketServer _server;
+    std::vector<Connection> _connections;
+    std::vector<Json> _received;
+    int _joins = 0;
+    int _bindingIds = 0;
+    bool _answerHeartbeats = true;
+};
+
+} // namespace tesmaro::test
