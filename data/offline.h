@@ -1,0 +1,159 @@
+#pragma once
+
+#include "data/attempt.h"
+#include "engine/format_error.h"
+
+#include <QObject>
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QTimer;
+
+namespace tesmaro {
+
+// The process-wide online flag, local cache and outbox of quote edits made while the backend
+// could not be reached. The outbox is replayed in order, one entry at a time, by `sync`.
+// Listeners connect to `changed`, which fires on every change of the flag or the outbox.
+class Offline : public QObject {
+    Q_OBJECT
+public:
+    // The waits of the layer; tests shorten them.
+    struct Timings {
+        std::chrono::milliseconds read{12000};    // a read's wait before it serves the local copy
+        std::chrono::milliseconds replay{20000};  // the replay of one outbox entry
+        std::chrono::milliseconds period{20000};  // between two synchronisations by the timer
+    };
+
+    static constexpr const char *outboxKey = "qm.outbox";
+    static constexpr const char *cachePrefix = "qm.c.";
+    // Where an unreadable stored outbox is kept, followed by the time it was found.
+    static constexpr const char *unreadableOutboxPrefix = "qm.outbox.unreadable.";
+    // The key of an entry that holds the id of the user who queued it.
+    static constexpr const char *userKey = "user";
+
+    [[nodiscard]] static Offline &instance();
+
+    [[nodiscard]] bool online() const { return _online; }
+    [[nodiscard]] const std::vector<Json> &outbox() const { return _outbox; }
+    [[nodiscard]] bool syncing() const { return _syncing; }
+    [[nodiscard]] const Timings &timings() const { return _timings; }
+    void setTimings(Timings timings);
+
+    // The signed-in user, told by the session at every change; none while signed out. Entries are
+    // queued under this user and replayed only while the same user is signed in.
+    void setUserId(std::optional<QString> userId);
+    [[nodiscard]] const std::optional<QString> &userId() const { return _userId; }
+    // Renews the signed-in user's access token; set by the session. A synchronisation that met an
+    // expired token calls it before it sends again.
+    void setTokenRefresher(std::function<QCoro::Task<>()> refresher);
+
+    // Loads the stored outbox, starts the periodic timer and, with edits pending, a
+    // synchronisation. A stored outbox that is not a JSON list of objects is set aside under
+    // "qm.outbox.unreadable." + time and the outbox starts empty.
+    QCoro::Task<> init();
+
+    // Reads through the backend with the local copy as fallback. `remote` gets the attempt to
+    // send its requests through (Attempt::from, Attempt::rpc) and to cache its result with
+    // put(key, value, attempt); it is called off after the read's time limit. On a network
+    // failure the flag turns off and `local` answers; when it has nothing the remote failure is
+    // raised. Any other failure is raised unchanged and leaves the flag as it was.
+    template <typename T>
+    [[nodiscard]] QCoro::Task<T> read(std::function<QCoro::Task<T>(Attempt)> remote,
+                                      std::function<QCoro::Task<std::optional<T>>()> local);
+
+    // The value cached under "qm.c." + key, or none when nothing (or JSON null) is stored;
+    // raises FormatError when the stored text is not JSON.
+    [[nodiscard]] QCoro::Task<std::optional<Json>> get(QString key) const;
+    // Caches the value under "qm.c." + key; a failed write is ignored.
+    QCoro::Task<> put(QString key, Json value) const;
+    // The same, unless the attempt that produced the value has expired.
+    QCoro::Task<> put(QString key, Json value, Attempt attempt) const;
+
+    // Appends an entry (a JSON object with "op" and "quote") under the signed-in user, saves the
+    // outbox, tells the listeners and starts a synchronisation. A failure to save is raised after
+    // that; the entry stays queued in memory.
+    QCoro::Task<> enqueue(Json entry);
+    [[nodiscard]] bool hasPending(const QString &quoteId) const;
+
+    // Sends the outbox in order. Returns at once while a run is under way, with an empty outbox
+    // and while signed out. A network failure (see isNetworkError) keeps the entry at the head,
+    // turns the flag off and ends the run; an entry queued by another user than the signed-in one
+    // ends the run as well; an entry the backend refuses is dropped with the debug line
+    // "OFFLINE drop ". A failure to save the outbox is raised.
+    QCoro::Task<> sync();
+
+    // A failure that means the backend was not reached or could not serve the request for now:
+    // a time-out, a transport failure, an answer 408, 429, 502, 503 or 504, an expired access
+    // token, or any error whose text holds one of the phrases "Failed host lookup",
+    // "XMLHttpRequest", "Failed to fetch", "Network is unreachable", "Connection refused",
+    // "Connection closed" (case-sensitive).
+    [[nodiscard]] static bool isNetworkError(const std::exception_ptr &error);
+    [[nodiscard]] static bool isNetworkError(const std::exception &error);
+    // An answer 401 for an expired access token.
+    [[nodiscard]] static bool isExpiredToken(const std::exception_ptr &error);
+
+    // Back to the start values (online, empty outbox, no run, no user, no timer, default
+    // timings) without touching the store, as at a new start of the program; a run still under
+    // way ends at its next step without changing anything.
+    void reset();
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    class RunFlag;
+    struct Interrupted {};
+
+    Offline() = default;
+
+    void setOnline(bool value);
+    void startSync();
+    static QCoro::Task<> runDetached(Offline *self);
+    QCoro::Task<> saveOutbox() const;
+    [[nodiscard]] bool mayReplay(const Json &entry) const;
+    QCoro::Task<> refreshToken();
+    // The replay of one entry; `check` runs before each request and raises Interrupted when the
+    // entry may no longer be sent.
+    static QCoro::Task<> send(Json entry, Attempt attempt, std::function<void()> check);
+
+    QTimer *_timer = nullptr;
+    bool _syncing = false;
+    bool _online = true;
+    bool _tokenExpired = false;
+    std::vector<Json> _outbox;
+    std::optional<QString> _userId;
+    std::function<QCoro::Task<>()> _refreshToken;
+    Timings _timings;
+    // Changed by reset; a run of an earlier generation touches nothing any more.
+    unsigned _generation = 0;
+};
+
+template <typename T>
+QCoro::Task<T> Offline::read(std::function<QCoro::Task<T>(Attempt)> remote,
+                             std::function<QCoro::Task<std::optional<T>>()> local) {
+    const Attempt attempt(_timings.read);
+    std::exception_ptr failure;
+    std::optional<T> value;
+    try {
+        value.emplace(co_await attempt.bound(remote(attempt)));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) {
+        setOnline(true);
+        co_return std::move(*value);
+    }
+    if (!isNetworkError(failure)) std::rethrow_exception(failure);
+    setOnline(false);
+    std::optional<T> copy = co_await local();
+    if (!copy) std::rethrow_exception(failure);
+    co_return std::move(*copy);
+}
+
+} // namespace tesmaro

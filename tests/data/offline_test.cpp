@@ -1,0 +1,666 @@
+// The offline layer against the local backend: reads with their local fallback, the cache, the
+// outbox with its replay, and how failures are told apart.
+#include "data/backend/backend_error.h"
+#include "data/offline.h"
+#include "shared/channel_error.h"
+#include "tests/support/backend_test.h"
+#include "tests/support/event_wait.h"
+#include "tests/support/fake_preferences.h"
+#include "tests/support/message_log.h"
+#include "tests/support/quote_procedures.h"
+
+#include <QSignalSpy>
+#include <QTimer>
+#include <qcoro/qcorotimer.h>
+
+#include <chrono>
+
+using namespace std::chrono_literals;
+
+namespace tesmaro::test {
+namespace {
+
+// Outbox entries as the repository queues them.
+Json createQuote(const std::string &quote, const Json &title = nullptr) {
+    return {{"op", "create_quote"}, {"quote", quote}, {"company", "c-1"}, {"customer", nullptr}, {"title", title}};
+}
+
+Json updateQuote(const std::string &quote, const Json &values) {
+    return {{"op", "update_quote"}, {"quote", quote}, {"values", values}};
+}
+
+Json upsertItem(const std::string &quote, const std::string &item, double price, bool withCost = true) {
+    return {{"op", "upsert_item"},
+            {"quote", quote},
+            {"row", {{"id", item}, {"quote_id", quote}, {"company_id", "c-1"}, {"name", "Dritare"}, {"qty", 1}, {"price", price}}},
+            {"cost", withCost ? Json{{"item_id", item}, {"company_id", "c-1"}, {"unit_cost", price / 2}, {"bom", Json::array()}}
+                              : Json()}};
+}
+
+Json itemValues(const std::string &quote, const std::string &item, const Json &values) {
+    return {{"op", "item_values"}, {"quote", quote}, {"item", item}, {"values", values}};
+}
+
+Json deleteItem(const std::string &quote, const std::string &item, const Json &renumber) {
+    return {{"op", "delete_item"}, {"quote", quote}, {"item", item}, {"renumber", renumber}};
+}
+
+class OfflineTest : public BackendTest {
+protected:
+    void SetUp() override {
+        BackendTest::SetUp();
+        offline().reset();
+        offline().setTimings({.read = 150ms, .replay = 150ms, .period = 1h});
+    }
+
+    void TearDown() override {
+        backend.server().clearFaults();
+        waitUntil([] { return !Offline::instance().syncing(); });
+        offline().reset();
+        BackendTest::TearDown();
+    }
+
+    [[nodiscard]] static Offline &offline() { return Offline::instance(); }
+
+    void signIn(const char *user = "u-1") { offline().setUserId(QString::fromUtf8(user)); }
+
+    // The outbox as a previous run of the program left it, loaded as at start.
+    void startWith(const std::vector<Json> &entries) {
+        prefs.values()[QStringLiteral("qm.outbox")] = QString::fromStdString(Json(entries).dump());
+        runTask(offline().init());
+    }
+
+    [[nodiscard]] Json stored() {
+        const auto found = prefs.values().find(QStringLiteral("qm.outbox"));
+        return found == prefs.values().end() ? Json() : Json::parse(found->second.toStdString());
+    }
+
+    [[nodiscard]] bool waitIdle() {
+        return waitUntil([] { return !Offline::instance().syncing(); });
+    }
+
+    [[nodiscard]] bool waitEmpty() {
+        return waitUntil([] { return Offline::instance().outbox().empty() && !Offline::instance().syncing(); });
+    }
+
+    [[nodiscard]] QList<QByteArray> lines() const { return backend.requestLines(); }
+
+    FakePreferences prefs;
+    QuoteProcedures procedures{backend};
+};
+
+// --- reads -------------------------------------------------------------------------------
+
+QCoro::Task<Json> quotesRemote(Attempt attempt) {
+    const std::vector<Json> rows = co_await attempt.from("quotes").select("*").list();
+    co_return Json(rows);
+}
+
+QCoro::Task<std::optional<Json>> localCopy(Json copy, int *calls) {
+    ++*calls;
+    co_return copy.is_null() ? std::nullopt : std::optional<Json>(copy);
+}
+
+TEST_F(OfflineTest, ReadThatTimesOutServesTheLocalCopyAndTurnsOfflineOnce) {
+    backend.fault("GET", "/rest/v1/quotes", Fault::hang());
+    QSignalSpy changed(&offline(), &Offline::changed);
+    int localCalls = 0;
+    const Json result = runTask(offline().read<Json>(quotesRemote, [&] { return localCopy("copy", &localCalls); }));
+    EXPECT_EQ(result, "copy");
+    EXPECT_EQ(localCalls, 1);
+    EXPECT_FALSE(offline().online());
+    EXPECT_EQ(changed.count(), 1);
+    // The request was given up, not left open.
+    EXPECT_TRUE(waitUntil([&] {
+        const auto log = backend.requests();
+        return log.size() == 1 && log[0].state == LoggedRequest::State::Abandoned;
+    }, 2000ms));
+}
+
+TEST_F(OfflineTest, ReadRefusedForAnotherReasonRaisesAndLeavesTheFlag) {
+    backend.fault("GET", "/rest/v1/quotes", Fault::respond(400, {{"code", "22P02"}, {"message", "invalid input syntax"}}));
+    int localCalls = 0;
+    const auto error =
+        runFailure<BackendError>(offline().read<Json>(quotesRemote, [&] { return localCopy("copy", &localCalls); }));
+    EXPECT_EQ(error.status(), 400);
+    EXPECT_EQ(localCalls, 0);
+    EXPECT_TRUE(offline().online());
+
+    // Also while offline: the flag stays off.
+    backend.server().clearFaults();
+    backend.fault("GET", "/rest/v1/quotes", Fault::hang(1));
+    backend.fault("GET", "/rest/v1/quotes", Fault::respond(400, {{"message", "bad"}}));
+    runTask(offline().read<Json>(quotesRemote, [&] { return localCopy("copy", &localCalls); }));
+    ASSERT_FALSE(offline().online());
+    runFailure<BackendError>(offline().read<Json>(quotesRemote, [&] { return localCopy("copy", &localCalls); }));
+    EXPECT_FALSE(offline().online());
+}
+
+TEST_F(OfflineTest, ReadWithoutLocalCopyRaisesTheRemoteFailureWithTheFlagOff) {
+    backend.fault("GET", "/rest/v1/quotes", Fault::close());
+    int localCalls = 0;
+    const auto error =
+        runFailure<BackendError>(offline().read<Json>(quotesRemote, [&] { return localCopy(nullptr, &localCalls); }));
+    EXPECT_TRUE(error.isTransport());
+    EXPECT_EQ(localCalls, 1);
+    EXPECT_FALSE(offline().online());
+}
+
+TEST_F(OfflineTest, ReadThatSucceedsWhileOfflineTurnsOnAndStartsASynchronisation) {
+    signIn();
+    backend.fault("POST", "/rest/v1/rpc/create_quote_with_id", Fault::respond(503, {{"message", "unavailable"}}, 1));
+    runTask(offline().enqueue(createQuote("q-1")));
+    ASSERT_TRUE(waitIdle());
+    ASSERT_FALSE(offline().online());
+    ASSERT_EQ(offline().outbox().size(), 1u);
+
+    QSignalSpy changed(&offline(), &Offline::changed);
+    int localCalls = 0;
+    runTask(offline().read<Json>(quotesRemote, [&] { return localCopy("copy", &localCalls); }));
+    EXPECT_TRUE(offline().online());
+    EXPECT_EQ(localCalls, 0);
+    ASSERT_TRUE(waitEmpty());
+    EXPECT_GE(changed.count(), 2);  // the flag, then the sent entry
+    EXPECT_EQ(backend.tables().rows("quotes").size(), 1u);
+}
+
+QCoro::Task<Json> slowRemote(Attempt attempt, bool *finished) {
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(400ms);
+    co_await timer;
+    co_await Offline::instance().put("quote.q-1", "remote", attempt);
+    *finished = true;
+    co_return Json("remote");
+}
+
+TEST_F(OfflineTest, ALateAnswerOfATimedOutReadNeverOverwritesNewerLocalData) {
+    bool finished = false;
+    int localCalls = 0;
+    const Json result = runTask(
+        offline().read<Json>([&](Attempt a) { return slowRemote(a, &finished); }, [&] { return localCopy("copy", &localCalls); }));
+    EXPECT_EQ(result, "copy");
+    runTask(offline().put("quote.q-1", "edited here"));
+    ASSERT_TRUE(waitUntil([&] { return finished; }, 2000ms));
+    EXPECT_EQ(runTask(offline().get("quote.q-1")), Json("edited here"));
+}
+
+QCoro::Task<Json> remoteThatAsksLate(Attempt attempt) {
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(300ms);
+    co_await timer;
+    co_return co_await quotesRemote(attempt);
+}
+
+TEST_F(OfflineTest, ATimedOutReadSendsNothingMore) {
+    int localCalls = 0;
+    runTask(offline().read<Json>(remoteThatAsksLate, [&] { return localCopy("copy", &localCalls); }));
+    waitUntil([] { return false; }, 400ms);
+    EXPECT_TRUE(lines().isEmpty());
+}
+
+// --- cache ---------------------------------------------------------------------------------
+
+TEST_F(OfflineTest, CacheKeepsJsonUnderItsPrefix) {
+    runTask(offline().put("quote.q-1", {{"id", "q-1"}, {"total", 12.5}}));
+    EXPECT_EQ(prefs.values()[QStringLiteral("qm.c.quote.q-1")], QStringLiteral(R"({"id":"q-1","total":12.5})"));
+    EXPECT_EQ(runTask(offline().get("quote.q-1")), Json({{"id", "q-1"}, {"total", 12.5}}));
+    EXPECT_EQ(runTask(offline().get("quote.q-2")), std::nullopt);
+}
+
+TEST_F(OfflineTest, CacheWriteFailuresAreIgnoredAndUnreadableValuesRaise) {
+    prefs.setFailingWrites(true);
+    EXPECT_NO_THROW(runTask(offline().put("quote.q-1", "x")));
+    prefs.setFailingWrites(false);
+    prefs.values()[QStringLiteral("qm.c.quote.q-1")] = QStringLiteral("{not json");
+    EXPECT_THROW(runTask(offline().get("quote.q-1")), FormatError);
+}
+
+// --- failures told apart --------------------------------------------------------------------
+
+struct ErrorCase {
+    const char *name;
+    std::exception_ptr error;
+    bool network;
+};
+
+void PrintTo(const ErrorCase &c, std::ostream *out) { *out << c.name; }
+
+class NetworkErrors : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(NetworkErrors, AreToldFromRefusals) {
+    EXPECT_EQ(Offline::isNetworkError(GetParam().error), GetParam().network);
+}
+
+template <typename E>
+std::exception_ptr error(E e) {
+    return std::make_exception_ptr(std::move(e));
+}
+
+BackendError refusal(int status, const char *code = "", const char *message = "refused") {
+    return BackendError::refusal(status, QString::fromUtf8(code), QString::fromUtf8(message));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Offline, NetworkErrors,
+    ::testing::Values(
+        ErrorCase{"timeout", error(BackendError::timeout(12000ms)), true},
+        ErrorCase{"transport", error(BackendError::transport("Transport failure: SSL handshake failed")), true},
+        ErrorCase{"closed_anywhere_in_the_text", error(std::runtime_error("socket: Connection closed by peer")), true},
+        ErrorCase{"host_lookup", error(std::runtime_error("Failed host lookup: 'x'")), true},
+        ErrorCase{"xmlhttprequest", error(std::runtime_error("XMLHttpRequest error.")), true},
+        ErrorCase{"failed_to_fetch", error(std::runtime_error("TypeError: Failed to fetch")), true},
+        ErrorCase{"unreachable", error(std::runtime_error("Network is unreachable")), true},
+        ErrorCase{"refused", error(std::runtime_error("Connection refused")), true},
+        ErrorCase{"phrases_are_case_sensitive", error(std::runtime_error("connection closed")), false},
+        ErrorCase{"duplicate_key", error(refusal(409, "23505", "duplicate key value violates unique constraint")), false},
+        ErrorCase{"bad_request", error(refusal(400, "22P02")), false},
+        ErrorCase{"forbidden", error(refusal(403, "42501", "permission denied")), false},
+        ErrorCase{"server_error", error(refusal(500, "XX000")), false},
+        ErrorCase{"request_timeout_408", error(refusal(408)), true},
+        ErrorCase{"rate_limit_429", error(refusal(429)), true},
+        ErrorCase{"bad_gateway_502", error(refusal(502)), true},
+        ErrorCase{"unavailable_503", error(refusal(503)), true},
+        ErrorCase{"gateway_timeout_504", error(refusal(504)), true},
+        ErrorCase{"expired_token", error(refusal(401, "PGRST301", "JWT expired")), true},
+        ErrorCase{"expired_token_by_message", error(refusal(401, "", "JWT expired")), true},
+        ErrorCase{"wrong_api_key", error(refusal(401, "", "Invalid API key")), false},
+        ErrorCase{"store_failure", error(ChannelError("preferences", ChannelError::Kind::Failed, "disk I/O error")), false},
+        ErrorCase{"not_an_exception", error(42), false}),
+    [](const ::testing::TestParamInfo<ErrorCase> &info) { return std::string(info.param.name); });
+
+// --- outbox --------------------------------------------------------------------------------
+
+TEST_F(OfflineTest, EnqueueStoresTheEntryUnderTheUserAndTellsTheListeners) {
+    signIn();
+    backend.refuse();
+    QSignalSpy changed(&offline(), &Offline::changed);
+    runTask(offline().enqueue(createQuote("q-1", "Shtëpia")));
+    ASSERT_TRUE(waitIdle());
+    EXPECT_GE(changed.count(), 1);
+    Json expected = createQuote("q-1", "Shtëpia");
+    expected["user"] = "u-1";
+    EXPECT_EQ(stored(), Json::array({expected}));
+    EXPECT_EQ(offline().outbox(), std::vector<Json>{expected});
+    EXPECT_TRUE(offline().hasPending("q-1"));
+    EXPECT_FALSE(offline().hasPending("q-2"));
+}
+
+TEST_F(OfflineTest, SyncWithAnEmptyOutboxDoesNothingAlsoWhileOffline) {
+    signIn();
+    backend.fault("GET", "/rest/v1/quotes", Fault::hang(1));
+    int localCalls = 0;
+    runTask(offline().read<Json>(quotesRemote, [&] { return localCopy("copy", &localCalls); }));
+    ASSERT_FALSE(offline().online());
+    backend.clearRequests();
+    QSignalSpy changed(&offline(), &Offline::changed);
+    runTask(offline().sync());
+    EXPECT_TRUE(lines().isEmpty());
+    EXPECT_FALSE(offline().online());
+    EXPECT_EQ(changed.count(), 0);
+}
+
+TEST_F(OfflineTest, CreationIsReplayedBeforeTheUpdateOfTheSameQuote) {
+    signIn();
+    backend.fault("PATCH", "/rest/v1/quotes", Fault::hang(1));
+    startWith({createQuote("q-1"), updateQuote("q-1", {{"title", "Banesa"}, {"updated_at", "2025-03-01T10:00:00Z"}})});
+    ASSERT_TRUE(waitIdle());
+    // The update hung and timed out: the creation is done, only the update is left.
+    EXPECT_EQ(stored(), Json::array({updateQuote("q-1", {{"title", "Banesa"}, {"updated_at", "2025-03-01T10:00:00Z"}})}));
+    EXPECT_EQ(lines(), QList<QByteArray>({"POST /rest/v1/rpc/create_quote_with_id", "PATCH /rest/v1/quotes?id=eq.q-1"}));
+    EXPECT_FALSE(offline().online());
+
+    runTask(offline().sync());
+    EXPECT_EQ(stored(), Json::array());
+    EXPECT_TRUE(offline().online());
+    EXPECT_EQ(backend.tables().rows("quotes").at(0)["title"], "Banesa");
+}
+
+TEST_F(OfflineTest, ARefusedEntryIsDroppedWithTheDebugLineAndTheNextOneFollows) {
+    MessageLog log;
+    signIn();
+    backend.fault("POST", "/rest/v1/rpc/create_quote_with_id",
+                  Fault::respond(409, {{"code", "23505"}, {"message", "duplicate key value violates unique constraint \"quotes_pkey\""}}, 1));
+    startWith({createQuote("q-1"), createQuote("q-2")});
+    ASSERT_TRUE(waitEmpty());
+    EXPECT_EQ(log.startingWith("OFFLINE drop "),
+              QStringList({"OFFLINE drop create_quote: HTTP 409 23505 duplicate key value violates unique constraint \"quotes_pkey\""}));
+    ASSERT_EQ(backend.tables().rows("quotes").size(), 1u);
+    EXPECT_EQ(backend.tables().rows("quotes")[0]["id"], "q-2");
+    EXPECT_EQ(stored(), Json::array());
+}
+
+TEST_F(OfflineTest, AnEntryOfUnknownOpIsRemovedWithoutARequest) {
+    signIn();
+    startWith({{{"op", "archive_quote"}, {"quote", "q-1"}}});
+    ASSERT_TRUE(waitEmpty());
+    EXPECT_TRUE(lines().isEmpty());
+    EXPECT_EQ(stored(), Json::array());
+}
+
+TEST_F(OfflineTest, AnEntryQueuedDuringARunIsSentByTheSameRun) {
+    signIn();
+    offline().setTimings({.read = 150ms, .replay = 2s, .period = 1h});
+    backend.fault("POST", "/rest/v1/rpc/create_quote_with_id", Fault::delay(200, 1));
+    startWith({createQuote("q-1")});
+    ASSERT_TRUE(offline().syncing());
+    runTask(offline().enqueue(updateQuote("q-1", {{"title", "Zyra"}})));
+    ASSERT_EQ(offline().outbox().size(), 2u);
+    // Nothing else starts a run (the timer waits an hour), so the run under way sends both.
+    ASSERT_TRUE(waitEmpty());
+    EXPECT_EQ(lines(), QList<QByteArray>({"POST /rest/v1/rpc/create_quote_with_id", "PATCH /rest/v1/quotes?id=eq.q-1",
+                                          "POST /rest/v1/rpc/recalc_quote"}));
+}
+
+TEST_F(OfflineTest, ASecondTriggerDuringARunReturnsAtOnce) {
+    signIn();
+    offline().setTimings({.read = 150ms, .replay = 2s, .period = 1h});
+    backend.fault("POST", "/rest/v1/rpc/create_quote_with_id", Fault::delay(200, 1));
+    startWith({createQuote("q-1")});
+    ASSERT_TRUE(offline().syncing());
+    QCoro::Task<> second = offline().sync();
+    EXPECT_TRUE(second.isReady());
+    ASSERT_TRUE(waitEmpty());
+    EXPECT_EQ(lines(), QList<QByteArray>({"POST /rest/v1/rpc/create_quote_with_id"}));
+}
+
+TEST_F(OfflineTest, HasPendingLooksAtTheQuoteOfEveryEntry) {
+    startWith({createQuote("q-1"), itemValues("q-3", "i-1", {{"name", "Derë"}})});
+    EXPECT_TRUE(offline().hasPending("q-1"));
+    EXPECT_TRUE(offline().hasPending("q-3"));
+    EXPECT_FALSE(offline().hasPending("i-1"));
+}
+
+// The replay table: which requests each entry makes, in order.
+struct ReplayCase {
+    const char *name;
+    Json entry;
+    std::vector<const char *> lines;
+};
+
+void PrintTo(const ReplayCase &c, std::ostream *out) { *out << c.name; }
+
+class Replay : public OfflineTest, public ::testing::WithParamInterface<ReplayCase> {};
+
+TEST_P(Replay, SendsTheRequestsOfItsOp) {
+    const ReplayCase &c = GetParam();
+    backend.tables().insert("quotes", {{"id", "q-1"}, {"company_id", "c-1"}, {"total", 0}});
+    backend.tables().insert("quote_items", Json::array({{{"id", "i-1"}, {"quote_id", "q-1"}, {"qty", 2}, {"price", 100}},
+                                                        {{"id", "i-2"}, {"quote_id", "q-1"}, {"qty", 1}, {"price", 50}},
+                                                        {{"id", "i-3"}, {"quote_id", "q-1"}, {"qty", 1}, {"price", 30}}}));
+    signIn();
+    startWith({c.entry});
+    ASSERT_TRUE(waitEmpty()) << lines().join('\n').toStdString() << Json(offline().outbox()).dump();
+    QList<QByteArray> expected;
+    for (const char *line : c.lines) expected << line;
+    EXPECT_EQ(lines(), expected);
+    EXPECT_TRUE(offline().online());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Offline, Replay,
+    ::testing::Values(
+        ReplayCase{"create_quote", createQuote("q-9"), {"POST /rest/v1/rpc/create_quote_with_id"}},
+        ReplayCase{"update_quote",
+                   updateQuote("q-1", {{"notes", "Kati 2"}}),
+                   {"PATCH /rest/v1/quotes?id=eq.q-1", "POST /rest/v1/rpc/recalc_quote"}},
+        ReplayCase{"upsert_item",
+                   upsertItem("q-1", "i-4", 80),
+                   {"POST /rest/v1/quote_items?on_conflict=id", "POST /rest/v1/quote_item_costs?on_conflict=item_id",
+                    "POST /rest/v1/rpc/recalc_quote"}},
+        ReplayCase{"upsert_item_without_cost",
+                   upsertItem("q-1", "i-4", 80, false),
+                   {"POST /rest/v1/quote_items?on_conflict=id", "POST /rest/v1/rpc/recalc_quote"}},
+        ReplayCase{"item_values",
+                   itemValues("q-1", "i-2", {{"price", 60}}),
+                   {"PATCH /rest/v1/quote_items?id=eq.i-2", "POST /rest/v1/rpc/recalc_quote"}},
+        ReplayCase{"delete_item",
+                   deleteItem("q-1", "i-1", Json::array({{{"id", "i-2"}, {"position", 1}, {"sort", 0}},
+                                                         {{"id", "i-3"}, {"position", 2}, {"sort", 1}}})),
+                   {"DELETE /rest/v1/quote_items?id=eq.i-1", "PATCH /rest/v1/quote_items?id=eq.i-2",
+                    "PATCH /rest/v1/quote_items?id=eq.i-3", "POST /rest/v1/rpc/recalc_quote"}},
+        ReplayCase{"unknown_op", {{"op", "archive_quote"}, {"quote", "q-1"}}, {}}),
+    [](const ::testing::TestParamInfo<ReplayCase> &info) { return std::string(info.param.name); });
+
+TEST_F(OfflineTest, ReplayedRequestsCarryTheEntrysValues) {
+    backend.tables().insert("quote_items", Json::array({{{"id", "i-2"}, {"quote_id", "q-1"}, {"qty", 1}, {"price", 50}}}));
+    signIn();
+    startWith({createQuote("q-1", "Banesa"), upsertItem("q-1", "i-1", 80),
+               deleteItem("q-1", "i-1", Json::array({{{"id", "i-2"}, {"position", 1}, {"sort", 0}}}))});
+    ASSERT_TRUE(waitEmpty());
+    const auto log = backend.requests();
+    ASSERT_EQ(log.size(), 7u);
+    EXPECT_EQ(log[0].request.json(), Json({{"p_id", "q-1"}, {"p_company", "c-1"}, {"p_customer", nullptr}, {"p_title", "Banesa"}}));
+    EXPECT_EQ(log[1].request.json(), upsertItem("q-1", "i-1", 80)["row"]);
+    EXPECT_EQ(log[2].request.json(), upsertItem("q-1", "i-1", 80)["cost"]);
+    EXPECT_EQ(log[3].request.json(), Json({{"p_quote", "q-1"}}));
+    EXPECT_EQ(log[5].request.json(), Json({{"position", 1}, {"sort", 0}}));
+    EXPECT_EQ(log[6].request.json(), Json({{"p_quote", "q-1"}}));
+    EXPECT_EQ(backend.tables().rows("quotes").at(0)["total"], 50);
+    EXPECT_EQ(backend.tables().rows("quote_items").size(), 1u);
+    EXPECT_EQ(procedures.recalcs(), 2);
+}
+
+// --- start-up and the timer -----------------------------------------------------------------
+
+TEST_F(OfflineTest, InitLoadsTheStoredOutboxAndSendsItAtOnce) {
+    signIn();
+    startWith({createQuote("q-1")});
+    EXPECT_EQ(offline().outbox().size(), 1u);
+    EXPECT_TRUE(offline().syncing());
+    ASSERT_TRUE(waitEmpty());
+    EXPECT_EQ(backend.tables().rows("quotes").size(), 1u);
+}
+
+TEST_F(OfflineTest, InitWithoutAStoredOutboxStartsEmpty) {
+    runTask(offline().init());
+    EXPECT_TRUE(offline().outbox().empty());
+    EXPECT_TRUE(lines().isEmpty());
+}
+
+TEST_F(OfflineTest, PendingEditsSurviveARestart) {
+    signIn();
+    backend.refuse();
+    runTask(offline().enqueue(createQuote("q-1")));
+    runTask(offline().enqueue(updateQuote("q-1", {{"title", "Banesa"}})));
+    ASSERT_TRUE(waitIdle());
+
+    offline().reset();  // a new start of the program
+    ASSERT_TRUE(backend.resume());
+    offline().setTimings({.read = 150ms, .replay = 150ms, .period = 1h});
+    signIn();
+    runTask(offline().init());
+    ASSERT_TRUE(waitEmpty());
+    ASSERT_EQ(backend.tables().rows("quotes").size(), 1u);
+    EXPECT_EQ(backend.tables().rows("quotes")[0]["title"], "Banesa");
+}
+
+TEST_F(OfflineTest, TheTimerSendsWhatAFailedRunLeft) {
+    signIn();
+    offline().setTimings({.read = 150ms, .replay = 150ms, .period = 100ms});
+    backend.fault("POST", "/rest/v1/rpc/create_quote_with_id", Fault::respond(503, {{"message", "unavailable"}}, 1));
+    startWith({createQuote("q-1")});
+    // No enqueue, no read, no call of sync: only the timer tries again.
+    ASSERT_TRUE(waitEmpty());
+    EXPECT_EQ(backend.tables().rows("quotes").size(), 1u);
+    EXPECT_EQ(lines().size(), 2);
+}
+
+// A stored outbox that is not a JSON list of objects.
+class UnreadableOutbox : public OfflineTest, public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(UnreadableOutbox, IsSetAsideAndTheOutboxStartsEmpty) {
+    const QString text = QString::fromUtf8(GetParam());
+    prefs.values()[QStringLiteral("qm.outbox")] = text;
+    signIn();
+    EXPECT_NO_THROW(runTask(offline().init()));
+    EXPECT_TRUE(offline().outbox().empty());
+    EXPECT_EQ(prefs.values().count(QStringLiteral("qm.outbox")), 0u);
+    QStringList aside;
+    for (const auto &[key, value] : prefs.values()) {
+        if (key.startsWith(QStringLiteral("qm.outbox.unreadable."))) aside << value;
+    }
+    EXPECT_EQ(aside, QStringList({text}));
+
+    // The program goes on: a new edit is queued and sent.
+    runTask(offline().enqueue(createQuote("q-1")));
+    ASSERT_TRUE(waitEmpty());
+    EXPECT_EQ(backend.tables().rows("quotes").size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Offline, UnreadableOutbox,
+                         ::testing::Values("[{\"op\":\"create_quote\"", "{\"op\":\"create_quote\"}", "[1, 2]",
+                                           "[{\"op\":\"create_quote\",\"quote\":\"q-1\"}, \"x\"]", "garbage"));
+
+// --- mended faults ----------------------------------------------------------------------------
+
+// Answers that mean "not now": the entry stays at the head, the flag turns off, the run ends.
+class TransientAnswer : public OfflineTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(TransientAnswer, KeepsTheEntry) {
+    MessageLog log;
+    signIn();
+    backend.fault("POST", "/rest/v1/rpc/create_quote_with_id", Fault::respond(GetParam(), {{"message", "not now"}}, 1));
+    startWith({createQuote("q-1"), createQuote("q-2")});
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(offline().outbox().size(), 2u);
+    EXPECT_EQ(stored().size(), 2u);
+    EXPECT_FALSE(offline().online());
+    EXPECT_EQ(lines().size(), 1);
+    EXPECT_TRUE(log.startingWith("OFFLINE drop ").isEmpty());
+
+    runTask(offline().sync());
+    EXPECT_TRUE(offline().outbox().empty());
+    EXPECT_EQ(backend.tables().rows("quotes").size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Offline, TransientAnswer, ::testing::Values(408, 429, 502, 503, 504));
+
+QCoro::Task<> countRefresh(int *calls) {
+    ++*calls;
+    co_return;
+}
+
+TEST_F(OfflineTest, AnExpiredTokenKeepsTheEntryAndIsRenewedBeforeTheNextRun) {
+    MessageLog log;
+    signIn();
+    int refreshes = 0;
+    offline().setTokenRefresher([&refreshes] { return countRefresh(&refreshes); });
+    backend.fault("POST", "/rest/v1/rpc/create_quote_with_id",
+                  Fault::respond(401, {{"code", "PGRST301"}, {"message", "JWT expired"}}, 1));
+    startWith({createQuote("q-1")});
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(offline().outbox().size(), 1u);
+    EXPECT_FALSE(offline().online());
+    EXPECT_EQ(refreshes, 0);
+
+    runTask(offline().sync());
+    EXPECT_EQ(refreshes, 1);
+    EXPECT_TRUE(offline().outbox().empty());
+    EXPECT_TRUE(log.startingWith("OFFLINE drop ").isEmpty());
+
+    // Renewed once: later runs do not renew again.
+    runTask(offline().enqueue(createQuote("q-2")));
+    ASSERT_TRUE(waitEmpty());
+    EXPECT_EQ(refreshes, 1);
+}
+
+TEST_F(OfflineTest, ADuplicateKeyDropsTheEntryWithTheDebugLine) {
+    MessageLog log;
+    backend.tables().insert("quotes", {{"id", "q-1"}, {"company_id", "c-1"}});
+    signIn();
+    startWith({createQuote("q-1")});
+    ASSERT_TRUE(waitEmpty());
+    const QStringList drops = log.startingWith("OFFLINE drop ");
+    ASSERT_EQ(drops.size(), 1);
+    EXPECT_TRUE(drops[0].startsWith("OFFLINE drop create_quote: HTTP 409 23505 duplicate key")) << drops[0].toStdString();
+    EXPECT_TRUE(offline().online());
+}
+
+TEST_F(OfflineTest, AnotherUsersEditsWaitForThatUserInOrder) {
+    signIn("u-1");
+    backend.refuse();
+    runTask(offline().enqueue(createQuote("q-1")));
+    ASSERT_TRUE(waitIdle());
+    ASSERT_TRUE(backend.resume());
+    const Json before = stored();
+
+    signIn("u-2");
+    runTask(offline().enqueue(createQuote("q-2")));
+    runTask(offline().sync());
+    EXPECT_TRUE(lines().isEmpty());
+    EXPECT_EQ(offline().outbox().size(), 2u);
+    EXPECT_EQ(stored()[0], before[0]);
+    EXPECT_EQ(stored()[1]["user"], "u-2");
+
+    signIn("u-1");  // starts a run: u-1's edit, then it stops at u-2's
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(offline().outbox().size(), 1u);
+    EXPECT_EQ(lines(), QList<QByteArray>({"POST /rest/v1/rpc/create_quote_with_id"}));
+
+    signIn("u-2");
+    ASSERT_TRUE(waitEmpty());
+    EXPECT_EQ(backend.tables().rows("quotes").size(), 2u);
+}
+
+TEST_F(OfflineTest, NothingIsSentWhileSignedOut) {
+    startWith({createQuote("q-1")});
+    runTask(offline().sync());
+    EXPECT_TRUE(lines().isEmpty());
+    EXPECT_EQ(offline().outbox().size(), 1u);
+
+    signIn();  // an entry without a user goes out under whoever signs in
+    ASSERT_TRUE(waitEmpty());
+    EXPECT_EQ(backend.tables().rows("quotes").size(), 1u);
+}
+
+TEST_F(OfflineTest, SigningOutDuringAReplayStopsTheEntryBeforeItsNextRequest) {
+    signIn();
+    offline().setTimings({.read = 150ms, .replay = 2s, .period = 1h});
+    backend.fault("POST", "/rest/v1/quote_items", Fault::delay(200, 1));
+    startWith({upsertItem("q-1", "i-1", 80)});
+    ASSERT_TRUE(offline().syncing());
+    offline().setUserId(std::nullopt);
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(lines(), QList<QByteArray>({"POST /rest/v1/quote_items?on_conflict=id"}));
+    EXPECT_EQ(offline().outbox().size(), 1u);
+    EXPECT_EQ(stored().size(), 1u);
+}
+
+TEST_F(OfflineTest, AFailedSaveIsRaisedAndStillEndsTheRun) {
+    signIn();
+    backend.refuse();
+    prefs.setFailingWrites(true);
+    EXPECT_THROW(runTask(offline().enqueue(createQuote("q-1"))), ChannelError);
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(offline().outbox().size(), 1u);  // queued in memory all the same
+
+    ASSERT_TRUE(backend.resume());
+    // The entry is sent, then saving the shorter outbox fails: raised to whoever started the run.
+    EXPECT_THROW(runTask(offline().sync()), ChannelError);
+    EXPECT_FALSE(offline().syncing());
+    EXPECT_TRUE(offline().outbox().empty());
+
+    prefs.setFailingWrites(false);
+    runTask(offline().enqueue(createQuote("q-2")));
+    ASSERT_TRUE(waitEmpty());
+    EXPECT_EQ(stored(), Json::array());
+    EXPECT_EQ(backend.tables().rows("quotes").size(), 2u);
+}
+
+TEST_F(OfflineTest, ATimedOutReplayIsAbortedBeforeItsNextRequest) {
+    signIn();
+    backend.fault("POST", "/rest/v1/quote_items", Fault::delay(400, 1));
+    startWith({upsertItem("q-1", "i-1", 80)});
+    ASSERT_TRUE(waitIdle());
+    EXPECT_FALSE(offline().online());
+    EXPECT_EQ(offline().outbox().size(), 1u);
+    waitUntil([] { return false; }, 500ms);
+    // Neither the cost nor the recalculation went out after the time was up.
+    EXPECT_EQ(lines(), QList<QByteArray>({"POST /rest/v1/quote_items?on_conflict=id"}));
+    EXPECT_EQ(backend.requests()[0].state, LoggedRequest::State::Abandoned);
+}
+
+} // namespace
+} // namespace tesmaro::test
