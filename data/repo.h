@@ -83,6 +83,9 @@ public:
     template <typename T = void>
     [[nodiscard]] QCoro::Task<T> rpc(QString name, Json params = Json::object()) const;
 
+    // Now as a UTC ISO-8601 timestamp, from the current Clock.
+    [[nodiscard]] static QString utcNow();
+
     // --- customers (repo_customers.cpp) ---
     // The company's customers, newest first, at most 500; with a search text (trimmed), those
     // whose name, phone, city or e-mail contains it, without regard to case. Offline the cached
@@ -170,20 +173,10 @@ public:
 private:
     [[nodiscard]] QCoro::Task<Json> rpcJson(QString name, Json params) const;
 
-    // Offline-aware writes go straight to the backend only while it is reachable and nothing is
-    // queued, so that the backend receives every edit in the order it was made.
-    [[nodiscard]] static bool direct();
-    // Now as a UTC ISO-8601 timestamp, from the current Clock.
-    [[nodiscard]] static QString utcNow();
-    // Cached values under "qm.c." + key; what is absent or unreadable counts as nothing.
-    [[nodiscard]] static QCoro::Task<std::optional<Json>> cachedObject(QString key);
-    [[nodiscard]] static QCoro::Task<std::vector<Json>> cachedList(QString key);
+    // The company's row, cached for offline use (RepoCache holds the cached quotes and positions).
     [[nodiscard]] QCoro::Task<Json> companyRow() const;
-    // Stores the quote object under "quote." + id and in the cached quote list.
-    [[nodiscard]] QCoro::Task<> cacheQuote(Json quote) const;
+    // Sets columns of a position, online or through the cache and the outbox.
     [[nodiscard]] QCoro::Task<> itemValues(QString quoteId, QString itemId, Json values) const;
-    [[nodiscard]] static QCoro::Task<std::vector<Json>> localItems(QString quoteId);
-    [[nodiscard]] QCoro::Task<> offlineTotals(QString quoteId, std::vector<Json> items) const;
 
     QString _companyId;
 };
