@@ -5,6 +5,7 @@
 #include "tests/data/support/quote_backend.h"
 #include "tests/support/backend_test.h"
 #include "tests/support/fake_preferences.h"
+#include "tests/support/qt_printers.h"
 
 #include <QTest>
 
@@ -45,6 +46,12 @@ protected:
         offline().setUserId(QStringLiteral("u-1"));
         return waitSent();
     }
+    // Sends what is queued now, as the banner's "Try now" does; true once the outbox is empty.
+    [[nodiscard]] bool sendNow() {
+        if (!waitIdle()) return false;
+        awaitTask(offline().sync());
+        return waitSent();
+    }
     [[nodiscard]] static bool waitSent() {
         return QTest::qWaitFor([] { return Offline::instance().outbox().empty() && !Offline::instance().syncing(); }, 5000);
     }
@@ -59,6 +66,26 @@ protected:
     }
     void cache(const QString &key, const Json &value) {
         prefs.values()[QStringLiteral("qm.c.") + key] = QString::fromStdString(value.dump());
+    }
+
+    // A `quote_items` row as the backend holds it.
+    [[nodiscard]] static Json itemRow(const char *id, const char *quoteId, int sort, double unitPrice, int qty) {
+        Json design = Design::single(1000, 1200).toJson();
+        design["meta"] = ItemMeta{}.toJson();
+        return Json{{"id", id},
+                    {"quote_id", quoteId},
+                    {"company_id", "c-1"},
+                    {"kind", "window"},
+                    {"name", std::string("Dritare ") + id},
+                    {"qty", qty},
+                    {"width_mm", 1000},
+                    {"height_mm", 1200},
+                    {"design", design},
+                    {"unit_price", unitPrice},
+                    {"manual_price", false},
+                    {"extras", Json::array()},
+                    {"position", "P" + std::to_string(sort + 1)},
+                    {"sort", sort}};
     }
 
     [[nodiscard]] std::vector<Json> outbox() const { return offline().outbox(); }
