@@ -102,16 +102,6 @@ bool isExpired(const BackendError &error) {
                || error.message().contains(QLatin1String("JWT expired")));
 }
 
-bool isInterruption(const std::exception_ptr &error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &) {
-        return false;
-    } catch (...) {
-        return true;  // only the run's own Interrupted is not a std::exception
-    }
-}
-
 } // namespace
 
 class Offline::RunFlag {
@@ -387,6 +377,16 @@ bool Offline::isNetworkError(const std::exception &error) {
     const std::string_view text = error.what();
     return std::any_of(networkPhrases.begin(), networkPhrases.end(),
                        [text](std::string_view phrase) { return text.find(phrase) != std::string_view::npos; });
+}
+
+bool Offline::isInterruption(const std::exception_ptr &error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const Interrupted &) {
+        return true;
+    } catch (...) {
+        return false;
+    }
 }
 
 bool Offline::isExpiredToken(const std::exception_ptr &error) {

@@ -108,7 +108,9 @@ Q_SIGNALS:
 
 private:
     class RunFlag;
+    // Raised inside a replay when its entry may no longer be sent (the user changed).
     struct Interrupted {};
+    [[nodiscard]] static bool isInterruption(const std::exception_ptr &error);
 
     Offline() = default;
 

@@ -50,7 +50,9 @@ protected:
     void SetUp() override {
         BackendTest::SetUp();
         offline().reset();
-        offline().setTimings({.read = 150ms, .replay = 150ms, .period = 1h});
+        // Long enough for any loopback request on a busy machine; tests that need a time-out
+        // make their request hang or shorten the wait themselves.
+        offline().setTimings({.read = 500ms, .replay = 500ms, .period = 1h});
     }
 
     void TearDown() override {
@@ -102,6 +104,7 @@ QCoro::Task<std::optional<Json>> localCopy(Json copy, int *calls) {
 }
 
 TEST_F(OfflineTest, ReadThatTimesOutServesTheLocalCopyAndTurnsOfflineOnce) {
+    offline().setTimings({.read = 150ms, .replay = 500ms, .period = 1h});
     backend.fault("GET", "/rest/v1/quotes", Fault::hang());
     QSignalSpy changed(&offline(), &Offline::changed);
     int localCalls = 0;
@@ -118,6 +121,7 @@ TEST_F(OfflineTest, ReadThatTimesOutServesTheLocalCopyAndTurnsOfflineOnce) {
 }
 
 TEST_F(OfflineTest, ReadRefusedForAnotherReasonRaisesAndLeavesTheFlag) {
+    offline().setTimings({.read = 150ms, .replay = 500ms, .period = 1h});
     backend.fault("GET", "/rest/v1/quotes", Fault::respond(400, {{"code", "22P02"}, {"message", "invalid input syntax"}}));
     int localCalls = 0;
     const auto error =
@@ -175,6 +179,7 @@ QCoro::Task<Json> slowRemote(Attempt attempt, bool *finished) {
 }
 
 TEST_F(OfflineTest, ALateAnswerOfATimedOutReadNeverOverwritesNewerLocalData) {
+    offline().setTimings({.read = 100ms, .replay = 500ms, .period = 1h});
     bool finished = false;
     int localCalls = 0;
     const Json result = runTask(
@@ -194,6 +199,7 @@ QCoro::Task<Json> remoteThatAsksLate(Attempt attempt) {
 }
 
 TEST_F(OfflineTest, ATimedOutReadSendsNothingMore) {
+    offline().setTimings({.read = 100ms, .replay = 500ms, .period = 1h});
     int localCalls = 0;
     runTask(offline().read<Json>(remoteThatAsksLate, [&] { return localCopy("copy", &localCalls); }));
     waitUntil([] { return false; }, 400ms);
@@ -288,6 +294,7 @@ TEST_F(OfflineTest, EnqueueStoresTheEntryUnderTheUserAndTellsTheListeners) {
 }
 
 TEST_F(OfflineTest, SyncWithAnEmptyOutboxDoesNothingAlsoWhileOffline) {
+    offline().setTimings({.read = 150ms, .replay = 500ms, .period = 1h});
     signIn();
     backend.fault("GET", "/rest/v1/quotes", Fault::hang(1));
     int localCalls = 0;
@@ -341,7 +348,7 @@ TEST_F(OfflineTest, AnEntryOfUnknownOpIsRemovedWithoutARequest) {
 
 TEST_F(OfflineTest, AnEntryQueuedDuringARunIsSentByTheSameRun) {
     signIn();
-    offline().setTimings({.read = 150ms, .replay = 2s, .period = 1h});
+    offline().setTimings({.read = 500ms, .replay = 2s, .period = 1h});
     backend.fault("POST", "/rest/v1/rpc/create_quote_with_id", Fault::delay(200, 1));
     startWith({createQuote("q-1")});
     ASSERT_TRUE(offline().syncing());
@@ -355,7 +362,7 @@ TEST_F(OfflineTest, AnEntryQueuedDuringARunIsSentByTheSameRun) {
 
 TEST_F(OfflineTest, ASecondTriggerDuringARunReturnsAtOnce) {
     signIn();
-    offline().setTimings({.read = 150ms, .replay = 2s, .period = 1h});
+    offline().setTimings({.read = 500ms, .replay = 2s, .period = 1h});
     backend.fault("POST", "/rest/v1/rpc/create_quote_with_id", Fault::delay(200, 1));
     startWith({createQuote("q-1")});
     ASSERT_TRUE(offline().syncing());
@@ -468,7 +475,7 @@ TEST_F(OfflineTest, PendingEditsSurviveARestart) {
 
     offline().reset();  // a new start of the program
     ASSERT_TRUE(backend.resume());
-    offline().setTimings({.read = 150ms, .replay = 150ms, .period = 1h});
+    offline().setTimings({.read = 500ms, .replay = 500ms, .period = 1h});
     signIn();
     runTask(offline().init());
     ASSERT_TRUE(waitEmpty());
@@ -478,7 +485,7 @@ TEST_F(OfflineTest, PendingEditsSurviveARestart) {
 
 TEST_F(OfflineTest, TheTimerSendsWhatAFailedRunLeft) {
     signIn();
-    offline().setTimings({.read = 150ms, .replay = 150ms, .period = 100ms});
+    offline().setTimings({.read = 500ms, .replay = 500ms, .period = 100ms});
     backend.fault("POST", "/rest/v1/rpc/create_quote_with_id", Fault::respond(503, {{"message", "unavailable"}}, 1));
     startWith({createQuote("q-1")});
     // No enqueue, no read, no call of sync: only the timer tries again.
@@ -617,7 +624,7 @@ TEST_F(OfflineTest, NothingIsSentWhileSignedOut) {
 
 TEST_F(OfflineTest, SigningOutDuringAReplayStopsTheEntryBeforeItsNextRequest) {
     signIn();
-    offline().setTimings({.read = 150ms, .replay = 2s, .period = 1h});
+    offline().setTimings({.read = 500ms, .replay = 2s, .period = 1h});
     backend.fault("POST", "/rest/v1/quote_items", Fault::delay(200, 1));
     startWith({upsertItem("q-1", "i-1", 80)});
     ASSERT_TRUE(offline().syncing());
@@ -650,6 +657,7 @@ TEST_F(OfflineTest, AFailedSaveIsRaisedAndStillEndsTheRun) {
 }
 
 TEST_F(OfflineTest, ATimedOutReplayIsAbortedBeforeItsNextRequest) {
+    offline().setTimings({.read = 500ms, .replay = 150ms, .period = 1h});
     signIn();
     backend.fault("POST", "/rest/v1/quote_items", Fault::delay(400, 1));
     startWith({upsertItem("q-1", "i-1", 80)});
