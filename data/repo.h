@@ -96,6 +96,8 @@ public:
     [[nodiscard]] QCoro::Task<> deleteCustomer(QString id) const;
 
     // --- the company's row and brand images (repo_company.cpp) ---
+    // Read with a cached copy: offline without one `company` raises the network failure and
+    // `assets` answers no images.
     // Raises the network failure when offline without a cached copy.
     [[nodiscard]] QCoro::Task<CompanyInfo> company() const;
     [[nodiscard]] QCoro::Task<> saveCompany(Json values) const;
@@ -129,7 +131,8 @@ public:
     [[nodiscard]] QCoro::Task<> removeMember(QString userId) const;
     [[nodiscard]] QCoro::Task<> deleteMyAccount() const;
 
-    // --- quotes (repo_quotes.cpp) ---
+    // --- quotes (repo_quotes.cpp; ids, local totals and the writes that always go to the
+    // backend in repo_quote_actions.cpp) ---
     // A random UUID version 4 from the system's cryptographically secure source, lower case.
     [[nodiscard]] static QString newId();
     // The company's quotes, newest first, at most 300, with edits still queued merged in.

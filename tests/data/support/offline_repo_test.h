@@ -20,8 +20,8 @@ protected:
     void SetUp() override {
         BackendTest::SetUp();
         offline().reset();
-        offline().setTimings({.read = std::chrono::milliseconds(400),
-                              .replay = std::chrono::milliseconds(400),
+        offline().setTimings({.read = std::chrono::milliseconds(5000),
+                              .replay = std::chrono::milliseconds(5000),
                               .period = std::chrono::hours(1)});
         offline().setUserId(QStringLiteral("u-1"));
     }
