@@ -35,6 +35,7 @@ struct SaveItemOptions {
     // The internal cost of one unit. Unknown (absent) keeps an existing position's stored
     // cost row as it is; a new position gets cost 0.
     std::optional<double> unitCost = std::nullopt;
+    // The bill of materials, written together with the cost row.
     Json bom = Json::array();
 };
 

@@ -78,9 +78,8 @@ int wholeMillimetres(double value) {
     return static_cast<int>(std::round(value));  // halves away from zero
 }
 
-Json rowOf(const ItemInput &input, const QString &itemId, const std::vector<QuoteItem> &current) {
-    const auto existing = std::find_if(current.begin(), current.end(),
-                                       [&itemId](const QuoteItem &item) { return item.id == itemId.toStdString(); });
+// `existing` is the position of that id among the `count` read ones, if any.
+Json rowOf(const ItemInput &input, const QString &itemId, const QuoteItem *existing, int count) {
     const Design &design = input.design;
     Json designJson = design.toJson();
     designJson["meta"] = input.meta.toJson();
@@ -101,9 +100,8 @@ Json rowOf(const ItemInput &input, const QString &itemId, const std::vector<Quot
         {"extras", extras},
     };
     if (input.options.notes) row["notes"] = input.options.notes->toStdString();
-    const int count = static_cast<int>(current.size());
-    row["position"] = existing != current.end() ? existing->position : "P" + std::to_string(count + 1);
-    row["sort"] = existing != current.end() ? existing->sort : count;
+    row["position"] = existing ? existing->position : "P" + std::to_string(count + 1);
+    row["sort"] = existing ? existing->sort : count;
     return row;
 }
 
@@ -135,10 +133,11 @@ Json upsertEntry(const QString &quoteId, const Json &row, const Json &cost) {
 QCoro::Task<QString> save(ItemInput input) {
     const std::vector<QuoteItem> current = co_await readItems(input.quoteId);
     const QString itemId = input.options.itemId.value_or(Repo::newId());
-    const bool existing = std::any_of(current.begin(), current.end(),
-                                      [&itemId](const QuoteItem &item) { return item.id == itemId.toStdString(); });
-    const Json row = rowOf(input, itemId, current);
-    const Json cost = costOf(input, itemId, existing);
+    const auto found = std::find_if(current.begin(), current.end(),
+                                    [&itemId](const QuoteItem &item) { return item.id == itemId.toStdString(); });
+    const QuoteItem *existing = found != current.end() ? &*found : nullptr;
+    const Json row = rowOf(input, itemId, existing, static_cast<int>(current.size()));
+    const Json cost = costOf(input, itemId, existing != nullptr);
     if (RepoCache::direct()) {
         std::exception_ptr failure;
         try {
