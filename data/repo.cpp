@@ -1,5 +1,6 @@
 #include "data/repo.h"
 
+#include "core/clock.h"
 #include "data/backend/backend_client.h"
 
 #include <stdexcept>
@@ -68,6 +69,10 @@ QCoro::Task<> Repo::upsert(QString table, Json values, QString onConflict) const
 
 QCoro::Task<> Repo::remove(QString table, QString id) const {
     return BackendClient::instance().from(std::move(table)).eq(QStringLiteral("id"), id.toStdString()).remove();
+}
+
+QString Repo::utcNow() {
+    return Clock::current().now().toUTC().toString(Qt::ISODateWithMs);
 }
 
 QCoro::Task<Json> Repo::rpcJson(QString name, Json params) const {

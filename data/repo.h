@@ -1,17 +1,43 @@
 #pragma once
 
+#include "data/records/company_info.h"
+#include "data/records/customer.h"
+#include "data/records/item_extra.h"
+#include "data/records/item_meta.h"
+#include "data/records/order_item.h"
+#include "data/records/order_row.h"
+#include "data/records/quote_item.h"
+#include "data/records/quote_row.h"
+#include "data/records/quote_service.h"
 #include "data/result_type_error.h"
+#include "engine/design.h"
 #include "engine/format_error.h"
 
+#include <QByteArray>
 #include <QString>
 #include <qcoro/qcorotask.h>
 
+#include <map>
 #include <optional>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
 namespace tesmaro {
+
+// The optional values of Repo::saveItem.
+struct SaveItemOptions {
+    // The position to change; a new one when absent (or not among the quote's positions).
+    std::optional<QString> itemId = std::nullopt;
+    bool manual = false;
+    // Left out when absent, so that notes stored earlier stay.
+    std::optional<QString> notes = std::nullopt;
+    // The internal cost of one unit. Unknown (absent) keeps an existing position's stored
+    // cost row as it is; a new position gets cost 0.
+    std::optional<double> unitCost = std::nullopt;
+    // The bill of materials, written together with the cost row.
+    Json bom = Json::array();
+};
 
 // The gateway of one company to the backend. It holds only the company's id: it adds it to every
 // insert and upsert and filters on it whenever it lists a company table. Rows addressed by their
@@ -58,8 +84,103 @@ public:
     template <typename T = void>
     [[nodiscard]] QCoro::Task<T> rpc(QString name, Json params = Json::object()) const;
 
+    // Now as a UTC ISO-8601 timestamp, from the current Clock.
+    [[nodiscard]] static QString utcNow();
+
+    // --- customers (repo_customers.cpp) ---
+    // The company's customers, newest first, at most 500; with a search text (trimmed), those
+    // whose name, phone, city or e-mail contains it, without regard to case. Offline the cached
+    // unfiltered list serves.
+    [[nodiscard]] QCoro::Task<std::vector<Customer>> customers(std::optional<QString> search = std::nullopt) const;
+    // Inserts the customer (no id) or changes the row with that id, and answers the stored row.
+    [[nodiscard]] QCoro::Task<Customer> saveCustomer(Json values, std::optional<QString> id = std::nullopt) const;
+    [[nodiscard]] QCoro::Task<> deleteCustomer(QString id) const;
+
+    // --- the company's row and brand images (repo_company.cpp) ---
+    // Read with a cached copy: offline without one `company` raises the network failure and
+    // `assets` answers no images.
+    // Raises the network failure when offline without a cached copy.
+    [[nodiscard]] QCoro::Task<CompanyInfo> company() const;
+    [[nodiscard]] QCoro::Task<> saveCompany(Json values) const;
+    // Asset kind ("logo", "signature", "stamp", "sys:<system id>:<1|2>") → image bytes.
+    [[nodiscard]] QCoro::Task<std::map<QString, QByteArray>> assets() const;
+    [[nodiscard]] QCoro::Task<> saveAsset(QString kind, QByteArray bytes, QString mime) const;
+    [[nodiscard]] QCoro::Task<> deleteAsset(QString kind) const;
+
+    // --- production orders (repo_orders.cpp) ---
+    [[nodiscard]] QCoro::Task<std::vector<OrderRow>> orders() const;
+    [[nodiscard]] QCoro::Task<OrderRow> order(QString id) const;
+    [[nodiscard]] QCoro::Task<std::vector<OrderItem>> orderItems(QString orderId) const;
+
+    // --- dashboard (repo_dashboard.cpp) ---
+    // {"customers", "quotes_open", "quotes_open_value", "quotes_won_value", "orders_active",
+    // "orders_ready"}: counts as integers, sums as doubles.
+    [[nodiscard]] QCoro::Task<Json> dashboard() const;
+    // Site measurements sent in and not yet turned into a quote.
+    [[nodiscard]] QCoro::Task<int> newMeasurements() const;
+
+    // --- stored readings of sketch photos (repo_sketch_reads.cpp) ---
+    // The quote's readings still open, newest first: {"id", "result", "photo", "created_at"}.
+    [[nodiscard]] QCoro::Task<std::vector<Json>> openSketchReads(QString quoteId) const;
+    // Stores a reading (the backend opens it) and answers its id.
+    [[nodiscard]] QCoro::Task<QString> saveSketchRead(QString photo, QString quoteId, Json result) const;
+    // "done" when its positions were taken into the quote, else "dropped".
+    [[nodiscard]] QCoro::Task<> closeSketchRead(QString id, bool used) const;
+
+    // --- members and the user's account (repo_members.cpp) ---
+    [[nodiscard]] QCoro::Task<> updateMembership(QString userId, QString role, bool active) const;
+    [[nodiscard]] QCoro::Task<> removeMember(QString userId) const;
+    [[nodiscard]] QCoro::Task<> deleteMyAccount() const;
+
+    // --- quotes (repo_quotes.cpp; ids, local totals and the writes that always go to the
+    // backend in repo_quote_actions.cpp) ---
+    // A random UUID version 4 from the system's cryptographically secure source, lower case.
+    [[nodiscard]] static QString newId();
+    // The company's quotes, newest first, at most 300, with edits still queued merged in.
+    [[nodiscard]] QCoro::Task<std::vector<QuoteRow>> quotes(std::optional<QString> customerId = std::nullopt) const;
+    [[nodiscard]] QCoro::Task<QuoteRow> quote(QString id) const;
+    // Creates the quote under a new id and answers it; offline as a local draft numbered
+    // "OFFLINE" whose creation is queued.
+    [[nodiscard]] QCoro::Task<QString> createQuote(std::optional<QString> customerId,
+                                                   std::optional<QString> title = std::nullopt) const;
+    // Sets `quotes` columns and has the totals recalculated; offline on the cached copy.
+    [[nodiscard]] QCoro::Task<> updateQuote(QString id, Json values) const;
+    [[nodiscard]] QCoro::Task<> saveServices(QString id, std::vector<QuoteService> services) const;
+    // The company's default texts of one language; the other languages keep theirs.
+    [[nodiscard]] QCoro::Task<> saveQuoteTexts(QString language, QString intro, QString terms) const;
+    // With "sent" or "accepted" also stamps "sent_at" or "accepted_at".
+    [[nodiscard]] QCoro::Task<> setQuoteStatus(QString id, QString status) const;
+    [[nodiscard]] QCoro::Task<> setQuoteTotal(QString id, double total) const;
+    // Answers the new order's id.
+    [[nodiscard]] QCoro::Task<QString> quoteToOrder(QString id) const;
+    // The quote object with "subtotal", "discount", "vat" and "total" recomputed from its
+    // positions and services, rounded to cents; sets "line_total" in each position object.
+    [[nodiscard]] static Json recalcLocal(const Json &quote, std::vector<Json> &items);
+
+    // --- quote positions (repo_items.cpp) ---
+    // The quote's positions in position order.
+    [[nodiscard]] QCoro::Task<std::vector<QuoteItem>> items(QString quoteId) const;
+    // Saves a position with its cost row and answers the position's id.
+    [[nodiscard]] QCoro::Task<QString> saveItem(Design design, std::vector<ItemExtra> extras, ItemMeta meta, QString name,
+                                                int qty, double unitPrice, QString quoteId,
+                                                SaveItemOptions options = {}) const;
+    // A copy at the end of the quote, without notes; answers the copy's id.
+    [[nodiscard]] QCoro::Task<QString> duplicateItem(QString quoteId, QuoteItem item) const;
+    [[nodiscard]] QCoro::Task<> setItemName(QString quoteId, QString itemId, QString name) const;
+    // A price set by hand.
+    [[nodiscard]] QCoro::Task<> setItemPrice(QString quoteId, QString itemId, double price) const;
+    // Deletes the position and renumbers the rest "P1", "P2", … with sort 0, 1, ….
+    [[nodiscard]] QCoro::Task<> deleteItem(QString quoteId, QString itemId) const;
+    // Position id → {"item_id", "unit_cost", "bom"}; empty on any failure.
+    [[nodiscard]] QCoro::Task<std::map<QString, Json>> itemCosts(std::vector<QString> itemIds) const;
+
 private:
     [[nodiscard]] QCoro::Task<Json> rpcJson(QString name, Json params) const;
+
+    // The company's row, cached for offline use (RepoCache holds the cached quotes and positions).
+    [[nodiscard]] QCoro::Task<Json> companyRow() const;
+    // Sets columns of a position, online or through the cache and the outbox.
+    [[nodiscard]] QCoro::Task<> itemValues(QString quoteId, QString itemId, Json values) const;
 
     QString _companyId;
 };

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "data/attempt.h"
+#include "engine/format_error.h"
+
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+#include <vector>
+
+namespace tesmaro {
+
+// The repository's copies in the offline layer's cache and its rule for writes. Cache keys are
+// the part after "qm.c.": "quote." + id, "quotes." + company id, "items." + quote id, and the
+// company's "company.", "customers." and "assets." keys.
+class RepoCache {
+public:
+    // Offline-aware writes go straight to the backend only while it is reachable and nothing is
+    // queued, so that the backend receives every edit in the order it was made.
+    [[nodiscard]] static bool direct();
+
+    // A cached object or list; what is absent, unreadable or of another JSON type counts as
+    // nothing (an empty list).
+    [[nodiscard]] static QCoro::Task<std::optional<Json>> object(QString key);
+    [[nodiscard]] static QCoro::Task<std::vector<Json>> list(QString key);
+
+    // Stores the quote object under "quote." + its id and puts it into the company's cached quote
+    // list in place of the same quote, or at the front. With an attempt, only while it lasts.
+    [[nodiscard]] static QCoro::Task<> cacheQuote(QString companyId, Json quote,
+                                                  std::optional<Attempt> attempt = std::nullopt);
+    // The cached positions of a quote, in position order.
+    [[nodiscard]] static QCoro::Task<std::vector<Json>> localItems(QString quoteId);
+    // Stores the positions and, when the quote is cached, its totals recalculated from them (which
+    // also sets each position's "line_total").
+    [[nodiscard]] static QCoro::Task<> offlineTotals(QString companyId, QString quoteId, std::vector<Json> items);
+};
+
+} // namespace tesmaro

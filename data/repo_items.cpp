@@ -1,0 +1,315 @@
+// The positions of a quote: reads with a local copy, and writes that go to the backend or,
+// offline, into the cache (with local totals) and the outbox.
+#include "data/repo.h"
+
+#include "data/backend/backend_client.h"
+#include "data/offline.h"
+#include "data/records/read_records.h"
+#include "data/repo_cache.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+namespace tesmaro {
+namespace {
+
+QString itemsKey(const QString &quoteId) {
+    return QStringLiteral("items.") + quoteId;
+}
+
+std::string idOf(const Json &object) {
+    const auto id = object.find("id");
+    return id != object.end() && id->is_string() ? id->get<std::string>() : std::string();
+}
+
+Json recalcParams(const QString &quoteId) {
+    return Json{{"p_quote", quoteId.toStdString()}};
+}
+
+QCoro::Task<> recalc(QString quoteId) {
+    co_await BackendClient::instance().rpc(QStringLiteral("recalc_quote"), recalcParams(quoteId));
+}
+
+QCoro::Task<std::vector<Json>> remoteItems(Attempt attempt, QString quoteId) {
+    std::vector<Json> rows = co_await attempt.from(QStringLiteral("quote_items"))
+                                 .select(QStringLiteral("*"))
+                                 .eq(QStringLiteral("quote_id"), quoteId.toStdString())
+                                 .order(QStringLiteral("sort"), Asc)
+                                 .list();
+    co_await Offline::instance().put(itemsKey(quoteId), Json(rows), attempt);
+    co_return rows;
+}
+
+QCoro::Task<std::optional<std::vector<Json>>> localItemsOrEmpty(QString quoteId) {
+    co_return co_await RepoCache::localItems(quoteId);
+}
+
+QCoro::Task<std::vector<Json>> itemRows(QString quoteId) {
+    // While edits are queued the cached positions are ahead of the backend's.
+    if (Offline::instance().hasPending(quoteId)) co_return co_await RepoCache::localItems(quoteId);
+    // Named: GCC 12 destroys a closure twice when it is a temporary of a co_await expression.
+    std::function<QCoro::Task<std::vector<Json>>(Attempt)> remote = [quoteId](Attempt attempt) {
+        return remoteItems(std::move(attempt), quoteId);
+    };
+    std::function<QCoro::Task<std::optional<std::vector<Json>>>()> local = [quoteId] { return localItemsOrEmpty(quoteId); };
+    co_return co_await Offline::instance().read<std::vector<Json>>(std::move(remote), std::move(local));
+}
+
+QCoro::Task<std::vector<QuoteItem>> readItems(QString quoteId) {
+    co_return readRecords<QuoteItem>(Json(co_await itemRows(quoteId)));
+}
+
+// --- saving a position ------------------------------------------------------------------------
+
+struct ItemInput {
+    Design design;
+    std::vector<ItemExtra> extras;
+    ItemMeta meta;
+    QString name;
+    int qty;
+    double unitPrice;
+    QString quoteId;
+    QString companyId;
+    SaveItemOptions options;
+};
+
+int wholeMillimetres(double value) {
+    return static_cast<int>(std::round(value));  // halves away from zero
+}
+
+// `existing` is the position of that id among the `count` read ones, if any.
+Json rowOf(const ItemInput &input, const QString &itemId, const QuoteItem *existing, int count) {
+    const Design &design = input.design;
+    Json designJson = design.toJson();
+    designJson["meta"] = input.meta.toJson();
+    Json extras = Json::array();
+    for (const ItemExtra &extra : input.extras) extras.push_back(extra.toJson());
+    Json row{
+        {"id", itemId.toStdString()},
+        {"quote_id", input.quoteId.toStdString()},
+        {"company_id", input.companyId.toStdString()},
+        {"kind", input.meta.kind},
+        {"name", input.name.toStdString()},
+        {"qty", input.qty},
+        {"width_mm", wholeMillimetres(design.width() + design.extLeft() + design.extRight())},
+        {"height_mm", wholeMillimetres(design.totalHeight())},
+        {"design", designJson},
+        {"unit_price", input.unitPrice},
+        {"manual_price", input.options.manual},
+        {"extras", extras},
+    };
+    if (input.options.notes) row["notes"] = input.options.notes->toStdString();
+    row["position"] = existing ? existing->position : "P" + std::to_string(count + 1);
+    row["sort"] = existing ? existing->sort : count;
+    return row;
+}
+
+// The cost row, or null when nothing of it may be written: a position saved without a known cost
+// (by a role that does not see costs) keeps the cost stored for it. A new position starts at 0.
+Json costOf(const ItemInput &input, const QString &itemId, bool existing) {
+    if (!input.options.unitCost && existing) return nullptr;
+    return Json{{"item_id", itemId.toStdString()},
+                {"company_id", input.companyId.toStdString()},
+                {"unit_cost", input.options.unitCost.value_or(0.0)},
+                {"bom", input.options.bom.is_null() ? Json::array() : input.options.bom}};
+}
+
+std::vector<Json> withRow(std::vector<Json> local, const Json &row) {
+    const std::string id = idOf(row);
+    const auto same = std::find_if(local.begin(), local.end(), [&id](const Json &each) { return idOf(each) == id; });
+    if (same == local.end()) {
+        local.push_back(row);
+    } else {
+        for (const auto &[key, value] : row.items()) (*same)[key] = value;
+    }
+    return local;
+}
+
+Json upsertEntry(const QString &quoteId, const Json &row, const Json &cost) {
+    return Json{{"op", "upsert_item"}, {"quote", quoteId.toStdString()}, {"row", row}, {"cost", cost}};
+}
+
+QCoro::Task<QString> save(ItemInput input) {
+    const std::vector<QuoteItem> current = co_await readItems(input.quoteId);
+    const QString itemId = input.options.itemId.value_or(Repo::newId());
+    const auto found = std::find_if(current.begin(), current.end(),
+                                    [&itemId](const QuoteItem &item) { return item.id == itemId.toStdString(); });
+    const QuoteItem *existing = found != current.end() ? &*found : nullptr;
+    const Json row = rowOf(input, itemId, existing, static_cast<int>(current.size()));
+    const Json cost = costOf(input, itemId, existing != nullptr);
+    if (RepoCache::direct()) {
+        std::exception_ptr failure;
+        try {
+            co_await BackendClient::instance().from(QStringLiteral("quote_items")).onConflict(QStringLiteral("id")).upsert(row);
+            if (!cost.is_null()) {
+                co_await BackendClient::instance().from(QStringLiteral("quote_item_costs")).onConflict(QStringLiteral("item_id")).upsert(cost);
+            }
+            co_await recalc(input.quoteId);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!failure) co_return itemId;
+        if (!Offline::isNetworkError(failure)) std::rethrow_exception(failure);
+    }
+    const std::vector<Json> local = co_await RepoCache::localItems(input.quoteId);
+    co_await RepoCache::offlineTotals(input.companyId, input.quoteId, withRow(local, row));
+    co_await Offline::instance().enqueue(upsertEntry(input.quoteId, row, cost));
+    co_return itemId;
+}
+
+// --- changing columns of a position ----------------------------------------------------------
+
+std::vector<Json> withValues(std::vector<Json> local, const std::string &itemId, const Json &values) {
+    for (Json &item : local) {
+        if (idOf(item) != itemId) continue;
+        for (const auto &[key, value] : values.items()) item[key] = value;
+    }
+    return local;
+}
+
+Json valuesEntry(const QString &quoteId, const QString &itemId, const Json &values) {
+    return Json{{"op", "item_values"}, {"quote", quoteId.toStdString()}, {"item", itemId.toStdString()}, {"values", values}};
+}
+
+QCoro::Task<> changeItem(QString companyId, QString quoteId, QString itemId, Json values) {
+    if (RepoCache::direct()) {
+        std::exception_ptr failure;
+        try {
+            co_await BackendClient::instance().from(QStringLiteral("quote_items")).eq(QStringLiteral("id"), itemId.toStdString()).update(values);
+            co_await recalc(quoteId);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!failure) co_return;
+        if (!Offline::isNetworkError(failure)) std::rethrow_exception(failure);
+    }
+    const std::vector<Json> local = co_await RepoCache::localItems(quoteId);
+    co_await RepoCache::offlineTotals(companyId, quoteId, withValues(local, itemId.toStdString(), values));
+    co_await Offline::instance().enqueue(valuesEntry(quoteId, itemId, values));
+}
+
+// --- deleting a position ------------------------------------------------------------------
+
+// Every remaining position in order, "P1", "P2", … with sort 0, 1, …, changed or not.
+Json renumbering(const std::vector<QuoteItem> &current, const std::string &deleted) {
+    Json renumber = Json::array();
+    int number = 0;
+    for (const QuoteItem &item : current) {
+        if (item.id == deleted) continue;
+        renumber.push_back(Json{{"id", item.id}, {"position", "P" + std::to_string(number + 1)}, {"sort", number}});
+        ++number;
+    }
+    return renumber;
+}
+
+std::vector<Json> renumbered(const std::vector<Json> &local, const std::string &deleted, const Json &renumber) {
+    std::vector<Json> remaining;
+    for (const Json &item : local) {
+        if (idOf(item) == deleted) continue;
+        Json copy = item;
+        for (const Json &each : renumber) {
+            if (each["id"] != copy.value("id", Json())) continue;
+            copy["position"] = each["position"];
+            copy["sort"] = each["sort"];
+        }
+        remaining.push_back(std::move(copy));
+    }
+    return remaining;
+}
+
+Json placeOf(const Json &each) {
+    return Json{{"position", each["position"]}, {"sort", each["sort"]}};
+}
+
+Json deleteEntry(const QString &quoteId, const QString &itemId, const Json &renumber) {
+    return Json{{"op", "delete_item"}, {"quote", quoteId.toStdString()}, {"item", itemId.toStdString()}, {"renumber", renumber}};
+}
+
+QCoro::Task<> removeItem(QString companyId, QString quoteId, QString itemId) {
+    const std::vector<QuoteItem> current = co_await readItems(quoteId);
+    const Json renumber = renumbering(current, itemId.toStdString());
+    if (RepoCache::direct()) {
+        std::exception_ptr failure;
+        try {
+            const BackendClient &client = BackendClient::instance();
+            co_await client.from(QStringLiteral("quote_items")).eq(QStringLiteral("id"), itemId.toStdString()).remove();
+            // One after the other, in order, never in parallel.
+            for (const Json &each : renumber) {
+                co_await client.from(QStringLiteral("quote_items")).eq(QStringLiteral("id"), each["id"]).update(placeOf(each));
+            }
+            co_await recalc(quoteId);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!failure) co_return;
+        if (!Offline::isNetworkError(failure)) std::rethrow_exception(failure);
+    }
+    const std::vector<Json> local = co_await RepoCache::localItems(quoteId);
+    co_await RepoCache::offlineTotals(companyId, quoteId, renumbered(local, itemId.toStdString(), renumber));
+    co_await Offline::instance().enqueue(deleteEntry(quoteId, itemId, renumber));
+}
+
+// --- cost rows -----------------------------------------------------------------------------
+
+QCoro::Task<std::map<QString, Json>> costRows(std::vector<QString> itemIds) {
+    std::map<QString, Json> costs;
+    if (itemIds.empty()) co_return costs;
+    std::vector<Json> ids;
+    for (const QString &id : itemIds) ids.emplace_back(id.toStdString());
+    std::vector<Json> rows;
+    try {
+        rows = co_await BackendClient::instance()
+                   .from(QStringLiteral("quote_item_costs"))
+                   .select(QStringLiteral("item_id, unit_cost, bom"))
+                   .in(QStringLiteral("item_id"), ids)
+                   .list();
+    } catch (...) {
+        // Without cost rows the internal cost view shows no costs.
+        co_return costs;
+    }
+    for (const Json &row : rows) {
+        const auto id = row.find("item_id");
+        if (id != row.end() && id->is_string()) costs[QString::fromStdString(id->get<std::string>())] = row;
+    }
+    co_return costs;
+}
+
+} // namespace
+
+QCoro::Task<std::vector<QuoteItem>> Repo::items(QString quoteId) const {
+    return readItems(std::move(quoteId));
+}
+
+QCoro::Task<QString> Repo::saveItem(Design design, std::vector<ItemExtra> extras, ItemMeta meta, QString name, int qty,
+                                    double unitPrice, QString quoteId, SaveItemOptions options) const {
+    return save(ItemInput{std::move(design), std::move(extras), std::move(meta), std::move(name), qty, unitPrice,
+                          std::move(quoteId), companyId(), std::move(options)});
+}
+
+QCoro::Task<QString> Repo::duplicateItem(QString quoteId, QuoteItem item) const {
+    return saveItem(item.design, item.extras, item.meta, QString::fromStdString(item.name), item.qty, item.unitPrice,
+                    std::move(quoteId), SaveItemOptions{.manual = item.manualPrice});
+}
+
+QCoro::Task<> Repo::setItemName(QString quoteId, QString itemId, QString name) const {
+    return itemValues(std::move(quoteId), std::move(itemId), Json{{"name", name.toStdString()}});
+}
+
+QCoro::Task<> Repo::setItemPrice(QString quoteId, QString itemId, double price) const {
+    return itemValues(std::move(quoteId), std::move(itemId), Json{{"unit_price", price}, {"manual_price", true}});
+}
+
+QCoro::Task<> Repo::itemValues(QString quoteId, QString itemId, Json values) const {
+    return changeItem(companyId(), std::move(quoteId), std::move(itemId), std::move(values));
+}
+
+QCoro::Task<> Repo::deleteItem(QString quoteId, QString itemId) const {
+    return removeItem(companyId(), std::move(quoteId), std::move(itemId));
+}
+
+QCoro::Task<std::map<QString, Json>> Repo::itemCosts(std::vector<QString> itemIds) const {
+    return costRows(std::move(itemIds));
+}
+
+} // namespace tesmaro

@@ -1,0 +1,274 @@
+// The quote operations that work offline: reads with a local copy, creation as a local draft and
+// changes through the cache and the outbox.
+#include "data/repo.h"
+
+#include "core/clock.h"
+#include "data/backend/backend_client.h"
+#include "data/offline.h"
+#include "data/records/read_records.h"
+#include "data/repo_cache.h"
+
+#include <algorithm>
+#include <functional>
+#include <set>
+#include <stdexcept>
+
+namespace tesmaro {
+namespace {
+
+constexpr int kQuotesLimit = 300;
+constexpr double kDefaultVatRate = 18;
+constexpr double kDefaultValidDays = 15;
+
+QString quoteKey(const QString &quoteId) {
+    return QStringLiteral("quote.") + quoteId;
+}
+
+QString quotesKey(const QString &companyId) {
+    return QStringLiteral("quotes.") + companyId;
+}
+
+QString itemsKey(const QString &quoteId) {
+    return QStringLiteral("items.") + quoteId;
+}
+
+std::string textOf(const Json &object, const char *key) {
+    const auto found = object.find(key);
+    return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+// A value of the cached company row; its default when the row or the value is missing.
+Json companyValue(const std::optional<Json> &company, const char *key, Json fallback) {
+    if (!company) return fallback;
+    const auto found = company->find(key);
+    return found == company->end() || found->is_null() ? fallback : *found;
+}
+
+Json optionalText(const std::optional<QString> &text) {
+    return text ? Json(text->toStdString()) : Json();
+}
+
+// The list answer: quotes created offline and not yet sent first, in their cached order, then
+// the backend's rows, each replaced by its cached copy while edits of it are pending.
+std::vector<Json> mergedList(const std::vector<Json> &rows, const std::vector<Json> &cached) {
+    const Offline &offline = Offline::instance();
+    std::vector<Json> pending;
+    for (const Json &quote : cached) {
+        if (offline.hasPending(QString::fromStdString(textOf(quote, "id")))) pending.push_back(quote);
+    }
+    std::set<std::string> remoteIds;
+    for (const Json &row : rows) remoteIds.insert(textOf(row, "id"));
+    std::vector<Json> answer;
+    for (const Json &quote : pending) {
+        if (!remoteIds.count(textOf(quote, "id"))) answer.push_back(quote);
+    }
+    for (const Json &row : rows) {
+        const std::string id = textOf(row, "id");
+        const auto local = std::find_if(pending.begin(), pending.end(), [&id](const Json &quote) { return textOf(quote, "id") == id; });
+        answer.push_back(local != pending.end() ? *local : row);
+    }
+    return answer;
+}
+
+QCoro::Task<std::vector<Json>> remoteQuotes(Attempt attempt, QString companyId, std::optional<QString> customerId) {
+    QueryBuilder query = attempt.from(QStringLiteral("quotes"))
+                             .select(QStringLiteral("*, customers(*)"))
+                             .eq(QStringLiteral("company_id"), companyId.toStdString());
+    if (customerId) query = query.eq(QStringLiteral("customer_id"), customerId->toStdString());
+    std::vector<Json> rows = co_await query.order(QStringLiteral("created_at"), Desc).limit(kQuotesLimit).list();
+    // One customer's quotes are a view; only the company's whole list is cached.
+    if (customerId) co_return rows;
+    const std::vector<Json> cached = co_await RepoCache::list(quotesKey(companyId));
+    std::vector<Json> answer = mergedList(rows, cached);
+    co_await Offline::instance().put(quotesKey(companyId), Json(answer), attempt);
+    co_return answer;
+}
+
+QCoro::Task<std::optional<std::vector<Json>>> localQuotes(QString companyId, std::optional<QString> customerId) {
+    std::vector<Json> cached = co_await RepoCache::list(quotesKey(companyId));
+    if (!customerId) co_return cached;
+    const std::string customer = customerId->toStdString();
+    std::vector<Json> mine;
+    for (const Json &quote : cached) {
+        if (textOf(quote, "customer_id") == customer) mine.push_back(quote);
+    }
+    co_return mine;
+}
+
+QCoro::Task<std::vector<Json>> quoteRows(const QString &companyId, const std::optional<QString> &customerId) {
+    return Offline::instance().read<std::vector<Json>>(
+        [companyId, customerId](Attempt attempt) { return remoteQuotes(std::move(attempt), companyId, customerId); },
+        [companyId, customerId] { return localQuotes(companyId, customerId); });
+}
+
+QCoro::Task<std::vector<QuoteRow>> asQuotes(QCoro::Task<std::vector<Json>> reading) {
+    co_return readRecords<QuoteRow>(Json(co_await reading));
+}
+
+QCoro::Task<Json> remoteQuote(Attempt attempt, QString companyId, QString quoteId) {
+    Json row = co_await attempt.from(QStringLiteral("quotes"))
+                   .select(QStringLiteral("*, customers(*)"))
+                   .eq(QStringLiteral("id"), quoteId.toStdString())
+                   .single();
+    co_await RepoCache::cacheQuote(companyId, row, attempt);
+    co_return row;
+}
+
+QCoro::Task<QuoteRow> readQuote(QString companyId, QString quoteId) {
+    // While its edits are queued the backend's copy is behind the local one.
+    if (Offline::instance().hasPending(quoteId)) {
+        const std::optional<Json> local = co_await RepoCache::object(quoteKey(quoteId));
+        if (local) co_return QuoteRow::fromJson(*local);
+    }
+    // Named: GCC 12 destroys a closure twice when it is a temporary of a co_await expression.
+    std::function<QCoro::Task<Json>(Attempt)> remote = [companyId, quoteId](Attempt attempt) {
+        return remoteQuote(std::move(attempt), companyId, quoteId);
+    };
+    std::function<QCoro::Task<std::optional<Json>>()> local = [quoteId] { return RepoCache::object(quoteKey(quoteId)); };
+    const Json row = co_await Offline::instance().read<Json>(std::move(remote), std::move(local));
+    co_return QuoteRow::fromJson(row);
+}
+
+struct DraftInput {
+    QString id;
+    QString companyId;
+    std::optional<QString> customerId;
+    std::optional<QString> title;
+};
+
+Json draftOf(const DraftInput &input, const std::optional<Json> &company, const std::vector<Json> &customers) {
+    Json customer;
+    if (input.customerId) {
+        const std::string wanted = input.customerId->toStdString();
+        for (const Json &each : customers) {
+            if (textOf(each, "id") == wanted) {
+                customer = each;
+                break;
+            }
+        }
+    }
+    const QString title = input.title.value_or(QString()).trimmed();
+    const Json validDays = companyValue(company, "quote_valid_days", kDefaultValidDays);
+    const double days = validDays.is_number() ? validDays.get<double>() : kDefaultValidDays;
+    const QDateTime now = Clock::current().now();
+    const QDateTime validUntil = now.toLocalTime().addMSecs(static_cast<qint64>(days * 24 * 3600 * 1000));
+    return Json{
+        {"id", input.id.toStdString()},
+        {"company_id", input.companyId.toStdString()},
+        {"number", "OFFLINE"},
+        {"status", "draft"},
+        {"customer_id", optionalText(input.customerId)},
+        {"customers", customer},
+        {"title", title.isEmpty() ? Json() : Json(title.toStdString())},
+        {"language", companyValue(company, "locale", "sq")},
+        {"vat_rate", companyValue(company, "vat_rate", kDefaultVatRate)},
+        {"discount_pct", 0},
+        {"subtotal", 0},
+        {"discount", 0},
+        {"vat", 0},
+        {"total", 0},
+        {"services", Json::array()},
+        {"template", "plan"},
+        {"public_token", ""},
+        {"notes", companyValue(company, "quote_terms", nullptr)},
+        {"valid_until", validUntil.toString(Qt::ISODate).left(10).toStdString()},
+        {"created_at", now.toUTC().toString(Qt::ISODateWithMs).toStdString()},
+    };
+}
+
+Json createEntry(const DraftInput &input) {
+    return Json{{"op", "create_quote"},
+                {"quote", input.id.toStdString()},
+                {"company", input.companyId.toStdString()},
+                {"customer", optionalText(input.customerId)},
+                {"title", optionalText(input.title)}};
+}
+
+Json createParams(const DraftInput &input) {
+    return Json{{"p_id", input.id.toStdString()},
+                {"p_company", input.companyId.toStdString()},
+                {"p_customer", optionalText(input.customerId)},
+                {"p_title", optionalText(input.title)}};
+}
+
+QCoro::Task<QString> create(DraftInput input) {
+    if (RepoCache::direct()) {
+        std::exception_ptr failure;
+        try {
+            co_await BackendClient::instance().rpc(QStringLiteral("create_quote_with_id"), createParams(input));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!failure) co_return input.id;
+        if (!Offline::isNetworkError(failure)) std::rethrow_exception(failure);
+    }
+    const std::optional<Json> company = co_await RepoCache::object(QStringLiteral("company.") + input.companyId);
+    const std::vector<Json> customers = co_await RepoCache::list(QStringLiteral("customers.") + input.companyId);
+    co_await RepoCache::cacheQuote(input.companyId, draftOf(input, company, customers));
+    co_await Offline::instance().put(itemsKey(input.id), Json::array());
+    co_await Offline::instance().enqueue(createEntry(input));
+    co_return input.id;
+}
+
+Json withValues(Json quote, const Json &values) {
+    for (const auto &[key, value] : values.items()) quote[key] = value;
+    return quote;
+}
+
+Json recalcParams(const QString &quoteId) {
+    return Json{{"p_quote", quoteId.toStdString()}};
+}
+
+Json updateEntry(const QString &quoteId, const Json &values) {
+    return Json{{"op", "update_quote"}, {"quote", quoteId.toStdString()}, {"values", values}};
+}
+
+QCoro::Task<> change(QString companyId, QString quoteId, Json values) {
+    values["updated_at"] = Repo::utcNow().toStdString();
+    if (RepoCache::direct()) {
+        std::exception_ptr failure;
+        try {
+            co_await BackendClient::instance().from(QStringLiteral("quotes")).eq(QStringLiteral("id"), quoteId.toStdString()).update(values);
+            co_await BackendClient::instance().rpc(QStringLiteral("recalc_quote"), recalcParams(quoteId));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!failure) co_return;
+        if (!Offline::isNetworkError(failure)) std::rethrow_exception(failure);
+    }
+    const std::optional<Json> cached = co_await RepoCache::object(quoteKey(quoteId));
+    if (!cached) throw std::runtime_error("offline: quote not cached");
+    std::vector<Json> items = co_await RepoCache::localItems(quoteId);
+    co_await RepoCache::cacheQuote(companyId, Repo::recalcLocal(withValues(*cached, values), items));
+    co_await Offline::instance().enqueue(updateEntry(quoteId, values));
+}
+
+Json servicesValue(const std::vector<QuoteService> &services) {
+    Json list = Json::array();
+    for (const QuoteService &service : services) list.push_back(service.toJson());
+    return Json{{"services", list}};
+}
+
+} // namespace
+
+QCoro::Task<std::vector<QuoteRow>> Repo::quotes(std::optional<QString> customerId) const {
+    return asQuotes(quoteRows(companyId(), customerId));
+}
+
+QCoro::Task<QuoteRow> Repo::quote(QString id) const {
+    return readQuote(companyId(), std::move(id));
+}
+
+QCoro::Task<QString> Repo::createQuote(std::optional<QString> customerId, std::optional<QString> title) const {
+    return create(DraftInput{newId(), companyId(), std::move(customerId), std::move(title)});
+}
+
+QCoro::Task<> Repo::updateQuote(QString id, Json values) const {
+    return change(companyId(), std::move(id), std::move(values));
+}
+
+QCoro::Task<> Repo::saveServices(QString id, std::vector<QuoteService> services) const {
+    return updateQuote(std::move(id), servicesValue(services));
+}
+
+} // namespace tesmaro

@@ -1,0 +1,171 @@
+// Customers through the repository: the company's newest customers with their cached copy, and the
+// search, which no text can turn into another filter, online or on the cached list.
+#include "data/backend/backend_error.h"
+#include "tests/data/support/offline_repo_test.h"
+
+#include <QStringList>
+
+namespace tesmaro::test {
+namespace {
+
+QStringList namesOf(const std::vector<Customer> &customers) {
+    QStringList names;
+    for (const Customer &customer : customers) names << QString::fromStdString(customer.name);
+    return names;
+}
+
+QStringList sorted(QStringList names) {
+    names.sort();
+    return names;
+}
+
+class RepoCustomersTest : public OfflineRepoTest {
+protected:
+    void addCustomers() {
+        for (const char *name : {"Ana, Vila", "Studio \"Drita\"", "Zbritje 100%", "snake_case", "star*light",
+                                 "back\\slash", "A+B Dyer", "A B Dyer", "Dritare (PVC)", "Plain"}) {
+            backend.tables().insert("customers", {{"company_id", "c-1"}, {"name", name}});
+        }
+        backend.tables().insert("customers", {{"company_id", "c-1"},
+                                              {"name", "Besa"},
+                                              {"phone", "+355 69 000"},
+                                              {"city", "Tiranë"},
+                                              {"email", "besa@example.al"}});
+        backend.tables().insert("customers", {{"company_id", "c-2"}, {"name", "Ana, Vila"}});
+    }
+};
+
+TEST_F(RepoCustomersTest, TheNewest500AreReadAndCached) {
+    Json rows = Json::array();
+    for (int i = 0; i < 503; ++i) rows.push_back({{"company_id", "c-1"}, {"name", "K" + std::to_string(i)}});
+    backend.tables().insert("customers", rows);
+    const std::vector<Customer> customers = awaitTask(repo.customers());
+    ASSERT_EQ(customers.size(), 500u);
+    EXPECT_EQ(customers.front().name, "K502");
+    EXPECT_EQ(customers.back().name, "K3");
+    EXPECT_EQ(lines().back().toStdString(), "GET /rest/v1/customers?select=*&company_id=eq.c-1&order=created_at.desc&limit=500");
+    const Json list = cached("customers.c-1");
+    ASSERT_TRUE(list.is_array());
+    EXPECT_EQ(list.size(), 500u);
+    EXPECT_EQ(list[0]["name"], "K502");
+}
+
+TEST_F(RepoCustomersTest, ASearchIsNotCachedButASearchOfBlanksIsNoSearch) {
+    addCustomers();
+    awaitTask(repo.customers());
+    const Json full = cached("customers.c-1");
+    ASSERT_EQ(full.size(), 11u);
+
+    EXPECT_EQ(namesOf(awaitTask(repo.customers(QStringLiteral("drita")))).size(), 2);
+    EXPECT_EQ(cached("customers.c-1"), full);
+
+    backend.tables().insert("customers", {{"company_id", "c-1"}, {"name", "Newest"}});
+    const std::vector<Customer> all = awaitTask(repo.customers(QStringLiteral(" \t ")));
+    EXPECT_EQ(all.size(), 12u);
+    EXPECT_FALSE(lines().back().contains("or="));
+    EXPECT_EQ(cached("customers.c-1").size(), 12u);
+    EXPECT_EQ(cached("customers.c-1")[0]["name"], "Newest");
+}
+
+struct SearchCase {
+    const char *text;
+    QStringList names;  // the customers found, in any order
+};
+
+void PrintTo(const SearchCase &c, std::ostream *out) {
+    *out << '"' << c.text << '"';
+}
+
+const auto kSearchCases = ::testing::Values(
+    SearchCase{",", {"Ana, Vila"}}, SearchCase{"\"", {"Studio \"Drita\""}}, SearchCase{"%", {"Zbritje 100%"}},
+    SearchCase{"_", {"snake_case"}}, SearchCase{"\\", {"back\\slash"}}, SearchCase{"+", {"A+B Dyer", "Besa"}},
+    SearchCase{"(PVC)", {"Dritare (PVC)"}}, SearchCase{")", {"Dritare (PVC)"}}, SearchCase{"ana, v", {"Ana, Vila"}},
+    SearchCase{"  drita ", {"Studio \"Drita\"", "Dritare (PVC)"}}, SearchCase{"TIRANË", {"Besa"}},
+    SearchCase{"example.al", {"Besa"}}, SearchCase{"069", {}}, SearchCase{"355 69", {"Besa"}},
+    SearchCase{"plain", {"Plain"}}, SearchCase{"r*l", {"star*light"}},
+    SearchCase{"x\"),name.ilike.*", {}}, SearchCase{"a,name.ilike.%", {}}, SearchCase{"a:b", {}});
+
+class CustomerSearch : public RepoCustomersTest, public ::testing::WithParamInterface<SearchCase> {};
+
+TEST_P(CustomerSearch, OnlineFindsExactlyTheCustomersContainingTheText) {
+    addCustomers();
+    const std::vector<Customer> found = awaitTask(repo.customers(QString::fromUtf8(GetParam().text)));
+    EXPECT_EQ(sorted(namesOf(found)), sorted(GetParam().names));
+    EXPECT_TRUE(lines().back().contains("&or=")) << lines().back().toStdString();
+}
+
+TEST_P(CustomerSearch, OfflineFiltersTheCachedListTheSameWay) {
+    addCustomers();
+    awaitTask(repo.customers());
+    cutOff();
+    const std::vector<Customer> found = awaitTask(repo.customers(QString::fromUtf8(GetParam().text)));
+    EXPECT_FALSE(offline().online());
+    EXPECT_EQ(sorted(namesOf(found)), sorted(GetParam().names));
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, CustomerSearch, kSearchCases, [](const auto &info) { return "Case" + std::to_string(info.index); });
+
+TEST_F(RepoCustomersTest, OfflineWithoutACopyTheListIsEmpty) {
+    cutOff();
+    EXPECT_TRUE(awaitTask(repo.customers()).empty());
+    EXPECT_TRUE(awaitTask(repo.customers(QStringLiteral("ana"))).empty());
+    EXPECT_FALSE(offline().online());
+}
+
+TEST_F(RepoCustomersTest, OfflineTheWholeCachedListServesNewestFirst) {
+    addCustomers();
+    awaitTask(repo.customers());
+    cutOff();
+    const std::vector<Customer> customers = awaitTask(repo.customers());
+    ASSERT_EQ(customers.size(), 11u);
+    EXPECT_EQ(customers.front().name, "Besa");
+}
+
+TEST_F(RepoCustomersTest, ARefusalIsRaisedAndTheCopyIsNotUsed) {
+    addCustomers();
+    awaitTask(repo.customers());
+    backend.fault("GET", "/rest/v1/customers", Fault::respond(403, {{"code", "42501"}, {"message", "permission denied"}}));
+    const auto error = awaitFailure<BackendError>(repo.customers());
+    EXPECT_EQ(error.status(), 403);
+    EXPECT_TRUE(offline().online());
+}
+
+TEST_F(RepoCustomersTest, SavingWithoutAnIdInsertsUnderTheCompanyAndAnswersTheNewRow) {
+    awaitTask(repo.customers());
+    const Json before = cached("customers.c-1");
+    const Customer saved = awaitTask(repo.saveCustomer({{"name", "Arben"}, {"phone", "068"}, {"company_id", "c-2"}}));
+    EXPECT_EQ(saved.name, "Arben");
+    EXPECT_FALSE(saved.id.empty());
+    const std::vector<Json> rows = backend.tables().rows("customers");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]["id"], saved.id);
+    EXPECT_EQ(rows[0]["company_id"], "c-1");
+    EXPECT_EQ(cached("customers.c-1"), before);
+}
+
+TEST_F(RepoCustomersTest, SavingWithAnIdChangesThatRowAndAnswersIt) {
+    backend.tables().insert("customers", Json::array({{{"id", "k-1"}, {"company_id", "c-1"}, {"name", "Ana"}, {"city", "Durrës"}},
+                                                      {{"id", "k-2"}, {"company_id", "c-1"}, {"name", "Besa"}}}));
+    const Customer saved = awaitTask(repo.saveCustomer({{"name", "Ana Vila"}}, QStringLiteral("k-1")));
+    EXPECT_EQ(saved.id, "k-1");
+    EXPECT_EQ(saved.name, "Ana Vila");
+    EXPECT_EQ(saved.city, std::optional<std::string>("Durrës"));
+    const std::vector<Json> rows = backend.tables().rows("customers");
+    EXPECT_EQ(rows[0]["name"], "Ana Vila");
+    EXPECT_EQ(rows[1]["name"], "Besa");
+    EXPECT_EQ(backend.tables().rows("customers").size(), 2u);
+
+    EXPECT_EQ(awaitFailure<BackendError>(repo.saveCustomer({{"name", "X"}}, QStringLiteral("k-404"))).code(), "PGRST116");
+}
+
+TEST_F(RepoCustomersTest, DeletingRemovesTheRow) {
+    backend.tables().insert("customers", Json::array({{{"id", "k-1"}, {"company_id", "c-1"}, {"name", "Ana"}},
+                                                      {{"id", "k-2"}, {"company_id", "c-1"}, {"name", "Besa"}}}));
+    awaitTask(repo.deleteCustomer(QStringLiteral("k-1")));
+    const std::vector<Json> rows = backend.tables().rows("customers");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]["id"], "k-2");
+}
+
+} // namespace
+} // namespace tesmaro::test
