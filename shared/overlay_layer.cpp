@@ -1,0 +1,120 @@
+#include "shared/overlay_layer.h"
+
+#include "shared/v_paint.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace tesmaro {
+
+OverlayLayer::OverlayLayer(QWidget *content, Options options, QWidget *parent)
+    : QWidget(parent), _content(content), _options(std::move(options)), _fade(this, 0.0) {
+    setObjectName(QStringLiteral("overlayLayer"));
+    setFocusPolicy(Qt::StrongFocus);
+    _content->setParent(this);
+    _content->installEventFilter(this);
+    _fade.start(0.0, 1.0, _options.fadeMs, Curve::standard());
+}
+
+std::optional<std::any> OverlayLayer::answer() const {
+    return _result.has_value() ? *_result : std::nullopt;
+}
+
+void OverlayLayer::pop(std::any value) { finish(std::move(value)); }
+
+void OverlayLayer::dismiss() { finish(std::nullopt); }
+
+void OverlayLayer::finish(std::optional<std::any> value) {
+    if (_result.has_value()) {
+        return;
+    }
+    _result.emplace(std::move(value));
+    Q_EMIT closed();
+}
+
+OverlayLayer *OverlayLayer::enclosing(const QWidget *widget) {
+    for (const QWidget *w = widget; w != nullptr; w = w->parentWidget()) {
+        if (auto *layer = qobject_cast<OverlayLayer *>(const_cast<QWidget *>(w))) {
+            return layer;
+        }
+    }
+    return nullptr;
+}
+
+void OverlayLayer::placeContent() {
+    const QRect area = rect();
+    if (_options.placement) {
+        _content->setGeometry(_options.placement(area, _content));
+        return;
+    }
+    QSize size = _content->sizeHint().boundedTo(area.size());
+    _content->setGeometry(QRect(area.center() - QPoint(size.width() / 2, size.height() / 2), size));
+}
+
+void OverlayLayer::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    placeContent();
+}
+
+bool OverlayLayer::event(QEvent *event) {
+    if (event->type() == QEvent::LayoutRequest) {
+        // The content asked for another size.
+        placeContent();
+    }
+    return QWidget::event(event);
+}
+
+bool OverlayLayer::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == _content && event->type() == QEvent::LayoutRequest) {
+        placeContent();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void OverlayLayer::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    const double t = _fade.value();
+    painter.fillRect(rect(), QColor(0, 0, 0, static_cast<int>(255 * _options.dim * t)));
+    if (_options.shadowRadius > 0 && _content->isVisible()) {
+        VPaint::shadow(painter, QRectF(_content->geometry()), _options.shadowRadius,
+                       QColor(0, 0, 0, static_cast<int>(60 * t)), QPointF(0, 8), _options.shadowBlur);
+    }
+}
+
+void OverlayLayer::mousePressEvent(QMouseEvent *event) {
+    // Presses on the content that its widgets left unhandled end here too.
+    event->accept();
+    if (!_content->geometry().contains(event->position().toPoint())) {
+        dismiss();
+    }
+}
+
+void OverlayLayer::keyPressEvent(QKeyEvent *event) {
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        dismiss();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool OverlayLayer::focusNextPrevChild(bool next) {
+    // Tab moves only among the layer's own widgets, never to the page below.
+    QWidget *start = focusWidget() != nullptr ? focusWidget() : this;
+    QWidget *w = start;
+    for (int guard = 0; guard < 1000; ++guard) {
+        w = next ? w->nextInFocusChain() : w->previousInFocusChain();
+        if (w == start || w == nullptr) {
+            return true;
+        }
+        if (w != this && isAncestorOf(w) && w->isVisibleTo(this) && w->isEnabled() &&
+            (w->focusPolicy() & Qt::TabFocus)) {
+            w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return true;
+}
+
+} // namespace tesmaro

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "shared/v_color_ref.h"
+
+#include <QString>
+#include <QWidget>
+
+namespace tesmaro {
+
+// A status chip: a small square dot and a label in one colour on a tinted box.
+class VChip : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kHeight = 22;
+    static constexpr int kPaddingX = 7;
+    static constexpr int kDot = 6;
+    static constexpr int kGap = 6;
+
+    VChip(QString label, VColorRef color, VColorRef background, QWidget *parent = nullptr);
+
+    [[nodiscard]] const QString &label() const { return _label; }
+    [[nodiscard]] QColor color() const { return _color.resolve(); }
+    [[nodiscard]] QColor background() const { return _background.resolve(); }
+
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString _label;
+    VColorRef _color;
+    VColorRef _background;
+};
+
+} // namespace tesmaro

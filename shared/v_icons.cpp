@@ -1,0 +1,48 @@
+#include "shared/v_icons.h"
+
+namespace tesmaro {
+
+VIcon VIcons::check() { return VIcon(QStringLiteral(R"(<path d="M20 6.5 9.5 17 4 11.5"/>)")); }
+
+VIcon VIcons::errorMark() {
+    return VIcon(QStringLiteral(R"(<circle cx="12" cy="12" r="9.5"/><path d="M12 7.5v5.5"/><path d="M12 16.5h.01"/>)"));
+}
+
+VIcon VIcons::noNetwork() {
+    // Three arcs around the dot at (12, 19), a quarter turn each, and the stroke through them.
+    return VIcon(QStringLiteral(R"(<path d="M9.17 16.17A4 4 0 0 1 14.83 16.17"/>)"
+                                R"(<path d="M6.34 13.34A8 8 0 0 1 17.66 13.34"/>)"
+                                R"(<path d="M3.51 10.51A12 12 0 0 1 20.49 10.51"/>)"
+                                R"(<path d="M12 19.5h.01"/><path d="M3 3l18 18"/>)"));
+}
+
+VIcon VIcons::refresh() {
+    // Five sixths of a circle from the upper right, clockwise, ending in the arrow head.
+    return VIcon(QStringLiteral(R"(<path d="M16 5.07A8 8 0 1 1 8 5.07"/><path d="M4.62 4.16 8 5.07 7.09 8.45"/>)"));
+}
+
+VIcon VIcons::plus() { return VIcon(QStringLiteral(R"(<path d="M12 5v14"/><path d="M5 12h14"/>)")); }
+
+VIcon VIcons::back() { return VIcon(QStringLiteral(R"(<path d="M19 12H5"/><path d="M11 18l-6-6 6-6"/>)")); }
+
+VIcon VIcons::close() { return VIcon(QStringLiteral(R"(<path d="M6 6l12 12"/><path d="M18 6 6 18"/>)")); }
+
+VIcon VIcons::search() {
+    return VIcon(QStringLiteral(R"(<circle cx="11" cy="11" r="7"/><path d="M16.5 16.5 21 21"/>)"));
+}
+
+VIcon VIcons::inbox() {
+    return VIcon(QStringLiteral(R"(<path d="M3 13h5l1.5 3h5l1.5-3h5"/><path d="M6 5h12l3 8v6H3v-6z"/>)"));
+}
+
+VIcon VIcons::document() {
+    return VIcon(QStringLiteral(R"(<path d="M14 3H7a2 2 0 0 0-2 2v14a2 2 0 0 0 2 2h10a2 2 0 0 0 2-2V8z"/>)"
+                                R"(<path d="M14 3v5h5"/><path d="M9 13h6"/><path d="M9 17h6"/>)"));
+}
+
+VIcon VIcons::commandKey() {
+    // A square with a loop at each corner.
+    return VIcon(QStringLiteral(R"(<path d="M15 6v12a3 3 0 1 0 3-3H6a3 3 0 1 0 3 3V6a3 3 0 1 0-3 3h12a3 3 0 1 0-3-3z"/>)"));
+}
+
+} // namespace tesmaro

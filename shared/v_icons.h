@@ -1,0 +1,22 @@
+#pragma once
+
+#include "shared/v_icon.h"
+
+namespace tesmaro {
+
+// The line icons of the shared controls; screens add their own the same way.
+struct VIcons {
+    [[nodiscard]] static VIcon check();       // toast of a done action
+    [[nodiscard]] static VIcon errorMark();   // exclamation in a circle
+    [[nodiscard]] static VIcon noNetwork();   // waves struck through
+    [[nodiscard]] static VIcon refresh();     // circular arrow, clockwise
+    [[nodiscard]] static VIcon plus();
+    [[nodiscard]] static VIcon back();        // arrow to the left
+    [[nodiscard]] static VIcon close();
+    [[nodiscard]] static VIcon search();
+    [[nodiscard]] static VIcon inbox();
+    [[nodiscard]] static VIcon document();
+    [[nodiscard]] static VIcon commandKey(); // the "⌘" of key caps, which the fonts lack
+};
+
+} // namespace tesmaro

@@ -1,0 +1,237 @@
+#include "shared/v_table.h"
+
+#include "core/animation.h"
+#include "core/v_text.h"
+#include "core/v_theme_x.h"
+#include "shared/v_abstract_button.h"
+#include "shared/v_paint.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace tesmaro {
+namespace {
+
+constexpr int kBorder = 1;
+
+VTextStyle headerStyle() { return VText::overline.withSize(10.5); }
+
+// A body row: its cells, the tap action (none when the table has none) and whether it is the
+// last row, which has no line below it and follows the frame's rounded corners.
+class BodyRow final : public VAbstractButton {
+public:
+    BodyRow(std::function<void()> onTap, bool last, QWidget *parent)
+        : VAbstractButton(parent), _last(last), _hover(this, 0.0) {
+        setFocusPolicy(Qt::NoFocus);
+        setOnClick(std::move(onTap));
+    }
+
+    [[nodiscard]] bool last() const { return _last; }
+    [[nodiscard]] double hover() const { return _hover.value(); }
+
+protected:
+    void onStateChanged(State) override {
+        const double target = state().enabled && state().hovered ? 1.0 : 0.0;
+        if (_hover.target() != target) {
+            _hover.animateTo(target, VTable::kHoverMs, Curve::standard());
+        }
+        update();
+    }
+
+    void paintEvent(QPaintEvent *) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const VColors p = VThemeX::v();
+        const double t = _hover.value();
+        const int body = height() - (_last ? 0 : 1);
+        if (t > 0) {
+            const QColor fill = VPaint::withOpacity(p.sunken, 0.6 * t);
+            if (_last) {
+                // Square at the top, rounded like the frame's inside at the bottom.
+                const double r = VTable::kRadius - kBorder;
+                QPainterPath path;
+                path.addRoundedRect(QRectF(0, -r, width(), body + r), r, r);
+                QPainterPath clip;
+                clip.addRect(QRectF(0, 0, width(), body));
+                painter.fillPath(path.intersected(clip), fill);
+            } else {
+                painter.fillRect(QRect(0, 0, width(), body), fill);
+            }
+        }
+        if (!_last) {
+            painter.fillRect(QRect(0, height() - 1, width(), 1), p.line);
+        }
+    }
+
+private:
+    bool _last;
+    Animation _hover;
+};
+
+QSize cellSize(QWidget *cell, int columnWidth) {
+    const QSize hint = cell->sizeHint();
+    const bool fill = cell->sizePolicy().horizontalPolicy() & QSizePolicy::ExpandFlag;
+    int width = fill ? columnWidth : std::min(std::max(hint.width(), cell->minimumSizeHint().width()), columnWidth);
+    width = std::max(0, std::min(width, columnWidth));
+    const int height = cell->hasHeightForWidth() ? cell->heightForWidth(width) : hint.height();
+    return {width, std::max(0, height)};
+}
+
+} // namespace
+
+VTable::VTable(std::vector<VCol> columns, std::vector<Row> rows, std::function<void(int)> onTap, QWidget *parent)
+    : QWidget(parent), _columns(std::move(columns)), _cells(std::move(rows)), _onTap(std::move(onTap)) {
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    for (std::size_t i = 0; i < _cells.size(); ++i) {
+        const int index = static_cast<int>(i);
+        std::function<void()> tap;
+        if (_onTap) {
+            tap = [this, index] {
+                const auto onTap = _onTap;
+                onTap(index);
+            };
+        }
+        auto *row = new BodyRow(std::move(tap), i + 1 == _cells.size(), this);
+        row->setObjectName(QStringLiteral("row-%1").arg(index));
+        // A row with fewer cells than columns is the caller's mistake; the missing cells stay empty.
+        Q_ASSERT(_cells[i].size() >= _columns.size());
+        for (QWidget *cell : _cells[i]) {
+            if (cell != nullptr) {
+                cell->setParent(row);
+            }
+        }
+        _rows.push_back(row);
+    }
+}
+
+QWidget *VTable::row(int index) const {
+    return index >= 0 && index < rowCount() ? _rows[static_cast<std::size_t>(index)] : nullptr;
+}
+
+std::vector<double> VTable::columnWidths(const std::vector<VCol> &columns, double width) {
+    double fixed = 0;
+    int flexTotal = 0;
+    for (const VCol &col : columns) {
+        if (col.width.has_value()) {
+            fixed += *col.width;
+        } else {
+            flexTotal += std::max(0, col.flex);
+        }
+    }
+    const double free = std::max(0.0, width - fixed);
+    std::vector<double> out;
+    out.reserve(columns.size());
+    for (const VCol &col : columns) {
+        if (col.width.has_value()) {
+            out.push_back(*col.width);
+        } else {
+            out.push_back(flexTotal > 0 ? free * std::max(0, col.flex) / flexTotal : 0.0);
+        }
+    }
+    return out;
+}
+
+std::vector<double> VTable::columnLefts(const std::vector<VCol> &columns, double width) {
+    const double gaps = kGap * std::max<double>(0, static_cast<double>(columns.size()) - 1);
+    const std::vector<double> widths = columnWidths(columns, width - gaps);
+    std::vector<double> lefts;
+    double x = 0;
+    for (double w : widths) {
+        lefts.push_back(x);
+        x += w + kGap;
+    }
+    return lefts;
+}
+
+int VTable::rowHeight(int index, int width) const {
+    const auto &cells = _cells[static_cast<std::size_t>(index)];
+    const double area = width - 2 * kBorder - 2 * kPaddingX;
+    const double gaps = kGap * std::max<double>(0, static_cast<double>(_columns.size()) - 1);
+    const std::vector<double> widths = columnWidths(_columns, area - gaps);
+    int tallest = 0;
+    for (std::size_t c = 0; c < cells.size() && c < widths.size(); ++c) {
+        if (cells[c] != nullptr) {
+            tallest = std::max(tallest, cellSize(cells[c], static_cast<int>(std::floor(widths[c]))).height());
+        }
+    }
+    return std::max(kMinRowHeight, tallest + 2 * kPaddingY);
+}
+
+int VTable::heightForWidth(int width) const {
+    int height = 2 * kBorder + kHeaderHeight + 1;
+    for (int i = 0; i < rowCount(); ++i) {
+        height += rowHeight(i, width) + (i + 1 < rowCount() ? 1 : 0);
+    }
+    return height;
+}
+
+QSize VTable::sizeHint() const {
+    double width = 2 * (kBorder + kPaddingX) + kGap * std::max<double>(0, static_cast<double>(_columns.size()) - 1);
+    for (const VCol &col : _columns) {
+        width += col.width.value_or(120.0);
+    }
+    const int w = static_cast<int>(std::ceil(width));
+    return {w, heightForWidth(w)};
+}
+
+QSize VTable::minimumSizeHint() const { return {2 * (kBorder + kPaddingX), heightForWidth(sizeHint().width())}; }
+
+void VTable::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    place();
+}
+
+void VTable::place() {
+    const double area = width() - 2 * kBorder - 2 * kPaddingX;
+    const double gaps = kGap * std::max<double>(0, static_cast<double>(_columns.size()) - 1);
+    const std::vector<double> widths = columnWidths(_columns, area - gaps);
+    const std::vector<double> lefts = columnLefts(_columns, area);
+    int y = kBorder + kHeaderHeight + 1;
+    for (int i = 0; i < rowCount(); ++i) {
+        const int h = rowHeight(i, width());
+        const int total = h + (i + 1 < rowCount() ? 1 : 0);
+        QWidget *row = _rows[static_cast<std::size_t>(i)];
+        row->setGeometry(kBorder, y, width() - 2 * kBorder, total);
+        const auto &cells = _cells[static_cast<std::size_t>(i)];
+        for (std::size_t c = 0; c < cells.size() && c < _columns.size(); ++c) {
+            QWidget *cell = cells[c];
+            if (cell == nullptr) {
+                continue;
+            }
+            const int left = kPaddingX + static_cast<int>(std::lround(lefts[c]));
+            const int right = kPaddingX + static_cast<int>(std::lround(lefts[c] + widths[c]));
+            const QSize size = cellSize(cell, right - left);
+            const int x = _columns[c].numeric ? right - size.width() : left;
+            cell->setGeometry(x, (h - size.height()) / 2, size.width(), std::min(size.height(), h));
+        }
+        y += total;
+    }
+}
+
+void VTable::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const VColors p = VThemeX::v();
+    const QRectF frame = QRectF(rect());
+    VPaint::box(painter, frame, kRadius, p.surface, p.line, kBorder);
+
+    const double area = width() - 2 * kBorder - 2 * kPaddingX;
+    const double gaps = kGap * std::max<double>(0, static_cast<double>(_columns.size()) - 1);
+    const std::vector<double> widths = columnWidths(_columns, area - gaps);
+    const std::vector<double> lefts = columnLefts(_columns, area);
+    const VTextStyle style = headerStyle();
+    for (std::size_t c = 0; c < _columns.size(); ++c) {
+        const QRectF cell(kBorder + kPaddingX + lefts[c], kBorder, widths[c], kHeaderHeight);
+        VPaint::text(painter, cell, style, p.textMuted, _columns[c].label.toUpper(),
+                     (_columns[c].numeric ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter, true);
+    }
+    painter.fillRect(QRectF(kBorder, kBorder + kHeaderHeight, width() - 2 * kBorder, 1), p.lineStrong);
+}
+
+} // namespace tesmaro

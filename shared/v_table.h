@@ -1,0 +1,62 @@
+#pragma once
+
+#include "shared/v_col.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+namespace tesmaro {
+
+// The list table of the pages: a rounded frame with an upper-cased header row and one row per
+// entry, each a list of cell views in column order (the table takes them). With `onTap` the
+// rows light up under the pointer and a tap reports the row's index; without it they are inert.
+// Body rows are children named "row-0", "row-1", ….
+class VTable : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kHeaderHeight = 36;
+    static constexpr int kMinRowHeight = 48;
+    static constexpr int kGap = 12;      // between cells
+    static constexpr int kPaddingX = 16; // inside the frame, left and right
+    static constexpr int kPaddingY = 8;  // above and below the cells of a body row
+    static constexpr int kRadius = 10;
+    static constexpr int kHoverMs = 140;
+
+    using Row = std::vector<QWidget *>;
+
+    VTable(std::vector<VCol> columns, std::vector<Row> rows, std::function<void(int)> onTap = {},
+           QWidget *parent = nullptr);
+
+    [[nodiscard]] const std::vector<VCol> &columns() const { return _columns; }
+    [[nodiscard]] int rowCount() const { return static_cast<int>(_rows.size()); }
+    [[nodiscard]] QWidget *row(int index) const;
+    [[nodiscard]] bool tappable() const { return static_cast<bool>(_onTap); }
+
+    // The widths of `columns` across `width` px of cells (gaps excluded from the shares): fixed
+    // widths as given, the rest shared by flex; flexible columns get nothing when none is left.
+    [[nodiscard]] static std::vector<double> columnWidths(const std::vector<VCol> &columns, double width);
+    // The left edge of each column, from the left of the cell area.
+    [[nodiscard]] static std::vector<double> columnLefts(const std::vector<VCol> &columns, double width);
+
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override;
+    [[nodiscard]] bool hasHeightForWidth() const override { return true; }
+    [[nodiscard]] int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void place();
+    [[nodiscard]] int rowHeight(int index, int width) const;
+
+    std::vector<VCol> _columns;
+    std::vector<QWidget *> _rows;
+    std::vector<Row> _cells;
+    std::function<void(int)> _onTap;
+};
+
+} // namespace tesmaro

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+namespace tesmaro {
+
+// One floating message: a check mark (or, for an error, an exclamation in a circle) and the
+// text, on a box inverted against the theme. It draws itself at `presence` (0 gone .. 1 fully
+// there): fading and rising into place.
+class VToast : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kMaxWidth = 420;
+    static constexpr int kIconSize = 16;
+    static constexpr int kGap = 12;
+    static constexpr int kPaddingX = 16;
+    static constexpr int kPaddingY = 12;
+    static constexpr double kRise = 12;
+    static constexpr int kShadowMargin = 16; // room around the box for its shadow
+
+    VToast(QString text, bool error, QWidget *parent = nullptr);
+
+    [[nodiscard]] const QString &text() const { return _text; }
+    [[nodiscard]] bool error() const { return _error; }
+    [[nodiscard]] double presence() const { return _presence; }
+    void setPresence(double presence);
+
+    // Background and text colour of toasts in the palette in effect.
+    [[nodiscard]] static QColor backgroundColor();
+    [[nodiscard]] static QColor textColor();
+
+    // The height of the box at `width`, and the box inside the widget when fully there.
+    [[nodiscard]] int boxHeight(int width) const;
+    [[nodiscard]] QRect box() const;
+    // The widget's geometry that puts a box of `width` with its bottom centre at `bottomCentre`.
+    [[nodiscard]] QRect geometryFor(QPoint bottomCentre, int width) const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    [[nodiscard]] QStringList lines(int width) const;
+
+    QString _text;
+    bool _error;
+    double _presence = 1;
+};
+
+} // namespace tesmaro
