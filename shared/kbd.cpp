@@ -17,7 +17,9 @@ constexpr double kPadY = 1;
 constexpr double kRadius = 3;
 constexpr double kBorder = 1;
 
-VTextStyle capStyle() { return VText::numS.withSize(10.5); }
+VTextStyle capStyle() {
+    return VText::numS.withSize(10.5);
+}
 
 // "⌘" is in neither interface font; caps draw it as an icon of this width.
 constexpr QChar kCommand(0x2318);

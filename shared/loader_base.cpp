@@ -55,7 +55,9 @@ void LoaderBase::begin() {
     startLoad(++_generation);
 }
 
-void LoaderBase::reload() { begin(); }
+void LoaderBase::reload() {
+    begin();
+}
 
 void LoaderBase::setKey(const QVariant &key) {
     if (key == _key) {

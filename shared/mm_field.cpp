@@ -23,7 +23,9 @@ constexpr int kPaddingY = 11;
 constexpr int kSuffixGap = 6;
 constexpr double kRadius = 6;
 
-bool allowed(QChar c) { return c.isDigit() || c == QLatin1Char('.') || c == QLatin1Char(','); }
+bool allowed(QChar c) {
+    return c.isDigit() || c == QLatin1Char('.') || c == QLatin1Char(',');
+}
 
 // A plain decimal number, optionally signed, with an optional exponent.
 std::optional<double> readNumber(const QString &text) {
@@ -94,7 +96,9 @@ std::optional<double> MmField::readCommit(const QString &text) {
     return readNumber(cleaned);
 }
 
-std::optional<double> MmField::readPlain(const QString &text) { return readNumber(text); }
+std::optional<double> MmField::readPlain(const QString &text) {
+    return readNumber(text);
+}
 
 void MmField::setValue(double value) {
     _config.value = value;
@@ -103,18 +107,26 @@ void MmField::setValue(double value) {
     }
 }
 
-QString MmField::text() const { return _c->text(); }
+QString MmField::text() const {
+    return _c->text();
+}
 
-bool MmField::editing() const { return _c->hasFocus(); }
+bool MmField::editing() const {
+    return _c->hasFocus();
+}
 
-QSize MmField::sizeHint() const { return {_config.width, kBoxHeight + (_config.label.has_value() ? kLabelRoom : 0)}; }
+QSize MmField::sizeHint() const {
+    return {_config.width, kBoxHeight + (_config.label.has_value() ? kLabelRoom : 0)};
+}
 
 QRectF MmField::box() const {
     const double top = _config.label.has_value() ? kLabelRoom : 0;
     return {0, top, static_cast<double>(width()), static_cast<double>(kBoxHeight)};
 }
 
-bool MmField::labelFloats() const { return editing() || !_c->text().isEmpty(); }
+bool MmField::labelFloats() const {
+    return editing() || !_c->text().isEmpty();
+}
 
 void MmField::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
@@ -272,8 +284,8 @@ void MmField::paintEvent(QPaintEvent *) {
         }
     }
     if (!_config.suffix.isEmpty()) {
-        VPaint::text(painter, QRectF(kPaddingX, b.top(), width() - 2 * kPaddingX, b.height()), VText::numS,
-                     p.textMuted, _config.suffix, Qt::AlignRight | Qt::AlignVCenter, false);
+        VPaint::text(painter, QRectF(kPaddingX, b.top(), width() - 2 * kPaddingX, b.height()), VText::numS, p.textMuted,
+                     _config.suffix, Qt::AlignRight | Qt::AlignVCenter, false);
     }
 }
 

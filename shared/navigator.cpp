@@ -42,7 +42,9 @@ Navigator::~Navigator() {
     }
 }
 
-Navigator *Navigator::current() { return currentNavigator().data(); }
+Navigator *Navigator::current() {
+    return currentNavigator().data();
+}
 
 Navigator *Navigator::of(const QWidget *context) {
     for (const QWidget *w = context; w != nullptr; w = w->parentWidget()) {
@@ -87,6 +89,9 @@ int Navigator::layerCount() const {
 }
 
 QCoro::Task<std::optional<std::any>> Navigator::open(OverlayLayer *layer) {
+    if (layer == nullptr) {
+        co_return std::nullopt;
+    }
     std::unique_ptr<OverlayResult, DeleteLater> relay(new OverlayResult(layer));
     addLayer(layer);
     if (!relay->isSettled()) {

@@ -21,9 +21,13 @@ std::optional<std::any> OverlayLayer::answer() const {
     return _result.has_value() ? *_result : std::nullopt;
 }
 
-void OverlayLayer::pop(std::any value) { finish(std::move(value)); }
+void OverlayLayer::pop(std::any value) {
+    finish(std::move(value));
+}
 
-void OverlayLayer::dismiss() { finish(std::nullopt); }
+void OverlayLayer::dismiss() {
+    finish(std::nullopt);
+}
 
 void OverlayLayer::finish(std::optional<std::any> value) {
     if (_result.has_value()) {

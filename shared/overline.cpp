@@ -19,6 +19,8 @@ Overline::Overline(QString text, QWidget *trailing, QWidget *parent) : QWidget(p
     }
 }
 
-QString Overline::shownText() const { return _label->text(); }
+QString Overline::shownText() const {
+    return _label->text();
+}
 
 } // namespace tesmaro

@@ -21,7 +21,7 @@ constexpr int kNoBellFrom = 760; // below this the bell floats at the top right
 } // namespace
 
 PageHeader::PageHeader(Config config, QWidget *parent) : QWidget(parent) {
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
 
@@ -67,7 +67,9 @@ QMargins PageHeader::paddingFor(int windowWidth) {
     return {left, kPaddingY, right, kPaddingY};
 }
 
-QMargins PageHeader::padding() const { return paddingFor(window()->width()); }
+QMargins PageHeader::padding() const {
+    return paddingFor(window()->width());
+}
 
 int PageHeader::lineCount() const {
     const QMargins m = padding();

@@ -25,7 +25,7 @@ public:
         QString title = {};
         std::optional<QString> subtitle = {};
         std::vector<QWidget *> actions = {}; // usually buttons; the header takes them
-        QWidget *leading = nullptr;     // a back button, placed before the title
+        QWidget *leading = nullptr;          // a back button, placed before the title
     };
 
     static constexpr int kMinHeight = 64;

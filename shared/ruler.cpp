@@ -25,7 +25,9 @@ std::vector<Ruler::Tick> Ruler::ticks(int length) {
     return out;
 }
 
-QSize Ruler::sizeHint() const { return _vertical ? QSize(kThickness, 80) : QSize(80, kThickness); }
+QSize Ruler::sizeHint() const {
+    return _vertical ? QSize(kThickness, 80) : QSize(80, kThickness);
+}
 
 void Ruler::paintEvent(QPaintEvent *) {
     QPainter painter(this);

@@ -30,7 +30,8 @@ QCoro::Task<std::optional<T>> showVDialog(const QWidget *context, QWidget *body,
         co_return std::nullopt;
     }
     auto *frame = new VDialogFrame(title, body, actions);
-    const std::optional<std::any> answer = co_await navigator->open(new OverlayLayer(frame, VDialogFrame::layerOptions()));
+    const std::optional<std::any> answer =
+        co_await navigator->open(new OverlayLayer(frame, VDialogFrame::layerOptions()));
     if (!answer.has_value() || !answer->has_value()) {
         co_return std::nullopt;
     }

@@ -30,7 +30,9 @@ void VAbstractButton::setChecked(bool checked) {
     setState(next);
 }
 
-void VAbstractButton::onStateChanged(State) { update(); }
+void VAbstractButton::onStateChanged(State) {
+    update();
+}
 
 void VAbstractButton::refresh() {
     State next = _state;

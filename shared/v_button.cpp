@@ -16,9 +16,13 @@ namespace {
 constexpr double kRadius = 6;
 constexpr double kHoverMix = 0.12;
 
-VTextStyle captionStyle() { return VText::weight(VText::body, 500); }
+VTextStyle captionStyle() {
+    return VText::weight(VText::body, 500);
+}
 
-bool invertedCap(VButtonKind kind) { return kind == VButtonKind::primary || kind == VButtonKind::accent; }
+bool invertedCap(VButtonKind kind) {
+    return kind == VButtonKind::primary || kind == VButtonKind::accent;
+}
 
 // Filled kinds lighten under the pointer in the light palette and darken in the dark one.
 QColor hoverFill(const QColor &fill, const VColors &p) {
@@ -186,12 +190,10 @@ void VButton::paintEvent(QPaintEvent *) {
     const double cy = box.center().y();
     const bool lead = _config.busy || !_config.icon.isNull();
     if (_config.busy) {
-        VSpinner::paint(painter, QRectF(x, cy - kSpinnerSize / 2.0, kSpinnerSize, kSpinnerSize), 1.6,
-                        look.foreground);
+        VSpinner::paint(painter, QRectF(x, cy - kSpinnerSize / 2.0, kSpinnerSize, kSpinnerSize), 1.6, look.foreground);
         x += kSpinnerSize;
     } else if (!_config.icon.isNull()) {
-        _config.icon.paint(painter, QRectF(x, cy - kIconSize / 2.0, kIconSize, kIconSize), kIconSize,
-                           look.foreground);
+        _config.icon.paint(painter, QRectF(x, cy - kIconSize / 2.0, kIconSize, kIconSize), kIconSize, look.foreground);
         x += kIconSize;
     }
     if (!_config.label.isEmpty()) {
@@ -201,8 +203,8 @@ void VButton::paintEvent(QPaintEvent *) {
         const double capWidth = _config.shortcut.isEmpty() ? 0 : kGap + Kbd::sizeFor(_config.shortcut).width();
         const double room = std::max(0.0, inner.right() - x - capWidth);
         const double width = std::min(room, VPaint::textWidth(captionStyle(), _config.label));
-        VPaint::text(painter, QRectF(x, box.top(), room, box.height()), captionStyle(), look.foreground,
-                     _config.label, Qt::AlignLeft | Qt::AlignVCenter, true);
+        VPaint::text(painter, QRectF(x, box.top(), room, box.height()), captionStyle(), look.foreground, _config.label,
+                     Qt::AlignLeft | Qt::AlignVCenter, true);
         x += width;
     }
     if (!_config.shortcut.isEmpty()) {

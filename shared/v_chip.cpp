@@ -28,8 +28,8 @@ void VChip::paintEvent(QPaintEvent *) {
     const double dotTop = (kHeight - kDot) / 2.0;
     painter.fillRect(QRectF(kPaddingX, dotTop, kDot, kDot), color);
     const double textLeft = kPaddingX + kDot + kGap;
-    VPaint::text(painter, QRectF(textLeft, 0, width() - textLeft - kPaddingX + 1, kHeight), VText::label, color,
-                 _label, Qt::AlignLeft | Qt::AlignVCenter, true);
+    VPaint::text(painter, QRectF(textLeft, 0, width() - textLeft - kPaddingX + 1, kHeight), VText::label, color, _label,
+                 Qt::AlignLeft | Qt::AlignVCenter, true);
 }
 
 } // namespace tesmaro

@@ -15,8 +15,8 @@ class VColorRef {
 public:
     using Slot = QColor VColors::*;
 
-    VColorRef(Slot slot) : _value(slot) {}              // NOLINT: implicit by design
-    VColorRef(const QColor &color) : _value(color) {}   // NOLINT: implicit by design
+    VColorRef(Slot slot) : _value(slot) {}                      // NOLINT: implicit by design
+    VColorRef(const QColor &color) : _value(color) {}           // NOLINT: implicit by design
     VColorRef(Qt::GlobalColor color) : _value(QColor(color)) {} // NOLINT: implicit by design
 
     [[nodiscard]] QColor resolve(const VColors &palette) const {

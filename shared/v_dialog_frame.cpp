@@ -78,7 +78,9 @@ int VDialogFrame::heightForWidth(int width) const {
     return height;
 }
 
-QSize VDialogFrame::sizeHint() const { return {kMaxWidth, heightForWidth(kMaxWidth)}; }
+QSize VDialogFrame::sizeHint() const {
+    return {kMaxWidth, heightForWidth(kMaxWidth)};
+}
 
 void VDialogFrame::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);

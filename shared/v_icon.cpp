@@ -14,10 +14,10 @@ QSvgRenderer *rendererFor(const QString &elements, const QColor &color) {
     if (QSvgRenderer *found = cache.object(key)) {
         return found;
     }
-    QString svg = QStringLiteral(
-                      "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 24 24\" fill=\"none\" "
-                      "stroke=\"%1\" stroke-width=\"2\" stroke-linecap=\"round\" stroke-linejoin=\"round\">%2</svg>")
-                      .arg(name, elements);
+    QString svg =
+        QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 24 24\" fill=\"none\" "
+                       "stroke=\"%1\" stroke-width=\"2\" stroke-linecap=\"round\" stroke-linejoin=\"round\">%2</svg>")
+            .arg(name, elements);
     svg.replace(QStringLiteral("currentColor"), name);
     auto *renderer = new QSvgRenderer(svg.toUtf8());
     cache.insert(key, renderer);

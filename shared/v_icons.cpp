@@ -2,7 +2,9 @@
 
 namespace tesmaro {
 
-VIcon VIcons::check() { return VIcon(QStringLiteral(R"(<path d="M20 6.5 9.5 17 4 11.5"/>)")); }
+VIcon VIcons::check() {
+    return VIcon(QStringLiteral(R"(<path d="M20 6.5 9.5 17 4 11.5"/>)"));
+}
 
 VIcon VIcons::errorMark() {
     return VIcon(QStringLiteral(R"(<circle cx="12" cy="12" r="9.5"/><path d="M12 7.5v5.5"/><path d="M12 16.5h.01"/>)"));
@@ -21,11 +23,17 @@ VIcon VIcons::refresh() {
     return VIcon(QStringLiteral(R"(<path d="M16 5.07A8 8 0 1 1 8 5.07"/><path d="M4.62 4.16 8 5.07 7.09 8.45"/>)"));
 }
 
-VIcon VIcons::plus() { return VIcon(QStringLiteral(R"(<path d="M12 5v14"/><path d="M5 12h14"/>)")); }
+VIcon VIcons::plus() {
+    return VIcon(QStringLiteral(R"(<path d="M12 5v14"/><path d="M5 12h14"/>)"));
+}
 
-VIcon VIcons::back() { return VIcon(QStringLiteral(R"(<path d="M19 12H5"/><path d="M11 18l-6-6 6-6"/>)")); }
+VIcon VIcons::back() {
+    return VIcon(QStringLiteral(R"(<path d="M19 12H5"/><path d="M11 18l-6-6 6-6"/>)"));
+}
 
-VIcon VIcons::close() { return VIcon(QStringLiteral(R"(<path d="M6 6l12 12"/><path d="M18 6 6 18"/>)")); }
+VIcon VIcons::close() {
+    return VIcon(QStringLiteral(R"(<path d="M6 6l12 12"/><path d="M18 6 6 18"/>)"));
+}
 
 VIcon VIcons::search() {
     return VIcon(QStringLiteral(R"(<circle cx="11" cy="11" r="7"/><path d="M16.5 16.5 21 21"/>)"));
@@ -42,7 +50,8 @@ VIcon VIcons::document() {
 
 VIcon VIcons::commandKey() {
     // A square with a loop at each corner.
-    return VIcon(QStringLiteral(R"(<path d="M15 6v12a3 3 0 1 0 3-3H6a3 3 0 1 0 3 3V6a3 3 0 1 0-3 3h12a3 3 0 1 0-3-3z"/>)"));
+    return VIcon(
+        QStringLiteral(R"(<path d="M15 6v12a3 3 0 1 0 3-3H6a3 3 0 1 0 3 3V6a3 3 0 1 0-3 3h12a3 3 0 1 0-3-3z"/>)"));
 }
 
 } // namespace tesmaro

@@ -6,12 +6,12 @@ namespace tesmaro {
 
 // The line icons of the shared controls; screens add their own the same way.
 struct VIcons {
-    [[nodiscard]] static VIcon check();       // toast of a done action
-    [[nodiscard]] static VIcon errorMark();   // exclamation in a circle
-    [[nodiscard]] static VIcon noNetwork();   // waves struck through
-    [[nodiscard]] static VIcon refresh();     // circular arrow, clockwise
+    [[nodiscard]] static VIcon check();     // toast of a done action
+    [[nodiscard]] static VIcon errorMark(); // exclamation in a circle
+    [[nodiscard]] static VIcon noNetwork(); // waves struck through
+    [[nodiscard]] static VIcon refresh();   // circular arrow, clockwise
     [[nodiscard]] static VIcon plus();
-    [[nodiscard]] static VIcon back();        // arrow to the left
+    [[nodiscard]] static VIcon back(); // arrow to the left
     [[nodiscard]] static VIcon close();
     [[nodiscard]] static VIcon search();
     [[nodiscard]] static VIcon inbox();

@@ -13,10 +13,16 @@ namespace tesmaro {
 namespace {
 
 // Breaks `text` into lines no wider than `width`, at word boundaries where it can.
-QStringList breakLines(const QString &text, const QFont &font, double width, int maxLines) {
+QStringList breakLinesIn(const QString &text, const QFont &font, double width, int maxLines) {
     QStringList out;
     const QStringList paragraphs = text.split(QLatin1Char('\n'));
+    const QFontMetricsF metrics(font);
     for (const QString &paragraph : paragraphs) {
+        if (metrics.horizontalAdvance(paragraph) <= width + 0.01) {
+            // Fits as it is; the line breaker could disagree by a rounding at the very edge.
+            out << paragraph;
+            continue;
+        }
         QTextLayout layout(paragraph, font);
         QTextOption option;
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -96,10 +102,16 @@ void VLabel::changed() {
     update();
 }
 
-int VLabel::layoutWidth(int width) const { return std::min(width, _maxTextWidth); }
+int VLabel::layoutWidth(int width) const {
+    return std::min(width, _maxTextWidth);
+}
 
 QStringList VLabel::lines(int width) const {
-    return breakLines(_text, VPaint::font(_style), layoutWidth(width), _maxLines);
+    return breakLines(_text, _style, layoutWidth(width), _maxLines);
+}
+
+QStringList VLabel::breakLines(const QString &text, const VTextStyle &style, double width, int maxLines) {
+    return breakLinesIn(text, VPaint::font(style), width, maxLines);
 }
 
 QSize VLabel::sizeHint() const {

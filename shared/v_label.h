@@ -29,6 +29,9 @@ public:
 
     // The lines the text breaks into at `width`.
     [[nodiscard]] QStringList lines(int width) const;
+    // The lines `text` in `style` breaks into at `width`, at most `maxLines` (0: any number).
+    [[nodiscard]] static QStringList breakLines(const QString &text, const VTextStyle &style, double width,
+                                                int maxLines = 0);
 
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override;

@@ -12,7 +12,9 @@
 namespace tesmaro {
 namespace {
 
-double channel(double from, double to, double t) { return from + (to - from) * t; }
+double channel(double from, double to, double t) {
+    return from + (to - from) * t;
+}
 
 double logicalDpi() {
     const QScreen *screen = QGuiApplication::primaryScreen();

@@ -52,6 +52,9 @@ protected:
         const QRectF text = QRectF(rect()).adjusted(VSegmentedBase::kPaddingX, 0, -VSegmentedBase::kPaddingX, 0);
         VPaint::text(painter, text, VText::label, VPaint::mix(p.textSecondary, p.text, t), _label, Qt::AlignCenter,
                      true);
+        if (focusVisible()) {
+            VPaint::box(painter, QRectF(rect()), kPillRadius, Qt::transparent, p.accent, 1.5);
+        }
     }
 
 private:
@@ -107,7 +110,9 @@ QSize VSegmentedBase::sizeHint() const {
     return {2 * kInset + each * std::max(1, count()), kHeight};
 }
 
-QSize VSegmentedBase::minimumSizeHint() const { return {2 * kInset + 2 * kPaddingX * std::max(1, count()), kHeight}; }
+QSize VSegmentedBase::minimumSizeHint() const {
+    return {2 * kInset + 2 * kPaddingX * std::max(1, count()), kHeight};
+}
 
 void VSegmentedBase::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);

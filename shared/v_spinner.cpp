@@ -4,8 +4,8 @@
 #include "core/frame_driver.h"
 
 #include <QPainter>
-#include <QVariant>
 #include <QPointer>
+#include <QVariant>
 
 namespace tesmaro {
 

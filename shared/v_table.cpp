@@ -18,7 +18,9 @@ namespace {
 
 constexpr int kBorder = 1;
 
-VTextStyle headerStyle() { return VText::overline.withSize(10.5); }
+VTextStyle headerStyle() {
+    return VText::overline.withSize(10.5);
+}
 
 // A body row: its cells, the tap action (none when the table has none) and whether it is the
 // last row, which has no line below it and follows the frame's rounded corners.
@@ -85,7 +87,7 @@ QSize cellSize(QWidget *cell, int columnWidth) {
 
 VTable::VTable(std::vector<VCol> columns, std::vector<Row> rows, std::function<void(int)> onTap, QWidget *parent)
     : QWidget(parent), _columns(std::move(columns)), _cells(std::move(rows)), _onTap(std::move(onTap)) {
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     for (std::size_t i = 0; i < _cells.size(); ++i) {
@@ -180,7 +182,9 @@ QSize VTable::sizeHint() const {
     return {w, heightForWidth(w)};
 }
 
-QSize VTable::minimumSizeHint() const { return {2 * (kBorder + kPaddingX), heightForWidth(sizeHint().width())}; }
+QSize VTable::minimumSizeHint() const {
+    return {2 * (kBorder + kPaddingX), heightForWidth(sizeHint().width())};
+}
 
 void VTable::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);

@@ -15,7 +15,9 @@
 namespace tesmaro {
 namespace {
 
-[[nodiscard]] VTextStyle tabStyle(bool selected) { return selected ? VText::weight(VText::body, 500) : VText::body; }
+[[nodiscard]] VTextStyle tabStyle(bool selected) {
+    return selected ? VText::weight(VText::body, 500) : VText::body;
+}
 
 class Tab final : public VAbstractButton {
 public:
@@ -54,6 +56,9 @@ protected:
                      Qt::AlignHCenter | Qt::AlignVCenter, true);
         if (selected) {
             painter.fillRect(QRectF(0, height() - VTabs::kUnderline, width(), VTabs::kUnderline), p.accent);
+        }
+        if (focusVisible()) {
+            VPaint::box(painter, QRectF(rect()).adjusted(1, 1, -1, -1), 4, Qt::transparent, p.accent, 1.5);
         }
     }
 
@@ -117,7 +122,9 @@ QSize VTabs::sizeHint() const {
     return {width, static_cast<int>(VText::body.lineHeightPx()) + 2 * kTabPaddingY + kUnderline + 1};
 }
 
-QSize VTabs::minimumSizeHint() const { return {0, sizeHint().height()}; }
+QSize VTabs::minimumSizeHint() const {
+    return {0, sizeHint().height()};
+}
 
 void VTabs::paintEvent(QPaintEvent *) {
     QPainter painter(this);

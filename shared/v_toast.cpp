@@ -19,6 +19,9 @@ VToast::VToast(QString text, bool error, QWidget *parent) : QWidget(parent), _te
 }
 
 void VToast::setPresence(double presence) {
+    if (presence == _presence) {
+        return;
+    }
     _presence = presence;
     update();
 }
@@ -34,8 +37,7 @@ QColor VToast::textColor() {
 }
 
 QStringList VToast::lines(int width) const {
-    VLabel measure(_text, VText::body, &VColors::text);
-    return measure.lines(std::max(1, width - 2 * kPaddingX - kIconSize - kGap));
+    return VLabel::breakLines(_text, VText::body, std::max(1, width - 2 * kPaddingX - kIconSize - kGap));
 }
 
 int VToast::boxHeight(int width) const {
@@ -78,7 +80,8 @@ void VToast::paintEvent(QPaintEvent *) {
                _error ? p.danger : p.accent);
     const double textLeft = left + kIconSize + kGap;
     for (int i = 0; i < shown.size(); ++i) {
-        VPaint::text(painter, QRectF(textLeft, contentTop + i * lineHeight, box.right() - kPaddingX - textLeft, lineHeight),
+        VPaint::text(painter,
+                     QRectF(textLeft, contentTop + i * lineHeight, box.right() - kPaddingX - textLeft, lineHeight),
                      VText::body, textColor(), shown[i], Qt::AlignLeft | Qt::AlignTop, false);
     }
 }

@@ -10,7 +10,9 @@ namespace tesmaro {
 
 VToastHost::VToastHost(QWidget *area) : QObject(area), _area(area), _life(this, [this] { tick(); }) {}
 
-VToast *VToastHost::current() const { return _current.data(); }
+VToast *VToastHost::current() const {
+    return _current.data();
+}
 
 void VToastHost::show(const QString &text, bool error) {
     _queue.push_back({text, error});

@@ -19,8 +19,8 @@ class VToastHost : public QObject {
 public:
     static constexpr int kShowMs = 4000;
     static constexpr int kFadeMs = 200;
-    static constexpr int kBottom = 24;  // distance from the bottom edge
-    static constexpr int kMargin = 16;  // from the side edges on narrow windows
+    static constexpr int kBottom = 24; // distance from the bottom edge
+    static constexpr int kMargin = 16; // from the side edges on narrow windows
 
     explicit VToastHost(QWidget *area);
 

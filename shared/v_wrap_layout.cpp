@@ -34,7 +34,9 @@ VWrapLayout::~VWrapLayout() {
     }
 }
 
-void VWrapLayout::addItem(QLayoutItem *item) { _items.append(item); }
+void VWrapLayout::addItem(QLayoutItem *item) {
+    _items.append(item);
+}
 
 QLayoutItem *VWrapLayout::itemAt(int index) const {
     return index >= 0 && index < _items.size() ? _items.at(index) : nullptr;
@@ -134,7 +136,8 @@ int VWrapLayout::arrange(const QRect &rect, bool apply, int *runs) const {
         if (apply) {
             for (const auto &placed : line) {
                 const int top = y + (height - placed.size.height()) / 2;
-                placed.item->setGeometry(QRect(static_cast<int>(std::lround(x)), top, placed.size.width(), placed.size.height()));
+                placed.item->setGeometry(
+                    QRect(static_cast<int>(std::lround(x)), top, placed.size.width(), placed.size.height()));
                 x += placed.size.width() + gap;
             }
         }

@@ -1,6 +1,5 @@
 // A gallery of the shared controls in both palettes, saved as grabs for a person to look at.
 #include "core/formatting.h"
-#include "core/theme_controller.h"
 #include "core/v_colors.h"
 #include "core/v_text.h"
 #include "shared/counting_text.h"
@@ -22,6 +21,7 @@
 #include "shared/v_segmented.h"
 #include "shared/v_table.h"
 #include "shared/v_tabs.h"
+#include "tests/shared/palette_scope.h"
 #include "tests/support/ui_harness.h"
 
 #include <QHBoxLayout>
@@ -37,13 +37,6 @@ namespace {
 class Page : public QWidget {
 protected:
     void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), VThemeX::v().bg); }
-};
-
-// Keeps the palette of one test and goes back to the light one after it.
-class PaletteScope {
-public:
-    explicit PaletteScope(const VColors &palette) { ThemeController::instance().setPalette(palette, false); }
-    ~PaletteScope() { ThemeController::instance().setPalette(VColors::lightPalette(), false); }
 };
 
 QWidget *row(std::initializer_list<QWidget *> widgets) {
@@ -70,14 +63,20 @@ QWidget *buttons() {
     const VButtonKind kinds[] = {VButtonKind::primary, VButtonKind::accent, VButtonKind::secondary, VButtonKind::ghost};
     for (VButtonKind kind : kinds) {
         layout->addWidget(row({
-            new VButton({.label = QStringLiteral("New quote"), .onPressed = noop(), .kind = kind, .icon = VIcons::plus()}),
-            new VButton({.label = QStringLiteral("Search"), .onPressed = noop(), .kind = kind, .shortcut = QStringLiteral("⌘K")}),
+            new VButton(
+                {.label = QStringLiteral("New quote"), .onPressed = noop(), .kind = kind, .icon = VIcons::plus()}),
+            new VButton({.label = QStringLiteral("Search"),
+                         .onPressed = noop(),
+                         .kind = kind,
+                         .shortcut = QStringLiteral("⌘K")}),
             new VButton({.label = QStringLiteral("Saving"), .onPressed = noop(), .kind = kind, .busy = true}),
             new VButton({.label = QStringLiteral("Disabled"), .kind = kind}),
         }));
     }
-    layout->addWidget(new VButton({.label = QStringLiteral("Expanded to the full width"), .onPressed = noop(),
-                                   .kind = VButtonKind::accent, .expand = true}));
+    layout->addWidget(new VButton({.label = QStringLiteral("Expanded to the full width"),
+                                   .onPressed = noop(),
+                                   .kind = VButtonKind::accent,
+                                   .expand = true}));
     return column;
 }
 
@@ -86,15 +85,18 @@ QWidget *gallery() {
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 24);
     layout->setSpacing(16);
-    layout->addWidget(new PageHeader({.title = QStringLiteral("Quotes"),
-                                      .subtitle = QStringLiteral("12 OPEN · 3 SENT TODAY"),
-                                      .actions = {new VButton({.label = QStringLiteral("Export"), .onPressed = noop(),
-                                                               .kind = VButtonKind::secondary}),
-                                                  new VButton({.label = QStringLiteral("New quote"), .onPressed = noop(),
-                                                               .kind = VButtonKind::primary, .icon = VIcons::plus()})},
-                                      .leading = new VIconButton(VIcons::back(), noop(), QStringLiteral("Back"))}));
-    layout->addWidget(new VTabs({QStringLiteral("Profiles and articles"), QStringLiteral("Glass"), QStringLiteral("Colours"),
-                                 QStringLiteral("Systems")},
+    layout->addWidget(new PageHeader(
+        {.title = QStringLiteral("Quotes"),
+         .subtitle = QStringLiteral("12 OPEN · 3 SENT TODAY"),
+         .actions = {new VButton(
+                         {.label = QStringLiteral("Export"), .onPressed = noop(), .kind = VButtonKind::secondary}),
+                     new VButton({.label = QStringLiteral("New quote"),
+                                  .onPressed = noop(),
+                                  .kind = VButtonKind::primary,
+                                  .icon = VIcons::plus()})},
+         .leading = new VIconButton(VIcons::back(), noop(), QStringLiteral("Back"))}));
+    layout->addWidget(new VTabs({QStringLiteral("Profiles and articles"), QStringLiteral("Glass"),
+                                 QStringLiteral("Colours"), QStringLiteral("Systems")},
                                 1, [](int) {}));
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
@@ -114,39 +116,53 @@ QWidget *gallery() {
                                                {QStringLiteral("sr"), QStringLiteral("Srpski")}},
                                               QStringLiteral("en"), [](QString) {});
     segmented->setFixedWidth(300);
-    column->addWidget(row({segmented, new CountingText(1234567.891, [](double v) { return euro(v); }, VText::numM)}));
+    column->addWidget(row({segmented, new CountingText(
+                                          1234567.891, [](double v) { return euro(v); }, VText::numM)}));
     column->addWidget(new Overline(QStringLiteral("Measures")));
-    column->addWidget(row({new MmField({.decimals = 0, .value = 1300, .label = QStringLiteral("Width"), .min = 200,
-                                        .max = 6000, .suffix = QStringLiteral("mm"), .width = 140}),
-                           new MmField({.decimals = 2, .value = 12.5, .label = QStringLiteral("Price"), .min = 0,
-                                        .max = 99999, .suffix = QStringLiteral("€"), .width = 140}),
-                           new MmField({.decimals = 0, .value = 3, .min = 1, .max = 99, .suffix = QStringLiteral("copë"),
-                                        .width = 100})}));
+    column->addWidget(
+        row({new MmField({.decimals = 0,
+                          .value = 1300,
+                          .label = QStringLiteral("Width"),
+                          .min = 200,
+                          .max = 6000,
+                          .suffix = QStringLiteral("mm"),
+                          .width = 140}),
+             new MmField({.decimals = 2,
+                          .value = 12.5,
+                          .label = QStringLiteral("Price"),
+                          .min = 0,
+                          .max = 99999,
+                          .suffix = QStringLiteral("€"),
+                          .width = 140}),
+             new MmField(
+                 {.decimals = 0, .value = 3, .min = 1, .max = 99, .suffix = QStringLiteral("copë"), .width = 100})}));
     auto *ruler = new Ruler(false);
     ruler->setFixedWidth(400);
     auto *vertical = new Ruler(true);
     vertical->setFixedHeight(60);
     column->addWidget(row({ruler, vertical}));
     column->addWidget(new Overline(QStringLiteral("List table")));
-    auto *name = new VLabel(QStringLiteral("Arta Krasniqi with a name long enough to be cut"), VText::body, &VColors::text);
+    auto *name =
+        new VLabel(QStringLiteral("Arta Krasniqi with a name long enough to be cut"), VText::body, &VColors::text);
     name->setMaxLines(1);
-    column->addWidget(new VTable(
-        {{.label = QStringLiteral("Number"), .width = 110},
-         {.label = QStringLiteral("Customer"), .flex = 3},
-         {.label = QStringLiteral("Status"), .width = 140},
-         {.label = QStringLiteral("Total"), .width = 120, .numeric = true}},
-        {{new VLabel(QStringLiteral("Q-2026-014"), VText::numS, &VColors::text), name,
-          new VChip(QStringLiteral("Sent"), &VColors::info, &VColors::infoSoft),
-          new VLabel(euro(1234.5), VText::num, &VColors::text)},
-         {new VLabel(QStringLiteral("Q-2026-015"), VText::numS, &VColors::text),
-          new VLabel(QStringLiteral("No customer"), VText::body, &VColors::textMuted),
-          new VChip(QStringLiteral("Accepted"), &VColors::success, &VColors::successSoft),
-          new VLabel(euro(-0.004), VText::num, &VColors::text)}},
-        [](int) {}));
+    column->addWidget(new VTable({{.label = QStringLiteral("Number"), .width = 110},
+                                  {.label = QStringLiteral("Customer"), .flex = 3},
+                                  {.label = QStringLiteral("Status"), .width = 140},
+                                  {.label = QStringLiteral("Total"), .width = 120, .numeric = true}},
+                                 {{new VLabel(QStringLiteral("Q-2026-014"), VText::numS, &VColors::text), name,
+                                   new VChip(QStringLiteral("Sent"), &VColors::info, &VColors::infoSoft),
+                                   new VLabel(euro(1234.5), VText::num, &VColors::text)},
+                                  {new VLabel(QStringLiteral("Q-2026-015"), VText::numS, &VColors::text),
+                                   new VLabel(QStringLiteral("No customer"), VText::body, &VColors::textMuted),
+                                   new VChip(QStringLiteral("Accepted"), &VColors::success, &VColors::successSoft),
+                                   new VLabel(euro(-0.004), VText::num, &VColors::text)}},
+                                 [](int) {}));
     column->addWidget(new EmptyState({.title = QStringLiteral("No quotes yet"),
                                       .body = QStringLiteral("Draw the first window and the price follows."),
-                                      .action = new VButton({.label = QStringLiteral("New quote"), .onPressed = noop(),
-                                                             .kind = VButtonKind::primary, .icon = VIcons::plus()}),
+                                      .action = new VButton({.label = QStringLiteral("New quote"),
+                                                             .onPressed = noop(),
+                                                             .kind = VButtonKind::primary,
+                                                             .icon = VIcons::plus()}),
                                       .icon = VIcons::document()}));
     layout->addWidget(body);
     layout->addStretch(1);
@@ -158,7 +174,7 @@ class Gallery : public ::testing::TestWithParam<bool> {};
 TEST_P(Gallery, SavesTheControlsInThePalette) {
     const bool dark = GetParam();
     test::ManualAnimationDriver driver;
-    PaletteScope palette(dark ? VColors::darkPalette() : VColors::lightPalette());
+    test::PaletteScope palette(dark ? VColors::darkPalette() : VColors::lightPalette());
     std::unique_ptr<QWidget> page(gallery());
     page->resize(900, page->sizeHint().height());
     test::showAndWait(page.get());
@@ -169,17 +185,18 @@ TEST_P(Gallery, SavesTheControlsInThePalette) {
 TEST_P(Gallery, SavesALoaderErrorAToastAndADialog) {
     const bool dark = GetParam();
     test::ManualAnimationDriver driver;
-    PaletteScope palette(dark ? VColors::darkPalette() : VColors::lightPalette());
+    test::PaletteScope palette(dark ? VColors::darkPalette() : VColors::lightPalette());
     Navigator navigator;
     auto *page = new Page;
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new PageHeader({.title = QStringLiteral("Customers")}));
-    auto *loader = new Loader<int>([]() -> QCoro::Task<int> {
-        throw std::runtime_error("Could not reach the server.\nstatus 503");
-        co_return 0;
-    },
-                                   [](QWidget *, const int &, std::function<void()>) { return new QWidget; });
+    auto *loader = new Loader<int>(
+        []() -> QCoro::Task<int> {
+            throw std::runtime_error("Could not reach the server.\nstatus 503");
+            co_return 0;
+        },
+        [](QWidget *, const int &, std::function<void()>) { return new QWidget; });
     layout->addWidget(loader, 1);
     navigator.setPage(page);
     navigator.resize(760, 560);
@@ -203,6 +220,45 @@ TEST_P(Gallery, SavesALoaderErrorAToastAndADialog) {
     test::processEvents();
     EXPECT_FALSE(test::saveGrab(&navigator, QStringLiteral("shared/dialog") + suffix).isEmpty());
     navigator.topLayer()->dismiss();
+}
+
+TEST_P(Gallery, SavesHoverPressAndFocus) {
+    const bool dark = GetParam();
+    test::ManualAnimationDriver driver;
+    test::PaletteScope palette(dark ? VColors::darkPalette() : VColors::lightPalette());
+    Page page;
+    auto *layout = new QVBoxLayout(&page);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setSpacing(16);
+    auto *hovered =
+        new VButton({.label = QStringLiteral("Hovered"), .onPressed = noop(), .kind = VButtonKind::primary});
+    auto *pressed = new VButton({.label = QStringLiteral("Pressed"), .onPressed = noop(), .kind = VButtonKind::accent});
+    auto *ghost =
+        new VButton({.label = QStringLiteral("Hovered ghost"), .onPressed = noop(), .kind = VButtonKind::ghost});
+    auto *focused =
+        new VButton({.label = QStringLiteral("Focused by Tab"), .onPressed = noop(), .kind = VButtonKind::secondary});
+    layout->addWidget(row({hovered, pressed, ghost, focused}));
+    auto *tabs = new VTabs({QStringLiteral("Agenda"), QStringLiteral("Site measurements")}, 0, [](int) {});
+    layout->addWidget(tabs);
+    auto *table = new VTable({{.label = QStringLiteral("Name"), .flex = 1},
+                              {.label = QStringLiteral("Total"), .width = 120, .numeric = true}},
+                             {{new VLabel(QStringLiteral("Hovered row"), VText::body, &VColors::text),
+                               new VLabel(euro(12), VText::num, &VColors::text)},
+                              {new VLabel(QStringLiteral("Last row"), VText::body, &VColors::text),
+                               new VLabel(euro(7.5), VText::num, &VColors::text)}},
+                             [](int) {});
+    layout->addWidget(table);
+    page.resize(700, page.sizeHint().height());
+    test::showAndWait(&page);
+    test::hover(hovered);
+    test::hover(ghost);
+    test::press(pressed);
+    test::hover(table->row(1), QPoint(4, 4));
+    focused->setFocus(Qt::TabFocusReason);
+    driver.advance(200);
+    const QString suffix = dark ? QStringLiteral("_dark") : QStringLiteral("_light");
+    EXPECT_FALSE(test::saveGrab(&page, QStringLiteral("shared/states") + suffix).isEmpty());
+    test::release(pressed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Palettes, Gallery, ::testing::Values(false, true),

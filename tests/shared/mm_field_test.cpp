@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontInfo>
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
@@ -61,8 +62,13 @@ struct FieldWindow {
 };
 
 MmField::Config widthField(double value = 1300) {
-    return {.decimals = 0, .value = value, .label = QStringLiteral("Width"), .min = 200, .max = 6000,
-            .suffix = QStringLiteral("mm"), .width = 140};
+    return {.decimals = 0,
+            .value = value,
+            .label = QStringLiteral("Width"),
+            .min = 200,
+            .max = 6000,
+            .suffix = QStringLiteral("mm"),
+            .width = 140};
 }
 
 enum class Ends { enter, leave };
@@ -79,7 +85,9 @@ struct CommitCase {
     std::vector<double> reports;
 };
 
-void PrintTo(const CommitCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const CommitCase &c, std::ostream *os) {
+    *os << c.name;
+}
 
 class MmFieldCommit : public ::testing::TestWithParam<CommitCase> {};
 
@@ -100,20 +108,19 @@ TEST_P(MmFieldCommit, ShowsAndReports) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MmFieldCommit,
-    ::testing::Values(
-        CommitCase{"CommaDecimalRoundsHalfUp", 0, 200, 6000, 1300, "1234,6", Ends::enter, "1235", {1235}},
-        CommitCase{"BelowTheRangeClampsToMin", 0, 200, 6000, 1300, "99", Ends::enter, "200", {200}},
-        CommitCase{"ClearedTextRestoresOnLeave", 0, 200, 6000, 1300, "", Ends::leave, "1300", {}},
-        CommitCase{"SameValueReportsNothing", 0, 200, 6000, 1300, "1300", Ends::enter, "1300", {}},
-        CommitCase{"AboveTheRangeClampsToMax", 0, 200, 6000, 1300, "7000", Ends::leave, "6000", {6000}},
-        CommitCase{"LettersAreDropped", 0, 0, 6000, 1300, "12a3", Ends::enter, "123", {123}},
-        CommitCase{"BlanksAndMinusCannotBeTyped", 0, 0, 6000, 1300, " -45 ", Ends::enter, "45", {45}},
-        CommitCase{"ALonePointIsNoNumber", 0, 200, 6000, 1300, ".", Ends::enter, "1300", {}},
-        CommitCase{"TwoPointsAreNoNumber", 0, 200, 6000, 1300, "1.2.3", Ends::leave, "1300", {}},
-        CommitCase{"PointWorksLikeComma", 0, 0, 6000, 1300, "2.5", Ends::enter, "3", {3}},
-        CommitCase{"TwoDecimalsRoundHalfAway", 2, 0, 1000, 12.5, "0,125", Ends::enter, "0,13", {0.13}},
-        CommitCase{"TwoDecimalsShowTheirZeros", 2, 0, 1000, 12.5, "7", Ends::leave, "7,00", {7}},
-        CommitCase{"LeadingPointReads", 2, 0, 1000, 12.5, ",5", Ends::enter, "0,50", {0.5}}),
+    ::testing::Values(CommitCase{"CommaDecimalRoundsHalfUp", 0, 200, 6000, 1300, "1234,6", Ends::enter, "1235", {1235}},
+                      CommitCase{"BelowTheRangeClampsToMin", 0, 200, 6000, 1300, "99", Ends::enter, "200", {200}},
+                      CommitCase{"ClearedTextRestoresOnLeave", 0, 200, 6000, 1300, "", Ends::leave, "1300", {}},
+                      CommitCase{"SameValueReportsNothing", 0, 200, 6000, 1300, "1300", Ends::enter, "1300", {}},
+                      CommitCase{"AboveTheRangeClampsToMax", 0, 200, 6000, 1300, "7000", Ends::leave, "6000", {6000}},
+                      CommitCase{"LettersAreDropped", 0, 0, 6000, 1300, "12a3", Ends::enter, "123", {123}},
+                      CommitCase{"BlanksAndMinusCannotBeTyped", 0, 0, 6000, 1300, " -45 ", Ends::enter, "45", {45}},
+                      CommitCase{"ALonePointIsNoNumber", 0, 200, 6000, 1300, ".", Ends::enter, "1300", {}},
+                      CommitCase{"TwoPointsAreNoNumber", 0, 200, 6000, 1300, "1.2.3", Ends::leave, "1300", {}},
+                      CommitCase{"PointWorksLikeComma", 0, 0, 6000, 1300, "2.5", Ends::enter, "3", {3}},
+                      CommitCase{"TwoDecimalsRoundHalfAway", 2, 0, 1000, 12.5, "0,125", Ends::enter, "0,13", {0.13}},
+                      CommitCase{"TwoDecimalsShowTheirZeros", 2, 0, 1000, 12.5, "7", Ends::leave, "7,00", {7}},
+                      CommitCase{"LeadingPointReads", 2, 0, 1000, 12.5, ",5", Ends::enter, "0,50", {0.5}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 struct StepCase {
@@ -128,7 +135,9 @@ struct StepCase {
     std::vector<double> reports;
 };
 
-void PrintTo(const StepCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const StepCase &c, std::ostream *os) {
+    *os << c.name;
+}
 
 class MmFieldStep : public ::testing::TestWithParam<StepCase> {};
 
@@ -159,12 +168,21 @@ INSTANTIATE_TEST_SUITE_P(
                  {{Qt::Key_Up, Qt::ShiftModifier}, {Qt::Key_Up, Qt::ShiftModifier}},
                  "6000",
                  {6000, 6000}},
-        StepCase{"UpFromACommaTextStartsAtTheValue", 2, 0, 6000, 12.5, "", {{Qt::Key_Up, Qt::NoModifier}}, "22,50", {22.5}},
+        StepCase{
+            "UpFromACommaTextStartsAtTheValue", 2, 0, 6000, 12.5, "", {{Qt::Key_Up, Qt::NoModifier}}, "22,50", {22.5}},
         StepCase{"DownByTen", 0, 200, 6000, 1300, "", {{Qt::Key_Down, Qt::NoModifier}}, "1290", {1290}},
         StepCase{"ShiftDownByHundred", 0, 200, 6000, 1300, "", {{Qt::Key_Down, Qt::ShiftModifier}}, "1200", {1200}},
         StepCase{"DownStopsAtMin", 0, 200, 6000, 205, "", {{Qt::Key_Down, Qt::NoModifier}}, "200", {200}},
-        StepCase{"StartsFromTheTypedNumber", 0, 200, 6000, 1300, "1500", {{Qt::Key_Up, Qt::NoModifier}}, "1510", {1510}},
-        StepCase{"TypedCommaTextStartsAtTheValue", 2, 200, 6000, 300, "310,5", {{Qt::Key_Up, Qt::NoModifier}}, "310,00",
+        StepCase{
+            "StartsFromTheTypedNumber", 0, 200, 6000, 1300, "1500", {{Qt::Key_Up, Qt::NoModifier}}, "1510", {1510}},
+        StepCase{"TypedCommaTextStartsAtTheValue",
+                 2,
+                 200,
+                 6000,
+                 300,
+                 "310,5",
+                 {{Qt::Key_Up, Qt::NoModifier}},
+                 "310,00",
                  {310}},
         StepCase{"StepsAreNotRounded", 0, 200, 6000, 1300, "1300.4", {{Qt::Key_Up, Qt::NoModifier}}, "1310", {1310.4}}),
     [](const auto &info) { return std::string(info.param.name); });
@@ -175,8 +193,8 @@ TEST(MmField, ShowsNumbersInItsForm) {
         int decimals;
         const char *shown;
     };
-    const Case cases[] = {{1300, 0, "1300"},     {1234.5, 0, "1235"}, {-1234.5, 0, "-1235"}, {12.5, 2, "12,50"},
-                          {1234567, 0, "1234567"}, {0.125, 1, "0,1"},  {2.25, 1, "2,3"},     {0, 3, "0,000"}};
+    const Case cases[] = {{1300, 0, "1300"},       {1234.5, 0, "1235"}, {-1234.5, 0, "-1235"}, {12.5, 2, "12,50"},
+                          {1234567, 0, "1234567"}, {0.125, 1, "0,1"},   {2.25, 1, "2,3"},      {0, 3, "0,000"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.shown);
         EXPECT_EQ(MmField::shownForm(c.x, c.decimals), QString::fromUtf8(c.shown));
@@ -222,6 +240,15 @@ TEST(MmField, OtherKeysGoToTheEditor) {
     QTest::keyClick(w.field->editor(), Qt::Key_Backspace);
     EXPECT_EQ(w.field->text(), QStringLiteral("130"));
     EXPECT_TRUE(w.reports.empty());
+}
+
+TEST(MmField, TypesInGeistMono) {
+    FieldWindow w(widthField());
+    const QFontInfo info(w.field->editor()->font());
+    EXPECT_EQ(info.family(), QStringLiteral("GeistMono"));
+    EXPECT_EQ(info.pixelSize(), 14);
+    EXPECT_EQ(w.field->size(), QSize(140, 52));
+    EXPECT_EQ(w.field->editor()->inputMethodHints() & Qt::ImhFormattedNumbersOnly, Qt::ImhFormattedNumbersOnly);
 }
 
 TEST(MmField, SavesItsLooks) {

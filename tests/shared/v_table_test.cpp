@@ -1,0 +1,190 @@
+#include "shared/v_table.h"
+
+#include "core/v_text.h"
+#include "core/v_theme_x.h"
+#include "shared/v_chip.h"
+#include "shared/v_label.h"
+#include "shared/v_paint.h"
+#include "tests/support/ui_harness.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+#include <vector>
+
+namespace tesmaro {
+namespace {
+
+struct WidthCase {
+    const char *name;
+    std::vector<VCol> columns;
+    double width;
+    std::vector<double> expected;
+};
+
+void PrintTo(const WidthCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class VTableWidths : public ::testing::TestWithParam<WidthCase> {};
+
+TEST_P(VTableWidths, ShareTheFreeWidth) {
+    const WidthCase &c = GetParam();
+    const std::vector<double> widths = VTable::columnWidths(c.columns, c.width);
+    ASSERT_EQ(widths.size(), c.expected.size());
+    for (std::size_t i = 0; i < widths.size(); ++i) {
+        EXPECT_DOUBLE_EQ(widths[i], c.expected[i]) << "column " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Columns, VTableWidths,
+    ::testing::Values(
+        WidthCase{"FixedWidthWinsOverFlex", {{.flex = 5, .width = 130}, {.flex = 1}}, 400, {130, 270}},
+        WidthCase{"OneToThree", {{.flex = 1}, {.flex = 3}}, 400, {100, 300}},
+        WidthCase{
+            "FixedAndShares", {{.width = 110}, {.flex = 3}, {.width = 140}, {.flex = 1}}, 650, {110, 300, 140, 100}},
+        WidthCase{"DashboardColumns",
+                  {{.width = 110}, {.flex = 3}, {.width = 140}, {.width = 120, .numeric = true}},
+                  800,
+                  {110, 430, 140, 120}},
+        WidthCase{"NothingLeftForFlex", {{.width = 300}, {.flex = 1}}, 200, {300, 0}},
+        WidthCase{"OnlyFixed", {{.width = 50}, {.width = 60}}, 400, {50, 60}}, WidthCase{"NoColumns", {}, 400, {}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+VLabel *text(const QString &s) {
+    auto *label = new VLabel(s, VText::body, &VColors::text);
+    label->setMaxLines(1);
+    return label;
+}
+
+std::vector<VTable::Row> quoteRows(int count) {
+    std::vector<VTable::Row> rows;
+    for (int i = 0; i < count; ++i) {
+        rows.push_back({text(QStringLiteral("Q-%1").arg(i)), text(QStringLiteral("Customer %1").arg(i)),
+                        new VChip(QStringLiteral("Sent"), &VColors::info, &VColors::infoSoft),
+                        text(QStringLiteral("%1,00 €").arg(100 * i))});
+    }
+    return rows;
+}
+
+std::vector<VCol> quoteColumns() {
+    return {{.label = QStringLiteral("Number"), .width = 130},
+            {.label = QStringLiteral("Customer"), .flex = 1},
+            {.label = QStringLiteral("Status"), .flex = 3},
+            {.label = QStringLiteral("Total"), .width = 120, .numeric = true}};
+}
+
+// The colour the table shows at `at` of `row`.
+QColor shownAt(VTable *table, QWidget *row, QPoint at) {
+    return table->grab().toImage().pixelColor(row->mapTo(table, at) * table->devicePixelRatio());
+}
+
+struct TableWindow {
+    explicit TableWindow(std::unique_ptr<VTable> made, int width = 700) : table(std::move(made)) {
+        table->resize(width, table->heightForWidth(width));
+        test::showAndWait(table.get());
+    }
+    std::unique_ptr<VTable> table;
+};
+
+TEST(VTable, PlacesCellsInTheirColumns) {
+    TableWindow w(std::make_unique<VTable>(quoteColumns(), quoteRows(2)), 700);
+    QWidget *row = w.table->row(0);
+    ASSERT_NE(row, nullptr);
+    const auto cells = row->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(cells.size(), 4);
+    // Inside the 1 px border and 16 px padding: 700 − 2 − 32 = 666 px, three 12 px gaps,
+    // 130 + 120 fixed, and 380 shared 1 : 3.
+    EXPECT_EQ(cells[0]->mapTo(w.table.get(), QPoint(0, 0)).x(), 17);
+    EXPECT_EQ(cells[1]->mapTo(w.table.get(), QPoint(0, 0)).x(), 17 + 130 + 12);
+    EXPECT_EQ(cells[2]->mapTo(w.table.get(), QPoint(0, 0)).x(), 17 + 130 + 12 + 95 + 12);
+    // Numeric: right-aligned at the end of the last column.
+    EXPECT_EQ(cells[3]->mapTo(w.table.get(), QPoint(cells[3]->width(), 0)).x(), 700 - 17);
+    // Centred in a 48 px row.
+    EXPECT_EQ(row->height(), 48 + 1);
+    EXPECT_EQ(cells[2]->y(), (48 - 22) / 2);
+    EXPECT_EQ(row->y(), 1 + 36 + 1);
+}
+
+TEST(VTable, WithoutRowsShowsTheHeaderAlone) {
+    TableWindow w(std::make_unique<VTable>(quoteColumns(), std::vector<VTable::Row>{}));
+    EXPECT_EQ(w.table->rowCount(), 0);
+    EXPECT_EQ(w.table->height(), 1 + 36 + 1 + 1);
+    test::saveGrab(w.table.get(), QStringLiteral("shared/table_empty"));
+}
+
+TEST(VTable, OnlyTheLastRowHasNoLineBelow) {
+    TableWindow w(std::make_unique<VTable>(quoteColumns(), quoteRows(3)));
+    const VColors p = VThemeX::v();
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        QWidget *row = w.table->row(i);
+        const QImage image = row->grab().toImage();
+        const QColor bottom = image.pixelColor(row->width() / 2, image.height() - 1);
+        if (i < 2) {
+            EXPECT_EQ(bottom, p.line);
+        } else {
+            EXPECT_NE(bottom, p.line);
+        }
+    }
+    const QImage whole = w.table->grab().toImage();
+    // The hairline under the header is the stronger one; the frame's border the plain one.
+    EXPECT_EQ(whole.pixelColor(300, 37), p.lineStrong);
+    EXPECT_EQ(whole.pixelColor(300, w.table->height() - 1), p.line);
+}
+
+TEST(VTable, RowsGrowWithTallCells) {
+    auto *tall = new VLabel(QStringLiteral("A long customer name that needs two lines in its column"), VText::body,
+                            &VColors::text);
+    std::vector<VTable::Row> rows{{text(QStringLiteral("Q-1")), tall, text(QString()), text(QString())}};
+    TableWindow w(std::make_unique<VTable>(quoteColumns(), std::move(rows)), 600);
+    EXPECT_GT(tall->height(), 22);
+    EXPECT_EQ(w.table->row(0)->height(), tall->height() + 2 * VTable::kPaddingY);
+}
+
+TEST(VTable, TappableRowsLightUpAndReportTheirIndex) {
+    test::ManualAnimationDriver driver;
+    std::vector<int> taps;
+    TableWindow w(std::make_unique<VTable>(quoteColumns(), quoteRows(3), [&taps](int i) { taps.push_back(i); }));
+    QWidget *row = w.table->row(1);
+    EXPECT_EQ(row->cursor().shape(), Qt::PointingHandCursor);
+    const VColors p = VThemeX::v();
+    const QPoint blank(4, 4);
+    EXPECT_EQ(shownAt(w.table.get(), row, blank), p.surface);
+    test::hover(row, blank);
+    driver.advance(70);
+    const QColor halfway = shownAt(w.table.get(), row, blank);
+    EXPECT_NE(halfway, p.surface);
+    driver.advance(70);
+    const QColor lit = shownAt(w.table.get(), row, blank);
+    const QColor expected = VPaint::mix(p.surface, p.sunken, 0.6);
+    EXPECT_NEAR(lit.red(), expected.red(), 2);
+    EXPECT_NEAR(lit.green(), expected.green(), 2);
+    EXPECT_NEAR(lit.blue(), expected.blue(), 2);
+    test::unhover(row);
+    driver.finish();
+    EXPECT_EQ(shownAt(w.table.get(), row, blank), p.surface);
+
+    test::click(w.table->row(2));
+    test::click(w.table->row(0));
+    EXPECT_EQ(taps, (std::vector<int>{2, 0}));
+}
+
+TEST(VTable, RowsWithoutATapActionStayInert) {
+    test::ManualAnimationDriver driver;
+    TableWindow w(std::make_unique<VTable>(quoteColumns(), quoteRows(2)));
+    QWidget *row = w.table->row(0);
+    EXPECT_EQ(row->cursor().shape(), Qt::ArrowCursor);
+    test::hover(row, QPoint(4, 4));
+    driver.advance(200);
+    EXPECT_EQ(shownAt(w.table.get(), row, QPoint(4, 4)), VThemeX::v().surface);
+    test::click(row);
+    test::saveGrab(w.table.get(), QStringLiteral("shared/table_rows"));
+}
+
+} // namespace
+} // namespace tesmaro
