@@ -159,6 +159,7 @@ void PinScreen::build() {
                                    QStringLiteral("Unesite PIN")),
                                VText::headingM, &VColors::text);
     heading->setObjectName(QStringLiteral("pinHeading"));
+    _heading = heading;
     heading->setAlignment(Qt::AlignHCenter);
     column->addWidget(heading);
     if (!_email.isEmpty()) {
@@ -211,7 +212,7 @@ void PinScreen::build() {
                          VText::body, &VColors::textSecondary);
     _notice->setObjectName(QStringLiteral("pinUnusable"));
     _notice->setAlignment(Qt::AlignHCenter);
-    _notice->setFixedWidth(kNoticeWidth);
+    _notice->setFixedSize(kNoticeWidth, _notice->heightForWidth(kNoticeWidth));
     column->addWidget(_notice, 0, Qt::AlignHCenter);
     column->addSpacing(16);
 
@@ -241,6 +242,7 @@ void PinScreen::refresh() {
         return;
     }
     const bool usable = !_entry->unusable();
+    _heading->setVisible(usable);
     _dots->setVisible(usable);
     _error->setVisible(usable);
     _keypad->setVisible(usable);

@@ -45,6 +45,7 @@ private:
     VScrollArea *_scroll;
     bool _built = false;
     // The content's parts that follow the entry.
+    VLabel *_heading = nullptr;
     QWidget *_dots = nullptr;
     VLabel *_error = nullptr;
     QWidget *_keypad = nullptr;

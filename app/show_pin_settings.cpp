@@ -79,6 +79,7 @@ private:
     VTextInput *codeInput(const QString &label, std::function<void(const QString &)> update) {
         auto self = std::make_shared<VTextInput *>(nullptr);
         auto *input = new VTextInput({.label = label,
+                                      .style = VText::numM,
                                       .obscured = true,
                                       .inputHints = Qt::ImhDigitsOnly | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText,
                                       .onChanged = [this, self, update](const QString &typed) {

@@ -86,7 +86,8 @@ public:
         _scroll = new VScrollArea(this);
         _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         _scroll->setContent(column);
-        _contentHeight = static_cast<int>(options.size()) * VSelect::kRowHeight + 2 * kMenuPadding;
+        // The rows, their padding and the 1 px border all round.
+        _contentHeight = static_cast<int>(options.size()) * VSelect::kRowHeight + 2 * kMenuPadding + 2;
         _selected = selected;
     }
 
@@ -107,7 +108,7 @@ protected:
     void paintEvent(QPaintEvent *) override {
         QPainter painter(this);
         const VColors p = VThemeX::v();
-        VPaint::box(painter, QRectF(rect()), kMenuRadius, p.surface, p.line, 1);
+        VPaint::box(painter, QRectF(rect()), kMenuRadius, p.surface, p.lineStrong, 1);
     }
 
 private:
@@ -163,17 +164,18 @@ QCoro::Task<> VSelect::openMenu() {
         if (self.isNull()) {
             return QRect();
         }
-        // Under the box when there is room, else above it; never beyond the window.
+        // Under the box when there is room, else above it (and its caption); never beyond the window.
         const QRectF box = self->box();
         const QPoint topLeft = content->parentWidget()->mapFromGlobal(self->mapToGlobal(box.topLeft().toPoint()));
-        const int boxHeight = static_cast<int>(box.height());
-        const int below = area.bottom() - (topLeft.y() + boxHeight + kMenuGap) - 8;
-        const int above = topLeft.y() - kMenuGap - 8 - area.top();
+        const int top = topLeft.y() - static_cast<int>(box.top());
+        const int boxBottom = topLeft.y() + static_cast<int>(box.height());
+        const int below = area.bottom() - (boxBottom + kMenuGap) - 8;
+        const int above = top - kMenuGap - 8 - area.top();
         int h = std::min(height, kMenuMaxHeight);
-        int y = topLeft.y() + boxHeight + kMenuGap;
+        int y = boxBottom + kMenuGap;
         if (h > below && above > below) {
             h = std::min(h, above);
-            y = topLeft.y() - kMenuGap - h;
+            y = top - kMenuGap - h;
         } else {
             h = std::min(h, std::max(below, kRowHeight));
         }

@@ -56,7 +56,11 @@ void makeTransparent(QWidget *w) {
 VTextInput::VTextInput(Config config, QWidget *parent) : QWidget(parent), _config(std::move(config)) {
     setCursor(Qt::IBeamCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    const QFont font = VPaint::font(_config.style);
+    QFont font = VPaint::font(_config.style);
+    if (_config.obscured) {
+        // Bullets close together read as a smudge.
+        font.setLetterSpacing(QFont::AbsoluteSpacing, font.letterSpacing() + 4);
+    }
     if (_config.multiline) {
         _area = new QPlainTextEdit(this);
         _area->setObjectName(QStringLiteral("editor"));
