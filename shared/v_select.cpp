@@ -6,7 +6,6 @@
 #include "shared/overlay_layer.h"
 #include "shared/v_abstract_button.h"
 #include "shared/v_field_frame.h"
-#include "shared/v_icon.h"
 #include "shared/v_icons.h"
 #include "shared/v_paint.h"
 #include "shared/v_scroll_area.h"

@@ -54,7 +54,7 @@ void VToggleSwitch::paintEvent(QPaintEvent *) {
     painter.setBrush(p.dark ? p.text : QColor(Qt::white));
     painter.drawEllipse(knobRect);
     if (focusVisible()) {
-        VPaint::box(painter, area.adjusted(-2, -2, 2, 2), area.height() / 2 + 2, Qt::transparent, p.accent, 1.5);
+        VPaint::box(painter, area, area.height() / 2, Qt::transparent, p.accentInk, 1.5);
     }
 }
 
