@@ -1,7 +1,10 @@
 #include "shared/signature_pad.h"
 
+#include "core/v_text.h"
+#include "core/v_theme_x.h"
 #include "shared/signature_controller.h"
 #include "shared/signature_painter.h"
+#include "shared/v_paint.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -23,6 +26,15 @@ constexpr double kWidth = SignatureController::padWidth;
 constexpr double kHeight = SignatureController::padHeight;
 
 } // namespace
+
+SignaturePadLook SignaturePadLook::of(const VColors &palette) {
+    return {palette.lineStrong, VPaint::font(VText::body)};
+}
+
+SignaturePad::SignaturePad(SignatureController *controller, QString hint, QWidget *parent)
+    : SignaturePad(controller, std::move(hint), SignaturePadLook::of(VThemeX::v()), parent) {
+    _look.reset();
+}
 
 SignaturePad::SignaturePad(SignatureController *controller, QString hint, SignaturePadLook look, QWidget *parent)
     : QWidget(parent), _controller(controller), _hint(std::move(hint)), _look(std::move(look)) {
@@ -63,8 +75,9 @@ void SignaturePad::paintEvent(QPaintEvent *) {
     const double scale = card.width() / kWidth;
     painter.scale(scale, scale);
 
+    const SignaturePadLook look = _look.value_or(SignaturePadLook::of(VThemeX::v()));
     const QRectF unitRect(0, 0, kWidth, kHeight);
-    painter.setPen(QPen(_look.border, 1));
+    painter.setPen(QPen(look.border, 1));
     painter.setBrush(kBackground);
     painter.drawRoundedRect(unitRect.adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius, kCornerRadius);
 
@@ -78,7 +91,7 @@ void SignaturePad::paintEvent(QPaintEvent *) {
 
     if (!_controller || _controller->isEmpty()) {
         painter.setPen(kHint);
-        painter.setFont(_look.hint);
+        painter.setFont(look.hint);
         painter.drawText(unitRect, Qt::AlignCenter | Qt::TextWordWrap, _hint);
     }
     if (_controller) {

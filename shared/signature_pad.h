@@ -6,15 +6,22 @@
 #include <QString>
 #include <QWidget>
 
+#include <optional>
+
 namespace tesmaro {
 
 class SignatureController;
+
+struct VColors;
 
 // What the pad takes from the theme: the border colour (the strong line colour) and the hint's
 // font (body text). The card itself is white with dark ink whatever the theme.
 struct SignaturePadLook {
     QColor border;
     QFont hint;
+
+    // The look in `palette`: its strong line colour and the body text style.
+    [[nodiscard]] static SignaturePadLook of(const VColors &palette);
 };
 
 // The drawing surface of a signature: a 480 × 200 white card scaled uniformly into the widget.
@@ -24,6 +31,9 @@ struct SignaturePadLook {
 class SignaturePad : public QWidget {
     Q_OBJECT
 public:
+    // A pad in the theme in effect, following it when it changes.
+    SignaturePad(SignatureController *controller, QString hint, QWidget *parent = nullptr);
+    // A pad in a fixed look.
     SignaturePad(SignatureController *controller, QString hint, SignaturePadLook look, QWidget *parent = nullptr);
 
     [[nodiscard]] QSize sizeHint() const override;
@@ -44,7 +54,7 @@ protected:
 private:
     QPointer<SignatureController> _controller;
     QString _hint;
-    SignaturePadLook _look;
+    std::optional<SignaturePadLook> _look; // none: the theme's, read at each paint
     bool _drawing = false;
 };
 

@@ -1,6 +1,11 @@
 #include "shared/signature_pad.h"
 
+#include "core/v_colors.h"
+#include "core/v_text.h"
 #include "shared/signature_controller.h"
+#include "shared/v_paint.h"
+#include "tests/shared/palette_scope.h"
+#include "tests/support/ui_harness.h"
 #include "tests/support/qt_printers.h"
 
 #include <QApplication>
@@ -151,6 +156,32 @@ TEST(SignaturePad, ADrawnSignatureIsSavedForAPersonToLookAt) {
     // The bar of the "A" is the straight segment from (55, 110) to (95, 108).
     const QPoint onStroke = (card.topLeft() + QPointF(75, 109) * scale).toPoint();
     EXPECT_LT(image.pixelColor(onStroke).lightness(), 120);
+}
+
+TEST(SignaturePad, TakesItsBorderAndHintFromTheThemeAndFollowsIt) {
+    const VColors &light = VColors::lightPalette();
+    const VColors &dark = VColors::darkPalette();
+    EXPECT_EQ(SignaturePadLook::of(light).border, light.lineStrong);
+    EXPECT_EQ(SignaturePadLook::of(dark).border, dark.lineStrong);
+    EXPECT_EQ(SignaturePadLook::of(light).hint.pixelSize(), VPaint::font(VText::body).pixelSize());
+    EXPECT_EQ(SignaturePadLook::of(light).hint.family(), VPaint::font(VText::body).family());
+
+    SignatureController controller;
+    SignaturePad pad(&controller, kHint);
+    pad.resize(480, 200);
+    pad.show();
+    // The left edge of the card, half-way down, is all border.
+    auto edge = [&pad] { return pad.grab().toImage().pixelColor(0, 100).rgb(); };
+    EXPECT_EQ(edge(), light.lineStrong.rgb());
+    {
+        test::PaletteScope palette(dark);
+        EXPECT_EQ(edge(), dark.lineStrong.rgb());
+        // The card stays white with its grey baseline whatever the theme.
+        EXPECT_EQ(pad.grab().toImage().pixelColor(240, 20), QColor(Qt::white));
+        drag(pad, {{60, 120}, {110, 80}, {160, 130}, {230, 90}});
+        test::saveGrab(&pad, QStringLiteral("forms/signature_pad_dark"));
+    }
+    EXPECT_EQ(edge(), light.lineStrong.rgb());
 }
 
 } // namespace

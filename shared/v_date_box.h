@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QDate>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+namespace tesmaro {
+
+// A read-only date in the outlined box of the forms: the caption, the date as dd.MM.yyyy (or
+// "–" when there is none) and a calendar icon. A tap opens the date picker on the date (today
+// when none) within the allowed range; a picked day is reported, a cancelled picker changes
+// nothing. The owner answers with setDate. There is no way to clear a date.
+class VDateBox : public QWidget {
+    Q_OBJECT
+public:
+    struct Config {
+        std::optional<QString> label = {};
+        std::optional<QDate> date = {};
+        std::function<void(QDate)> onPicked = {};
+    };
+
+    explicit VDateBox(Config config, QWidget *parent = nullptr);
+
+    [[nodiscard]] const std::optional<QDate> &date() const { return _config.date; }
+    void setDate(std::optional<QDate> date);
+    // The text shown in the box.
+    [[nodiscard]] QString text() const;
+
+    // Opens the picker (what a tap does) and reports the pick, if any.
+    QCoro::Task<> openPicker();
+
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    [[nodiscard]] QRectF box() const;
+
+    Config _config;
+    bool _picking = false;
+};
+
+} // namespace tesmaro

@@ -1,0 +1,242 @@
+#include "shared/v_text_input.h"
+
+#include "core/v_theme_x.h"
+#include "shared/v_field_frame.h"
+#include "shared/v_paint.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QTextDocument>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tesmaro {
+namespace {
+
+constexpr int kPaddingY = 11;
+constexpr int kSuffixGap = 6;
+
+// Obscured inputs show "•" whatever the platform's own password character is.
+class BulletStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override {
+        if (hint == QStyle::SH_LineEdit_PasswordCharacter) {
+            return 0x2022;
+        }
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+QStyle *bulletStyle() {
+    static QPointer<BulletStyle> style;
+    if (style.isNull()) {
+        style = new BulletStyle;
+        style->setParent(qApp);
+    }
+    return style.data();
+}
+
+void makeTransparent(QWidget *w) {
+    QPalette palette = w->palette();
+    palette.setColor(QPalette::Base, Qt::transparent);
+    w->setPalette(palette);
+    w->setAutoFillBackground(false);
+}
+
+} // namespace
+
+VTextInput::VTextInput(Config config, QWidget *parent) : QWidget(parent), _config(std::move(config)) {
+    setCursor(Qt::IBeamCursor);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    QFont font = VPaint::font(_config.style);
+    if (_config.obscured) {
+        // Bullets close together read as a smudge.
+        font.setLetterSpacing(QFont::AbsoluteSpacing, font.letterSpacing() + 4);
+    }
+    if (_config.multiline) {
+        _area = new QPlainTextEdit(this);
+        _area->setObjectName(QStringLiteral("editor"));
+        _area->setFrameShape(QFrame::NoFrame);
+        _area->setFont(font);
+        _area->document()->setDocumentMargin(0);
+        _area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        _area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        _area->setTabChangesFocus(true);
+        _area->setInputMethodHints(_config.inputHints);
+        makeTransparent(_area);
+        makeTransparent(_area->viewport());
+        _area->setPlainText(_config.text);
+        _area->installEventFilter(this);
+        setFocusProxy(_area);
+        connect(_area, &QPlainTextEdit::textChanged, this, [this] {
+            update();
+            if (_config.onChanged) {
+                const auto onChanged = _config.onChanged;
+                onChanged(_area->toPlainText());
+            }
+        });
+    } else {
+        _line = new QLineEdit(this);
+        _line->setObjectName(QStringLiteral("editor"));
+        _line->setFrame(false);
+        _line->setFont(font);
+        _line->setInputMethodHints(_config.inputHints);
+        _line->setAttribute(Qt::WA_MacShowFocusRect, false);
+        if (_config.maxLength > 0) {
+            _line->setMaxLength(_config.maxLength);
+        }
+        if (_config.obscured) {
+            _line->setStyle(bulletStyle());
+            _line->setEchoMode(QLineEdit::Password);
+        }
+        makeTransparent(_line);
+        _line->setText(_config.text);
+        _line->installEventFilter(this);
+        setFocusProxy(_line);
+        connect(_line, &QLineEdit::textEdited, this, &VTextInput::edited);
+        connect(_line, &QLineEdit::textChanged, this, [this] { update(); });
+        connect(_line, &QLineEdit::returnPressed, this, [this] {
+            if (_config.onSubmit) {
+                const auto onSubmit = _config.onSubmit;
+                onSubmit();
+            }
+        });
+    }
+    if (_config.label.has_value()) {
+        editor()->setAccessibleName(*_config.label);
+    }
+    showHint();
+    setFixedHeight(sizeHint().height());
+}
+
+QWidget *VTextInput::editor() const {
+    return _area != nullptr ? static_cast<QWidget *>(_area) : static_cast<QWidget *>(_line);
+}
+
+QString VTextInput::text() const { return _area != nullptr ? _area->toPlainText() : _line->text(); }
+
+void VTextInput::setText(const QString &text) {
+    if (_area != nullptr) {
+        _area->setPlainText(text);
+    } else {
+        _line->setText(text);
+    }
+}
+
+void VTextInput::focusInput(bool selectAll) {
+    editor()->setFocus(Qt::OtherFocusReason);
+    if (selectAll) {
+        if (_area != nullptr) {
+            _area->selectAll();
+        } else {
+            _line->selectAll();
+        }
+    }
+}
+
+bool VTextInput::editing() const { return editor()->hasFocus(); }
+
+void VTextInput::edited(const QString &typed) {
+    if (_config.accepts) {
+        QString kept;
+        int cursor = _line->cursorPosition();
+        const int typedCursor = cursor;
+        for (int i = 0; i < typed.size(); ++i) {
+            if (_config.accepts(typed[i])) {
+                kept += typed[i];
+            } else if (i < typedCursor) {
+                --cursor;
+            }
+        }
+        if (kept != typed) {
+            _line->setText(kept);
+            _line->setCursorPosition(std::max(0, cursor));
+        }
+    }
+    if (_config.onChanged) {
+        // A copy: the owner may rebuild or drop this input from the callback.
+        const auto onChanged = _config.onChanged;
+        onChanged(_line->text());
+    }
+}
+
+void VTextInput::showHint() {
+    // With a caption, the placeholder shows only once the caption has floated out of its way.
+    const QString hint = _config.hint.value_or(QString());
+    const QString shown = !_config.label.has_value() || editing() ? hint : QString();
+    if (_area != nullptr) {
+        _area->setPlaceholderText(shown);
+    } else {
+        _line->setPlaceholderText(shown);
+    }
+}
+
+int VTextInput::boxHeight() const {
+    if (_area == nullptr) {
+        return VFieldFrame::kBoxHeight;
+    }
+    const QFontMetrics metrics(_area->font());
+    return 2 * kPaddingY + kMultilineRows * metrics.lineSpacing() + 2;
+}
+
+QSize VTextInput::sizeHint() const {
+    return {240, boxHeight() + (_config.label.has_value() ? VFieldFrame::kLabelRoom : 0)};
+}
+
+QSize VTextInput::minimumSizeHint() const { return {80, sizeHint().height()}; }
+
+QRectF VTextInput::box() const {
+    const double top = _config.label.has_value() ? VFieldFrame::kLabelRoom : 0;
+    return {0, top, static_cast<double>(width()), static_cast<double>(boxHeight())};
+}
+
+bool VTextInput::labelFloats() const { return editing() || !text().isEmpty(); }
+
+void VTextInput::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    const QRectF b = box();
+    const double suffix = _config.suffix.isEmpty() ? 0 : VPaint::textWidth(VText::numS, _config.suffix) + kSuffixGap;
+    const int left = VFieldFrame::kPaddingX;
+    const int right = VFieldFrame::kPaddingX + static_cast<int>(std::ceil(suffix));
+    const int inner = std::max(0, width() - left - right);
+    if (_area != nullptr) {
+        _area->setGeometry(left, static_cast<int>(b.top()) + kPaddingY, inner, boxHeight() - 2 * kPaddingY);
+    } else {
+        const int lineHeight = static_cast<int>(std::ceil(_config.style.lineHeightPx()));
+        _line->setGeometry(left, static_cast<int>(b.top() + (b.height() - lineHeight) / 2), inner, lineHeight);
+    }
+}
+
+void VTextInput::mousePressEvent(QMouseEvent *event) {
+    editor()->setFocus(Qt::MouseFocusReason);
+    event->accept();
+}
+
+bool VTextInput::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == editor() && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        showHint();
+        update();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void VTextInput::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    const QRectF b = box();
+    VFieldFrame::paint(painter, b, _config.label, labelFloats(), editing());
+    if (!_config.suffix.isEmpty()) {
+        const VColors p = VThemeX::v();
+        const QRectF row(VFieldFrame::kPaddingX, b.top(), width() - 2 * VFieldFrame::kPaddingX, VFieldFrame::kBoxHeight);
+        VPaint::text(painter, row, VText::numS, p.textMuted, _config.suffix, Qt::AlignRight | Qt::AlignVCenter, false);
+    }
+}
+
+} // namespace tesmaro

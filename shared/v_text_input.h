@@ -1,0 +1,75 @@
+#pragma once
+
+#include "core/v_text.h"
+#include "core/v_text_style.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QLineEdit;
+class QPlainTextEdit;
+
+namespace tesmaro {
+
+// A text input in the outlined box of the forms: a floating caption, a placeholder while it is
+// empty, a unit after the text. Single-line inputs report Enter through onSubmit; a multiline
+// one is three lines tall, scrolls beyond that and takes Enter as a line break. Characters that
+// `accepts` refuses are dropped whether typed or pasted.
+class VTextInput : public QWidget {
+    Q_OBJECT
+public:
+    struct Config {
+        QString text = {};
+        std::optional<QString> label = {}; // the floating caption
+        std::optional<QString> hint = {};  // the placeholder
+        QString suffix = {};               // unit after the text: "€", "mm", …
+        bool multiline = false;
+        VTextStyle style = VText::body;
+        std::function<bool(QChar)> accepts = {}; // none: every character
+        int maxLength = 0;                       // 0: no limit (single-line only)
+        bool obscured = false;                   // each character shows as "•"
+        Qt::InputMethodHints inputHints = Qt::ImhNone;
+        std::function<void(const QString &)> onChanged = {};
+        std::function<void()> onSubmit = {};
+    };
+
+    static constexpr int kMultilineRows = 3;
+
+    explicit VTextInput(Config config, QWidget *parent = nullptr);
+
+    [[nodiscard]] QString text() const;
+    void setText(const QString &text);
+    // Takes the keyboard focus, with all of the text selected when `selectAll` is set.
+    void focusInput(bool selectAll = false);
+    [[nodiscard]] bool editing() const;
+
+    // The editor inside: a QLineEdit, or a QPlainTextEdit when multiline.
+    [[nodiscard]] QWidget *editor() const;
+    [[nodiscard]] QLineEdit *lineEdit() const { return _line; }
+    [[nodiscard]] QPlainTextEdit *textEdit() const { return _area; }
+
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void edited(const QString &typed);
+    void showHint();
+    [[nodiscard]] int boxHeight() const;
+    [[nodiscard]] QRectF box() const;
+    [[nodiscard]] bool labelFloats() const;
+
+    Config _config;
+    QLineEdit *_line = nullptr;
+    QPlainTextEdit *_area = nullptr;
+};
+
+} // namespace tesmaro

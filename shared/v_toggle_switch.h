@@ -1,0 +1,37 @@
+#pragma once
+
+#include "core/animation.h"
+#include "shared/v_abstract_button.h"
+
+#include <functional>
+
+namespace tesmaro {
+
+// An on/off switch: a rounded track with a knob, the accent track when on. A tap reports the
+// opposite of the shown state; the owner answers with setOn.
+class VToggleSwitch : public VAbstractButton {
+    Q_OBJECT
+public:
+    static constexpr int kWidth = 36;
+    static constexpr int kHeight = 20;
+    static constexpr int kKnobInset = 2;
+    static constexpr int kMoveMs = 140;
+
+    VToggleSwitch(bool on, std::function<void(bool)> onToggled, QWidget *parent = nullptr);
+
+    [[nodiscard]] bool isOn() const { return state().checked; }
+    void setOn(bool on);
+
+    [[nodiscard]] QSize sizeHint() const override { return {kWidth, kHeight}; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void onStateChanged(State was) override;
+
+private:
+    std::function<void(bool)> _onToggled;
+    Animation _knob;  // 0 off .. 1 on
+    Animation _hover; // 0 resting .. 1 hovered
+};
+
+} // namespace tesmaro
