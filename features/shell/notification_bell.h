@@ -1,0 +1,49 @@
+#pragma once
+
+#include "l10n/s.h"
+#include "shared/v_icon.h"
+
+#include <QDateTime>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+namespace tesmaro {
+
+class VIconButton;
+
+// The bell of the shell: an icon button with a badge of the unread notifications of `Push`;
+// pressing it opens the list of notifications. It keeps no state of its own and follows every
+// change of `Push`.
+class NotificationBell : public QWidget {
+    Q_OBJECT
+public:
+    explicit NotificationBell(QWidget *parent = nullptr);
+
+    // The badge of `unread` items: none for 0, the digits below 10, else "9+".
+    [[nodiscard]] static QString badgeText(int unread);
+    // The icon of a notification by its kind; the bell outline for kinds it does not know.
+    [[nodiscard]] static VIcon iconOf(const QString &kind);
+    [[nodiscard]] static VIcon bellIcon();
+    // The age of a notification created at `createdAt`, as of the current clock.
+    [[nodiscard]] static QString _ago(const S &s, const QDateTime &createdAt);
+    // Shows the list over the screen that holds `context`; completes once the list has closed
+    // and every notification has been marked read.
+    static QCoro::Task<> _open(QPointer<QWidget> context);
+
+    [[nodiscard]] QString shownBadge() const { return _badgeText; }
+    [[nodiscard]] QSize sizeHint() const override;
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void refresh();
+
+    VIconButton *_button;
+    QWidget *_badge;
+    QString _badgeText;
+};
+
+} // namespace tesmaro

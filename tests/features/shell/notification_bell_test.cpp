@@ -1,0 +1,315 @@
+// The bell and its list: the badge, the age texts, the live list with its read marks, the row
+// that opens a notification, and the read marks that every way of closing ends in.
+#include "features/shell/notification_bell.h"
+
+#include "app/push.h"
+#include "features/shell/notification_list.h"
+#include "l10n/strings_scope.h"
+#include "shared/navigator.h"
+#include "shared/overlay_layer.h"
+#include "shared/v_label.h"
+#include "tests/shared/palette_scope.h"
+#include "tests/support/event_wait.h"
+#include "tests/support/sign_in_test.h"
+#include "tests/support/ui_harness.h"
+
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace tesmaro::test {
+namespace {
+
+const QString kUser = QStringLiteral("5d1e0a2b-0000-4000-8000-0000000000a1");
+
+struct BadgeCase {
+    int unread;
+    const char *badge;
+};
+void PrintTo(const BadgeCase &c, std::ostream *os) { *os << c.unread << " unread"; }
+
+class BellBadge : public ::testing::TestWithParam<BadgeCase> {};
+
+TEST_P(BellBadge, ShowsTheDigitsBelowTenElseNinePlus) {
+    EXPECT_EQ(NotificationBell::badgeText(GetParam().unread), QString::fromUtf8(GetParam().badge));
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, BellBadge,
+                         ::testing::Values(BadgeCase{0, ""}, BadgeCase{1, "1"}, BadgeCase{9, "9"},
+                                           BadgeCase{10, "9+"}, BadgeCase{50, "9+"}));
+
+struct AgeCase {
+    const char *name;
+    qint64 ageSeconds; // now minus createdAt
+    Lang lang;
+    const char *text;
+};
+void PrintTo(const AgeCase &c, std::ostream *os) { *os << c.name; }
+
+class BellAge : public ::testing::TestWithParam<AgeCase> {};
+
+TEST_P(BellAge, TruncatesToWholeMinutesAndHoursThenShowsTheDate) {
+    const AgeCase &c = GetParam();
+    FakeClock clock;
+    Clock::install(&clock);
+    const QDateTime created(QDate(2026, 12, 3), QTime(8, 30), Qt::LocalTime);
+    clock.setNow(created.addSecs(c.ageSeconds));
+    const QString text = NotificationBell::_ago(S(c.lang), created);
+    Clock::install(nullptr);
+    EXPECT_EQ(text, QString::fromUtf8(c.text));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ages, BellAge,
+    ::testing::Values(AgeCase{"zero", 0, Lang::en, "now"}, AgeCase{"59s", 59, Lang::en, "now"},
+                      AgeCase{"59s_sq", 59, Lang::sq, "tani"}, AgeCase{"59s_sr", 59, Lang::sr, "sada"},
+                      AgeCase{"60s", 60, Lang::en, "1 min"}, AgeCase{"59m59s", 59 * 60 + 59, Lang::en, "59 min"},
+                      AgeCase{"60m", 3600, Lang::en, "1 h"}, AgeCase{"60m_sq", 3600, Lang::sq, "1 orë"},
+                      AgeCase{"60m_sr", 3600, Lang::sr, "1 h"}, AgeCase{"23h59m", 23 * 3600 + 59 * 60, Lang::en, "23 h"},
+                      AgeCase{"24h", 24 * 3600, Lang::en, "3.12."}, AgeCase{"24h_sq", 24 * 3600, Lang::sq, "3.12."},
+                      AgeCase{"40days", 40 * 24 * 3600, Lang::en, "3.12."},
+                      AgeCase{"future", -3600, Lang::en, "now"}),
+    [](const ::testing::TestParamInfo<AgeCase> &info) { return std::string(info.param.name); });
+
+TEST(BellIcons, EachKnownKindHasItsOwnIconAndOthersTheBell) {
+    const VIcon bell = NotificationBell::bellIcon();
+    QList<QString> seen;
+    for (const char *kind : {"measurement_sent", "quote_accepted", "quote_declined", "member_joined"}) {
+        const VIcon icon = NotificationBell::iconOf(QString::fromUtf8(kind));
+        EXPECT_NE(icon, bell) << kind;
+        EXPECT_FALSE(seen.contains(icon.elements())) << kind;
+        seen << icon.elements();
+    }
+    EXPECT_EQ(NotificationBell::iconOf(QStringLiteral("invoice_paid")), bell);
+}
+
+// A window with the bell on its page, in one language, and the feed of one user.
+class BellScreenTest : public SignInTest {
+protected:
+    void SetUp() override {
+        SignInTest::SetUp();
+        backend.onRpc("mark_notifications_read", [this](const Json &, const HttpRequest &) {
+            ++markCalls;
+            return Json();
+        });
+    }
+
+    void TearDown() override {
+        navigator.reset();
+        processEvents();
+        SignInTest::TearDown();
+    }
+
+    void store(const QString &id, const QString &kind, const QString &title, const QString &body, qint64 ageSeconds,
+               bool read = false) {
+        const QDateTime created = QDateTime::currentDateTimeUtc().addSecs(-ageSeconds);
+        backend.tables().insert("notifications",
+                                {{"id", id.toStdString()},
+                                 {"user_id", kUser.toStdString()},
+                                 {"kind", kind.toStdString()},
+                                 {"title", title.toStdString()},
+                                 {"body", body.toStdString()},
+                                 {"data", nullptr},
+                                 {"created_at", created.toString(Qt::ISODateWithMs).toStdString()},
+                                 {"read_at", read ? Json("2026-03-01T08:00:00Z") : Json()}});
+    }
+
+    void storeSample(bool allRead = false) {
+        store("n-5", "member_joined", "New member", "Arben Krasniqi joined the company.", 6 * 24 * 3600, true);
+        store("n-4", "quote_declined", "Quote declined", "Quote 2026-0031 was declined by Hotel Drini.",
+              3 * 3600 + 20, allRead);
+        store("n-3", "quote_accepted", "Quote accepted", "Quote 2026-0042 was accepted online by Dita Berisha.",
+              47 * 60, allRead);
+        store("n-2", "invoice_paid", "Unknown kind", "A kind the bell does not know shows the bell.", 5 * 60, true);
+        store("n-1", "measurement_sent", "New site measurement",
+              "Rruga e Durrësit 12, Tirana: 4 openings measured by Ilir.", 20, allRead);
+    }
+
+    void open(Lang lang = Lang::en, int width = 1000, int height = 700) {
+        runTask(Push::instance().start(kUser));
+        navigator = std::make_unique<Navigator>();
+        auto *page = new QWidget;
+        auto *layout = new QVBoxLayout(page);
+        bell = new NotificationBell;
+        layout->addWidget(bell, 0, Qt::AlignRight | Qt::AlignTop);
+        layout->addStretch(1);
+        navigator->setPage(new StringsScope(S(lang), page));
+        navigator->resize(width, height);
+        showAndWait(navigator.get());
+    }
+
+    [[nodiscard]] NotificationList *list() const {
+        OverlayLayer *top = navigator->topLayer();
+        return top != nullptr ? top->content()->findChild<NotificationList *>() : nullptr;
+    }
+
+    [[nodiscard]] bool badgeShown() const {
+        auto *badge = findByName(bell, QStringLiteral("notification-bell-badge"));
+        return badge != nullptr && badge->isVisible();
+    }
+
+    // Clicks the window outside the list, which closes it.
+    void clickOutside() { click(navigator->topLayer(), QPoint(navigator->width() - 8, navigator->height() - 8)); }
+
+    int markCalls = 0;
+    std::unique_ptr<Navigator> navigator;
+    NotificationBell *bell = nullptr;
+};
+
+TEST_F(BellScreenTest, TheBadgeFollowsTheUnreadCountLive) {
+    for (int i = 1; i <= 9; ++i) store(QStringLiteral("n-%1").arg(i), "measurement_sent", "M", "B", 100 * i);
+    open();
+    EXPECT_EQ(bell->shownBadge(), "9");
+    EXPECT_TRUE(badgeShown());
+    saveGrab(bell, QStringLiteral("shell/bell_badge_9"));
+    ASSERT_TRUE(waitUntil([&] {
+        return Push::instance().channel() != nullptr &&
+               Push::instance().channel()->state() == RealtimeChannel::State::Joined;
+    }));
+
+    realtime.insertNotification({{"id", "n-10"},
+                                 {"user_id", kUser.toStdString()},
+                                 {"kind", "quote_accepted"},
+                                 {"title", "T"},
+                                 {"body", "B"},
+                                 {"data", nullptr},
+                                 {"read_at", nullptr}});
+    ASSERT_TRUE(waitUntil([&] { return bell->shownBadge() == "9+"; }));
+    saveGrab(bell, QStringLiteral("shell/bell_badge_9plus"));
+
+    runTask(Push::instance().markAllRead());
+    EXPECT_EQ(bell->shownBadge(), "");
+    EXPECT_FALSE(badgeShown());
+}
+
+TEST_F(BellScreenTest, PressingTheBellOpensTheListWhereTheLeftTopCornerSays) {
+    storeSample();
+    open();
+    click(requireByName(bell, QStringLiteral("notification-bell-button")));
+    ASSERT_TRUE(waitUntil([&] { return list() != nullptr; }));
+    processEvents();
+    EXPECT_EQ(navigator->topLayer()->content()->geometry(), QRect(16, 72, 400, 520));
+    // Newest first, each with its age.
+    const auto rows = list()->findChildren<QWidget *>(QRegularExpression("^notification-row-"));
+    QStringList names;
+    for (QWidget *row : rows) names << row->objectName().mid(17);
+    EXPECT_EQ(names, (QStringList{"n-1", "n-2", "n-3", "n-4", "n-5"}));
+    QStringList ages;
+    for (QWidget *row : rows) ages << requireByName<VLabel>(row, QStringLiteral("notification-age"))->text();
+    EXPECT_EQ(ages.mid(0, 4), (QStringList{"now", "5 min", "47 min", "3 h"}));
+    EXPECT_TRUE(ages.at(4).endsWith('.'));
+    for (const auto &palette : {&VColors::lightPalette(), &VColors::darkPalette()}) {
+        PaletteScope scope(*palette);
+        navigator->update();
+        processEvents();
+        saveGrab(navigator.get(), palette->dark ? QStringLiteral("shell/bell_list_dark")
+                                                : QStringLiteral("shell/bell_list_light"));
+    }
+    clickOutside();
+    ASSERT_TRUE(waitUntil([&] { return navigator->layerCount() == 0 && markCalls == 1; }));
+    EXPECT_EQ(Push::instance().unread(), 0);
+    EXPECT_FALSE(badgeShown());
+}
+
+TEST_F(BellScreenTest, MarkAllReadKeepsTheListOpenAndDropsTheTintAndTheBadge) {
+    storeSample();
+    open();
+    QCoro::Task<> shown = NotificationBell::_open(bell);
+    ASSERT_TRUE(waitUntil([&] { return list() != nullptr; }));
+    processEvents();
+    click(requireByName(list(), QStringLiteral("notification-mark-all")));
+    ASSERT_TRUE(waitUntil([&] { return markCalls == 1; }));
+    processEvents();
+    EXPECT_EQ(Push::instance().unread(), 0);
+    EXPECT_FALSE(badgeShown());
+    ASSERT_NE(list(), nullptr);
+    EXPECT_EQ(findByName(list(), QStringLiteral("notification-mark-all")), nullptr);
+    saveGrab(navigator.get(), QStringLiteral("shell/bell_list_all_read"));
+
+    // Closing still awaits the marks, which have nothing left to do.
+    clickOutside();
+    ASSERT_TRUE(waitUntil([&] { return shown.isReady(); }));
+    EXPECT_EQ(markCalls, 1);
+}
+
+TEST_F(BellScreenTest, ANotificationArrivingWhileTheListIsOpenShowsAtOnceAndIsReadOnClose) {
+    storeSample(true);
+    open();
+    QCoro::Task<> shown = NotificationBell::_open(bell);
+    ASSERT_TRUE(waitUntil([&] { return list() != nullptr; }));
+    EXPECT_EQ(findByName(list(), QStringLiteral("notification-mark-all")), nullptr);
+    ASSERT_TRUE(waitUntil([&] {
+        return Push::instance().channel() != nullptr &&
+               Push::instance().channel()->state() == RealtimeChannel::State::Joined;
+    }));
+    realtime.insertNotification({{"id", "n-live"},
+                                 {"user_id", kUser.toStdString()},
+                                 {"kind", "quote_accepted"},
+                                 {"title", "Live"},
+                                 {"body", "Arrived while open"},
+                                 {"data", nullptr},
+                                 {"read_at", nullptr}});
+    ASSERT_TRUE(waitUntil([&] { return findByName(list(), QStringLiteral("notification-row-n-live")) != nullptr; }));
+    EXPECT_NE(findByName(list(), QStringLiteral("notification-mark-all")), nullptr);
+    EXPECT_EQ(bell->shownBadge(), "1");
+
+    pressKey(navigator->topLayer(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return shown.isReady(); }));
+    EXPECT_EQ(markCalls, 1);
+    EXPECT_EQ(Push::instance().unread(), 0);
+}
+
+TEST_F(BellScreenTest, TappingARowClosesTheListThenOpensItThenMarksAllRead) {
+    storeSample();
+    open();
+    QStringList events;
+    QObject::connect(&Push::instance(), &Push::opened, navigator.get(), [&](const AppNotification &n) {
+        events << QStringLiteral("opened %1, layers %2, unread %3")
+                      .arg(n.id())
+                      .arg(navigator->layerCount() - (navigator->topLayer() && navigator->topLayer()->finished()))
+                      .arg(Push::instance().unread());
+    });
+    QCoro::Task<> shown = NotificationBell::_open(bell);
+    ASSERT_TRUE(waitUntil([&] { return list() != nullptr; }));
+    processEvents();
+    click(requireByName(list(), QStringLiteral("notification-row-n-3")));
+    ASSERT_TRUE(waitUntil([&] { return shown.isReady(); }));
+    EXPECT_EQ(events, QStringList{"opened n-3, layers 0, unread 3"});
+    EXPECT_EQ(markCalls, 1);
+    EXPECT_EQ(Push::instance().unread(), 0);
+}
+
+struct EmptyCase {
+    Lang lang;
+    const char *text;
+};
+void PrintTo(const EmptyCase &c, std::ostream *os) { *os << int(c.lang); }
+
+class BellEmptyList : public BellScreenTest, public ::testing::WithParamInterface<EmptyCase> {};
+
+TEST_P(BellEmptyList, ShowsTheEmptyTextInTheLanguageOfTheScreen) {
+    open(GetParam().lang);
+    QCoro::Task<> shown = NotificationBell::_open(bell);
+    ASSERT_TRUE(waitUntil([&] { return list() != nullptr; }));
+    processEvents();
+    EXPECT_EQ(requireByName<VLabel>(list(), QStringLiteral("notification-empty"))->text(),
+              QString::fromUtf8(GetParam().text));
+    if (GetParam().lang == Lang::en) {
+        saveGrab(navigator.get(), QStringLiteral("shell/bell_list_empty"));
+    }
+    clickOutside();
+    ASSERT_TRUE(waitUntil([&] { return shown.isReady(); }));
+    EXPECT_EQ(markCalls, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, BellEmptyList,
+    ::testing::Values(
+        EmptyCase{Lang::sr, "Još nema obaveštenja."},
+        EmptyCase{Lang::en, "No notifications yet. Site measurements and quotes accepted online show up here."},
+        EmptyCase{Lang::sq,
+                  "Ende asnjë njoftim. Këtu dalin matjet nga terreni dhe ofertat që klientët i pranojnë online."}));
+
+} // namespace
+} // namespace tesmaro::test
