@@ -54,4 +54,15 @@ VIcon VIcons::commandKey() {
         QStringLiteral(R"(<path d="M15 6v12a3 3 0 1 0 3-3H6a3 3 0 1 0 3 3V6a3 3 0 1 0-3 3h12a3 3 0 1 0-3-3z"/>)"));
 }
 
+VIcon VIcons::cloudUpload() {
+    // The cloud's base is open where the arrow leaves it.
+    return VIcon(QStringLiteral(R"(<path d="M9 18H7A4 4 0 0 1 6.2 10.08A6 6 0 0 1 17.7 10.02A4 4 0 0 1 17 18H15"/>)"
+                                R"(<path d="M12 12.5V21"/><path d="M8.75 15.75 12 12.5l3.25 3.25"/>)"));
+}
+
+VIcon VIcons::cloudOff() {
+    return VIcon(QStringLiteral(R"(<path d="M7 18A4 4 0 0 1 6.2 10.08A6 6 0 0 1 17.7 10.02A4 4 0 0 1 17 18Z"/>)"
+                                R"(<path d="M3 3l18 18"/>)"));
+}
+
 } // namespace tesmaro
