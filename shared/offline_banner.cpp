@@ -116,7 +116,8 @@ int OfflineBanner::stripHeight(int width) const {
     }
     const auto lines = VLabel::breakLines(_text, VText::label, textWidth(width));
     const double text = static_cast<double>(lines.size()) * VText::label.lineHeightPx();
-    const double button = _strip == Strip::offline ? _tryNow->sizeHint().height() : 0;
+    // Both strips are as high as the button, so that a change between them does not move the screen.
+    const double button = _tryNow->sizeHint().height();
     return static_cast<int>(std::ceil(std::max({text, button, double(kIconSize)}))) + 2 * kPaddingY;
 }
 

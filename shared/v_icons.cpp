@@ -55,13 +55,14 @@ VIcon VIcons::commandKey() {
 }
 
 VIcon VIcons::cloudUpload() {
-    // The cloud's base is open where the arrow leaves it.
-    return VIcon(QStringLiteral(R"(<path d="M9 18H7A4 4 0 0 1 6.2 10.08A6 6 0 0 1 17.7 10.02A4 4 0 0 1 17 18H15"/>)"
-                                R"(<path d="M12 12.5V21"/><path d="M8.75 15.75 12 12.5l3.25 3.25"/>)"));
+    // A small bump on the left, a big one on top, a middle one on the right; the base is open
+    // where the arrow leaves it.
+    return VIcon(QStringLiteral(R"(<path d="M9 19H6.5A5 5 0 0 1 6.34 9.02A6 6 0 0 1 18 10.03A4.5 4.5 0 0 1 17.5 19H15"/>)"
+                                R"(<path d="M12 13v8"/><path d="M9 16l3-3 3 3"/>)"));
 }
 
 VIcon VIcons::cloudOff() {
-    return VIcon(QStringLiteral(R"(<path d="M7 18A4 4 0 0 1 6.2 10.08A6 6 0 0 1 17.7 10.02A4 4 0 0 1 17 18Z"/>)"
+    return VIcon(QStringLiteral(R"(<path d="M6.5 19A5 5 0 0 1 6.34 9.02A6 6 0 0 1 18 10.03A4.5 4.5 0 0 1 17.5 19Z"/>)"
                                 R"(<path d="M3 3l18 18"/>)"));
 }
 
