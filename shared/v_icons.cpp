@@ -54,4 +54,16 @@ VIcon VIcons::commandKey() {
         QStringLiteral(R"(<path d="M15 6v12a3 3 0 1 0 3-3H6a3 3 0 1 0 3 3V6a3 3 0 1 0-3 3h12a3 3 0 1 0-3-3z"/>)"));
 }
 
+VIcon VIcons::cloudUpload() {
+    // A small bump on the left, a big one on top, a middle one on the right; the base is open
+    // where the arrow leaves it.
+    return VIcon(QStringLiteral(R"(<path d="M9 19H6.5A5 5 0 0 1 6.34 9.02A6 6 0 0 1 18 10.03A4.5 4.5 0 0 1 17.5 19H15"/>)"
+                                R"(<path d="M12 13v8"/><path d="M9 16l3-3 3 3"/>)"));
+}
+
+VIcon VIcons::cloudOff() {
+    return VIcon(QStringLiteral(R"(<path d="M6.5 19A5 5 0 0 1 6.34 9.02A6 6 0 0 1 18 10.03A4.5 4.5 0 0 1 17.5 19Z"/>)"
+                                R"(<path d="M3 3l18 18"/>)"));
+}
+
 } // namespace tesmaro

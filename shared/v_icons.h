@@ -17,6 +17,8 @@ struct VIcons {
     [[nodiscard]] static VIcon inbox();
     [[nodiscard]] static VIcon document();
     [[nodiscard]] static VIcon commandKey(); // the "⌘" of key caps, which the fonts lack
+    [[nodiscard]] static VIcon cloudUpload(); // cloud with an arrow up through its base
+    [[nodiscard]] static VIcon cloudOff();    // cloud struck through
 };
 
 } // namespace tesmaro

@@ -1,0 +1,252 @@
+// The strip above every screen, driven through the process-wide offline layer: set by hand for
+// its states, against the local backend for "Try now".
+#include "shared/offline_banner.h"
+
+#include "core/v_theme_x.h"
+#include "data/offline.h"
+#include "l10n/strings_scope.h"
+#include "shared/v_text_button.h"
+#include "tests/shared/palette_scope.h"
+#include "tests/support/backend_test.h"
+#include "tests/support/event_wait.h"
+#include "tests/support/fake_preferences.h"
+#include "tests/support/quote_procedures.h"
+#include "tests/support/ui_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <ostream>
+#include <stdexcept>
+
+using namespace std::chrono_literals;
+
+namespace tesmaro {
+namespace {
+
+Json createQuote(const std::string &quote) {
+    return {{"op", "create_quote"}, {"quote", quote}, {"company", "c-1"}, {"customer", nullptr}, {"title", nullptr}};
+}
+
+Offline &offline() { return Offline::instance(); }
+
+// A read that fails the way an unreachable backend does: the flag turns off.
+void goOffline() {
+    const int value = test::runTask(offline().read<int>(
+        [](Attempt) -> QCoro::Task<int> {
+            throw std::runtime_error("Connection refused");
+            co_return 0;
+        },
+        []() -> QCoro::Task<std::optional<int>> { co_return 0; }));
+    ASSERT_EQ(value, 0);
+    ASSERT_FALSE(offline().online());
+}
+
+// Queues edits while signed out, so that nothing is sent.
+void queue(int count) {
+    for (int i = 0; i < count; ++i) {
+        test::runTask(offline().enqueue(createQuote("q-" + std::to_string(i + 1))));
+    }
+}
+
+// A screen (a plain surface) in the banner, in a language scope, as the root view wraps it.
+struct Screen {
+    explicit Screen(Lang lang = Lang::en, int width = 900, int height = 220) {
+        auto *child = new QWidget;
+        child->setObjectName(QStringLiteral("screen"));
+        child->setAutoFillBackground(true);
+        banner = new OfflineBanner(child);
+        scope = std::make_unique<StringsScope>(S(lang), banner);
+        scope->resize(width, height);
+        test::showAndWait(scope.get());
+    }
+    [[nodiscard]] QColor stripPixel() const { return banner->grab().toImage().pixelColor(2, 2); }
+    std::unique_ptr<StringsScope> scope;
+    OfflineBanner *banner = nullptr;
+};
+
+class OfflineBannerTest : public ::testing::Test {
+protected:
+    void SetUp() override { offline().reset(); }
+    void TearDown() override {
+        test::waitUntil([] { return !offline().syncing(); });
+        offline().reset();
+    }
+    test::FakePreferences prefs;
+};
+
+struct StripCase {
+    const char *name;
+    Lang lang;
+    bool online;
+    int pending;
+    OfflineBanner::Strip strip;
+    const char *text;
+};
+
+void PrintTo(const StripCase &c, std::ostream *os) { *os << c.name; }
+
+class StripStates : public OfflineBannerTest, public ::testing::WithParamInterface<StripCase> {};
+
+TEST_P(StripStates, ShowTheirTextAndTryNowOnlyWhileOffline) {
+    const auto &c = GetParam();
+    if (!c.online) goOffline();
+    queue(c.pending);
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        test::PaletteScope palette(dark ? VColors::darkPalette() : VColors::lightPalette());
+        Screen screen(c.lang);
+        OfflineBanner *banner = screen.banner;
+        EXPECT_EQ(banner->strip(), c.strip);
+        EXPECT_EQ(banner->stripText(), QString::fromUtf8(c.text));
+        EXPECT_EQ(banner->tryNowButton()->isVisible(), c.strip == OfflineBanner::Strip::offline);
+        // The screen fills what the strip leaves.
+        const int strip = banner->stripRect().height();
+        EXPECT_EQ(strip == 0, c.strip == OfflineBanner::Strip::none);
+        EXPECT_EQ(banner->child()->geometry(), QRect(0, strip, 900, 220 - strip));
+        if (c.strip != OfflineBanner::Strip::none) {
+            const VColors p = VThemeX::v();
+            EXPECT_EQ(screen.stripPixel(), c.strip == OfflineBanner::Strip::offline ? p.warningSoft : p.infoSoft);
+        }
+        test::saveGrab(screen.scope.get(),
+                       QStringLiteral("offline_banner/%1_%2").arg(QString::fromUtf8(c.name), dark ? "dark" : "light"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OfflineBanner, StripStates,
+    ::testing::Values(
+        StripCase{"online_empty", Lang::en, true, 0, OfflineBanner::Strip::none, ""},
+        // The plural is not adapted.
+        StripCase{"online_one_queued", Lang::en, true, 1, OfflineBanner::Strip::sending,
+                  "Sending 1 changes made offline…"},
+        StripCase{"offline_empty", Lang::en, false, 0, OfflineBanner::Strip::offline,
+                  "Offline · quotes are kept on this device and sent by themselves when the internet is back"},
+        StripCase{"offline_three_queued", Lang::en, false, 3, OfflineBanner::Strip::offline,
+                  "Offline · quotes are kept on this device (3 changes waiting) and sent by themselves when the "
+                  "internet is back"},
+        StripCase{"offline_three_queued_sq", Lang::sq, false, 3, OfflineBanner::Strip::offline,
+                  "Pa internet · ofertat ruhen në këtë pajisje (3 ndryshime presin) dhe dërgohen vetë kur të "
+                  "kthehet interneti"},
+        StripCase{"online_two_queued_sr", Lang::sr, true, 2, OfflineBanner::Strip::sending,
+                  "Šalje se 2 izmena napravljenih bez interneta…"}),
+    [](const ::testing::TestParamInfo<StripCase> &info) { return std::string(info.param.name); });
+
+TEST_F(OfflineBannerTest, ANarrowWindowWrapsTheTextBesideIconAndButton) {
+    goOffline();
+    queue(3);
+    Screen screen(Lang::en, 420, 200);
+    const QRect strip = screen.banner->stripRect();
+    EXPECT_GT(strip.height(), 2 * OfflineBanner::kPaddingY + 16);
+    const QRect button = screen.banner->tryNowButton()->geometry();
+    EXPECT_TRUE(strip.contains(button));
+    EXPECT_EQ(screen.banner->child()->y(), strip.height());
+    test::saveGrab(screen.scope.get(), QStringLiteral("offline_banner/offline_three_queued_narrow"));
+}
+
+TEST_F(OfflineBannerTest, RedrawsOnEveryChangeOfTheOfflineLayer) {
+    Screen screen;
+    EXPECT_EQ(screen.banner->strip(), OfflineBanner::Strip::none);
+    queue(1);
+    EXPECT_EQ(screen.banner->stripText(), QStringLiteral("Sending 1 changes made offline…"));
+    queue(1);
+    EXPECT_EQ(screen.banner->stripText(), QStringLiteral("Sending 2 changes made offline…"));
+    goOffline();
+    EXPECT_EQ(screen.banner->strip(), OfflineBanner::Strip::offline);
+    EXPECT_TRUE(screen.banner->stripText().contains(QStringLiteral(" (2 changes waiting)")));
+    // The language follows the scope.
+    screen.scope->setS(S(Lang::sr));
+    EXPECT_TRUE(screen.banner->stripText().startsWith(QStringLiteral("Bez interneta")));
+    EXPECT_EQ(screen.banner->tryNowButton()->label(), QStringLiteral("Pokušaj"));
+}
+
+TEST_F(OfflineBannerTest, ColoursMoveFromInformationToWarningOver200Ms) {
+    test::ManualAnimationDriver driver;
+    queue(1);
+    Screen screen;
+    const VColors p = VThemeX::v();
+    // A strip that appears has its colours at once.
+    EXPECT_EQ(screen.stripPixel(), p.infoSoft);
+    goOffline();
+    driver.advance(96);
+    const QColor between = screen.stripPixel();
+    EXPECT_NE(between, p.infoSoft);
+    EXPECT_NE(between, p.warningSoft);
+    driver.advance(112);
+    EXPECT_EQ(screen.stripPixel(), p.warningSoft);
+}
+
+// "Try now" against the local backend.
+class TryNow : public test::BackendTest {
+protected:
+    void SetUp() override {
+        BackendTest::SetUp();
+        offline().reset();
+        offline().setTimings({.read = 500ms, .replay = 500ms, .period = 1h});
+    }
+    void TearDown() override {
+        backend.server().clearFaults();
+        test::waitUntil([] { return !offline().syncing(); });
+        offline().reset();
+        BackendTest::TearDown();
+    }
+    // Three edits of a signed-in user left by a run that met an unavailable backend.
+    void startOfflineWithThreeEdits() {
+        offline().setUserId(QStringLiteral("u-1"));
+        backend.fault("POST", "/rest/v1/rpc/create_quote_with_id", test::Fault::respond(503, {{"message", "down"}}, 1));
+        prefs.values()[QStringLiteral("qm.outbox")] =
+            QString::fromStdString(Json::array({createQuote("q-1"), createQuote("q-2"), createQuote("q-3")}).dump());
+        test::runTask(offline().init());
+        ASSERT_TRUE(test::waitUntil([] { return !offline().syncing(); }));
+        ASSERT_FALSE(offline().online());
+        ASSERT_EQ(offline().outbox().size(), 3u);
+    }
+    test::FakePreferences prefs;
+    test::QuoteProcedures procedures{backend};
+};
+
+TEST_F(TryNow, SendsTheWaitingEditsAndTheStripGoes) {
+    startOfflineWithThreeEdits();
+    Screen screen;
+    ASSERT_EQ(screen.banner->strip(), OfflineBanner::Strip::offline);
+    EXPECT_TRUE(screen.banner->stripText().contains(QStringLiteral(" (3 changes waiting)")));
+    backend.clearRequests();
+    test::click(screen.banner->tryNowButton());
+    EXPECT_TRUE(offline().syncing());
+    ASSERT_TRUE(test::waitUntil([&] { return screen.banner->strip() == OfflineBanner::Strip::none; }));
+    EXPECT_TRUE(offline().online());
+    EXPECT_EQ(backend.tables().rows("quotes").size(), 3u);
+    EXPECT_EQ(backend.requestLines().size(), 3);
+    EXPECT_FALSE(screen.banner->tryNowButton()->isVisible());
+}
+
+TEST_F(TryNow, AFailedAttemptShowsTheOfflineStripAgain) {
+    startOfflineWithThreeEdits();
+    Screen screen;
+    backend.fault("POST", "/rest/v1/rpc/create_quote_with_id", test::Fault::respond(503, {{"message", "down"}}, 1));
+    backend.clearRequests();
+    test::click(screen.banner->tryNowButton());
+    ASSERT_TRUE(test::waitUntil([] { return !offline().syncing(); }));
+    EXPECT_EQ(backend.requestLines().size(), 1);
+    EXPECT_EQ(screen.banner->strip(), OfflineBanner::Strip::offline);
+    EXPECT_TRUE(screen.banner->stripText().contains(QStringLiteral(" (3 changes waiting)")));
+    EXPECT_TRUE(screen.banner->tryNowButton()->isVisible());
+}
+
+TEST_F(TryNow, TheStripDisappearsWhenTheOutboxEmptiesWhileOnline) {
+    offline().setUserId(QStringLiteral("u-1"));
+    // A slow backend: the edit stays queued while it is being sent.
+    backend.fault("POST", "/rest/v1/rpc/create_quote_with_id", test::Fault::delay(150, 1));
+    Screen screen;
+    test::runTask(offline().enqueue(createQuote("q-1")));
+    EXPECT_EQ(screen.banner->strip(), OfflineBanner::Strip::sending);
+    EXPECT_EQ(screen.banner->stripText(), QStringLiteral("Sending 1 changes made offline…"));
+    EXPECT_FALSE(screen.banner->tryNowButton()->isVisible());
+    ASSERT_TRUE(test::waitUntil([&] { return screen.banner->strip() == OfflineBanner::Strip::none; }));
+    EXPECT_EQ(backend.tables().rows("quotes").size(), 1u);
+    EXPECT_EQ(screen.banner->child()->geometry(), QRect(0, 0, 900, 220));
+}
+
+} // namespace
+} // namespace tesmaro
