@@ -1,0 +1,185 @@
+#include "features/auth/auth_layout.h"
+
+#include "core/v_text.h"
+#include "core/v_theme_x.h"
+#include "features/auth/hero_design.h"
+#include "l10n/strings_scope.h"
+#include "shared/v_button.h"
+#include "shared/v_label.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace tesmaro {
+
+namespace {
+
+// A widget filled with one palette colour.
+class PaletteFill : public QWidget {
+public:
+    PaletteFill(QColor VColors::*slot, QWidget *parent = nullptr) : QWidget(parent), _slot(slot) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), VThemeX::v().*_slot); }
+
+private:
+    QColor VColors::*_slot;
+};
+
+// The brand's word mark, 26 px high, drawn in the main text colour of the palette.
+class Logo : public QWidget {
+public:
+    explicit Logo(QWidget *parent = nullptr) : QWidget(parent) {
+        setFixedSize(140, AuthLayout::kLogoHeight);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const VColors v = VThemeX::v();
+        const double h = height();
+        p.setPen(Qt::NoPen);
+        p.setBrush(v.text);
+        p.drawRoundedRect(QRectF(0, 0, h, h), 5, 5);
+        p.setPen(QPen(v.bg, 2));
+        p.drawLine(QPointF(h / 2, 5), QPointF(h / 2, h - 5));
+        p.drawLine(QPointF(5, h * 0.4), QPointF(h - 5, h * 0.4));
+        p.setPen(v.text);
+        p.setFont(VText::headingS.font());
+        p.drawText(QRectF(h + 8, 0, width() - h - 8, h), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Tesmaro"));
+    }
+};
+
+// The drawing instruments of the guest entry: a set square and a pencil.
+VIcon instrumentsIcon() {
+    return VIcon(QStringLiteral(R"(<path d="M4 20V4l16 16z"/><path d="M8 16v-4l4 4z"/>)"
+                                R"(<path d="M15 3l6 6-2 2-6-6z"/>)"));
+}
+
+} // namespace
+
+AuthLayout::AuthLayout(QWidget *child, std::function<void()> onTryConfigurator, QWidget *parent)
+    : QWidget(parent), _child(child), _onTryConfigurator(std::move(onTryConfigurator)), _hero(heroConstruction()) {
+    setObjectName(QStringLiteral("authLayout"));
+    setAutoFillBackground(false);
+    layOut();
+}
+
+double AuthLayout::drawProgress() const { return _anim.has_value() ? kHeroEase.transform(_anim->value()) : 0.0; }
+
+int AuthLayout::windowWidth() const { return window() != nullptr ? window()->width() : width(); }
+
+void AuthLayout::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    if ((windowWidth() >= kWideFrom) != _wide) {
+        layOut();
+    }
+}
+
+void AuthLayout::changeEvent(QEvent *event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange && _built) {
+        layOut();
+    }
+}
+
+void AuthLayout::layOut() {
+    _built = true;
+    _wide = windowWidth() >= kWideFrom;
+    if (_child != nullptr) {
+        _child->setParent(nullptr);
+    }
+    delete _content;
+    delete layout();
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    _content = new PaletteFill(&VColors::bg, this);
+    _content->setObjectName(_wide ? QStringLiteral("wideFrame") : QStringLiteral("compactFrame"));
+    outer->addWidget(_content);
+
+    // The form pane: the child, at most 380 px wide, centred, scrolling.
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("formPane"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto *inner = new QWidget;
+    inner->setAutoFillBackground(false);
+    auto *centred = new QHBoxLayout(inner);
+    centred->setContentsMargins(kFormMargin, kFormMargin, kFormMargin, kFormMargin);
+    auto *formColumn = new QVBoxLayout;
+    formColumn->addStretch();
+    if (_child != nullptr) {
+        _child->setMaximumWidth(kFormMaxWidth);
+        formColumn->addWidget(_child);
+    }
+    formColumn->addStretch();
+    centred->addStretch();
+    centred->addLayout(formColumn, 1);
+    centred->addStretch();
+    if (_child != nullptr) {
+        _child->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        _child->setMinimumWidth(0);
+    }
+    scroll->setWidget(inner);
+
+    if (!_wide) {
+        auto *column = new QVBoxLayout(_content);
+        column->setContentsMargins(24, 24, 0, 0);
+        column->setSpacing(0);
+        column->addWidget(new Logo, 0, Qt::AlignLeft);
+        column->addWidget(scroll, 1);
+        return;
+    }
+
+    auto *row = new QHBoxLayout(_content);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    auto *hero = new PaletteFill(&VColors::panel);
+    hero->setObjectName(QStringLiteral("heroPane"));
+    auto *heroColumn = new QVBoxLayout(hero);
+    heroColumn->setContentsMargins(kHeroMargin, kHeroMargin, kHeroMargin, kHeroMargin);
+    heroColumn->setSpacing(0);
+    heroColumn->addWidget(new Logo, 0, Qt::AlignLeft);
+    heroColumn->addSpacing(48);
+    const S s = StringsX::s(this);
+    heroColumn->addWidget(new VLabel(s.welcomeTitle(), VText::displayL, &VColors::text));
+    heroColumn->addSpacing(16);
+    heroColumn->addWidget(new VLabel(s.welcomeBody(), VText::bodyL, &VColors::textSecondary));
+    heroColumn->addSpacing(32);
+    // The window painter draws here once it exists; until then the pane's own background shows.
+    auto *drawing = new QWidget;
+    drawing->setObjectName(QStringLiteral("heroDrawing"));
+    drawing->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    heroColumn->addWidget(drawing, 1);
+    if (!_anim.has_value()) {
+        _anim.emplace(this, [this] {
+            if (auto *d = findChild<QWidget *>(QStringLiteral("heroDrawing"))) {
+                d->update();
+            }
+        });
+        _anim->start(0, 1, kHeroDrawMs);
+    }
+    if (_onTryConfigurator) {
+        heroColumn->addSpacing(16);
+        auto *guest = new VButton(VButton::Config{.label = s.tryConfigurator(),
+                                                  .onPressed = _onTryConfigurator,
+                                                  .kind = VButtonKind::secondary,
+                                                  .icon = instrumentsIcon(),
+                                                  .height = 36});
+        guest->setObjectName(QStringLiteral("tryConfigurator"));
+        heroColumn->addWidget(guest, 0, Qt::AlignLeft);
+    }
+    auto *divider = new PaletteFill(&VColors::line);
+    divider->setFixedWidth(1);
+    row->addWidget(hero, 11);
+    row->addWidget(divider);
+    row->addWidget(scroll, 9);
+}
+
+} // namespace tesmaro

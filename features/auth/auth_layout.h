@@ -1,0 +1,55 @@
+#pragma once
+
+#include "core/animation.h"
+#include "engine/construction.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class QBoxLayout;
+
+namespace tesmaro {
+
+// The two-pane frame of the sign-in and company set-up forms: from 980 px a hero pane with the
+// brand, a welcome text, the window drawing and the guest entry beside the form; below, the
+// logo over the form alone. The layout follows the window's width.
+class AuthLayout : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kWideFrom = 980;
+    static constexpr int kFormMaxWidth = 380;
+    static constexpr int kFormMargin = 32;
+    static constexpr int kHeroMargin = 48;
+    static constexpr int kLogoHeight = 26;
+
+    // `onTryConfigurator` may be empty: the guest entry is then left out.
+    AuthLayout(QWidget *child, std::function<void()> onTryConfigurator = {}, QWidget *parent = nullptr);
+
+    [[nodiscard]] bool wide() const { return _wide; }
+    [[nodiscard]] QWidget *child() const { return _child; }
+    // The hero construction, built once with the frame.
+    [[nodiscard]] const Construction &hero() const { return _hero; }
+    // The drawing's progress, eased: 0 before the first wide frame, 1 once drawn.
+    [[nodiscard]] double drawProgress() const;
+    [[nodiscard]] bool animating() const { return _anim.has_value() && _anim->running(); }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void layOut();
+    [[nodiscard]] int windowWidth() const;
+
+    QPointer<QWidget> _child;
+    std::function<void()> _onTryConfigurator;
+    Construction _hero;
+    std::optional<Animation> _anim;
+    QWidget *_content = nullptr;
+    bool _wide = false;
+    bool _built = false;
+};
+
+} // namespace tesmaro

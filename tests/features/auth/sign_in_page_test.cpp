@@ -1,0 +1,278 @@
+// The sign-in page against the local backend: the error texts, the modes, the code field, the
+// unconfirmed sign-in, and the frame's two panes.
+#include "features/auth/sign_in_page.h"
+
+#include "core/theme_controller.h"
+#include "features/auth/auth_layout.h"
+#include "features/auth/hero_design.h"
+#include "l10n/strings_scope.h"
+#include "shared/v_label.h"
+#include "tests/support/sign_in_test.h"
+#include "tests/support/ui_harness.h"
+
+#include <QLineEdit>
+
+#include <memory>
+
+namespace tesmaro::test {
+namespace {
+
+const QString kAna = QStringLiteral("ana@example.com");
+const QString kPassword = QStringLiteral("dritare-2026");
+
+struct DescribeCase {
+    const char *message;
+    const char *code;
+    int status;
+    const char *text;
+};
+
+TEST(SignInPageDescribe, TheFirstMatchingRowGivesTheText) {
+    const DescribeCase cases[] = {
+        {"x", "invalid_credentials", 400, "Wrong email or password."},
+        {"Invalid login credentials", "", 400, "Wrong email or password."},
+        {"x", "email_not_confirmed", 400, "Email not confirmed yet. Open the link in the email."},
+        {"Email NOT CONFIRMED", "", 0, "Email not confirmed yet. Open the link in the email."},
+        {"x", "user_already_exists", 422, "This email already has an account. Sign in."},
+        {"x", "email_exists", 422, "This email already has an account. Sign in."},
+        {"User already registered", "", 0, "This email already has an account. Sign in."},
+        {"x", "weak_password", 422, "Password must be at least 8 characters."},
+        {"Password should be at least 6 characters", "", 0, "Password must be at least 8 characters."},
+        {"x", "otp_expired", 403, "The code is wrong or has expired."},
+        {"Link has expired", "", 0, "The code is wrong or has expired."},
+        {"Token not found", "", 0, "The code is wrong or has expired."},
+        {"x", "over_email_send_rate_limit", 0, "Too many attempts. Try again in a few minutes."},
+        {"x", "", 429, "Too many attempts. Try again in a few minutes."},
+        {"invalid login, too many", "over_request_rate_limit", 429, "Wrong email or password."},
+        {"boom", "", 500, "Something went wrong. Please try again."},
+        {"", "", 0, "Something went wrong. Please try again."},
+    };
+    for (const DescribeCase &c : cases) {
+        SCOPED_TRACE(std::string(c.message) + " / " + c.code + " / " + std::to_string(c.status));
+        const AuthError error(QString::fromUtf8(c.message), QString::fromUtf8(c.code), c.status);
+        EXPECT_EQ(SignInPage::_describe(error, S(Lang::en)).toStdString(), c.text);
+    }
+}
+
+TEST(HeroDesign, IsATopLightOverTwoTiltAndTurnSashes) {
+    const Design design = heroDesign();
+    EXPECT_EQ(design.width(), 1400);
+    EXPECT_EQ(design.height(), 1500);
+    EXPECT_FALSE(design.threshold());
+    EXPECT_FALSE(design.shutter().has_value());
+    const std::vector<LeafPtr> leaves = design.leaves();
+    ASSERT_EQ(leaves.size(), 3u);
+    EXPECT_EQ(leaves[0]->id(), "A1");
+    EXPECT_EQ(leaves[0]->opening(), Opening::fixed);
+    EXPECT_EQ(leaves[1]->opening(), Opening::tiltTurnLeft);
+    EXPECT_EQ(leaves[2]->opening(), Opening::tiltTurnRight);
+    const Division *root = design.root()->asDivision();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->axis(), SplitAxis::horizontal);
+    EXPECT_EQ(root->parts()[0].size, 380);
+    EXPECT_EQ(root->parts()[1].size, 1120);
+    EXPECT_EQ(heroConstruction().panes().size(), 3u);
+}
+
+class SignInPageTest : public SignInTest {
+protected:
+    void TearDown() override {
+        host.reset();
+        session.reset();
+        client.reset();
+        SignInTest::TearDown();
+    }
+
+    // The page inside its frame and an English strings scope, shown at `width` px.
+    SignInPage *open(SignInPage::Config config = {}, int width = 600) {
+        session = std::make_unique<AppSession>(*client);
+        EXPECT_TRUE(eventually([&] { return session->stage() == AuthStage::signedOut; }));
+        config.session = session.get();
+        if (config.lang == Lang::sq) {
+            config.lang = Lang::en;
+        }
+        auto *page = new SignInPage(config);
+        layout = new AuthLayout(page, [this] { ++guestEntries; });
+        host = std::make_unique<StringsScope>(S(config.lang), layout);
+        host->resize(width, 760);
+        showAndWait(host.get());
+        return page;
+    }
+
+    QLineEdit *edit(SignInPage *page, const char *name) {
+        return requireByName<QLineEdit>(page, QString::fromLatin1(name));
+    }
+    void type(SignInPage *page, const char *name, const QString &text) {
+        QLineEdit *e = edit(page, name);
+        e->setFocus();
+        typeText(e, text);
+    }
+    [[nodiscard]] bool verifyCalled() const {
+        for (const QByteArray &line : backend.requestLines()) {
+            if (line.contains("/auth/v1/verify")) {
+                return true;
+            }
+        }
+        return false;
+    }
+    [[nodiscard]] bool settledIdle(SignInPage *page) {
+        return eventually([page] { return !page->busy(); });
+    }
+
+    std::unique_ptr<AuthClient> client = std::make_unique<AuthClient>();
+    std::unique_ptr<AppSession> session;
+    std::unique_ptr<StringsScope> host;
+    AuthLayout *layout = nullptr;
+    int guestEntries = 0;
+};
+
+TEST_F(SignInPageTest, SigningInWithTheRightPasswordSignsTheSessionIn) {
+    auth.addUser(kAna, kPassword);
+    SignInPage *page = open({.startEmail = QStringLiteral("  ") + kAna + QStringLiteral(" ")});
+    EXPECT_EQ(edit(page, "email")->text(), kAna);
+    type(page, "password", kPassword);
+    clickByName(page, QStringLiteral("primary"));
+    ASSERT_TRUE(eventually([&] { return session->stage() != AuthStage::signedOut; }));
+    EXPECT_EQ(page->error(), QString());
+}
+
+TEST_F(SignInPageTest, AWrongPasswordShowsTheTextAndKeepsTheMode) {
+    auth.addUser(kAna, kPassword);
+    SignInPage *page = open({.startEmail = kAna});
+    type(page, "password", QStringLiteral("wrong-password"));
+    clickByName(page, QStringLiteral("primary"));
+    ASSERT_TRUE(eventually([&] { return !page->error().isEmpty(); }));
+    EXPECT_EQ(page->error(), QStringLiteral("Wrong email or password."));
+    EXPECT_EQ(page->mode(), SignInPage::_Mode::signIn);
+    saveGrab(host.get(), QStringLiteral("auth/sign_in_error_narrow_light"));
+}
+
+TEST_F(SignInPageTest, AnUnconfirmedSignInResendsTheCodeWhichThenConfirms) {
+    auth.addUser(kAna, kPassword, Json::object(), false);
+    SignInPage *page = open({.startEmail = kAna});
+    type(page, "password", kPassword);
+    clickByName(page, QStringLiteral("primary"));
+    ASSERT_TRUE(eventually([&] { return page->mode() == SignInPage::_Mode::signUpCode; }));
+    ASSERT_TRUE(settledIdle(page));
+    EXPECT_EQ(requireByName<VLabel>(page, QStringLiteral("subtitle"))->text(),
+              QStringLiteral("We sent a code to ana@example.com."));
+    const QString code = auth.lastCode(kAna, QStringLiteral("signup"));
+    ASSERT_FALSE(code.isEmpty());
+    saveGrab(host.get(), QStringLiteral("auth/sign_up_code_narrow_light"));
+    type(page, "code", code);
+    if (code.size() < SignInPage::kCodeLength) {
+        clickByName(page, QStringLiteral("primary"));
+    }
+    ASSERT_TRUE(eventually([&] { return auth.isConfirmed(kAna); }));
+    ASSERT_TRUE(eventually([&] { return session->stage() != AuthStage::signedOut; }));
+}
+
+TEST_F(SignInPageTest, TheCodeFieldTakesEightDigitsAndSubmitsAtTheEighth) {
+    SignInPage *page = open({.startInSignUp = true, .startEmail = kAna});
+    page->_go(SignInPage::_Mode::signUpCode);
+    QLineEdit *code = edit(page, "code");
+    code->setFocus();
+    typeText(code, QStringLiteral("12a3456"));
+    EXPECT_EQ(code->text(), QStringLiteral("123456")); // letters cannot be typed
+    processEvents();
+    EXPECT_FALSE(page->busy()); // six digits do nothing by themselves
+    EXPECT_FALSE(verifyCalled());
+    typeText(code, QStringLiteral("7"));
+    EXPECT_FALSE(page->busy());
+    typeText(code, QStringLiteral("8"));
+    EXPECT_TRUE(page->busy()); // the eighth digit submits at once
+    typeText(code, QStringLiteral("9"));
+    EXPECT_EQ(code->text(), QStringLiteral("12345678"));
+    ASSERT_TRUE(settledIdle(page));
+    EXPECT_EQ(page->error(), QStringLiteral("The code is wrong or has expired."));
+    EXPECT_EQ(code->text(), QStringLiteral("12345678")); // kept until a mode change
+}
+
+TEST_F(SignInPageTest, SignUpChecksThePasswordLengthBeforeAnyCall) {
+    struct Case {
+        QString password;
+        bool sent;
+    };
+    const Case cases[] = {{QStringLiteral("1234567"), false}, {QStringLiteral("12345678"), true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.password.toStdString());
+        host.reset();
+        session.reset();
+        const QString address = QStringLiteral("new%1@example.com").arg(c.password.size());
+        SignInPage *page = open({.startInSignUp = true, .startEmail = address});
+        ASSERT_EQ(page->mode(), SignInPage::_Mode::signUp);
+        type(page, "fullName", QStringLiteral("Ana Berisha"));
+        type(page, "password", c.password);
+        clickByName(page, QStringLiteral("primary"));
+        if (!c.sent) {
+            EXPECT_EQ(page->error(), QStringLiteral("Password must be at least 8 characters."));
+            EXPECT_FALSE(page->busy());
+            saveGrab(host.get(), QStringLiteral("auth/sign_up_short_password"));
+        } else {
+            ASSERT_TRUE(eventually([&] { return page->mode() == SignInPage::_Mode::signUpCode; }));
+        }
+        EXPECT_EQ(auth.userIdOf(address).has_value(), c.sent);
+    }
+}
+
+TEST_F(SignInPageTest, TheFrameShowsTwoPanesFrom980Px) {
+    struct Case {
+        int width;
+        bool wide;
+    };
+    for (const Case c : {Case{979, false}, Case{980, true}}) {
+        SCOPED_TRACE(c.width);
+        host.reset();
+        session.reset();
+        open({}, c.width);
+        EXPECT_EQ(layout->wide(), c.wide);
+        EXPECT_EQ(findByName(layout, QStringLiteral("heroDrawing")) != nullptr, c.wide);
+        EXPECT_EQ(findByName(layout, QStringLiteral("tryConfigurator")) != nullptr, c.wide);
+    }
+    clickByName(layout, QStringLiteral("tryConfigurator"));
+    EXPECT_EQ(guestEntries, 1);
+}
+
+TEST_F(SignInPageTest, TheDrawingAnimatesOnceAndDoesNotRestartOnResize) {
+    ManualAnimationDriver driver;
+    open({}, 1200);
+    EXPECT_TRUE(layout->animating());
+    driver.advance(1100);
+    const double half = layout->drawProgress();
+    EXPECT_NEAR(half, kHeroEase.transform(0.5), 0.02);
+    host->resize(1300, 760);
+    processEvents();
+    EXPECT_NEAR(layout->drawProgress(), half, 0.02);
+    driver.advance(1200);
+    EXPECT_FALSE(layout->animating());
+    EXPECT_DOUBLE_EQ(layout->drawProgress(), 1.0);
+}
+
+TEST_F(SignInPageTest, EveryModeInBothPalettesAndWidths) {
+    struct Mode {
+        SignInPage::_Mode mode;
+        const char *name;
+    };
+    const Mode modes[] = {{SignInPage::_Mode::signIn, "sign_in"},       {SignInPage::_Mode::signUp, "sign_up"},
+                          {SignInPage::_Mode::signUpCode, "sign_up_code"}, {SignInPage::_Mode::forgot, "forgot"},
+                          {SignInPage::_Mode::resetCode, "reset_code"},   {SignInPage::_Mode::newPassword, "new_password"}};
+    for (const bool dark : {false, true}) {
+        ThemeController::instance().setPalette(dark ? VColors::darkPalette() : VColors::lightPalette(), false);
+        for (const int width : {600, 1280}) {
+            host.reset();
+            session.reset();
+            SignInPage *page = open({.startEmail = kAna}, width);
+            for (const Mode &m : modes) {
+                page->_go(m.mode);
+                processEvents();
+                saveGrab(host.get(), QStringLiteral("auth/%1_%2_%3")
+                                         .arg(QString::fromLatin1(m.name), width < 980 ? u"narrow" : u"wide",
+                                              dark ? u"dark" : u"light"));
+            }
+        }
+    }
+    ThemeController::instance().setPalette(VColors::lightPalette(), false);
+}
+
+} // namespace
+} // namespace tesmaro::test
