@@ -1,6 +1,6 @@
 #include "engine/construction.h"
 
-#include "engine/piece_list.h"
+#include "engine/cut_list.h"
 
 #include <algorithm>
 #include <cmath>

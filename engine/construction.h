@@ -5,7 +5,7 @@
 #include "engine/divider_layout.h"
 #include "engine/glass_pane.h"
 #include "engine/leaf_layout.h"
-#include "engine/piece.h"
+#include "engine/cutting.h"
 #include "engine/system_geometry.h"
 #include "engine/variable_map.h"
 

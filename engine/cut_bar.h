@@ -2,7 +2,7 @@
 
 #include "engine/cut_request.h"
 #include "engine/cut_settings.h"
-#include "engine/stock_piece.h"
+#include "engine/stock_length.h"
 
 #include <vector>
 

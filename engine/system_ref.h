@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/article_ref.h"
-#include "engine/piece.h"
+#include "engine/cutting.h"
 #include "engine/price_mode.h"
 #include "engine/system_geometry.h"
 

@@ -1,4 +1,4 @@
-#include "engine/piece.h"
+#include "engine/cutting.h"
 
 namespace tesmaro {
 

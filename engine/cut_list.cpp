@@ -1,4 +1,4 @@
-#include "engine/piece_list.h"
+#include "engine/cut_list.h"
 
 #include <algorithm>
 #include <array>

@@ -3,7 +3,7 @@
 #include "engine/design.h"
 #include "engine/divider_layout.h"
 #include "engine/leaf_layout.h"
-#include "engine/piece.h"
+#include "engine/cutting.h"
 #include "engine/system_geometry.h"
 
 #include <vector>
