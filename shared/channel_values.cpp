@@ -16,11 +16,6 @@ QString typeName(const QJsonValue &value) {
     return QStringLiteral("nothing");
 }
 
-ChannelError badReply(const QString &channel, QLatin1String method, const QJsonValue &reply) {
-    return ChannelError(channel, ChannelError::Kind::BadReply,
-                        QStringLiteral("method \"%1\" answered %2").arg(method, typeName(reply)));
-}
-
 } // namespace
 
 QString ChannelValues::encodeBytes(const QByteArray &bytes) { return QString::fromLatin1(bytes.toBase64()); }
@@ -61,6 +56,11 @@ std::optional<QString> ChannelValues::optionalTextReply(const QString &channel, 
         throw badReply(channel, method, reply);
     }
     return reply.toString();
+}
+
+ChannelError ChannelValues::badReply(const QString &channel, QLatin1String method, const QJsonValue &reply) {
+    return ChannelError(channel, ChannelError::Kind::BadReply,
+                        QStringLiteral("method \"%1\" answered %2").arg(method, typeName(reply)));
 }
 
 ChannelError ChannelValues::unknownMethod(const QString &channel, const QString &method) {

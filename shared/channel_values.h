@@ -29,6 +29,8 @@ public:
     [[nodiscard]] static std::optional<QString> optionalTextReply(const QString &channel, QLatin1String method,
                                                                   const QJsonValue &reply);
 
+    // A reply whose shape does not fit the method.
+    [[nodiscard]] static ChannelError badReply(const QString &channel, QLatin1String method, const QJsonValue &reply);
     [[nodiscard]] static ChannelError unknownMethod(const QString &channel, const QString &method);
 };
 

@@ -9,8 +9,6 @@
 #include "shared/v_icon.h"
 #include "shared/v_paint.h"
 
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 
@@ -24,15 +22,7 @@ VIcon calendarIcon() {
 
 } // namespace
 
-VDateBox::VDateBox(Config config, QWidget *parent) : QWidget(parent), _config(std::move(config)) {
-    setFocusPolicy(Qt::StrongFocus);
-    setCursor(Qt::PointingHandCursor);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setFixedHeight(sizeHint().height());
-    if (_config.label.has_value()) {
-        setAccessibleName(*_config.label);
-    }
-}
+VDateBox::VDateBox(Config config, QWidget *parent) : VFieldBox(config.label, parent), _config(std::move(config)) {}
 
 void VDateBox::setDate(std::optional<QDate> date) {
     _config.date = date;
@@ -40,17 +30,6 @@ void VDateBox::setDate(std::optional<QDate> date) {
 }
 
 QString VDateBox::text() const { return formDateText(_config.date); }
-
-QSize VDateBox::sizeHint() const {
-    return {240, VFieldFrame::kBoxHeight + (_config.label.has_value() ? VFieldFrame::kLabelRoom : 0)};
-}
-
-QSize VDateBox::minimumSizeHint() const { return {80, sizeHint().height()}; }
-
-QRectF VDateBox::box() const {
-    const double top = _config.label.has_value() ? VFieldFrame::kLabelRoom : 0;
-    return {0, top, static_cast<double>(width()), static_cast<double>(VFieldFrame::kBoxHeight)};
-}
 
 QCoro::Task<> VDateBox::openPicker() {
     if (_picking) {
@@ -74,32 +53,7 @@ QCoro::Task<> VDateBox::openPicker() {
     }
 }
 
-void VDateBox::mousePressEvent(QMouseEvent *event) {
-    event->accept();
-    if (event->button() == Qt::LeftButton) {
-        openPicker();
-    }
-}
-
-void VDateBox::keyPressEvent(QKeyEvent *event) {
-    const int key = event->key();
-    if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) {
-        event->accept();
-        openPicker();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
-void VDateBox::focusInEvent(QFocusEvent *event) {
-    QWidget::focusInEvent(event);
-    update();
-}
-
-void VDateBox::focusOutEvent(QFocusEvent *event) {
-    QWidget::focusOutEvent(event);
-    update();
-}
+void VDateBox::activate() { openPicker(); }
 
 void VDateBox::paintEvent(QPaintEvent *) {
     QPainter painter(this);

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "shared/v_field_box.h"
+
 #include <QCoro/QCoroTask>
 #include <QDate>
 #include <QString>
-#include <QWidget>
 
 #include <functional>
 #include <optional>
@@ -14,7 +15,7 @@ namespace tesmaro {
 // "–" when there is none) and a calendar icon. A tap opens the date picker on the date (today
 // when none) within the allowed range; a picked day is reported, a cancelled picker changes
 // nothing. The owner answers with setDate. There is no way to clear a date.
-class VDateBox : public QWidget {
+class VDateBox : public VFieldBox {
     Q_OBJECT
 public:
     struct Config {
@@ -33,19 +34,11 @@ public:
     // Opens the picker (what a tap does) and reports the pick, if any.
     QCoro::Task<> openPicker();
 
-    [[nodiscard]] QSize sizeHint() const override;
-    [[nodiscard]] QSize minimumSizeHint() const override;
-
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
+    void activate() override;
 
 private:
-    [[nodiscard]] QRectF box() const;
-
     Config _config;
     bool _picking = false;
 };

@@ -10,8 +10,6 @@
 #include "shared/v_paint.h"
 #include "shared/v_scroll_area.h"
 
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -118,14 +116,7 @@ private:
 
 } // namespace
 
-VSelect::VSelect(Config config, QWidget *parent) : QWidget(parent), _config(std::move(config)) {
-    setFocusPolicy(Qt::StrongFocus);
-    setCursor(Qt::PointingHandCursor);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setFixedHeight(sizeHint().height());
-    if (_config.label.has_value()) {
-        setAccessibleName(*_config.label);
-    }
+VSelect::VSelect(Config config, QWidget *parent) : VFieldBox(config.label, parent), _config(std::move(config)) {
     if (_config.selected >= static_cast<int>(_config.options.size())) {
         _config.selected = -1;
     }
@@ -134,17 +125,6 @@ VSelect::VSelect(Config config, QWidget *parent) : QWidget(parent), _config(std:
 void VSelect::setSelectedIndex(int index) {
     _config.selected = index >= 0 && index < static_cast<int>(_config.options.size()) ? index : -1;
     update();
-}
-
-QSize VSelect::sizeHint() const {
-    return {240, VFieldFrame::kBoxHeight + (_config.label.has_value() ? VFieldFrame::kLabelRoom : 0)};
-}
-
-QSize VSelect::minimumSizeHint() const { return {80, sizeHint().height()}; }
-
-QRectF VSelect::box() const {
-    const double top = _config.label.has_value() ? VFieldFrame::kLabelRoom : 0;
-    return {0, top, static_cast<double>(width()), static_cast<double>(VFieldFrame::kBoxHeight)};
 }
 
 QCoro::Task<> VSelect::openMenu() {
@@ -198,32 +178,9 @@ QCoro::Task<> VSelect::openMenu() {
     }
 }
 
-void VSelect::mousePressEvent(QMouseEvent *event) {
-    event->accept();
-    if (event->button() == Qt::LeftButton) {
-        openMenu();
-    }
-}
+void VSelect::activate() { openMenu(); }
 
-void VSelect::keyPressEvent(QKeyEvent *event) {
-    const int key = event->key();
-    if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Down) {
-        event->accept();
-        openMenu();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
-void VSelect::focusInEvent(QFocusEvent *event) {
-    QWidget::focusInEvent(event);
-    update();
-}
-
-void VSelect::focusOutEvent(QFocusEvent *event) {
-    QWidget::focusOutEvent(event);
-    update();
-}
+bool VSelect::opensOnKey(int key) const { return key == Qt::Key_Down; }
 
 void VSelect::paintEvent(QPaintEvent *) {
     QPainter painter(this);

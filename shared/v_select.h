@@ -1,8 +1,9 @@
 #pragma once
 
+#include "shared/v_field_box.h"
+
 #include <QCoro/QCoroTask>
 #include <QString>
-#include <QWidget>
 
 #include <functional>
 #include <optional>
@@ -15,7 +16,7 @@ namespace tesmaro {
 // with an ellipsis) and a chevron. A tap opens the list of options as a menu layer under the
 // box; picking an entry reports its index, a tap outside or Escape picks nothing. The owner
 // answers with setSelectedIndex; -1 shows nothing as selected.
-class VSelect : public QWidget {
+class VSelect : public VFieldBox {
     Q_OBJECT
 public:
     using Option = std::pair<QString, QString>; // value, label
@@ -41,19 +42,12 @@ public:
     // Opens the menu (what a tap does) and reports the pick, if any.
     QCoro::Task<> openMenu();
 
-    [[nodiscard]] QSize sizeHint() const override;
-    [[nodiscard]] QSize minimumSizeHint() const override;
-
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
+    void activate() override;
+    [[nodiscard]] bool opensOnKey(int key) const override;
 
 private:
-    [[nodiscard]] QRectF box() const;
-
     Config _config;
     bool _menuOpen = false;
 };

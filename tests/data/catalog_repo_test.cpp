@@ -5,7 +5,7 @@
 #include "data/catalog_rows.h"
 #include "data/offline.h"
 #include "data/records/record_error.h"
-#include "tests/support/backend_test.h"
+#include "tests/data/support/catalog_backend_test.h"
 #include "tests/support/event_wait.h"
 #include "tests/support/fake_preferences.h"
 
@@ -22,19 +22,8 @@ std::vector<std::string> idsOf(const std::vector<CatalogArticle> &articles) {
     return ids;
 }
 
-class CatalogRepoTest : public BackendTest {
+class CatalogRepoTest : public CatalogBackendTest {
 protected:
-    void SetUp() override {
-        BackendTest::SetUp();
-        Offline::instance().reset();
-        backend.tables().setDefault("norms", "is_active", true);
-    }
-
-    void TearDown() override {
-        Offline::instance().reset();
-        BackendTest::TearDown();
-    }
-
     // A small catalogue of company c-1, with rows of another company and switched-off rows.
     void fillCatalogue() {
         auto &t = backend.tables();

@@ -3,7 +3,7 @@
 #include "data/backend/backend_error.h"
 #include "data/catalog_repo.h"
 #include "data/offline.h"
-#include "tests/support/backend_test.h"
+#include "tests/data/support/catalog_backend_test.h"
 #include "tests/support/event_wait.h"
 #include "tests/support/fake_preferences.h"
 
@@ -22,19 +22,8 @@ std::vector<std::string> codesOf(const std::vector<CatalogArticle> &articles) {
     return codes;
 }
 
-class CatalogSeedingTest : public BackendTest {
+class CatalogSeedingTest : public CatalogBackendTest {
 protected:
-    void SetUp() override {
-        BackendTest::SetUp();
-        Offline::instance().reset();
-        backend.tables().setDefault("norms", "is_active", true);
-    }
-
-    void TearDown() override {
-        Offline::instance().reset();
-        BackendTest::TearDown();
-    }
-
     [[nodiscard]] Catalog load(bool canManage, std::chrono::milliseconds limit = 20s) {
         return runTask(CatalogRepo("c-1", limit).load(canManage, true));
     }

@@ -1,6 +1,7 @@
 // The "contains" search over several columns: whatever the user types, it stays one value of
 // the filter and matches itself.
 #include "data/backend/backend_client.h"
+#include "tests/data/support/awkward_customers.h"
 #include "tests/support/backend_test.h"
 
 #include <QStringList>
@@ -21,16 +22,7 @@ class CustomerSearchFilter : public BackendTest, public ::testing::WithParamInte
 protected:
     void SetUp() override {
         BackendTest::SetUp();
-        for (const char *name : {"Ana, Vila", "Studio \"Drita\"", "Zbritje 100%", "snake_case", "star*light",
-                                 "back\\slash", "A+B Dyer", "A B Dyer", "Dritare (PVC)", "Plain"}) {
-            backend.tables().insert("customers", {{"company_id", "c-1"}, {"name", name}});
-        }
-        backend.tables().insert("customers", {{"company_id", "c-1"},
-                                              {"name", "Besa"},
-                                              {"phone", "+355 69 000"},
-                                              {"city", "Tiranë"},
-                                              {"email", "besa@example.al"}});
-        backend.tables().insert("customers", {{"company_id", "c-2"}, {"name", "Ana, Vila"}});
+        addAwkwardCustomers(backend.tables());
     }
 };
 

@@ -1,6 +1,7 @@
 // Customers through the repository: the company's newest customers with their cached copy, and the
 // search, which no text can turn into another filter, online or on the cached list.
 #include "data/backend/backend_error.h"
+#include "tests/data/support/awkward_customers.h"
 #include "tests/data/support/offline_repo_test.h"
 
 #include <QStringList>
@@ -22,16 +23,7 @@ QStringList sorted(QStringList names) {
 class RepoCustomersTest : public OfflineRepoTest {
 protected:
     void addCustomers() {
-        for (const char *name : {"Ana, Vila", "Studio \"Drita\"", "Zbritje 100%", "snake_case", "star*light",
-                                 "back\\slash", "A+B Dyer", "A B Dyer", "Dritare (PVC)", "Plain"}) {
-            backend.tables().insert("customers", {{"company_id", "c-1"}, {"name", name}});
-        }
-        backend.tables().insert("customers", {{"company_id", "c-1"},
-                                              {"name", "Besa"},
-                                              {"phone", "+355 69 000"},
-                                              {"city", "Tiranë"},
-                                              {"email", "besa@example.al"}});
-        backend.tables().insert("customers", {{"company_id", "c-2"}, {"name", "Ana, Vila"}});
+        addAwkwardCustomers(backend.tables());
     }
 };
 
