@@ -38,18 +38,28 @@ QCoro::Task<> captureOutcome(QCoro::Task<T> task, std::shared_ptr<TaskOutcome<T>
     outcome->done = true;
 }
 
-// Runs the event loop until the task has finished, at most `limit`; then answers its result or
-// raises its failure. A task that does not finish in time is left to run out by itself (QCoro
-// frees a dropped task's frame when it completes), and the wait raises instead of blocking.
-template <typename T>
-T awaitTask(QCoro::Task<T> task, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+// Waits with `waitUntil` (a function of a predicate and a limit that answers whether the
+// predicate came to hold) until the task has finished; then answers its result or raises its
+// failure. A task that does not finish in time is left to run out by itself (QCoro frees a
+// dropped task's frame when it completes), and the wait raises instead of blocking.
+template <typename T, typename Waiter>
+T finishTask(QCoro::Task<T> task, std::chrono::milliseconds limit, Waiter &&waitUntil) {
     auto outcome = std::make_shared<TaskOutcome<T>>();
     QCoro::Task<> capturing = captureOutcome(std::move(task), outcome);
-    if (!QTest::qWaitFor([&] { return outcome->done; }, static_cast<int>(limit.count()))) {
+    if (!outcome->done && !waitUntil([&] { return outcome->done; }, limit)) {
         throw std::runtime_error("The task did not finish in time");
     }
     if (outcome->error) std::rethrow_exception(outcome->error);
     if constexpr (!std::is_void_v<T>) return std::move(*outcome->value);
+}
+
+// Runs the event loop (QTest's, which also deletes what was deleted later) until the task has
+// finished, at most `limit`.
+template <typename T>
+T awaitTask(QCoro::Task<T> task, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    return finishTask(std::move(task), limit, [](const auto &predicate, std::chrono::milliseconds l) {
+        return QTest::qWaitFor(predicate, static_cast<int>(l.count()));
+    });
 }
 
 // The failure of type E that the task ends with; raises when it succeeds or fails otherwise.

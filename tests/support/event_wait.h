@@ -19,13 +19,10 @@ bool waitUntil(const std::function<bool()> &predicate, std::chrono::milliseconds
 // awaitTask and awaitFailure on that loop.
 template <typename T>
 T runTask(QCoro::Task<T> task, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-    auto outcome = std::make_shared<TaskOutcome<T>>();
-    QCoro::Task<> capturing = captureOutcome(std::move(task), outcome);
-    if (!waitUntil([&] { return outcome->done; }, limit)) throw std::runtime_error("The task did not finish in time");
-    if (outcome->error) std::rethrow_exception(outcome->error);
-    if constexpr (!std::is_void_v<T>) return std::move(*outcome->value);
+    return finishTask(std::move(task), limit, [](const auto &predicate, std::chrono::milliseconds l) {
+        return waitUntil(predicate, l);
+    });
 }
-
 template <typename E, typename T>
 E runFailure(QCoro::Task<T> task, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
     try {
