@@ -2,6 +2,7 @@
 // so the offscreen platform is set before anything can create a QApplication.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #ifdef TESMARO_TEST_WITH_QT
@@ -23,5 +24,13 @@ int main(int argc, char **argv) {
     tesmaro::AppFonts::applyApplicationFont();
     tesmaro::ThemeController::instance().setPalette(tesmaro::VColors::lightPalette(), false);
 #endif
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+#ifdef TESMARO_TEST_WITH_QT
+    // The results are reported. Tearing down the application now would wind down whatever the
+    // last test left in flight (replies, sockets, suspended tasks) against half-destroyed
+    // singletons, which under load made an occasional passed run end in a crash.
+    std::fflush(nullptr);
+    std::_Exit(result);
+#endif
+    return result;
 }
