@@ -289,6 +289,7 @@ void TesmaroApp::rebuild() {
     _rebuildPending = false;
     applyTheme();
     _scope->setS(S(_state.lang));
+    const Screen before = _screen;
     const Screen chosen = choose();
     Self self(this);
     const QString lang = Lang(_state.lang).code();
@@ -403,6 +404,9 @@ void TesmaroApp::rebuild() {
         break;
     case Screen::none:
         break;
+    }
+    if (_screen != before) {
+        Q_EMIT screenChanged(_screen);
     }
 }
 

@@ -128,6 +128,10 @@ public:
     // "macOS", "Windows", "Linux", or what the system calls itself.
     [[nodiscard]] static QString platformName();
 
+Q_SIGNALS:
+    // The screen choice decided on another row.
+    void screenChanged(tesmaro::TesmaroApp::Screen screen);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
