@@ -67,7 +67,7 @@ QWidget *ModulePages::quotes(Repo, Open) {
     return placeholder(QStringLiteral("quotesPage"), [](const S &s) { return s.mQuotes(); }, ModuleIcons::of(1));
 }
 
-QWidget *ModulePages::quoteEditor(Repo, Company, QString quoteId, Action onBack, Open) {
+QWidget *ModulePages::quoteEditor(Repo, Company, QString, Action onBack, Open) {
     return placeholder(
         QStringLiteral("quoteEditorPage"), [](const S &s) { return s.quote(); }, ModuleIcons::of(1), {},
         std::move(onBack));

@@ -3,6 +3,7 @@
 #include "core/v_text.h"
 #include "core/v_theme_x.h"
 #include "l10n/strings_scope.h"
+#include "shared/v_icon.h"
 #include "shared/v_label.h"
 #include "shared/v_paint.h"
 #include "shared/v_text_button.h"

@@ -12,6 +12,7 @@
 #include "data/backend/backend_client.h"
 #include "data/backend/backend_error.h"
 #include "data/catalog_repo.h"
+#include "features/auth/auth_layout.h"
 #include "features/auth/company_setup_page.h"
 #include "features/auth/sign_in_page.h"
 #include "features/profile/profile_page.h"
@@ -107,7 +108,7 @@ QString somethingWrong(const S &s) {
 } // namespace
 
 TesmaroApp::Services TesmaroApp::Services::real() {
-    return {.pickCustomer = [](QWidget *context, Repo repo) { return pickCustomer(context, std::move(repo)); },
+    return {.pickCustomer = [](QWidget *context, Repo repo) { return tesmaro::pickCustomer(context, std::move(repo)); },
             .palette = [](QWidget *context, Repo repo) { return showCommandPalette(context, std::move(repo)); }};
 }
 
@@ -323,27 +324,35 @@ void TesmaroApp::rebuild() {
         _screen = chosen;
         break;
     case Screen::signIn:
-        if (_screen == Screen::signIn && _screenWidget) {
-            static_cast<SignInPage *>(_screenWidget.data())->setLang(_state.lang);
+        if (_screen == Screen::signIn && _signIn) {
+            _signIn->setLang(_state.lang);
             break;
         }
         present(chosen, {}, [&] {
-            return new SignInPage({.startInSignUp = _params.contains(QStringLiteral("signup")),
-                                   .session = _session,
-                                   .onTryConfigurator =
-                                       [self] {
-                                           if (self) {
-                                               self->_state.guest = true;
-                                               self->scheduleRebuild();
-                                           }
-                                       },
-                                   .lang = _state.lang,
-                                   .onLang =
-                                       [self](Lang picked) {
-                                           if (self) {
-                                               self->setLang(picked);
-                                           }
-                                       }});
+            auto *page = new SignInPage({.startInSignUp = _params.contains(QStringLiteral("signup")),
+                                         .session = _session,
+                                         .onTryConfigurator =
+                                             [self] {
+                                                 if (self) {
+                                                     self->_state.guest = true;
+                                                     self->scheduleRebuild();
+                                                 }
+                                             },
+                                         .lang = _state.lang,
+                                         .onLang =
+                                             [self](Lang picked) {
+                                                 if (self) {
+                                                     self->setLang(picked);
+                                                 }
+                                             }});
+            _signIn = page;
+            // The two-pane frame offers the guest configurator beside the form.
+            return new AuthLayout(page, [self] {
+                if (self) {
+                    self->_state.guest = true;
+                    self->scheduleRebuild();
+                }
+            });
         });
         break;
     case Screen::admin:

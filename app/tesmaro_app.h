@@ -8,7 +8,10 @@
 #include "features/catalog/catalog.h"
 #include "features/palette/command_palette.h"
 #include "features/quotes/pick_customer.h"
+#include "features/auth/sign_in_page.h"
+#include "features/shell/app_shell.h"
 #include "l10n/lang.h"
+#include "shared/navigator.h"
 
 #include <QMap>
 #include <QPointer>
@@ -26,8 +29,7 @@ class QVBoxLayout;
 
 namespace tesmaro {
 
-class AppShell;
-class Navigator;
+class SignInPage;
 class StringsScope;
 
 // The root view: it owns the signed-in session, the repository of the current company and the
@@ -160,6 +162,7 @@ private:
     QString _screenKey;
     QPointer<QWidget> _screenWidget;
     QPointer<AppShell> _shell;
+    QPointer<SignInPage> _signIn;
     QPointer<QWidget> _body;
     QString _bodyKey;
     std::optional<QString> _pinLookupFor;

@@ -95,6 +95,15 @@ protected:
         backend.tables().insert("companies", company("c-alfa", "Alfa PVC"));
         backend.tables().insert("companies", company("c-beta", "Beta Alu"));
         backend.tables().insert("companies", company("c-gama", "Gama Dyer", "suspended"));
+        // One profile system each, so that loading a catalogue seeds nothing.
+        for (const char *id : {"c-alfa", "c-beta"}) {
+            backend.tables().insert("systems", {{"id", std::string("s-") + id},
+                                                {"company_id", id},
+                                                {"name", "PVC 70"},
+                                                {"material", "pvc"},
+                                                {"sort", 0},
+                                                {"is_active", true}});
+        }
         backend.onRpc("is_platform_admin", [this](const Json &, const HttpRequest &request) {
             const std::optional<QString> user = auth.userOf(request);
             return Json(user && operators.contains(*user));
@@ -224,10 +233,17 @@ TEST_F(RootTest, AnEmptyOfertaIsNoPortalLink) {
     EXPECT_TRUE(reaches(Screen::signIn));
 }
 
-TEST_F(RootTest, TheSessionLoadsBehindASplashThenSignedOutShowsSignIn) {
+TEST_F(RootTest, AStoredSignInLoadsBehindASplash) {
+    addUser(QStringLiteral("ana@example.com"), "c-alfa");
+    awaitTask(client->signInWithPassword(QStringLiteral("ana@example.com"), kPassword));
     open();
     EXPECT_EQ(seen.front(), Screen::splashLoading);
     EXPECT_NE(findByName<Splash>(app.get(), QStringLiteral("splash")), nullptr);
+    EXPECT_TRUE(reaches(Screen::shell));
+}
+
+TEST_F(RootTest, SignedOutShowsSignIn) {
+    open();
     EXPECT_TRUE(reaches(Screen::signIn));
 }
 
@@ -247,6 +263,7 @@ TEST_F(RootTest, TheGuestConfiguratorStaysUntilACompanyBecomesCurrent) {
     addUser(QStringLiteral("ana@example.com"), "c-alfa");
     open();
     ASSERT_TRUE(reaches(Screen::signIn));
+    ASSERT_TRUE(eventually([&] { return findByName(app.get(), QStringLiteral("tryConfigurator")) != nullptr; }));
     clickByName(app.get(), QStringLiteral("tryConfigurator"));
     ASSERT_TRUE(reaches(Screen::guest));
     EXPECT_TRUE(app->state().guest);
@@ -424,7 +441,8 @@ TEST_F(RootTest, ARefreshKeepsTheCompanyAndAnotherCompanyStartsAfresh) {
     ASSERT_TRUE(app->state().repo);
     EXPECT_EQ(app->state().repo->companyId(), QStringLiteral("c-beta"));
     EXPECT_EQ(app->state().lastCompanyId, QStringLiteral("c-beta"));
-    ASSERT_TRUE(reaches(Screen::shell));
+    EXPECT_FALSE(app->state().catalog);
+    ASSERT_TRUE(eventually([&] { return app->state().catalog && app->screen() == Screen::shell; }));
     EXPECT_NE(std::find(seen.begin(), seen.end(), Screen::splashCatalog), seen.end());
     EXPECT_NE(app->state().catalog, catalog);
 }
