@@ -13,14 +13,14 @@ const std::array<const char *, 9> &elements() {
         R"(<rect x="13" y="11" width="8" height="10" rx="1.5"/><rect x="3" y="15" width="8" height="6" rx="1.5"/>)",
         // 1 quotes: a page with a folded corner and a euro sign
         R"(<path d="M14 3H7a2 2 0 0 0-2 2v14a2 2 0 0 0 2 2h10a2 2 0 0 0 2-2V8z"/><path d="M14 3v5h5"/>)"
-        R"(<path d="M14.5 12.2a3 3 0 1 0 0 4.6"/><path d="M9 13.6h4"/><path d="M9 15.4h4"/>)",
+        R"(<path d="M8.5 8.5h3"/><path d="M15.5 12.2a3.3 3.3 0 1 0 0 5.1"/><path d="M9 14.75h4.5"/>)",
         // 2 customers: two people, the second half behind the first
         R"(<circle cx="9" cy="8" r="3.5"/><path d="M2.5 20a6.5 6.5 0 0 1 13 0"/>)"
         R"(<path d="M15.5 4.7a3.5 3.5 0 0 1 0 6.6"/><path d="M18 14.2a6.5 6.5 0 0 1 3.5 5.8"/>)",
-        // 3 production: an industrial arm on its base, holding a part
-        R"(<path d="M4 21h9"/><path d="M6.5 21v-3h4v3"/><path d="M8.5 18 6 10l9-4"/>)"
-        R"(<circle cx="6" cy="10" r="1.6"/><circle cx="15" cy="6" r="1.6"/><path d="M16.4 7.2 19 10"/>)"
-        R"(<path d="M17.5 11.5l2.8-2.8"/><path d="M21 16.5h-4"/>)",
+        // 3 production: an industrial arm on its base, reaching over with a gripper
+        R"(<rect x="3.5" y="18" width="9" height="3" rx="1"/><path d="M8 18 6.4 11.8"/><circle cx="6" cy="10" r="1.8"/>)"
+        R"(<path d="M7.7 9.2 14.4 6.2"/><circle cx="16" cy="5.5" r="1.6"/><path d="M16 7.1V10"/>)"
+        R"(<path d="M13.5 13.5V10h5v3.5"/>)",
         // 4 stock: a storage box with its lid and a handle
         R"(<rect x="3" y="4" width="18" height="5" rx="1"/><path d="M5 9v10a1.5 1.5 0 0 0 1.5 1.5h11A1.5 1.5 0 0 0 19 19V9"/>)"
         R"(<path d="M10 13h4"/>)",

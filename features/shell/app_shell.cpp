@@ -136,11 +136,10 @@ void AppShell::changeEvent(QEvent *event) {
 }
 
 bool AppShell::event(QEvent *event) {
-    // The window's width decides the layout; it may differ from the shell's own once shown.
+    // A new parent may bring another language and another window, whose width decides the
+    // layout; showing settles both.
     if (event->type() == QEvent::Show || event->type() == QEvent::ParentChange) {
-        if (layoutFor(window()->width()) != _layout) {
-            rebuild();
-        }
+        rebuild();
     }
     return QWidget::event(event);
 }

@@ -14,10 +14,12 @@
 #include "shared/v_paint.h"
 #include "shared/v_segmented.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tesmaro {
@@ -279,6 +281,17 @@ void ShellRail::apply(const AppShell::Config &config, const S &s, bool compact, 
         _width.animateTo(target, kWidthMs, Curve::standard());
     }
 
+    // Qt hands the focus of a hidden widget to the next one as if by Tab, which would ring it;
+    // the focus goes away instead.
+    if (QWidget *focus = QApplication::focusWidget()) {
+        const std::array<QWidget *, 3> wideOnly{_bell, _searchBox, _wideBottom};
+        const std::array<QWidget *, 1> compactOnly{_compactBottom};
+        const auto leaves = [focus](QWidget *leaving) { return leaving == focus || leaving->isAncestorOf(focus); };
+        if (compact ? std::any_of(wideOnly.begin(), wideOnly.end(), leaves)
+                    : std::any_of(compactOnly.begin(), compactOnly.end(), leaves)) {
+            focus->clearFocus();
+        }
+    }
     static_cast<RailTitle *>(_titleBlock)->setCompany(config.companyName);
     _titleBlock->setVisible(!compact);
     _bell->setVisible(!compact);

@@ -87,6 +87,8 @@ protected:
         navigator->setPage(new StringsScope(S(Lang::en), shell));
         navigator->resize(width, height);
         showAndWait(navigator.get());
+        // The pointer rests on the body, away from every entry.
+        QTest::mouseMove(navigator.get(), QPoint(width - 20, height / 2));
         driver.finish();
         return shell;
     }
@@ -616,8 +618,6 @@ TEST_F(ShellTest, GrabsOfTheWideRailInTheDarkPaletteAndTheCompactRail) {
     AppShell::Config c = config({}, 1);
     c.dark = true;
     open(std::move(c), 1280);
-    hover(named(QStringLiteral("shell-nav-4")));
-    driver.finish();
     saveGrab(navigator.get(), QStringLiteral("shell/wide-dark"));
     resizeTo(900);
     driver.finish();
