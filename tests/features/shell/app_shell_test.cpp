@@ -13,6 +13,7 @@
 #include "shared/overlay_layer.h"
 #include "tests/shared/palette_scope.h"
 #include "tests/support/fake_preferences.h"
+#include "tests/support/sign_in_test.h"
 #include "tests/support/task_wait.h"
 #include "tests/support/ui_harness.h"
 
@@ -556,6 +557,51 @@ TEST_F(ShellTest, ThePinEntryWithoutASignedInUserOpensNothing) {
     openDrawer();
     chooseInDrawer(QStringLiteral("shell-drawer-pin"));
     EXPECT_EQ(navigator->layerCount(), 0);
+}
+
+// A signed-in user: the PIN entry opens the PIN settings on the shell's screen.
+class ShellSignedInTest : public SignInTest {
+protected:
+    void TearDown() override {
+        navigator.reset();
+        processEvents();
+        awaitTask(AuthClient::instance().signOut());
+        SignInTest::TearDown();
+    }
+    ManualAnimationDriver driver;
+    std::unique_ptr<Navigator> navigator;
+};
+
+TEST_F(ShellSignedInTest, ThePinEntryOpensThePinSettingsOfTheSignedInUser) {
+    const QString email = QStringLiteral("drita@teuta.al");
+    auth.addUser(email, QStringLiteral("correct horse 7"));
+    awaitTask(AuthClient::instance().signInWithPassword(email, QStringLiteral("correct horse 7")));
+    ASSERT_TRUE(AuthClient::instance().currentSession().has_value());
+
+    navigator = std::make_unique<Navigator>();
+    AppShell::Config c;
+    c.lang = Lang::en;
+    auto *shell = new AppShell(std::move(c));
+    navigator->setPage(new StringsScope(S(Lang::en), shell));
+    navigator->resize(700, 720);
+    showAndWait(navigator.get());
+    click(findByName(navigator.get(), QStringLiteral("shell-bar-more")));
+    driver.finish();
+    QWidget *entry = findByName(navigator->topLayer(), QStringLiteral("shell-drawer-pin"));
+    ASSERT_NE(entry, nullptr);
+    click(entry);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            driver.frame();
+            OverlayLayer *top = navigator->topLayer();
+            return top != nullptr && findByName(top, QStringLiteral("pinSettings")) != nullptr;
+        },
+        5000));
+    EXPECT_EQ(navigator->layerCount(), 1); // the drawer is gone
+    driver.finish();
+    saveGrab(navigator.get(), QStringLiteral("shell/pin-settings"));
+    navigator->topLayer()->dismiss();
+    processEvents();
 }
 
 TEST_F(ShellTest, ANewBodyReplacesAndDeletesTheOldOne) {
