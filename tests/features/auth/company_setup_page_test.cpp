@@ -7,6 +7,7 @@
 #include "features/auth/auth_layout.h"
 #include "l10n/strings_scope.h"
 #include "shared/v_button.h"
+#include "shared/v_label.h"
 #include "shared/v_text_input.h"
 #include "tests/support/company_procedures.h"
 #include "tests/support/sign_in_test.h"
@@ -235,6 +236,39 @@ TEST_F(CompanySetupPageTest, SignOutHereLeavesThePinLockUnlocked) {
     ASSERT_TRUE(eventually([&] { return session->stage() == AuthStage::needsCompany; }));
     EXPECT_FALSE(awaitTask(PinLock::instance().needsUnlock(anaId)));
     awaitTask(PinLock::instance().clear(anaId));
+}
+
+TEST_F(CompanySetupPageTest, TheTextsFollowTheLanguageAndTheInputStays) {
+    struct Case {
+        Lang lang;
+        const char *title;
+        const char *proceed;
+        const char *leave;
+        const char *error;
+    };
+    const Case cases[] = {
+        {Lang::sq, "Krijoni kompaninë tuaj", "Vazhdo", "Dil", "Diçka shkoi keq. Provoni përsëri."},
+        {Lang::sr, "Podesite firmu", "Nastavi", "Odjava", "Nešto nije u redu. Pokušajte ponovo."},
+        {Lang::de, "Set up your company", "Continue", "Sign out",
+         "Etwas ist schiefgelaufen. Bitte versuchen Sie es erneut."},
+        {Lang::en, "Set up your company", "Continue", "Sign out", "Something went wrong. Please try again."},
+    };
+    CompanySetupPage *page = open();
+    type(page, "companyName", QStringLiteral("Alfa PVC"));
+    backend.fault("POST", "/rest/v1/rpc/create_company", Fault::respond(500, {{"message", "boom"}}));
+    clickByName(page, QStringLiteral("continue"));
+    ASSERT_TRUE(eventually([&] { return !page->busy(); }));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.proceed);
+        host->setS(S(c.lang));
+        processEvents();
+        EXPECT_EQ(requireByName<VLabel>(page, QStringLiteral("title"))->text(), QString::fromUtf8(c.title));
+        EXPECT_EQ(requireByName<VButton>(page, QStringLiteral("continue"))->label(), QString::fromUtf8(c.proceed));
+        EXPECT_EQ(requireByName<VButton>(page, QStringLiteral("signOut"))->label(), QString::fromUtf8(c.leave));
+        EXPECT_EQ(page->error(), QString::fromUtf8(c.error));
+        EXPECT_EQ(edit(page, "companyName")->text(), QStringLiteral("Alfa PVC"));
+    }
+    saveGrab(host.get(), QStringLiteral("auth/company_setup_error_900_en"));
 }
 
 TEST_F(CompanySetupPageTest, GrabsAtTwoWidthsInBothPalettes) {
