@@ -94,6 +94,11 @@ CompanySetupPage::CompanySetupPage(AppSession *session, QWidget *parent) : QWidg
 QString CompanySetupPage::error() const { return _failed ? _errorLabel->text() : QString(); }
 
 void CompanySetupPage::_submit() {
+    // Enter in the phone field reaches here while the button is disabled; a second call would
+    // create a second company.
+    if (_busy) {
+        return;
+    }
     const QString name = _name->text();
     if (name.trimmed().isEmpty()) {
         return;
