@@ -619,6 +619,8 @@ TEST_F(RootTest, AFailedQuoteCreationShowsTheGenericToast) {
     open({{QStringLiteral("lang"), QStringLiteral("en")}});
     signIn(QStringLiteral("ana@example.com"));
     ASSERT_TRUE(reaches(Screen::shell));
+    QTest::qWait(300);
+    saveGrab(app.get(), QStringLiteral("root/english_shell"));
     backend.fault("POST", "/rest/v1/rpc/create_quote_with_id", Fault::respond(500, Json{{"code", "XX000"}, {"message", "boom"}}));
     picker->pick = CustomerPick{false, std::nullopt};
     app->_go(0);
@@ -652,6 +654,7 @@ TEST_P(DeleteAccountTest, TheLocalizedWordConfirms) {
     signIn(QStringLiteral("ana@example.com"));
     ASSERT_TRUE(reaches(Screen::shell));
     procedures.refuseDeletion(c.refusal);
+    QTest::qWait(300);
     auto outcome = std::make_shared<TaskOutcome<void>>();
     QCoro::Task<> running = captureOutcome(app->_deleteAccount(), outcome);
     auto *input = findByName<QWidget>(app->navigator(), QStringLiteral("deleteWord"));
