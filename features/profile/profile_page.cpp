@@ -24,12 +24,14 @@
 #include "shared/v_toggle_switch.h"
 
 #include <QDebug>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 #include <stdexcept>
 #include <utility>
@@ -139,6 +141,57 @@ private:
     VIcon _icon;
 };
 
+// Holds one column at most `maxWidth` wide, centred, with an even margin around it; tall
+// enough for the column at the width it gets.
+class CentredColumn final : public QWidget {
+public:
+    CentredColumn(QWidget *column, int maxWidth) : _column(column), _maxWidth(maxWidth) {
+        column->setParent(this);
+    }
+    void setMargin(int margin) {
+        if (margin == _margin) return;
+        _margin = margin;
+        updateGeometry();
+        place();
+    }
+
+    [[nodiscard]] bool hasHeightForWidth() const override { return true; }
+    [[nodiscard]] int heightForWidth(int width) const override {
+        return columnHeight(columnWidth(width)) + 2 * _margin;
+    }
+    [[nodiscard]] QSize sizeHint() const override {
+        const int width = std::min(_maxWidth, _column->sizeHint().width()) + 2 * _margin;
+        return {width, heightForWidth(width)};
+    }
+    [[nodiscard]] QSize minimumSizeHint() const override { return {0, 0}; }
+
+protected:
+    void resizeEvent(QResizeEvent *) override { place(); }
+    bool event(QEvent *event) override {
+        if (event->type() == QEvent::LayoutRequest) {
+            updateGeometry();
+            place();
+        }
+        return QWidget::event(event);
+    }
+
+private:
+    [[nodiscard]] int columnWidth(int width) const { return std::max(0, std::min(_maxWidth, width - 2 * _margin)); }
+    [[nodiscard]] int columnHeight(int width) const {
+        const int forWidth = _column->hasHeightForWidth() ? _column->heightForWidth(width) : -1;
+        return forWidth >= 0 ? forWidth : _column->sizeHint().height();
+    }
+    void place() {
+        const int width = columnWidth(this->width());
+        const int height = std::max(columnHeight(width), this->height() - 2 * _margin);
+        _column->setGeometry((this->width() - width) / 2, _margin, width, height);
+    }
+
+    QWidget *_column;
+    int _maxWidth;
+    int _margin = 24;
+};
+
 QString pinLineText(const S &s, bool on) {
     return on ? s.t(QStringLiteral("Aktiv në këtë pajisje"), QStringLiteral("On for this device"),
                     QStringLiteral("Uključen na ovom uređaju"))
@@ -221,16 +274,9 @@ void ProfilePage::build() {
     static_cast<QVBoxLayout *>(layout())->insertWidget(0, header);
     if (layout()->indexOf(_scroll) < 0) layout()->addWidget(_scroll);
 
-    auto *content = new QWidget;
-    auto *centre = new QHBoxLayout(content);
-    centre->setSpacing(0);
-    centre->addStretch(1);
     auto *list = new QWidget;
     list->setObjectName(QStringLiteral("profileList"));
-    list->setMaximumWidth(kMaxWidth);
-    list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    centre->addWidget(list, 100);
-    centre->addStretch(1);
+    auto *content = new CentredColumn(list, kMaxWidth);
     auto *column = new QVBoxLayout(list);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(kPanelGap);
@@ -364,7 +410,7 @@ void ProfilePage::rebuild() {
 void ProfilePage::placeList() {
     if (!_list) return;
     const int margin = window()->width() >= kNarrowBelow ? kWideMargin : kNarrowMargin;
-    _list->layout()->setContentsMargins(margin, margin, margin, margin);
+    static_cast<CentredColumn *>(_list.data())->setMargin(margin);
 }
 
 QCoro::Task<> ProfilePage::loadPin() {
