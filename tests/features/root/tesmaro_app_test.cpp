@@ -705,6 +705,35 @@ TEST_F(RootTest, CancellingTheDeletionDeletesNothing) {
     EXPECT_TRUE(procedures.deletedAccounts().empty());
 }
 
+// --- the real screens inside the root ----------------------------------------------------
+
+TEST_F(RootTest, TheDashboardThePaletteAndTheProfileShowInsideTheRoot) {
+    addUser(QStringLiteral("ana@example.com"), "c-alfa", "owner", {{"full_name", "Ana Berisha"}});
+    backend.tables().insert("customers", {{"id", "cu-1"}, {"company_id", "c-alfa"}, {"name", "Besa Krasniqi"},
+                                          {"kind", "person"}, {"phone", "+383 44 123 456"}});
+    open({{QStringLiteral("lang"), QStringLiteral("en")}}, TesmaroApp::Services::real());
+    signIn(QStringLiteral("ana@example.com"));
+    ASSERT_TRUE(reaches(Screen::shell));
+    QTest::qWait(500);
+    EXPECT_NE(findByName(app->screenWidget(), QStringLiteral("moduleBody")), nullptr);
+    saveGrab(app.get(), QStringLiteral("root/dashboard_shell"));
+
+    QTest::keyClick(app->screenWidget(), Qt::Key_K, Qt::ControlModifier);
+    ASSERT_TRUE(eventually([&] { return app->navigator()->layerCount() == 1; }));
+    EXPECT_TRUE(app->state().paletteOpen);
+    QTest::qWait(400);
+    saveGrab(app.get(), QStringLiteral("root/palette_open"));
+    QTest::keyClick(app->navigator()->topLayer(), Qt::Key_Escape);
+    ASSERT_TRUE(eventually([&] { return !app->state().paletteOpen; }));
+    EXPECT_EQ(app->state().moduleIndex, 0);
+
+    ASSERT_TRUE(eventually([&] { return app->navigator()->layerCount() == 0; }));
+    app->_openProfile();
+    ASSERT_TRUE(eventually([&] { return app->navigator()->layerCount() == 1; }));
+    QTest::qWait(400);
+    saveGrab(app.get(), QStringLiteral("root/profile"));
+}
+
 // --- palette shortcut --------------------------------------------------------------------
 
 class PaletteKeyTest : public RootTest {
