@@ -447,6 +447,26 @@ TEST_F(RootTest, ARefreshKeepsTheCompanyAndAnotherCompanyStartsAfresh) {
     EXPECT_NE(app->state().catalog, catalog);
 }
 
+TEST_F(RootTest, ALateCatalogueOfThePreviousCompanyIsNotInstalled) {
+    const QString id = addUser(QStringLiteral("ana@example.com"), "c-alfa");
+    // The first company's catalogue is slow to come.
+    backend.fault("GET", "/rest/v1/systems", Fault::delay(1500, 1));
+    open();
+    signIn(QStringLiteral("ana@example.com"));
+    ASSERT_TRUE(reaches(Screen::splashCatalog));
+    backend.tables().clear("memberships");
+    join(id, "c-beta", "owner");
+    awaitTask(app->session().refresh());
+    ASSERT_TRUE(eventually([&] { return app->state().catalog != nullptr; }));
+    ASSERT_FALSE(app->state().catalog->systemsRaw().empty());
+    EXPECT_EQ(app->state().catalog->systemsRaw()[0].id, "s-c-beta");
+    // Once the slow load has ended too.
+    QTest::qWait(2000);
+    ASSERT_FALSE(app->state().catalog->systemsRaw().empty());
+    EXPECT_EQ(app->state().catalog->systemsRaw()[0].id, "s-c-beta");
+    EXPECT_EQ(Catalog::current(), app->state().catalog);
+}
+
 TEST_F(RootTest, SigningOutDropsRepositoryAndCatalogueButKeepsTheModule) {
     addUser(QStringLiteral("ana@example.com"), "c-alfa");
     open();
