@@ -196,6 +196,7 @@ TEST_F(ShellTest, TheRailMovesBetweenItsWidthsOverTheAnimationAndTheBodyFollows)
     EXPECT_GT(halfway, 56);
     EXPECT_LT(halfway, 232);
     EXPECT_EQ(named(QStringLiteral("body"))->x(), halfway);
+    saveGrab(navigator.get(), QStringLiteral("shell/rail-halfway"));
     driver.advance(110);
     EXPECT_EQ(shell->railWidth(), 56);
     EXPECT_EQ(named(QStringLiteral("body"))->x(), 56);
