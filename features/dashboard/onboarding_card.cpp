@@ -98,7 +98,6 @@ OnboardingCard::OnboardingCard(Config config, QWidget *parent) : QWidget(parent)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
 std::vector<_Step> OnboardingCard::steps() const {

@@ -339,7 +339,7 @@ TEST_P(DashboardGrab, Saves) {
         backend.tables().insert("orders", {{"id", "o-2"}, {"company_id", kCompany.toStdString()}, {"status", "cutting"}});
         measurements(3);
     }
-    show(page(), c.width, 1250);
+    show(page(), c.width, c.width > 700 ? 1750 : 2500);
     ASSERT_NE(loaded(), nullptr);
     auto *card = findByName<OnboardingCard>(window.get(), QStringLiteral("dashboard-onboarding"));
     ASSERT_NE(card, nullptr);

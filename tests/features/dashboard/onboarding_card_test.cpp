@@ -7,6 +7,7 @@
 #include "shared/v_label.h"
 #include "tests/features/dashboard/dashboard_fixture.h"
 
+#include <QBoxLayout>
 #include <QTest>
 
 namespace tesmaro::test {
@@ -31,6 +32,8 @@ protected:
     OnboardingCard *loaded(bool withTeam = true) {
         OnboardingCard *view = card(withTeam);
         show(view, 900, 1000);
+        // The card at the top, as on the dashboard, where the figures take the rest.
+        static_cast<QBoxLayout *>(window->layout())->addStretch(1);
         EXPECT_TRUE(QTest::qWaitFor([view] { return view->onboarding().has_value(); }, 5000));
         processEvents();
         return view;
