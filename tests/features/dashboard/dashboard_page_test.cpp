@@ -308,6 +308,44 @@ TEST_F(DashboardPageTest, AFailedLoadShowsTheErrorLineAndLeavesTheHeaderUsable) 
     EXPECT_EQ(calls.newQuotes, 1);
 }
 
+// --- narrow window -----------------------------------------------------------------------------
+
+struct WidthCase {
+    int window;
+    int side;      // space left and right of the blocks
+    int tileWidth; // each figure tile
+};
+void PrintTo(const WidthCase &c, std::ostream *os) { *os << c.window << " px"; }
+
+class DashboardWidth : public DashboardPageTest, public ::testing::WithParamInterface<WidthCase> {};
+
+TEST_P(DashboardWidth, BelowSevenHundredPixelsTheSidesNarrowAndTilesTakeTheFullWidth) {
+    const WidthCase &c = GetParam();
+    newCompany();
+    measurements(1);
+    show(page(), c.window, 900);
+    ASSERT_NE(loaded(), nullptr);
+    auto *banner = requireByName<MeasurementsBanner>(window.get(), QStringLiteral("dashboard-measurements"));
+    ASSERT_TRUE(QTest::qWaitFor([banner] { return banner->isVisible(); }, 3000));
+    processEvents();
+    EXPECT_EQ(banner->contentsRect().left(), c.side);
+    EXPECT_EQ(banner->width() - banner->contentsRect().right() - 1, c.side);
+    auto *card = findByName<QWidget>(window.get(), QStringLiteral("onboarding-frame"));
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->mapTo(window.get(), QPoint(0, 0)).x(), c.side);
+    const auto shown = tiles();
+    ASSERT_EQ(shown.size(), 5u);
+    for (FigureTile *tile : shown) EXPECT_EQ(tile->width(), c.tileWidth);
+    // The first tile and the last one, which starts a run of its own, stand at the side.
+    EXPECT_EQ(shown.front()->mapTo(window.get(), QPoint(0, 0)).x(), c.side);
+    EXPECT_EQ(shown.back()->mapTo(window.get(), QPoint(0, 0)).x(), c.side);
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, DashboardWidth,
+                         ::testing::Values(WidthCase{600, 16, 568}, WidthCase{699, 16, 667}, WidthCase{700, 24, 230},
+                                           WidthCase{1200, 24, 230}),
+                         [](const auto &info) { return std::to_string(info.param.window); });
+
 // --- grabs -------------------------------------------------------------------------------------
 
 struct GrabCase {

@@ -294,6 +294,28 @@ TEST_F(OnboardingCardTest, AMissingCompanyRowHidesTheCard) {
     EXPECT_EQ(companyWrites(), 0);
 }
 
+TEST_F(OnboardingCardTest, TheFourReadsRunAtTheSameTime) {
+    company(kComplete);
+    members(1);
+    // The company row never comes; the other three reads go out all the same.
+    backend.fault("GET", "/rest/v1/companies", Fault::hang());
+    backend.clearRequests();
+    OnboardingCard *view = card();
+    show(view, 900, 600);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return backend.requests().size() >= 4; }, 5000));
+    QStringList tables;
+    for (const LoggedRequest &r : backend.requests()) {
+        tables << QString::fromUtf8(r.request.path()).section(QLatin1Char('/'), 3, 3).section(QLatin1Char('?'), 0, 0);
+        if (tables.last() == QLatin1String("companies")) {
+            EXPECT_NE(r.state, LoggedRequest::State::Answered);
+        }
+    }
+    tables.sort();
+    EXPECT_EQ(tables, QStringList({"companies", "company_assets", "memberships", "quotes"}));
+    EXPECT_FALSE(view->onboarding().has_value());
+    EXPECT_FALSE(view->showing());
+}
+
 TEST_F(OnboardingCardTest, EveryReadIsScopedByTheCompany) {
     company(kComplete);
     logo();
