@@ -101,6 +101,7 @@ OnboardingCard::OnboardingCard(Config config, QWidget *parent) : QWidget(parent)
 }
 
 std::vector<_Step> OnboardingCard::steps() const {
+    // Reading the language registers the card for its changes, hence the cast.
     const S s = StringsX::s(const_cast<OnboardingCard *>(this));
     const auto tab = [onCatalogTab = _config.onCatalogTab](int index) -> std::function<void()> {
         if (!onCatalogTab) return {};

@@ -308,6 +308,34 @@ TEST_F(DashboardPageTest, AFailedLoadShowsTheErrorLineAndLeavesTheHeaderUsable) 
     EXPECT_EQ(calls.newQuotes, 1);
 }
 
+TEST_F(DashboardPageTest, ANewLanguageRebuildsThePageAndAsksTheBannerAgain) {
+    company({});
+    measurements(5);
+    show(page(), 1200, 900, Lang::en);
+    ASSERT_NE(loaded(), nullptr);
+    auto *banner = requireByName<MeasurementsBanner>(window.get(), QStringLiteral("dashboard-measurements"));
+    ASSERT_TRUE(QTest::qWaitFor([banner] { return banner->isVisible(); }, 3000));
+    backend.clearRequests();
+    window->setS(S(Lang::sr));
+    processEvents();
+    QPointer<MeasurementsBanner> rebuilt;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (auto *b : window->findChildren<MeasurementsBanner *>()) {
+            if (b != banner && b->isVisible()) rebuilt = b;
+        }
+        return !rebuilt.isNull();
+    }, 3000));
+    EXPECT_EQ(rebuilt->text(), QStringLiteral("5 novih merenja sa terena čeka ponudu."));
+    int visits = 0;
+    for (const QByteArray &line : backend.requestLines()) visits += line.startsWith("GET /rest/v1/visits") ? 1 : 0;
+    EXPECT_EQ(visits, 1);
+    QStringList labels;
+    for (auto *button : window->findChildren<VButton *>(QStringLiteral("dashboard-new-quote"))) {
+        if (button->isVisible()) labels << button->label();
+    }
+    EXPECT_EQ(labels, QStringList({"Nova ponuda"}));
+}
+
 // --- narrow window -----------------------------------------------------------------------------
 
 struct WidthCase {
