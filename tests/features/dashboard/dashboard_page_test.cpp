@@ -83,6 +83,13 @@ protected:
                                            {"kind", "measurement"}, {"sent_at", "2026-12-09T09:00:00Z"}, {"quote_id", "q-1"}});
     }
 
+    [[nodiscard]] bool visitsAnswered() const {
+        for (const LoggedRequest &r : backend.requests()) {
+            if (r.request.path().endsWith("/visits") && r.state != LoggedRequest::State::Pending) return true;
+        }
+        return false;
+    }
+
     // A company that has just started: details filled in, one member, no quote.
     void newCompany() {
         company({{"address", "Rr. Dardania 12"}, {"phone", "+383 44 123 456"}, {"onboarding", nullptr}});
@@ -148,10 +155,14 @@ TEST_P(DashboardBanner, ShowsTheWaitingMeasurementsInTheirNumber) {
     ASSERT_NE(loaded(), nullptr);
     auto *banner = requireByName<MeasurementsBanner>(window.get(), QStringLiteral("dashboard-measurements"));
     ASSERT_NE(banner, nullptr);
-    // The count is asked alongside the figures; give its answer time to arrive.
-    QTest::qWait(50);
-    (void)QTest::qWaitFor([banner] { return banner->isVisible(); }, 300);
     const QString expected = QString::fromUtf8(c.text);
+    if (expected.isEmpty()) {
+        // The count is asked alongside the figures: wait for its answer to be sent and read.
+        ASSERT_TRUE(QTest::qWaitFor([this] { return visitsAnswered(); }, 5000));
+        QTest::qWait(20);
+    } else {
+        ASSERT_TRUE(QTest::qWaitFor([banner] { return banner->isVisible(); }, 5000));
+    }
     EXPECT_EQ(banner->isVisible(), !expected.isEmpty());
     EXPECT_EQ(banner->text(), expected);
     if (banner->isVisible()) {
