@@ -405,7 +405,11 @@ void ProfilePage::rebuild() {
     _pinState->setText(pinLineText(s, _pinOn));
     // A button takes its caption when made: a new one when the PIN state changed.
     if (!_pinButton || _pinButtonOn != _pinOn) {
-        delete _pinButton.data();
+        // The old one may be running its own tap: it goes once the tap is over.
+        if (_pinButton) {
+            _pinButton->hide();
+            _pinButton->deleteLater();
+        }
         _pinButton = new VButton(
             {.label = pinButtonText(s, _pinOn), .onPressed = [this] { changePin(); }, .kind = VButtonKind::secondary});
         _pinButton->setObjectName(QStringLiteral("pinButton"));
@@ -447,6 +451,7 @@ QCoro::Task<> ProfilePage::changePin() {
 }
 
 QCoro::Task<> ProfilePage::_saveName() {
+    if (_saving) co_return;
     QPointer<ProfilePage> self(this);
     _saving = true;
     rebuild();

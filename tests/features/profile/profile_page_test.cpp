@@ -251,6 +251,18 @@ TEST_F(ProfileTest, SavingStoresTheTrimmedNameAtTheSignInServiceThenInProfiles) 
     EXPECT_EQ(session->user()->fullName(), QStringLiteral("Ana  Berisha"));
 }
 
+TEST_F(ProfileTest, ASecondSaveWhileOneRunsIsNotStarted) {
+    ProfilePage *page = open();
+    backend.fault("PUT", "/auth/v1/user", Fault::delay(100));
+    typeName(QStringLiteral("Ana Berisha"));
+    backend.clearRequests();
+    QCoro::Task<> first = page->_saveName();
+    QCoro::Task<> second = page->_saveName();
+    EXPECT_TRUE(second.isReady());
+    ASSERT_TRUE(eventually([&] { return first.isReady(); }));
+    EXPECT_EQ(nameWrites(), (QStringList{"PUT /auth/v1/user", "PATCH /rest/v1/profiles"}));
+}
+
 TEST_F(ProfileTest, AnEmptyFieldIsSavedAsAnEmptyName) {
     ProfilePage *page = open({.metadata = {{"full_name", "Ana Berisha"}}});
     typeName(QStringLiteral("   "));
