@@ -6,6 +6,7 @@
 #include "shared/v_search_field.h"
 #include "tests/shared/dialog_screen.h"
 #include "tests/support/company_backend_test.h"
+#include "tests/support/qt_printers.h"
 #include "tests/support/task_wait.h"
 
 #include <QApplication>
@@ -222,6 +223,19 @@ TEST_F(CommandPaletteTest, AFailedLoadLeavesOnlyItsSectionEmpty) {
         EXPECT_TRUE(std::holds_alternative<std::monostate>(result()));
         screen.reset();
     }
+}
+
+TEST_F(CommandPaletteTest, TheQuotesDoNotWaitForTheCustomers) {
+    const Json ana = addCustomer("Ana Berisha");
+    addQuote("Q-0200", "viewed", ana["id"]);
+    backend.fault("GET", "/rest/v1/customers", Fault::hang());
+    open();
+    type(QStringLiteral("ana"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !entryTexts().isEmpty(); }, 3000));
+    EXPECT_EQ(entryTexts(), QStringList{"Q-0200 · Ana Berisha"});
+    EXPECT_TRUE(palette()->customers().empty());
+    QTest::keyClick(palette()->searchField()->lineEdit(), Qt::Key_Escape);
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(result()));
 }
 
 TEST_F(CommandPaletteTest, ItSitsHalfwayBetweenTheCentreAndTheTopWithinItsLimits) {
