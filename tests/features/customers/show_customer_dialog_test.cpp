@@ -111,6 +111,7 @@ TEST_F(CustomerDialogTest, AFailedSaveKeepsTheValuesAndCanBeRepeated) {
     EXPECT_EQ(error(), QStringLiteral("Something went wrong. Please try again."));
     EXPECT_FALSE(requireByName<VButton>(screen->dialog(), QStringLiteral("customerSave"))->busy());
     EXPECT_EQ(field("customerName")->text(), QStringLiteral("Arben"));
+    processEvents();
     saveGrab(screen->scope.get(), QStringLiteral("customers/customer_dialog_failed"));
     press("customerSave");
     const std::optional<Customer> saved = result();
