@@ -5,6 +5,7 @@
 #include "shared/v_label.h"
 #include "shared/v_search_field.h"
 #include "tests/shared/dialog_screen.h"
+#include "tests/shared/palette_scope.h"
 #include "tests/support/company_backend_test.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/task_wait.h"
@@ -146,6 +147,21 @@ TEST_F(CommandPaletteTest, AQueryHittingCustomersAndQuotesListsBoth) {
     ASSERT_TRUE(std::holds_alternative<QuoteRow>(chosen));
     EXPECT_EQ(std::get<QuoteRow>(chosen).number, "Q-0008");
     EXPECT_EQ(screen->layers(), 0);
+}
+
+TEST_F(CommandPaletteTest, DarkGrabOfAQueryHittingEverySection) {
+    PaletteScope dark(VColors::darkPalette());
+    const Json fiona = addCustomer("Fiona Finca", {{"phone", "044 100 200"}});
+    addQuote("F-0001", "converted", fiona["id"]);
+    addQuote("FI-0002", "expired");
+    open();
+    ASSERT_TRUE(loaded(1, 2));
+    type(QStringLiteral("fi"));
+    EXPECT_EQ(headers(), (QStringList{"GO TO", "CUSTOMERS", "QUOTES"}));
+    EXPECT_EQ(entryTexts(), (QStringList{"Field", "Finance", "Fiona Finca", "FI-0002 · No customer", "F-0001 · Fiona Finca"}));
+    saveGrab(screen->scope.get(), QStringLiteral("palette/palette_dark_every_section"));
+    QTest::keyClick(palette()->searchField()->lineEdit(), Qt::Key_Escape);
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(result()));
 }
 
 TEST_F(CommandPaletteTest, ACustomerFoundByPartOfThePhoneAnswersThatCustomer) {
