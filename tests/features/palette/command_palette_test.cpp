@@ -24,8 +24,8 @@ using namespace std::chrono_literals;
 
 class CommandPaletteTest : public CompanyBackendTest {
 protected:
-    void open(Lang lang = Lang::en) {
-        screen = std::make_unique<DialogScreen>(lang, QSize(900, 640));
+    void open(Lang lang = Lang::en, QSize size = {900, 640}) {
+        screen = std::make_unique<DialogScreen>(lang, size);
         answer.emplace(showCommandPalette(screen->navigator, repo));
         processEvents();
     }
@@ -160,6 +160,19 @@ TEST_F(CommandPaletteTest, DarkGrabOfAQueryHittingEverySection) {
     EXPECT_EQ(headers(), (QStringList{"GO TO", "CUSTOMERS", "QUOTES"}));
     EXPECT_EQ(entryTexts(), (QStringList{"Field", "Finance", "Fiona Finca", "FI-0002 · No customer", "F-0001 · Fiona Finca"}));
     saveGrab(screen->scope.get(), QStringLiteral("palette/palette_dark_every_section"));
+    QTest::keyClick(palette()->searchField()->lineEdit(), Qt::Key_Escape);
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(result()));
+}
+
+TEST_F(CommandPaletteTest, LongTextsAreCutInANarrowWindow) {
+    const Json company = addCustomer("Ndërmarrja e Dyerve dhe Dritareve të Kosovës Lindore Sh.p.k.");
+    addQuote("Q-2026-000123", "rejected", company["id"]);
+    open(Lang::sq, QSize(420, 560));
+    ASSERT_TRUE(loaded(1, 1));
+    EXPECT_EQ(palette()->geometry().width(), 388);
+    type(QStringLiteral("dritare"));
+    EXPECT_EQ(headers(), (QStringList{"KLIENTËT", "OFERTA"}));
+    saveGrab(screen->scope.get(), QStringLiteral("palette/palette_narrow_long_texts"));
     QTest::keyClick(palette()->searchField()->lineEdit(), Qt::Key_Escape);
     EXPECT_TRUE(std::holds_alternative<std::monostate>(result()));
 }
