@@ -9,9 +9,10 @@
 #include "shared/v_text_input.h"
 
 #include <QEvent>
-#include <QLineEdit>
 #include <QPointer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tesmaro {
 
@@ -60,7 +61,7 @@ CompanySetupPage::CompanySetupPage(AppSession *session, QWidget *parent) : QWidg
         return label;
     };
     _nameLabel = caption("companyNameLabel");
-    _name = new VTextInput({.inputHints = Qt::ImhNoPredictiveText}, _form);
+    _name = new VTextInput({}, _form);
     _name->setObjectName(QStringLiteral("companyName"));
     _column->addWidget(makeRow(_nameLabel, _name, _form));
 

@@ -80,7 +80,8 @@ class FigureRow : public QWidget {
 public:
     explicit FigureRow(std::vector<FigureTile *> tiles, QWidget *parent = nullptr) : QWidget(parent), _tiles(std::move(tiles)) {
         for (FigureTile *tile : _tiles) tile->setParent(this);
-        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        // Not Fixed: a fixed height would be the hint's, one run of tiles, on every width.
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         policy.setHeightForWidth(true);
         setSizePolicy(policy);
     }
@@ -161,13 +162,12 @@ QWidget *recentTable(QWidget *context, const S &s, const std::vector<QuoteRow> &
 }
 
 // What the loader shows: the tiles, the section label and the recent quotes (or the empty
-// state), scrolling, with side paddings that follow the window's width.
-class FiguresView : public VScrollArea {
+// state), with side paddings that follow the window's width.
+class FiguresView : public QWidget {
 public:
-    FiguresView(QWidget *context, const Figures &value, const DashboardPage::Config &config) : VScrollArea(nullptr) {
+    FiguresView(QWidget *context, const Figures &value, const DashboardPage::Config &config) {
         const S s = StringsX::s(context);
-        auto *content = new QWidget;
-        _column = new QVBoxLayout(content);
+        _column = new QVBoxLayout(this);
         _column->setSpacing(0);
         auto *tiles = new FigureRow(tilesOf(s, value.first));
         tiles->setObjectName(QStringLiteral("dashboard-figures"));
@@ -188,14 +188,13 @@ public:
             _column->addWidget(table);
         }
         _column->addStretch(1);
-        setContent(content);
         pad();
     }
 
 protected:
     void resizeEvent(QResizeEvent *event) override {
         pad();
-        VScrollArea::resizeEvent(event);
+        QWidget::resizeEvent(event);
     }
 
 private:
@@ -244,20 +243,29 @@ void DashboardPage::build() {
     header->setObjectName(QStringLiteral("dashboard-header"));
     column->addWidget(header);
 
+    // Below the header everything scrolls as one: a long checklist must not squeeze the figures
+    // out of sight on a short window.
+    auto *scroll = new VScrollArea(_content);
+    scroll->setObjectName(QStringLiteral("dashboard-scroll"));
+    auto *body = new QWidget;
+    auto *blocks = new QVBoxLayout(body);
+    blocks->setContentsMargins(0, 0, 0, 0);
+    blocks->setSpacing(0);
+
     _card = nullptr;
     if (_config.onCatalogTab) {
         _card = new OnboardingCard({.companyId = _config.repo.companyId(),
                                     .onCatalogTab = _config.onCatalogTab,
                                     .onTeam = _config.onAddStaff,
                                     .onNewQuote = _config.onNewQuote},
-                                   _content);
+                                   body);
         _card->setObjectName(QStringLiteral("dashboard-onboarding"));
-        column->addWidget(_card);
+        blocks->addWidget(_card);
     }
 
-    _banner = new MeasurementsBanner(_config.onMeasurements, _content);
+    _banner = new MeasurementsBanner(_config.onMeasurements, body);
     _banner->setObjectName(QStringLiteral("dashboard-measurements"));
-    column->addWidget(_banner);
+    blocks->addWidget(_banner);
 
     const Repo repo = _config.repo;
     auto *loader = new Loader<Figures>(
@@ -265,9 +273,11 @@ void DashboardPage::build() {
         [config = _config](QWidget *context, const Figures &value, std::function<void()>) -> QWidget * {
             return new FiguresView(context, value, config);
         },
-        {}, _content);
+        {}, body);
     loader->setObjectName(QStringLiteral("dashboard-loader"));
-    column->addWidget(loader, 1);
+    blocks->addWidget(loader, 1);
+    scroll->setContent(body);
+    column->addWidget(scroll, 1);
 
     pad();
     askMeasurements(_banner);

@@ -18,7 +18,9 @@ class OnboardingCard;
 
 // Module 0 of the shell: the company's name with the two main actions, the set-up checklist for
 // owners and admins, a banner while site measurements wait for a quote, five figures of the
-// company and its eight most recent quotes. It keeps no state; the root builds it anew.
+// company and its eight most recent quotes. It keeps no state; the root builds it anew. Its
+// content is made when it is first shown (and again on a language change), so its texts are
+// those of the screen it is on.
 class DashboardPage : public QWidget {
     Q_OBJECT
 public:

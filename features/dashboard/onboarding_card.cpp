@@ -98,10 +98,10 @@ OnboardingCard::OnboardingCard(Config config, QWidget *parent) : QWidget(parent)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
 std::vector<_Step> OnboardingCard::steps() const {
+    // Reading the language registers the card for its changes, hence the cast.
     const S s = StringsX::s(const_cast<OnboardingCard *>(this));
     const auto tab = [onCatalogTab = _config.onCatalogTab](int index) -> std::function<void()> {
         if (!onCatalogTab) return {};

@@ -14,6 +14,7 @@
 #include "shared/v_search_field.h"
 
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -30,6 +31,8 @@ constexpr int kIconSize = 17;
 constexpr int kIconGap = 12;
 constexpr int kHintGap = 12;
 constexpr int kListPaddingY = 6;
+constexpr int kHeaderTop = 10;
+constexpr int kHeaderBottom = 4;
 
 // A one-pixel divider in the hairline colour.
 class Hairline : public QWidget {
@@ -90,8 +93,10 @@ QWidget *sectionsView(const std::vector<PaletteSection> &sections) {
         auto *header = new VLabel(section.header.toUpper(), VText::overline, &VColors::textMuted);
         header->setObjectName(QStringLiteral("paletteHeader"));
         header->setMaxLines(1);
-        header->setContentsMargins(kPaddingX, 12, kPaddingX, 6);
-        column->addWidget(header);
+        auto *headerRow = new QHBoxLayout();
+        headerRow->setContentsMargins(kPaddingX, kHeaderTop, kPaddingX, kHeaderBottom);
+        headerRow->addWidget(header);
+        column->addLayout(headerRow);
         for (const PaletteSection::Entry &entry : section.entries) {
             auto *row = new EntryRow(entry);
             row->setObjectName(QStringLiteral("paletteEntry"));

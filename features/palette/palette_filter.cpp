@@ -1,6 +1,6 @@
 #include "features/palette/palette_filter.h"
 
-#include "features/palette/palette_icons.h"
+#include "shared/module_icons.h"
 #include "shared/v_icons.h"
 
 namespace tesmaro {
@@ -36,7 +36,7 @@ PaletteSection modules(const QString &q, const S &s) {
     for (int index = 0; index < PaletteFilter::kModules; ++index) {
         const QString text = PaletteFilter::moduleText(index, s);
         if (text.toLower().contains(q)) {
-            section.entries.push_back({PaletteIcons::module(index), text, {}, index});
+            section.entries.push_back({ModuleIcons::of(index), text, {}, index});
         }
     }
     return section;
@@ -48,7 +48,7 @@ PaletteSection customerSection(const QString &q, const std::vector<Customer> &cu
     for (const Customer &customer : customers) {
         if (static_cast<int>(section.entries.size()) >= PaletteFilter::kLimit) break;
         if (customerMatches(customer, q)) {
-            section.entries.push_back({PaletteIcons::person(), QString::fromStdString(customer.name), hint, customer});
+            section.entries.push_back({VIcons::person(), QString::fromStdString(customer.name), hint, customer});
         }
     }
     return section;
@@ -60,7 +60,7 @@ PaletteSection quoteSection(const QString &q, const std::vector<QuoteRow> &quote
         if (static_cast<int>(section.entries.size()) >= PaletteFilter::kLimit) break;
         if (quoteMatches(quote, q)) {
             const QString who = quote.customer.has_value() ? QString::fromStdString(quote.customer->name) : s.noCustomer();
-            section.entries.push_back({PaletteIcons::quote(), QString::fromStdString(quote.number) + QStringLiteral(" · ") + who,
+            section.entries.push_back({ModuleIcons::of(1), QString::fromStdString(quote.number) + QStringLiteral(" · ") + who,
                                        s.quoteStatus(QString::fromStdString(quote.status)), quote});
         }
     }

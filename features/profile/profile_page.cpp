@@ -237,20 +237,25 @@ QString ProfilePage::initials(const QString &name, const QString &email) {
 }
 
 QString ProfilePage::_role(const S &s, const QString &role) {
-    if (role == QLatin1String("owner")) return s.t(QStringLiteral("Pronar"), QStringLiteral("Owner"), QStringLiteral("Vlasnik"));
-    if (role == QLatin1String("admin")) {
-        return s.t(QStringLiteral("Administrator"), QStringLiteral("Admin"), QStringLiteral("Administrator"));
-    }
-    if (role == QLatin1String("sales")) return s.t(QStringLiteral("Shitje"), QStringLiteral("Sales"), QStringLiteral("Prodaja"));
-    if (role == QLatin1String("production")) {
-        return s.t(QStringLiteral("Prodhim"), QStringLiteral("Production"), QStringLiteral("Proizvodnja"));
-    }
-    if (role == QLatin1String("field")) return s.t(QStringLiteral("Terren"), QStringLiteral("Field"), QStringLiteral("Teren"));
-    if (role == QLatin1String("accountant")) {
-        return s.t(QStringLiteral("Kontabilist"), QStringLiteral("Accountant"), QStringLiteral("Knjigovođa"));
-    }
-    if (role == QLatin1String("partner")) {
-        return s.t(QStringLiteral("Partner"), QStringLiteral("Partner"), QStringLiteral("Partner"));
+    struct RoleLabel {
+        const char *role;
+        const char *sq;
+        const char *en;
+        const char *sr;
+    };
+    static constexpr RoleLabel labels[] = {
+        {"owner", "Pronar", "Owner", "Vlasnik"},
+        {"admin", "Administrator", "Admin", "Administrator"},
+        {"sales", "Shitje", "Sales", "Prodaja"},
+        {"production", "Prodhim", "Production", "Proizvodnja"},
+        {"field", "Terren", "Field", "Teren"},
+        {"accountant", "Kontabilist", "Accountant", "Knjigovođa"},
+        {"partner", "Partner", "Partner", "Partner"},
+    };
+    for (const RoleLabel &label : labels) {
+        if (role == QLatin1String(label.role)) {
+            return s.t(QString::fromUtf8(label.sq), QString::fromUtf8(label.en), QString::fromUtf8(label.sr));
+        }
     }
     return role;
 }
@@ -367,13 +372,16 @@ void ProfilePage::build() {
     // The last row
     auto *last = new QHBoxLayout;
     last->setSpacing(12);
-    auto *signOutButton = new VButton(
-        {.label = s.signOut(), .onPressed = [this] { signOut(); }, .kind = VButtonKind::secondary, .icon = signOutIcon()});
+    auto *signOutButton = new VButton({.label = s.signOut(),
+                                       .onPressed = [this] { signOut(); },
+                                       .kind = VButtonKind::secondary,
+                                       .icon = signOutIcon()});
     signOutButton->setObjectName(QStringLiteral("signOut"));
     last->addWidget(signOutButton, 0, Qt::AlignVCenter);
     last->addStretch(1);
     auto *deleteButton = new VTextButton(
-        {.label = s.t(QStringLiteral("Fshi llogarinë"), QStringLiteral("Delete account"), QStringLiteral("Obriši nalog")),
+        {.label = s.t(QStringLiteral("Fshi llogarinë"), QStringLiteral("Delete account"),
+                      QStringLiteral("Obriši nalog")),
          .onPressed = [this] { deleteAccount(); },
          .foreground = [] { return VThemeX::v().textMuted; },
          .height = 36});
@@ -397,7 +405,11 @@ void ProfilePage::rebuild() {
     _pinState->setText(pinLineText(s, _pinOn));
     // A button takes its caption when made: a new one when the PIN state changed.
     if (!_pinButton || _pinButtonOn != _pinOn) {
-        delete _pinButton.data();
+        // The old one may be running its own tap: it goes once the tap is over.
+        if (_pinButton) {
+            _pinButton->hide();
+            _pinButton->deleteLater();
+        }
         _pinButton = new VButton(
             {.label = pinButtonText(s, _pinOn), .onPressed = [this] { changePin(); }, .kind = VButtonKind::secondary});
         _pinButton->setObjectName(QStringLiteral("pinButton"));
@@ -439,6 +451,7 @@ QCoro::Task<> ProfilePage::changePin() {
 }
 
 QCoro::Task<> ProfilePage::_saveName() {
+    if (_saving) co_return;
     QPointer<ProfilePage> self(this);
     _saving = true;
     rebuild();
@@ -456,7 +469,9 @@ QCoro::Task<> ProfilePage::_saveName() {
     if (saved) {
         // The sign-in service holds the name that counts; the table's copy may lag behind.
         try {
-            co_await BackendClient::instance().from(QStringLiteral("profiles")).eq(QStringLiteral("id"), id.toStdString())
+            co_await BackendClient::instance()
+                .from(QStringLiteral("profiles"))
+                .eq(QStringLiteral("id"), id.toStdString())
                 .update(fullNameData(name));
         } catch (const std::exception &error) {
             qWarning() << "PROFILE_NAME_TABLE:" << error.what();

@@ -72,11 +72,10 @@ int AppShell::railWidth() const { return _layout == Layout::Narrow ? 0 : _rail->
 
 void AppShell::rebuild() {
     const Layout next = layoutFor(window()->width());
-    // Only a change between the two rails moves the edge; the first layout and a rail that
-    // comes back from the narrow layout take their width at once.
-    const bool animate = _laidOut && _layout != Layout::Narrow && next != Layout::Narrow;
+    // Only a change between the two rails on screen moves the edge; a shell not yet shown and a
+    // rail that comes back from the narrow layout take their width at once.
+    const bool animate = isVisible() && _layout != Layout::Narrow && next != Layout::Narrow;
     _layout = next;
-    _laidOut = true;
     const S s = StringsX::s(this);
     if (_layout == Layout::Narrow) {
         _bar->apply(_config, s);

@@ -72,8 +72,7 @@ private:
     void openDrawer();
 
     Config _config;
-    Layout _layout = Layout::Wide;
-    bool _laidOut = false;
+    Layout _layout = Layout::Narrow;
     QPointer<QWidget> _body;
     ShellRail *_rail;
     ShellBottomBar *_bar;

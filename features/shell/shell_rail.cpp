@@ -331,8 +331,9 @@ void ShellRail::resizeEvent(QResizeEvent *event) {
 }
 
 void ShellRail::placeColumn() {
-    // The content keeps the width of its layout while the edge moves over it.
-    const int columnWidth = _compact ? kCompactWidth : kWideWidth;
+    // A growing rail uncovers the wide content, already at its full width; a shrinking one
+    // narrows the compact content with it.
+    const int columnWidth = std::max(width(), _compact ? kCompactWidth : kWideWidth);
     _column->setGeometry(0, 0, columnWidth, height());
     _edge->setGeometry(width() - 1, 0, 1, height());
     _edge->raise();

@@ -277,7 +277,10 @@ TEST_F(CompanySetupPageTest, GrabsAtTwoWidthsInBothPalettes) {
         for (const int width : {900, 1200}) {
             host.reset();
             CompanySetupPage *page = open(width);
-            EXPECT_EQ(page->frame()->wide(), width >= AuthLayout::kWideFrom);
+            const bool wide = width >= AuthLayout::kWideFrom;
+            EXPECT_EQ(page->frame()->wide(), wide);
+            EXPECT_EQ(findByName(page, QStringLiteral("heroDrawing")) != nullptr, wide);
+            EXPECT_EQ(findByName(page, QStringLiteral("tryConfigurator")), nullptr);
             type(page, "companyName", QStringLiteral("Alfa PVC"));
             processEvents();
             saveGrab(host.get(), QStringLiteral("auth/company_setup_%1_%2").arg(width).arg(dark ? u"dark" : u"light"));

@@ -7,6 +7,7 @@
 #include "shared/v_text_input.h"
 #include "tests/shared/dialog_screen.h"
 #include "tests/support/company_backend_test.h"
+#include "tests/support/qt_printers.h"
 #include "tests/support/task_wait.h"
 
 #include <QApplication>
@@ -36,7 +37,7 @@ protected:
         VTextInput *input = field(name);
         input->setText(QString());
         input->focusInput();
-        QTest::keyClicks(input->editor(), text);
+        typeAny(input->editor(), text);
     }
     void press(const char *name) const { clickByName(screen->dialog(), QString::fromUtf8(name)); }
     [[nodiscard]] QString error() const {
@@ -110,6 +111,7 @@ TEST_F(CustomerDialogTest, AFailedSaveKeepsTheValuesAndCanBeRepeated) {
     EXPECT_EQ(error(), QStringLiteral("Something went wrong. Please try again."));
     EXPECT_FALSE(requireByName<VButton>(screen->dialog(), QStringLiteral("customerSave"))->busy());
     EXPECT_EQ(field("customerName")->text(), QStringLiteral("Arben"));
+    processEvents();
     saveGrab(screen->scope.get(), QStringLiteral("customers/customer_dialog_failed"));
     press("customerSave");
     const std::optional<Customer> saved = result();

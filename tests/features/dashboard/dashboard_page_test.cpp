@@ -83,6 +83,13 @@ protected:
                                            {"kind", "measurement"}, {"sent_at", "2026-12-09T09:00:00Z"}, {"quote_id", "q-1"}});
     }
 
+    [[nodiscard]] bool visitsAnswered() const {
+        for (const LoggedRequest &r : backend.requests()) {
+            if (r.request.path().endsWith("/visits") && r.state != LoggedRequest::State::Pending) return true;
+        }
+        return false;
+    }
+
     // A company that has just started: details filled in, one member, no quote.
     void newCompany() {
         company({{"address", "Rr. Dardania 12"}, {"phone", "+383 44 123 456"}, {"onboarding", nullptr}});
@@ -148,10 +155,14 @@ TEST_P(DashboardBanner, ShowsTheWaitingMeasurementsInTheirNumber) {
     ASSERT_NE(loaded(), nullptr);
     auto *banner = requireByName<MeasurementsBanner>(window.get(), QStringLiteral("dashboard-measurements"));
     ASSERT_NE(banner, nullptr);
-    // The count is asked alongside the figures; give its answer time to arrive.
-    QTest::qWait(50);
-    (void)QTest::qWaitFor([banner] { return banner->isVisible(); }, 300);
     const QString expected = QString::fromUtf8(c.text);
+    if (expected.isEmpty()) {
+        // The count is asked alongside the figures: wait for its answer to be sent and read.
+        ASSERT_TRUE(QTest::qWaitFor([this] { return visitsAnswered(); }, 5000));
+        QTest::qWait(20);
+    } else {
+        ASSERT_TRUE(QTest::qWaitFor([banner] { return banner->isVisible(); }, 5000));
+    }
     EXPECT_EQ(banner->isVisible(), !expected.isEmpty());
     EXPECT_EQ(banner->text(), expected);
     if (banner->isVisible()) {
@@ -308,6 +319,72 @@ TEST_F(DashboardPageTest, AFailedLoadShowsTheErrorLineAndLeavesTheHeaderUsable) 
     EXPECT_EQ(calls.newQuotes, 1);
 }
 
+TEST_F(DashboardPageTest, ANewLanguageRebuildsThePageAndAsksTheBannerAgain) {
+    company({});
+    measurements(5);
+    show(page(), 1200, 900, Lang::en);
+    ASSERT_NE(loaded(), nullptr);
+    auto *banner = requireByName<MeasurementsBanner>(window.get(), QStringLiteral("dashboard-measurements"));
+    ASSERT_TRUE(QTest::qWaitFor([banner] { return banner->isVisible(); }, 3000));
+    backend.clearRequests();
+    window->setS(S(Lang::sr));
+    processEvents();
+    QPointer<MeasurementsBanner> rebuilt;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (auto *b : window->findChildren<MeasurementsBanner *>()) {
+            if (b != banner && b->isVisible()) rebuilt = b;
+        }
+        return !rebuilt.isNull();
+    }, 3000));
+    EXPECT_EQ(rebuilt->text(), QStringLiteral("5 novih merenja sa terena čeka ponudu."));
+    int visits = 0;
+    for (const QByteArray &line : backend.requestLines()) visits += line.startsWith("GET /rest/v1/visits") ? 1 : 0;
+    EXPECT_EQ(visits, 1);
+    QStringList labels;
+    for (auto *button : window->findChildren<VButton *>(QStringLiteral("dashboard-new-quote"))) {
+        if (button->isVisible()) labels << button->label();
+    }
+    EXPECT_EQ(labels, QStringList({"Nova ponuda"}));
+}
+
+// --- narrow window -----------------------------------------------------------------------------
+
+struct WidthCase {
+    int window;
+    int side;      // space left and right of the blocks
+    int tileWidth; // each figure tile
+};
+void PrintTo(const WidthCase &c, std::ostream *os) { *os << c.window << " px"; }
+
+class DashboardWidth : public DashboardPageTest, public ::testing::WithParamInterface<WidthCase> {};
+
+TEST_P(DashboardWidth, BelowSevenHundredPixelsTheSidesNarrowAndTilesTakeTheFullWidth) {
+    const WidthCase &c = GetParam();
+    newCompany();
+    measurements(1);
+    show(page(), c.window, 900);
+    ASSERT_NE(loaded(), nullptr);
+    auto *banner = requireByName<MeasurementsBanner>(window.get(), QStringLiteral("dashboard-measurements"));
+    ASSERT_TRUE(QTest::qWaitFor([banner] { return banner->isVisible(); }, 3000));
+    processEvents();
+    EXPECT_EQ(banner->contentsRect().left(), c.side);
+    EXPECT_EQ(banner->width() - banner->contentsRect().right() - 1, c.side);
+    auto *card = findByName<QWidget>(window.get(), QStringLiteral("onboarding-frame"));
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->mapTo(window.get(), QPoint(0, 0)).x(), c.side);
+    const auto shown = tiles();
+    ASSERT_EQ(shown.size(), 5u);
+    for (FigureTile *tile : shown) EXPECT_EQ(tile->width(), c.tileWidth);
+    // The first tile and the last one, which starts a run of its own, stand at the side.
+    EXPECT_EQ(shown.front()->mapTo(window.get(), QPoint(0, 0)).x(), c.side);
+    EXPECT_EQ(shown.back()->mapTo(window.get(), QPoint(0, 0)).x(), c.side);
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, DashboardWidth,
+                         ::testing::Values(WidthCase{600, 16, 568}, WidthCase{699, 16, 667}, WidthCase{700, 24, 230},
+                                           WidthCase{1200, 24, 230}),
+                         [](const auto &info) { return std::to_string(info.param.window); });
+
 // --- grabs -------------------------------------------------------------------------------------
 
 struct GrabCase {
@@ -339,7 +416,7 @@ TEST_P(DashboardGrab, Saves) {
         backend.tables().insert("orders", {{"id", "o-2"}, {"company_id", kCompany.toStdString()}, {"status", "cutting"}});
         measurements(3);
     }
-    show(page(), c.width, 1250);
+    show(page(), c.width, c.width > 700 ? 1750 : 2500);
     ASSERT_NE(loaded(), nullptr);
     auto *card = findByName<OnboardingCard>(window.get(), QStringLiteral("dashboard-onboarding"));
     ASSERT_NE(card, nullptr);

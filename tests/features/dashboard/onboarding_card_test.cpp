@@ -7,6 +7,7 @@
 #include "shared/v_label.h"
 #include "tests/features/dashboard/dashboard_fixture.h"
 
+#include <QBoxLayout>
 #include <QTest>
 
 namespace tesmaro::test {
@@ -31,6 +32,8 @@ protected:
     OnboardingCard *loaded(bool withTeam = true) {
         OnboardingCard *view = card(withTeam);
         show(view, 900, 1000);
+        // The card at the top, as on the dashboard, where the figures take the rest.
+        static_cast<QBoxLayout *>(window->layout())->addStretch(1);
         EXPECT_TRUE(QTest::qWaitFor([view] { return view->onboarding().has_value(); }, 5000));
         processEvents();
         return view;
@@ -289,6 +292,28 @@ TEST_F(OnboardingCardTest, AMissingCompanyRowHidesTheCard) {
     OnboardingCard *view = loaded();
     EXPECT_FALSE(view->showing());
     EXPECT_EQ(companyWrites(), 0);
+}
+
+TEST_F(OnboardingCardTest, TheFourReadsRunAtTheSameTime) {
+    company(kComplete);
+    members(1);
+    // The company row never comes; the other three reads go out all the same.
+    backend.fault("GET", "/rest/v1/companies", Fault::hang());
+    backend.clearRequests();
+    OnboardingCard *view = card();
+    show(view, 900, 600);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return backend.requests().size() >= 4; }, 5000));
+    QStringList tables;
+    for (const LoggedRequest &r : backend.requests()) {
+        tables << QString::fromUtf8(r.request.path()).section(QLatin1Char('/'), 3, 3).section(QLatin1Char('?'), 0, 0);
+        if (tables.last() == QLatin1String("companies")) {
+            EXPECT_NE(r.state, LoggedRequest::State::Answered);
+        }
+    }
+    tables.sort();
+    EXPECT_EQ(tables, QStringList({"companies", "company_assets", "memberships", "quotes"}));
+    EXPECT_FALSE(view->onboarding().has_value());
+    EXPECT_FALSE(view->showing());
 }
 
 TEST_F(OnboardingCardTest, EveryReadIsScopedByTheCompany) {

@@ -5,7 +5,9 @@
 #include "shared/v_label.h"
 #include "shared/v_search_field.h"
 #include "tests/shared/dialog_screen.h"
+#include "tests/shared/palette_scope.h"
 #include "tests/support/company_backend_test.h"
+#include "tests/support/qt_printers.h"
 #include "tests/support/task_wait.h"
 
 #include <QApplication>
@@ -22,8 +24,8 @@ using namespace std::chrono_literals;
 
 class CommandPaletteTest : public CompanyBackendTest {
 protected:
-    void open(Lang lang = Lang::en) {
-        screen = std::make_unique<DialogScreen>(lang, QSize(900, 640));
+    void open(Lang lang = Lang::en, QSize size = {900, 640}) {
+        screen = std::make_unique<DialogScreen>(lang, size);
         answer.emplace(showCommandPalette(screen->navigator, repo));
         processEvents();
     }
@@ -147,6 +149,34 @@ TEST_F(CommandPaletteTest, AQueryHittingCustomersAndQuotesListsBoth) {
     EXPECT_EQ(screen->layers(), 0);
 }
 
+TEST_F(CommandPaletteTest, DarkGrabOfAQueryHittingEverySection) {
+    PaletteScope dark(VColors::darkPalette());
+    const Json fiona = addCustomer("Fiona Finca", {{"phone", "044 100 200"}});
+    addQuote("F-0001", "converted", fiona["id"]);
+    addQuote("FI-0002", "expired");
+    open();
+    ASSERT_TRUE(loaded(1, 2));
+    type(QStringLiteral("fi"));
+    EXPECT_EQ(headers(), (QStringList{"GO TO", "CUSTOMERS", "QUOTES"}));
+    EXPECT_EQ(entryTexts(), (QStringList{"Field", "Finance", "Fiona Finca", "FI-0002 · No customer", "F-0001 · Fiona Finca"}));
+    saveGrab(screen->scope.get(), QStringLiteral("palette/palette_dark_every_section"));
+    QTest::keyClick(palette()->searchField()->lineEdit(), Qt::Key_Escape);
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(result()));
+}
+
+TEST_F(CommandPaletteTest, LongTextsAreCutInANarrowWindow) {
+    const Json company = addCustomer("Ndërmarrja e Dyerve dhe Dritareve të Kosovës Lindore Sh.p.k.");
+    addQuote("Q-2026-000123", "rejected", company["id"]);
+    open(Lang::sq, QSize(420, 560));
+    ASSERT_TRUE(loaded(1, 1));
+    EXPECT_EQ(palette()->geometry().width(), 388);
+    type(QStringLiteral("dritare"));
+    EXPECT_EQ(headers(), (QStringList{"KLIENTËT", "OFERTA"}));
+    saveGrab(screen->scope.get(), QStringLiteral("palette/palette_narrow_long_texts"));
+    QTest::keyClick(palette()->searchField()->lineEdit(), Qt::Key_Escape);
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(result()));
+}
+
 TEST_F(CommandPaletteTest, ACustomerFoundByPartOfThePhoneAnswersThatCustomer) {
     addCustomer("Arben Krasniqi", {{"phone", "+383 44 123 456"}});
     const Json besa = addCustomer("Besa Gashi", {{"phone", "049 555 010"}});
@@ -222,6 +252,19 @@ TEST_F(CommandPaletteTest, AFailedLoadLeavesOnlyItsSectionEmpty) {
         EXPECT_TRUE(std::holds_alternative<std::monostate>(result()));
         screen.reset();
     }
+}
+
+TEST_F(CommandPaletteTest, TheQuotesDoNotWaitForTheCustomers) {
+    const Json ana = addCustomer("Ana Berisha");
+    addQuote("Q-0200", "viewed", ana["id"]);
+    backend.fault("GET", "/rest/v1/customers", Fault::hang());
+    open();
+    type(QStringLiteral("ana"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !entryTexts().isEmpty(); }, 3000));
+    EXPECT_EQ(entryTexts(), QStringList{"Q-0200 · Ana Berisha"});
+    EXPECT_TRUE(palette()->customers().empty());
+    QTest::keyClick(palette()->searchField()->lineEdit(), Qt::Key_Escape);
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(result()));
 }
 
 TEST_F(CommandPaletteTest, ItSitsHalfwayBetweenTheCentreAndTheTopWithinItsLimits) {

@@ -1,6 +1,8 @@
 // What the palette lists for a query: actions, modules, customers and quotes, as pure data.
 #include "features/palette/palette_filter.h"
 
+#include "tests/support/qt_printers.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>

@@ -251,6 +251,18 @@ TEST_F(ProfileTest, SavingStoresTheTrimmedNameAtTheSignInServiceThenInProfiles) 
     EXPECT_EQ(session->user()->fullName(), QStringLiteral("Ana  Berisha"));
 }
 
+TEST_F(ProfileTest, ASecondSaveWhileOneRunsIsNotStarted) {
+    ProfilePage *page = open();
+    backend.fault("PUT", "/auth/v1/user", Fault::delay(100));
+    typeName(QStringLiteral("Ana Berisha"));
+    backend.clearRequests();
+    QCoro::Task<> first = page->_saveName();
+    QCoro::Task<> second = page->_saveName();
+    EXPECT_TRUE(second.isReady());
+    ASSERT_TRUE(eventually([&] { return first.isReady(); }));
+    EXPECT_EQ(nameWrites(), (QStringList{"PUT /auth/v1/user", "PATCH /rest/v1/profiles"}));
+}
+
 TEST_F(ProfileTest, AnEmptyFieldIsSavedAsAnEmptyName) {
     ProfilePage *page = open({.metadata = {{"full_name", "Ana Berisha"}}});
     typeName(QStringLiteral("   "));
@@ -328,7 +340,8 @@ TEST_P(ProfileCompanyLine, ShowsTheCompanyAndTheRoleOnlyWhenACompanyIsCurrent) {
 INSTANTIATE_TEST_SUITE_P(Companies, ProfileCompanyLine,
                          ::testing::Values(CompanyLineCase{"no_company", nullptr, Lang::en, ""},
                                            CompanyLineCase{"owner", "owner", Lang::en, "Alfa PVC · Owner"},
-                                           CompanyLineCase{"sales_in_albanian", "sales", Lang::sq, "Alfa PVC · Shitje"},
+                                           CompanyLineCase{"sales_in_albanian", "sales", Lang::sq,
+                                                           "Alfa PVC · Shitje"},
                                            CompanyLineCase{"unknown_role", "installer", Lang::en,
                                                            "Alfa PVC · installer"}),
                          [](const auto &info) { return std::string(info.param.name); });
@@ -429,6 +442,23 @@ INSTANTIATE_TEST_SUITE_P(Choices, ProfileTheme,
                          ::testing::Values(ThemeCase{"light", false}, ThemeCase{"dark", true}),
                          [](const auto &info) { return std::string(info.param.name); });
 
+TEST_F(ProfileTest, WithoutASignedInUserThePinButtonDoesNothingAndSavingFails) {
+    session = std::make_unique<AppSession>(*client);
+    ASSERT_TRUE(eventually([&] { return session->stage() == AuthStage::signedOut; }));
+    screen = std::make_unique<DialogScreen>(Lang::en);
+    profile.emplace(openProfile(screen->navigator->page(), false, {}, {}, {}, session.get()));
+    ASSERT_NE(page(), nullptr);
+    processEvents();
+    EXPECT_EQ(page()->shownInitials(), QStringLiteral("?"));
+    EXPECT_EQ(label("email"), QString());
+    click(button("pinButton"));
+    processEvents();
+    EXPECT_EQ(screen->layers(), 1);
+    click(button("saveName"));
+    ASSERT_TRUE(eventually([&] { return !page()->saving(); }));
+    EXPECT_EQ(screen->toast(), QStringLiteral("Something went wrong. Please try again."));
+}
+
 TEST_F(ProfileTest, WithoutANavigatorNothingOpens) {
     QWidget loose;
     QCoro::Task<> task = openProfile(&loose, false, {}, {}, {}, nullptr);
@@ -439,6 +469,8 @@ struct GrabCase {
     const char *name;
     int width;
     bool dark;
+    Lang lang = Lang::en;
+    const char *pin = "4826";
 };
 void PrintTo(const GrabCase &c, std::ostream *os) { *os << c.name; }
 
@@ -450,9 +482,10 @@ TEST_P(ProfileGrab, LaysTheSectionsOutInAColumnOfAtMost720Px) {
     ProfilePage *page = open({.metadata = {{"full_name", "Ana Berisha"}},
                               .role = "owner",
                               .dark = c.dark,
+                              .lang = c.lang,
                               .size = {c.width, 760},
-                              .pin = "4826"});
-    ASSERT_TRUE(eventually([&] { return page->pinOn(); }));
+                              .pin = c.pin});
+    ASSERT_TRUE(eventually([&] { return page->pinOn() == (c.pin != nullptr); }));
     QWidget *list = requireByName(page, QStringLiteral("profileList"));
     const int margin = c.width >= ProfilePage::kNarrowBelow ? 24 : 16;
     EXPECT_EQ(list->width(), std::min(ProfilePage::kMaxWidth, c.width - 2 * margin));
@@ -466,7 +499,8 @@ INSTANTIATE_TEST_SUITE_P(Layouts, ProfileGrab,
                          ::testing::Values(GrabCase{"profile_light_wide", 1000, false},
                                            GrabCase{"profile_dark_wide", 1000, true},
                                            GrabCase{"profile_light_narrow", 420, false},
-                                           GrabCase{"profile_dark_narrow", 420, true}),
+                                           GrabCase{"profile_dark_narrow", 420, true},
+                                           GrabCase{"profile_light_narrow_sq_no_pin", 360, false, Lang::sq, nullptr}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "shared/v_text_input.h"
 #include "tests/shared/dialog_screen.h"
 #include "tests/support/company_backend_test.h"
+#include "tests/support/qt_printers.h"
 #include "tests/support/task_wait.h"
 
 #include <QApplication>
@@ -133,7 +134,7 @@ TEST_F(PickCustomerTest, EveryKeystrokeLoadsTheCustomersAgain) {
         QStringList names;
     };
     const Step steps[] = {{"b", {"Besnik Berisha", "Besa Gashi", "Arben Krasniqi"}},
-                          {"e", {"Besnik Berisha", "Besa Gashi"}},
+                          {"e", {"Besnik Berisha", "Besa Gashi", "Arben Krasniqi"}},
                           {"s", {"Besnik Berisha", "Besa Gashi"}},
                           {"n", {"Besnik Berisha"}},
                           {"x", {}}};

@@ -193,9 +193,11 @@ TEST_F(ShellTest, TheRailMovesBetweenItsWidthsOverTheAnimationAndTheBodyFollows)
     EXPECT_EQ(shell->railWidth(), 232); // nothing moved yet
     driver.advance(110);
     const int halfway = shell->railWidth();
-    EXPECT_GT(halfway, 56);
-    EXPECT_LT(halfway, 232);
+    // Half the time of 220 ms on the standard curve, which has gone most of the way by then.
+    EXPECT_NEAR(halfway, 232 - 176 * Curve::standard().transform(0.5), 1.0);
+    EXPECT_LT(halfway, 232 - 88);
     EXPECT_EQ(named(QStringLiteral("body"))->x(), halfway);
+    saveGrab(navigator.get(), QStringLiteral("shell/rail-halfway"));
     driver.advance(110);
     EXPECT_EQ(shell->railWidth(), 56);
     EXPECT_EQ(named(QStringLiteral("body"))->x(), 56);
@@ -280,6 +282,7 @@ TEST_F(ShellTest, ARailEntryShowsTheCurrentModuleAndGoesToItsOwn) {
         EXPECT_EQ(entry->active(), index == 4);
         EXPECT_FALSE(entry->compact());
         EXPECT_TRUE(entry->toolTip().isEmpty());
+        EXPECT_EQ(entry->cursor().shape(), Qt::PointingHandCursor);
     }
     click(named(QStringLiteral("shell-nav-7")));
     EXPECT_EQ(calls.go, std::vector<int>{7});
