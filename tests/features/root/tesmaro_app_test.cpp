@@ -403,7 +403,19 @@ TEST_F(RootTest, TheOpenIsReportedOncePerChangeOfUser) {
     EXPECT_EQ(procedures.opens()[1].userId, b);
     EXPECT_EQ(procedures.opens()[2].userId, a);
     EXPECT_EQ(procedures.opens()[1].params,
-              (Json{{"p_company", "c-beta"}, {"p_platform", "Linux"}, {"p_version", "20261203184723"}}));
+              (Json{{"p_company", "c-beta"},
+                    {"p_platform", TesmaroApp::platformName().toStdString()},
+                    {"p_version", "20261203184723"}}));
+}
+
+TEST(RootPlatform, IsTheSystemTheProgramRunsOn) {
+#if defined(Q_OS_MACOS)
+    EXPECT_EQ(TesmaroApp::platformName(), QStringLiteral("macOS"));
+#elif defined(Q_OS_WIN)
+    EXPECT_EQ(TesmaroApp::platformName(), QStringLiteral("Windows"));
+#elif defined(Q_OS_LINUX)
+    EXPECT_EQ(TesmaroApp::platformName(), QStringLiteral("Linux"));
+#endif
 }
 
 TEST_F(RootTest, AFailedReportChangesNothing) {
@@ -589,6 +601,11 @@ TEST_F(RootTest, AFloatingMessageForEachNotificationOpensIt) {
     EXPECT_EQ(app->state().moduleIndex, 1);
     animations.advance(300);
     EXPECT_EQ(messages->current(), nullptr);
+
+    // A notification opened from the bell routes the same way.
+    Push::instance().open(AppNotification::fromJson(notificationJson("member_joined")));
+    EXPECT_EQ(app->state().moduleIndex, 8);
+    EXPECT_FALSE(app->state().openQuoteId);
 }
 
 // --- new quote ---------------------------------------------------------------------------
