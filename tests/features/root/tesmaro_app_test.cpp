@@ -742,6 +742,61 @@ TEST_F(RootTest, CancellingTheDeletionDeletesNothing) {
     EXPECT_TRUE(procedures.deletedAccounts().empty());
 }
 
+// --- module pages ------------------------------------------------------------------------
+
+TEST_F(RootTest, EachModuleShowsItsPageAndKeysDecideWhenItIsMadeAnew) {
+    addUser(QStringLiteral("ana@example.com"), "c-alfa");
+    open({{QStringLiteral("lang"), QStringLiteral("en")}});
+    signIn(QStringLiteral("ana@example.com"));
+    ASSERT_TRUE(reaches(Screen::shell));
+    const struct {
+        int module;
+        const char *quote;
+        const char *order;
+        int fieldTab;
+        int catalogTab;
+        const char *page;
+    } cases[] = {{1, nullptr, nullptr, 0, 0, "quotesPage"}, {1, "q-1", nullptr, 0, 0, "quoteEditorPage"},
+                 {2, nullptr, nullptr, 0, 0, "customersPage"}, {3, nullptr, nullptr, 0, 0, "ordersPage"},
+                 {3, nullptr, "o-1", 0, 0, "orderPage"},        {4, nullptr, nullptr, 0, 0, "stockPage"},
+                 {5, nullptr, nullptr, 0, 0, "fieldHub0"},      {5, nullptr, nullptr, 1, 0, "fieldHub1"},
+                 {6, nullptr, nullptr, 0, 0, "financePage"},    {7, nullptr, nullptr, 0, 0, "catalogPage0"},
+                 {7, nullptr, nullptr, 0, 3, "catalogPage3"},   {8, nullptr, nullptr, 0, 0, "teamPage"},
+                 {9, nullptr, nullptr, 0, 2, "catalogPage2"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.page);
+        TesmaroApp::State &state = app->editState();
+        state.moduleIndex = c.module;
+        state.openQuoteId = c.quote != nullptr ? std::optional<QString>(QString::fromUtf8(c.quote)) : std::nullopt;
+        state.openOrderId = c.order != nullptr ? std::optional<QString>(QString::fromUtf8(c.order)) : std::nullopt;
+        state.fieldTab = c.fieldTab;
+        state.catalogTab = c.catalogTab;
+        app->rebuild();
+        QWidget *body = findByName(app->screenWidget(), QStringLiteral("moduleBody"));
+        ASSERT_NE(body, nullptr);
+        ASSERT_NE(findByName(body, QString::fromUtf8(c.page)), nullptr);
+        // A rebuild with the same key keeps the page; a change of language or theme does too.
+        QPointer<QWidget> kept(body);
+        app->editState().lang = Lang::sr;
+        app->rebuild();
+        app->editState().lang = Lang::en;
+        app->editState().darkOverride = false;
+        app->rebuild();
+        EXPECT_EQ(findByName(app->screenWidget(), QStringLiteral("moduleBody")), kept.data());
+        processEvents();
+        saveGrab(app.get(), QStringLiteral("root/module_") + QString::fromUtf8(c.page));
+    }
+    // The editor's back arrow shows the list again.
+    app->editState().moduleIndex = 1;
+    app->editState().openQuoteId = QStringLiteral("q-1");
+    app->rebuild();
+    processEvents();
+    clickByName(findByName(app->screenWidget(), QStringLiteral("quoteEditorPage")), QStringLiteral("back"));
+    ASSERT_TRUE(eventually([&] { return !app->state().openQuoteId; }));
+    EXPECT_EQ(app->state().moduleIndex, 1);
+    ASSERT_TRUE(eventually([&] { return findByName(app->screenWidget(), QStringLiteral("quotesPage")) != nullptr; }));
+}
+
 // --- the real screens inside the root ----------------------------------------------------
 
 TEST_F(RootTest, TheDashboardThePaletteAndTheProfileShowInsideTheRoot) {
