@@ -222,6 +222,12 @@ QCoro::Task<> AppSession::setNewPassword(QString password) {
     announce();
 }
 
+QCoro::Task<> AppSession::updateUserData(Json data) {
+    const QPointer<AuthClient> auth = _auth;
+    if (!auth) throw AuthError(QStringLiteral("Auth session missing!"), QStringLiteral("session_missing"));
+    co_await auth->updateUser(std::nullopt, std::move(data));
+}
+
 QCoro::Task<> AppSession::createCompany(QString name, QString city, QString phone) {
     QPointer<AppSession> self(this);
     co_await BackendClient::instance().rpc(QStringLiteral("create_company"), companyParams(name, city, phone));

@@ -53,6 +53,8 @@ public:
     QCoro::Task<> verifyRecoveryCode(QString email, QString code);
     // Ends the recovery once the new password is saved.
     QCoro::Task<> setNewPassword(QString password);
+    // Merges `data` into the signed-in user's metadata at the sign-in service.
+    QCoro::Task<> updateUserData(Json data);
     QCoro::Task<> createCompany(QString name, QString city, QString phone);
     // Leaves the notification feed, then signs out.
     QCoro::Task<> signOut();

@@ -1,11 +1,19 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
+
 class QWidget;
 
 namespace tesmaro {
 
-// The application's entry: the host hands over the view that the application draws into.
-// Everything above the host (backend client, offline layer, root view) starts from here.
+// The application's entry: the host hands over the view that the application draws into. In
+// order: the backend client from the build's settings with the stored sign-in restored, the
+// offline layer, then the root view mounted in `hostView`. A failure of the first two ends the
+// entry before anything is mounted and the program quits with status 1. Returns at once; the
+// steps run on the event loop.
 void tesmaroMain(QWidget *hostView);
+
+// The same steps, completing once the root view is mounted; raises the failure of a step.
+QCoro::Task<> tesmaroStart(QWidget *hostView);
 
 } // namespace tesmaro

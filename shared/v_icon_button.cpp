@@ -15,6 +15,14 @@ VIconButton::VIconButton(VIcon icon, std::function<void()> onPressed, QString ac
     setOnClick(std::move(onPressed));
 }
 
+void VIconButton::setIcon(VIcon icon) {
+    if (icon == _icon) {
+        return;
+    }
+    _icon = std::move(icon);
+    update();
+}
+
 void VIconButton::onStateChanged(State) {
     const State now = state();
     const double target = now.enabled && now.hovered ? 1.0 : 0.0;

@@ -18,6 +18,9 @@ public:
     VIconButton(VIcon icon, std::function<void()> onPressed, QString accessibleName = {}, QWidget *parent = nullptr);
 
     [[nodiscard]] QSize sizeHint() const override { return {kSize, kSize}; }
+    [[nodiscard]] const VIcon &icon() const { return _icon; }
+    // Shows another icon; the hover state stays.
+    void setIcon(VIcon icon);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -66,4 +66,44 @@ VIcon VIcons::cloudOff() {
                                 R"(<path d="M3 3l18 18"/>)"));
 }
 
+VIcon VIcons::sun() {
+    return VIcon(QStringLiteral(R"(<circle cx="12" cy="12" r="4"/><path d="M12 2v2"/><path d="M12 20v2"/>)"
+                                R"(<path d="M4.93 4.93l1.41 1.41"/><path d="M17.66 17.66l1.41 1.41"/><path d="M2 12h2"/>)"
+                                R"(<path d="M20 12h2"/><path d="M6.34 17.66l-1.41 1.41"/><path d="M19.07 4.93l-1.41 1.41"/>)"));
+}
+
+VIcon VIcons::moon() {
+    // The outer arc of a disc of radius 9 and, cut out of it, a disc of radius 7 towards the
+    // upper right.
+    return VIcon(QStringLiteral(R"(<path d="M20.5 13.9A9 9 0 1 1 10.1 3.5A7 7 0 0 0 20.5 13.9z"/>)"));
+}
+
+VIcon VIcons::menu() {
+    return VIcon(QStringLiteral(R"(<path d="M4 6h16"/><path d="M4 12h16"/><path d="M4 18h16"/>)"));
+}
+
+VIcon VIcons::chevronRight() {
+    return VIcon(QStringLiteral(R"(<path d="M9 6l6 6-6 6"/>)"));
+}
+
+VIcon VIcons::lock() {
+    return VIcon(QStringLiteral(R"(<rect x="4.5" y="10.5" width="15" height="10.5" rx="2"/>)"
+                                R"(<path d="M8 10.5V7a4 4 0 0 1 8 0v3.5"/><path d="M12 15v2"/>)"));
+}
+
+VIcon VIcons::signOut() {
+    return VIcon(QStringLiteral(R"(<path d="M9 21H5a2 2 0 0 1-2-2V5a2 2 0 0 1 2-2h4"/>)"
+                                R"(<path d="M16 17l5-5-5-5"/><path d="M21 12H9"/>)"));
+}
+
+VIcon VIcons::trash() {
+    return VIcon(QStringLiteral(R"(<path d="M3 6h18"/><path d="M8 6V4a1 1 0 0 1 1-1h6a1 1 0 0 1 1 1v2"/>)"
+                                R"(<path d="M5.5 6l1 14a1 1 0 0 0 1 1h9a1 1 0 0 0 1-1l1-14"/>)"
+                                R"(<path d="M10 11v6"/><path d="M14 11v6"/>)"));
+}
+
+VIcon VIcons::person() {
+    return VIcon(QStringLiteral(R"(<circle cx="12" cy="8" r="4"/><path d="M4.5 21a7.5 7.5 0 0 1 15 0"/>)"));
+}
+
 } // namespace tesmaro

@@ -6,6 +6,7 @@
 #include "shared/v_label.h"
 #include "shared/v_paint.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 
 #include <cmath>
@@ -16,6 +17,52 @@ VToast::VToast(QString text, bool error, QWidget *parent) : QWidget(parent), _te
     setObjectName(QStringLiteral("toast"));
     setAccessibleName(_text);
     setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+VToast::VToast(QString text, bool error, QString actionLabel, QWidget *parent)
+    : VToast(std::move(text), error, parent) {
+    _actionLabel = std::move(actionLabel);
+    if (!_actionLabel.isEmpty()) {
+        setAttribute(Qt::WA_TransparentForMouseEvents, false);
+        setCursor(Qt::PointingHandCursor);
+    }
+}
+
+int VToast::trailingWidth() const {
+    if (_actionLabel.isEmpty()) {
+        return 0;
+    }
+    return static_cast<int>(std::ceil(VPaint::textWidth(VText::label, _actionLabel))) + 2 * kGap + kCloseSize;
+}
+
+QRect VToast::actionRect() const {
+    if (_actionLabel.isEmpty()) {
+        return {};
+    }
+    const QRect b = box();
+    const int width = static_cast<int>(std::ceil(VPaint::textWidth(VText::label, _actionLabel)));
+    return {b.right() - kPaddingX - kCloseSize - kGap - width - kGap / 2, b.top(), width + kGap, b.height()};
+}
+
+QRect VToast::closeRect() const {
+    if (_actionLabel.isEmpty()) {
+        return {};
+    }
+    const QRect b = box();
+    return {b.right() - kPaddingX - kCloseSize - kGap / 2, b.top(), kCloseSize + kGap, b.height()};
+}
+
+void VToast::mouseReleaseEvent(QMouseEvent *event) {
+    if (_actionLabel.isEmpty() || event->button() != Qt::LeftButton) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    const QPoint at = event->position().toPoint();
+    if (actionRect().contains(at)) {
+        Q_EMIT actionTapped();
+    } else if (closeRect().contains(at)) {
+        Q_EMIT closeTapped();
+    }
 }
 
 void VToast::setPresence(double presence) {
@@ -37,7 +84,7 @@ QColor VToast::textColor() {
 }
 
 QStringList VToast::lines(int width) const {
-    return VLabel::breakLines(_text, VText::body, std::max(1, width - 2 * kPaddingX - kIconSize - kGap));
+    return VLabel::breakLines(_text, VText::body, std::max(1, width - 2 * kPaddingX - kIconSize - kGap - trailingWidth()));
 }
 
 int VToast::boxHeight(int width) const {
@@ -81,8 +128,18 @@ void VToast::paintEvent(QPaintEvent *) {
     const double textLeft = left + kIconSize + kGap;
     for (int i = 0; i < shown.size(); ++i) {
         VPaint::text(painter,
-                     QRectF(textLeft, contentTop + i * lineHeight, box.right() - kPaddingX - textLeft, lineHeight),
+                     QRectF(textLeft, contentTop + i * lineHeight,
+                            box.right() - kPaddingX - trailingWidth() - textLeft, lineHeight),
                      VText::body, textColor(), shown[i], Qt::AlignLeft | Qt::AlignTop, false);
+    }
+    if (!_actionLabel.isEmpty()) {
+        const QRectF action = QRectF(actionRect()).translated(0, -0.0);
+        VPaint::text(painter, action, VText::label, p.dark ? p.accentInk : p.accentSoft, _actionLabel,
+                     Qt::AlignCenter, false);
+        const QRectF close = closeRect();
+        const QRectF mark(close.center().x() - kCloseSize / 2.0, close.center().y() - kCloseSize / 2.0, kCloseSize,
+                          kCloseSize);
+        VIcons::close().paint(painter, mark, kCloseSize, VPaint::withOpacity(textColor(), 0.7));
     }
 }
 

@@ -7,7 +7,8 @@ namespace tesmaro {
 
 // One floating message: a check mark (or, for an error, an exclamation in a circle) and the
 // text, on a box inverted against the theme. It draws itself at `presence` (0 gone .. 1 fully
-// there): fading and rising into place.
+// there): fading and rising into place. A message with an action shows its label in the accent
+// colour and a close mark at the right; only such a message takes clicks.
 class VToast : public QWidget {
     Q_OBJECT
 public:
@@ -19,10 +20,17 @@ public:
     static constexpr double kRise = 12;
     static constexpr int kShadowMargin = 16; // room around the box for its shadow
 
+    static constexpr int kCloseSize = 14;
+
     VToast(QString text, bool error, QWidget *parent = nullptr);
+    VToast(QString text, bool error, QString actionLabel, QWidget *parent = nullptr);
 
     [[nodiscard]] const QString &text() const { return _text; }
     [[nodiscard]] bool error() const { return _error; }
+    [[nodiscard]] const QString &actionLabel() const { return _actionLabel; }
+    // Where the action and the close mark sit, in the widget; empty without an action.
+    [[nodiscard]] QRect actionRect() const;
+    [[nodiscard]] QRect closeRect() const;
     [[nodiscard]] double presence() const { return _presence; }
     void setPresence(double presence);
 
@@ -36,14 +44,22 @@ public:
     // The widget's geometry that puts a box of `width` with its bottom centre at `bottomCentre`.
     [[nodiscard]] QRect geometryFor(QPoint bottomCentre, int width) const;
 
+Q_SIGNALS:
+    void actionTapped();
+    void closeTapped();
+
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     [[nodiscard]] QStringList lines(int width) const;
+    // Room at the right taken by the action and the close mark.
+    [[nodiscard]] int trailingWidth() const;
 
     QString _text;
     bool _error;
+    QString _actionLabel;
     double _presence = 1;
 };
 

@@ -15,7 +15,14 @@ VToast *VToastHost::current() const {
 }
 
 void VToastHost::show(const QString &text, bool error) {
-    _queue.push_back({text, error});
+    _queue.push_back({text, error, std::nullopt});
+    if (_current.isNull()) {
+        next();
+    }
+}
+
+void VToastHost::show(const QString &text, bool error, Action action) {
+    _queue.push_back({text, error, std::move(action)});
     if (_current.isNull()) {
         next();
     }
@@ -27,18 +34,26 @@ void VToastHost::next() {
         _current->deleteLater();
         _current = nullptr;
     }
+    _action.reset();
     if (_queue.empty()) {
         return;
     }
     const Pending pending = _queue.front();
     _queue.pop_front();
-    _current = new VToast(pending.text, pending.error, _area);
+    _action = pending.action;
+    _current = pending.action ? new VToast(pending.text, pending.error, pending.action->label, _area)
+                              : new VToast(pending.text, pending.error, _area);
+    if (pending.action) {
+        connect(_current, &VToast::actionTapped, this, [this] { tapped(true); });
+        connect(_current, &VToast::closeTapped, this, [this] { tapped(false); });
+    }
     place();
     _current->setPresence(0);
     _current->show();
     _current->raise();
     // One value runs through the toast's whole life; tick() reads the fade in and out from it.
-    _life.start(0, kShowMs, kShowMs);
+    const int life = lifeMs();
+    _life.start(0, life, life);
     Q_EMIT toastShown(pending.text);
 }
 
@@ -47,13 +62,33 @@ void VToastHost::tick() {
         return;
     }
     const double at = _life.value();
-    if (!_life.running() || at >= kShowMs) {
+    const bool persist = _action && _action->persist;
+    if (persist) {
+        // Fades in, then stays until tapped.
+        _current->setPresence(std::clamp(at / kFadeMs, 0.0, 1.0));
+        return;
+    }
+    const int life = lifeMs();
+    if (!_life.running() || at >= life) {
         next();
         return;
     }
     const double in = std::min(1.0, at / kFadeMs);
-    const double out = std::min(1.0, (kShowMs - at) / kFadeMs);
+    const double out = std::min(1.0, (life - at) / kFadeMs);
     _current->setPresence(std::clamp(std::min(in, out), 0.0, 1.0));
+}
+
+int VToastHost::lifeMs() const {
+    return _action ? std::max(kFadeMs * 2, _action->durationMs) : kShowMs;
+}
+
+void VToastHost::tapped(bool onAction) {
+    const std::optional<Action> action = std::move(_action);
+    _action.reset();
+    next();
+    if (onAction && action && action->onTap) {
+        action->onTap();
+    }
 }
 
 void VToastHost::place() {

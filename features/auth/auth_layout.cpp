@@ -7,10 +7,12 @@
 #include "shared/v_button.h"
 #include "shared/v_label.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace tesmaro {
@@ -88,6 +90,24 @@ void AuthLayout::changeEvent(QEvent *event) {
 }
 
 void AuthLayout::layOut() {
+    // Taking the form out of the old frame drops its focus; it comes back once the form is
+    // shown again in the new one (the layout shows it through a queued call, posted before
+    // this one).
+    QPointer<QWidget> focused = QApplication::focusWidget();
+    if (focused != nullptr && (_child == nullptr || !_child->isAncestorOf(focused))) {
+        focused = nullptr;
+    }
+    buildFrame();
+    if (focused != nullptr) {
+        QTimer::singleShot(0, focused, [focused] {
+            if (focused != nullptr && focused->isVisible()) {
+                focused->setFocus(Qt::OtherFocusReason);
+            }
+        });
+    }
+}
+
+void AuthLayout::buildFrame() {
     _built = true;
     _wide = windowWidth() >= kWideFrom;
     if (_child != nullptr) {

@@ -41,6 +41,7 @@ protected:
 
 private:
     void layOut();
+    void buildFrame();
     [[nodiscard]] int windowWidth() const;
 
     QPointer<QWidget> _child;

@@ -114,6 +114,18 @@ SignInPage::SignInPage(Config config, QWidget *parent) : QWidget(parent), _confi
     build();
     _email->setText(_config.startEmail.trimmed());
     refresh();
+}
+
+void SignInPage::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    // A focus set before the page sits in its frame is lost when the frame takes it in.
+    if (!_shown) {
+        _shown = true;
+        focusMode();
+    }
+}
+
+void SignInPage::focusMode() {
     if (isCodeMode(_mode)) {
         _code->setFocus();
     } else if (_mode == _Mode::newPassword) {
@@ -160,11 +172,7 @@ void SignInPage::_go(_Mode mode) {
         _password->clear();
     }
     refresh();
-    if (isCodeMode(mode)) {
-        _code->setFocus();
-    } else if (mode == _Mode::newPassword) {
-        _password->setFocus();
-    }
+    focusMode();
 }
 
 void SignInPage::_submit() {

@@ -61,6 +61,9 @@ public:
     QCoro::Task<> _run(std::function<QCoro::Task<>()> action);
     void _resendCode();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     [[nodiscard]] S s() const { return S(_config.lang); }
     [[nodiscard]] QString email() const;
@@ -68,10 +71,13 @@ private:
     void refresh();
     void replacePrimary();
     void codeEdited(const QString &text);
+    // The field that the mode focuses at once: the code, or the new password.
+    void focusMode();
 
     Config _config;
     _Mode _mode = _Mode::signIn;
     bool _busy = false;
+    bool _shown = false;
     QString _error;
 
     QVBoxLayout *_column = nullptr;

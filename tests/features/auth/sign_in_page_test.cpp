@@ -6,6 +6,7 @@
 #include "features/auth/auth_layout.h"
 #include "features/auth/hero_design.h"
 #include "l10n/strings_scope.h"
+#include "shared/v_button.h"
 #include "shared/v_label.h"
 #include "tests/support/sign_in_test.h"
 #include "tests/support/ui_harness.h"
@@ -84,9 +85,12 @@ protected:
     }
 
     // The page inside its frame and an English strings scope, shown at `width` px.
+    // A session made beforehand is kept; else a new, signed-out one is made.
     SignInPage *open(SignInPage::Config config = {}, int width = 600) {
-        session = std::make_unique<AppSession>(*client);
-        EXPECT_TRUE(eventually([&] { return session->stage() == AuthStage::signedOut; }));
+        if (!session) {
+            session = std::make_unique<AppSession>(*client);
+            EXPECT_TRUE(eventually([&] { return session->stage() == AuthStage::signedOut; }));
+        }
         config.session = session.get();
         if (config.lang == Lang::sq) {
             config.lang = Lang::en;
@@ -167,6 +171,90 @@ TEST_F(SignInPageTest, AnUnconfirmedSignInResendsTheCodeWhichThenConfirms) {
     ASSERT_TRUE(eventually([&] { return session->stage() != AuthStage::signedOut; }));
 }
 
+TEST_F(SignInPageTest, ForgotThenCodeThenNewPasswordSignsInWithTheNewPassword) {
+    auth.addUser(kAna, kPassword);
+    SignInPage *page = open({.startEmail = kAna});
+    clickByName(page, QStringLiteral("forgot"));
+    ASSERT_EQ(page->mode(), SignInPage::_Mode::forgot);
+    pressKey(edit(page, "email"), Qt::Key_Return); // Enter submits in this mode
+    ASSERT_TRUE(eventually([&] { return page->mode() == SignInPage::_Mode::resetCode; }));
+    ASSERT_TRUE(settledIdle(page));
+    EXPECT_EQ(requireByName<VLabel>(page, QStringLiteral("subtitle"))->text(),
+              QStringLiteral("We sent a code to ana@example.com."));
+    const QString code = auth.lastCode(kAna, QStringLiteral("recovery"));
+    ASSERT_EQ(code.size(), 6);
+
+    type(page, "code", code);
+    clickByName(page, QStringLiteral("primary"));
+    // The code signs Ana in, but the session stays recovering, which keeps this page.
+    ASSERT_TRUE(eventually([&] { return page->mode() == SignInPage::_Mode::newPassword; }));
+    ASSERT_TRUE(eventually([&] { return session->stage() != AuthStage::signedOut && session->stage() != AuthStage::loading; }));
+    ASSERT_TRUE(settledIdle(page));
+    EXPECT_TRUE(session->recovering());
+    EXPECT_EQ(page->error(), QString());
+    EXPECT_EQ(edit(page, "password")->text(), QString());
+    EXPECT_TRUE(edit(page, "password")->hasFocus());
+
+    const QString renewed = QStringLiteral("dritare-2027");
+    type(page, "password", renewed);
+    pressKey(edit(page, "password"), Qt::Key_Return);
+    ASSERT_TRUE(eventually([&] { return !session->recovering(); }));
+    ASSERT_TRUE(settledIdle(page));
+    EXPECT_EQ(page->error(), QString());
+    EXPECT_TRUE(auth.passwordIs(kAna, renewed));
+    EXPECT_FALSE(auth.passwordIs(kAna, kPassword));
+
+    // Signed out, the new password signs in through a fresh page.
+    awaitTask(session->signOut());
+    ASSERT_TRUE(eventually([&] { return session->stage() == AuthStage::signedOut; }));
+    host.reset();
+    SignInPage *again = open({.startEmail = kAna});
+    ASSERT_EQ(again->mode(), SignInPage::_Mode::signIn);
+    type(again, "password", renewed);
+    clickByName(again, QStringLiteral("primary"));
+    ASSERT_TRUE(eventually([&] { return session->stage() != AuthStage::signedOut; }));
+    ASSERT_TRUE(settledIdle(again));
+    EXPECT_EQ(again->error(), QString());
+}
+
+TEST_F(SignInPageTest, AWrongRecoveryCodeLeavesTheSessionNotRecovering) {
+    auth.addUser(kAna, kPassword);
+    SignInPage *page = open({.startEmail = kAna});
+    page->_go(SignInPage::_Mode::forgot);
+    clickByName(page, QStringLiteral("primary"));
+    ASSERT_TRUE(eventually([&] { return page->mode() == SignInPage::_Mode::resetCode; }));
+    ASSERT_TRUE(settledIdle(page));
+    const QString right = auth.lastCode(kAna, QStringLiteral("recovery"));
+    const QString wrong = right == QStringLiteral("000000") ? QStringLiteral("111111") : QStringLiteral("000000");
+    type(page, "code", wrong);
+    clickByName(page, QStringLiteral("primary"));
+    ASSERT_TRUE(settledIdle(page));
+    EXPECT_EQ(page->error(), QStringLiteral("The code is wrong or has expired."));
+    EXPECT_EQ(page->mode(), SignInPage::_Mode::resetCode);
+    EXPECT_FALSE(session->recovering());
+    EXPECT_EQ(session->stage(), AuthStage::signedOut);
+}
+
+TEST_F(SignInPageTest, ARecoveringSessionOpensInNewPasswordWhateverTheParameters) {
+    auth.addUser(kAna, kPassword);
+    session = std::make_unique<AppSession>(*client);
+    ASSERT_TRUE(eventually([&] { return session->stage() == AuthStage::signedOut; }));
+    awaitTask(session->sendRecoveryCode(kAna));
+    awaitTask(session->verifyRecoveryCode(kAna, auth.lastCode(kAna, QStringLiteral("recovery"))));
+    ASSERT_TRUE(session->recovering());
+
+    SignInPage *page = open({.startInSignUp = true, .startEmail = kAna});
+    EXPECT_EQ(page->mode(), SignInPage::_Mode::newPassword);
+    EXPECT_EQ(requireByName<VLabel>(page, QStringLiteral("title"))->text(), QStringLiteral("New password"));
+    EXPECT_TRUE(edit(page, "password")->hasFocus());
+    EXPECT_EQ(requireByName<VButton>(page, QStringLiteral("primary"))->label(), QStringLiteral("Save"));
+
+    type(page, "password", QStringLiteral("1234567"));
+    clickByName(page, QStringLiteral("primary"));
+    EXPECT_EQ(page->error(), QStringLiteral("Password must be at least 8 characters."));
+    EXPECT_TRUE(session->recovering());
+}
+
 TEST_F(SignInPageTest, TheCodeFieldTakesEightDigitsAndSubmitsAtTheEighth) {
     SignInPage *page = open({.startInSignUp = true, .startEmail = kAna});
     page->_go(SignInPage::_Mode::signUpCode);
@@ -231,6 +319,23 @@ TEST_F(SignInPageTest, TheFrameShowsTwoPanesFrom980Px) {
     }
     clickByName(layout, QStringLiteral("tryConfigurator"));
     EXPECT_EQ(guestEntries, 1);
+}
+
+TEST_F(SignInPageTest, TheFocusStaysInTheFieldAcross980Px) {
+    SignInPage *page = open({}, 900);
+    QLineEdit *email = edit(page, "email");
+    email->setFocus();
+    typeText(email, QStringLiteral("ana"));
+    ASSERT_TRUE(email->hasFocus());
+    for (const int width : {1000, 900}) {
+        SCOPED_TRACE(width);
+        host->resize(width, 760);
+        processEvents();
+        ASSERT_EQ(layout->wide(), width >= AuthLayout::kWideFrom);
+        EXPECT_TRUE(eventually([&] { return email->hasFocus(); }));
+    }
+    typeText(email, QStringLiteral("@example.com"));
+    EXPECT_EQ(email->text(), kAna);
 }
 
 TEST_F(SignInPageTest, TheDrawingAnimatesOnceAndDoesNotRestartOnResize) {

@@ -1,0 +1,283 @@
+// The real program under a display of its own, against the local backend of this process: a
+// user signs in, sets up a company and reaches the dashboard; a screenshot is saved at each step.
+#include "app/tesmaro_app.h"
+#include "data/backend/auth_client.h"
+#include "tests/support/company_procedures.h"
+#include "tests/support/root_procedures.h"
+#include "tests/support/sign_in_test.h"
+#include "tests/support/ui_harness.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace tesmaro::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+const QString kEmail = QStringLiteral("drita@example.com");
+const QString kPassword = QStringLiteral("dritare-2026");
+constexpr int kWidth = 1280;
+constexpr int kHeight = 820;
+
+// The build folder holds the program; the grabs folder sits in it.
+QString programPath() {
+    return QDir(grabDir()).absoluteFilePath(QStringLiteral("../Tesmaro"));
+}
+
+bool haveTools() {
+    for (const char *tool : {"Xvfb", "xdotool", "import"}) {
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) return false;
+    }
+    return QFileInfo(programPath()).isExecutable();
+}
+
+class SmokeTest : public SignInTest {
+protected:
+    void SetUp() override {
+        SignInTest::SetUp();
+        if (!haveTools()) GTEST_SKIP() << "needs Xvfb, xdotool, imagemagick and the program";
+        auth.addUser(kEmail, kPassword, {{"full_name", "Drita Gashi"}});
+        backend.onRpc("is_platform_admin", [](const Json &, const HttpRequest &) { return Json(false); });
+        ASSERT_TRUE(home.isValid());
+        shots = QDir(grabDir()).absoluteFilePath(QStringLiteral("e2e"));
+        QDir().mkpath(shots);
+    }
+
+    void TearDown() override {
+        stop(program);
+        stop(xvfb);
+        SignInTest::TearDown();
+    }
+
+    static void stop(std::unique_ptr<QProcess> &process) {
+        if (process && process->state() != QProcess::NotRunning) {
+            process->terminate();
+            if (!process->waitForFinished(3000)) {
+                process->kill();
+                process->waitForFinished(3000);
+            }
+        }
+        process.reset();
+    }
+
+    [[nodiscard]] bool startDisplay() {
+        // A display number of our own: the first whose socket does not exist.
+        for (int n = 140 + int(QCoreApplication::applicationPid() % 200); n < 999; ++n) {
+            if (!QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) &&
+                !QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(n))) {
+                display = QStringLiteral(":%1").arg(n);
+                break;
+            }
+        }
+        xvfb = std::make_unique<QProcess>();
+        xvfb->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        xvfb->start(QStringLiteral("Xvfb"), {display, QStringLiteral("-screen"), QStringLiteral("0"),
+                                              QStringLiteral("%1x%2x24").arg(kWidth).arg(kHeight),
+                                              QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        if (!xvfb->waitForStarted(5000)) return false;
+        const QString socket = QStringLiteral("/tmp/.X11-unix/X") + display.mid(1);
+        return eventually([&] { return QFileInfo::exists(socket); }, 10s);
+    }
+
+    [[nodiscard]] QProcessEnvironment environment() const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), display);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("TESMARO_BACKEND_URL"), backend.url().toString());
+        env.insert(QStringLiteral("TESMARO_BACKEND_KEY"), backend.key());
+        // A user folder of its own: a fresh local store, no sign-in kept from elsewhere.
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+        return env;
+    }
+
+    // Runs a short tool on the display and answers its output; the event loop goes on meanwhile,
+    // so that the backend keeps answering the program.
+    QString tool(const QString &name, const QStringList &arguments) {
+        QProcess process;
+        process.setProcessEnvironment(environment());
+        process.start(name, arguments);
+        if (!process.waitForStarted(5000)) {
+            ADD_FAILURE() << "cannot start " << name.toStdString();
+            return {};
+        }
+        if (!eventually([&] { return process.state() == QProcess::NotRunning; }, 30s)) {
+            ADD_FAILURE() << name.toStdString() << " did not end";
+            process.kill();
+            process.waitForFinished(1000);
+        }
+        return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+    }
+
+    [[nodiscard]] bool findWindow() {
+        return eventually(
+            [&] {
+                window = tool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--name"),
+                                                          QStringLiteral("^Tesmaro$")})
+                             .section(QLatin1Char('\n'), 0, 0);
+                return !window.isEmpty();
+            },
+            30s);
+    }
+
+    void clickAt(QPoint at) {
+        tool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"), window,
+                                         QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
+                                         QStringLiteral("1")});
+        QTest::qWait(150);
+    }
+
+    void type(const QString &text) {
+        tool(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text});
+        QTest::qWait(100);
+    }
+
+    void key(const QString &name) {
+        tool(QStringLiteral("xdotool"), {QStringLiteral("key"), name});
+        QTest::qWait(100);
+    }
+
+    QString screenshot(const QString &name) {
+        const QString path = QDir(shots).absoluteFilePath(name + QStringLiteral(".png"));
+        QFile::remove(path);
+        tool(QStringLiteral("import"), {QStringLiteral("-display"), display, QStringLiteral("-window"),
+                                        QStringLiteral("root"), path});
+        EXPECT_TRUE(QFileInfo(path).size() > 0) << path.toStdString();
+        return path;
+    }
+
+    // Waits until the backend has seen no request for `quiet`, at most `limit`.
+    void settle(std::chrono::milliseconds quiet = 1500ms, std::chrono::milliseconds limit = 40s) {
+        std::size_t seen = backend.requests().size();
+        QElapsedTimer total;
+        total.start();
+        QElapsedTimer still;
+        still.start();
+        while (total.elapsed() < limit.count()) {
+            QTest::qWait(100);
+            const std::size_t now = backend.requests().size();
+            if (now != seen) {
+                seen = now;
+                still.restart();
+            } else if (still.elapsed() >= quiet.count()) {
+                return;
+            }
+        }
+    }
+
+    [[nodiscard]] bool requested(const QByteArray &start) const {
+        for (const QByteArray &line : backend.requestLines()) {
+            if (line.startsWith(start)) return true;
+        }
+        return false;
+    }
+
+    // Where the inputs of a screen sit in a window of the program's size: the same root view,
+    // laid out here at that size, tells.
+    struct Spots {
+        QPoint email, password, companyName, city, phone;
+    };
+
+    Spots probe() {
+        Spots spots;
+        auto probeClient = std::make_unique<AuthClient>();
+        auto root = std::make_unique<TesmaroApp>(TesmaroApp::StartParams{}, *probeClient);
+        root->resize(kWidth, kHeight);
+        showAndWait(root.get());
+        auto centre = [&](const QString &name) {
+            QWidget *found = nullptr;
+            (void)eventually([&] { return (found = findByName(root.get(), name)) != nullptr && found->isVisible(); }, 10s);
+            QTest::qWait(200);
+            return found != nullptr ? found->mapTo(root.get(), found->rect().center()) : QPoint();
+        };
+        spots.email = centre(QStringLiteral("email"));
+        spots.password = centre(QStringLiteral("password"));
+        auth.addUser(QStringLiteral("probe@example.com"), kPassword);
+        awaitTask(root->session().signIn(QStringLiteral("probe@example.com"), kPassword));
+        (void)eventually([&] { return root->screen() == TesmaroApp::Screen::setup; });
+        spots.companyName = centre(QStringLiteral("companyName"));
+        spots.city = centre(QStringLiteral("city"));
+        spots.phone = centre(QStringLiteral("phone"));
+        awaitTask(root->session().signOut());
+        root.reset();
+        probeClient.reset();
+        backend.clearRequests();
+        return spots;
+    }
+
+    QTemporaryDir home;
+    QString shots;
+    QString display;
+    QString window;
+    std::unique_ptr<QProcess> xvfb;
+    std::unique_ptr<QProcess> program;
+    RootProcedures procedures{backend, auth};
+    CompanyProcedures companies{backend, auth};
+};
+
+TEST_F(SmokeTest, SignInSetUpACompanyAndReachTheDashboard) {
+    const Spots spots = probe();
+    ASSERT_FALSE(spots.email.isNull());
+    ASSERT_FALSE(spots.companyName.isNull());
+
+    ASSERT_TRUE(startDisplay());
+    program = std::make_unique<QProcess>();
+    program->setProcessEnvironment(environment());
+    program->setProcessChannelMode(QProcess::ForwardedChannels);
+    program->start(programPath(), {});
+    ASSERT_TRUE(program->waitForStarted(10000));
+    ASSERT_TRUE(findWindow()) << "no window";
+    QTest::qWait(1500);
+    screenshot(QStringLiteral("01_sign_in"));
+
+    clickAt(spots.email);
+    type(kEmail);
+    clickAt(spots.password);
+    type(kPassword);
+    screenshot(QStringLiteral("02_sign_in_filled"));
+    key(QStringLiteral("Return"));
+    ASSERT_TRUE(eventually([&] { return requested("GET /rest/v1/memberships"); }, 20s)) << "not signed in";
+    settle();
+    screenshot(QStringLiteral("03_company_setup"));
+
+    clickAt(spots.companyName);
+    type(QStringLiteral("Dritare Gashi"));
+    clickAt(spots.city);
+    type(QStringLiteral("Prishtina"));
+    clickAt(spots.phone);
+    type(QStringLiteral("044123456"));
+    screenshot(QStringLiteral("04_company_setup_filled"));
+    key(QStringLiteral("Return"));
+    ASSERT_TRUE(eventually([&] { return companies.calls().size() == 1; }, 20s)) << "no company created";
+    EXPECT_EQ(companies.calls()[0].value("p_name", Json()), Json("Dritare Gashi"));
+    EXPECT_EQ(companies.calls()[0].value("p_city", Json()), Json("Prishtina"));
+
+    // The catalogue of the new company is seeded, then the dashboard loads its figures.
+    ASSERT_TRUE(eventually([&] { return !procedures.opens().empty(); }, 20s)) << "the open was not reported";
+    settle();
+    ASSERT_TRUE(eventually([&] { return requested("GET /rest/v1/quotes"); }, 30s)) << "no dashboard";
+    settle();
+    const QString dashboard = screenshot(QStringLiteral("05_dashboard"));
+
+    ASSERT_EQ(procedures.opens().size(), 1u);
+    EXPECT_EQ(procedures.opens()[0].params.value("p_platform", Json()), Json("Linux"));
+    EXPECT_EQ(procedures.opens()[0].params.value("p_version", Json()), Json("20261203184723"));
+    EXPECT_EQ(program->state(), QProcess::Running);
+    QImage shot(dashboard);
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_EQ(shot.size(), QSize(kWidth, kHeight));
+}
+
+} // namespace
+} // namespace tesmaro::test

@@ -1,0 +1,179 @@
+// The customer dialog against the local backend: what Save sends and answers, the name check,
+// a failed save, the kind switch, and Delete.
+#include "features/customers/show_customer_dialog.h"
+
+#include "shared/v_button.h"
+#include "shared/v_label.h"
+#include "shared/v_text_input.h"
+#include "tests/shared/dialog_screen.h"
+#include "tests/support/company_backend_test.h"
+#include "tests/support/qt_printers.h"
+#include "tests/support/task_wait.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include <chrono>
+#include <memory>
+
+namespace tesmaro::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+class CustomerDialogTest : public CompanyBackendTest {
+protected:
+    void open(std::optional<Customer> existing = std::nullopt, Lang lang = Lang::en) {
+        screen = std::make_unique<DialogScreen>(lang, QSize(900, 700));
+        answer.emplace(showCustomerDialog(screen->navigator, repo, std::move(existing)));
+        processEvents();
+    }
+    [[nodiscard]] VTextInput *field(const char *name) const {
+        return requireByName<VTextInput>(screen->dialog(), QString::fromUtf8(name));
+    }
+    void fill(const char *name, const QString &text) const {
+        VTextInput *input = field(name);
+        input->setText(QString());
+        input->focusInput();
+        typeAny(input->editor(), text);
+    }
+    void press(const char *name) const { clickByName(screen->dialog(), QString::fromUtf8(name)); }
+    [[nodiscard]] QString error() const {
+        auto *label = requireByName<VLabel>(screen->dialog(), QStringLiteral("customerError"));
+        return label->isVisible() ? label->text() : QString();
+    }
+    std::optional<Customer> result() { return waitForTask(std::move(*answer), 3s); }
+
+    void TearDown() override {
+        screen.reset();
+        CompanyBackendTest::TearDown();
+    }
+
+    std::unique_ptr<DialogScreen> screen;
+    std::optional<QCoro::Task<std::optional<Customer>>> answer;
+};
+
+TEST_F(CustomerDialogTest, SavingANewCustomerSendsTrimmedValuesAndNullForBlanks) {
+    open();
+    EXPECT_EQ(requireByName<VLabel>(screen->dialog(), QStringLiteral("dialogTitle"))->text(), QStringLiteral("New customer"));
+    EXPECT_EQ(findByName(screen->dialog(), QStringLiteral("customerDelete")), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), field("customerName")->editor());
+    fill("customerName", QStringLiteral("  Drita Hoxha  "));
+    fill("customerPhone", QStringLiteral(" 049 555 010 "));
+    fill("customerEmail", QStringLiteral("   "));
+    fill("customerCity", QStringLiteral("Prishtinë"));
+    saveGrab(screen->scope.get(), QStringLiteral("customers/customer_dialog_new"));
+    press("customerSave");
+    const std::optional<Customer> saved = result();
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_FALSE(saved->id.empty());
+    EXPECT_EQ(saved->name, "Drita Hoxha");
+    const std::vector<Json> rows = backend.tables().rows(QStringLiteral("customers"));
+    ASSERT_EQ(rows.size(), 1u);
+    const Json &row = rows[0];
+    EXPECT_EQ(row["id"], saved->id);
+    EXPECT_EQ(row["company_id"], "c-1");
+    EXPECT_EQ(row["kind"], "person");
+    EXPECT_EQ(row["name"], "Drita Hoxha");
+    EXPECT_EQ(row["phone"], "049 555 010");
+    EXPECT_EQ(row["city"], "Prishtinë");
+    for (const char *blank : {"email", "address", "business_no", "notes"}) {
+        SCOPED_TRACE(blank);
+        ASSERT_TRUE(row.contains(blank));
+        EXPECT_TRUE(row[blank].is_null());
+    }
+}
+
+TEST_F(CustomerDialogTest, ABlankNameIsRefusedWithoutSendingAnything) {
+    open();
+    backend.clearRequests();
+    for (const char *name : {"", "   "}) {
+        SCOPED_TRACE(name);
+        fill("customerName", QString::fromUtf8(name));
+        press("customerSave");
+        processEvents();
+        EXPECT_EQ(error(), QStringLiteral("Enter a name."));
+        EXPECT_FALSE(requireByName<VButton>(screen->dialog(), QStringLiteral("customerSave"))->busy());
+    }
+    EXPECT_TRUE(backend.requestLines().isEmpty());
+    press("customerCancel");
+    EXPECT_EQ(result(), std::nullopt);
+}
+
+TEST_F(CustomerDialogTest, AFailedSaveKeepsTheValuesAndCanBeRepeated) {
+    backend.fault("POST", "/rest/v1/customers", Fault::respond(500, {{"message", "boom"}}, 1));
+    open();
+    fill("customerName", QStringLiteral("Arben"));
+    press("customerSave");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !error().isEmpty(); }, 5000));
+    EXPECT_EQ(error(), QStringLiteral("Something went wrong. Please try again."));
+    EXPECT_FALSE(requireByName<VButton>(screen->dialog(), QStringLiteral("customerSave"))->busy());
+    EXPECT_EQ(field("customerName")->text(), QStringLiteral("Arben"));
+    processEvents();
+    saveGrab(screen->scope.get(), QStringLiteral("customers/customer_dialog_failed"));
+    press("customerSave");
+    const std::optional<Customer> saved = result();
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(saved->name, "Arben");
+}
+
+TEST_F(CustomerDialogTest, TheBusinessNumberShowsOnlyForABusinessButIsSavedWhateverTheKind) {
+    open();
+    VTextInput *number = field("customerBusinessNo");
+    EXPECT_FALSE(number->isVisible());
+    clickByName(screen->dialog(), QStringLiteral("segment-1"));
+    processEvents();
+    EXPECT_TRUE(number->isVisible());
+    fill("customerName", QStringLiteral("Dritare Sh.p.k."));
+    fill("customerBusinessNo", QStringLiteral(" 810 123 456 "));
+    clickByName(screen->dialog(), QStringLiteral("segment-0"));
+    processEvents();
+    EXPECT_FALSE(number->isVisible());
+    press("customerSave");
+    ASSERT_TRUE(result().has_value());
+    const Json row = backend.tables().rows(QStringLiteral("customers")).at(0);
+    EXPECT_EQ(row["kind"], "person");
+    EXPECT_EQ(row["business_no"], "810 123 456");
+}
+
+TEST_F(CustomerDialogTest, EditingUpdatesTheRowAndDeleteAnswersTheEditedCustomer) {
+    const Json stored = addCustomer("Besa Gashi", {{"kind", "business"}, {"business_no", "810"}, {"notes", "Floor 2"}});
+    const Customer besa = Customer::fromJson(stored);
+    open(besa);
+    EXPECT_EQ(requireByName<VLabel>(screen->dialog(), QStringLiteral("dialogTitle"))->text(), QStringLiteral("Edit customer"));
+    EXPECT_TRUE(field("customerBusinessNo")->isVisible());
+    EXPECT_EQ(field("customerNotes")->text(), QStringLiteral("Floor 2"));
+    fill("customerCity", QStringLiteral("Pejë"));
+    press("customerSave");
+    const std::optional<Customer> saved = result();
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(saved->id, besa.id);
+    EXPECT_EQ(saved->city, std::optional<std::string>("Pejë"));
+    EXPECT_EQ(backend.tables().rows(QStringLiteral("customers")).size(), 1u);
+    screen.reset();
+
+    open(besa);
+    press("customerDelete");
+    const std::optional<Customer> deleted = result();
+    ASSERT_TRUE(deleted.has_value());
+    EXPECT_EQ(deleted->id, besa.id);
+    EXPECT_TRUE(backend.tables().rows(QStringLiteral("customers")).empty());
+}
+
+TEST_F(CustomerDialogTest, AFailedDeletionLeavesTheDialogOpen) {
+    const Customer besa = Customer::fromJson(addCustomer("Besa Gashi"));
+    backend.fault("DELETE", "/rest/v1/customers", Fault::respond(500, {{"message", "boom"}}));
+    open(besa);
+    press("customerDelete");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !error().isEmpty(); }, 5000));
+    EXPECT_EQ(screen->layers(), 1);
+    EXPECT_EQ(field("customerName")->text(), QStringLiteral("Besa Gashi"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_EQ(result(), std::nullopt);
+    EXPECT_EQ(backend.tables().rows(QStringLiteral("customers")).size(), 1u);
+}
+
+} // namespace
+} // namespace tesmaro::test

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "data/offline.h"
+#include "l10n/strings_scope.h"
+#include "tests/support/backend_test.h"
+#include "tests/support/fake_preferences.h"
+#include "tests/support/ui_harness.h"
+
+#include <QTest>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace tesmaro::test {
+
+inline const QString kCompany = QStringLiteral("c-1");
+
+// The local backend with company "c-1", an empty local store and a fresh offline layer with a
+// signed-in user; screens are shown in a window of their own inside a StringsScope.
+class DashboardFixture : public BackendTest {
+protected:
+    void SetUp() override {
+        BackendTest::SetUp();
+        Offline::instance().reset();
+        Offline::instance().setTimings({.read = std::chrono::milliseconds(5000),
+                                        .replay = std::chrono::milliseconds(5000),
+                                        .period = std::chrono::hours(1)});
+        Offline::instance().setUserId(QStringLiteral("u-1"));
+    }
+
+    void TearDown() override {
+        window.reset();
+        processEvents();
+        backend.server().clearFaults();
+        (void)QTest::qWaitFor([] { return !Offline::instance().syncing(); }, 5000);
+        Offline::instance().reset();
+        BackendTest::TearDown();
+    }
+
+    // Shows `view` in a window `width` px wide, in the language `lang`.
+    void show(QWidget *view, int width = 1200, int height = 900, Lang lang = Lang::en) {
+        window = std::make_unique<StringsScope>(S(lang), view);
+        window->resize(width, height);
+        showAndWait(window.get());
+        processEvents();
+    }
+
+    void company(const Json &values) {
+        Json row{{"id", kCompany.toStdString()}, {"name", "Dritare Sh.p.k."}};
+        for (const auto &[key, value] : values.items()) row[key] = value;
+        backend.tables().insert("companies", row);
+    }
+
+    void members(int count) {
+        for (int i = 0; i < count; ++i) {
+            backend.tables().insert("memberships", {{"id", "m-" + std::to_string(i)},
+                                                    {"company_id", kCompany.toStdString()},
+                                                    {"user_id", "u-" + std::to_string(i + 1)},
+                                                    {"role", i == 0 ? "owner" : "sales"},
+                                                    {"is_active", i == 0}});
+        }
+    }
+
+    void logo() {
+        backend.tables().insert("company_assets",
+                                {{"id", "a-1"}, {"company_id", kCompany.toStdString()}, {"kind", "logo"}, {"data", "iVBO"}});
+    }
+
+    // A quote of the company, numbered `number`, created `minute` minutes after a fixed start.
+    void quote(int index, const Json &more = Json::object()) {
+        char number[16];
+        std::snprintf(number, sizeof number, "Q-%04d", index);
+        const QDateTime created = QDateTime(QDate(2026, 12, 1), QTime(8, 0), Qt::UTC).addSecs(60 * index);
+        Json row{{"id", "q-" + std::to_string(index)},
+                 {"company_id", kCompany.toStdString()},
+                 {"number", number},
+                 {"status", "draft"},
+                 {"total", 100.0 * index},
+                 {"created_at", created.toString(Qt::ISODateWithMs).toStdString()}};
+        for (const auto &[key, value] : more.items()) row[key] = value;
+        backend.tables().insert("quotes", row);
+    }
+
+    // The PATCH requests sent to the companies table.
+    [[nodiscard]] int companyWrites() const {
+        int writes = 0;
+        for (const QByteArray &line : backend.requestLines()) {
+            if (line.startsWith("PATCH /rest/v1/companies")) ++writes;
+        }
+        return writes;
+    }
+
+    [[nodiscard]] Json storedOnboarding() {
+        for (const Json &row : backend.tables().rows("companies")) {
+            if (row["id"] == kCompany.toStdString()) return row.contains("onboarding") ? row["onboarding"] : Json();
+        }
+        return Json();
+    }
+
+    FakePreferences prefs;
+    std::unique_ptr<StringsScope> window;
+};
+
+} // namespace tesmaro::test

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "tests/support/test_backend.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tesmaro::test {
+
+class TestAuth;
+
+// The procedures of the hosted backend that the root view calls, on the local backend:
+// `track_open` (recorded with the calling user) and `delete_my_account` (removes the calling
+// user's memberships and records the deletion, or refuses as the backend refuses the only owner
+// of a company with a team).
+class RootProcedures {
+public:
+    struct Open {
+        std::optional<QString> userId;
+        Json params;
+    };
+
+    RootProcedures(TestBackend &backend, const TestAuth &auth);
+
+    [[nodiscard]] const std::vector<Open> &opens() const { return _state->opens; }
+    [[nodiscard]] const std::vector<QString> &deletedAccounts() const { return _state->deleted; }
+    // Every later deletion is refused with this message ("transfer_ownership_first"); empty
+    // accepts again.
+    void refuseDeletion(QString message) { _state->refusal = std::move(message); }
+
+private:
+    struct State {
+        std::vector<Open> opens;
+        std::vector<QString> deleted;
+        QString refusal;
+    };
+    std::shared_ptr<State> _state = std::make_shared<State>();
+};
+
+} // namespace tesmaro::test
