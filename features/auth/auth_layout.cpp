@@ -11,6 +11,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QSvgRenderer>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -31,29 +32,26 @@ private:
     QColor VColors::*_slot;
 };
 
-// The brand's word mark, 26 px high, drawn in the main text colour of the palette.
+// The brand's horizontal lock-up (mark and name), 26 px high, for the palette in effect.
 class Logo : public QWidget {
 public:
     explicit Logo(QWidget *parent = nullptr) : QWidget(parent) {
-        setFixedSize(140, AuthLayout::kLogoHeight);
+        setFixedSize(kLockupWidth, AuthLayout::kLogoHeight);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
     }
 
 protected:
     void paintEvent(QPaintEvent *) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const VColors v = VThemeX::v();
-        const double h = height();
-        p.setPen(Qt::NoPen);
-        p.setBrush(v.text);
-        p.drawRoundedRect(QRectF(0, 0, h, h), 5, 5);
-        p.setPen(QPen(v.bg, 2));
-        p.drawLine(QPointF(h / 2, 5), QPointF(h / 2, h - 5));
-        p.drawLine(QPointF(5, h * 0.4), QPointF(h - 5, h * 0.4));
-        p.setPen(v.text);
-        p.setFont(VText::headingS.font());
-        p.drawText(QRectF(h + 8, 0, width() - h - 8, h), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Tesmaro"));
+        static QSvgRenderer light(QStringLiteral(":/assets/brand/lockup-horizontal.svg"));
+        static QSvgRenderer dark(QStringLiteral(":/assets/brand/lockup-horizontal-dark.svg"));
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        (VThemeX::v().dark ? dark : light).render(&painter, QRectF(rect()));
     }
+
+private:
+    // The drawing is 112 by 26 units.
+    static constexpr int kLockupWidth = 112 * AuthLayout::kLogoHeight / 26;
 };
 
 // The drawing instruments of the guest entry: a set square and a pencil.
