@@ -1,5 +1,6 @@
 #include "app/pin_screen.h"
 
+#include "shared/v_icons.h"
 #include "core/v_text.h"
 #include "core/v_theme_x.h"
 #include "l10n/strings_scope.h"
@@ -23,11 +24,6 @@ namespace {
 constexpr int kErrorLineHeight = 20;
 constexpr int kNoticeWidth = 320;
 
-VIcon lockIcon() {
-    return VIcon(QStringLiteral(R"(<rect x="5" y="10.5" width="14" height="10" rx="2"/>)"
-                                R"(<path d="M8 10.5V7.5a4 4 0 0 1 8 0v3"/><path d="M12 14.5v2"/>)"));
-}
-
 VIcon backspaceIcon() {
     return VIcon(QStringLiteral(R"(<path d="M9 5h10a2 2 0 0 1 2 2v10a2 2 0 0 1-2 2H9l-6-7z"/>)"
                                 R"(<path d="M12.5 9.5l5 5"/><path d="M17.5 9.5l-5 5"/>)"));
@@ -44,7 +40,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const VColors p = VThemeX::v();
         VPaint::box(painter, QRectF(rect()), width() / 2.0, p.accentSoft);
-        lockIcon().paint(painter, QRectF(rect()), 26, p.accentInk);
+        VIcons::lock().paint(painter, QRectF(rect()), 26, p.accentInk);
     }
 };
 

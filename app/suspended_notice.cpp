@@ -1,5 +1,6 @@
 #include "app/suspended_notice.h"
 
+#include "shared/v_icons.h"
 #include "core/v_text.h"
 #include "core/v_theme_x.h"
 #include "l10n/strings_scope.h"
@@ -17,11 +18,6 @@ namespace {
 
 constexpr int kWidth = 380;
 
-VIcon lockIcon() {
-    return VIcon(QStringLiteral(R"(<rect x="5" y="10.5" width="14" height="10" rx="2"/>)"
-                                R"(<path d="M8 10.5V7.5a4 4 0 0 1 8 0v3"/><path d="M12 14.5v2"/>)"));
-}
-
 class LockMark final : public QWidget {
 public:
     LockMark() { setFixedSize(56, 56); }
@@ -32,7 +28,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const VColors p = VThemeX::v();
         VPaint::box(painter, QRectF(rect()), width() / 2.0, p.warningSoft);
-        lockIcon().paint(painter, QRectF(rect()), 26, p.warning);
+        VIcons::lock().paint(painter, QRectF(rect()), 26, p.warning);
     }
 };
 

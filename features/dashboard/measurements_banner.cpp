@@ -3,6 +3,7 @@
 #include "core/v_text.h"
 #include "core/v_theme_x.h"
 #include "l10n/strings_scope.h"
+#include "shared/v_icons.h"
 #include "shared/v_icon.h"
 #include "shared/v_paint.h"
 
@@ -18,8 +19,6 @@ VIcon rulerIcon() {
     return VIcon(QStringLiteral(R"(<path d="M3 15.5 15.5 3 21 8.5 8.5 21z"/>)"
                                 R"(<path d="M6 12.5l2 2"/><path d="M9 9.5l3 3"/><path d="M12 6.5l2 2"/>)"));
 }
-
-VIcon chevronRight() { return VIcon(QStringLiteral(R"(<path d="M9 6l6 6-6 6"/>)")); }
 
 } // namespace
 
@@ -68,7 +67,7 @@ void MeasurementsBanner::paintEvent(QPaintEvent *) {
     const QRectF icon(box.left() + kPaddingX, box.top(), kIcon, box.height());
     rulerIcon().paint(painter, icon, kIcon, p.accentInk);
     const QRectF chevron(box.right() - kPaddingX - kIcon, box.top(), kIcon, box.height());
-    chevronRight().paint(painter, chevron, kIcon, p.accentInk);
+    VIcons::chevronRight().paint(painter, chevron, kIcon, p.accentInk);
     const double left = icon.right() + 12;
     VPaint::text(painter, QRectF(left, box.top(), chevron.left() - 12 - left, box.height()), kStyle, p.text, _text);
 }

@@ -46,17 +46,6 @@ constexpr int kTitleGap = 12;
 constexpr int kWideMargin = 24;
 constexpr int kNarrowMargin = 16;
 
-VIcon lockIcon() {
-    return VIcon(QStringLiteral(R"(<rect x="5" y="10.5" width="14" height="10" rx="2"/>)"
-                                R"(<path d="M8 10.5V7.5a4 4 0 0 1 8 0v3"/><path d="M12 14.5v2"/>)"));
-}
-
-// A door with an arrow leaving it.
-VIcon signOutIcon() {
-    return VIcon(QStringLiteral(R"(<path d="M9 21H5a2 2 0 0 1-2-2V5a2 2 0 0 1 2-2h4"/>)"
-                                R"(<path d="M16 17l5-5-5-5"/><path d="M21 12H9"/>)"));
-}
-
 // The first character of `word`, a surrogate pair kept whole.
 QString firstCharacter(const QString &word) {
     if (word.size() >= 2 && word.at(0).isHighSurrogate() && word.at(1).isLowSurrogate()) return word.left(2);
@@ -335,7 +324,7 @@ void ProfilePage::build() {
     auto *pinRow = new QHBoxLayout(security);
     pinRow->setContentsMargins(0, 0, 0, 0);
     pinRow->setSpacing(12);
-    pinRow->addWidget(new IconView(lockIcon(), 20), 0, Qt::AlignVCenter);
+    pinRow->addWidget(new IconView(VIcons::lock(), 20), 0, Qt::AlignVCenter);
     auto *pinText = new QVBoxLayout;
     pinText->setSpacing(0);
     pinText->addWidget(new VLabel(s.t(QStringLiteral("Kodi PIN (4 shifra)"), QStringLiteral("PIN code (4 digits)"),
@@ -375,7 +364,7 @@ void ProfilePage::build() {
     auto *signOutButton = new VButton({.label = s.signOut(),
                                        .onPressed = [this] { signOut(); },
                                        .kind = VButtonKind::secondary,
-                                       .icon = signOutIcon()});
+                                       .icon = VIcons::signOut()});
     signOutButton->setObjectName(QStringLiteral("signOut"));
     last->addWidget(signOutButton, 0, Qt::AlignVCenter);
     last->addStretch(1);
