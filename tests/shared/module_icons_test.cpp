@@ -7,6 +7,7 @@
 #include "shared/v_icons.h"
 #include "tests/support/ui_harness.h"
 
+#include <QDir>
 #include <QImage>
 #include <QPainter>
 #include <QSvgRenderer>
@@ -61,6 +62,8 @@ TEST(ModuleIcons, EveryIconAndTheBrandMarksAreValidDrawings) {
         mark.render(&painter, QRectF(x + 4, 124, 48, 48));
     }
     painter.end();
+    // In a fresh build folder this may be the first grab of the shell.
+    ASSERT_TRUE(QDir().mkpath(grabDir() + QStringLiteral("/shell")));
     EXPECT_TRUE(sheet.save(grabDir() + QStringLiteral("/shell/icons.png")));
 }
 
