@@ -2,12 +2,12 @@
 
 #include "core/v_text.h"
 #include "core/v_theme_x.h"
+#include "features/palette/palette_entry_row.h"
 #include "features/palette/palette_filter.h"
 #include "l10n/strings_scope.h"
 #include "shared/navigator.h"
 #include "shared/overlay_layer.h"
 #include "shared/strings_of.h"
-#include "shared/v_abstract_button.h"
 #include "shared/v_label.h"
 #include "shared/v_paint.h"
 #include "shared/v_scroll_area.h"
@@ -15,8 +15,10 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -25,11 +27,6 @@
 namespace tesmaro {
 namespace {
 
-constexpr int kPaddingX = 16;
-constexpr int kRowHeight = 40;
-constexpr int kIconSize = 17;
-constexpr int kIconGap = 12;
-constexpr int kHintGap = 12;
 constexpr int kListPaddingY = 6;
 constexpr int kHeaderTop = 10;
 constexpr int kHeaderBottom = 4;
@@ -43,68 +40,14 @@ protected:
     void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), VThemeX::v().line); }
 };
 
-// One entry: icon, text cut with an ellipsis, the hint at the right. A tap closes the palette
-// with the entry's answer.
-class EntryRow : public VAbstractButton {
-public:
-    EntryRow(PaletteSection::Entry entry, QWidget *parent = nullptr) : VAbstractButton(parent), _entry(std::move(entry)) {
-        setFixedHeight(kRowHeight);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        setFocusPolicy(Qt::NoFocus);
-        setAccessibleName(_entry.text);
-        setOnClick([this] { Navigator::pop(this, std::any(_entry.answer)); });
-    }
-
-    [[nodiscard]] const PaletteSection::Entry &entry() const { return _entry; }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const VColors p = VThemeX::v();
-        if (state().hovered || state().pressed) {
-            VPaint::box(painter, QRectF(rect()).adjusted(6, 1, -6, -1), 8, p.sunken);
-        }
-        const double icon = kPaddingX;
-        _entry.icon.paint(painter, QRectF(icon, (height() - kIconSize) / 2.0, kIconSize, kIconSize), kIconSize,
-                          p.textSecondary);
-        double right = width() - kPaddingX;
-        if (!_entry.hint.isEmpty()) {
-            const double hintWidth = std::min(VPaint::textWidth(VText::numS, _entry.hint) + 1, width() / 3.0);
-            VPaint::text(painter, QRectF(right - hintWidth, 0, hintWidth, height()), VText::numS, p.textMuted,
-                         _entry.hint, Qt::AlignRight | Qt::AlignVCenter);
-            right -= hintWidth + kHintGap;
-        }
-        const double left = icon + kIconSize + kIconGap;
-        VPaint::text(painter, QRectF(left, 0, std::max(0.0, right - left), height()), VText::body, p.text, _entry.text);
-    }
-
-private:
-    PaletteSection::Entry _entry;
-};
-
-QWidget *sectionsView(const std::vector<PaletteSection> &sections) {
-    auto *content = new QWidget;
-    content->setObjectName(QStringLiteral("paletteList"));
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, kListPaddingY, 0, kListPaddingY);
-    column->setSpacing(0);
-    for (const PaletteSection &section : sections) {
-        auto *header = new VLabel(section.header.toUpper(), VText::overline, &VColors::textMuted);
-        header->setObjectName(QStringLiteral("paletteHeader"));
-        header->setMaxLines(1);
-        auto *headerRow = new QHBoxLayout();
-        headerRow->setContentsMargins(kPaddingX, kHeaderTop, kPaddingX, kHeaderBottom);
-        headerRow->addWidget(header);
-        column->addLayout(headerRow);
-        for (const PaletteSection::Entry &entry : section.entries) {
-            auto *row = new EntryRow(entry);
-            row->setObjectName(QStringLiteral("paletteEntry"));
-            column->addWidget(row);
-        }
-    }
-    column->addStretch(1);
-    return content;
+// Whether two answers name the same entry: records by their id, as loads bring new copies.
+[[nodiscard]] bool sameEntry(const PaletteAnswer &a, const PaletteAnswer &b) {
+    if (a.index() != b.index()) return false;
+    if (const auto *index = std::get_if<int>(&a)) return *index == std::get<int>(b);
+    if (const auto *text = std::get_if<QString>(&a)) return *text == std::get<QString>(b);
+    if (const auto *quote = std::get_if<QuoteRow>(&a)) return quote->id == std::get<QuoteRow>(b).id;
+    if (const auto *customer = std::get_if<Customer>(&a)) return customer->id == std::get<Customer>(b).id;
+    return true;
 }
 
 } // namespace
@@ -114,10 +57,13 @@ CommandPalette::CommandPalette(Repo repo, QWidget *parent) : QWidget(parent), _r
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    _search = new VSearchField({.hint = QString(), .framed = false, .onChanged = [this](const QString &text) {
-                                    setQuery(text);
-                                }});
+    _search = new VSearchField({.hint = QString(),
+                                .framed = false,
+                                .onChanged = [this](const QString &text) { setQuery(text); },
+                                .onSubmit = [this] { chooseHighlighted(); }});
     _search->setObjectName(QStringLiteral("paletteSearch"));
+    // Up and Down move the highlight while the field keeps the focus.
+    _search->lineEdit()->installEventFilter(this);
     column->addWidget(_search);
     column->addWidget(new Hairline());
     _scroll = new VScrollArea();
@@ -169,18 +115,116 @@ QCoro::Task<> CommandPalette::loadQuotes() {
 
 void CommandPalette::setQuery(const QString &query) {
     _query = query;
-    rebuild();
+    rebuild(true);
 }
 
-void CommandPalette::rebuild() {
+void CommandPalette::rebuild(bool newQuery) {
     const S s = StringsX::s(this);
     _search->lineEdit()->setPlaceholderText(s.commandHint());
+    // A load or a change of language keeps the entry the user moved to.
+    std::optional<PaletteAnswer> kept;
+    if (!newQuery && _highlight > 0) kept = _listed[_highlight].row->entry().answer;
+    _listed.clear();
+    _highlight = -1;
+
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("paletteList"));
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, kListPaddingY, 0, kListPaddingY);
+    column->setSpacing(0);
+    for (const PaletteSection &section : PaletteFilter::sections(_query, _customers, _quotes, s)) {
+        auto *header = new VLabel(section.header.toUpper(), VText::overline, &VColors::textMuted);
+        header->setObjectName(QStringLiteral("paletteHeader"));
+        header->setMaxLines(1);
+        auto *headerRow = new QHBoxLayout();
+        headerRow->setContentsMargins(PaletteEntryRow::kPaddingX, kHeaderTop, PaletteEntryRow::kPaddingX, kHeaderBottom);
+        headerRow->addWidget(header);
+        column->addLayout(headerRow);
+        QWidget *above = header;
+        for (const PaletteSection::Entry &entry : section.entries) {
+            auto *row = new PaletteEntryRow(entry);
+            row->setObjectName(QStringLiteral("paletteEntry"));
+            connect(row, &PaletteEntryRow::pointed, this, [this, row](QPointF global) { pointed(row, global); });
+            column->addWidget(row);
+            _listed.push_back({row, above});
+            above = nullptr;
+        }
+    }
+    column->addStretch(1);
+
     QWidget *old = _scroll->takeWidget();
-    _scroll->setContent(sectionsView(PaletteFilter::sections(_query, _customers, _quotes, s)));
+    _scroll->setContent(content);
     if (old != nullptr) {
         old->hide();
         old->deleteLater();
     }
+
+    int next = _listed.empty() ? -1 : 0;
+    if (kept) {
+        for (std::size_t i = 0; i < _listed.size(); ++i) {
+            if (sameEntry(_listed[i].row->entry().answer, *kept)) next = static_cast<int>(i);
+        }
+    }
+    setHighlight(next);
+}
+
+void CommandPalette::setHighlight(int index, bool scroll) {
+    if (_highlight >= 0) _listed[_highlight].row->setHighlighted(false);
+    _highlight = index;
+    if (_highlight >= 0) _listed[_highlight].row->setHighlighted(true);
+    if (scroll) scrollToHighlight();
+}
+
+void CommandPalette::moveHighlight(int step) {
+    if (_listed.empty()) return;
+    setHighlight(std::clamp(_highlight + step, 0, static_cast<int>(_listed.size()) - 1));
+}
+
+void CommandPalette::pointed(PaletteEntryRow *row, QPointF global) {
+    if (_pointer == global) return;
+    _pointer = global;
+    const auto found = std::find_if(_listed.begin(), _listed.end(), [row](const Listed &l) { return l.row == row; });
+    // The row under the pointer is in view already: no scrolling beneath it.
+    if (found != _listed.end()) setHighlight(static_cast<int>(found - _listed.begin()), false);
+}
+
+void CommandPalette::chooseHighlighted() {
+    if (_highlight >= 0) _listed[_highlight].row->choose();
+}
+
+void CommandPalette::scrollToHighlight() {
+    QWidget *content = _scroll->widget();
+    if (content == nullptr) return;
+    if (_highlight <= 0) {
+        _scroll->verticalScrollBar()->setValue(0);
+        return;
+    }
+    // The list may have been built just now and not laid out yet.
+    if (QLayout *layout = content->layout()) layout->activate();
+    const Listed &listed = _listed[_highlight];
+    const int top = listed.header != nullptr ? listed.header->mapTo(content, QPoint(0, 0)).y() - kHeaderTop
+                                             : listed.row->geometry().top();
+    // The last entry brings the list's bottom padding with it.
+    const bool last = _highlight == static_cast<int>(_listed.size()) - 1;
+    const int bottom = listed.row->geometry().bottom() + 1 + (last ? kListPaddingY : 0);
+    QScrollBar *bar = _scroll->verticalScrollBar();
+    const int page = _scroll->viewport()->height();
+    if (top < bar->value()) {
+        bar->setValue(top);
+    } else if (bottom > bar->value() + page) {
+        bar->setValue(bottom - page);
+    }
+}
+
+bool CommandPalette::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == _search->lineEdit() && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Down || key == Qt::Key_Up) {
+            moveHighlight(key == Qt::Key_Down ? 1 : -1);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void CommandPalette::changeEvent(QEvent *event) {

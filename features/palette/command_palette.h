@@ -5,15 +5,18 @@
 #include "data/repo.h"
 
 #include <QCoro/QCoroTask>
+#include <QPointF>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
+#include <optional>
 #include <variant>
 #include <vector>
 
 namespace tesmaro {
 
+class PaletteEntryRow;
 class VSearchField;
 class VScrollArea;
 
@@ -23,7 +26,9 @@ using PaletteAnswer = std::variant<std::monostate, int, QString, QuoteRow, Custo
 // The command palette: a search field over the company's actions, modules, customers and
 // quotes. It loads the customers and the quotes afresh when it is made, each on its own, and
 // filters them in memory at every keystroke. Tapping an entry closes its layer with the entry's
-// answer.
+// answer. One entry is highlighted: the first after every change of the query; Down and Up move
+// it (not past the ends), a move of the pointer over an entry takes it there, and Enter in the
+// search field chooses it as a tap would. The search field keeps the focus throughout.
 class CommandPalette : public QWidget {
     Q_OBJECT
 public:
@@ -38,6 +43,8 @@ public:
     [[nodiscard]] const std::vector<Customer> &customers() const { return _customers; }
     [[nodiscard]] const std::vector<QuoteRow> &quotes() const { return _quotes; }
     [[nodiscard]] VSearchField *searchField() const { return _search; }
+    // The position of the highlighted entry among the listed ones; -1 when nothing is listed.
+    [[nodiscard]] int highlight() const { return _highlight; }
 
     // Where the palette goes in a window area: centred across, halfway between the centre and
     // the top.
@@ -46,12 +53,27 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // A listed entry and, for the first entry of a section, the header above it (kept in view
+    // with it).
+    struct Listed {
+        PaletteEntryRow *row;
+        QWidget *header;
+    };
+
     QCoro::Task<> loadCustomers();
     QCoro::Task<> loadQuotes();
     void setQuery(const QString &query);
-    void rebuild();
+    // Lists the entries again; a new query highlights the first, otherwise the highlighted
+    // entry stays highlighted while it is still listed.
+    void rebuild(bool newQuery = false);
+    void setHighlight(int index, bool scroll = true);
+    void moveHighlight(int step);
+    void pointed(PaletteEntryRow *row, QPointF global);
+    void chooseHighlighted();
+    void scrollToHighlight();
 
     Repo _repo;
     QString _query;
@@ -59,6 +81,11 @@ private:
     std::vector<QuoteRow> _quotes;
     VSearchField *_search;
     VScrollArea *_scroll;
+    std::vector<Listed> _listed;
+    int _highlight = -1;
+    // Where the pointer last moved: a list rebuilt or scrolled under a still pointer must not
+    // take the highlight.
+    std::optional<QPointF> _pointer;
 };
 
 // Shows the palette as a dialog over the navigator of `context` and answers the chosen entry.

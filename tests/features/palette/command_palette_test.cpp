@@ -1,7 +1,8 @@
 // The command palette over a navigator, against the local backend: what it lists as the user
-// types, what a tap answers, dismissal, and loads that fail.
+// types, what a tap or the keyboard answers, dismissal, and loads that fail.
 #include "features/palette/command_palette.h"
 
+#include "features/palette/palette_entry_row.h"
 #include "shared/v_label.h"
 #include "shared/v_search_field.h"
 #include "tests/shared/dialog_screen.h"
@@ -12,6 +13,8 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QScrollArea>
 #include <QTest>
 
 #include <chrono>
@@ -21,6 +24,15 @@ namespace tesmaro::test {
 namespace {
 
 using namespace std::chrono_literals;
+
+// An answer as a short text, so that tables of cases can name it.
+QString describe(const PaletteAnswer &answer) {
+    if (const int *index = std::get_if<int>(&answer)) return QStringLiteral("module %1").arg(*index);
+    if (const QString *text = std::get_if<QString>(&answer)) return *text;
+    if (const auto *quote = std::get_if<QuoteRow>(&answer)) return "quote " + QString::fromStdString(quote->number);
+    if (const auto *customer = std::get_if<Customer>(&answer)) return "customer " + QString::fromStdString(customer->name);
+    return QStringLiteral("none");
+}
 
 class CommandPaletteTest : public CompanyBackendTest {
 protected:
@@ -66,6 +78,31 @@ protected:
         return nullptr;
     }
     PaletteAnswer result() { return waitForTask(std::move(*answer), 3s); }
+
+    void key(Qt::Key pressed) const {
+        QTest::keyClick(palette()->searchField()->lineEdit(), pressed,
+                        pressed == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    }
+    // The texts of the entries drawn highlighted, joined by " | "; exactly one while anything
+    // is listed.
+    [[nodiscard]] QString highlighted() const {
+        QStringList texts;
+        for (auto *row : palette()->findChildren<PaletteEntryRow *>(QStringLiteral("paletteEntry"))) {
+            if (row->isVisible() && row->highlighted()) texts << row->accessibleName();
+        }
+        return texts.join(QStringLiteral(" | "));
+    }
+    // Whether the highlighted entry lies wholly inside the visible part of the list.
+    [[nodiscard]] bool highlightInView() const {
+        const auto *scroll = findByName<QScrollArea>(palette(), QStringLiteral("paletteScroll"));
+        for (auto *row : palette()->findChildren<PaletteEntryRow *>(QStringLiteral("paletteEntry"))) {
+            if (row->isVisible() && row->highlighted()) {
+                const QRect at(row->mapTo(scroll->viewport(), QPoint(0, 0)), row->size());
+                return scroll->viewport()->rect().contains(at);
+            }
+        }
+        return false;
+    }
 
     void TearDown() override {
         screen.reset();
@@ -279,6 +316,199 @@ TEST_F(CommandPaletteTest, ItSitsHalfwayBetweenTheCentreAndTheTopWithinItsLimits
     };
     for (const Place &p : places) {
         EXPECT_EQ(CommandPalette::placeIn(p.area), p.palette);
+    }
+}
+
+TEST_F(CommandPaletteTest, DownAndUpMoveTheHighlightUpToTheEndsAndKeepItInView) {
+    struct Moves {
+        std::vector<Qt::Key> keys;
+        const char *highlighted;
+    };
+    const std::vector<Qt::Key> pastTheEnd(12, Qt::Key_Down);
+    std::vector<Qt::Key> backFromTheEnd = pastTheEnd;
+    backFromTheEnd.push_back(Qt::Key_Up);
+    const Moves cases[] = {
+        {{}, "New quote"},
+        {{Qt::Key_Down}, "Dashboard"},
+        {{Qt::Key_Down, Qt::Key_Down, Qt::Key_Up}, "Dashboard"},
+        {{Qt::Key_Up}, "New quote"},
+        {{Qt::Key_Down, Qt::Key_Up, Qt::Key_Up}, "New quote"},
+        {pastTheEnd, "Catalogue"},
+        {backFromTheEnd, "Finance"},
+    };
+    for (const Moves &c : cases) {
+        SCOPED_TRACE(c.highlighted);
+        SCOPED_TRACE(c.keys.size());
+        // Short enough that the list scrolls.
+        open(Lang::en, QSize(900, 400));
+        ASSERT_TRUE(loaded(0, 0));
+        for (const Qt::Key k : c.keys) {
+            key(k);
+            processEvents();
+        }
+        EXPECT_EQ(highlighted(), QString::fromUtf8(c.highlighted));
+        EXPECT_TRUE(highlightInView());
+        EXPECT_TRUE(palette()->query().isEmpty());
+        EXPECT_EQ(QApplication::focusWidget(), palette()->searchField()->lineEdit());
+        if (c.keys == pastTheEnd) saveGrab(screen->scope.get(), QStringLiteral("palette/palette_highlight_at_the_end"));
+        key(Qt::Key_Escape);
+        EXPECT_EQ(describe(result()), QStringLiteral("none"));
+        screen.reset();
+    }
+}
+
+TEST_F(CommandPaletteTest, EnterAnswersTheHighlightedEntryAsATapWould) {
+    struct Choice {
+        const char *query;
+        std::vector<Qt::Key> keys;
+        Qt::Key enter;
+        const char *answer;
+    };
+    const Json drita = addCustomer("Drita Hoxha", {{"phone", "049 555 010"}});
+    const Json dritare = addCustomer("Dritare Center");
+    addQuote("Q-0008", "accepted", drita["id"]);
+    addQuote("Q-0009", "sent", dritare["id"]);
+    const Choice cases[] = {
+        {"", {}, Qt::Key_Return, "new_quote"},
+        {"", {Qt::Key_Down}, Qt::Key_Return, "module 0"},
+        {"", {Qt::Key_Down}, Qt::Key_Enter, "module 0"},
+        {"fin", {}, Qt::Key_Return, "module 6"},
+        {"fin", {Qt::Key_Down, Qt::Key_Down}, Qt::Key_Enter, "module 6"},
+        {"drit", {}, Qt::Key_Return, "customer Dritare Center"},
+        {"drit", {Qt::Key_Down}, Qt::Key_Return, "customer Drita Hoxha"},
+        {"drit", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down}, Qt::Key_Enter, "quote Q-0008"},
+        {"555 0", {}, Qt::Key_Return, "customer Drita Hoxha"},
+    };
+    for (const Choice &c : cases) {
+        SCOPED_TRACE(c.answer);
+        SCOPED_TRACE(c.query);
+        open();
+        ASSERT_TRUE(loaded(2, 2));
+        type(QString::fromUtf8(c.query));
+        for (const Qt::Key k : c.keys) key(k);
+        if (std::string_view(c.answer) == "customer Drita Hoxha" && c.keys.size() == 1) {
+            saveGrab(screen->scope.get(), QStringLiteral("palette/palette_highlight_customer"));
+        }
+        key(c.enter);
+        EXPECT_EQ(describe(result()), QString::fromUtf8(c.answer));
+        EXPECT_EQ(screen->layers(), 0);
+        screen.reset();
+    }
+}
+
+TEST_F(CommandPaletteTest, EnterWithNothingListedDoesNothing) {
+    addCustomer("Ana Berisha");
+    open();
+    ASSERT_TRUE(loaded(1, 0));
+    type(QStringLiteral("zzz"));
+    ASSERT_TRUE(entryTexts().isEmpty());
+    EXPECT_TRUE(highlighted().isEmpty());
+    EXPECT_EQ(palette()->highlight(), -1);
+    for (const Qt::Key k : {Qt::Key_Down, Qt::Key_Up, Qt::Key_Return, Qt::Key_Enter}) key(k);
+    QTest::qWait(50);
+    EXPECT_FALSE(answer->isReady());
+    EXPECT_EQ(screen->layers(), 1);
+    EXPECT_EQ(palette()->query(), QStringLiteral("zzz"));
+    key(Qt::Key_Escape);
+    EXPECT_EQ(describe(result()), QStringLiteral("none"));
+}
+
+TEST_F(CommandPaletteTest, EveryChangeOfTheQueryHighlightsTheFirstEntry) {
+    struct Step {
+        const char *typed; // or, when null, the key
+        Qt::Key key;
+        const char *query;
+        const char *highlighted;
+    };
+    open();
+    ASSERT_TRUE(loaded(0, 0));
+    const Step steps[] = {
+        {nullptr, Qt::Key_Down, "", "Dashboard"},
+        {nullptr, Qt::Key_Down, "", "Quotes"},
+        {"q", {}, "q", "New quote"},
+        {nullptr, Qt::Key_Down, "q", "Quotes"},
+        {"u", {}, "qu", "New quote"},
+        {nullptr, Qt::Key_Down, "qu", "Quotes"},
+        {nullptr, Qt::Key_Backspace, "q", "New quote"},
+        {nullptr, Qt::Key_Down, "q", "Quotes"},
+        {nullptr, Qt::Key_Backspace, "", "New quote"},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.highlighted);
+        SCOPED_TRACE(step.query);
+        if (step.typed != nullptr) {
+            type(QString::fromUtf8(step.typed));
+        } else {
+            key(step.key);
+        }
+        processEvents();
+        EXPECT_EQ(palette()->query(), QString::fromUtf8(step.query));
+        EXPECT_EQ(highlighted(), QString::fromUtf8(step.highlighted));
+    }
+    key(Qt::Key_Escape);
+    EXPECT_EQ(describe(result()), QStringLiteral("none"));
+}
+
+TEST_F(CommandPaletteTest, ThePointerMovesTheHighlightButAListChangingUnderItDoesNot) {
+    open();
+    ASSERT_TRUE(loaded(0, 0));
+    QWidget *quotes = entry(QStringLiteral("Quotes"));
+    const QPoint pointer = quotes->mapToGlobal(quotes->rect().center());
+    hover(quotes);
+    EXPECT_EQ(highlighted(), QStringLiteral("Quotes"));
+    key(Qt::Key_Down);
+    EXPECT_EQ(highlighted(), QStringLiteral("Customers"));
+    // The pointer stays where it was while the list is built again beneath it; a move event
+    // that the system sends without the pointer moving changes nothing either.
+    type(QStringLiteral("i"));
+    processEvents();
+    EXPECT_EQ(entryTexts(), (QStringList{"Production", "Stock & purchasing", "Field", "Finance"}));
+    QWidget *under = nullptr;
+    for (QWidget *row : entries()) {
+        if (QRect(row->mapToGlobal(QPoint(0, 0)), row->size()).contains(pointer)) under = row;
+    }
+    ASSERT_NE(under, nullptr);
+    QMouseEvent still(QEvent::MouseMove, under->mapFromGlobal(QPointF(pointer)), QPointF(pointer), Qt::NoButton,
+                      Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(under, &still);
+    EXPECT_EQ(highlighted(), QStringLiteral("Production"));
+    hover(entry(QStringLiteral("Field")));
+    EXPECT_EQ(highlighted(), QStringLiteral("Field"));
+    key(Qt::Key_Return);
+    EXPECT_EQ(describe(result()), QStringLiteral("module 5"));
+}
+
+TEST_F(CommandPaletteTest, ALateLoadKeepsTheEntryTheUserMovedTo) {
+    struct Late {
+        std::vector<Qt::Key> keys;
+        const char *before; // highlighted while only the quotes are in
+        const char *after;  // once the customers are in too
+    };
+    const Json drita = addCustomer("Drita Hoxha");
+    const Json dritare = addCustomer("Dritare Center");
+    addQuote("Q-0008", "accepted", drita["id"]);
+    addQuote("Q-0009", "sent", dritare["id"]);
+    const Late cases[] = {
+        {{}, "Q-0009 · Dritare Center", "Dritare Center"},
+        {{Qt::Key_Down}, "Q-0008 · Drita Hoxha", "Q-0008 · Drita Hoxha"},
+    };
+    for (const Late &c : cases) {
+        SCOPED_TRACE(c.after);
+        backend.server().clearFaults();
+        backend.fault("GET", "/rest/v1/customers", Fault::delay(400));
+        open();
+        type(QStringLiteral("drit"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return entryTexts().size() == 2; }, 3000));
+        ASSERT_TRUE(palette()->customers().empty());
+        for (const Qt::Key k : c.keys) key(k);
+        EXPECT_EQ(highlighted(), QString::fromUtf8(c.before));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return entryTexts().size() == 4; }, 3000));
+        EXPECT_EQ(highlighted(), QString::fromUtf8(c.after));
+        if (!c.keys.empty()) saveGrab(screen->scope.get(), QStringLiteral("palette/palette_highlight_after_load"));
+        key(Qt::Key_Return);
+        EXPECT_EQ(describe(result()), c.keys.empty() ? QStringLiteral("customer Dritare Center")
+                                                     : QStringLiteral("quote Q-0008"));
+        screen.reset();
     }
 }
 
