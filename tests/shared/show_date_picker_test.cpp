@@ -1,7 +1,9 @@
 // The date picker used from the keyboard: real key events on the calendar of an open picker.
 #include "shared/show_date_picker.h"
 
+#include "shared/show_form.h"
 #include "shared/v_calendar.h"
+#include "shared/v_date_box.h"
 #include "tests/shared/dialog_screen.h"
 #include "tests/support/task_wait.h"
 #include "tests/support/ui_harness.h"
@@ -203,6 +205,49 @@ TEST(DatePickerKeys, TheFocusedDayHasARing) {
     EXPECT_NE(part(after, moved), part(unfocused, moved));
     picker.key(Qt::Key_Escape);
     EXPECT_EQ(picker.result(), std::nullopt);
+}
+
+TEST(DatePickerKeys, AFormsDateIsSetWithoutTheMouse) {
+    DialogScreen screen;
+    const std::vector<F> fields{
+        {.key = QStringLiteral("name"), .label = QStringLiteral("Name"), .kind = FKind::text},
+        {.key = QStringLiteral("due"), .label = QStringLiteral("Due"), .kind = FKind::date}};
+    auto answer = showForm(screen.navigator, fields, QStringLiteral("Visit"),
+                           {.initial = {{QStringLiteral("due"), QDate(2026, 3, 14)}}});
+    test::processEvents();
+    auto *due = test::requireByName<VDateBox>(screen.dialog(), QStringLiteral("field-due"));
+    ASSERT_NE(due, nullptr);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), due);
+
+    QTest::keyClick(due, Qt::Key_Space);
+    test::processEvents();
+    ASSERT_EQ(screen.layers(), 2);
+    auto *calendar = qobject_cast<VCalendar *>(QApplication::focusWidget());
+    ASSERT_NE(calendar, nullptr);
+    EXPECT_EQ(calendar->focusedDay(), QDate(2026, 3, 14));
+    QTest::keyClick(calendar, Qt::Key_PageDown);
+    QTest::keyClick(calendar, Qt::Key_Left);
+    QTest::keyClick(calendar, Qt::Key_Return);
+    test::processEvents();
+    EXPECT_EQ(screen.layers(), 1);
+    EXPECT_EQ(due->text(), QStringLiteral("13.04.2026"));
+    // The focus is back on the date, and Enter there opens the picker again on the new day.
+    EXPECT_EQ(QApplication::focusWidget(), due);
+    QTest::keyClick(due, Qt::Key_Return);
+    test::processEvents();
+    calendar = qobject_cast<VCalendar *>(QApplication::focusWidget());
+    ASSERT_NE(calendar, nullptr);
+    EXPECT_EQ(calendar->focusedDay(), QDate(2026, 4, 13));
+    QTest::keyClick(calendar, Qt::Key_Escape);
+    test::processEvents();
+    EXPECT_EQ(screen.layers(), 1);
+    EXPECT_EQ(due->text(), QStringLiteral("13.04.2026"));
+
+    test::clickByName(screen.dialog(), QStringLiteral("save"));
+    const auto result = test::waitForTask(std::move(answer), 3s);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->value(QStringLiteral("due")), QVariant(QDate(2026, 4, 13)));
 }
 
 } // namespace
