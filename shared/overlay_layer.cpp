@@ -11,7 +11,9 @@ namespace tesmaro {
 OverlayLayer::OverlayLayer(QWidget *content, Options options, QWidget *parent)
     : QWidget(parent), _content(content), _options(std::move(options)), _fade(this, 0.0) {
     setObjectName(QStringLiteral("overlayLayer"));
-    setFocusPolicy(Qt::StrongFocus);
+    // The navigator gives the layer the focus when it opens; a tap on it (on the content's
+    // padding, or on a button that takes no focus by tap) leaves the focus where it is.
+    setFocusPolicy(Qt::NoFocus);
     _content->setParent(this);
     _content->installEventFilter(this);
     _fade.start(0.0, 1.0, _options.fadeMs, Curve::standard());

@@ -36,7 +36,12 @@ QCoro::Task<std::optional<QDate>> showDatePicker(const QWidget *context, QString
     auto *cancel = new VButton({.label = s.cancel(), .kind = VButtonKind::secondary});
     cancel->setObjectName(QStringLiteral("cancel"));
     cancel->setOnPressed([cancel] { Navigator::dismiss(cancel); });
-    return showVDialog<QDate>(context, body, std::move(title), {cancel});
+    auto answer = showVDialog<QDate>(context, body, std::move(title), {cancel});
+    // The dialog is on screen once this returns (without a navigator the calendar is gone).
+    if (*picker) {
+        (*picker)->setFocus(Qt::OtherFocusReason);
+    }
+    return answer;
 }
 
 } // namespace tesmaro

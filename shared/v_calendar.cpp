@@ -5,6 +5,8 @@
 #include "shared/v_icon_button.h"
 #include "shared/v_paint.h"
 
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
@@ -51,6 +53,7 @@ QDate firstOfMonth(QDate date) { return QDate(date.year(), date.month(), 1); }
 VCalendar::VCalendar(Config config, QWidget *parent) : QWidget(parent), _config(std::move(config)) {
     setObjectName(QStringLiteral("calendar"));
     setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
     _prevYear = new VIconButton(doubleLeft(), [this] { showMonth(_month.addYears(-1)); }, {}, this);
     _prevYear->setObjectName(QStringLiteral("prevYear"));
     _prevMonth = new VIconButton(chevronLeft(), [this] { showMonth(_month.addMonths(-1)); }, {}, this);
@@ -60,7 +63,8 @@ VCalendar::VCalendar(Config config, QWidget *parent) : QWidget(parent), _config(
     _nextYear = new VIconButton(doubleRight(), [this] { showMonth(_month.addYears(1)); }, {}, this);
     _nextYear->setObjectName(QStringLiteral("nextYear"));
     const QDate start = _config.selected.isValid() ? _config.selected : _config.today;
-    showMonth(start.isValid() ? start : _config.first);
+    _focused = clampToRange(start.isValid() ? start : _config.first);
+    showMonth(_focused);
 }
 
 QSize VCalendar::sizeHint() const { return {7 * kCell, kHeader + kWeekdays + 6 * kRow}; }
@@ -75,6 +79,9 @@ void VCalendar::showMonth(QDate date) {
     }
     _month = month;
     _hovered = QDate();
+    if (_focused.isValid() && firstOfMonth(_focused) != _month) {
+        _focused = clampToRange(QDate(_month.year(), _month.month(), std::min(_focused.day(), _month.daysInMonth())));
+    }
     refreshButtons();
     update();
 }
@@ -126,6 +133,36 @@ QDate VCalendar::dayAt(QPoint position) const {
 
 bool VCalendar::allowed(QDate day) const { return day.isValid() && day >= _config.first && day <= _config.last; }
 
+QDate VCalendar::clampToRange(QDate day) const {
+    if (_config.first.isValid() && day < _config.first) {
+        return _config.first;
+    }
+    if (_config.last.isValid() && day > _config.last) {
+        return _config.last;
+    }
+    return day;
+}
+
+void VCalendar::moveFocus(QDate day) {
+    if (!day.isValid()) {
+        return;
+    }
+    _focused = clampToRange(day);
+    showMonth(_focused);
+    update();
+}
+
+void VCalendar::pick(QDate day) {
+    _config.selected = day;
+    _focused = day;
+    update();
+    if (_config.onPicked) {
+        // A copy: picking may close the dialog that holds this calendar.
+        const auto onPicked = _config.onPicked;
+        onPicked(day);
+    }
+}
+
 void VCalendar::resizeEvent(QResizeEvent *) {
     const int left = (width() - 7 * kCell) / 2;
     const int right = left + 7 * kCell;
@@ -166,13 +203,74 @@ void VCalendar::mouseReleaseEvent(QMouseEvent *event) {
     if (event->button() != Qt::LeftButton || !pressed.isValid() || day != pressed) {
         return;
     }
-    _config.selected = day;
-    update();
-    if (_config.onPicked) {
-        // A copy: picking may close the dialog that holds this calendar.
-        const auto onPicked = _config.onPicked;
-        onPicked(day);
+    pick(day);
+}
+
+void VCalendar::keyPressEvent(QKeyEvent *event) {
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const int key = event->key();
+    const QDate day = _focused;
+    QDate target;
+    if (!day.isValid()) {
+        // Nothing to move or pick.
+    } else if (modifiers == Qt::ShiftModifier) {
+        if (key == Qt::Key_PageUp || key == Qt::Key_PageDown) {
+            target = day.addYears(key == Qt::Key_PageUp ? -1 : 1);
+        }
+    } else if (modifiers == Qt::NoModifier) {
+        switch (key) {
+        case Qt::Key_Left:
+            target = day.addDays(-1);
+            break;
+        case Qt::Key_Right:
+            target = day.addDays(1);
+            break;
+        case Qt::Key_Up:
+            target = day.addDays(-7);
+            break;
+        case Qt::Key_Down:
+            target = day.addDays(7);
+            break;
+        case Qt::Key_PageUp:
+            target = day.addMonths(-1);
+            break;
+        case Qt::Key_PageDown:
+            target = day.addMonths(1);
+            break;
+        case Qt::Key_Home:
+            target = QDate(day.year(), day.month(), 1);
+            break;
+        case Qt::Key_End:
+            target = QDate(day.year(), day.month(), day.daysInMonth());
+            break;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Space:
+            event->accept();
+            if (!event->isAutoRepeat()) {
+                pick(day);
+            }
+            return;
+        default:
+            break;
+        }
     }
+    if (!target.isValid()) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    moveFocus(target);
+}
+
+void VCalendar::focusInEvent(QFocusEvent *event) {
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void VCalendar::focusOutEvent(QFocusEvent *event) {
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 void VCalendar::paintEvent(QPaintEvent *) {
@@ -181,6 +279,7 @@ void VCalendar::paintEvent(QPaintEvent *) {
     const VColors p = VThemeX::v();
     const QLocale locale = localeOf(_config.lang);
     const int left = (width() - 7 * kCell) / 2;
+    const bool focusShown = hasFocus();
 
     VPaint::text(painter, QRectF(left, 0, 7 * kCell, kHeader), VText::headingS, p.text, title(), Qt::AlignCenter);
     for (int i = 0; i < 7; ++i) {
@@ -199,11 +298,17 @@ void VCalendar::paintEvent(QPaintEvent *) {
         if (selected) {
             VPaint::box(painter, mark, side / 2, p.accentStrong);
             color = p.onAccent;
-        } else if (date == _hovered) {
+        } else if (date == _hovered || (date == _focused && focusShown)) {
             VPaint::box(painter, mark, side / 2, p.sunken);
         }
         if (date == _config.today && !selected) {
             VPaint::box(painter, mark, side / 2, Qt::transparent, p.accent, 1.5);
+        }
+        if (date == _focused && focusShown) {
+            // In the text colour and outside the mark, so that it differs from today's ring and
+            // shows around the filled selection.
+            const QRectF ring = mark.adjusted(-3, -3, 3, 3);
+            VPaint::box(painter, ring, ring.width() / 2, Qt::transparent, p.text, 1.5);
         }
         VPaint::text(painter, cell, VText::num, color, QString::number(day), Qt::AlignCenter, false);
     }

@@ -79,6 +79,9 @@ private:
 
 VScrollArea::VScrollArea(QWidget *parent) : QScrollArea(parent) {
     setFrameShape(QFrame::NoFrame);
+    // Reached by Tab to scroll with the keys, but not by a tap: a tap on a button inside it
+    // would otherwise move the focus here, away from the field being typed in.
+    setFocusPolicy(Qt::TabFocus);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
