@@ -35,6 +35,13 @@ void Animation::start(double from, double to, int ms, Curve curve) {
 
 void Animation::animateTo(double to, int ms, Curve curve) { start(value(), to, ms, curve); }
 
+void Animation::follow(bool on, int ms, Curve curve) {
+    const double to = on ? 1.0 : 0.0;
+    if (to != _to) {
+        animateTo(to, ms, curve);
+    }
+}
+
 void Animation::set(double value) {
     _from = value;
     _to = value;

@@ -26,6 +26,9 @@ public:
     void start(double from, double to, int ms, Curve curve = Curve::linear());
     // Starts from the value shown now, so an interrupted animation turns without a jump.
     void animateTo(double to, int ms, Curve curve = Curve::linear());
+    // Moves towards 1 while `on` holds and towards 0 otherwise (hover and press tints); a target
+    // already set starts nothing, so a repeated state keeps the running move.
+    void follow(bool on, int ms, Curve curve = Curve::standard());
     // Jumps to `value` and stops.
     void set(double value);
 

@@ -36,10 +36,7 @@ public:
 
 protected:
     void onStateChanged(State) override {
-        const double target = state().enabled && state().hovered ? 1.0 : 0.0;
-        if (_hover.target() != target) {
-            _hover.animateTo(target, 140, Curve::standard());
-        }
+        _hover.follow(state().enabled && state().hovered, 140);
         update();
     }
 

@@ -53,14 +53,8 @@ void _NavItem::onStateChanged(State) {
 }
 
 void _NavItem::retarget() {
-    const double active = _active ? 1.0 : 0.0;
-    if (_activeFill.target() != active) {
-        _activeFill.animateTo(active, kFillMs, Curve::standard());
-    }
-    const double hover = !_active && state().hovered ? 1.0 : 0.0;
-    if (_hoverFill.target() != hover) {
-        _hoverFill.animateTo(hover, kFillMs, Curve::standard());
-    }
+    _activeFill.follow(_active, kFillMs);
+    _hoverFill.follow(!_active && state().hovered, kFillMs);
 }
 
 void _NavItem::paintEvent(QPaintEvent *) {

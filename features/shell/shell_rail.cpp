@@ -77,10 +77,7 @@ public:
 
 protected:
     void onStateChanged(State) override {
-        const double target = state().hovered ? 1.0 : 0.0;
-        if (_hover.target() != target) {
-            _hover.animateTo(target, 140, Curve::standard());
-        }
+        _hover.follow(state().hovered, 140);
         update();
     }
     void resizeEvent(QResizeEvent *event) override {
@@ -132,10 +129,7 @@ public:
 
 protected:
     void onStateChanged(State) override {
-        const double target = state().hovered ? 1.0 : 0.0;
-        if (_hover.target() != target) {
-            _hover.animateTo(target, 140, Curve::standard());
-        }
+        _hover.follow(state().hovered, 140);
         update();
     }
     void paintEvent(QPaintEvent *) override {
