@@ -2,8 +2,7 @@
 
 #include "data/offline.h"
 #include "l10n/strings_scope.h"
-#include "tests/support/backend_test.h"
-#include "tests/support/fake_preferences.h"
+#include "tests/support/company_backend_test.h"
 #include "tests/support/ui_harness.h"
 
 #include <QTest>
@@ -19,24 +18,12 @@ inline const QString kCompany = QStringLiteral("c-1");
 
 // The local backend with company "c-1", an empty local store and a fresh offline layer with a
 // signed-in user; screens are shown in a window of their own inside a StringsScope.
-class DashboardFixture : public BackendTest {
+class DashboardFixture : public CompanyBackendTest {
 protected:
-    void SetUp() override {
-        BackendTest::SetUp();
-        Offline::instance().reset();
-        Offline::instance().setTimings({.read = std::chrono::milliseconds(5000),
-                                        .replay = std::chrono::milliseconds(5000),
-                                        .period = std::chrono::hours(1)});
-        Offline::instance().setUserId(QStringLiteral("u-1"));
-    }
-
     void TearDown() override {
         window.reset();
         processEvents();
-        backend.server().clearFaults();
-        (void)QTest::qWaitFor([] { return !Offline::instance().syncing(); }, 5000);
-        Offline::instance().reset();
-        BackendTest::TearDown();
+        CompanyBackendTest::TearDown();
     }
 
     // Shows `view` in a window `width` px wide, in the language `lang`.
@@ -99,7 +86,6 @@ protected:
         return Json();
     }
 
-    FakePreferences prefs;
     std::unique_ptr<StringsScope> window;
 };
 
