@@ -1,5 +1,6 @@
 #include "features/palette/command_palette.h"
 
+#include "shared/hairline.h"
 #include "core/v_text.h"
 #include "core/v_theme_x.h"
 #include "features/palette/palette_entry_row.h"
@@ -30,15 +31,6 @@ namespace {
 constexpr int kListPaddingY = 6;
 constexpr int kHeaderTop = 10;
 constexpr int kHeaderBottom = 4;
-
-// A one-pixel divider in the hairline colour.
-class Hairline : public QWidget {
-public:
-    explicit Hairline(QWidget *parent = nullptr) : QWidget(parent) { setFixedHeight(1); }
-
-protected:
-    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), VThemeX::v().line); }
-};
 
 // Whether two answers name the same entry: records by their id, as loads bring new copies.
 [[nodiscard]] bool sameEntry(const PaletteAnswer &a, const PaletteAnswer &b) {

@@ -1,5 +1,6 @@
 #include "features/quotes/customer_picker.h"
 
+#include "shared/hairline.h"
 #include "core/v_text.h"
 #include "core/v_theme_x.h"
 #include "features/customers/show_customer_dialog.h"
@@ -25,14 +26,6 @@ namespace {
 constexpr int kGap = 16;
 constexpr int kRowPaddingX = 10;
 constexpr int kRowPaddingY = 9;
-
-class Hairline : public QWidget {
-public:
-    explicit Hairline(QWidget *parent = nullptr) : QWidget(parent) { setFixedHeight(1); }
-
-protected:
-    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), VThemeX::v().line); }
-};
 
 // One customer: the name over the phone and city. A tap closes the picker with the customer.
 class CustomerRow : public VAbstractButton {

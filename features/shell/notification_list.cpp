@@ -1,5 +1,6 @@
 #include "features/shell/notification_list.h"
 
+#include "shared/hairline.h"
 #include "app/push.h"
 #include "core/v_text.h"
 #include "core/v_theme_x.h"
@@ -22,15 +23,6 @@ namespace {
 
 constexpr int kPadding = 16;
 constexpr int kIconSize = 18;
-
-// A one-pixel divider in the hairline colour.
-class Hairline : public QWidget {
-public:
-    explicit Hairline(QWidget *parent = nullptr) : QWidget(parent) { setFixedHeight(1); }
-
-protected:
-    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), VThemeX::v().line); }
-};
 
 // The icon of a notification's kind.
 class KindIcon : public QWidget {

@@ -5,7 +5,7 @@
 #include "core/v_text.h"
 #include "core/v_theme_x.h"
 #include "data/backend/auth_client.h"
-#include "features/shell/hairline.h"
+#include "shared/hairline.h"
 #include "features/shell/theme_button.h"
 #include "l10n/strings_scope.h"
 #include "shared/error_text.h"

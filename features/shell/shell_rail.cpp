@@ -3,7 +3,7 @@
 #include "core/v_text.h"
 #include "core/v_theme_x.h"
 #include "features/shell/brand_mark.h"
-#include "features/shell/hairline.h"
+#include "shared/hairline.h"
 #include "features/shell/nav_item.h"
 #include "features/shell/notification_bell.h"
 #include "features/shell/theme_button.h"

@@ -1,4 +1,4 @@
-#include "features/shell/hairline.h"
+#include "shared/hairline.h"
 
 #include "core/v_theme_x.h"
 
