@@ -2,7 +2,7 @@
 
 #include "app/build_settings.h"
 #include "app/pin_record.h"
-#include "shared/prefs.h"
+#include "data/platform/prefs.h"
 
 
 namespace tesmaro {

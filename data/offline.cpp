@@ -2,7 +2,7 @@
 
 #include "data/backend/backend_client.h"
 #include "data/backend/backend_error.h"
-#include "shared/prefs.h"
+#include "data/platform/prefs.h"
 
 #include <QDateTime>
 #include <QDebug>

@@ -1,4 +1,4 @@
-#include "app/entry.h"
+#include "root/entry.h"
 #include "core/app_fonts.h"
 #include "host/platform/platform_handlers.h"
 

@@ -1,7 +1,7 @@
 #include "shared/url_launcher.h"
 
-#include "shared/channel_registry.h"
-#include "shared/channel_values.h"
+#include "data/platform/channel_registry.h"
+#include "data/platform/channel_values.h"
 
 namespace tesmaro {
 namespace {

@@ -6,7 +6,7 @@
 #include "data/backend/latch.h"
 #include "data/backend/realtime_client.h"
 #include "data/backend/rest_encoding.h"
-#include "shared/prefs.h"
+#include "data/platform/prefs.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -1,6 +1,5 @@
 #include "data/backend/backend_client.h"
 
-#include "app/build_settings.h"
 #include "data/backend/backend_error.h"
 #include "data/backend/rest_encoding.h"
 
@@ -120,10 +119,6 @@ BackendClient &BackendClient::setup(QUrl endpoint, QString key) {
     client._key = std::move(key);
     client.clearSession();
     return client;
-}
-
-BackendClient &BackendClient::setupFromBuild() {
-    return setup(QUrl(BuildSettings::backendUrl()), BuildSettings::backendKey());
 }
 
 void BackendClient::setSession(QString userId, QString accessToken) {

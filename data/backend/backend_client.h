@@ -22,8 +22,6 @@ class BackendClient {
 public:
     // Points the process's client at an endpoint; answers the client.
     static BackendClient &setup(QUrl endpoint, QString key);
-    // The same with the build's endpoint and key (BuildSettings, overridable by the environment).
-    static BackendClient &setupFromBuild();
     [[nodiscard]] static BackendClient &instance();
 
     [[nodiscard]] const QUrl &endpoint() const { return _endpoint; }

@@ -1,6 +1,6 @@
 #include "host/platform/deep_links_handler.h"
 
-#include "shared/channel_values.h"
+#include "data/platform/channel_values.h"
 #include "shared/deep_links.h"
 
 namespace tesmaro {

@@ -1,6 +1,6 @@
 #include "host/platform/file_opener_handler.h"
 
-#include "shared/channel_values.h"
+#include "data/platform/channel_values.h"
 #include "shared/file_opener.h"
 
 #include <QDesktopServices>

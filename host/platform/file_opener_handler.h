@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shared/channel_registry.h"
+#include "data/platform/channel_registry.h"
 
 namespace tesmaro {
 

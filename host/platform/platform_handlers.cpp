@@ -7,11 +7,11 @@
 #include "host/platform/preferences_handler.h"
 #include "host/platform/printing_handler.h"
 #include "host/platform/url_launcher_handler.h"
-#include "shared/channel_registry.h"
+#include "data/platform/channel_registry.h"
 #include "shared/deep_links.h"
 #include "shared/file_opener.h"
 #include "shared/files.h"
-#include "shared/prefs.h"
+#include "data/platform/prefs.h"
 #include "shared/printing.h"
 #include "shared/url_launcher.h"
 

@@ -1,7 +1,7 @@
 #include "host/platform/preferences_handler.h"
 
 #include "host/platform/kv_store.h"
-#include "shared/prefs.h"
+#include "data/platform/prefs.h"
 
 #include <QJsonArray>
 

@@ -1,6 +1,6 @@
 #include "host/platform/printing_handler.h"
 
-#include "shared/channel_values.h"
+#include "data/platform/channel_values.h"
 #include "shared/printing.h"
 
 #include <QBuffer>

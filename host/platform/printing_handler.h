@@ -1,7 +1,7 @@
 #pragma once
 
 #include "host/platform/print_dialog.h"
-#include "shared/channel_registry.h"
+#include "data/platform/channel_registry.h"
 
 class QPdfDocument;
 class QPrinter;

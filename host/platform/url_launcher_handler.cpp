@@ -1,6 +1,6 @@
 #include "host/platform/url_launcher_handler.h"
 
-#include "shared/channel_values.h"
+#include "data/platform/channel_values.h"
 #include "shared/url_launcher.h"
 
 #include <QDesktopServices>

@@ -1,9 +1,9 @@
 #include "app/pin_entry.h"
 
 #include "app/pin_lock.h"
-#include "shared/channel_error.h"
-#include "shared/channel_registry.h"
-#include "shared/prefs.h"
+#include "data/platform/channel_error.h"
+#include "data/platform/channel_registry.h"
+#include "data/platform/prefs.h"
 #include "tests/support/fake_preferences.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/scoped_channel_handler.h"

@@ -1,7 +1,7 @@
 #include "app/pin_lock.h"
 
 #include "app/build_settings.h"
-#include "shared/channel_error.h"
+#include "data/platform/channel_error.h"
 #include "tests/support/fake_preferences.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/task_wait.h"

@@ -2,7 +2,7 @@
 // outbox with its replay, and how failures are told apart.
 #include "data/backend/backend_error.h"
 #include "data/offline.h"
-#include "shared/channel_error.h"
+#include "data/platform/channel_error.h"
 #include "tests/support/backend_test.h"
 #include "tests/support/event_wait.h"
 #include "tests/support/fake_preferences.h"

@@ -1,6 +1,6 @@
 // The real program under a display of its own, against the local backend of this process: a
 // user signs in, sets up a company and reaches the dashboard; a screenshot is saved at each step.
-#include "app/tesmaro_app.h"
+#include "root/tesmaro_app.h"
 #include "data/backend/auth_client.h"
 #include "tests/support/company_procedures.h"
 #include "tests/support/root_procedures.h"

@@ -1,4 +1,4 @@
-#include "shared/channel_registry.h"
+#include "data/platform/channel_registry.h"
 
 #include "tests/support/qt_printers.h"
 #include "tests/support/task_wait.h"

@@ -8,7 +8,7 @@
 #include "shared/v_text_input.h"
 #include "tests/shared/dialog_screen.h"
 #include "tests/shared/palette_scope.h"
-#include "shared/prefs.h"
+#include "data/platform/prefs.h"
 #include "tests/support/fake_preferences.h"
 #include "tests/support/scoped_channel_handler.h"
 #include "tests/support/task_wait.h"

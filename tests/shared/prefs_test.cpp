@@ -1,9 +1,9 @@
-#include "shared/prefs.h"
+#include "data/platform/prefs.h"
 
 #include "host/platform/kv_store.h"
 #include "host/platform/platform_handlers.h"
 #include "host/platform/preferences_handler.h"
-#include "shared/channel_registry.h"
+#include "data/platform/channel_registry.h"
 #include "tests/support/fake_preferences.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/scoped_channel_handler.h"

@@ -1,6 +1,6 @@
 #include "tests/support/fake_file_opener.h"
 
-#include "shared/channel_values.h"
+#include "data/platform/channel_values.h"
 #include "shared/file_opener.h"
 
 #include <QUrl>

@@ -1,6 +1,6 @@
 #include "tests/support/fake_files.h"
 
-#include "shared/channel_values.h"
+#include "data/platform/channel_values.h"
 #include "shared/files.h"
 
 namespace tesmaro::test {

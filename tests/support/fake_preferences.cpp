@@ -1,6 +1,6 @@
 #include "tests/support/fake_preferences.h"
 
-#include "shared/prefs.h"
+#include "data/platform/prefs.h"
 
 #include <QJsonArray>
 

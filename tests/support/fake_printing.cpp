@@ -1,6 +1,6 @@
 #include "tests/support/fake_printing.h"
 
-#include "shared/channel_values.h"
+#include "data/platform/channel_values.h"
 #include "shared/printing.h"
 
 namespace tesmaro::test {

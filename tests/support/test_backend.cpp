@@ -1,5 +1,6 @@
 #include "tests/support/test_backend.h"
 
+#include "app/build_settings.h"
 #include "data/backend/backend_client.h"
 
 namespace tesmaro::test {
@@ -36,7 +37,7 @@ QUrl TestBackend::url() const {
 void TestBackend::connectClient() const {
     qputenv("TESMARO_BACKEND_URL", url().toString().toUtf8());
     qputenv("TESMARO_BACKEND_KEY", QByteArray(kKey));
-    BackendClient::setupFromBuild();
+    BackendClient::setup(QUrl(BuildSettings::backendUrl()), BuildSettings::backendKey());
 }
 
 void TestBackend::onFunction(const QString &name, FunctionHandler handler) {

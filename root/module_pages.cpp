@@ -1,0 +1,137 @@
+#include "root/module_pages.h"
+
+#include "root/module_placeholder.h"
+#include "shared/module_icons.h"
+#include "shared/v_icons.h"
+
+namespace tesmaro {
+namespace {
+
+using Button = ModulePlaceholder::Button;
+
+// Names of the modules as the shell shows them.
+QString teamName(const S &s) {
+    return s.t(QStringLiteral("Ekipi"), QStringLiteral("Team"), QStringLiteral("Tim"));
+}
+
+QWidget *placeholder(QString name, ModulePlaceholder::Text title, VIcon icon, std::vector<Button> actions = {},
+                     std::function<void()> onBack = {}) {
+    return new ModulePlaceholder({.name = std::move(name),
+                                  .title = std::move(title),
+                                  .icon = std::move(icon),
+                                  .actions = std::move(actions),
+                                  .onBack = std::move(onBack)});
+}
+
+// Runs an asynchronous action from a button; its failure is the action's own business.
+std::function<void()> starting(ModulePages::AsyncAction action) {
+    return [action = std::move(action)] {
+        if (action) {
+            [](ModulePages::AsyncAction run) -> QCoro::Task<> {
+                try {
+                    co_await run();
+                } catch (...) {
+                }
+            }(action);
+        }
+    };
+}
+
+Button signOutButton(ModulePages::AsyncAction onSignOut) {
+    return {.objectName = QStringLiteral("signOut"),
+            .label = [](const S &s) { return s.signOut(); },
+            .onPressed = starting(std::move(onSignOut))};
+}
+
+} // namespace
+
+QWidget *ModulePages::dashboard(DashboardPage::Config config) {
+    return new DashboardPage(std::move(config));
+}
+
+QWidget *ModulePages::configurator(Action onClose) {
+    std::vector<Button> actions;
+    if (onClose) {
+        actions.push_back({.objectName = QStringLiteral("close"),
+                           .label = [](const S &s) { return s.close(); },
+                           .onPressed = std::move(onClose),
+                           .icon = VIcons::close()});
+    }
+    return placeholder(
+        QStringLiteral("configuratorPage"),
+        [](const S &s) { return s.t(QStringLiteral("Konfiguratori"), QStringLiteral("Configurator"), QStringLiteral("Konfigurator")); },
+        ModuleIcons::of(1), std::move(actions));
+}
+
+QWidget *ModulePages::quotes(Repo, Open) {
+    return placeholder(QStringLiteral("quotesPage"), [](const S &s) { return s.mQuotes(); }, ModuleIcons::of(1));
+}
+
+QWidget *ModulePages::quoteEditor(Repo, Company, QString, Action onBack, Open) {
+    return placeholder(
+        QStringLiteral("quoteEditorPage"), [](const S &s) { return s.quote(); }, ModuleIcons::of(1), {},
+        std::move(onBack));
+}
+
+QWidget *ModulePages::customers(Repo, std::function<QCoro::Task<>(Customer)>) {
+    return placeholder(QStringLiteral("customersPage"), [](const S &s) { return s.mCustomers(); }, ModuleIcons::of(2));
+}
+
+QWidget *ModulePages::orders(Repo, Open) {
+    return placeholder(QStringLiteral("ordersPage"), [](const S &s) { return s.mProduction(); }, ModuleIcons::of(3));
+}
+
+QWidget *ModulePages::order(Repo, Company, QString, Action onBack) {
+    return placeholder(
+        QStringLiteral("orderPage"), [](const S &s) { return s.order(); }, ModuleIcons::of(3), {}, std::move(onBack));
+}
+
+QWidget *ModulePages::stock(Repo, Company, std::shared_ptr<const Catalog>) {
+    return placeholder(QStringLiteral("stockPage"), [](const S &s) { return s.mStock(); }, ModuleIcons::of(4));
+}
+
+QWidget *ModulePages::fieldHub(int tab, Repo, Company, Open) {
+    return placeholder(
+        QStringLiteral("fieldHub%1").arg(tab), [](const S &s) { return s.mField(); }, ModuleIcons::of(5));
+}
+
+QWidget *ModulePages::finance(Repo, Company) {
+    return placeholder(QStringLiteral("financePage"), [](const S &s) { return s.mFinance(); }, ModuleIcons::of(6));
+}
+
+QWidget *ModulePages::catalog(int tab, Repo, Company, std::shared_ptr<const Catalog>, AsyncAction) {
+    return placeholder(
+        QStringLiteral("catalogPage%1").arg(tab), [](const S &s) { return s.mCatalog(); }, ModuleIcons::of(7));
+}
+
+QWidget *ModulePages::team(Repo, Company) {
+    return placeholder(QStringLiteral("teamPage"), teamName, ModuleIcons::of(8));
+}
+
+QWidget *ModulePages::portal(QString, Lang, std::function<void(Lang)>) {
+    return placeholder(QStringLiteral("portalPage"), [](const S &s) { return s.quote(); }, ModuleIcons::of(1));
+}
+
+QWidget *ModulePages::admin(AsyncAction onSignOut, QString) {
+    return placeholder(
+        QStringLiteral("adminPage"),
+        [](const S &s) {
+            return s.t(QStringLiteral("Konsola e operatorit"), QStringLiteral("Operator console"),
+                       QStringLiteral("Konzola operatera"));
+        },
+        ModuleIcons::of(0), {signOutButton(std::move(onSignOut))});
+}
+
+QWidget *ModulePages::fieldWorkerHome(AsyncAction onDeleteAccount, Repo, Company, AsyncAction onSignOut, Lang,
+                                      std::function<void(Lang)>) {
+    Button remove{.objectName = QStringLiteral("deleteAccount"),
+                  .label = [](const S &s) {
+                      return s.t(QStringLiteral("Fshi llogarinë"), QStringLiteral("Delete account"),
+                                 QStringLiteral("Obriši nalog"));
+                  },
+                  .onPressed = starting(std::move(onDeleteAccount))};
+    return placeholder(QStringLiteral("fieldWorkerHome"), [](const S &s) { return s.mField(); }, ModuleIcons::of(5),
+                       {signOutButton(std::move(onSignOut)), std::move(remove)});
+}
+
+} // namespace tesmaro

@@ -1,0 +1,42 @@
+// The start order of the application: backend client, sign-in state, offline layer, then the root.
+#include "root/entry.h"
+
+#include "root/tesmaro_app.h"
+#include "data/backend/auth_client.h"
+#include "data/backend/backend_client.h"
+#include "data/offline.h"
+#include "tests/support/backend_test.h"
+#include "tests/support/fake_preferences.h"
+
+#include <QWidget>
+
+namespace tesmaro::test {
+namespace {
+
+class EntryTest : public BackendTest {
+protected:
+    void SetUp() override {
+        BackendTest::SetUp();
+        Offline::instance().reset();
+    }
+    void TearDown() override {
+        Offline::instance().reset();
+        BackendTest::TearDown();
+    }
+};
+
+TEST_F(EntryTest, TheRootIsMountedOnceClientAndOfflineLayerAreUp) {
+    FakePreferences prefs;
+    prefs.values()[QStringLiteral("qm.outbox")] = QStringLiteral("[]");
+    QWidget host;
+    awaitTask(tesmaroStart(&host));
+    EXPECT_EQ(BackendClient::instance().endpoint(), backend.url());
+    EXPECT_TRUE(AuthClient::instance().isInitialized());
+    EXPECT_TRUE(prefs.calls().contains(QStringLiteral("get")));
+    auto *root = host.findChild<TesmaroApp *>();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->parentWidget(), &host);
+}
+
+} // namespace
+} // namespace tesmaro::test

@@ -1,0 +1,932 @@
+// The root view against the local backend: the screen choice, the start parameters, the usage
+// report, the repository and catalogue per company, notification routing and floating messages,
+// module switching, new quotes, the account deletion and the palette's keyboard shortcut.
+#include "root/tesmaro_app.h"
+
+#include "app/pin_lock.h"
+#include "app/push.h"
+#include "root/splash.h"
+#include "core/theme_controller.h"
+#include "l10n/strings_scope.h"
+#include "shared/navigator.h"
+#include "shared/overlay_layer.h"
+#include "shared/v_label.h"
+#include "shared/v_toast.h"
+#include "shared/v_toast_host.h"
+#include "tests/support/quote_procedures.h"
+#include "tests/support/root_procedures.h"
+#include "tests/support/sign_in_test.h"
+#include "tests/support/ui_harness.h"
+
+#include <QCoro/QCoroTimer>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+#include <memory>
+
+namespace tesmaro::test {
+namespace {
+
+using namespace std::chrono_literals;
+using Screen = TesmaroApp::Screen;
+
+const QString kPassword = QStringLiteral("dritare-2026");
+
+const char *nameOf(Screen screen) {
+    switch (screen) {
+    case Screen::none: return "none";
+    case Screen::portal: return "portal";
+    case Screen::guest: return "guest";
+    case Screen::splashLoading: return "splashLoading";
+    case Screen::signIn: return "signIn";
+    case Screen::admin: return "admin";
+    case Screen::splashPin: return "splashPin";
+    case Screen::pin: return "pin";
+    case Screen::setup: return "setup";
+    case Screen::suspended: return "suspended";
+    case Screen::fieldHome: return "fieldHome";
+    case Screen::splashCatalog: return "splashCatalog";
+    case Screen::shell: return "shell";
+    }
+    return "?";
+}
+
+// The palette stand-in: counts its openings and answers when the test says so.
+struct PaletteGate {
+    int calls = 0;
+    std::optional<PaletteAnswer> answer;
+};
+
+QCoro::Task<PaletteAnswer> gatedPalette(std::shared_ptr<PaletteGate> gate) {
+    while (!gate->answer) {
+        co_await QCoro::sleepFor(5ms);
+    }
+    PaletteAnswer answer = *gate->answer;
+    gate->answer.reset();
+    co_return answer;
+}
+
+struct PickerGate {
+    int calls = 0;
+    CustomerPick pick;
+};
+
+QCoro::Task<CustomerPick> answerPick(CustomerPick pick) {
+    co_return pick;
+}
+
+Json notificationJson(const char *kind, Json data = Json::object()) {
+    return {{"id", std::string("n-") + kind},
+            {"kind", kind},
+            {"title", "Oferta u pranua"},
+            {"body", "Q-2026-0007"},
+            {"created_at", "2026-12-16T10:00:00Z"},
+            {"data", std::move(data)}};
+}
+
+class RootTest : public SignInTest {
+protected:
+    void SetUp() override {
+        SignInTest::SetUp();
+        PinLock::instance().reset();
+        startCatalog = std::make_shared<const Catalog>(Catalog::demo());
+        Catalog::setCurrent(startCatalog);
+        backend.tables().setDefault("norms", "is_active", true);
+        backend.tables().insert("companies", company("c-alfa", "Alfa PVC"));
+        backend.tables().insert("companies", company("c-beta", "Beta Alu"));
+        backend.tables().insert("companies", company("c-gama", "Gama Dyer", "suspended"));
+        // One profile system each, so that loading a catalogue seeds nothing.
+        for (const char *id : {"c-alfa", "c-beta"}) {
+            backend.tables().insert("systems", {{"id", std::string("s-") + id},
+                                                {"company_id", id},
+                                                {"name", "PVC 70"},
+                                                {"material", "pvc"},
+                                                {"sort", 0},
+                                                {"is_active", true}});
+        }
+        backend.onRpc("is_platform_admin", [this](const Json &, const HttpRequest &request) {
+            const std::optional<QString> user = auth.userOf(request);
+            return Json(user && operators.contains(*user));
+        });
+        services.pickCustomer = [this](QWidget *, Repo) {
+            ++picker->calls;
+            return answerPick(picker->pick);
+        };
+        services.palette = [this](QWidget *, Repo) {
+            ++palette->calls;
+            return gatedPalette(palette);
+        };
+    }
+
+    void TearDown() override {
+        palette->answer = PaletteAnswer{};
+        app.reset();
+        processEvents();
+        client.reset();
+        PinLock::instance().reset();
+        SignInTest::TearDown();
+    }
+
+    static Json company(const char *id, const char *name, const char *status = "active") {
+        return {{"id", id}, {"name", name}, {"status", status}};
+    }
+
+    // A user with a password; a member of `companyId` with `role` unless it is null.
+    QString addUser(const QString &email, const char *companyId = nullptr, const char *role = "owner",
+                    Json metadata = Json::object()) {
+        const QString id = auth.addUser(email, kPassword, std::move(metadata));
+        if (companyId != nullptr) join(id, companyId, role);
+        return id;
+    }
+
+    void join(const QString &user, const char *companyId, const char *role) {
+        backend.tables().insert("memberships", {{"user_id", user.toStdString()},
+                                                {"company_id", companyId},
+                                                {"role", role},
+                                                {"is_active", true}});
+    }
+
+    void open(TesmaroApp::StartParams params = {}, std::optional<TesmaroApp::Services> with = std::nullopt) {
+        app = std::make_unique<TesmaroApp>(std::move(params), *client, with.value_or(services));
+        seen.push_back(app->screen());
+        QObject::connect(app.get(), &TesmaroApp::screenChanged, [this](Screen screen) { seen.push_back(screen); });
+        app->resize(1280, 820);
+        showAndWait(app.get());
+    }
+
+    [[nodiscard]] bool reaches(Screen screen, std::chrono::milliseconds limit = 10s) {
+        const bool reached = eventually([&] { return app->screen() == screen; }, limit);
+        if (!reached) ADD_FAILURE() << "screen is " << nameOf(app->screen()) << ", not " << nameOf(screen);
+        return reached;
+    }
+
+    void signIn(const QString &email) { awaitTask(app->session().signIn(email, kPassword)); }
+    void signOut() { awaitTask(app->session().signOut()); }
+
+    [[nodiscard]] QString toastText() const {
+        VToast *toast = app->navigator()->messages()->current();
+        return toast != nullptr ? toast->text() : QString();
+    }
+
+    QStringList operators;
+    std::shared_ptr<const Catalog> startCatalog;
+    std::unique_ptr<AuthClient> client = std::make_unique<AuthClient>();
+    RootProcedures procedures{backend, auth};
+    QuoteProcedures quoteProcedures{backend};
+    std::shared_ptr<PaletteGate> palette = std::make_shared<PaletteGate>();
+    std::shared_ptr<PickerGate> picker = std::make_shared<PickerGate>();
+    TesmaroApp::Services services;
+    std::unique_ptr<TesmaroApp> app;
+    std::vector<Screen> seen;
+};
+
+// --- screen choice -----------------------------------------------------------------------
+
+struct SignedInCase {
+    const char *name;
+    const char *company; // the user's membership, or none
+    const char *role;
+    bool isOperator;
+    bool hasPin;         // a PIN record on this device
+    const char *oferta;  // the start parameter, or none
+    Screen expected;
+};
+
+void PrintTo(const SignedInCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class SignedInChoice : public RootTest, public ::testing::WithParamInterface<SignedInCase> {};
+
+TEST_P(SignedInChoice, TheFirstMatchingRowDecides) {
+    const SignedInCase &c = GetParam();
+    const QString id = addUser(QStringLiteral("ana@example.com"), c.company, c.role);
+    if (c.isOperator) operators << id;
+    if (c.hasPin) {
+        awaitTask(PinLock::instance().set(id, QStringLiteral("1234")));
+        PinLock::instance().reset();
+    }
+    TesmaroApp::StartParams params;
+    if (c.oferta != nullptr) params.insert(QStringLiteral("oferta"), QString::fromUtf8(c.oferta));
+    open(params);
+    signIn(QStringLiteral("ana@example.com"));
+    ASSERT_TRUE(reaches(c.expected));
+    // Stays there once everything has settled.
+    QTest::qWait(100);
+    EXPECT_STREQ(nameOf(app->screen()), nameOf(c.expected));
+    saveGrab(app.get(), QStringLiteral("root/choice_") + QString::fromUtf8(c.name));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Root, SignedInChoice,
+    ::testing::Values(SignedInCase{"oferta_wins_signed_in", "c-alfa", "owner", false, false, "tok-7", Screen::portal},
+                      SignedInCase{"operator_no_pin", "c-alfa", "owner", true, true, nullptr, Screen::admin},
+                      SignedInCase{"pin_record", "c-alfa", "owner", false, true, nullptr, Screen::pin},
+                      SignedInCase{"no_company", nullptr, "owner", false, false, nullptr, Screen::setup},
+                      SignedInCase{"suspended", "c-gama", "owner", false, false, nullptr, Screen::suspended},
+                      SignedInCase{"field", "c-alfa", "field", false, false, nullptr, Screen::fieldHome},
+                      SignedInCase{"owner", "c-alfa", "owner", false, false, nullptr, Screen::shell}),
+    [](const ::testing::TestParamInfo<SignedInCase> &info) { return std::string(info.param.name); });
+
+TEST_F(RootTest, AnEmptyOfertaIsNoPortalLink) {
+    open({{QStringLiteral("oferta"), QString()}});
+    EXPECT_TRUE(reaches(Screen::signIn));
+}
+
+TEST_F(RootTest, AStoredSignInLoadsBehindASplash) {
+    addUser(QStringLiteral("ana@example.com"), "c-alfa");
+    awaitTask(client->signInWithPassword(QStringLiteral("ana@example.com"), kPassword));
+    open();
+    EXPECT_EQ(seen.front(), Screen::splashLoading);
+    EXPECT_NE(findByName<Splash>(app.get(), QStringLiteral("splash")), nullptr);
+    EXPECT_TRUE(reaches(Screen::shell));
+}
+
+TEST_F(RootTest, SignedOutShowsSignIn) {
+    open();
+    EXPECT_TRUE(reaches(Screen::signIn));
+}
+
+TEST_F(RootTest, ARecoveringUserSeesSignInAlthoughSignedIn) {
+    addUser(QStringLiteral("ana@example.com"), "c-alfa");
+    open();
+    ASSERT_TRUE(reaches(Screen::signIn));
+    awaitTask(app->session().sendRecoveryCode(QStringLiteral("ana@example.com")));
+    awaitTask(app->session().verifyRecoveryCode(QStringLiteral("ana@example.com"),
+                                                auth.lastCode(QStringLiteral("ana@example.com"), "recovery")));
+    ASSERT_TRUE(app->session().recovering());
+    QTest::qWait(100);
+    EXPECT_EQ(app->screen(), Screen::signIn);
+}
+
+TEST_F(RootTest, TheGuestConfiguratorStaysUntilACompanyBecomesCurrent) {
+    addUser(QStringLiteral("ana@example.com"), "c-alfa");
+    open();
+    ASSERT_TRUE(reaches(Screen::signIn));
+    ASSERT_TRUE(eventually([&] { return findByName(app.get(), QStringLiteral("tryConfigurator")) != nullptr; }));
+    clickByName(app.get(), QStringLiteral("tryConfigurator"));
+    ASSERT_TRUE(reaches(Screen::guest));
+    EXPECT_TRUE(app->state().guest);
+    // Its close action leads back to sign-in.
+    clickByName(app->screenWidget(), QStringLiteral("close"));
+    ASSERT_TRUE(reaches(Screen::signIn));
+
+    app->editState().guest = true;
+    ASSERT_TRUE(reaches(Screen::guest));
+    signIn(QStringLiteral("ana@example.com"));
+    ASSERT_TRUE(reaches(Screen::shell));
+    EXPECT_FALSE(app->state().guest);
+}
+
+TEST_F(RootTest, APinIsLookedUpBehindASplashAndACorrectPinOpensTheCompany) {
+    const QString id = addUser(QStringLiteral("ana@example.com"), "c-alfa");
+    awaitTask(PinLock::instance().set(id, QStringLiteral("2580")));
+    PinLock::instance().reset();
+    open();
+    signIn(QStringLiteral("ana@example.com"));
+    ASSERT_TRUE(reaches(Screen::pin));
+    EXPECT_NE(std::find(seen.begin(), seen.end(), Screen::splashPin), seen.end());
+    EXPECT_LT(std::find(seen.begin(), seen.end(), Screen::splashPin) - seen.begin(),
+              std::find(seen.begin(), seen.end(), Screen::pin) - seen.begin());
+    EXPECT_EQ(app->state().pinUserId, id);
+    EXPECT_TRUE(app->state().pinLocked);
+
+    typeText(app->screenWidget(), QStringLiteral("2580"));
+    ASSERT_TRUE(reaches(Screen::shell));
+    EXPECT_FALSE(app->state().pinLocked);
+
+    // The lock is once per launch: signing out and in again does not ask again.
+    signOut();
+    ASSERT_TRUE(reaches(Screen::signIn));
+    signIn(QStringLiteral("ana@example.com"));
+    ASSERT_TRUE(reaches(Screen::shell));
+}
+
+TEST_F(RootTest, TheSuspendedNoticeOffersOnlySignOut) {
+    addUser(QStringLiteral("ana@example.com"), "c-gama");
+    open({{QStringLiteral("lang"), QStringLiteral("en")}});
+    signIn(QStringLiteral("ana@example.com"));
+    ASSERT_TRUE(reaches(Screen::suspended));
+    QWidget *notice = app->screenWidget();
+    auto labels = notice->findChildren<VLabel *>();
+    QStringList texts;
+    for (VLabel *label : labels) texts << label->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("The company account is suspended")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Write to support@tesmaro.app to reactivate it.")));
+    clickByName(notice, QStringLiteral("signOut"));
+    EXPECT_TRUE(reaches(Screen::signIn));
+}
+
+TEST_F(RootTest, TheFieldRoleLoadsNoCatalogueAndNeverWaitsForOne) {
+    addUser(QStringLiteral("ana@example.com"), "c-alfa", "field");
+    open();
+    signIn(QStringLiteral("ana@example.com"));
+    ASSERT_TRUE(reaches(Screen::fieldHome));
+    QTest::qWait(200);
+    EXPECT_EQ(app->screen(), Screen::fieldHome);
+    EXPECT_EQ(std::find(seen.begin(), seen.end(), Screen::splashCatalog), seen.end());
+    EXPECT_FALSE(app->state().catalog);
+    EXPECT_EQ(Catalog::current(), startCatalog);
+    for (const QByteArray &line : backend.requestLines()) {
+        EXPECT_FALSE(line.contains("/rest/v1/systems")) << line.toStdString();
+    }
+    // Its sign-out is reachable.
+    clickByName(app->screenWidget(), QStringLiteral("signOut"));
+    EXPECT_TRUE(reaches(Screen::signIn));
+}
+
+TEST_F(RootTest, AnOwnerWaitsForTheCatalogueThenSeesTheShell) {
+    addUser(QStringLiteral("ana@example.com"), "c-alfa");
+    open();
+    signIn(QStringLiteral("ana@example.com"));
+    ASSERT_TRUE(reaches(Screen::shell));
+    EXPECT_NE(std::find(seen.begin(), seen.end(), Screen::splashCatalog), seen.end());
+    ASSERT_TRUE(app->state().catalog);
+    EXPECT_EQ(Catalog::current(), app->state().catalog);
+}
+
+// --- start parameters -------------------------------------------------------------------
+
+TEST_F(RootTest, TheLanguageComesFromTheStartParameter) {
+    const struct {
+        const char *param;
+        Lang expected;
+    } cases[] = {{"de", Lang::de}, {"en", Lang::en}, {"sr", Lang::sr}, {"xx", Lang::sq}, {"EN", Lang::sq}, {nullptr, Lang::sq}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.param != nullptr ? c.param : "(none)");
+        TesmaroApp::StartParams params;
+        if (c.param != nullptr) params.insert(QStringLiteral("lang"), QString::fromUtf8(c.param));
+        open(params);
+        EXPECT_EQ(app->state().lang, c.expected);
+        EXPECT_EQ(app->stringsScope()->s().lang(), c.expected);
+        app.reset();
+    }
+}
+
+TEST_F(RootTest, TheThemeFollowsTheStartParameterUntilTheUserChooses) {
+    open({{QStringLiteral("theme"), QStringLiteral("dark")}});
+    EXPECT_TRUE(app->dark());
+    EXPECT_TRUE(ThemeController::instance().target().dark);
+    app->editState().darkOverride = false;
+    app->rebuild();
+    EXPECT_FALSE(app->dark());
+    EXPECT_FALSE(ThemeController::instance().target().dark);
+    app.reset();
+    open({{QStringLiteral("theme"), QStringLiteral("light")}});
+    EXPECT_FALSE(app->dark());
+    ThemeController::instance().setPalette(VColors::lightPalette(), false);
+}
+
+// --- usage report ------------------------------------------------------------------------
+
+TEST_F(RootTest, TheOpenIsReportedOncePerChangeOfUser) {
+    const QString a = addUser(QStringLiteral("a@example.com"), "c-alfa");
+    const QString b = addUser(QStringLiteral("b@example.com"), "c-beta");
+    open();
+    const struct {
+        QString email;
+        int reports;
+    } steps[] = {{QStringLiteral("a@example.com"), 1}, {QStringLiteral("a@example.com"), 1},
+                 {QStringLiteral("b@example.com"), 2}, {QStringLiteral("a@example.com"), 3}};
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.email.toStdString());
+        signIn(step.email);
+        ASSERT_TRUE(reaches(Screen::shell));
+        ASSERT_TRUE(eventually([&] { return int(procedures.opens().size()) >= step.reports; }));
+        QTest::qWait(50);
+        EXPECT_EQ(int(procedures.opens().size()), step.reports);
+        signOut();
+        ASSERT_TRUE(reaches(Screen::signIn));
+    }
+    ASSERT_EQ(procedures.opens().size(), 3u);
+    EXPECT_EQ(procedures.opens()[0].userId, a);
+    EXPECT_EQ(procedures.opens()[1].userId, b);
+    EXPECT_EQ(procedures.opens()[2].userId, a);
+    EXPECT_EQ(procedures.opens()[1].params,
+              (Json{{"p_company", "c-beta"},
+                    {"p_platform", TesmaroApp::platformName().toStdString()},
+                    {"p_version", "20261203184723"}}));
+}
+
+TEST(RootPlatform, IsTheSystemTheProgramRunsOn) {
+#if defined(Q_OS_MACOS)
+    EXPECT_EQ(TesmaroApp::platformName(), QStringLiteral("macOS"));
+#elif defined(Q_OS_WIN)
+    EXPECT_EQ(TesmaroApp::platformName(), QStringLiteral("Windows"));
+#elif defined(Q_OS_LINUX)
+    EXPECT_EQ(TesmaroApp::platformName(), QStringLiteral("Linux"));
+#endif
+}
+
+TEST_F(RootTest, AFailedReportChangesNothing) {
+    backend.fault("POST", "/rest/v1/rpc/track_open", Fault::respond(500, Json{{"code", "XX000"}, {"message", "boom"}}));
+    addUser(QStringLiteral("ana@example.com"), "c-alfa");
+    open();
+    signIn(QStringLiteral("ana@example.com"));
+    EXPECT_TRUE(reaches(Screen::shell));
+}
+
+// --- repository and catalogue per company -------------------------------------------------
+
+TEST_F(RootTest, ARefreshKeepsTheCompanyAndAnotherCompanyStartsAfresh) {
+    const QString id = addUser(QStringLiteral("ana@example.com"), "c-alfa");
+    open();
+    signIn(QStringLiteral("ana@example.com"));
+    ASSERT_TRUE(reaches(Screen::shell));
+    const auto repo = app->state().repo;
+    const auto catalog = app->state().catalog;
+    ASSERT_TRUE(repo);
+    EXPECT_EQ(repo->companyId(), QStringLiteral("c-alfa"));
+
+    awaitTask(app->session().refresh());
+    processEvents();
+    EXPECT_EQ(app->state().repo, repo);
+    EXPECT_EQ(app->state().catalog, catalog);
+    EXPECT_EQ(app->screen(), Screen::shell);
+
+    // The membership moves to another company.
+    backend.tables().clear("memberships");
+    join(id, "c-beta", "owner");
+    seen.clear();
+    awaitTask(app->session().refresh());
+    EXPECT_NE(app->state().repo, repo);
+    ASSERT_TRUE(app->state().repo);
+    EXPECT_EQ(app->state().repo->companyId(), QStringLiteral("c-beta"));
+    EXPECT_EQ(app->state().lastCompanyId, QStringLiteral("c-beta"));
+    EXPECT_FALSE(app->state().catalog);
+    ASSERT_TRUE(eventually([&] { return app->state().catalog && app->screen() == Screen::shell; }));
+    EXPECT_NE(std::find(seen.begin(), seen.end(), Screen::splashCatalog), seen.end());
+    EXPECT_NE(app->state().catalog, catalog);
+}
+
+TEST_F(RootTest, ALateCatalogueOfThePreviousCompanyIsNotInstalled) {
+    const QString id = addUser(QStringLiteral("ana@example.com"), "c-alfa");
+    // The first company's catalogue is slow to come.
+    backend.fault("GET", "/rest/v1/systems", Fault::delay(1500, 1));
+    open();
+    signIn(QStringLiteral("ana@example.com"));
+    ASSERT_TRUE(reaches(Screen::splashCatalog));
+    backend.tables().clear("memberships");
+    join(id, "c-beta", "owner");
+    awaitTask(app->session().refresh());
+    ASSERT_TRUE(eventually([&] { return app->state().catalog != nullptr; }));
+    ASSERT_FALSE(app->state().catalog->systemsRaw().empty());
+    EXPECT_EQ(app->state().catalog->systemsRaw()[0].id, "s-c-beta");
+    // Once the slow load has ended too.
+    QTest::qWait(2000);
+    ASSERT_FALSE(app->state().catalog->systemsRaw().empty());
+    EXPECT_EQ(app->state().catalog->systemsRaw()[0].id, "s-c-beta");
+    EXPECT_EQ(Catalog::current(), app->state().catalog);
+}
+
+TEST_F(RootTest, SigningOutDropsRepositoryAndCatalogueButKeepsTheModule) {
+    addUser(QStringLiteral("ana@example.com"), "c-alfa");
+    open();
+    signIn(QStringLiteral("ana@example.com"));
+    ASSERT_TRUE(reaches(Screen::shell));
+    app->_go(6);
+    signOut();
+    ASSERT_TRUE(reaches(Screen::signIn));
+    EXPECT_FALSE(app->state().repo);
+    EXPECT_FALSE(app->state().catalog);
+    EXPECT_FALSE(app->state().lastCompanyId);
+    EXPECT_EQ(app->state().moduleIndex, 6);
+}
+
+// --- routing -----------------------------------------------------------------------------
+
+struct RouteCase {
+    const char *kind;
+    Json data;
+    int module;
+    int fieldTab;
+    std::optional<QString> quoteId;
+};
+
+TEST_F(RootTest, NotificationsRouteByTheirKind) {
+    open();
+    const RouteCase cases[] = {
+        {"measurement_sent", Json::object(), 5, 1, std::nullopt},
+        {"quote_accepted", Json{{"quote_id", "q-7"}}, 1, 0, QStringLiteral("q-7")},
+        {"quote_declined", Json{{"quote_id", "q-8"}}, 1, 0, QStringLiteral("q-8")},
+        {"quote_accepted", Json::object(), 1, 0, std::nullopt},
+        {"member_joined", Json::object(), 8, 0, std::nullopt},
+        {"invoice_paid", Json::object(), 2, 0, std::nullopt},
+    };
+    for (const RouteCase &c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + " " + c.data.dump());
+        TesmaroApp::State &state = app->editState();
+        state.moduleIndex = 2;
+        state.fieldTab = 0;
+        state.openQuoteId = QStringLiteral("q-open");
+        state.openOrderId = QStringLiteral("o-open");
+        app->_openNotification(AppNotification::fromJson(notificationJson(c.kind, c.data)));
+        EXPECT_EQ(app->state().moduleIndex, c.module);
+        EXPECT_EQ(app->state().fieldTab, c.fieldTab);
+        EXPECT_EQ(app->state().openQuoteId, c.quoteId);
+        EXPECT_FALSE(app->state().openOrderId);
+    }
+}
+
+TEST_F(RootTest, TheFieldRoleIsNeverRouted) {
+    addUser(QStringLiteral("ana@example.com"), "c-alfa", "field");
+    open();
+    signIn(QStringLiteral("ana@example.com"));
+    ASSERT_TRUE(reaches(Screen::fieldHome));
+    app->editState().openQuoteId = QStringLiteral("q-open");
+    for (const char *kind : {"measurement_sent", "quote_accepted", "member_joined", "other"}) {
+        SCOPED_TRACE(kind);
+        app->_openNotification(AppNotification::fromJson(notificationJson(kind, {{"quote_id", "q-1"}})));
+        EXPECT_EQ(app->state().moduleIndex, 0);
+        EXPECT_EQ(app->state().fieldTab, 0);
+        EXPECT_EQ(app->state().openQuoteId, QStringLiteral("q-open"));
+    }
+}
+
+TEST_F(RootTest, SwitchingModuleClosesQuoteAndOrderAndResetsTheTabs) {
+    open();
+    TesmaroApp::State &state = app->editState();
+    state.moduleIndex = 1;
+    state.openQuoteId = QStringLiteral("q-1");
+    state.openOrderId = QStringLiteral("o-1");
+    state.fieldTab = 1;
+    state.catalogTab = 4;
+    app->_go(7);
+    EXPECT_EQ(app->state().moduleIndex, 7);
+    EXPECT_FALSE(app->state().openQuoteId);
+    EXPECT_FALSE(app->state().openOrderId);
+    EXPECT_EQ(app->state().fieldTab, 0);
+    EXPECT_EQ(app->state().catalogTab, 0);
+}
+
+TEST_F(RootTest, HiddenModulesFollowTheRole) {
+    const struct {
+        const char *role;
+        QSet<int> hidden;
+    } cases[] = {{"owner", {}},           {"admin", {}},           {"production", {1, 2, 6, 8}},
+                 {"partner", {3, 4, 6, 8}}, {"accountant", {8}},    {"sales", {8}},
+                 {"anything", {8}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.role);
+        EXPECT_EQ(TesmaroApp::hiddenModulesFor(QString::fromUtf8(c.role)), c.hidden);
+    }
+}
+
+TEST_F(RootTest, AFloatingMessageForEachNotificationOpensIt) {
+    addUser(QStringLiteral("ana@example.com"), "c-alfa");
+    open();
+    signIn(QStringLiteral("ana@example.com"));
+    ASSERT_TRUE(reaches(Screen::shell));
+    ManualAnimationDriver animations;
+    Q_EMIT Push::instance().incoming(AppNotification::fromJson(notificationJson("quote_accepted", {{"quote_id", "q-7"}})));
+    Q_EMIT Push::instance().incoming(AppNotification::fromJson(notificationJson("member_joined")));
+    VToastHost *messages = app->navigator()->messages();
+    ASSERT_NE(messages->current(), nullptr);
+    EXPECT_EQ(messages->current()->text(), QStringLiteral("Oferta u pranua · Q-2026-0007"));
+    EXPECT_EQ(messages->current()->actionLabel(), QStringLiteral("Hape"));
+    EXPECT_EQ(messages->queued(), 1);
+    // It persists beyond its six seconds until it is opened or closed.
+    animations.advance(8000);
+    ASSERT_NE(messages->current(), nullptr);
+    saveGrab(app.get(), QStringLiteral("root/notification_message"));
+    VToast *first = messages->current();
+    click(first, first->actionRect().center());
+    EXPECT_EQ(app->state().moduleIndex, 1);
+    EXPECT_EQ(app->state().openQuoteId, QStringLiteral("q-7"));
+    animations.advance(300);
+    ASSERT_NE(messages->current(), nullptr);
+    VToast *second = messages->current();
+    EXPECT_EQ(messages->queued(), 0);
+    click(second, second->closeRect().center());
+    EXPECT_EQ(app->state().moduleIndex, 1);
+    animations.advance(300);
+    EXPECT_EQ(messages->current(), nullptr);
+
+    // A notification opened from the bell routes the same way.
+    Push::instance().open(AppNotification::fromJson(notificationJson("member_joined")));
+    EXPECT_EQ(app->state().moduleIndex, 8);
+    EXPECT_FALSE(app->state().openQuoteId);
+}
+
+// --- new quote ---------------------------------------------------------------------------
+
+TEST_F(RootTest, ANewQuoteFollowsThePickersAnswer) {
+    addUser(QStringLiteral("ana@example.com"), "c-alfa");
+    backend.tables().insert("customers", {{"id", "cu-1"}, {"company_id", "c-alfa"}, {"name", "Besa Krasniqi"}});
+    open();
+    signIn(QStringLiteral("ana@example.com"));
+    ASSERT_TRUE(reaches(Screen::shell));
+    Customer besa;
+    besa.id = "cu-1";
+    besa.name = "Besa Krasniqi";
+    const struct {
+        const char *name;
+        CustomerPick pick;
+        bool created;
+        Json customerId;
+    } cases[] = {{"dismissed", CustomerPick{true, std::nullopt}, false, nullptr},
+                 {"no customer", CustomerPick{false, std::nullopt}, true, nullptr},
+                 {"a customer", CustomerPick{false, besa}, true, "cu-1"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        backend.tables().clear("quotes");
+        app->_go(2);
+        picker->pick = c.pick;
+        awaitTask(app->_newQuote(app->navigator(), std::nullopt));
+        const std::vector<Json> quotes = backend.tables().rows("quotes");
+        ASSERT_EQ(quotes.size(), c.created ? 1u : 0u);
+        if (!c.created) {
+            EXPECT_EQ(app->state().moduleIndex, 2);
+            EXPECT_FALSE(app->state().openQuoteId);
+            continue;
+        }
+        EXPECT_EQ(quotes[0]["customer_id"], c.customerId);
+        EXPECT_EQ(app->state().moduleIndex, 1);
+        EXPECT_EQ(app->state().openQuoteId, QString::fromStdString(quotes[0]["id"].get<std::string>()));
+        EXPECT_FALSE(app->state().openOrderId);
+    }
+    // A given customer needs no picker.
+    const int pickerCalls = picker->calls;
+    awaitTask(app->_newQuote(app->navigator(), besa));
+    EXPECT_EQ(picker->calls, pickerCalls);
+}
+
+TEST_F(RootTest, AFailedQuoteCreationShowsTheGenericToast) {
+    addUser(QStringLiteral("ana@example.com"), "c-alfa");
+    open({{QStringLiteral("lang"), QStringLiteral("en")}});
+    signIn(QStringLiteral("ana@example.com"));
+    ASSERT_TRUE(reaches(Screen::shell));
+    QTest::qWait(300);
+    saveGrab(app.get(), QStringLiteral("root/english_shell"));
+    backend.fault("POST", "/rest/v1/rpc/create_quote_with_id", Fault::respond(500, Json{{"code", "XX000"}, {"message", "boom"}}));
+    picker->pick = CustomerPick{false, std::nullopt};
+    app->_go(0);
+    awaitTask(app->_newQuote(app->navigator(), std::nullopt));
+    EXPECT_EQ(toastText(), QStringLiteral("Something went wrong. Please try again."));
+    EXPECT_EQ(app->state().moduleIndex, 0);
+    EXPECT_FALSE(app->state().openQuoteId);
+}
+
+// --- account deletion --------------------------------------------------------------------
+
+struct DeleteCase {
+    const char *name;
+    const char *lang;
+    QString typed;
+    QString refusal;
+    bool deleted;
+    const char *toast;
+};
+
+class DeleteAccountTest : public RootTest, public ::testing::WithParamInterface<DeleteCase> {};
+
+void PrintTo(const DeleteCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+TEST_P(DeleteAccountTest, TheLocalizedWordConfirms) {
+    const DeleteCase &c = GetParam();
+    const QString id = addUser(QStringLiteral("ana@example.com"), "c-alfa");
+    open({{QStringLiteral("lang"), QString::fromUtf8(c.lang)}});
+    signIn(QStringLiteral("ana@example.com"));
+    ASSERT_TRUE(reaches(Screen::shell));
+    procedures.refuseDeletion(c.refusal);
+    QTest::qWait(300);
+    auto outcome = std::make_shared<TaskOutcome<void>>();
+    QCoro::Task<> running = captureOutcome(app->_deleteAccount(), outcome);
+    auto *input = findByName<QWidget>(app->navigator(), QStringLiteral("deleteWord"));
+    ASSERT_NE(input, nullptr);
+    auto *line = input->findChild<QLineEdit *>();
+    ASSERT_NE(line, nullptr);
+    line->setFocus();
+    for (const QChar ch : c.typed) {
+        QTest::sendKeyEvent(QTest::Click, line, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    }
+    EXPECT_EQ(line->text(), c.typed);
+    saveGrab(app.get(), QStringLiteral("root/delete_") + QString::fromUtf8(c.name));
+    clickByName(app->navigator(), QStringLiteral("delete"));
+    ASSERT_TRUE(eventually([&] { return outcome->done; }));
+    EXPECT_EQ(procedures.deletedAccounts().size(), c.deleted ? 1u : 0u);
+    if (c.deleted) {
+        EXPECT_EQ(procedures.deletedAccounts()[0], id);
+        EXPECT_TRUE(reaches(Screen::signIn));
+    } else {
+        EXPECT_EQ(app->session().stage(), AuthStage::ready);
+    }
+    EXPECT_EQ(toastText(), QString::fromUtf8(c.toast));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Root, DeleteAccountTest,
+    ::testing::Values(
+        DeleteCase{"english_blanks", "en", QStringLiteral(" delete "), {}, true, ""},
+        DeleteCase{"serbian_lower", "sr", QStringLiteral("obriši"), {}, true, ""},
+        DeleteCase{"albanian", "sq", QStringLiteral("Fshi"), {}, true, ""},
+        DeleteCase{"wrong_word", "en", QStringLiteral("remove"), {}, false, ""},
+        DeleteCase{"english_word_in_serbian", "sr", QStringLiteral("DELETE"), {}, false, ""},
+        DeleteCase{"only_owner", "en", QStringLiteral("DELETE"), QStringLiteral("transfer_ownership_first"), false,
+                   "You are the only owner of a company with a team. Make someone else an owner first in Settings → Team."},
+        DeleteCase{"other_failure", "en", QStringLiteral("DELETE"), QStringLiteral("boom"), false,
+                   "Something went wrong. Please try again."}),
+    [](const ::testing::TestParamInfo<DeleteCase> &info) { return std::string(info.param.name); });
+
+TEST_F(RootTest, CancellingTheDeletionDeletesNothing) {
+    addUser(QStringLiteral("ana@example.com"), "c-alfa");
+    open();
+    signIn(QStringLiteral("ana@example.com"));
+    ASSERT_TRUE(reaches(Screen::shell));
+    auto outcome = std::make_shared<TaskOutcome<void>>();
+    QCoro::Task<> running = captureOutcome(app->_deleteAccount(), outcome);
+    clickByName(app->navigator(), QStringLiteral("cancel"));
+    ASSERT_TRUE(eventually([&] { return outcome->done; }));
+    EXPECT_TRUE(procedures.deletedAccounts().empty());
+}
+
+// --- module pages ------------------------------------------------------------------------
+
+TEST_F(RootTest, EachModuleShowsItsPageAndKeysDecideWhenItIsMadeAnew) {
+    addUser(QStringLiteral("ana@example.com"), "c-alfa");
+    open({{QStringLiteral("lang"), QStringLiteral("en")}});
+    signIn(QStringLiteral("ana@example.com"));
+    ASSERT_TRUE(reaches(Screen::shell));
+    const struct {
+        int module;
+        const char *quote;
+        const char *order;
+        int fieldTab;
+        int catalogTab;
+        const char *page;
+    } cases[] = {{1, nullptr, nullptr, 0, 0, "quotesPage"}, {1, "q-1", nullptr, 0, 0, "quoteEditorPage"},
+                 {2, nullptr, nullptr, 0, 0, "customersPage"}, {3, nullptr, nullptr, 0, 0, "ordersPage"},
+                 {3, nullptr, "o-1", 0, 0, "orderPage"},        {4, nullptr, nullptr, 0, 0, "stockPage"},
+                 {5, nullptr, nullptr, 0, 0, "fieldHub0"},      {5, nullptr, nullptr, 1, 0, "fieldHub1"},
+                 {6, nullptr, nullptr, 0, 0, "financePage"},    {7, nullptr, nullptr, 0, 0, "catalogPage0"},
+                 {7, nullptr, nullptr, 0, 3, "catalogPage3"},   {8, nullptr, nullptr, 0, 0, "teamPage"},
+                 {9, nullptr, nullptr, 0, 2, "catalogPage2"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.page);
+        TesmaroApp::State &state = app->editState();
+        state.moduleIndex = c.module;
+        state.openQuoteId = c.quote != nullptr ? std::optional<QString>(QString::fromUtf8(c.quote)) : std::nullopt;
+        state.openOrderId = c.order != nullptr ? std::optional<QString>(QString::fromUtf8(c.order)) : std::nullopt;
+        state.fieldTab = c.fieldTab;
+        state.catalogTab = c.catalogTab;
+        app->rebuild();
+        QWidget *body = findByName(app->screenWidget(), QStringLiteral("moduleBody"));
+        ASSERT_NE(body, nullptr);
+        ASSERT_NE(findByName(body, QString::fromUtf8(c.page)), nullptr);
+        // A rebuild with the same key keeps the page; a change of language or theme does too.
+        QPointer<QWidget> kept(body);
+        app->editState().lang = Lang::sr;
+        app->rebuild();
+        app->editState().lang = Lang::en;
+        app->editState().darkOverride = false;
+        app->rebuild();
+        EXPECT_EQ(findByName(app->screenWidget(), QStringLiteral("moduleBody")), kept.data());
+        processEvents();
+        saveGrab(app.get(), QStringLiteral("root/module_") + QString::fromUtf8(c.page));
+    }
+    // The editor's back arrow shows the list again.
+    app->editState().moduleIndex = 1;
+    app->editState().openQuoteId = QStringLiteral("q-1");
+    app->rebuild();
+    processEvents();
+    clickByName(findByName(app->screenWidget(), QStringLiteral("quoteEditorPage")), QStringLiteral("back"));
+    ASSERT_TRUE(eventually([&] { return !app->state().openQuoteId; }));
+    EXPECT_EQ(app->state().moduleIndex, 1);
+    ASSERT_TRUE(eventually([&] { return findByName(app->screenWidget(), QStringLiteral("quotesPage")) != nullptr; }));
+}
+
+// --- the real screens inside the root ----------------------------------------------------
+
+TEST_F(RootTest, TheDashboardThePaletteAndTheProfileShowInsideTheRoot) {
+    addUser(QStringLiteral("ana@example.com"), "c-alfa", "owner", {{"full_name", "Ana Berisha"}});
+    backend.tables().insert("customers", {{"id", "cu-1"}, {"company_id", "c-alfa"}, {"name", "Besa Krasniqi"},
+                                          {"kind", "person"}, {"phone", "+383 44 123 456"}});
+    open({{QStringLiteral("lang"), QStringLiteral("en")}}, TesmaroApp::Services::real());
+    signIn(QStringLiteral("ana@example.com"));
+    ASSERT_TRUE(reaches(Screen::shell));
+    QTest::qWait(500);
+    EXPECT_NE(findByName(app->screenWidget(), QStringLiteral("moduleBody")), nullptr);
+    saveGrab(app.get(), QStringLiteral("root/dashboard_shell"));
+
+    QTest::keyClick(app->screenWidget(), Qt::Key_K, Qt::ControlModifier);
+    ASSERT_TRUE(eventually([&] { return app->navigator()->layerCount() == 1; }));
+    EXPECT_TRUE(app->state().paletteOpen);
+    QTest::qWait(400);
+    saveGrab(app.get(), QStringLiteral("root/palette_open"));
+    QTest::keyClick(app->navigator()->topLayer(), Qt::Key_Escape);
+    ASSERT_TRUE(eventually([&] { return !app->state().paletteOpen; }));
+    EXPECT_EQ(app->state().moduleIndex, 0);
+
+    ASSERT_TRUE(eventually([&] { return app->navigator()->layerCount() == 0; }));
+    app->_openProfile();
+    ASSERT_TRUE(eventually([&] { return app->navigator()->layerCount() == 1; }));
+    QTest::qWait(400);
+    saveGrab(app.get(), QStringLiteral("root/profile"));
+}
+
+// --- palette shortcut --------------------------------------------------------------------
+
+class PaletteKeyTest : public RootTest {
+protected:
+    void reachShell() {
+        addUser(QStringLiteral("ana@example.com"), "c-alfa");
+        open();
+        signIn(QStringLiteral("ana@example.com"));
+        ASSERT_TRUE(reaches(Screen::shell));
+    }
+
+    void key(Qt::KeyboardModifiers modifiers, Qt::Key key = Qt::Key_K) {
+        QTest::keyClick(app->screenWidget(), key, modifiers);
+        processEvents();
+    }
+};
+
+TEST_F(PaletteKeyTest, ControlOrMetaWithKOpensThePalette) {
+    reachShell();
+    const struct {
+        const char *name;
+        Qt::KeyboardModifiers modifiers;
+        Qt::Key key;
+        int opens;
+    } cases[] = {{"Ctrl+K", Qt::ControlModifier, Qt::Key_K, 1},
+                 {"Meta+K", Qt::MetaModifier, Qt::Key_K, 1},
+                 {"Ctrl+Shift+K", Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_K, 1},
+                 {"K", Qt::NoModifier, Qt::Key_K, 0},
+                 {"Shift+K", Qt::ShiftModifier, Qt::Key_K, 0},
+                 {"Ctrl+J", Qt::ControlModifier, Qt::Key_J, 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = palette->calls;
+        key(c.modifiers, c.key);
+        EXPECT_EQ(palette->calls - before, c.opens);
+        if (c.opens > 0) {
+            EXPECT_TRUE(app->state().paletteOpen);
+            palette->answer = PaletteAnswer{};
+            ASSERT_TRUE(eventually([&] { return !app->state().paletteOpen; }));
+        }
+    }
+}
+
+TEST_F(PaletteKeyTest, ASecondShortcutWhileOpenOpensNothing) {
+    reachShell();
+    key(Qt::ControlModifier);
+    key(Qt::MetaModifier);
+    EXPECT_EQ(palette->calls, 1);
+}
+
+TEST_F(PaletteKeyTest, ThePaletteAnswerIsCarriedOut) {
+    reachShell();
+    key(Qt::ControlModifier);
+    palette->answer = PaletteAnswer{3};
+    ASSERT_TRUE(eventually([&] { return app->state().moduleIndex == 3; }));
+
+    QuoteRow row;
+    row.id = "q-42";
+    key(Qt::ControlModifier);
+    palette->answer = PaletteAnswer{row};
+    ASSERT_TRUE(eventually([&] { return app->state().openQuoteId == QStringLiteral("q-42"); }));
+    EXPECT_EQ(app->state().moduleIndex, 1);
+
+    Customer besa;
+    besa.id = "cu-1";
+    key(Qt::ControlModifier);
+    palette->answer = PaletteAnswer{besa};
+    ASSERT_TRUE(eventually([&] { return backend.tables().rows("quotes").size() == 1; }));
+    EXPECT_EQ(picker->calls, 0);
+
+    picker->pick = CustomerPick{false, std::nullopt};
+    key(Qt::ControlModifier);
+    palette->answer = PaletteAnswer{QStringLiteral("new_quote")};
+    ASSERT_TRUE(eventually([&] { return backend.tables().rows("quotes").size() == 2; }));
+    EXPECT_EQ(picker->calls, 1);
+}
+
+TEST_F(PaletteKeyTest, NotOverThePinScreenNorItsLookup) {
+    const QString id = addUser(QStringLiteral("ana@example.com"), "c-alfa");
+    awaitTask(PinLock::instance().set(id, QStringLiteral("1234")));
+    PinLock::instance().reset();
+    open();
+    signIn(QStringLiteral("ana@example.com"));
+    ASSERT_TRUE(reaches(Screen::pin));
+    key(Qt::ControlModifier);
+    EXPECT_EQ(palette->calls, 0);
+    // While the lookup has not answered for the signed-in user.
+    app->editState().pinLocked = false;
+    app->editState().pinUserId = QStringLiteral("someone-else");
+    awaitTask(app->_openPalette());
+    EXPECT_EQ(palette->calls, 0);
+}
+
+TEST_F(PaletteKeyTest, NothingOpensWithoutACompany) {
+    addUser(QStringLiteral("ana@example.com"));
+    open();
+    signIn(QStringLiteral("ana@example.com"));
+    ASSERT_TRUE(reaches(Screen::setup));
+    key(Qt::ControlModifier);
+    EXPECT_EQ(palette->calls, 0);
+}
+
+} // namespace
+} // namespace tesmaro::test
