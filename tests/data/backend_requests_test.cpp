@@ -9,7 +9,7 @@ namespace tesmaro::test {
 namespace {
 
 template <typename T>
-QCoro::Task<> discard(QCoro::Task<T> task) {
+QCoro::Task<> discardResult(QCoro::Task<T> task) {
     co_await task;
 }
 
@@ -38,13 +38,13 @@ TEST_F(BackendRequests, GoldenRequestLines) {
     const Repo repo("c-1");
     const std::vector<RequestCase> cases = {
         {"rows with only a table name",
-         [&] { return discard(repo.rows("articles")); },
+         [&] { return discardResult(repo.rows("articles")); },
          "GET /rest/v1/articles?select=*&company_id=eq.c-1&order=created_at.desc.nullslast&limit=1000",
          {},
          nullptr},
         {"rows with embedded columns and two equality filters",
          [&] {
-             return discard(repo.rows("quotes", {.select = "*, customers(name, phone)",
+             return discardResult(repo.rows("quotes", {.select = "*, customers(name, phone)",
                                                  .eq = {{"status", "sent"}, {"customer_id", "k 1+2"}}}));
          },
          "GET /rest/v1/quotes?select=*%2Ccustomers%28name%2Cphone%29&company_id=eq.c-1&status=eq.sent"
@@ -53,14 +53,14 @@ TEST_F(BackendRequests, GoldenRequestLines) {
          nullptr},
         {"rows with favourites first, then ascending sort",
          [&] {
-             return discard(repo.rows("articles", {.order = "sort", .ascending = true, .orderFirst = "is_favorite"}));
+             return discardResult(repo.rows("articles", {.order = "sort", .ascending = true, .orderFirst = "is_favorite"}));
          },
          "GET /rest/v1/articles?select=*&company_id=eq.c-1&order=is_favorite.desc.nullslast%2Csort.asc.nullslast"
          "&limit=1000",
          {},
          nullptr},
         {"insert answering the stored row",
-         [&] { return discard(repo.insert("customers", {{"name", "Besa"}, {"company_id", "c-9"}})); },
+         [&] { return discardResult(repo.insert("customers", {{"name", "Besa"}, {"company_id", "c-9"}})); },
          "POST /rest/v1/customers?select=*",
          {{"Prefer", "return=representation"},
           {"Accept", "application/vnd.pgrst.object+json"},
@@ -100,13 +100,13 @@ TEST_F(BackendRequests, GoldenRequestLines) {
          {{"Content-Type", "application/json"}},
          R"({"p_id":"q-2","p_company":"c-1","p_customer":null,"p_title":null})"},
         {"one row through the object Accept header",
-         [&] { return discard(client().from("quotes").select("*, customers(*)").eq("id", "q-1").single()); },
+         [&] { return discardResult(client().from("quotes").select("*, customers(*)").eq("id", "q-1").single()); },
          "GET /rest/v1/quotes?select=*%2Ccustomers%28*%29&id=eq.q-1",
          {{"Accept", "application/vnd.pgrst.object+json"}},
          nullptr},
         {"quote list as the protocol shows it",
          [&] {
-             return discard(client().from("quotes").select("*, customers(*)").eq("company_id", "c-1")
+             return discardResult(client().from("quotes").select("*, customers(*)").eq("company_id", "c-1")
                                 .order("created_at", Desc).limit(300).list());
          },
          "GET /rest/v1/quotes?select=*%2Ccustomers%28*%29&company_id=eq.c-1&order=created_at.desc&limit=300",
@@ -114,7 +114,7 @@ TEST_F(BackendRequests, GoldenRequestLines) {
          nullptr},
         {"in-list with a value that holds a comma, is null, not is null",
          [&] {
-             return discard(client().from("quotes").select("id").in("status", {"sent", "a,b", 7})
+             return discardResult(client().from("quotes").select("id").in("status", {"sent", "a,b", 7})
                                 .is("deleted_at", nullptr).notIs("customer_id", nullptr).list());
          },
          "GET /rest/v1/quotes?select=id&status=in.%28sent%2C%22a%2Cb%22%2C7%29&deleted_at=is.null"
@@ -122,7 +122,7 @@ TEST_F(BackendRequests, GoldenRequestLines) {
          {},
          nullptr},
         {"server function",
-         [&] { return discard(client().invoke("read-sketch", {{"media_type", "image/png"}})); },
+         [&] { return discardResult(client().invoke("read-sketch", {{"media_type", "image/png"}})); },
          "POST /functions/v1/read-sketch",
          {{"Content-Type", "application/json"}},
          R"({"media_type":"image/png"})"},
@@ -150,7 +150,7 @@ TEST_F(BackendRequests, CustomerSearchQuotesHostileText) {
     // a , " b " % _ * \ + ( c ): % _ and \ escaped for LIKE, '*' as the one-character wildcard,
     // then \ and " escaped inside the double quotes, then every reserved byte percent-encoded.
     const QByteArray pattern = "%22%25a%2C%5C%22b%5C%22%5C%5C%25%5C%5C__%5C%5C%5C%5C%2B%28c%29%25%22";
-    awaitTask(discard(client().from("customers").select("*").eq("company_id", "c-1")
+    awaitTask(discardResult(client().from("customers").select("*").eq("company_id", "c-1")
                           .orContains({"name", "phone", "city", "email"}, R"(a,"b"%_*\+(c))")
                           .order("created_at", Desc).limit(500).list()));
     const QByteArray expected = "GET /rest/v1/customers?select=*&company_id=eq.c-1&or=%28name.ilike." + pattern +

@@ -11,7 +11,7 @@ namespace tesmaro::test {
 namespace {
 
 // An outbox entry without the user the layer files it under.
-Json entryOf(Json entry) {
+Json quoteEntryOf(Json entry) {
     entry.erase("user");
     return entry;
 }
@@ -160,7 +160,7 @@ TEST_F(RepoQuotesTest, OfflineADraftIsMadeAtOnceWithTheDefaults) {
     EXPECT_EQ(idsOf(cached("quotes.c-1")), QStringList({id}));
 
     ASSERT_EQ(outbox().size(), 1u);
-    EXPECT_EQ(entryOf(outbox()[0]), Json({{"op", "create_quote"}, {"quote", id.toStdString()}, {"company", "c-1"}, {"customer", nullptr}, {"title", nullptr}}));
+    EXPECT_EQ(quoteEntryOf(outbox()[0]), Json({{"op", "create_quote"}, {"quote", id.toStdString()}, {"company", "c-1"}, {"customer", nullptr}, {"title", nullptr}}));
     EXPECT_TRUE(offline().hasPending(id));
 }
 
@@ -316,7 +316,7 @@ TEST_F(RepoQuotesTest, OfflineTheTotalsAreRecalculatedLocallyToTheCent) {
     EXPECT_DOUBLE_EQ(quote.discountPct, 10);
     EXPECT_EQ(cached("quotes.c-1")[0]["total"], 297.89);
     ASSERT_EQ(outbox().size(), 1u);
-    EXPECT_EQ(entryOf(outbox()[0]),
+    EXPECT_EQ(quoteEntryOf(outbox()[0]),
               Json({{"op", "update_quote"}, {"quote", "q-1"}, {"values", {{"discount_pct", 10}, {"updated_at", "2026-01-15T12:00:00.000Z"}}}}));
 }
 

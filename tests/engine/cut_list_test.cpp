@@ -48,7 +48,7 @@ Design coupled(int passive) {
                            d.root()->asDivision()->copyWith({.adapter = true, .passive = passive}))});
 }
 
-Design heroDesign() {
+Design cutListHero() {
     const auto sashes = std::make_shared<const Division>(
         "S2", SplitAxis::vertical,
         std::vector<Part>{{700, std::make_shared<const Leaf>("A2", Opening::tiltTurnLeft)},
@@ -218,7 +218,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {steel, left, 1238, 90, "Armaturë · A2 · Krah · majtas", "A2"},
                    {steel, right, 1238, 90, "Armaturë · A2 · Krah · djathtas", "A2"},
                    {steel, middle, 1238, 90, "Armaturë · Adapter · A1", "A1"}}},
-        PieceCase{"reinforcements follow the cut list: the transom's before the mullion's", heroDesign,
+        PieceCase{"reinforcements follow the cut list: the transom's before the mullion's", cutListHero,
                   SystemGeometry(),
                   {{frame, top, 1406, 45, "Rama · lart", nullptr},
                    {frame, left, 1506, 45, "Rama · majtas", nullptr},

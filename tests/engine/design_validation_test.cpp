@@ -24,7 +24,7 @@ TEST_P(DesignValidation, GivesTheCodesInOrder) { EXPECT_EQ(validateDesign(GetPar
 
 Design withShutterBox(Design d, double box) { return d.copyWith({.shutter = Shutter().copyWith({.box = box})}); }
 
-const auto turnPair = std::vector<Part>{{650, leaf("A1", Opening::turnLeft)}, {650, leaf("A2", Opening::turnRight)}};
+const auto validationTurnPair = std::vector<Part>{{650, leaf("A1", Opening::turnLeft)}, {650, leaf("A2", Opening::turnRight)}};
 
 INSTANTIATE_TEST_SUITE_P(
     Sizes, DesignValidation,
@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
         ValidationCase{"part_of_249_9_is_too_small",
                        design(1300, 1400, columns("S1", {{1050.1, leaf("A1")}, {249.9, leaf("A2")}})),
                        {"field_too_small:S1"}},
-        ValidationCase{"horizontal_adapter", design(1300, 1300, division("S1", SplitAxis::horizontal, turnPair, true)),
+        ValidationCase{"horizontal_adapter", design(1300, 1300, division("S1", SplitAxis::horizontal, validationTurnPair, true)),
                        {"adapter_needs_two_sashes:S1"}},
         ValidationCase{"adapter_with_fixed_second_leaf",
                        design(1300, 1400,
@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
                                         {500, leaf("A3", Opening::turnLeft)}},
                                        true)),
                        {"adapter_needs_two_sashes:S1"}},
-        ValidationCase{"valid_adapter_pair", design(1300, 1400, division("S1", SplitAxis::vertical, turnPair, true, 1)),
+        ValidationCase{"valid_adapter_pair", design(1300, 1400, division("S1", SplitAxis::vertical, validationTurnPair, true, 1)),
                        {}},
         ValidationCase{"nested_division_adds_up_to_its_600_part",
                        design(1300, 1400,

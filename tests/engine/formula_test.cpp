@@ -14,7 +14,7 @@
 namespace tesmaro {
 namespace {
 
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double formulaNaN = std::numeric_limits<double>::quiet_NaN();
 
 std::string repeated(std::string_view piece, int times) {
     std::string text;
@@ -120,15 +120,15 @@ INSTANTIATE_TEST_SUITE_P(
 // NaN passed in as a variable: comparisons give 0, truth tests count it as true.
 INSTANTIATE_TEST_SUITE_P(
     NotANumber, FormulaTable,
-    ::testing::Values(gives("x^0", {{"x", nan}}, 1), gives("1^x", {{"x", nan}}, 1),
-                      gives("x == x", {{"x", nan}}, 0), gives("x != 1", {{"x", nan}}, 0),
-                      gives("x < 1", {{"x", nan}}, 0), gives("x >= 1", {{"x", nan}}, 0),
-                      gives("!x", {{"x", nan}}, 0), gives("x && 1", {{"x", nan}}, 1),
-                      gives("x || 0", {{"x", nan}}, 1), gives("0 || x", {{"x", nan}}, 1),
-                      gives("if(x, 1, 2)", {{"x", nan}}, 1),
-                      refused("min(x, 1)", "Result is not a number", {{"x", nan}}),
-                      refused("max(1, x)", "Result is not a number", {{"x", nan}}),
-                      refused("1 / x", "Result is not a number", {{"x", nan}})));
+    ::testing::Values(gives("x^0", {{"x", formulaNaN}}, 1), gives("1^x", {{"x", formulaNaN}}, 1),
+                      gives("x == x", {{"x", formulaNaN}}, 0), gives("x != 1", {{"x", formulaNaN}}, 0),
+                      gives("x < 1", {{"x", formulaNaN}}, 0), gives("x >= 1", {{"x", formulaNaN}}, 0),
+                      gives("!x", {{"x", formulaNaN}}, 0), gives("x && 1", {{"x", formulaNaN}}, 1),
+                      gives("x || 0", {{"x", formulaNaN}}, 1), gives("0 || x", {{"x", formulaNaN}}, 1),
+                      gives("if(x, 1, 2)", {{"x", formulaNaN}}, 1),
+                      refused("min(x, 1)", "Result is not a number", {{"x", formulaNaN}}),
+                      refused("max(1, x)", "Result is not a number", {{"x", formulaNaN}}),
+                      refused("1 / x", "Result is not a number", {{"x", formulaNaN}})));
 
 INSTANTIATE_TEST_SUITE_P(
     ParseErrors, FormulaTable,

@@ -10,7 +10,7 @@ namespace {
 
 using Text = std::optional<QString>;
 
-QString u(const char *text) { return QString::fromUtf8(text); }
+QString utf8(const char *text) { return QString::fromUtf8(text); }
 Text opt(const char *text) { return text == nullptr ? std::nullopt : Text(QString::fromUtf8(text)); }
 
 // One call of the picker; nullptr stands for a wording that is not passed.
@@ -30,9 +30,9 @@ class Pick : public ::testing::TestWithParam<PickCase> {};
 TEST_P(Pick, ChoosesTheWordingOrItsFallback) {
     const auto &c = GetParam();
     const S s(c.lang);
-    const QString picked = s.t(u("Zbritja"), u("Discount"), u("Popust"), opt(c.de), opt(c.it), opt(c.fr));
-    EXPECT_EQ(picked, u(c.expected));
-    EXPECT_EQ(s._t(u("Zbritja"), u("Discount"), u("Popust"), opt(c.de), opt(c.it), opt(c.fr)), picked);
+    const QString picked = s.t(utf8("Zbritja"), utf8("Discount"), utf8("Popust"), opt(c.de), opt(c.it), opt(c.fr));
+    EXPECT_EQ(picked, utf8(c.expected));
+    EXPECT_EQ(s._t(utf8("Zbritja"), utf8("Discount"), utf8("Popust"), opt(c.de), opt(c.it), opt(c.fr)), picked);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -58,13 +58,13 @@ INSTANTIATE_TEST_SUITE_P(
                       PickCase{"fr with special characters", Lang::fr, "Antrieb", nullptr, nullptr, "Manœuvre"}));
 
 TEST(Pick, EmptyWordingsOfTheInterfaceLanguagesStayEmpty) {
-    EXPECT_EQ(S(Lang::sq).t(QString(), u("x"), u("y")), QString());
-    EXPECT_EQ(S(Lang::sr).t(u("x"), u("y"), QString()), QString());
+    EXPECT_EQ(S(Lang::sq).t(QString(), utf8("x"), utf8("y")), QString());
+    EXPECT_EQ(S(Lang::sr).t(utf8("x"), utf8("y"), QString()), QString());
 }
 
 TEST(Pick, TakesLiteralsInline) {
     EXPECT_EQ(S(Lang::it).t("Totali", "Total", "Ukupno", "Gesamt"), QStringLiteral("Totale"));
-    EXPECT_EQ(S(Lang::sr).t("Ruaj", "Save", "Sačuvaj"), u("Sačuvaj"));
+    EXPECT_EQ(S(Lang::sr).t("Ruaj", "Save", "Sačuvaj"), utf8("Sačuvaj"));
 }
 
 TEST(S, FallbackIsAlbanian) {
@@ -92,18 +92,18 @@ TEST(QuoteStatus, NamesEveryStatusAndGivesEnglishToDocumentLanguages) {
     };
     for (const auto &r : rows) {
         SCOPED_TRACE(r.code);
-        EXPECT_EQ(S(Lang::sq).quoteStatus(u(r.code)), u(r.sq));
-        EXPECT_EQ(S(Lang::en).quoteStatus(u(r.code)), u(r.en));
-        EXPECT_EQ(S(Lang::sr).quoteStatus(u(r.code)), u(r.sr));
+        EXPECT_EQ(S(Lang::sq).quoteStatus(utf8(r.code)), utf8(r.sq));
+        EXPECT_EQ(S(Lang::en).quoteStatus(utf8(r.code)), utf8(r.en));
+        EXPECT_EQ(S(Lang::sr).quoteStatus(utf8(r.code)), utf8(r.sr));
         for (const Lang lang : {Lang::de, Lang::it, Lang::fr}) {
-            EXPECT_EQ(S(lang).quoteStatus(u(r.code)), u(r.en));
+            EXPECT_EQ(S(lang).quoteStatus(utf8(r.code)), utf8(r.en));
         }
     }
 }
 
 TEST(QuoteStatus, AnUnknownCodeIsReturnedUnchanged) {
-    EXPECT_EQ(S(Lang::sq).quoteStatus(u("archived")), u("archived"));
-    EXPECT_EQ(S(Lang::en).quoteStatus(u("Draft")), u("Draft"));
+    EXPECT_EQ(S(Lang::sq).quoteStatus(utf8("archived")), utf8("archived"));
+    EXPECT_EQ(S(Lang::en).quoteStatus(utf8("Draft")), utf8("Draft"));
     EXPECT_EQ(S(Lang::sr).quoteStatus(QString()), QString());
 }
 
@@ -124,12 +124,12 @@ TEST(OrderStatus, NamesEveryStatus) {
     };
     for (const auto &r : rows) {
         SCOPED_TRACE(r.code);
-        EXPECT_EQ(S(Lang::sq).orderStatus(u(r.code)), u(r.sq));
-        EXPECT_EQ(S(Lang::en).orderStatus(u(r.code)), u(r.en));
-        EXPECT_EQ(S(Lang::sr).orderStatus(u(r.code)), u(r.sr));
-        EXPECT_EQ(S(Lang::de).orderStatus(u(r.code)), u(r.en));
+        EXPECT_EQ(S(Lang::sq).orderStatus(utf8(r.code)), utf8(r.sq));
+        EXPECT_EQ(S(Lang::en).orderStatus(utf8(r.code)), utf8(r.en));
+        EXPECT_EQ(S(Lang::sr).orderStatus(utf8(r.code)), utf8(r.sr));
+        EXPECT_EQ(S(Lang::de).orderStatus(utf8(r.code)), utf8(r.en));
     }
-    EXPECT_EQ(S(Lang::en).orderStatus(u("paused")), u("paused"));
+    EXPECT_EQ(S(Lang::en).orderStatus(utf8("paused")), utf8("paused"));
 }
 
 TEST(Problem, NamesEveryProblemByItsPartBeforeTheColon) {
@@ -148,17 +148,17 @@ TEST(Problem, NamesEveryProblemByItsPartBeforeTheColon) {
     };
     for (const auto &r : rows) {
         SCOPED_TRACE(r.code);
-        EXPECT_EQ(S(Lang::sq).problem(u(r.code)), u(r.sq));
-        EXPECT_EQ(S(Lang::en).problem(u(r.code)), u(r.en));
-        EXPECT_EQ(S(Lang::sr).problem(u(r.code)), u(r.sr));
-        EXPECT_EQ(S(Lang::fr).problem(u(r.code)), u(r.en));
+        EXPECT_EQ(S(Lang::sq).problem(utf8(r.code)), utf8(r.sq));
+        EXPECT_EQ(S(Lang::en).problem(utf8(r.code)), utf8(r.en));
+        EXPECT_EQ(S(Lang::sr).problem(utf8(r.code)), utf8(r.sr));
+        EXPECT_EQ(S(Lang::fr).problem(utf8(r.code)), utf8(r.en));
     }
 }
 
 TEST(Problem, AnUnknownCodeIsReturnedWhole) {
-    EXPECT_EQ(S(Lang::en).problem(u("other:1")), u("other:1"));
-    EXPECT_EQ(S(Lang::en).problem(u(":norm")), u(":norm"));
-    EXPECT_EQ(S(Lang::en).problem(u("Norm:1")), u("Norm:1"));
+    EXPECT_EQ(S(Lang::en).problem(utf8("other:1")), utf8("other:1"));
+    EXPECT_EQ(S(Lang::en).problem(utf8(":norm")), utf8(":norm"));
+    EXPECT_EQ(S(Lang::en).problem(utf8("Norm:1")), utf8("Norm:1"));
 }
 
 TEST(Pieces, NumberAndTheWordOfTheLanguage) {
@@ -171,17 +171,17 @@ TEST(Pieces, NumberAndTheWordOfTheLanguage) {
                 {Lang::en, 0, "0 pcs"},  {Lang::sr, -2, "-2 kom"}, {Lang::en, 12000, "12000 pcs"}};
     for (const auto &r : rows) {
         SCOPED_TRACE(r.expected);
-        EXPECT_EQ(S(r.lang).pieces(r.count), u(r.expected));
+        EXPECT_EQ(S(r.lang).pieces(r.count), utf8(r.expected));
     }
 }
 
 TEST(CodeSent, SentenceWithTheAddress) {
-    const QString address = u("ana@example.com");
-    EXPECT_EQ(S(Lang::sq).codeSent(address), u("Ju dërguam një kod në ana@example.com."));
-    EXPECT_EQ(S(Lang::en).codeSent(address), u("We sent a code to ana@example.com."));
-    EXPECT_EQ(S(Lang::sr).codeSent(address), u("Poslali smo kod na ana@example.com."));
+    const QString address = utf8("ana@example.com");
+    EXPECT_EQ(S(Lang::sq).codeSent(address), utf8("Ju dërguam një kod në ana@example.com."));
+    EXPECT_EQ(S(Lang::en).codeSent(address), utf8("We sent a code to ana@example.com."));
+    EXPECT_EQ(S(Lang::sr).codeSent(address), utf8("Poslali smo kod na ana@example.com."));
     for (const Lang lang : {Lang::de, Lang::it, Lang::fr}) {
-        EXPECT_EQ(S(lang).codeSent(address), u("We sent a code to ana@example.com."));
+        EXPECT_EQ(S(lang).codeSent(address), utf8("We sent a code to ana@example.com."));
     }
 }
 

@@ -7,7 +7,7 @@
 namespace tesmaro {
 namespace {
 
-QString u(const char *text) { return QString::fromUtf8(text); }
+QString tableText(const char *text) { return QString::fromUtf8(text); }
 
 TEST(Dictionaries, HoldTheSame119GermanKeysInTheSameOrder) {
     const auto &italian = StringTables::italian();
@@ -21,8 +21,8 @@ TEST(Dictionaries, HoldTheSame119GermanKeysInTheSameOrder) {
         EXPECT_EQ(StringTables::dictionaryIndex(italian[i].first), i);
     }
     EXPECT_EQ(keys.size(), 119);
-    EXPECT_EQ(italian.front().first, u("Annehmen"));
-    EXPECT_EQ(italian.back().first, u("ohne MwSt."));
+    EXPECT_EQ(italian.front().first, tableText("Annehmen"));
+    EXPECT_EQ(italian.back().first, tableText("ohne MwSt."));
 }
 
 struct EntryCase {
@@ -50,19 +50,19 @@ TEST(Dictionaries, EntriesAreKeptCharacterForCharacter) {
     for (const auto &r : rows) {
         SCOPED_TRACE(r.de);
         const auto &entry = dictionary[static_cast<std::size_t>(r.position)];
-        EXPECT_EQ(u(entry.de), u(r.de));
-        EXPECT_EQ(u(entry.it), u(r.it));
-        EXPECT_EQ(u(entry.fr), u(r.fr));
-        EXPECT_EQ(StringTables::italian()[r.position].second, u(r.it));
-        EXPECT_EQ(StringTables::french()[r.position].second, u(r.fr));
+        EXPECT_EQ(tableText(entry.de), tableText(r.de));
+        EXPECT_EQ(tableText(entry.it), tableText(r.it));
+        EXPECT_EQ(tableText(entry.fr), tableText(r.fr));
+        EXPECT_EQ(StringTables::italian()[r.position].second, tableText(r.it));
+        EXPECT_EQ(StringTables::french()[r.position].second, tableText(r.fr));
     }
 }
 
 TEST(Dictionaries, KeysMatchExactly) {
-    EXPECT_GE(StringTables::dictionaryIndex(u("Gesamt")), 0);
-    EXPECT_EQ(StringTables::dictionaryIndex(u("gesamt")), -1);
-    EXPECT_EQ(StringTables::dictionaryIndex(u("Gesamt ")), -1);
-    EXPECT_EQ(StringTables::dictionaryIndex(u("MwSt")), -1);
+    EXPECT_GE(StringTables::dictionaryIndex(tableText("Gesamt")), 0);
+    EXPECT_EQ(StringTables::dictionaryIndex(tableText("gesamt")), -1);
+    EXPECT_EQ(StringTables::dictionaryIndex(tableText("Gesamt ")), -1);
+    EXPECT_EQ(StringTables::dictionaryIndex(tableText("MwSt")), -1);
     EXPECT_EQ(StringTables::dictionaryIndex(QString()), -1);
 }
 
@@ -71,12 +71,12 @@ TEST(Dictionaries, KeysMatchExactly) {
 TEST(Dictionaries, CoverEveryGermanWordingOfGettersAndOpenings) {
     for (const auto &g : StringTables::getters()) {
         if (g.wording.de != nullptr) {
-            EXPECT_GE(StringTables::dictionaryIndex(u(g.wording.de)), 0) << g.name;
+            EXPECT_GE(StringTables::dictionaryIndex(tableText(g.wording.de)), 0) << g.name;
         }
     }
     ASSERT_EQ(StringTables::openingNames().size(), 13u);
     for (const auto &w : StringTables::openingNames()) {
-        EXPECT_GE(StringTables::dictionaryIndex(u(w.de)), 0) << w.de;
+        EXPECT_GE(StringTables::dictionaryIndex(tableText(w.de)), 0) << w.de;
     }
 }
 

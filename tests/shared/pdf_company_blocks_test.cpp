@@ -2,6 +2,7 @@
 #include "shared/pdf/pdf_company_signature.h"
 #include "shared/pdf/pdf_document.h"
 #include "tests/support/rendered_pdf.h"
+#include "tests/support/grab_dir.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -53,7 +54,7 @@ public:
         const RenderedPdf pdf(document.render());
         // The part of the page around the block.
         _image = pdf.page(0, kPixelsPerPoint, QRectF(kOrigin - 10, kOrigin - 10, 260, 140));
-        _image.save(QStringLiteral(TESMARO_GRAB_DIR "/documents/") + grab + QStringLiteral(".png"));
+        _image.save((test::grabDir() + QStringLiteral("/documents/")) + grab + QStringLiteral(".png"));
     }
 
     // The bounds of the matching pixels, in points relative to the block; empty when none match.

@@ -8,6 +8,7 @@
 #include "shared/pdf/pdf_text.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/rendered_pdf.h"
+#include "tests/support/grab_dir.h"
 
 #include <QRegularExpression>
 
@@ -18,8 +19,8 @@ namespace {
 
 using test::RenderedPdf;
 
-constexpr double kPixelsPerPoint = 2;
-const QString kGrabs = QStringLiteral(TESMARO_GRAB_DIR "/documents/");
+constexpr double kDocumentPixelsPerPoint = 2;
+const QString kGrabs = (test::grabDir() + QStringLiteral("/documents/"));
 
 PdfBlockPtr label(const QString &text, double height, QColor fill = QColor(0xEE, 0xEE, 0xEE)) {
     return PdfBox::make(PdfText::make(text, PdfTextStyle{.size = 9}),
@@ -60,7 +61,7 @@ TEST(PdfFlow, KeepsEachBlockWholeAndNumbersThePagesNOfN) {
     const RenderedPdf pdf(document.render());
     ASSERT_EQ(pdf.pageCount(), 3);
     for (int page = 0; page < 3; ++page) {
-        pdf.save(page, kPixelsPerPoint, kGrabs + QStringLiteral("flow-page-%1.png").arg(page + 1));
+        pdf.save(page, kDocumentPixelsPerPoint, kGrabs + QStringLiteral("flow-page-%1.png").arg(page + 1));
     }
     // Seven blocks of 100 points fit each page; the eighth would cross the foot and moves on.
     const QString first = pageText(pdf, 0);
@@ -85,11 +86,11 @@ TEST(PdfFlow, TheFooterSitsOnTheBottomMarginAndTheHeaderAboveTheBody) {
     const auto headerGreen = [](QRgb c) { return qRgb(0xCC, 0xF2, 0xCC) == (c | 0xFF000000); };
     const auto footerBlue = [](QRgb c) { return qRgb(0xCC, 0xDD, 0xFF) == (c | 0xFF000000); };
     const auto points = [](const QRect &r) {
-        return QRectF(r.left() / kPixelsPerPoint, r.top() / kPixelsPerPoint, (r.width()) / kPixelsPerPoint,
-                      (r.height()) / kPixelsPerPoint);
+        return QRectF(r.left() / kDocumentPixelsPerPoint, r.top() / kDocumentPixelsPerPoint, (r.width()) / kDocumentPixelsPerPoint,
+                      (r.height()) / kDocumentPixelsPerPoint);
     };
-    const QImage first = pdf.page(0, kPixelsPerPoint);
-    const QImage second = pdf.page(1, kPixelsPerPoint);
+    const QImage first = pdf.page(0, kDocumentPixelsPerPoint);
+    const QImage second = pdf.page(1, kDocumentPixelsPerPoint);
     EXPECT_TRUE(RenderedPdf::boundsOf(first, headerGreen).isEmpty()) << "a header on the first page";
     EXPECT_NEAR(points(RenderedPdf::boundsOf(first, red)).top(), 36, 0.5);
     const QRectF header = points(RenderedPdf::boundsOf(second, headerGreen));
@@ -113,7 +114,7 @@ TEST(PdfFlow, AParagraphTallerThanAPageIsCutBetweenLinesLosingNoWord) {
                                PdfText::make(words.join(QLatin1Char(' ')), PdfTextStyle{.size = 10})}));
     const RenderedPdf pdf(document.render());
     ASSERT_GE(pdf.pageCount(), 3);
-    pdf.save(1, kPixelsPerPoint, kGrabs + QStringLiteral("flow-cut-paragraph.png"));
+    pdf.save(1, kDocumentPixelsPerPoint, kGrabs + QStringLiteral("flow-cut-paragraph.png"));
     QString all;
     for (int page = 0; page < pdf.pageCount(); ++page) {
         all += pageText(pdf, page) + QLatin1Char(' ');
@@ -139,11 +140,11 @@ TEST(PdfFlow, ABlockThatCannotBeCutStandsAloneAndIsCutOffAboveTheFooter) {
     ASSERT_EQ(pdf.pageCount(), 3);
     EXPECT_TRUE(pageText(pdf, 1).contains(QStringLiteral("Huge")));
     EXPECT_TRUE(pageText(pdf, 2).contains(QStringLiteral("After")));
-    const QRect red = RenderedPdf::boundsOf(pdf.page(1, kPixelsPerPoint), [](QRgb c) {
+    const QRect red = RenderedPdf::boundsOf(pdf.page(1, kDocumentPixelsPerPoint), [](QRgb c) {
         return qRed(c) > 200 && qGreen(c) < 80 && qBlue(c) < 80;
     });
     // The body ends where the 20-point footer begins, 60 points above the foot of the page.
-    EXPECT_NEAR(red.bottom() / kPixelsPerPoint, 841.89 - 60, 1);
+    EXPECT_NEAR(red.bottom() / kDocumentPixelsPerPoint, 841.89 - 60, 1);
 }
 
 TEST(PdfDocument, PagesOfDifferentFormatsKeepTheirOwnSize) {
@@ -187,10 +188,10 @@ TEST(PdfRow, FixedCellsKeepTheirWidthAndFlexibleCellsShareTheRest) {
     page.margins = QMarginsF(50, 50, 50, 50);
     page.content = [row](PdfPageNo) { return PdfBox::make(row, PdfBoxStyle{.width = 400}); };
     document.add(page);
-    const QImage image = RenderedPdf(document.render()).page(0, kPixelsPerPoint, QRectF(0, 0, 500, 100));
+    const QImage image = RenderedPdf(document.render()).page(0, kDocumentPixelsPerPoint, QRectF(0, 0, 500, 100));
     const auto span = [&](auto match) {
         const QRect r = RenderedPdf::boundsOf(image, match);
-        return std::pair{r.left() / kPixelsPerPoint - 50, (r.right() + 1) / kPixelsPerPoint - 50};
+        return std::pair{r.left() / kDocumentPixelsPerPoint - 50, (r.right() + 1) / kDocumentPixelsPerPoint - 50};
     };
     // 400 − 30 − 74 = 296 points shared 1 : 2.
     const auto [redFrom, redTo] = span([](QRgb c) { return qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60; });

@@ -13,6 +13,7 @@
 #include "shared/pdf/pdf_text.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/rendered_pdf.h"
+#include "tests/support/grab_dir.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -185,7 +186,7 @@ protected:
         // The tools read a copy of this process's own: ctest runs each test in a process of its own.
         _folder = std::make_unique<QTemporaryDir>();
         _path = _folder->filePath(QStringLiteral("sample-document.pdf"));
-        const QString grabs = QStringLiteral(TESMARO_GRAB_DIR "/documents");
+        const QString grabs = (test::grabDir() + QStringLiteral("/documents"));
         QDir().mkpath(grabs);
         for (const QString &path : {_path, grabs + QStringLiteral("/sample-document.pdf")}) {
             QSaveFile file(path);

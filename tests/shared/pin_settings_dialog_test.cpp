@@ -32,7 +32,7 @@ using test::DialogScreen;
 using test::FakePreferences;
 using test::waitForTask;
 
-const QString kUser = QStringLiteral("8d0f6a52-3c1e-4e8b-a1d2-000000000011");
+const QString kSettingsUser = QStringLiteral("8d0f6a52-3c1e-4e8b-a1d2-000000000011");
 
 class PinSettingsTest : public ::testing::Test {
 protected:
@@ -40,13 +40,13 @@ protected:
     void TearDown() override { PinLock::instance().reset(); }
 
     void storePin(const QString &pin) {
-        waitForTask(PinLock::instance().set(kUser, pin));
+        waitForTask(PinLock::instance().set(kSettingsUser, pin));
         PinLock::instance().reset();
     }
     // Opens the dialog from a page of the main window and waits until it shows.
     void open(Lang lang = Lang::en) {
         window = std::make_unique<DialogScreen>(lang);
-        settings.emplace(showPinSettings(window->navigator->page(), kUser));
+        settings.emplace(showPinSettings(window->navigator->page(), kSettingsUser));
         ASSERT_TRUE(QTest::qWaitFor([this] { return window->dialog() != nullptr; }, 3000));
     }
     [[nodiscard]] QLineEdit *field(const char *name) const {
@@ -105,10 +105,10 @@ TEST_F(PinSettingsTest, SavingWritesAnewRecordUnlocksAndSaysSo) {
     EXPECT_EQ(window->layers(), 0);
     EXPECT_TRUE(PinLock::instance().unlocked());
     EXPECT_EQ(window->toast(), QStringLiteral("PIN saved."));
-    ASSERT_EQ(prefs.values().count(PinLock::keyOf(kUser)), 1u);
+    ASSERT_EQ(prefs.values().count(PinLock::keyOf(kSettingsUser)), 1u);
     PinLock::instance().reset();
-    EXPECT_FALSE(waitForTask(PinLock::instance().check(kUser, QStringLiteral("4827"))));
-    EXPECT_TRUE(waitForTask(PinLock::instance().check(kUser, QStringLiteral("4826"))));
+    EXPECT_FALSE(waitForTask(PinLock::instance().check(kSettingsUser, QStringLiteral("4827"))));
+    EXPECT_TRUE(waitForTask(PinLock::instance().check(kSettingsUser, QStringLiteral("4826"))));
 }
 
 TEST_F(PinSettingsTest, RemovingIsOfferedForAnExistingPinAndTakesItAway) {
@@ -118,7 +118,7 @@ TEST_F(PinSettingsTest, RemovingIsOfferedForAnExistingPinAndTakesItAway) {
     EXPECT_EQ(button("removeCode")->label(), QStringLiteral("Remove the code"));
     test::click(button("removeCode"));
     finish();
-    EXPECT_FALSE(waitForTask(PinLock::instance().has(kUser)));
+    EXPECT_FALSE(waitForTask(PinLock::instance().has(kSettingsUser)));
     EXPECT_EQ(window->toast(), QStringLiteral("PIN removed."));
     // Removing does not unlock.
     EXPECT_FALSE(PinLock::instance().unlocked());
@@ -126,13 +126,13 @@ TEST_F(PinSettingsTest, RemovingIsOfferedForAnExistingPinAndTakesItAway) {
 
 TEST_F(PinSettingsTest, ADialogClosedAnyOtherWayChangesNothing) {
     storePin(QStringLiteral("2580"));
-    const QString before = prefs.values().at(PinLock::keyOf(kUser));
+    const QString before = prefs.values().at(PinLock::keyOf(kSettingsUser));
     open();
     QTest::keyClicks(field("newCode"), QStringLiteral("1111"));
     QTest::keyClicks(field("repeatCode"), QStringLiteral("1111"));
     window->tapOutside();
     finish();
-    EXPECT_EQ(prefs.values().at(PinLock::keyOf(kUser)), before);
+    EXPECT_EQ(prefs.values().at(PinLock::keyOf(kSettingsUser)), before);
     EXPECT_EQ(window->toast(), QString());
     EXPECT_FALSE(PinLock::instance().unlocked());
 }
@@ -156,7 +156,7 @@ TEST_F(PinSettingsTest, ACallerGoneBeforeTheDialogOpensShowsNothing) {
     });
     window = std::make_unique<DialogScreen>();
     auto *caller = new QWidget(window->navigator->page());
-    auto task = showPinSettings(caller, kUser);
+    auto task = showPinSettings(caller, kSettingsUser);
     // The look-up of the record is on its way; the calling view goes meanwhile.
     delete caller;
     waitForTask(std::move(task), 3s);

@@ -20,7 +20,7 @@ using test::FakeFileOpener;
 using test::FakePrinting;
 using test::waitForTask;
 
-QByteArray readAll(const QString &path) {
+QByteArray readPreview(const QString &path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
@@ -51,7 +51,7 @@ TEST_F(PreviewPdf, WritesTesmaroPdfIntoANewTemporaryFolderAndOpensIt) {
     EXPECT_TRUE(file.dir().dirName().startsWith(QStringLiteral("tesmaro_"))) << file.dir().dirName().toStdString();
     EXPECT_EQ(QDir(file.dir().absolutePath() + QStringLiteral("/..")).canonicalPath(),
               QDir(QDir::tempPath()).canonicalPath());
-    EXPECT_EQ(readAll(file.filePath()), bytes);
+    EXPECT_EQ(readPreview(file.filePath()), bytes);
     EXPECT_TRUE(_printing.documents().empty());
 }
 
@@ -65,8 +65,8 @@ TEST_F(PreviewPdf, TwoPreviewsMakeTwoFoldersEachWithItsOwnDocument) {
     EXPECT_EQ(first.fileName(), QStringLiteral("Tesmaro.pdf"));
     EXPECT_EQ(second.fileName(), QStringLiteral("Tesmaro.pdf"));
     // The first preview's file is left in place for a viewer that still shows it.
-    EXPECT_EQ(readAll(first.filePath()), QByteArrayLiteral("%PDF first"));
-    EXPECT_EQ(readAll(second.filePath()), QByteArrayLiteral("%PDF second"));
+    EXPECT_EQ(readPreview(first.filePath()), QByteArrayLiteral("%PDF first"));
+    EXPECT_EQ(readPreview(second.filePath()), QByteArrayLiteral("%PDF second"));
 }
 
 TEST_F(PreviewPdf, WhenNoViewerOpensItThePrintDialogGetsTheSameBytes) {
@@ -77,7 +77,7 @@ TEST_F(PreviewPdf, WhenNoViewerOpensItThePrintDialogGetsTheSameBytes) {
     EXPECT_EQ(_printing.documents()[0], bytes);
     // The file is written all the same.
     ASSERT_EQ(_opener.opened().size(), 1);
-    EXPECT_EQ(readAll(_opener.opened()[0]), bytes);
+    EXPECT_EQ(readPreview(_opener.opened()[0]), bytes);
 }
 
 TEST_F(PreviewPdf, AFailingBuildReachesTheCallerAndNothingIsOpened) {

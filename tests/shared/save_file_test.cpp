@@ -25,7 +25,7 @@ using test::FakeFiles;
 using test::ScopedChannelHandler;
 using test::waitForTask;
 
-QByteArray readAll(const QString &path) {
+QByteArray readSaved(const QString &path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
@@ -96,7 +96,7 @@ TEST_F(SaveHandler, SavingOverAnExistingFileReplacesAllOfIt) {
     }
     serveChoosing(target);
     waitForTask(saveFile(samplePdf(), QStringLiteral("oferta-2024-0012.pdf")));
-    EXPECT_EQ(readAll(target), samplePdf());
+    EXPECT_EQ(readSaved(target), samplePdf());
 }
 
 TEST_F(SaveHandler, WritesEmptyBytesAsAnEmptyFile) {
@@ -184,7 +184,7 @@ TEST_F(SaveDialogDriven, ANameEndingInPdfOffersOnlyPdfFilesAndTheChosenFileGetsT
     const QString target = _folder.filePath(QStringLiteral("oferta-2024-0012.pdf"));
     choose(dialog, target);
     waitForTask(std::move(saving));
-    EXPECT_EQ(readAll(target), samplePdf());
+    EXPECT_EQ(readSaved(target), samplePdf());
 }
 
 TEST_F(SaveDialogDriven, ANameWithoutADotOffersEveryFileType) {

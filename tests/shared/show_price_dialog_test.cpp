@@ -24,7 +24,7 @@ using namespace std::chrono_literals;
 using test::DialogScreen;
 using test::waitForTask;
 
-using Answer = std::optional<PriceChoice>;
+using PriceAnswer = std::optional<PriceChoice>;
 
 struct OpenPriceDialog {
     OpenPriceDialog(std::optional<double> cataloguePrice, bool overridden, int qty, double current,
@@ -56,10 +56,10 @@ struct OpenPriceDialog {
         VLabel *l = label(name);
         return l != nullptr && l->isVisible() ? l->text() : QString();
     }
-    Answer result() { return waitForTask(std::move(answer), 3s); }
+    PriceAnswer result() { return waitForTask(std::move(answer), 3s); }
 
     DialogScreen screen;
-    QCoro::Task<Answer> answer;
+    QCoro::Task<PriceAnswer> answer;
 };
 
 struct PriceCase {
@@ -77,7 +77,7 @@ TEST_P(PriceDialogReading, SavesTheTypedAmountInWholeCents) {
     d.retype(QString::fromUtf8(c.typed));
     ASSERT_TRUE(d.button("save")->enabled());
     test::click(d.button("save"));
-    const Answer answer = d.result();
+    const PriceAnswer answer = d.result();
     ASSERT_TRUE(answer.has_value());
     ASSERT_TRUE(std::holds_alternative<PriceSet>(*answer));
     EXPECT_DOUBLE_EQ(std::get<PriceSet>(*answer).price(), c.price);
@@ -96,7 +96,7 @@ TEST(PriceDialog, StartsWithTheCurrentPriceSelectedWithTwoDecimalsAfterAComma) {
     EXPECT_EQ(d.line()->selectedText(), QStringLiteral("1234,50"));
     EXPECT_EQ(QApplication::focusWidget(), d.line());
     QTest::keyClick(d.line(), Qt::Key_Return);
-    const Answer answer = d.result();
+    const PriceAnswer answer = d.result();
     ASSERT_TRUE(answer.has_value());
     EXPECT_EQ(*answer, PriceChoice(PriceSet(1234.5)));
 }
@@ -199,7 +199,7 @@ TEST(PriceDialog, BackToTheCataloguePriceIsOfferedOnlyForAnOverriddenPrice) {
         d.retype(QString());
         ASSERT_NE(d.button("backToCatalogue"), nullptr);
         test::click(d.button("backToCatalogue"));
-        const Answer answer = d.result();
+        const PriceAnswer answer = d.result();
         ASSERT_TRUE(answer.has_value());
         EXPECT_TRUE(std::holds_alternative<PriceReset>(*answer));
     }

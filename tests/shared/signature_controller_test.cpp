@@ -2,6 +2,7 @@
 
 #include "tests/support/qt_printers.h"
 #include "tests/support/task_wait.h"
+#include "tests/support/grab_dir.h"
 
 #include <QDir>
 #include <QImage>
@@ -170,8 +171,8 @@ TEST(SignaturePng, ASignatureIsSavedForAPersonToLookAt) {
     EXPECT_EQ(image.size(), QSize(2 * (230 + 16), 2 * (109 + 16)));
     expectTransparentCorners(image);
 
-    ASSERT_TRUE(QDir().mkpath(QStringLiteral(TESMARO_GRAB_DIR)));
-    QFile file(QStringLiteral(TESMARO_GRAB_DIR "/signature_png.png"));
+    ASSERT_TRUE(QDir().mkpath(test::grabDir()));
+    QFile file((test::grabDir() + QStringLiteral("/signature_png.png")));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(*bytes);
 }

@@ -40,8 +40,8 @@ void drag(SignaturePad &pad, const std::vector<QPointF> &units) {
 }
 
 void saveGrab(QWidget &widget, const QString &name) {
-    ASSERT_TRUE(QDir().mkpath(QStringLiteral(TESMARO_GRAB_DIR)));
-    ASSERT_TRUE(widget.grab().save(QStringLiteral(TESMARO_GRAB_DIR "/") + name + QStringLiteral(".png")));
+    ASSERT_TRUE(QDir().mkpath(test::grabDir()));
+    ASSERT_TRUE(widget.grab().save((test::grabDir() + QStringLiteral("/")) + name + QStringLiteral(".png")));
 }
 
 void expectPoints(const SignatureStroke &stroke, const std::vector<QPointF> &expected) {

@@ -3,6 +3,7 @@
 // Helpers for tests that drive real widgets on the offscreen platform: find widgets by object
 // name, click, type, press keys, move the pointer, step animations by hand, save grabs.
 
+#include "tests/support/grab_dir.h"
 #include "tests/support/fake_clock.h"
 
 #include <QPoint>
@@ -81,19 +82,6 @@ private:
 // Saves the grab of `w` as <folder>/<name>.png (sub-folders in `name` are made) and answers
 // the path, or an empty text when saving failed.
 QString saveGrabTo(QWidget *w, const QString &folder, const QString &name);
-
-// The folder of grabs: $TESMARO_GRAB_DIR when set, else the build's grabs folder.
-[[nodiscard]] inline QString grabDir() {
-    const QByteArray fromEnv = qgetenv("TESMARO_GRAB_DIR");
-    if (!fromEnv.isEmpty()) {
-        return QString::fromLocal8Bit(fromEnv);
-    }
-#ifdef TESMARO_GRAB_DIR
-    return QStringLiteral(TESMARO_GRAB_DIR);
-#else
-    return QStringLiteral("grabs");
-#endif
-}
 
 inline QString saveGrab(QWidget *w, const QString &name) { return saveGrabTo(w, grabDir(), name); }
 

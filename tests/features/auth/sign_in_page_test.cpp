@@ -18,8 +18,8 @@
 namespace tesmaro::test {
 namespace {
 
-const QString kAna = QStringLiteral("ana@example.com");
-const QString kPassword = QStringLiteral("dritare-2026");
+const QString kSignInAna = QStringLiteral("ana@example.com");
+const QString kSignInPassword = QStringLiteral("dritare-2026");
 
 struct DescribeCase {
     const char *message;
@@ -131,18 +131,18 @@ protected:
 };
 
 TEST_F(SignInPageTest, SigningInWithTheRightPasswordSignsTheSessionIn) {
-    auth.addUser(kAna, kPassword);
-    SignInPage *page = open({.startEmail = QStringLiteral("  ") + kAna + QStringLiteral(" ")});
-    EXPECT_EQ(edit(page, "email")->text(), kAna);
-    type(page, "password", kPassword);
+    auth.addUser(kSignInAna, kSignInPassword);
+    SignInPage *page = open({.startEmail = QStringLiteral("  ") + kSignInAna + QStringLiteral(" ")});
+    EXPECT_EQ(edit(page, "email")->text(), kSignInAna);
+    type(page, "password", kSignInPassword);
     clickByName(page, QStringLiteral("primary"));
     ASSERT_TRUE(eventually([&] { return session->stage() != AuthStage::signedOut; }));
     EXPECT_EQ(page->error(), QString());
 }
 
 TEST_F(SignInPageTest, AWrongPasswordShowsTheTextAndKeepsTheMode) {
-    auth.addUser(kAna, kPassword);
-    SignInPage *page = open({.startEmail = kAna});
+    auth.addUser(kSignInAna, kSignInPassword);
+    SignInPage *page = open({.startEmail = kSignInAna});
     type(page, "password", QStringLiteral("wrong-password"));
     clickByName(page, QStringLiteral("primary"));
     ASSERT_TRUE(eventually([&] { return !page->error().isEmpty(); }));
@@ -152,28 +152,28 @@ TEST_F(SignInPageTest, AWrongPasswordShowsTheTextAndKeepsTheMode) {
 }
 
 TEST_F(SignInPageTest, AnUnconfirmedSignInResendsTheCodeWhichThenConfirms) {
-    auth.addUser(kAna, kPassword, Json::object(), false);
-    SignInPage *page = open({.startEmail = kAna});
-    type(page, "password", kPassword);
+    auth.addUser(kSignInAna, kSignInPassword, Json::object(), false);
+    SignInPage *page = open({.startEmail = kSignInAna});
+    type(page, "password", kSignInPassword);
     clickByName(page, QStringLiteral("primary"));
     ASSERT_TRUE(eventually([&] { return page->mode() == SignInPage::_Mode::signUpCode; }));
     ASSERT_TRUE(settledIdle(page));
     EXPECT_EQ(requireByName<VLabel>(page, QStringLiteral("subtitle"))->text(),
               QStringLiteral("We sent a code to ana@example.com."));
-    const QString code = auth.lastCode(kAna, QStringLiteral("signup"));
+    const QString code = auth.lastCode(kSignInAna, QStringLiteral("signup"));
     ASSERT_FALSE(code.isEmpty());
     saveGrab(host.get(), QStringLiteral("auth/sign_up_code_narrow_light"));
     type(page, "code", code);
     if (code.size() < SignInPage::kCodeLength) {
         clickByName(page, QStringLiteral("primary"));
     }
-    ASSERT_TRUE(eventually([&] { return auth.isConfirmed(kAna); }));
+    ASSERT_TRUE(eventually([&] { return auth.isConfirmed(kSignInAna); }));
     ASSERT_TRUE(eventually([&] { return session->stage() != AuthStage::signedOut; }));
 }
 
 TEST_F(SignInPageTest, ForgotThenCodeThenNewPasswordSignsInWithTheNewPassword) {
-    auth.addUser(kAna, kPassword);
-    SignInPage *page = open({.startEmail = kAna});
+    auth.addUser(kSignInAna, kSignInPassword);
+    SignInPage *page = open({.startEmail = kSignInAna});
     clickByName(page, QStringLiteral("forgot"));
     ASSERT_EQ(page->mode(), SignInPage::_Mode::forgot);
     pressKey(edit(page, "email"), Qt::Key_Return); // Enter submits in this mode
@@ -181,7 +181,7 @@ TEST_F(SignInPageTest, ForgotThenCodeThenNewPasswordSignsInWithTheNewPassword) {
     ASSERT_TRUE(settledIdle(page));
     EXPECT_EQ(requireByName<VLabel>(page, QStringLiteral("subtitle"))->text(),
               QStringLiteral("We sent a code to ana@example.com."));
-    const QString code = auth.lastCode(kAna, QStringLiteral("recovery"));
+    const QString code = auth.lastCode(kSignInAna, QStringLiteral("recovery"));
     ASSERT_EQ(code.size(), 6);
 
     type(page, "code", code);
@@ -201,14 +201,14 @@ TEST_F(SignInPageTest, ForgotThenCodeThenNewPasswordSignsInWithTheNewPassword) {
     ASSERT_TRUE(eventually([&] { return !session->recovering(); }));
     ASSERT_TRUE(settledIdle(page));
     EXPECT_EQ(page->error(), QString());
-    EXPECT_TRUE(auth.passwordIs(kAna, renewed));
-    EXPECT_FALSE(auth.passwordIs(kAna, kPassword));
+    EXPECT_TRUE(auth.passwordIs(kSignInAna, renewed));
+    EXPECT_FALSE(auth.passwordIs(kSignInAna, kSignInPassword));
 
     // Signed out, the new password signs in through a fresh page.
     awaitTask(session->signOut());
     ASSERT_TRUE(eventually([&] { return session->stage() == AuthStage::signedOut; }));
     host.reset();
-    SignInPage *again = open({.startEmail = kAna});
+    SignInPage *again = open({.startEmail = kSignInAna});
     ASSERT_EQ(again->mode(), SignInPage::_Mode::signIn);
     type(again, "password", renewed);
     clickByName(again, QStringLiteral("primary"));
@@ -218,13 +218,13 @@ TEST_F(SignInPageTest, ForgotThenCodeThenNewPasswordSignsInWithTheNewPassword) {
 }
 
 TEST_F(SignInPageTest, AWrongRecoveryCodeLeavesTheSessionNotRecovering) {
-    auth.addUser(kAna, kPassword);
-    SignInPage *page = open({.startEmail = kAna});
+    auth.addUser(kSignInAna, kSignInPassword);
+    SignInPage *page = open({.startEmail = kSignInAna});
     page->_go(SignInPage::_Mode::forgot);
     clickByName(page, QStringLiteral("primary"));
     ASSERT_TRUE(eventually([&] { return page->mode() == SignInPage::_Mode::resetCode; }));
     ASSERT_TRUE(settledIdle(page));
-    const QString right = auth.lastCode(kAna, QStringLiteral("recovery"));
+    const QString right = auth.lastCode(kSignInAna, QStringLiteral("recovery"));
     const QString wrong = right == QStringLiteral("000000") ? QStringLiteral("111111") : QStringLiteral("000000");
     type(page, "code", wrong);
     clickByName(page, QStringLiteral("primary"));
@@ -236,14 +236,14 @@ TEST_F(SignInPageTest, AWrongRecoveryCodeLeavesTheSessionNotRecovering) {
 }
 
 TEST_F(SignInPageTest, ARecoveringSessionOpensInNewPasswordWhateverTheParameters) {
-    auth.addUser(kAna, kPassword);
+    auth.addUser(kSignInAna, kSignInPassword);
     session = std::make_unique<AppSession>(*client);
     ASSERT_TRUE(eventually([&] { return session->stage() == AuthStage::signedOut; }));
-    awaitTask(session->sendRecoveryCode(kAna));
-    awaitTask(session->verifyRecoveryCode(kAna, auth.lastCode(kAna, QStringLiteral("recovery"))));
+    awaitTask(session->sendRecoveryCode(kSignInAna));
+    awaitTask(session->verifyRecoveryCode(kSignInAna, auth.lastCode(kSignInAna, QStringLiteral("recovery"))));
     ASSERT_TRUE(session->recovering());
 
-    SignInPage *page = open({.startInSignUp = true, .startEmail = kAna});
+    SignInPage *page = open({.startInSignUp = true, .startEmail = kSignInAna});
     EXPECT_EQ(page->mode(), SignInPage::_Mode::newPassword);
     EXPECT_EQ(requireByName<VLabel>(page, QStringLiteral("title"))->text(), QStringLiteral("New password"));
     EXPECT_TRUE(edit(page, "password")->hasFocus());
@@ -256,7 +256,7 @@ TEST_F(SignInPageTest, ARecoveringSessionOpensInNewPasswordWhateverTheParameters
 }
 
 TEST_F(SignInPageTest, TheCodeFieldTakesEightDigitsAndSubmitsAtTheEighth) {
-    SignInPage *page = open({.startInSignUp = true, .startEmail = kAna});
+    SignInPage *page = open({.startInSignUp = true, .startEmail = kSignInAna});
     page->_go(SignInPage::_Mode::signUpCode);
     QLineEdit *code = edit(page, "code");
     code->setFocus();
@@ -335,7 +335,7 @@ TEST_F(SignInPageTest, TheFocusStaysInTheFieldAcross980Px) {
         EXPECT_TRUE(eventually([&] { return email->hasFocus(); }));
     }
     typeText(email, QStringLiteral("@example.com"));
-    EXPECT_EQ(email->text(), kAna);
+    EXPECT_EQ(email->text(), kSignInAna);
 }
 
 TEST_F(SignInPageTest, TheDrawingAnimatesOnceAndDoesNotRestartOnResize) {
@@ -366,7 +366,7 @@ TEST_F(SignInPageTest, EveryModeInBothPalettesAndWidths) {
         for (const int width : {600, 1280}) {
             host.reset();
             session.reset();
-            SignInPage *page = open({.startEmail = kAna}, width);
+            SignInPage *page = open({.startEmail = kSignInAna}, width);
             for (const Mode &m : modes) {
                 page->_go(m.mode);
                 processEvents();

@@ -240,18 +240,18 @@ TEST_F(ShellTest, ComingBackFromTheNarrowLayoutTheRailTakesItsWidthAtOnce) {
 
 // --- entries by role -------------------------------------------------------------------------
 
-struct RoleCase {
+struct ShellRoleCase {
     const char *role;
     QSet<int> hidden;
     std::vector<int> rail;   // also the drawer's modules
     std::vector<int> bar;    // before "More"
 };
-void PrintTo(const RoleCase &c, std::ostream *os) { *os << c.role; }
+void PrintTo(const ShellRoleCase &c, std::ostream *os) { *os << c.role; }
 
-class ShellRole : public ShellTest, public ::testing::WithParamInterface<RoleCase> {};
+class ShellRole : public ShellTest, public ::testing::WithParamInterface<ShellRoleCase> {};
 
 TEST_P(ShellRole, RailBarAndDrawerListTheModulesTheRoleShows) {
-    const RoleCase &c = GetParam();
+    const ShellRoleCase &c = GetParam();
     open(config(c.hidden), 1280);
     EXPECT_EQ(shownModules(QStringLiteral("shell-nav-")), c.rail);
     resizeTo(900);
@@ -266,12 +266,12 @@ TEST_P(ShellRole, RailBarAndDrawerListTheModulesTheRoleShows) {
 
 INSTANTIATE_TEST_SUITE_P(
     Roles, ShellRole,
-    ::testing::Values(RoleCase{"owner", {}, {0, 1, 2, 3, 4, 5, 6, 7, 8}, {0, 1, 3, 6}},
-                      RoleCase{"admin", {}, {0, 1, 2, 3, 4, 5, 6, 7, 8}, {0, 1, 3, 6}},
-                      RoleCase{"production", {1, 2, 6, 8}, {0, 3, 4, 5, 7}, {0, 3}},
-                      RoleCase{"partner", {3, 4, 6, 8}, {0, 1, 2, 5, 7}, {0, 1}},
-                      RoleCase{"accountant", {8}, {0, 1, 2, 3, 4, 5, 6, 7}, {0, 1, 3, 6}}),
-    [](const ::testing::TestParamInfo<RoleCase> &info) { return std::string(info.param.role); });
+    ::testing::Values(ShellRoleCase{"owner", {}, {0, 1, 2, 3, 4, 5, 6, 7, 8}, {0, 1, 3, 6}},
+                      ShellRoleCase{"admin", {}, {0, 1, 2, 3, 4, 5, 6, 7, 8}, {0, 1, 3, 6}},
+                      ShellRoleCase{"production", {1, 2, 6, 8}, {0, 3, 4, 5, 7}, {0, 3}},
+                      ShellRoleCase{"partner", {3, 4, 6, 8}, {0, 1, 2, 5, 7}, {0, 1}},
+                      ShellRoleCase{"accountant", {8}, {0, 1, 2, 3, 4, 5, 6, 7}, {0, 1, 3, 6}}),
+    [](const ::testing::TestParamInfo<ShellRoleCase> &info) { return std::string(info.param.role); });
 
 TEST_F(ShellTest, ARailEntryShowsTheCurrentModuleAndGoesToItsOwn) {
     open(config({}, 4), 1280);
@@ -382,16 +382,16 @@ INSTANTIATE_TEST_SUITE_P(Names, ShellProfile,
                          ::testing::Values(NameCase{"drita hoxha", "D"}, NameCase{"ëmira@teuta.al", "Ë"},
                                            NameCase{"", "?"}));
 
-struct ThemeCase {
+struct ShellThemeCase {
     bool dark;
     const char *where; // "rail" or "drawer"
 };
-void PrintTo(const ThemeCase &c, std::ostream *os) { *os << c.where << (c.dark ? " dark" : " light"); }
+void PrintTo(const ShellThemeCase &c, std::ostream *os) { *os << c.where << (c.dark ? " dark" : " light"); }
 
-class ShellTheme : public ShellTest, public ::testing::WithParamInterface<ThemeCase> {};
+class ShellTheme : public ShellTest, public ::testing::WithParamInterface<ShellThemeCase> {};
 
 TEST_P(ShellTheme, TheThemeButtonAsksForTheOtherPalette) {
-    const ThemeCase &c = GetParam();
+    const ShellThemeCase &c = GetParam();
     AppShell::Config conf = config();
     conf.dark = c.dark;
     if (QString::fromUtf8(c.where) == QStringLiteral("rail")) {
@@ -407,8 +407,8 @@ TEST_P(ShellTheme, TheThemeButtonAsksForTheOtherPalette) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, ShellTheme,
-                         ::testing::Values(ThemeCase{false, "rail"}, ThemeCase{true, "rail"},
-                                           ThemeCase{false, "drawer"}, ThemeCase{true, "drawer"}));
+                         ::testing::Values(ShellThemeCase{false, "rail"}, ShellThemeCase{true, "rail"},
+                                           ShellThemeCase{false, "drawer"}, ShellThemeCase{true, "drawer"}));
 
 TEST_F(ShellTest, TheWideRailHasNoThemeButtonAndTheCompactRailNoBell) {
     open(config(), 1280);

@@ -21,7 +21,7 @@
 namespace tesmaro::test {
 namespace {
 
-const QString kUser = QStringLiteral("5d1e0a2b-0000-4000-8000-0000000000a1");
+const QString kBellUser = QStringLiteral("5d1e0a2b-0000-4000-8000-0000000000a1");
 
 struct BadgeCase {
     int unread;
@@ -106,7 +106,7 @@ protected:
         const QDateTime created = QDateTime::currentDateTimeUtc().addSecs(-ageSeconds);
         backend.tables().insert("notifications",
                                 {{"id", id.toStdString()},
-                                 {"user_id", kUser.toStdString()},
+                                 {"user_id", kBellUser.toStdString()},
                                  {"kind", kind.toStdString()},
                                  {"title", title.toStdString()},
                                  {"body", body.toStdString()},
@@ -127,7 +127,7 @@ protected:
     }
 
     void open(Lang lang = Lang::en, int width = 1000, int height = 700) {
-        runTask(Push::instance().start(kUser));
+        runTask(Push::instance().start(kBellUser));
         navigator = std::make_unique<Navigator>();
         auto *page = new QWidget;
         auto *layout = new QVBoxLayout(page);
@@ -169,7 +169,7 @@ TEST_F(BellScreenTest, TheBadgeFollowsTheUnreadCountLive) {
     }));
 
     realtime.insertNotification({{"id", "n-10"},
-                                 {"user_id", kUser.toStdString()},
+                                 {"user_id", kBellUser.toStdString()},
                                  {"kind", "quote_accepted"},
                                  {"title", "T"},
                                  {"body", "B"},
@@ -244,7 +244,7 @@ TEST_F(BellScreenTest, ANotificationArrivingWhileTheListIsOpenShowsAtOnceAndIsRe
                Push::instance().channel()->state() == RealtimeChannel::State::Joined;
     }));
     realtime.insertNotification({{"id", "n-live"},
-                                 {"user_id", kUser.toStdString()},
+                                 {"user_id", kBellUser.toStdString()},
                                  {"kind", "quote_accepted"},
                                  {"title", "Live"},
                                  {"body", "Arrived while open"},
