@@ -8,4 +8,5 @@ jobs=$(nproc)
 # build, and the tests need no faster code. (Debug builds for gdb: a build folder of your own.)
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG"
 cmake --build build -j"$jobs"
-ctest --test-dir build --output-on-failure -j"$jobs" --timeout 300
+# Twice as many tests as cores: many of them spend their time waiting on timers and sockets.
+ctest --test-dir build --output-on-failure -j"$((jobs * 2))" --timeout 300

@@ -16,10 +16,6 @@ QString quotesKey(const QString &companyId) {
     return QStringLiteral("quotes.") + companyId;
 }
 
-QString itemsKey(const QString &quoteId) {
-    return QStringLiteral("items.") + quoteId;
-}
-
 std::string idOf(const Json &object) {
     const auto id = object.find("id");
     return id != object.end() && id->is_string() ? id->get<std::string>() : std::string();
@@ -81,14 +77,14 @@ QCoro::Task<> RepoCache::cacheQuote(QString companyId, Json quote, std::optional
 }
 
 QCoro::Task<std::vector<Json>> RepoCache::localItems(QString quoteId) {
-    return list(itemsKey(quoteId));
+    return list(RepoCache::itemsKey(quoteId));
 }
 
 QCoro::Task<> RepoCache::offlineTotals(QString companyId, QString quoteId, std::vector<Json> items) {
     const std::optional<Json> quote = co_await object(quoteKey(quoteId.toStdString()));
     std::optional<Json> recalculated;
     if (quote) recalculated = Repo::recalcLocal(*quote, items);
-    co_await Offline::instance().put(itemsKey(quoteId), Json(items));
+    co_await Offline::instance().put(RepoCache::itemsKey(quoteId), Json(items));
     if (recalculated) co_await cacheQuote(companyId, std::move(*recalculated));
 }
 

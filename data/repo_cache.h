@@ -20,6 +20,11 @@ public:
     // queued, so that the backend receives every edit in the order it was made.
     [[nodiscard]] static bool direct();
 
+    // The cache key of a quote's positions.
+    [[nodiscard]] static QString itemsKey(const QString &quoteId) { return QStringLiteral("items.") + quoteId; }
+    // The parameters of "recalc_quote" for a quote.
+    [[nodiscard]] static Json recalcParams(const QString &quoteId) { return Json{{"p_quote", quoteId.toStdString()}}; }
+
     // A cached object or list; what is absent, unreadable or of another JSON type counts as
     // nothing (an empty list).
     [[nodiscard]] static QCoro::Task<std::optional<Json>> object(QString key);

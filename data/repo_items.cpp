@@ -14,21 +14,13 @@
 namespace tesmaro {
 namespace {
 
-QString itemsKey(const QString &quoteId) {
-    return QStringLiteral("items.") + quoteId;
-}
-
 std::string idOf(const Json &object) {
     const auto id = object.find("id");
     return id != object.end() && id->is_string() ? id->get<std::string>() : std::string();
 }
 
-Json recalcParams(const QString &quoteId) {
-    return Json{{"p_quote", quoteId.toStdString()}};
-}
-
 QCoro::Task<> recalc(QString quoteId) {
-    co_await BackendClient::instance().rpc(QStringLiteral("recalc_quote"), recalcParams(quoteId));
+    co_await BackendClient::instance().rpc(QStringLiteral("recalc_quote"), RepoCache::recalcParams(quoteId));
 }
 
 QCoro::Task<std::vector<Json>> remoteItems(Attempt attempt, QString quoteId) {
@@ -37,7 +29,7 @@ QCoro::Task<std::vector<Json>> remoteItems(Attempt attempt, QString quoteId) {
                                  .eq(QStringLiteral("quote_id"), quoteId.toStdString())
                                  .order(QStringLiteral("sort"), Asc)
                                  .list();
-    co_await Offline::instance().put(itemsKey(quoteId), Json(rows), attempt);
+    co_await Offline::instance().put(RepoCache::itemsKey(quoteId), Json(rows), attempt);
     co_return rows;
 }
 

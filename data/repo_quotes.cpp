@@ -28,10 +28,6 @@ QString quotesKey(const QString &companyId) {
     return QStringLiteral("quotes.") + companyId;
 }
 
-QString itemsKey(const QString &quoteId) {
-    return QStringLiteral("items.") + quoteId;
-}
-
 std::string textOf(const Json &object, const char *key) {
     const auto found = object.find(key);
     return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
@@ -205,7 +201,7 @@ QCoro::Task<QString> create(DraftInput input) {
     const std::optional<Json> company = co_await RepoCache::object(QStringLiteral("company.") + input.companyId);
     const std::vector<Json> customers = co_await RepoCache::list(QStringLiteral("customers.") + input.companyId);
     co_await RepoCache::cacheQuote(input.companyId, draftOf(input, company, customers));
-    co_await Offline::instance().put(itemsKey(input.id), Json::array());
+    co_await Offline::instance().put(RepoCache::itemsKey(input.id), Json::array());
     co_await Offline::instance().enqueue(createEntry(input));
     co_return input.id;
 }
@@ -213,10 +209,6 @@ QCoro::Task<QString> create(DraftInput input) {
 Json withValues(Json quote, const Json &values) {
     for (const auto &[key, value] : values.items()) quote[key] = value;
     return quote;
-}
-
-Json recalcParams(const QString &quoteId) {
-    return Json{{"p_quote", quoteId.toStdString()}};
 }
 
 Json updateEntry(const QString &quoteId, const Json &values) {
@@ -229,7 +221,7 @@ QCoro::Task<> change(QString companyId, QString quoteId, Json values) {
         std::exception_ptr failure;
         try {
             co_await BackendClient::instance().from(QStringLiteral("quotes")).eq(QStringLiteral("id"), quoteId.toStdString()).update(values);
-            co_await BackendClient::instance().rpc(QStringLiteral("recalc_quote"), recalcParams(quoteId));
+            co_await BackendClient::instance().rpc(QStringLiteral("recalc_quote"), RepoCache::recalcParams(quoteId));
         } catch (...) {
             failure = std::current_exception();
         }

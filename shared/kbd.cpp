@@ -14,7 +14,7 @@ namespace {
 
 constexpr double kPadX = 5;
 constexpr double kPadY = 1;
-constexpr double kRadius = 3;
+constexpr double kKeyCapRadius = 3;
 constexpr double kBorder = 1;
 
 VTextStyle capStyle() {
@@ -59,7 +59,7 @@ QColor Kbd::borderColor(const VColors &palette, bool inverted) {
 
 void Kbd::paint(QPainter &painter, QPointF topLeft, const QString &text, bool inverted, const VColors &palette) {
     const QRectF box(topLeft, sizeFor(text));
-    VPaint::box(painter, box, kRadius, Qt::transparent, borderColor(palette, inverted), kBorder);
+    VPaint::box(painter, box, kKeyCapRadius, Qt::transparent, borderColor(palette, inverted), kBorder);
     const QRectF inner = box.adjusted(kPadX + kBorder, kPadY + kBorder, -kPadX - kBorder, -kPadY - kBorder);
     const QColor color = textColor(palette, inverted);
     double x = inner.left();

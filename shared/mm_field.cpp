@@ -21,7 +21,7 @@ namespace {
 
 constexpr int kPaddingY = 11;
 constexpr int kSuffixGap = 6;
-constexpr double kRadius = 6;
+constexpr double kMmFieldRadius = 6;
 
 bool allowed(QChar c) {
     return c.isDigit() || c == QLatin1Char('.') || c == QLatin1Char(',');
@@ -257,7 +257,7 @@ void MmField::paintEvent(QPaintEvent *) {
 
     QPainterPath outline;
     const double half = border / 2;
-    outline.addRoundedRect(b.adjusted(half, half, -half, -half), kRadius - half, kRadius - half);
+    outline.addRoundedRect(b.adjusted(half, half, -half, -half), kMmFieldRadius - half, kMmFieldRadius - half);
     painter.fillPath(outline, p.surface);
 
     const bool floating = _config.label.has_value() && labelFloats();

@@ -13,7 +13,7 @@
 namespace tesmaro {
 namespace {
 
-constexpr double kRadius = 6;
+constexpr double kButtonRadius = 6;
 constexpr double kHoverMix = 0.12;
 
 VTextStyle captionStyle() {
@@ -179,9 +179,9 @@ void VButton::paintEvent(QPaintEvent *) {
         painter.translate(-centre);
     }
     const QRectF box(rect());
-    VPaint::box(painter, box, kRadius, look.background, look.border, 1);
+    VPaint::box(painter, box, kButtonRadius, look.background, look.border, 1);
     if (focusVisible()) {
-        VPaint::box(painter, box, kRadius, Qt::transparent, p.accent, 1.5);
+        VPaint::box(painter, box, kButtonRadius, Qt::transparent, p.accent, 1.5);
     }
 
     const QRectF inner = box.adjusted(kPaddingX, 0, -kPaddingX, 0);

@@ -31,34 +31,30 @@ QByteArray otpTypeName(AuthClient::OtpType type) {
     return type == AuthClient::OtpType::Recovery ? "recovery" : "signup";
 }
 
-std::string utf8(const QString &text) {
-    return text.toStdString();
-}
-
 // The request bodies are built outside the coroutines: GCC 12 miscompiles braced initializer
 // lists inside one.
 Json credentialsBody(const QString &email, const QString &password) {
-    return {{"email", utf8(email)}, {"password", utf8(password)}};
+    return {{"email", email.toStdString()}, {"password", password.toStdString()}};
 }
 
 Json signUpBody(const QString &email, const QString &password, const Json &data) {
-    return {{"email", utf8(email)}, {"password", utf8(password)}, {"data", data}};
+    return {{"email", email.toStdString()}, {"password", password.toStdString()}, {"data", data}};
 }
 
 Json emailBody(const QString &email) {
-    return {{"email", utf8(email)}};
+    return {{"email", email.toStdString()}};
 }
 
 Json typedEmailBody(const QString &email, AuthClient::OtpType type) {
-    return {{"email", utf8(email)}, {"type", otpTypeName(type).toStdString()}};
+    return {{"email", email.toStdString()}, {"type", otpTypeName(type).toStdString()}};
 }
 
 Json verifyBody(const QString &email, const QString &token, AuthClient::OtpType type) {
-    return {{"email", utf8(email)}, {"token", utf8(token)}, {"type", otpTypeName(type).toStdString()}};
+    return {{"email", email.toStdString()}, {"token", token.toStdString()}, {"type", otpTypeName(type).toStdString()}};
 }
 
 Json refreshBody(const QString &refreshToken) {
-    return {{"refresh_token", utf8(refreshToken)}};
+    return {{"refresh_token", refreshToken.toStdString()}};
 }
 
 AuthResponse signedIn(const AuthSession &session) {
@@ -250,7 +246,7 @@ QCoro::Task<AuthUser> AuthClient::updateUser(std::optional<QString> password, st
         if (!_session) throw sessionMissing();
     }
     Json body = Json::object();
-    if (password) body["password"] = utf8(*password);
+    if (password) body["password"] = password->toStdString();
     if (data) body["data"] = *data;
     const QString userId = _session->user.id;
     const Json answer = co_await call("PUT", "/user", body, _session->accessToken);

@@ -5,12 +5,8 @@
 namespace tesmaro {
 namespace {
 
-std::string utf8(const QString &text) {
-    return text.toStdString();
-}
-
 bool sameOrAny(const QString &wanted, const Json &actual) {
-    return wanted == QLatin1String("*") || (actual.is_string() && utf8(wanted) == actual.get<std::string>());
+    return wanted == QLatin1String("*") || (actual.is_string() && wanted.toStdString() == actual.get<std::string>());
 }
 
 } // namespace
@@ -42,15 +38,15 @@ Json RealtimeChannel::joinPayload(const QString &accessToken) const {
     Json changes = Json::array();
     for (const Binding &binding : _bindings) {
         Json change = {
-            {"event", utf8(binding.event)}, {"schema", utf8(binding.schema)}, {"table", utf8(binding.table)}};
-        if (!binding.filter.isEmpty()) change["filter"] = utf8(binding.filter);
+            {"event", binding.event.toStdString()}, {"schema", binding.schema.toStdString()}, {"table", binding.table.toStdString()}};
+        if (!binding.filter.isEmpty()) change["filter"] = binding.filter.toStdString();
         changes.push_back(std::move(change));
     }
     Json config = {{"broadcast", {{"ack", false}, {"self", false}}},
                    {"presence", {{"key", ""}}},
                    {"postgres_changes", std::move(changes)},
                    {"private", false}};
-    return {{"config", std::move(config)}, {"access_token", utf8(accessToken)}};
+    return {{"config", std::move(config)}, {"access_token", accessToken.toStdString()}};
 }
 
 bool RealtimeChannel::matches(const Json &data) const {

@@ -15,10 +15,6 @@ namespace {
 
 using std::chrono::milliseconds;
 
-std::string utf8(const QString &text) {
-    return text.toStdString();
-}
-
 QString textOf(const Json &value) {
     if (value.is_string()) return QString::fromStdString(value.get<std::string>());
     if (value.is_number_integer() || value.is_number_unsigned()) return QString::fromStdString(value.dump());
@@ -27,13 +23,13 @@ QString textOf(const Json &value) {
 
 Json message(const QString &topic, const QString &event, const Json &payload, const QString &ref,
              const QString &joinRef) {
-    Json json = {{"topic", utf8(topic)}, {"event", utf8(event)}, {"payload", payload}, {"ref", utf8(ref)}};
-    json["join_ref"] = joinRef.isEmpty() ? Json() : Json(utf8(joinRef));
+    Json json = {{"topic", topic.toStdString()}, {"event", event.toStdString()}, {"payload", payload}, {"ref", ref.toStdString()}};
+    json["join_ref"] = joinRef.isEmpty() ? Json() : Json(joinRef.toStdString());
     return json;
 }
 
 Json tokenPayload(const QString &token) {
-    return {{"access_token", utf8(token)}};
+    return {{"access_token", token.toStdString()}};
 }
 
 // ws:// or wss:// for the endpoint's http:// or https://, with the key and the protocol version.

@@ -146,7 +146,7 @@ constexpr std::array<StarterCatalog::Extra, 12> extraRows{{
     {"EXT-150", "Profil shtesë 150 mm", "accessory", "m", 13.00, 7.80, true},
 }};
 
-constexpr StarterCatalog::Panel panelRow{"demo-pn", "PANEL-24", "Panel PVC 24 mm", "m2", 45, 26, 0.3};
+constexpr StarterCatalog::Panel kStarterPanel{"demo-pn", "PANEL-24", "Panel PVC 24 mm", "m2", 45, 26, 0.3};
 
 } // namespace
 
@@ -158,7 +158,7 @@ std::span<const StarterCatalog::DemoSystem> StarterCatalog::demoSystems() { retu
 std::span<const StarterCatalog::SeedSystem> StarterCatalog::seedSystems() { return seedSystemRows; }
 std::span<const StarterCatalog::Hardware> StarterCatalog::hardware() { return hardwareRows; }
 std::span<const StarterCatalog::Extra> StarterCatalog::extras() { return extraRows; }
-const StarterCatalog::Panel &StarterCatalog::panel() { return panelRow; }
+const StarterCatalog::Panel &StarterCatalog::panel() { return kStarterPanel; }
 
 double StarterCatalog::seedWastePct(std::string_view kind) { return kind == "glazing_bead" ? 8 : 5; }
 

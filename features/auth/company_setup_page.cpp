@@ -18,9 +18,9 @@ namespace tesmaro {
 
 namespace {
 
-constexpr int kPrimaryHeight = 42;
+constexpr int kSetupPrimaryHeight = 42;
 constexpr int kSignOutHeight = 36;
-constexpr int kErrorGap = 12;
+constexpr int kSetupErrorGap = 12;
 constexpr int kCaptionGap = 6;
 
 // A caption above its input, as the sign-in form lays out its fields.
@@ -78,7 +78,7 @@ CompanySetupPage::CompanySetupPage(AppSession *session, QWidget *parent) : QWidg
 
     _errorLabel = new VLabel(QString(), VText::bodyS, &VColors::danger, _form);
     _errorLabel->setObjectName(QStringLiteral("error"));
-    _errorLabel->setContentsMargins(0, std::max(0, kErrorGap - _column->spacing()), 0, 0);
+    _errorLabel->setContentsMargins(0, std::max(0, kSetupErrorGap - _column->spacing()), 0, 0);
     _errorLabel->hide();
     _column->addWidget(_errorLabel);
 
@@ -134,7 +134,7 @@ void CompanySetupPage::replaceButtons() {
                                                 .kind = VButtonKind::primary,
                                                 .busy = _busy,
                                                 .expand = true,
-                                                .height = kPrimaryHeight},
+                                                .height = kSetupPrimaryHeight},
                                 _form);
     primary->setObjectName(QStringLiteral("continue"));
     // Not reset with the PIN lock: a PIN unlocked earlier in this run stays unlocked.

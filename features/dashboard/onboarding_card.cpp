@@ -22,7 +22,7 @@
 namespace tesmaro {
 namespace {
 
-constexpr int kRadius = 10;
+constexpr int kCardRadius = 10;
 constexpr int kPadding = 20;
 constexpr int kGapAbove = 16;
 constexpr int kBarHeight = 4;
@@ -63,7 +63,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const VColors &p = VThemeX::v();
-        VPaint::box(painter, QRectF(rect()), kRadius, p.panel, p.line, 1);
+        VPaint::box(painter, QRectF(rect()), kCardRadius, p.panel, p.line, 1);
     }
 };
 

@@ -5,7 +5,7 @@
 namespace tesmaro {
 namespace {
 
-constexpr double kSlack = 0.01;
+constexpr double kColumnSlack = 0.01;
 
 } // namespace
 
@@ -51,7 +51,7 @@ std::optional<PdfSplit> PdfColumn::split(double width, double height) const {
     double used = 0;
     for (std::size_t i = 0; i < _children.size(); ++i) {
         const double each = _children[i]->measure(width).height();
-        if (used + each <= height + kSlack) {
+        if (used + each <= height + kColumnSlack) {
             used += each;
             continue;
         }

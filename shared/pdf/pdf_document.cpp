@@ -14,7 +14,7 @@
 namespace tesmaro {
 namespace {
 
-constexpr double kSlack = 0.01;
+constexpr double kPageSlack = 0.01;
 // Header and footer heights may depend on the page count; the layout is repeated until the
 // count it was made with is the count it gives.
 constexpr int kMaxLayouts = 5;
@@ -49,7 +49,7 @@ public:
         const QRectF content = contentRect(page.format, page.margins);
         if (PdfBlockPtr block = page.content ? page.content(next()) : nullptr) {
             const QSizeF size = block->measure(content.width());
-            laid.body.push_back({block, 0, size, size.height() > content.height() + kSlack});
+            laid.body.push_back({block, 0, size, size.height() > content.height() + kPageSlack});
         }
         _pages.push_back(std::move(laid));
     }
@@ -67,7 +67,7 @@ public:
                 continue;
             }
             const QSizeF size = block->measure(width);
-            if (y + size.height() <= room + kSlack) {
+            if (y + size.height() <= room + kPageSlack) {
                 page.body.push_back({block, y, size, false});
                 y += size.height();
                 continue;
@@ -75,7 +75,7 @@ public:
             // A block taller than a whole page is cut where the page has room, when it can be;
             // any other block moves whole to the next page.
             std::optional<PdfSplit> cut;
-            if (size.height() > room + kSlack) {
+            if (size.height() > room + kPageSlack) {
                 cut = block->split(width, room - y);
             }
             if (cut) {

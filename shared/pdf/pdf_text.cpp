@@ -14,7 +14,7 @@ namespace {
 // ascent and descent to whole pixels, which at 7 points would add a tenth to every line.
 constexpr double kScale = 20;
 // Room for rounding when a measured width is offered again.
-constexpr double kSlack = 0.01;
+constexpr double kTextSlack = 0.01;
 
 struct Laid {
     std::unique_ptr<QTextLayout> layout;
@@ -41,7 +41,7 @@ Laid layOut(const std::vector<PdfSpan> &spans, double width) {
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout->setTextOption(option);
     layout->setFormats(formats);
-    const double lineWidth = std::max(0.0, width + kSlack) * kScale;
+    const double lineWidth = std::max(0.0, width + kTextSlack) * kScale;
     double y = 0;
     double widest = 0;
     layout->beginLayout();
@@ -135,7 +135,7 @@ std::optional<PdfSplit> PdfText::split(double width, double height) const {
         return std::nullopt;
     }
     const Laid laid = layOut(_spans, width);
-    const double limit = (height + kSlack) * kScale;
+    const double limit = (height + kTextSlack) * kScale;
     int fitting = 0;
     while (fitting < laid.layout->lineCount()) {
         const QTextLine line = laid.layout->lineAt(fitting);

@@ -20,7 +20,7 @@ namespace {
 using test::RenderedPdf;
 
 constexpr double kDocumentPixelsPerPoint = 2;
-const QString kGrabs = (test::grabDir() + QStringLiteral("/documents/"));
+QString documentGrabs() { return test::grabDir() + QStringLiteral("/documents/"); }
 
 PdfBlockPtr label(const QString &text, double height, QColor fill = QColor(0xEE, 0xEE, 0xEE)) {
     return PdfBox::make(PdfText::make(text, PdfTextStyle{.size = 9}),
@@ -61,7 +61,7 @@ TEST(PdfFlow, KeepsEachBlockWholeAndNumbersThePagesNOfN) {
     const RenderedPdf pdf(document.render());
     ASSERT_EQ(pdf.pageCount(), 3);
     for (int page = 0; page < 3; ++page) {
-        pdf.save(page, kDocumentPixelsPerPoint, kGrabs + QStringLiteral("flow-page-%1.png").arg(page + 1));
+        pdf.save(page, kDocumentPixelsPerPoint, documentGrabs() + QStringLiteral("flow-page-%1.png").arg(page + 1));
     }
     // Seven blocks of 100 points fit each page; the eighth would cross the foot and moves on.
     const QString first = pageText(pdf, 0);
@@ -114,7 +114,7 @@ TEST(PdfFlow, AParagraphTallerThanAPageIsCutBetweenLinesLosingNoWord) {
                                PdfText::make(words.join(QLatin1Char(' ')), PdfTextStyle{.size = 10})}));
     const RenderedPdf pdf(document.render());
     ASSERT_GE(pdf.pageCount(), 3);
-    pdf.save(1, kDocumentPixelsPerPoint, kGrabs + QStringLiteral("flow-cut-paragraph.png"));
+    pdf.save(1, kDocumentPixelsPerPoint, documentGrabs() + QStringLiteral("flow-cut-paragraph.png"));
     QString all;
     for (int page = 0; page < pdf.pageCount(); ++page) {
         all += pageText(pdf, page) + QLatin1Char(' ');
@@ -253,7 +253,7 @@ TEST(PdfQrCode, DrawsEveryDarkModuleAsASquareAndNothingElse) {
     document.add(page);
     constexpr double kScale = 8;
     const QImage image = RenderedPdf(document.render()).page(0, kScale, QRectF(20, 20, 62.362, 62.362));
-    image.save(kGrabs + QStringLiteral("qr-code.png"));
+    image.save(documentGrabs() + QStringLiteral("qr-code.png"));
     const double module = 62.362 / 21 * kScale;
     for (int y = 0; y < 21; ++y) {
         for (int x = 0; x < 21; ++x) {
