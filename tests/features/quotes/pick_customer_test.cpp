@@ -93,8 +93,8 @@ TEST_F(PickCustomerTest, DismissingAnswersDismissedNeverNoCustomer) {
             screen->tapOutside();
         }
         const CustomerPick pick = result();
-        EXPECT_TRUE(pick.dismissed);
-        EXPECT_FALSE(pick.customer.has_value());
+        EXPECT_TRUE(pick.isDismissed());
+        EXPECT_EQ(pick.customer(), nullptr);
         screen.reset();
     }
 }
@@ -109,17 +109,17 @@ TEST_F(PickCustomerTest, NoCustomerAnswersNullAndATapAnswersTheCustomer) {
     saveGrab(screen->scope.get(), QStringLiteral("quotes/customer_picker"));
     clickByName(picker(), QStringLiteral("pickerNoCustomer"));
     CustomerPick pick = result();
-    EXPECT_FALSE(pick.dismissed);
-    EXPECT_FALSE(pick.customer.has_value());
+    EXPECT_FALSE(pick.isDismissed());
+    EXPECT_EQ(pick.customer(), nullptr);
     screen.reset();
 
     open();
     click(row(QStringLiteral("Besa Gashi")));
     pick = result();
-    EXPECT_FALSE(pick.dismissed);
-    ASSERT_TRUE(pick.customer.has_value());
-    EXPECT_EQ(pick.customer->id, besa["id"].get<std::string>());
-    EXPECT_EQ(pick.customer->city, std::optional<std::string>("Prishtinë"));
+    EXPECT_FALSE(pick.isDismissed());
+    ASSERT_NE(pick.customer(), nullptr);
+    EXPECT_EQ(pick.customer()->id, besa["id"].get<std::string>());
+    EXPECT_EQ(pick.customer()->city, std::optional<std::string>("Prishtinë"));
 }
 
 TEST_F(PickCustomerTest, EveryKeystrokeLoadsTheCustomersAgain) {
@@ -147,7 +147,7 @@ TEST_F(PickCustomerTest, EveryKeystrokeLoadsTheCustomersAgain) {
         EXPECT_EQ(requestsTo("GET /rest/v1/customers"), keys);
     }
     QTest::keyClick(search(), Qt::Key_Escape);
-    EXPECT_TRUE(result().dismissed);
+    EXPECT_TRUE(result().isDismissed());
 }
 
 TEST_F(PickCustomerTest, ACustomerWithoutPhoneAndCityShowsAnEmptySecondLine) {
@@ -158,7 +158,7 @@ TEST_F(PickCustomerTest, ACustomerWithoutPhoneAndCityShowsAnEmptySecondLine) {
     // The row keeps the height of two lines.
     EXPECT_GE(row(QStringLiteral("Teuta Lala"))->height(), 40);
     QTest::keyClick(search(), Qt::Key_Escape);
-    EXPECT_TRUE(result().dismissed);
+    EXPECT_TRUE(result().isDismissed());
 }
 
 TEST_F(PickCustomerTest, CreatingACustomerAnswersItAtOnce) {
@@ -170,13 +170,13 @@ TEST_F(PickCustomerTest, CreatingACustomerAnswersItAtOnce) {
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("  Vesa Dardani "));
     clickByName(screen->dialog(), QStringLiteral("customerSave"));
     const CustomerPick pick = result();
-    EXPECT_FALSE(pick.dismissed);
-    ASSERT_TRUE(pick.customer.has_value());
-    EXPECT_EQ(pick.customer->name, "Vesa Dardani");
-    EXPECT_FALSE(pick.customer->id.empty());
+    EXPECT_FALSE(pick.isDismissed());
+    ASSERT_NE(pick.customer(), nullptr);
+    EXPECT_EQ(pick.customer()->name, "Vesa Dardani");
+    EXPECT_FALSE(pick.customer()->id.empty());
     const std::vector<Json> stored = backend.tables().rows(QStringLiteral("customers"));
     ASSERT_EQ(stored.size(), 1u);
-    EXPECT_EQ(stored[0]["id"], pick.customer->id);
+    EXPECT_EQ(stored[0]["id"], pick.customer()->id);
     EXPECT_EQ(stored[0]["company_id"], "c-1");
     EXPECT_EQ(screen->layers(), 0);
 }
@@ -208,7 +208,7 @@ TEST_F(PickCustomerTest, CancellingTheCustomerDialogLeavesThePickerAsItWas) {
     }
     EXPECT_FALSE(answer->isReady());
     click(row(QStringLiteral("Besa Gashi")));
-    EXPECT_EQ(result().customer->name, "Besa Gashi");
+    EXPECT_EQ(result().customer()->name, "Besa Gashi");
 }
 
 TEST_F(PickCustomerTest, AFailedLoadShowsTheErrorAndTheButtonsStillWork) {
@@ -219,8 +219,8 @@ TEST_F(PickCustomerTest, AFailedLoadShowsTheErrorAndTheButtonsStillWork) {
     saveGrab(screen->scope.get(), QStringLiteral("quotes/customer_picker_error"));
     clickByName(picker(), QStringLiteral("pickerNoCustomer"));
     const CustomerPick pick = result();
-    EXPECT_FALSE(pick.dismissed);
-    EXPECT_FALSE(pick.customer.has_value());
+    EXPECT_FALSE(pick.isDismissed());
+    EXPECT_EQ(pick.customer(), nullptr);
 }
 
 } // namespace
