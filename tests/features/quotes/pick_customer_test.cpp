@@ -7,6 +7,7 @@
 #include "shared/v_search_field.h"
 #include "shared/v_text_input.h"
 #include "tests/shared/dialog_screen.h"
+#include "tests/shared/palette_scope.h"
 #include "tests/support/company_backend_test.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/task_wait.h"
@@ -209,6 +210,41 @@ TEST_F(PickCustomerTest, CancellingTheCustomerDialogLeavesThePickerAsItWas) {
     EXPECT_FALSE(answer->isReady());
     click(row(QStringLiteral("Besa Gashi")));
     EXPECT_EQ(result().customer()->name, "Besa Gashi");
+}
+
+TEST_F(PickCustomerTest, ASlowEarlierSearchNeverReplacesALaterOne) {
+    addCustomer("Ana Vila");
+    addCustomer("Abaz Kupi");
+    open();
+    ASSERT_EQ(names().size(), 2);
+    backend.fault("GET", "/rest/v1/customers", Fault::delay(600, 1));
+    backend.clearRequests();
+    QTest::keyClicks(search(), QStringLiteral("a"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return backend.requests().size() == 1; }, 2000));
+    QTest::keyClicks(search(), QStringLiteral("b"));
+    EXPECT_EQ(names(), QStringList{"Abaz Kupi"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return backend.requests()[0].state != LoggedRequest::State::Pending; }, 3000));
+    QTest::qWait(100);
+    EXPECT_EQ(names(), QStringList{"Abaz Kupi"});
+    QTest::keyClick(search(), Qt::Key_Escape);
+    EXPECT_TRUE(result().isDismissed());
+}
+
+TEST_F(PickCustomerTest, LooksRightInBothPalettes) {
+    addCustomer("Teuta Lala");
+    addCustomer("Arben Krasniqi", {{"city", "Prizren"}});
+    addCustomer("Dritare Sh.p.k.", {{"kind", "business"}, {"phone", "044 123 456"}, {"city", "Pejë"}});
+    addCustomer("Besa Gashi", {{"phone", "049 555 010"}});
+    for (const VColors *palette : {&VColors::lightPalette(), &VColors::darkPalette()}) {
+        PaletteScope scope(*palette);
+        open();
+        ASSERT_EQ(names().size(), 4);
+        processEvents();
+        saveGrab(screen->scope.get(), QStringLiteral("quotes/customer_picker_") + (palette->dark ? QStringLiteral("dark") : QStringLiteral("light")));
+        screen->tapOutside();
+        EXPECT_TRUE(result().isDismissed());
+        screen.reset();
+    }
 }
 
 TEST_F(PickCustomerTest, AFailedLoadShowsTheErrorAndTheButtonsStillWork) {
