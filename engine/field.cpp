@@ -22,7 +22,7 @@ DivisionPtr readDivision(const Json &json, int depth) {
     std::vector<Part> parts;
     for (const auto &element : read.list("parts")) {
         const JsonReader part(element, "each of \"parts\"");
-        const double size = part.number("size");
+        const double size = part.numberWithin("size", 0, maxDesignLength);
         parts.push_back(Part{size, readNode(part.object("field"), "field", depth + 1)});
     }
     const bool adapter = read.isTrue("adapter");
