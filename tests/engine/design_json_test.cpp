@@ -56,12 +56,22 @@ TEST(DesignJson, RoundTripsToAnEqualDesign) {
         Design::columns({Opening::fixed, Opening::slideLeft, Opening::slideRight}, 1000, 2200),
         Design::shutterAlone(Shutter().copyWith({.box = 180}), 1200, 1400),
         Design::single(900, 900).copyWith({.shutter = Shutter(), .extBottom = 0.5}),
+        // An adapter flag turned off keeps its passive sash for when it is turned on again.
+        design(1300, 1400, division("S1", SplitAxis::vertical,
+                                    {{650, leaf("A1", Opening::turnLeft)}, {650, leaf("A2", Opening::turnRight)}}, false, 1)),
     };
     for (const auto &d : designs) {
         SCOPED_TRACE(d.toJson().dump());
         EXPECT_EQ(Design::fromJson(d.toJson()), d);
         EXPECT_EQ(Design::fromJson(Json::parse(d.toJson().dump())), d);
     }
+}
+
+TEST(DesignJson, WritesPassiveWithoutTheAdapterFlagOnlyWhenItIsNot0) {
+    const auto pair = std::vector<Part>{{650, leaf("A1", Opening::turnLeft)}, {650, leaf("A2", Opening::turnRight)}};
+    EXPECT_EQ(division("S1", SplitAxis::vertical, pair, false, 1)->toJson()["passive"], 1);
+    EXPECT_FALSE(division("S1", SplitAxis::vertical, pair, false, 0)->toJson().contains("passive"));
+    EXPECT_EQ(division("S1", SplitAxis::vertical, pair, true, 0)->toJson()["passive"], 0);
 }
 
 TEST(DesignJson, NodeAndShutterRoundTripOnTheirOwn) {
