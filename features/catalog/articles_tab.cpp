@@ -153,7 +153,23 @@ QWidget *ArticlesTab::build(CatalogPage *page) {
     return tab;
 }
 
-std::vector<QWidget *> ArticlesTab::headerActions(CatalogPage *) { return {}; }
+std::vector<QWidget *> ArticlesTab::headerActions(CatalogPage *page) {
+    const S s = StringsX::s(page);
+    QPointer<CatalogPage> self(page);
+    auto *templ = new VButton({.label = s.t(QStringLiteral("Shabllon"), QStringLiteral("Template"), QStringLiteral("Šablon")),
+                               .onPressed = [self] { if (self) self->saveTemplate(); },
+                               .kind = VButtonKind::ghost,
+                               .icon = VIcon(QStringLiteral(R"(<path d="M12 4v11"/><path d="M7 10l5 5 5-5"/><path d="M5 19h14"/>)"))});
+    templ->setObjectName(QStringLiteral("template"));
+    auto *import = new VButton({.label = s.t(QStringLiteral("Importo nga Excel"), QStringLiteral("Import from Excel"),
+                                             QStringLiteral("Uvezi iz Excela")),
+                                .onPressed = [self] { if (self) self->runImport(); },
+                                .kind = VButtonKind::secondary,
+                                .icon = VIcon(QStringLiteral(R"(<path d="M12 15V4"/><path d="M7 9l5-5 5 5"/><path d="M5 19h14"/>)")),
+                                .busy = page->importing()});
+    import->setObjectName(QStringLiteral("import"));
+    return {templ, import};
+}
 
 Json ArticlesTab::articleValues(const QVariantMap &form, bool writeUValue) {
     const QString systemId = FormJson::text(form, QStringLiteral("system_id"));

@@ -1,5 +1,6 @@
 #include "features/catalog/catalog_page.h"
 
+#include "features/catalog/article_import.h"
 #include "features/catalog/articles_tab.h"
 #include "features/catalog/catalog_cancelled.h"
 #include "features/catalog/colors_tab.h"
@@ -234,6 +235,34 @@ void CatalogPage::openNew() {
     case 3: SystemsTab::edit(self, std::nullopt); break;
     case 4: NormsTab::edit(self, std::nullopt); break;
     default: break;
+    }
+}
+
+QCoro::Task<> CatalogPage::runImport() {
+    if (_importing) co_return;
+    QPointer<CatalogPage> self(this);
+    _importing = true;
+    rebuildHeader();
+    const std::shared_ptr<const Catalog> catalog = _config.catalog;
+    const bool costs = canSeeCosts();
+    const Repo repo = _config.repo;
+    Action action = [self, catalog, costs, repo]() -> QCoro::Task<> {
+        const bool written = co_await ArticleImport::importArticles(self.data(), catalog, costs, repo);
+        if (!written) throw CatalogCancelled();
+    };
+    co_await save(std::move(action));
+    if (!self) co_return;
+    _importing = false;
+    rebuildHeader();
+}
+
+QCoro::Task<> CatalogPage::saveTemplate() {
+    QPointer<CatalogPage> self(this);
+    const S s = StringsX::s(this);
+    try {
+        co_await ArticleImport::downloadImportTemplate();
+    } catch (const std::exception &) {
+        if (self) showVToast(this, s.somethingWrong(), true);
     }
 }
 

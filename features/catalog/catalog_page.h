@@ -67,7 +67,12 @@ public:
     // silently. Never raises.
     QCoro::Task<> save(Action action);
 
-
+    // The article import is running: its button waits, so a second press imports nothing.
+    [[nodiscard]] bool importing() const { return _importing; }
+    // The article import inside the save wrapper (what "Import from Excel" does).
+    QCoro::Task<> runImport();
+    // Offers the import template in the save dialog (outside the save wrapper).
+    QCoro::Task<> saveTemplate();
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -87,6 +92,7 @@ private:
     int _tab;
     std::optional<QString> _filter;
     int _reloads = 0;
+    bool _importing = false;
     bool _built = false;
 
     QPointer<QWidget> _header;
