@@ -320,7 +320,6 @@ void PanelModelGrid::paintEvent(QPaintEvent *event) {
         if (image.isNull()) {
             paintPlainPanel(painter, inside, p);
         } else {
-            painter.fillRect(inside, p.sunken);
             paintContained(painter, inside, image);
         }
         const QColor frame = chosen ? p.accent : index == _hovered ? p.lineStrong : p.line;
