@@ -2,6 +2,7 @@
 
 #include "core/v_text.h"
 #include "core/v_theme_x.h"
+#include "data/log_text.h"
 #include "data/offline.h"
 #include "l10n/strings_scope.h"
 #include "shared/v_icons.h"
@@ -48,7 +49,7 @@ QCoro::Task<> syncNow() {
     try {
         co_await Offline::instance().sync();
     } catch (const std::exception &error) {
-        qWarning().noquote() << "Synchronising the outbox failed:" << error.what();
+        qWarning().noquote() << "Synchronising the outbox failed:" << LogText::kindOf(error);
     }
 }
 
