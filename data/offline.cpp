@@ -170,6 +170,7 @@ void Offline::setUserId(std::optional<QString> userId) {
     _userId = std::move(userId);
     // Another user's failures say nothing about this user's entries.
     _failures = 0;
+    _backoff = QDeadlineTimer(0);
     Q_EMIT changed();
     if (_userId) startSync();
 }
@@ -304,7 +305,7 @@ void Offline::afterDirectFailure(const std::exception_ptr &failure) {
 
 QCoro::Task<> Offline::sync() {
     if (_syncing || !_userId || !hasOwnPending()) co_return;
-    if (!_quiet.hasExpired()) {
+    if (!_backoff.hasExpired() || !_quiet.hasExpired()) {
         armRetryTimer();  // the run starts when the wait is over
         co_return;
     }
@@ -398,6 +399,11 @@ QCoro::Task<> Offline::sync() {
         Q_EMIT changed();
     }
     if (saveFailure) std::rethrow_exception(saveFailure);
+}
+
+QCoro::Task<> Offline::tryNow() {
+    _backoff = QDeadlineTimer(0);
+    return sync();
 }
 
 QCoro::Task<> Offline::putAside(Json head, Json refusal) {
@@ -502,10 +508,14 @@ std::optional<std::size_t> Offline::nextOwn() const {
 void Offline::waitBeforeRetry(bool uncertain) {
     ++_failures;
     const int doublings = std::min(_failures - 1, 16);
-    std::chrono::milliseconds wait = std::min<std::chrono::milliseconds>(
+    const std::chrono::milliseconds wait = std::min<std::chrono::milliseconds>(
         std::chrono::milliseconds(_timings.retryFirst.count() << doublings), _timings.retryMost);
-    if (uncertain) wait = std::max(wait, _timings.statementLimit);
-    holdFor(wait);
+    _backoff = QDeadlineTimer(wait);
+    if (uncertain) {
+        holdFor(_timings.statementLimit);
+    } else {
+        armRetryTimer();
+    }
 }
 
 void Offline::holdFor(std::chrono::milliseconds wait) {
@@ -520,7 +530,8 @@ void Offline::armRetryTimer() {
         _retryTimer->setSingleShot(true);
         connect(_retryTimer, &QTimer::timeout, this, [this] { startSync(); });
     }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(_quiet.remainingTimeAsDuration());
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::max(_backoff.remainingTimeAsDuration(), _quiet.remainingTimeAsDuration()));
     _retryTimer->start(std::max(left, std::chrono::milliseconds(1)));
 }
 
@@ -628,6 +639,7 @@ void Offline::reset() {
     _online = true;
     _tokenExpired = false;
     _failures = 0;
+    _backoff = QDeadlineTimer(0);
     _quiet = QDeadlineTimer(0);
     _outbox.clear();
     _refused.clear();

@@ -123,6 +123,9 @@ public:
     // the flag off when the backend was not reached and ends the run. A failure to save the
     // outbox is raised.
     QCoro::Task<> sync();
+    // `sync` as the user asks for it ("Try now"): without the growing wait after failures, but
+    // still not before a write whose answer was lost can no longer be applied.
+    QCoro::Task<> tryNow();
 
     // A failure that means the backend was not reached or could not serve the request for now:
     // a time-out, a transport failure, an answer 408, 429, 502, 503 or 504, an expired access
@@ -179,7 +182,9 @@ private:
     bool _tokenExpired = false;
     // Failed runs in a row, for the growing wait between them.
     int _failures = 0;
-    // No run starts before this.
+    // No run starts before these: the growing wait after failures, which the user may skip, and
+    // the wait for a write whose answer was lost, which nothing skips.
+    QDeadlineTimer _backoff{0};
     QDeadlineTimer _quiet{0};
     std::vector<Json> _outbox;
     RefusedEdits _refused;
