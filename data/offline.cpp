@@ -3,7 +3,6 @@
 #include "data/backend/backend_client.h"
 #include "data/backend/backend_error.h"
 #include "data/log_text.h"
-#include "data/no_row_error.h"
 #include "data/platform/prefs.h"
 #include "data/replay_verdict.h"
 #include "data/row_write.h"
@@ -331,29 +330,14 @@ QCoro::Task<> Offline::sync() {
 
     std::exception_ptr saveFailure;
     while (const std::optional<std::size_t> index = nextOwn()) {
-        Json head = _outbox[*index];
-        const bool tried = head.value(triedKey, false);
-        if (!tried) {
-            // Marked before it is sent, so that a repeat after a lost answer knows it may find its
-            // work already done, also after a restart.
-            Json marked = head;
-            marked[triedKey] = true;
-            replace(head, marked);
-            head = std::move(marked);
-            try {
-                co_await saveOutbox();
-            } catch (...) {
-                saveFailure = std::current_exception();
-            }
-            if (generation != _generation) co_return;
-        }
+        const Json head = _outbox[*index];
         std::exception_ptr failure;
         try {
             const Attempt attempt(_timings.replay);
             const auto check = [this, head, generation] {
                 if (generation != _generation || !mayReplay(head)) throw Interrupted{};
             };
-            co_await attempt.bound(send(head, attempt, check, tried));
+            co_await attempt.bound(send(head, attempt, check));
         } catch (...) {
             failure = std::current_exception();
         }
@@ -432,14 +416,6 @@ QCoro::Task<> Offline::putAside(Json head, Json refusal) {
     co_await saveOutbox();
 }
 
-void Offline::replace(const Json &entry, Json by) {
-    const auto found = std::find(_outbox.begin(), _outbox.end(), entry);
-    if (found == _outbox.end()) return;
-    std::vector<Json> next = _outbox;
-    next[static_cast<std::size_t>(found - _outbox.begin())] = std::move(by);
-    _outbox = std::move(next);
-}
-
 void Offline::drop(const Json &entry) {
     const auto found = std::find(_outbox.begin(), _outbox.end(), entry);
     if (found == _outbox.end()) return;
@@ -448,7 +424,7 @@ void Offline::drop(const Json &entry) {
     _outbox = std::move(next);
 }
 
-QCoro::Task<> Offline::send(Json entry, Attempt attempt, std::function<void()> check, bool tried) {
+QCoro::Task<> Offline::send(Json entry, Attempt attempt, std::function<void()> check) {
     const QString op = opOf(entry);
     if (op == QLatin1String("create_quote")) {
         co_await replayCreation(attempt, entry, check);
@@ -471,10 +447,10 @@ QCoro::Task<> Offline::send(Json entry, Attempt attempt, std::function<void()> c
         co_await recalc(attempt, entry, check);
     } else if (op == QLatin1String("delete_item")) {
         check();
-        const bool deleted = co_await RowWrite::remove(attempt.from(QStringLiteral("quote_items")), need(entry, "item"));
-        // A repeat finds the row gone when the first send landed; a first send that finds no row
-        // deleted nothing it could see.
-        if (!deleted && !tried) throw NoRowError(QStringLiteral("quote_items"), QStringLiteral("delete"));
+        // A delete that finds no row is done: the row is gone either way, and a repeat of a delete
+        // whose answer was lost (which the network stack itself may send) finds it so. The
+        // renumbering that follows finds out a quote whose positions are not there.
+        co_await RowWrite::remove(attempt.from(QStringLiteral("quote_items")), need(entry, "item"));
         const Json renumber = entry.value("renumber", Json::array());
         for (const Json &each : renumber) {
             check();

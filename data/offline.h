@@ -48,8 +48,6 @@ public:
     static constexpr const char *unreadableOutboxPrefix = "qm.outbox.unreadable.";
     // The key of an entry that holds the id of the user who queued it.
     static constexpr const char *userKey = "user";
-    // The key of an entry that has been sent before without a known outcome.
-    static constexpr const char *triedKey = "tried";
 
     [[nodiscard]] static Offline &instance();
 
@@ -168,12 +166,11 @@ private:
     // Stores the refused entry with the later entries of its quote under a key of their own and
     // removes them from the outbox. Raises when they cannot be stored (they then stay queued).
     QCoro::Task<> putAside(Json head, Json refusal);
-    // Removes, or replaces, the first entry equal to `entry`.
+    // Removes the first entry equal to `entry`.
     void drop(const Json &entry);
-    void replace(const Json &entry, Json by);
     // The replay of one entry; `check` runs before each request and raises Interrupted when the
-    // entry may no longer be sent. `tried` says whether it was sent before without an answer.
-    static QCoro::Task<> send(Json entry, Attempt attempt, std::function<void()> check, bool tried);
+    // entry may no longer be sent.
+    static QCoro::Task<> send(Json entry, Attempt attempt, std::function<void()> check);
 
     QTimer *_timer = nullptr;
     QTimer *_retryTimer = nullptr;

@@ -49,11 +49,7 @@ bool RepoCache::direct() {
 
 QCoro::Task<> RepoCache::queue(Json entry, std::exception_ptr directFailure) {
     Offline &offline = Offline::instance();
-    if (directFailure) {
-        // Some of its requests may have taken effect already (a delete before its renumbering).
-        entry[Offline::triedKey] = true;
-        offline.afterDirectFailure(directFailure);
-    }
+    if (directFailure) offline.afterDirectFailure(directFailure);
     co_await offline.enqueue(std::move(entry));
 }
 

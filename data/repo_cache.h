@@ -22,8 +22,7 @@ public:
     // the order it was made. Other users' queued edits wait for those users and hold nobody up.
     [[nodiscard]] static bool direct();
     // Queues the entry of a write that took the offline path. When the write was sent straight
-    // to the backend first and failed (`directFailure`), some of its requests may have taken
-    // effect: the entry is marked as tried, and when the answer may have been lost nothing is
+    // to the backend first and its answer may have been lost (`directFailure`), nothing is
     // replayed before a late apply of that write could have happened.
     [[nodiscard]] static QCoro::Task<> queue(Json entry, std::exception_ptr directFailure);
 

@@ -5,7 +5,6 @@
 #include "data/backend/backend_client.h"
 #include "data/offline.h"
 #include "data/records/read_records.h"
-#include "data/no_row_error.h"
 #include "data/repo_cache.h"
 #include "data/row_write.h"
 
@@ -228,9 +227,8 @@ QCoro::Task<> removeItem(QString companyId, QString quoteId, QString itemId) {
     if (RepoCache::direct()) {
         try {
             const BackendClient &client = BackendClient::instance();
-            if (!co_await RowWrite::remove(client.from(QStringLiteral("quote_items")), itemId.toStdString())) {
-                throw NoRowError(QStringLiteral("quote_items"), QStringLiteral("delete"));
-            }
+            // A position already gone is deleted; the renumbering finds out missing ones.
+            co_await RowWrite::remove(client.from(QStringLiteral("quote_items")), itemId.toStdString());
             // One after the other, in order, never in parallel.
             for (const Json &each : renumber) {
                 co_await RowWrite::update(client.from(QStringLiteral("quote_items")), each["id"], placeOf(each));

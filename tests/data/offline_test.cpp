@@ -303,7 +303,6 @@ TEST_F(OfflineTest, EnqueueStoresTheEntryUnderTheUserAndTellsTheListeners) {
     EXPECT_GE(changed.count(), 1);
     Json expected = createQuote("q-1", "Shtëpia");
     expected["user"] = "u-1";
-    expected["tried"] = true;  // sent once, without an answer
     EXPECT_EQ(stored(), Json::array({expected}));
     EXPECT_EQ(offline().outbox(), std::vector<Json>{expected});
     EXPECT_TRUE(offline().hasPending("q-1"));
@@ -331,9 +330,7 @@ TEST_F(OfflineTest, CreationIsReplayedBeforeTheUpdateOfTheSameQuote) {
     startWith({createQuote("q-1"), updateQuote("q-1", {{"title", "Banesa"}, {"updated_at", "2025-03-01T10:00:00Z"}})});
     ASSERT_TRUE(waitIdle());
     // The update hung and timed out: the creation is done, only the update is left.
-    Json left = updateQuote("q-1", {{"title", "Banesa"}, {"updated_at", "2025-03-01T10:00:00Z"}});
-    left["tried"] = true;
-    EXPECT_EQ(stored(), Json::array({left}));
+    EXPECT_EQ(stored(), Json::array({updateQuote("q-1", {{"title", "Banesa"}, {"updated_at", "2025-03-01T10:00:00Z"}})}));
     EXPECT_EQ(lines(), QList<QByteArray>({"POST /rest/v1/rpc/create_quote_with_id", "PATCH /rest/v1/quotes?id=eq.q-1&select=id"}));
     EXPECT_FALSE(offline().online());
 
@@ -357,11 +354,9 @@ TEST_F(OfflineTest, ARefusedEntryIsSetAsideWithTheLaterEditsOfItsQuoteAndTheNext
     EXPECT_EQ(backend.tables().rows("quotes")[0]["id"], "q-2");
     EXPECT_EQ(stored(), Json::array());
 
-    Json creation = createQuote("q-1");
-    creation["tried"] = true;
     const std::vector<Json> aside = offline().setAside();
     ASSERT_EQ(aside.size(), 1u);
-    EXPECT_EQ(aside[0]["entries"], Json::array({creation, update}));
+    EXPECT_EQ(aside[0]["entries"], Json::array({createQuote("q-1"), update}));
     EXPECT_EQ(aside[0]["refusal"]["status"], 409);
     EXPECT_EQ(aside[0]["refusal"]["code"], "23503");
     EXPECT_EQ(offline().unsavedCount(), 2u);

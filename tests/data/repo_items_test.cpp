@@ -11,7 +11,6 @@ namespace {
 
 Json entryOf(Json entry) {
     entry.erase("user");
-    entry.erase("tried");
     return entry;
 }
 

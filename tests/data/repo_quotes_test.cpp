@@ -10,11 +10,9 @@
 namespace tesmaro::test {
 namespace {
 
-// An outbox entry without the layer's own bookkeeping: the user it files it under and the mark
-// of an entry sent before.
+// An outbox entry without the user the layer files it under.
 Json quoteEntryOf(Json entry) {
     entry.erase("user");
-    entry.erase("tried");
     return entry;
 }
 
