@@ -255,6 +255,23 @@ TEST_F(ReliabilityTest, AnUpdateAppliedLateAfterItsTimeOutDoesNotOvertakeTheNext
     EXPECT_EQ(quotesNamed("q-1")[0]["title"], "newer");
 }
 
+TEST_F(ReliabilityTest, AWriteSentStraightThatTimedOutIsNotOvertakenByTheNextEdit) {
+    Offline::Timings timings = kReliabilityTimings;
+    timings.statementLimit = 600ms;
+    offline().setTimings(timings);
+    backend.tables().insert("quotes", {{"id", "q-1"}, {"company_id", "c-1"}, {"number", "Q-0001"}, {"status", "draft"},
+                                       {"total", 0}, {"title", "Banesa"}});
+    awaitTask(repo.quote(QStringLiteral("q-1")));  // cached, as the quote editor has it
+    // The client gives up after 150 ms; the backend applies the change at 350 ms.
+    client().setTimeLimit(150ms);
+    backend.fault("PATCH", "/rest/v1/quotes", Fault::delay(350, 1));
+    awaitTask(repo.updateQuote(QStringLiteral("q-1"), {{"title", "older"}}));
+    awaitTask(repo.updateQuote(QStringLiteral("q-1"), {{"title", "newer"}}));
+    ASSERT_TRUE(waitSent());
+    QTest::qWait(400);
+    EXPECT_EQ(quotesNamed("q-1")[0]["title"], "newer");
+}
+
 // --- a store whose outbox cannot be read --------------------------------------------------------
 
 TEST_F(ReliabilityTest, AnOutboxThatCannotBeReadAtStartIsNeverWrittenOver) {
