@@ -358,7 +358,8 @@ QCoro::Task<> Offline::sync() {
             } catch (...) {
                 saveFailure = std::current_exception();
                 if (generation != _generation) co_return;
-                // Not stored aside: the entries stay queued and are tried again later.
+                // Not stored aside (the entries stay queued and are tried again later), or set aside
+                // but the shorter outbox not saved (a later start sets them aside once more).
                 _saveFailed = true;
                 Q_EMIT changed();
                 waitBeforeRetry(false);
