@@ -87,7 +87,7 @@ void BM_CatalogueReadXlsx(benchmark::State &state) {
 BENCHMARK(BM_CatalogueReadXlsx)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 #ifdef TESMARO_BENCH_BACKEND
-// The writes of a 10 000-line import, every call 20 ms late as over a real network.
+// The writes of an import, every call late by the second argument (ms) as over a real network.
 void BM_CatalogueImportWrites(benchmark::State &state) {
     const Catalog catalog = Catalog(Catalog::Contents{});
     const auto mapped = ArticleImport::mapRows(readCsv(priceListCsv(static_cast<int>(state.range(0)))), catalog);
@@ -97,8 +97,10 @@ void BM_CatalogueImportWrites(benchmark::State &state) {
         if (!backend->start()) state.SkipWithError("the local backend did not start");
         backend->connectClient();
         backend->tables().addUnique(QStringLiteral("article_costs"), {QStringLiteral("article_id")});
-        backend->fault("POST", "/rest/v1/", test::Fault::delay(20));
-        backend->fault("GET", "/rest/v1/", test::Fault::delay(20));
+        if (state.range(1) > 0) {
+            backend->fault("POST", "/rest/v1/", test::Fault::delay(static_cast<int>(state.range(1))));
+            backend->fault("GET", "/rest/v1/", test::Fault::delay(static_cast<int>(state.range(1))));
+        }
         int calls = 0;
         state.ResumeTiming();
         const ImportOutcome outcome = test::awaitTask(
@@ -113,7 +115,8 @@ void BM_CatalogueImportWrites(benchmark::State &state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_CatalogueImportWrites)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+// Arguments: lines, added latency in ms.
+BENCHMARK(BM_CatalogueImportWrites)->Args({1000, 0})->Args({1000, 20})->Args({10000, 20})->Unit(benchmark::kMillisecond)->Iterations(1);
 #endif
 
 } // namespace
