@@ -74,7 +74,7 @@ void Window3D::paintEvent(QPaintEvent *) {
     ++_paints;
     const Window3DPainter frame = painter();
     QPainter p(this);
-    frame.paint(p, QSizeF(size()), &_shadow);
+    frame.paint(p, QSizeF(size()), &_shadow, &_raster);
     _shown = frame;
 }
 

@@ -3,6 +3,7 @@
 #include "core/animation.h"
 #include "core/curve.h"
 #include "features/configurator/window_3d_painter.h"
+#include "features/configurator/window_3d_raster.h"
 #include "features/configurator/window_3d_scene.h"
 #include "features/configurator/window_3d_shadow.h"
 
@@ -89,6 +90,7 @@ private:
     bool _dragging = false;
     QPoint _dragAt;
     Window3DShadow _shadow;
+    Window3DRaster _raster;
     std::optional<Window3DPainter> _shown;
     QMetaObject::Connection _openConnection;
     int _paints = 0;

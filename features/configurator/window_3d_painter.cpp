@@ -3,13 +3,18 @@
 #include "core/color_math.h"
 #include "engine/construction.h"
 #include "features/configurator/window_3d_camera.h"
+#include "features/configurator/window_3d_raster.h"
 #include "features/configurator/window_3d_shadow.h"
 
 #include <QPainter>
 #include <QPen>
 
+
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <unordered_map>
 
 namespace tesmaro {
 namespace {
@@ -24,6 +29,27 @@ bool w3dFinite(QPointF p) { return std::isfinite(p.x()) && std::isfinite(p.y());
 QColor w3dWithOpacity(QColor color, double opacity) {
     color.setAlphaF(static_cast<float>(color.alphaF() * opacity));
     return color;
+}
+
+// An edge between two screen points, the same whichever face it is taken from: neighbouring faces
+// share their corners exactly, so their projections are bit for bit the same.
+struct W3dEdgeKey {
+    std::uint64_t ax, ay, bx, by;
+    friend bool operator==(const W3dEdgeKey &, const W3dEdgeKey &) = default;
+};
+
+struct W3dEdgeHash {
+    std::size_t operator()(const W3dEdgeKey &k) const {
+        std::uint64_t h = 1469598103934665603ull;
+        for (const std::uint64_t v : {k.ax, k.ay, k.bx, k.by}) h = (h ^ v) * 1099511628211ull;
+        return static_cast<std::size_t>(h ^ (h >> 29));
+    }
+};
+
+W3dEdgeKey w3dEdgeKey(QPointF a, QPointF b) {
+    if (std::pair(a.x(), a.y()) > std::pair(b.x(), b.y())) std::swap(a, b);
+    return {std::bit_cast<std::uint64_t>(a.x()), std::bit_cast<std::uint64_t>(a.y()), std::bit_cast<std::uint64_t>(b.x()),
+            std::bit_cast<std::uint64_t>(b.y())};
 }
 
 } // namespace
@@ -126,29 +152,70 @@ std::optional<QRectF> Window3DPainter::shadowRect(QSizeF size) const {
     return QRectF(a, b).normalized().adjusted(-12, -12, 12, 12).translated(0, 16);
 }
 
-void Window3DPainter::paint(QPainter &painter, QSizeF size, Window3DShadow *shadow) const {
+void Window3DPainter::paint(QPainter &painter, QSizeF size, Window3DShadow *shadow, Window3DRaster *raster) const {
     const std::vector<Window3DDrawnFace> drawn = drawnFaces(size);
     const std::optional<QRectF> shadowAt = shadowRect(size);
-    if (drawn.empty() && !shadowAt) {
-        return;
-    }
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
     if (shadowAt) {
         Window3DShadow once;
+        painter.save();
         (shadow != nullptr ? *shadow : once).paint(painter, *shadowAt, palette.dark ? 0.35 : 0.1, kShadowSigma);
+        painter.restore();
     }
-    QPen pen;
-    pen.setWidthF(kEdgeWidth);
-    pen.setJoinStyle(Qt::RoundJoin);
-    pen.setCapStyle(Qt::RoundCap);
-    for (const Window3DDrawnFace &d : drawn) {
-        pen.setColor(d.edge);
-        painter.setPen(pen);
-        painter.setBrush(d.fill);
-        painter.drawPolygon(d.screen.data(), 4);
+    if (drawn.empty()) {
+        return;
     }
-    painter.restore();
+
+    // The faces go into an image of the box they cover, which then goes onto the view at once.
+    QRectF box;
+    for (const auto &d : drawn) {
+        for (const QPointF &p : d.screen) {
+            box |= QRectF(p, QSizeF(0.001, 0.001));
+        }
+    }
+    box = box.adjusted(-2, -2, 2, 2) & QRectF(QPointF(0, 0), size);
+    if (box.isEmpty()) {
+        return;
+    }
+    const qreal dpr = painter.device() != nullptr ? painter.device()->devicePixelRatio() : 1.0;
+    const QRect pixels(QPoint(static_cast<int>(std::floor(box.left() * dpr)), static_cast<int>(std::floor(box.top() * dpr))),
+                       QPoint(static_cast<int>(std::ceil(box.right() * dpr)) - 1,
+                              static_cast<int>(std::ceil(box.bottom() * dpr)) - 1));
+    const QPointF origin(pixels.left() / dpr, pixels.top() / dpr);
+    Window3DRaster once;
+    QImage &frame = (raster != nullptr ? *raster : once).begin(pixels.size(), dpr);
+    const auto device = [&](QPointF p) { return (p - origin) * dpr; };
+
+    // An edge that a later face strokes opaquely ends under that stroke: drawing it earlier too
+    // would only cost time.
+    std::unordered_map<W3dEdgeKey, std::size_t, W3dEdgeHash> lastStroke;
+    lastStroke.reserve(drawn.size() * 4);
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+        if (drawn[i].edge.alpha() != 255) continue;
+        for (std::size_t e = 0; e < 4; ++e) {
+            lastStroke[w3dEdgeKey(drawn[i].screen[e], drawn[i].screen[(e + 1) % 4])] = i;
+        }
+    }
+
+    QPainter fill(&frame);
+    fill.translate(-origin);
+    fill.setPen(Qt::NoPen);
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+        const Window3DDrawnFace &d = drawn[i];
+        // Scan-converted without antialiasing, a fraction of the cost of antialiased tall faces:
+        // every edge of a face lies under an antialiased stroke.
+        fill.setBrush(d.fill);
+        fill.drawPolygon(d.screen.data(), 4);
+        const QRgb edge = qPremultiply(d.edge.rgba());
+        for (std::size_t e = 0; e < 4; ++e) {
+            const QPointF a = d.screen[e];
+            const QPointF b = d.screen[(e + 1) % 4];
+            const auto later = lastStroke.find(w3dEdgeKey(a, b));
+            if (later != lastStroke.end() && later->second > i) continue;
+            Window3DRaster::line(frame, device(a), device(b), kEdgeWidth * dpr, edge);
+        }
+    }
+    fill.end();
+    painter.drawImage(origin, frame);
 }
 
 bool Window3DPainter::shouldRepaint(const Window3DPainter &old) const {

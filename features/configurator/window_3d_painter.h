@@ -19,6 +19,7 @@ class QPainter;
 namespace tesmaro {
 
 class Construction;
+class Window3DRaster;
 class Window3DShadow;
 
 // A face as it is drawn: turned into view space, kept (not turned away), projected, shaded.
@@ -69,8 +70,9 @@ struct Window3DPainter {
     // The ellipse of the shadow (before the blur), none when nothing is drawn.
     [[nodiscard]] std::optional<QRectF> shadowRect(QSizeF size) const;
 
-    // Paints a view of `size`; `shadow` keeps blurred shadows between frames (none: made here).
-    void paint(QPainter &painter, QSizeF size, Window3DShadow *shadow = nullptr) const;
+    // Paints a view of `size`. `shadow` keeps blurred shadows and `raster` the image of the faces
+    // between frames; without them each is made for this frame.
+    void paint(QPainter &painter, QSizeF size, Window3DShadow *shadow = nullptr, Window3DRaster *raster = nullptr) const;
 
     // True when `old` would draw something else.
     [[nodiscard]] bool shouldRepaint(const Window3DPainter &old) const;
