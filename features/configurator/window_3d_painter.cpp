@@ -7,8 +7,6 @@
 #include "features/configurator/window_3d_shadow.h"
 
 #include <QPainter>
-#include <QPen>
-
 
 #include <algorithm>
 #include <bit>

@@ -32,9 +32,10 @@ struct Window3DDrawnFace {
     Window3DPoint centre;
     std::array<QPointF, 4> screen;
     QColor fill;
-    // On opaque faces the edge is blended over the face's own fill beforehand and drawn opaque: a
-    // see-through stroke costs the raster engine many times the fill. Glass, one face per leaf and
-    // seen through anyway, keeps its see-through edge.
+    // On opaque faces the edge is the edge colour already blended over the face's own fill, so that
+    // it is drawn opaque: see-through strokes cost many times their fill, and an opaque one also
+    // lets an edge that a later face strokes again be drawn only once. Glass, one face per leaf
+    // and seen through anyway, keeps its see-through edge.
     QColor edge;
 };
 
