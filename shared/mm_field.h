@@ -53,6 +53,9 @@ public:
     [[nodiscard]] QString text() const;
     [[nodiscard]] QLineEdit *editor() const { return _c; }
     [[nodiscard]] bool editing() const;
+    // Commits the text being typed, as Enter or a loss of focus does: for an action that must
+    // not miss a value the user has not yet left the field with.
+    void commitTyped() { commit(); }
 
     [[nodiscard]] QSize sizeHint() const override;
 
