@@ -164,13 +164,17 @@ QCoro::Task<> QuoteEditorPageState::_fillTexts() {
     if (changes.empty()) co_return;
     const Repo repo = _repo;
     const QString id = _quoteId;
-    co_await _run([repo, id, changes] { return repo.updateQuote(id, changes); });
+    // Named before it is awaited: a temporary argument of an awaited coroutine call is not safe
+    // with this compiler.
+    Action save = [repo, id, changes] { return repo.updateQuote(id, changes); };
+    co_await _run(std::move(save));
 }
 
 QCoro::Task<> QuoteEditorPageState::_saveServices(std::vector<QuoteService> services) {
     const Repo repo = _repo;
     const QString id = _quoteId;
-    co_await _run([repo, id, services = std::move(services)] { return repo.saveServices(id, services); });
+    Action save = [repo, id, services = std::move(services)] { return repo.saveServices(id, services); };
+    co_await _run(std::move(save));
 }
 
 QCoro::Task<> QuoteEditorPageState::_editTotal() {
@@ -239,7 +243,8 @@ QCoro::Task<> QuoteEditorPageState::_editTotal() {
     if (std::abs(chosen - current) + 1e-9 < kTotalTolerance) co_return;
     const Repo repo = _repo;
     const QString id = _quoteId;
-    co_await _run([repo, id, chosen] { return repo.setQuoteTotal(id, chosen); }, done);
+    Action spread = [repo, id, chosen] { return repo.setQuoteTotal(id, chosen); };
+    co_await _run(std::move(spread), done);
 }
 
 } // namespace tesmaro

@@ -42,6 +42,14 @@ const QStringList &servicesOwnKinds() {
     return kinds;
 }
 
+// Takes a replaced widget off the screen at once; it is deleted once its own events are through
+// (a field may be replaced from its own commit).
+void servicesDrop(QWidget *widget) {
+    widget->hide();
+    widget->setParent(nullptr);
+    widget->deleteLater();
+}
+
 } // namespace
 
 // A fixed-width slot of the line's height holding one control; `boxOnly` controls (no caption
@@ -56,10 +64,7 @@ public:
     }
     void hold(QWidget *control, Qt::Alignment align = {}) {
         if (QLayoutItem *old = _column->takeAt(0)) {
-            if (QWidget *w = old->widget()) {
-                w->hide();
-                w->deleteLater();
-            }
+            if (QWidget *w = old->widget()) servicesDrop(w);
             delete old;
         }
         _column->addWidget(control, 1, align);
@@ -285,6 +290,13 @@ ServicesBlock::ServicesBlock(std::vector<QuoteService> services, int positionCou
     _panelColumn->setSpacing(0);
     _column->addWidget(_panel);
     _services = std::move(services);
+}
+
+void ServicesBlock::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    // Built once it is on its screen, in the screen's language.
+    if (_built) return;
+    _built = true;
     rebuildHeader();
     showLines();
 }
@@ -313,6 +325,7 @@ void ServicesBlock::setServices(std::vector<QuoteService> services, int position
     _services = std::move(services);
     _positionCount = positionCount;
     _readOnly = readOnly;
+    if (!_built) return;
     if (headerChanged) rebuildHeader();
     showLines();
 }
@@ -345,10 +358,7 @@ void ServicesBlock::rebuildHeader() {
     auto *header = new Overline(s.t(QStringLiteral("Shërbimet"), QStringLiteral("Services"), QStringLiteral("Usluge")),
                                 buttons);
     header->setObjectName(QStringLiteral("servicesHeader"));
-    if (_header != nullptr) {
-        _header->hide();
-        _header->deleteLater();
-    }
+    if (_header != nullptr) servicesDrop(_header);
     _header = header;
     _column->insertWidget(0, header);
 
@@ -369,8 +379,7 @@ void ServicesBlock::showLines() {
     while (_lines.size() > _services.size()) {
         Line *last = _lines.back();
         _lines.pop_back();
-        last->hide();
-        last->deleteLater();
+        servicesDrop(last);
     }
     while (_lines.size() < _services.size()) {
         auto *line = new Line(this, _lines.size());
@@ -387,7 +396,7 @@ void ServicesBlock::showLines() {
 
 void ServicesBlock::changeEvent(QEvent *event) {
     QWidget::changeEvent(event);
-    if (event->type() != QEvent::LanguageChange) return;
+    if (event->type() != QEvent::LanguageChange || !_built) return;
     rebuildHeader();
     for (std::size_t i = 0; i < _lines.size(); ++i) _lines[i]->show(_services[i], _readOnly, true);
 }

@@ -50,6 +50,7 @@ public:
     [[nodiscard]] static QuoteService newService(const S &s, const QString &kind, int positionCount);
 
 protected:
+    void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
@@ -65,6 +66,7 @@ private:
     std::vector<QuoteService> _services;
     int _positionCount;
     bool _readOnly;
+    bool _built = false;
     OnChanged _onChanged;
     QVBoxLayout *_column;
     QPointer<Overline> _header;
