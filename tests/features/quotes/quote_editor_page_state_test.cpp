@@ -149,7 +149,7 @@ TEST_F(QuoteEditorStateTest, StartsLoadingWithTheDefaultsOfItsTable) {
 TEST_F(QuoteEditorStateTest, QuoteAndPositionsAreAskedForTogetherThenReadingsAndCosts) {
     // The quote answers late: the positions must be asked for meanwhile.
     keepTexts();
-    backend.fault("GET", "/rest/v1/quotes", Fault::delay(400, 1));
+    backend.fault("GET", "/rest/v1/quotes", Fault::delay(1000, 1));
     open();
     ASSERT_TRUE(QTest::qWaitFor([this] { return requestsTo("GET /rest/v1/quote_items") == 1; }, 3000));
     for (const LoggedRequest &r : backend.requests()) {
@@ -233,7 +233,7 @@ TEST_F(QuoteEditorStateTest, AnOlderReloadEndingLastIsNotShown) {
     settle();
     // The first reload reads the quote at once but its positions late; meanwhile the quote
     // changes and a second reload brings the new one.
-    backend.fault("GET", "/rest/v1/quote_items", Fault::delay(500, 1));
+    backend.fault("GET", "/rest/v1/quote_items", Fault::delay(1500, 1));
     const int asked = requestsTo("GET /rest/v1/quote_items");
     QCoro::Task<> older = state->_load();
     ASSERT_TRUE(QTest::qWaitFor([&] { return requestsTo("GET /rest/v1/quote_items") == asked + 1; }, 3000));
@@ -249,7 +249,7 @@ TEST_F(QuoteEditorStateTest, OverlappingActionsKeepTheEditorBusyUntilTheLastEnds
     open();
     settle();
     // The first action's write answers late.
-    backend.fault("PATCH", "/rest/v1/quotes", Fault::delay(600, 1));
+    backend.fault("PATCH", "/rest/v1/quotes", Fault::delay(1500, 1));
     const Repo r = repo;
     QCoro::Task<> slow = state->_run([r] { return r.updateQuote("q-1", {{"notes", "slow"}}); }, QStringLiteral("slow done"));
     EXPECT_TRUE(state->busy());
@@ -372,7 +372,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<FillCase> &info) { return std::string(info.param.name); });
 
 TEST_F(QuoteEditorStateTest, TheProfileArrivingAfterTheQuoteStillFillsTheTexts) {
-    backend.fault("GET", "/rest/v1/companies", Fault::delay(500, 1));
+    backend.fault("GET", "/rest/v1/companies", Fault::delay(1500, 1));
     open();
     ASSERT_TRUE(QTest::qWaitFor([this] { return state->quote().has_value(); }, 3000));
     EXPECT_FALSE(state->textsFilled());
