@@ -2,6 +2,7 @@
 
 #include "features/catalog/catalog_page.h"
 #include "features/customers/customers_page.h"
+#include "features/quotes/quotes_page.h"
 #include "root/module_placeholder.h"
 #include "shared/module_icons.h"
 #include "shared/v_icons.h"
@@ -65,8 +66,8 @@ QWidget *ModulePages::configurator(Action onClose) {
         ModuleIcons::of(1), std::move(actions));
 }
 
-QWidget *ModulePages::quotes(Repo, Open) {
-    return placeholder(QStringLiteral("quotesPage"), [](const S &s) { return s.mQuotes(); }, ModuleIcons::of(1));
+QWidget *ModulePages::quotes(Repo repo, Open onOpen) {
+    return new QuotesPage(std::move(repo), std::move(onOpen));
 }
 
 QWidget *ModulePages::quoteEditor(Repo, Company, QString, Action onBack, Open) {
