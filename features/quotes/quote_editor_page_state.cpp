@@ -53,6 +53,16 @@ QCoro::Task<> QuoteEditorPageState::loadCompany() {
     if (self && _quote.has_value() && !_textsFilled) fillTextsOnce();
 }
 
+QCoro::Task<> QuoteEditorPageState::reloadCompany() {
+    QPointer<QuoteEditorPageState> self(this);
+    const Repo repo = _repo;
+    CompanyInfo profile = co_await repo.company();
+    if (!self) co_return;
+    if (profile.vatRate > 0) _defaultVatRate = profile.vatRate;
+    _companyProfile = std::move(profile);
+    Q_EMIT changed();
+}
+
 QCoro::Task<> QuoteEditorPageState::_load() {
     QPointer<QuoteEditorPageState> self(this);
     const quint64 generation = ++_loadsStarted;
