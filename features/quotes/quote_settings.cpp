@@ -43,6 +43,13 @@ QString settingsNoVat(const S &s) {
     return s.t(QStringLiteral("Pa TVSH"), QStringLiteral("No VAT"), QStringLiteral("Bez PDV"));
 }
 
+// A box of wrapping runs whose height follows its width: as small as its runs need at the width
+// it gets, not as tall as they would be one under the other.
+class SettingsFlowBox : public QWidget {
+public:
+    [[nodiscard]] QSize minimumSizeHint() const override { return {0, 0}; }
+};
+
 } // namespace
 
 QuoteSettings::QuoteSettings(QuoteEditorPageState *state) : QObject(state), _state(state) {}
@@ -84,7 +91,7 @@ QCoro::Task<> QuoteSettings::_editVat() {
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
-    auto *chips = new QWidget;
+    auto *chips = new SettingsFlowBox;
     chips->setObjectName(QStringLiteral("vatChoices"));
     auto *flow = new VWrapLayout(kSettingsChipSpacing, kSettingsChipSpacing, VWrapLayout::Alignment::start, chips);
     int index = 0;
@@ -210,7 +217,7 @@ QCoro::Task<> QuoteSettings::_pickTemplate() {
     QWidget *screen = _state->screen();
     const S s = stringsOf(screen);
     const QuoteTemplate current = QuoteTemplates::of(_state->quote()->templateName);
-    auto *body = new QWidget;
+    auto *body = new SettingsFlowBox;
     body->setObjectName(QStringLiteral("templateTiles"));
     auto *flow = new VWrapLayout(kSettingsTileSpacing, kSettingsTileSpacing, VWrapLayout::Alignment::start, body);
     flow->setContentsMargins(0, 0, 0, 0);
