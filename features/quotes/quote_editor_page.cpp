@@ -437,7 +437,7 @@ QWidget *QuoteEditorPage::answerBanner() {
     row->setSpacing(10);
     row->addWidget(declined ? new EditorIcon(QuoteIcons::noEntry(), &VColors::danger)
                             : new EditorIcon(QuoteIcons::verified(), &VColors::success),
-                   0, Qt::AlignTop);
+                   0, Qt::AlignVCenter);
     QString text;
     if (declined) {
         text = editorText3(s, "Klienti e refuzoi ofertën.", "The customer declined the quote.", "Kupac je odbio ponudu.");
@@ -776,6 +776,7 @@ void QuoteEditorPage::showTotals() {
         _vatSwitch->setObjectName(QStringLiteral("vatSwitch"));
         _total = new CountingText(quote.total, [](double value) { return euro(value); }, VText::numM);
         _total->setObjectName(QStringLiteral("totalAmount"));
+        _total->installEventFilter(this);
     }
     _discount->setValue(quote.discountPct);
     _discount->setEnabled(!readOnly);
@@ -815,8 +816,10 @@ void QuoteEditorPage::showTotals() {
     column->addSpacing(4);
 
     std::vector<QWidget *> right;
+    _totalOpen = !readOnly && editorTotalEditable(quote.status) && idle && quote.subtotal > 0;
+    _total->setCursor(_totalOpen ? Qt::PointingHandCursor : Qt::ArrowCursor);
     if (!readOnly && editorTotalEditable(quote.status)) {
-        const bool open = idle && quote.subtotal > 0;
+        const bool open = _totalOpen;
         auto *pencil = new VIconButton(QuoteIcons::edit(), open ? [state] {
             if (state) state->_editTotal();
         } : std::function<void()>(), s.total());
@@ -856,6 +859,14 @@ void QuoteEditorPage::showEvent(QShowEvent *event) {
 void QuoteEditorPage::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
     if (_built && followWidth()) follow(true);
+}
+
+bool QuoteEditorPage::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == _total && event->type() == QEvent::MouseButtonRelease && _totalOpen) {
+        _state->_editTotal();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void QuoteEditorPage::changeEvent(QEvent *event) {

@@ -61,6 +61,7 @@ protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void build();
@@ -126,6 +127,7 @@ private:
     MmField *_discount = nullptr;
     VToggleSwitch *_vatSwitch = nullptr;
     CountingText *_total = nullptr;
+    bool _totalOpen = false; // a tap on the total opens "Change the total"
 };
 
 } // namespace tesmaro

@@ -24,7 +24,9 @@
 #include "tests/support/qt_printers.h"
 #include "tests/support/quote_backend.h"
 
+#include <QBuffer>
 #include <QLineEdit>
+#include <QPainter>
 #include <QTest>
 
 #include <memory>
@@ -55,6 +57,19 @@ QCoro::Task<std::optional<ConfiguredItem>> editorConfiguratorAnswer(std::shared_
                                                                     ConfiguratorRequest request) {
     fake->asked.push_back(std::move(request));
     std::optional<ConfiguredItem> answer = fake->answer; // the fake keeps its own
+    co_return answer;
+}
+
+// What the stand-in sketch review answers, and the readings it was given.
+struct EditorSketchReview {
+    std::vector<std::optional<Json>> reads;
+    std::optional<std::vector<ConfiguredItem>> answer;
+};
+
+QCoro::Task<std::optional<std::vector<ConfiguredItem>>> editorSketchAnswer(std::shared_ptr<EditorSketchReview> fake,
+                                                                           std::optional<Json> read) {
+    fake->reads.push_back(std::move(read));
+    std::optional<std::vector<ConfiguredItem>> answer = fake->answer;
     co_return answer;
 }
 
@@ -123,6 +138,9 @@ protected:
                                     .onBack = [this] { ++backs; },
                                     .openConfigurator = [fake = configurator](QWidget *, ConfiguratorRequest request) {
                                         return editorConfiguratorAnswer(fake, std::move(request));
+                                    },
+                                    .reviewSketch = [fake = sketches](QWidget *, QString, std::optional<Json> read) {
+                                        return editorSketchAnswer(fake, std::move(read));
                                     }});
         screen = std::make_unique<DialogScreen>(Lang::en, size, page);
         QObject::connect(screen->navigator->messages(), &VToastHost::toastShown, [this](const QString &text) { toasts << text; });
@@ -190,6 +208,7 @@ protected:
     QuoteBackend quotes{backend};
     Json customer;
     std::shared_ptr<EditorConfigurator> configurator = std::make_shared<EditorConfigurator>();
+    std::shared_ptr<EditorSketchReview> sketches = std::make_shared<EditorSketchReview>();
     QuoteEditorPage *page = nullptr;
     std::unique_ptr<DialogScreen> screen;
     int backs = 0;
@@ -536,6 +555,8 @@ TEST_F(QuoteEditorPageTest, AFailedLoadKeepsTheBackArrowAndOffersARetry) {
     backend.fault("GET", "/rest/v1/quotes", Fault::respond(500, Json{{"message", "down"}}, 1));
     open();
     ASSERT_NE(findByName(page, QStringLiteral("loadError")), nullptr);
+    EXPECT_EQ(requireByName<VLabel>(page, QStringLiteral("loadErrorText"))->text(),
+              QStringLiteral("Something went wrong. Please try again."));
     grabBoth(QStringLiteral("editor_failed"));
     clickByName(page, QStringLiteral("retry"));
     settle();
@@ -561,6 +582,139 @@ TEST_F(QuoteEditorPageTest, TheAnswerBannersAndASketchReadingWaitingForReview) {
     waitQuiet();
     EXPECT_EQ(findByName(page, QStringLiteral("sketchText")), nullptr);
     EXPECT_EQ(stored(QStringLiteral("sketch_reads"), "r-1")["status"], "dropped");
+}
+
+TEST_F(QuoteEditorPageTest, ARoleWithoutCostsWritesTheBillAndKeepsTheStoredCost) {
+    addEditorQuote("draft");
+    addEditorItems();
+    open(kEditorWide, QStringLiteral("sales"));
+    EXPECT_EQ(button("cost"), nullptr);
+    EXPECT_EQ(requestsTo("GET /rest/v1/quote_item_costs"), 0);
+    ConfiguredItem item = editorConfigured(Design::single(1100, 1300));
+    // Priced without costs: the cost is not known.
+    item.result.cost.reset();
+    configurator->answer = item;
+    click(rows()[0]);
+    waitQuiet();
+    ASSERT_EQ(configurator->asked.size(), 1u);
+    EXPECT_FALSE(configurator->asked[0].showCosts);
+    const Json cost = stored(QStringLiteral("quote_item_costs"), "i-1", "item_id");
+    EXPECT_EQ(cost["unit_cost"], 250);
+    EXPECT_EQ(cost["bom"], PositionEditing::billOfMaterials(item.result));
+    // A new position of such a role has no cost stored at all rather than a cost of 0.
+    clickByName(page, QStringLiteral("addPosition"));
+    waitQuiet();
+    ASSERT_EQ(rows().size(), 3u);
+    const Json added = stored(QStringLiteral("quote_item_costs"), rows()[2]->item().id, "item_id");
+    ASSERT_FALSE(added.is_null());
+    EXPECT_TRUE(added.value("unit_cost", Json()).is_null());
+    EXPECT_FALSE(added["bom"].empty());
+}
+
+TEST_F(QuoteEditorPageTest, PositionsReadFromAPhotoAreAddedInTheirOrder) {
+    addEditorQuote("draft");
+    addEditorItems();
+    open();
+    sketches->answer = std::vector<ConfiguredItem>{editorConfigured(Design::single(600, 800)),
+                                                   editorConfigured(Design::single(700, 900)),
+                                                   editorConfigured(Design::single(800, 1000))};
+    clickByName(page, QStringLiteral("fromPhoto"));
+    waitQuiet();
+    ASSERT_EQ(sketches->reads.size(), 1u);
+    EXPECT_FALSE(sketches->reads[0].has_value());
+    ASSERT_EQ(rows().size(), 5u);
+    for (int i = 2; i < 5; ++i) {
+        EXPECT_EQ(rows()[static_cast<std::size_t>(i)]->item().position, "P" + std::to_string(i + 1));
+        EXPECT_EQ(rows()[static_cast<std::size_t>(i)]->item().design.width(), 600 + 100 * (i - 2));
+    }
+    // An empty answer only loads the quote again.
+    sketches->answer = std::vector<ConfiguredItem>{};
+    const int loads = requestsTo("GET /rest/v1/quotes");
+    clickByName(page, QStringLiteral("fromPhoto"));
+    waitQuiet();
+    EXPECT_EQ(requestsTo("GET /rest/v1/quotes"), loads + 1);
+    EXPECT_EQ(rows().size(), 5u);
+}
+
+TEST_F(QuoteEditorPageTest, CustomerStatusDiscountAndStandardTexts) {
+    addEditorQuote("draft", {{"intro_text", "Our intro"}, {"notes", "Our terms"}});
+    addEditorItems();
+    const Json other = addCustomer("Teuta Lala");
+    open();
+    clickByName(page, QStringLiteral("customerPick"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return findByName(screen->top(), QStringLiteral("pickerNoCustomer")) != nullptr; }, 3000));
+    clickByName(screen->top(), QStringLiteral("pickerNoCustomer"));
+    waitQuiet();
+    EXPECT_TRUE(storedQuote()["customer_id"].is_null());
+    EXPECT_EQ(requireByName<HeaderPick>(page, QStringLiteral("customerPick"))->text(), QStringLiteral("Choose customer"));
+
+    // The discount as typed; the backend gives the amounts.
+    QLineEdit *discount = requireByName<MmField>(page, QStringLiteral("discountField"))->editor();
+    discount->setFocus();
+    discount->selectAll();
+    typeAny(discount, QStringLiteral("10"));
+    pressKey(discount, Qt::Key_Return);
+    waitQuiet();
+    EXPECT_EQ(storedQuote()["discount_pct"], 10);
+    EXPECT_EQ(requireByName<VLabel>(page, QStringLiteral("discountAmount"))->text(), QStringLiteral("\u2212115,05 €"));
+
+    clickByName(page, QStringLiteral("saveStandard"));
+    waitQuiet();
+    const Json company = stored(QStringLiteral("companies"), "c-1");
+    EXPECT_EQ(company["quote_texts"]["sq"]["intro"], "Our intro");
+    EXPECT_EQ(company["quote_texts"]["sq"]["terms"], "Our terms");
+    EXPECT_EQ(company["quote_texts"]["de"]["intro"], "Sehr geehrte Damen und Herren,");
+    EXPECT_EQ(page->state()->companyProfile()->quoteText("sq", "intro"), std::optional<std::string>("Our intro"));
+    EXPECT_EQ(toasts.value(toasts.size() - 1), QStringLiteral("Saved as the standard texts for quotes in Shqip."));
+
+    clickByName(page, QStringLiteral("markSent"));
+    waitQuiet();
+    EXPECT_EQ(storedQuote()["status"], "sent");
+    EXPECT_EQ(button("markSent"), nullptr);
+    clickByName(page, QStringLiteral("markAccepted"));
+    waitQuiet();
+    EXPECT_EQ(storedQuote()["status"], "accepted");
+    // A quote accepted by hand shows no online acceptance.
+    EXPECT_EQ(findByName(page, QStringLiteral("acceptedBanner")), nullptr);
+    EXPECT_TRUE(offered("toProduction"));
+    (void)other;
+}
+
+TEST_F(QuoteEditorPageTest, ATapOnTheTotalOpensChangeTheTotalOnlyWhenItMayChange) {
+    addEditorQuote("draft");
+    open();
+    // Nothing to spread: the total is inert.
+    click(requireByName(page, QStringLiteral("totalAmount")));
+    processEvents();
+    EXPECT_EQ(screen->layers(), 0);
+    screen.reset();
+    page = nullptr;
+    addEditorItems();
+    open();
+    click(requireByName(page, QStringLiteral("totalAmount")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return findByName(screen->top(), QStringLiteral("totalField")) != nullptr; }, 3000));
+}
+
+TEST_F(QuoteEditorPageTest, AnAcceptanceOnlineShowsTheNameTheDateAndTheSignature) {
+    QImage signature(240, 96, QImage::Format_ARGB32);
+    signature.fill(Qt::transparent);
+    QPainter painter(&signature);
+    painter.setPen(QPen(Qt::black, 4));
+    painter.drawLine(20, 70, 220, 30);
+    painter.end();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    signature.save(&buffer, "PNG");
+    addEditorQuote("accepted", {{"accepted_name", "Arben Krasniqi"},
+                                {"accepted_at", "2026-03-06T09:00:00+00:00"},
+                                {"signature_data", png.toBase64().toStdString()}});
+    addEditorItems();
+    open();
+    EXPECT_EQ(requireByName<VLabel>(page, QStringLiteral("answerText"))->text(),
+              QStringLiteral("Accepted online by Arben Krasniqi on 06.03.2026."));
+    EXPECT_NE(findByName(page, QStringLiteral("signature")), nullptr);
+    grabBoth(QStringLiteral("editor_accepted"));
 }
 
 } // namespace

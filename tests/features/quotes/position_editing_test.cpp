@@ -1,0 +1,56 @@
+// What a configured position is saved with: its bill of materials from the price lines, and
+// what the configurator is handed for a new and for a stored position.
+#include "features/quotes/position_editing.h"
+
+#include "engine/construction.h"
+#include "tests/support/qt_printers.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+namespace tesmaro::test {
+namespace {
+
+Quote1 bomResult(std::vector<PriceLine> lines) {
+    const Design design = Design::single(1000, 1000);
+    return Quote1(std::move(lines), 100, std::nullopt, Construction::of(design, SystemGeometry{}), {});
+}
+
+struct BomCase {
+    const char *what;
+    std::vector<PriceLine> lines;
+    Json bom;
+};
+void PrintTo(const BomCase &c, std::ostream *os) { *os << c.what; }
+
+class BillOfMaterials : public ::testing::TestWithParam<BomCase> {};
+
+TEST_P(BillOfMaterials, HoldsTheLinesThatNameAnArticleInOrder) {
+    EXPECT_EQ(PositionEditing::billOfMaterials(bomResult(GetParam().lines)), GetParam().bom);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, BillOfMaterials,
+    ::testing::Values(
+        BomCase{"no_lines", {}, Json::array()},
+        BomCase{"lines_without_articles",
+                {PriceLine("Labour", 1, Unit::pcs, 20, std::nullopt, 10), PriceLine("Sealant", 0.5, Unit::l, 3, std::nullopt, 1)},
+                Json::array()},
+        BomCase{"three_decimals_in_line_order",
+                {PriceLine("Frame", 1.23456, Unit::m, 40, "a-frame", 20), PriceLine("Labour", 1, Unit::pcs, 20, std::nullopt, 10),
+                 PriceLine("Handle", 2, Unit::pcs, 12, "a-handle", 6), PriceLine("Glass", 0.0004, Unit::m2, 1, "g-1", 1)},
+                Json::array({Json{{"article_id", "a-frame"}, {"qty", 1.235}, {"unit", "m"}, {"label", "Frame"}},
+                             Json{{"article_id", "a-handle"}, {"qty", 2.0}, {"unit", "pcs"}, {"label", "Handle"}},
+                             Json{{"article_id", "g-1"}, {"qty", 0.0}, {"unit", "m2"}, {"label", "Glass"}}})},
+        BomCase{"every_unit_by_its_name",
+                {PriceLine("Bar", 2.5, Unit::bar, 1, "a-1", 1), PriceLine("Kilo", 1, Unit::kg, 1, "a-2", 1),
+                 PriceLine("Set", 1, Unit::set, 1, "a-3", 1), PriceLine("Pack", 3, Unit::pack, 1, "a-4", 1)},
+                Json::array({Json{{"article_id", "a-1"}, {"qty", 2.5}, {"unit", "bar"}, {"label", "Bar"}},
+                             Json{{"article_id", "a-2"}, {"qty", 1.0}, {"unit", "kg"}, {"label", "Kilo"}},
+                             Json{{"article_id", "a-3"}, {"qty", 1.0}, {"unit", "set"}, {"label", "Set"}},
+                             Json{{"article_id", "a-4"}, {"qty", 3.0}, {"unit", "pack"}, {"label", "Pack"}}})}),
+    [](const auto &info) { return std::string(info.param.what); });
+
+} // namespace
+} // namespace tesmaro::test
