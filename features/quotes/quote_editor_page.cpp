@@ -731,6 +731,70 @@ void QuoteEditorPage::showServices() {
     _services->setServices(quote.services, pieces, readOnly);
 }
 
+void QuoteEditorPage::buildTotals() {
+    QPointer<QuoteEditorPage> self(this);
+    const Repo repo = _config.repo;
+    const QString id = _config.quoteId;
+    const QuoteRow &quote = *_state->quote();
+    _content->addSpacing(24);
+    _totals = new QWidget;
+    _totals->setObjectName(QStringLiteral("totals"));
+    _totals->setMaximumWidth(kTotalsWidth);
+    _totals->setMinimumWidth(std::min(kTotalsWidth, 280));
+    auto *column = new QVBoxLayout(_totals);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    _content->addWidget(_totals, 0, Qt::AlignRight);
+    _content->addStretch(1);
+
+    _discount = new MmField({.decimals = 0,
+                             .value = quote.discountPct,
+                             .onChanged =
+                                 [self, repo, id](double value) {
+                                     if (!self || self->converted()) return;
+                                     QuoteEditorPageState::Action store = [repo, id, value] {
+                                         return repo.updateQuote(id, Json{{"discount_pct", value}});
+                                     };
+                                     self->_state->_run(std::move(store));
+                                 },
+                             .min = 0,
+                             .max = kEditorDiscountMax,
+                             .suffix = QStringLiteral("%"),
+                             .width = kEditorDiscountWidth});
+    _discount->setObjectName(QStringLiteral("discountField"));
+    _vatSwitch = new VToggleSwitch(quote.vatRate > 0, [self, repo, id](bool on) {
+        if (!self || self->converted() || self->busy()) return;
+        const double rate = on ? self->_state->defaultVatRate() : 0.0;
+        QuoteEditorPageState::Action store = [repo, id, rate] { return repo.updateQuote(id, Json{{"vat_rate", rate}}); };
+        self->_state->_run(std::move(store));
+    });
+    _vatSwitch->setObjectName(QStringLiteral("vatSwitch"));
+    _total = new CountingText(quote.total, [](double value) { return euro(value); }, VText::numM);
+    _total->setObjectName(QStringLiteral("totalAmount"));
+    _total->installEventFilter(this);
+
+    const auto holder = [](const char *name) {
+        auto *box = new QWidget;
+        box->setObjectName(QString::fromUtf8(name));
+        auto *layout = new QHBoxLayout(box);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        return box;
+    };
+    column->addWidget(holder("subtotalHolder"));
+    column->addWidget(editorRow({editorText(QString(), VText::body, &VColors::textSecondary, QStringLiteral("discountLabel")),
+                                 _discount},
+                                {editorText(QString(), VText::num, &VColors::text, QStringLiteral("discountAmount"))}));
+    column->addWidget(editorRow({holder("vatLabelHolder"), _vatSwitch},
+                                {editorText(QString(), VText::num, &VColors::text, QStringLiteral("vatAmount"))}));
+    column->addSpacing(4);
+    column->addWidget(new Hairline);
+    column->addSpacing(4);
+    column->addWidget(editorRow({editorText(QString(), VText::headingS, &VColors::text, QStringLiteral("totalLabel"))},
+                                {holder("totalEditHolder"), _total}));
+    column->addWidget(holder("costHolder"));
+}
+
 void QuoteEditorPage::showTotals() {
     const S s = StringsX::s(this);
     const QuoteRow &quote = *_state->quote();
@@ -738,69 +802,35 @@ void QuoteEditorPage::showTotals() {
     const bool idle = !busy();
     QPointer<QuoteEditorPage> self(this);
     QPointer<QuoteEditorPageState> state = _state;
-    const Repo repo = _config.repo;
-    const QString id = _config.quoteId;
-    if (_totals == nullptr) {
-        _content->addSpacing(24);
-        _totals = new QWidget;
-        _totals->setObjectName(QStringLiteral("totals"));
-        _totals->setMaximumWidth(kTotalsWidth);
-        _totalsColumn = new QVBoxLayout(_totals);
-        _totalsColumn->setContentsMargins(0, 0, 0, 0);
-        _totalsColumn->setSpacing(4);
-        _content->addWidget(_totals, 0, Qt::AlignRight);
-        _content->addStretch(1);
-        _discount = new MmField({.decimals = 0,
-                                 .value = quote.discountPct,
-                                 .onChanged =
-                                     [self, repo, id](double value) {
-                                         if (!self || self->converted()) return;
-                                         QuoteEditorPageState::Action store = [repo, id, value] {
-                                             return repo.updateQuote(id, Json{{"discount_pct", value}});
-                                         };
-                                         self->_state->_run(std::move(store));
-                                     },
-                                 .min = 0,
-                                 .max = kEditorDiscountMax,
-                                 .suffix = QStringLiteral("%"),
-                                 .width = kEditorDiscountWidth});
-        _discount->setObjectName(QStringLiteral("discountField"));
-        _vatSwitch = new VToggleSwitch(quote.vatRate > 0, [self, repo, id](bool on) {
-            if (!self || self->converted() || self->busy()) return;
-            const double rate = on ? self->_state->defaultVatRate() : 0.0;
-            QuoteEditorPageState::Action store = [repo, id, rate] {
-                return repo.updateQuote(id, Json{{"vat_rate", rate}});
-            };
-            self->_state->_run(std::move(store));
-        });
-        _vatSwitch->setObjectName(QStringLiteral("vatSwitch"));
-        _total = new CountingText(quote.total, [](double value) { return euro(value); }, VText::numM);
-        _total->setObjectName(QStringLiteral("totalAmount"));
-        _total->installEventFilter(this);
-    }
+    if (_totals == nullptr) buildTotals();
+    // The controls stay (a value being typed in the discount stays with them); what they show
+    // and the parts around them follow the quote.
     _discount->setValue(quote.discountPct);
     _discount->setEnabled(!readOnly);
     _vatSwitch->setOn(quote.vatRate > 0);
     _vatSwitch->setClickable(!readOnly && idle);
     _total->setValue(quote.total);
+    const auto find = [this](const char *name) { return _totals->findChild<VLabel *>(QString::fromUtf8(name)); };
+    find("discountLabel")->setText(s.discount());
+    find("discountAmount")->setText(quote.discount > 0 ? QStringLiteral("\u2212") + euro(quote.discount) : QString());
+    find("vatAmount")->setText(euro(quote.vat));
+    find("totalLabel")->setText(s.total());
+    const auto refill = [this](const char *name, QWidget *content) {
+        auto *box = _totals->findChild<QWidget *>(QString::fromUtf8(name));
+        auto *layout = static_cast<QHBoxLayout *>(box->layout());
+        while (QLayoutItem *item = layout->takeAt(0)) {
+            if (QWidget *old = item->widget()) {
+                old->hide();
+                old->deleteLater();
+            }
+            delete item;
+        }
+        if (content != nullptr) layout->addWidget(content, 1);
+    };
 
-    // The rows around the kept controls are made anew.
-    if (_totalsRows) {
-        for (QWidget *kept : std::initializer_list<QWidget *>{_discount, _vatSwitch, _total}) kept->setParent(nullptr);
-        _totalsRows->hide();
-        _totalsRows->deleteLater();
-    }
-    auto *rows = new QWidget;
-    auto *column = new QVBoxLayout(rows);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
     auto *subtotal = new TotalRow(s.subtotal(), euro(quote.subtotal));
     subtotal->setObjectName(QStringLiteral("subtotalRow"));
-    column->addWidget(subtotal);
-
-    column->addWidget(editorRow({editorText(s.discount(), VText::body, &VColors::textSecondary), _discount},
-                                {editorText(quote.discount > 0 ? QStringLiteral("\u2212") + euro(quote.discount) : QString(),
-                                            VText::num, &VColors::text, QStringLiteral("discountAmount"))}));
+    refill("subtotalHolder", subtotal);
 
     const QString vatLabel = quote.vatRate > 0 ? s.vat() + u' ' + pct(quote.vatRate) + u'%'
                                                : editorText3(s, "Pa TVSH", "Without VAT", "Bez PDV");
@@ -809,38 +839,32 @@ void QuoteEditorPage::showTotals() {
                                    if (self) self->_settings->_editVat();
                                });
     vat->setObjectName(QStringLiteral("vatLabel"));
-    column->addWidget(editorRow({vat, _vatSwitch},
-                                {editorText(euro(quote.vat), VText::num, &VColors::text, QStringLiteral("vatAmount"))}));
-    column->addSpacing(4);
-    column->addWidget(new Hairline);
-    column->addSpacing(4);
+    refill("vatLabelHolder", vat);
 
-    std::vector<QWidget *> right;
     _totalOpen = !readOnly && editorTotalEditable(quote.status) && idle && quote.subtotal > 0;
     _total->setCursor(_totalOpen ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    QWidget *pencil = nullptr;
     if (!readOnly && editorTotalEditable(quote.status)) {
-        const bool open = _totalOpen;
-        auto *pencil = new VIconButton(QuoteIcons::edit(), open ? [state] {
+        auto *edit = new VIconButton(QuoteIcons::edit(), _totalOpen ? [state] {
             if (state) state->_editTotal();
         } : std::function<void()>(), s.total());
-        pencil->setObjectName(QStringLiteral("totalEdit"));
-        right.push_back(pencil);
+        edit->setObjectName(QStringLiteral("totalEdit"));
+        pencil = edit;
     }
-    right.push_back(_total);
-    column->addWidget(editorRow({editorText(s.total(), VText::headingS, &VColors::text)}, right));
+    refill("totalEditHolder", pencil);
 
+    QWidget *costLine = nullptr;
     if (_config.company.canSeeCosts() && !_state->positions().empty()) {
         try {
             QuoteCost cost(_state->positions(), _state->costs(), quote.subtotal - quote.discount);
             auto *line = new QuoteCostLine(std::move(cost), [self] { if (self) self->_showCost(); });
             line->setObjectName(QStringLiteral("costLine"));
-            column->addWidget(line);
+            costLine = line;
         } catch (const std::exception &) {
             // A cost row that cannot be read leaves the line out rather than showing a wrong sum.
         }
     }
-    _totalsColumn->addWidget(rows);
-    _totalsRows = rows;
+    refill("costHolder", costLine);
 }
 
 void QuoteEditorPage::_pdf(bool) {}

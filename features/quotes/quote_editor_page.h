@@ -73,6 +73,7 @@ private:
     void showUpper();
     void showTexts();
     void showServices();
+    void buildTotals();
     void showTotals();
     [[nodiscard]] QWidget *headerFields();
     [[nodiscard]] QWidget *answerBanner();
@@ -122,8 +123,6 @@ private:
     bool _followForced = false;
     ServicesBlock *_services = nullptr;
     QWidget *_totals = nullptr;
-    QVBoxLayout *_totalsColumn = nullptr;
-    QPointer<QWidget> _totalsRows;        // made anew: subtotal, discount and VAT amounts, labels
     MmField *_discount = nullptr;
     VToggleSwitch *_vatSwitch = nullptr;
     CountingText *_total = nullptr;

@@ -24,7 +24,9 @@
 #include "tests/support/qt_printers.h"
 #include "tests/support/quote_backend.h"
 
+#include <QAbstractScrollArea>
 #include <QBuffer>
+#include <QScrollBar>
 #include <QLineEdit>
 #include <QPainter>
 #include <QTest>
@@ -246,6 +248,10 @@ TEST_F(QuoteEditorPageTest, ADraftShowsItsHeaderPositionsTextsAndTotals) {
     EXPECT_NE(findByName(page, QStringLiteral("costLine")), nullptr);
     EXPECT_NE(findByName(page, QStringLiteral("totalEdit")), nullptr);
     grabBoth(QStringLiteral("editor_wide"));
+    auto *scroll = requireByName<QAbstractScrollArea>(page, QStringLiteral("quoteScroll"));
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    grabBoth(QStringLiteral("editor_wide_totals"));
+    scroll->verticalScrollBar()->setValue(0);
     screen->scope->resize(kEditorNarrow);
     processEvents();
     EXPECT_TRUE(page->narrow());
