@@ -3,6 +3,9 @@
 #include "features/quotes/position_editing.h"
 
 #include "engine/construction.h"
+#include "features/quotes/quote_editor_page_state.h"
+
+#include <QWidget>
 #include "tests/support/qt_printers.h"
 
 #include <gtest/gtest.h>
@@ -51,6 +54,71 @@ INSTANTIATE_TEST_SUITE_P(
                              Json{{"article_id", "a-3"}, {"qty", 1.0}, {"unit", "set"}, {"label", "Set"}},
                              Json{{"article_id", "a-4"}, {"qty", 3.0}, {"unit", "pack"}, {"label", "Pack"}}})}),
     [](const auto &info) { return std::string(info.param.what); });
+
+struct RequestCase {
+    const char *what;
+    bool stored;
+    bool manual;
+    bool resetPrice;
+    const char *role;
+};
+void PrintTo(const RequestCase &c, std::ostream *os) { *os << c.what; }
+
+class ConfiguratorRequestOf : public ::testing::TestWithParam<RequestCase> {};
+
+TEST_P(ConfiguratorRequestOf, HandsOverThePositionAsStored) {
+    const RequestCase &c = GetParam();
+    QWidget screen;
+    auto *state = new QuoteEditorPageState(Repo(QStringLiteral("c-1")),
+                                           Company(QStringLiteral("c-1"), QStringLiteral("D"), QString::fromUtf8(c.role), false),
+                                           QStringLiteral("q-1"), &screen);
+    const PositionEditing editing(state, {}, {});
+    std::optional<QuoteItem> position;
+    if (c.stored) {
+        position = QuoteItem{.manualPrice = c.manual,
+                             .extras = {ItemExtra{.kind = "shutter", .name = "Roller", .articleId = "a-roll"},
+                                        ItemExtra{.kind = "other", .name = "Sill"},
+                                        ItemExtra{.kind = "addon", .name = "Screen", .articleId = "a-net"}},
+                             .id = "i-1",
+                             .name = "Kitchen",
+                             .qty = 3,
+                             .design = Design::single(800, 900),
+                             .meta = ItemMeta{.system = "s-1", .glass = "g-1", .colorIn = "c-w", .colorOut = "c-a", .kind = "door"},
+                             .unitPrice = 512.25};
+    }
+    const ConfiguratorRequest request = editing.request(position, c.resetPrice);
+    // No quote loaded: a quote without VAT.
+    EXPECT_EQ(request.vatPercent, 0);
+    EXPECT_EQ(request.showCosts, std::string(c.role) == "owner");
+    if (!c.stored) {
+        EXPECT_FALSE(request.design.has_value());
+        EXPECT_EQ(request.qty, 1);
+        EXPECT_FALSE(request.manualPrice.has_value());
+        EXPECT_FALSE(request.systemId.has_value());
+        EXPECT_FALSE(request.kind.has_value());
+        EXPECT_FALSE(request.name.has_value());
+        EXPECT_TRUE(request.extraIds.empty());
+        return;
+    }
+    ASSERT_TRUE(request.design.has_value());
+    EXPECT_EQ(request.design->width(), 800);
+    EXPECT_EQ(request.qty, 3);
+    EXPECT_EQ(request.manualPrice, c.manual && !c.resetPrice ? std::optional<double>(512.25) : std::nullopt);
+    EXPECT_EQ(request.systemId, std::optional<std::string>("s-1"));
+    EXPECT_EQ(request.glassId, std::optional<std::string>("g-1"));
+    EXPECT_EQ(request.colorInId, std::optional<std::string>("c-w"));
+    EXPECT_EQ(request.colorOutId, std::optional<std::string>("c-a"));
+    EXPECT_EQ(request.kind, std::optional<std::string>("door"));
+    EXPECT_EQ(request.name, std::optional<std::string>("Kitchen"));
+    EXPECT_EQ(request.extraIds, (std::vector<std::string>{"a-roll", "a-net"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Positions, ConfiguratorRequestOf,
+                         ::testing::Values(RequestCase{"new_position", false, false, false, "owner"},
+                                           RequestCase{"stored_catalogue_price", true, false, false, "sales"},
+                                           RequestCase{"stored_manual_price", true, true, false, "owner"},
+                                           RequestCase{"stored_manual_price_reset", true, true, true, "owner"}),
+                         [](const auto &info) { return std::string(info.param.what); });
 
 } // namespace
 } // namespace tesmaro::test
