@@ -172,7 +172,9 @@ QCoro::Task<> QuoteSettings::_setLanguage(LanguageEntry entry) {
     const QuoteRow &quote = *_state->quote();
     const QString oldCode = QString::fromStdString(quote.language);
     const QString newCode = entry.lang.code();
-    if (oldCode == newCode && (!entry.rate.has_value() || *entry.rate == quote.vatRate)) co_return;
+    if (oldCode == newCode && (!entry.rate.has_value() || std::abs(*entry.rate - quote.vatRate) < kVatTolerance)) {
+        co_return;
+    }
 
     Json values{{"language", newCode.toStdString()}};
     const std::optional<CompanyInfo> &profile = _state->companyProfile();
