@@ -5,6 +5,7 @@
 // kept while typed in, and a failed load that can be retried.
 #include "features/quotes/quote_editor_page.h"
 
+#include "core/formatting.h"
 #include "features/configurator/position_pricer.h"
 #include "features/quotes/commit_text.h"
 #include "features/quotes/header_pick.h"
@@ -346,6 +347,10 @@ TEST_F(QuoteEditorPageTest, APositionFromTheConfiguratorIsSavedWithItsCostAndMat
     EXPECT_FALSE(cost["bom"].empty());
     EXPECT_GT(page->state()->quote()->subtotal, 0);
     EXPECT_DOUBLE_EQ(page->state()->quote()->subtotal, result.total);
+    // The total has counted up to its new value.
+    QTest::qWait(CountingText::kCountMs + 100);
+    EXPECT_EQ(requireByName<CountingText>(page, QStringLiteral("totalAmount"))->shownText(),
+              euro(page->state()->quote()->total));
     grabBoth(QStringLiteral("editor_added"));
     // Closing the configurator without saving changes nothing and loads nothing.
     configurator->answer.reset();
