@@ -20,14 +20,14 @@ Quote1 bomResult(std::vector<PriceLine> lines) {
     return Quote1(std::move(lines), 100, std::nullopt, Construction::of(design, SystemGeometry{}), {});
 }
 
-struct BomCase {
+struct EditorBomCase {
     const char *what;
     std::vector<PriceLine> lines;
     Json bom;
 };
-void PrintTo(const BomCase &c, std::ostream *os) { *os << c.what; }
+void PrintTo(const EditorBomCase &c, std::ostream *os) { *os << c.what; }
 
-class BillOfMaterials : public ::testing::TestWithParam<BomCase> {};
+class BillOfMaterials : public ::testing::TestWithParam<EditorBomCase> {};
 
 TEST_P(BillOfMaterials, HoldsTheLinesThatNameAnArticleInOrder) {
     EXPECT_EQ(PositionEditing::billOfMaterials(bomResult(GetParam().lines)), GetParam().bom);
@@ -36,17 +36,17 @@ TEST_P(BillOfMaterials, HoldsTheLinesThatNameAnArticleInOrder) {
 INSTANTIATE_TEST_SUITE_P(
     Lines, BillOfMaterials,
     ::testing::Values(
-        BomCase{"no_lines", {}, Json::array()},
-        BomCase{"lines_without_articles",
+        EditorBomCase{"no_lines", {}, Json::array()},
+        EditorBomCase{"lines_without_articles",
                 {PriceLine("Labour", 1, Unit::pcs, 20, std::nullopt, 10), PriceLine("Sealant", 0.5, Unit::l, 3, std::nullopt, 1)},
                 Json::array()},
-        BomCase{"three_decimals_in_line_order",
+        EditorBomCase{"three_decimals_in_line_order",
                 {PriceLine("Frame", 1.23456, Unit::m, 40, "a-frame", 20), PriceLine("Labour", 1, Unit::pcs, 20, std::nullopt, 10),
                  PriceLine("Handle", 2, Unit::pcs, 12, "a-handle", 6), PriceLine("Glass", 0.0004, Unit::m2, 1, "g-1", 1)},
                 Json::array({Json{{"article_id", "a-frame"}, {"qty", 1.235}, {"unit", "m"}, {"label", "Frame"}},
                              Json{{"article_id", "a-handle"}, {"qty", 2.0}, {"unit", "pcs"}, {"label", "Handle"}},
                              Json{{"article_id", "g-1"}, {"qty", 0.0}, {"unit", "m2"}, {"label", "Glass"}}})},
-        BomCase{"every_unit_by_its_name",
+        EditorBomCase{"every_unit_by_its_name",
                 {PriceLine("Bar", 2.5, Unit::bar, 1, "a-1", 1), PriceLine("Kilo", 1, Unit::kg, 1, "a-2", 1),
                  PriceLine("Set", 1, Unit::set, 1, "a-3", 1), PriceLine("Pack", 3, Unit::pack, 1, "a-4", 1)},
                 Json::array({Json{{"article_id", "a-1"}, {"qty", 2.5}, {"unit", "bar"}, {"label", "Bar"}},
@@ -55,19 +55,19 @@ INSTANTIATE_TEST_SUITE_P(
                              Json{{"article_id", "a-4"}, {"qty", 3.0}, {"unit", "pack"}, {"label", "Pack"}}})}),
     [](const auto &info) { return std::string(info.param.what); });
 
-struct RequestCase {
+struct EditorRequestCase {
     const char *what;
     bool stored;
     bool manual;
     bool resetPrice;
     const char *role;
 };
-void PrintTo(const RequestCase &c, std::ostream *os) { *os << c.what; }
+void PrintTo(const EditorRequestCase &c, std::ostream *os) { *os << c.what; }
 
-class ConfiguratorRequestOf : public ::testing::TestWithParam<RequestCase> {};
+class ConfiguratorRequestOf : public ::testing::TestWithParam<EditorRequestCase> {};
 
 TEST_P(ConfiguratorRequestOf, HandsOverThePositionAsStored) {
-    const RequestCase &c = GetParam();
+    const EditorRequestCase &c = GetParam();
     QWidget screen;
     auto *state = new QuoteEditorPageState(Repo(QStringLiteral("c-1")),
                                            Company(QStringLiteral("c-1"), QStringLiteral("D"), QString::fromUtf8(c.role), false),
@@ -114,10 +114,10 @@ TEST_P(ConfiguratorRequestOf, HandsOverThePositionAsStored) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Positions, ConfiguratorRequestOf,
-                         ::testing::Values(RequestCase{"new_position", false, false, false, "owner"},
-                                           RequestCase{"stored_catalogue_price", true, false, false, "sales"},
-                                           RequestCase{"stored_manual_price", true, true, false, "owner"},
-                                           RequestCase{"stored_manual_price_reset", true, true, true, "owner"}),
+                         ::testing::Values(EditorRequestCase{"new_position", false, false, false, "owner"},
+                                           EditorRequestCase{"stored_catalogue_price", true, false, false, "sales"},
+                                           EditorRequestCase{"stored_manual_price", true, true, false, "owner"},
+                                           EditorRequestCase{"stored_manual_price_reset", true, true, true, "owner"}),
                          [](const auto &info) { return std::string(info.param.what); });
 
 } // namespace

@@ -524,7 +524,7 @@ TEST_F(QuoteEditorPageTest, TheLanguageMenuSwapsStandardTextsAndSetsTheMarketsVa
     EXPECT_EQ(storedQuote()["vat_rate"], 18);
 }
 
-struct LanguageCase {
+struct EditorLanguageCase {
     const char *what;
     const char *language;
     double vat;
@@ -535,12 +535,12 @@ struct LanguageCase {
     double newVat;
     const char *newIntro;
 };
-void PrintTo(const LanguageCase &c, std::ostream *os) { *os << c.what; }
+void PrintTo(const EditorLanguageCase &c, std::ostream *os) { *os << c.what; }
 
-class QuoteEditorLanguage : public QuoteEditorPageTest, public ::testing::WithParamInterface<LanguageCase> {};
+class QuoteEditorLanguage : public QuoteEditorPageTest, public ::testing::WithParamInterface<EditorLanguageCase> {};
 
 TEST_P(QuoteEditorLanguage, FollowsTheRulesOfTheMenu) {
-    const LanguageCase &c = GetParam();
+    const EditorLanguageCase &c = GetParam();
     addEditorQuote("draft", {{"language", c.language}, {"vat_rate", c.vat}, {"intro_text", c.intro}, {"notes", "Own terms"}});
     addEditorItems();
     open();
@@ -558,19 +558,19 @@ TEST_P(QuoteEditorLanguage, FollowsTheRulesOfTheMenu) {
 INSTANTIATE_TEST_SUITE_P(
     Entries, QuoteEditorLanguage,
     ::testing::Values(
-        LanguageCase{"same_language_without_rate", "sq", 18, "Të nderuar,", 0, false, "sq", 18, "Të nderuar,"},
-        LanguageCase{"same_rate_of_the_same_language", "de", 19, "Sehr geehrte Damen und Herren,", 1, false, "de", 19,
+        EditorLanguageCase{"same_language_without_rate", "sq", 18, "Të nderuar,", 0, false, "sq", 18, "Të nderuar,"},
+        EditorLanguageCase{"same_rate_of_the_same_language", "de", 19, "Sehr geehrte Damen und Herren,", 1, false, "de", 19,
                      "Sehr geehrte Damen und Herren,"},
-        LanguageCase{"only_the_rate", "de", 19, "Sehr geehrte Damen und Herren,", 2, true, "de", 8.1,
+        EditorLanguageCase{"only_the_rate", "de", 19, "Sehr geehrte Damen und Herren,", 2, true, "de", 8.1,
                      "Sehr geehrte Damen und Herren,"},
-        LanguageCase{"albanian_from_german_with_vat", "de", 19, "Sehr geehrte Damen und Herren,", 0, true, "sq", 18,
+        EditorLanguageCase{"albanian_from_german_with_vat", "de", 19, "Sehr geehrte Damen und Herren,", 0, true, "sq", 18,
                      "Të nderuar,"},
-        LanguageCase{"albanian_from_german_without_vat", "de", 0, "Sehr geehrte Damen und Herren,", 0, true, "sq", 0,
+        EditorLanguageCase{"albanian_from_german_without_vat", "de", 0, "Sehr geehrte Damen und Herren,", 0, true, "sq", 0,
                      "Të nderuar,"},
-        LanguageCase{"english_keeps_the_rate_and_a_text_without_standard", "sq", 18, "Të nderuar,", 5, true, "en", 18,
+        EditorLanguageCase{"english_keeps_the_rate_and_a_text_without_standard", "sq", 18, "Të nderuar,", 5, true, "en", 18,
                      "Të nderuar,"},
-        LanguageCase{"an_edited_text_stays", "sq", 18, "Dear Mr Krasniqi", 1, true, "de", 19, "Dear Mr Krasniqi"},
-        LanguageCase{"an_empty_text_takes_the_standard", "sq", 18, "  ", 1, true, "de", 19,
+        EditorLanguageCase{"an_edited_text_stays", "sq", 18, "Dear Mr Krasniqi", 1, true, "de", 19, "Dear Mr Krasniqi"},
+        EditorLanguageCase{"an_empty_text_takes_the_standard", "sq", 18, "  ", 1, true, "de", 19,
                      "Sehr geehrte Damen und Herren,"}),
     [](const auto &info) { return std::string(info.param.what); });
 

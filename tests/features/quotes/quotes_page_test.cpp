@@ -3,6 +3,9 @@
 // press, with a dismissal creating nothing and a failure shown.
 #include "features/quotes/quotes_page.h"
 
+#include "features/quotes/quote_editor_page.h"
+#include "features/quotes/quote_editor_page_state.h"
+
 #include "shared/v_button.h"
 #include "shared/v_chip.h"
 #include "shared/v_label.h"
@@ -184,6 +187,38 @@ TEST_F(QuotesPageTest, ADismissedPickerMakesNothingAndAFailedCreationIsShown) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->toast() == QStringLiteral("Something went wrong. Please try again."); }, 5000));
     EXPECT_FALSE(page->busy());
     EXPECT_TRUE(opened.isEmpty());
+}
+
+TEST_F(QuotesPageTest, OfflineANewQuoteIsALocalDraftThatTheEditorOpens) {
+    addThree();
+    open();
+    backend.refuse();
+    clickByName(page, QStringLiteral("quotesNew"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return findByName(picker(), QStringLiteral("pickerNoCustomer")) != nullptr; }, 5000));
+    clickByName(picker(), QStringLiteral("pickerNoCustomer"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.isEmpty(); }, 5000));
+    EXPECT_TRUE(quotes.creations().isEmpty());
+    ASSERT_EQ(Offline::instance().outbox().size(), 1u);
+    // The editor of the new quote, still offline.
+    auto *editor = new QuoteEditorPage({.repo = repo,
+                                        .company = Company(QStringLiteral("c-1"), QStringLiteral("D"), QStringLiteral("owner"), false),
+                                        .quoteId = opened[0]});
+    screen->navigator->setPage(editor);
+    page = nullptr;
+    processEvents();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->state()->loading() || editor->state()->error().has_value(); }, 5000));
+    ASSERT_FALSE(editor->state()->error().has_value()) << editor->state()->error()->toStdString();
+    EXPECT_EQ(editor->state()->quote()->number, "OFFLINE");
+    processEvents();
+    QStringList texts;
+    for (auto *label : requireByName(editor, QStringLiteral("quoteHeader"))->findChildren<VLabel *>()) texts << label->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Quote OFFLINE"))) << texts.join(u'|').toStdString();
+    saveGrab(screen->scope.get(), QStringLiteral("quotes/editor_offline_draft"));
+    // Back online, the quote reaches the backend.
+    ASSERT_TRUE(backend.resume());
+    awaitTask(Offline::instance().sync());
+    ASSERT_TRUE(QTest::qWaitFor([] { return Offline::instance().outbox().empty() && !Offline::instance().syncing(); }, 5000));
+    EXPECT_EQ(quotes.creations(), opened);
 }
 
 TEST_F(QuotesPageTest, AFailedLoadShowsTheLoadersRetry) {
