@@ -253,6 +253,12 @@ TEST_F(QuoteEditorPageTest, ADraftShowsItsHeaderPositionsTextsAndTotals) {
     scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
     grabBoth(QStringLiteral("editor_wide_totals"));
     scroll->verticalScrollBar()->setValue(0);
+    screen->scope->resize(760, 900);
+    processEvents();
+    EXPECT_FALSE(page->narrow());
+    screen->scope->resize(759, 900);
+    processEvents();
+    EXPECT_TRUE(page->narrow());
     screen->scope->resize(kEditorNarrow);
     processEvents();
     EXPECT_TRUE(page->narrow());
@@ -754,6 +760,13 @@ TEST_F(QuoteEditorPageTest, ATapOnTheTotalOpensChangeTheTotalOnlyWhenItMayChange
     open();
     click(requireByName(page, QStringLiteral("totalAmount")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return findByName(screen->top(), QStringLiteral("totalField")) != nullptr; }, 3000));
+}
+
+TEST_F(QuoteEditorPageTest, AnAcceptanceWithoutDateEndsAfterTheName) {
+    addEditorQuote("accepted", {{"accepted_name", "Arben Krasniqi"}});
+    open();
+    EXPECT_EQ(requireByName<VLabel>(page, QStringLiteral("answerText"))->text(), QStringLiteral("Accepted online by Arben Krasniqi."));
+    EXPECT_EQ(findByName(page, QStringLiteral("signature")), nullptr);
 }
 
 TEST_F(QuoteEditorPageTest, AnAcceptanceOnlineShowsTheNameTheDateAndTheSignature) {
