@@ -1,0 +1,96 @@
+#pragma once
+
+#include "data/records/company_info.h"
+#include "engine/construction.h"
+#include "engine/design.h"
+#include "features/quotes/sheet_item.h"
+#include "l10n/lang.h"
+#include "shared/pdf/pdf_block.h"
+#include "shared/pdf/pdf_text_style.h"
+
+#include <QByteArray>
+#include <QColor>
+#include <QDate>
+#include <QImage>
+#include <QString>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+class QPainter;
+
+namespace tesmaro {
+
+class Catalog;
+
+// Where a design lands in a drawing box: a design point (x, y) in mm lies at
+// (originX + x × scale, originY + y × scale) points from the box's top-left corner.
+struct DrawingFit {
+    double scale = 0;
+    double originX = 0;
+    double originY = 0;
+    friend bool operator==(const DrawingFit &, const DrawingFit &) = default;
+};
+
+// The stops of the two dimension chains of a drawing, in mm, ascending, each value once.
+struct DrawingStops {
+    std::vector<double> xs;
+    std::vector<double> ys;
+    friend bool operator==(const DrawingStops &, const DrawingStops &) = default;
+};
+
+// The named extras of a drawing.
+struct DrawingOptions {
+    // Leaf id → short text on the middle of that leaf's glass (the sizes on order sheets).
+    std::map<std::string, QString, std::less<>> paneText{};
+    // Panel model code → door-panel picture; leaves with a picture show it instead of glass.
+    std::map<std::string, QImage, std::less<>> panelImages{};
+};
+
+// The documents of quotes and orders, built as PDF bytes. Every call renders at once and throws
+// std::runtime_error when the document cannot be made (a font missing, a catalogue without
+// systems): callers show the error, a broken or empty file is never returned.
+class QuotePdf {
+public:
+    QuotePdf() = delete;
+
+    // The production order sheet of an order: six positions to a page with their drawings, the
+    // size of every pane, what differs between positions, and the totals on the last page.
+    // Texts in the language of the interface.
+    [[nodiscard]] static QByteArray orderSheet(const CompanyInfo &company, const std::optional<QString> &customer,
+                                               const QDate &date, const QString &number,
+                                               const std::vector<SheetItem> &items, const Catalog &catalog, Lang lang);
+    // The sketch sheet of a quote: positions numbered from 1, their names, quantities and
+    // drawings. Texts in the quote's language.
+    [[nodiscard]] static QByteArray sketches(const CompanyInfo &company, const std::optional<QString> &customer,
+                                             const QDate &date, const QString &number,
+                                             const std::vector<SheetItem> &items, const Catalog &catalog, Lang lang);
+
+    // The construction drawing of a position: exactly width × height points, nothing drawn
+    // outside. Layers from the bottom: door-panel pictures, the construction seen from inside in
+    // its fixed colours, the overall figures, the pane texts, the figures of the chains. Glass is
+    // filled with its tint from paneLooks (leaf id → ARGB). Figures are set in textStyle,
+    // dimension lines drawn in lineColor; inset is kept free on every side before fitting.
+    [[nodiscard]] static PdfBlockPtr _drawing(const Construction &construction, const PdfTextStyle &textStyle,
+                                              QColor lineColor,
+                                              const std::map<std::string, std::uint32_t, std::less<>> &paneLooks,
+                                              double width, double height, double inset,
+                                              const DrawingOptions &options = {});
+    // The vector layer of the drawing, painted with the origin at the box's top-left corner.
+    static void _draw(QPainter &painter, QSizeF boxSize, const Construction &construction, QColor lineColor,
+                      const std::set<std::string, std::less<>> &pictureLeaves,
+                      const std::map<std::string, std::uint32_t, std::less<>> &paneLooks, double inset);
+    // The whole outline (shutter box and extensions included) centred in the box less the inset,
+    // then moved 4 points up and left to leave room for the chains. A zero total size, or a box
+    // narrower than twice its inset, never gives a negative or endless scale.
+    [[nodiscard]] static DrawingFit _fit(const Design &design, double width, double height, double inset);
+    // Outer edges, frame edges, the shutter box's lower edge and the centre lines of mullions
+    // (xs) and transoms (ys).
+    [[nodiscard]] static DrawingStops _chain(const Construction &construction);
+};
+
+} // namespace tesmaro
