@@ -1,11 +1,15 @@
 #pragma once
 
 #include "data/records/company_info.h"
+#include "data/records/quote_item.h"
+#include "data/records/quote_row.h"
 #include "engine/construction.h"
 #include "engine/design.h"
+#include "features/quotes/quote_template.h"
 #include "features/quotes/sheet_item.h"
 #include "l10n/lang.h"
 #include "shared/pdf/pdf_block.h"
+#include "shared/pdf/pdf_company_name.h"
 #include "shared/pdf/pdf_text_style.h"
 
 #include <QByteArray>
@@ -13,6 +17,7 @@
 #include <QDate>
 #include <QImage>
 #include <QString>
+#include <qcoro/qcorotask.h>
 
 #include <cstdint>
 #include <map>
@@ -51,6 +56,21 @@ struct DrawingOptions {
     std::map<std::string, QImage, std::less<>> panelImages{};
 };
 
+// The look of one quote design.
+struct QuoteStyle {
+    QColor accent;                     // dimension lines; the heading rule when accentRule
+    QColor accentText;                 // dimension figures; the position label of cards
+    std::optional<QColor> headerBand;  // the heading's band; none for the plain heading
+    std::optional<QColor> tableHead;   // the table heading's fill; none for an underlined one
+    std::optional<QColor> totalBand;   // the total row's band; none for a rule above it
+    double drawWidth = 124;            // a position's drawing box, points
+    double drawHeight = 112;
+    bool drawings = true;              // positions show a drawing and specification lines
+    bool cards = false;                // positions are framed cards instead of table rows
+    bool accentRule = false;           // the plain heading's rule in the accent colour
+    QColor drawBackground;             // behind the drawings
+};
+
 // The documents of quotes and orders, built as PDF bytes. Every call renders at once and throws
 // std::runtime_error when the document cannot be made (a font missing, a catalogue without
 // systems): callers show the error, a broken or empty file is never returned.
@@ -69,6 +89,32 @@ public:
     [[nodiscard]] static QByteArray sketches(const CompanyInfo &company, const std::optional<QString> &customer,
                                              const QDate &date, const QString &number,
                                              const std::vector<SheetItem> &items, const Catalog &catalog, Lang lang);
+
+    // The quote a company sends its customer, in the quote's design, in the language of s:
+    // heading, customer, system photos, the positions with drawings and specifications,
+    // services, totals, terms, bank accounts and the two signature fields. The door-panel
+    // pictures of every panel leaf (nested ones included) are read once per model first.
+    [[nodiscard]] static QCoro::Task<QByteArray> build(CompanyAssets assets, CompanyInfo company,
+                                                       std::vector<QuoteItem> items, QuoteRow quote, S s);
+    // The same document from pictures at hand (panel model code → picture) and a given catalogue.
+    [[nodiscard]] static QByteArray document(const CompanyAssets &assets, const CompanyInfo &company,
+                                             const std::vector<QuoteItem> &items, const QuoteRow &quote, const S &s,
+                                             const Catalog &catalog,
+                                             const std::map<std::string, QImage, std::less<>> &panelImages);
+    // The panel models of the positions' leaves, each once, in order of first appearance.
+    [[nodiscard]] static std::vector<std::string> panelModels(const std::vector<QuoteItem> &items);
+    // The look of a design for a company (its brand colour).
+    [[nodiscard]] static QuoteStyle _styleOf(QuoteTemplate design, const CompanyInfo &company);
+    // Money in documents: "1.234,50 €", "-1.234,57 €", "0,00 €" for either zero.
+    [[nodiscard]] static QString _money(double value);
+
+    // One position of the quote document: a table row with a drawing, a compact row, or a card,
+    // as the style says.
+    [[nodiscard]] static PdfBlockPtr _position(const QuoteItem &item, const S &s, const QuoteStyle &style,
+                                               const Catalog &catalog,
+                                               const std::map<std::string, QImage, std::less<>> &panelImages);
+    // The document text of one extra of a position.
+    [[nodiscard]] static QString extraLabel(const QuoteItem &item, const ItemExtra &extra, const S &s);
 
     // The construction drawing of a position: exactly width × height points, nothing drawn
     // outside. Layers from the bottom: door-panel pictures, the construction seen from inside in

@@ -1,0 +1,291 @@
+#include "features/quotes/quote_pdf.h"
+
+#include "data/catalog/catalog.h"
+#include "engine/field.h"
+#include "tests/support/grab_dir.h"
+#include "tests/support/rendered_pdf.h"
+
+#include <QBuffer>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace tesmaro {
+namespace {
+
+using test::RenderedPdf;
+
+const Catalog &docCatalog() {
+    static const Catalog catalog = Catalog::demo();
+    return catalog;
+}
+
+ItemMeta docMeta() {
+    const Catalog &c = docCatalog();
+    return ItemMeta{.system = c.systems().front().id, .glass = c.glasses().front().id, .colorIn = c.colors()[0].id,
+                    .colorOut = c.colors()[1].id};
+}
+
+CompanyInfo docCompany(std::optional<std::string> brand = std::nullopt) {
+    CompanyInfo company;
+    company.name = "Dritaret e Veriut Sh.p.k.";
+    company.legalName = "Dritaret e Veriut Sh.p.k.";
+    company.address = "Rruga e Kavajës 12";
+    company.city = "Tiranë";
+    company.phone = "+355 69 123 4567";
+    company.businessNo = "L91234567A";
+    company.brandColor = std::move(brand);
+    company.quoteTerms = "Pagesa 50% paradhënie.";
+    company.bankAccounts = {Json{{"bank", "Banka Kombëtare"}, {"iban", "AL47 2121 1009 0000 0002 3569 8741"}}};
+    return company;
+}
+
+QuoteItem docItem(int index, Design design, std::string name = {}) {
+    QuoteItem item{.design = std::move(design)};
+    item.id = "item-" + std::to_string(index);
+    item.position = "P" + std::to_string(index);
+    item.kind = "window";
+    item.name = std::move(name);
+    item.qty = 1 + index % 3;
+    item.meta = docMeta();
+    item.unitPrice = 250.5 + index;
+    item.lineTotal = item.unitPrice * item.qty;
+    return item;
+}
+
+std::vector<QuoteItem> docItems(int count) {
+    std::vector<QuoteItem> items;
+    for (int i = 1; i <= count; ++i) {
+        Design design = i % 2 == 1 ? Design::single(1000 + 10 * i, 1200)
+                                   : Design::columns({Opening::fixed, Opening::tiltTurnRight}, 1400, 1500);
+        items.push_back(docItem(i, design));
+    }
+    return items;
+}
+
+QuoteRow docQuote(const std::string &design = "plan", const std::string &language = "en") {
+    QuoteRow quote;
+    quote.id = "q1";
+    quote.number = "Q-2025-0042";
+    quote.templateName = design;
+    quote.language = language;
+    quote.createdAt = QDateTime(QDate(2025, 12, 3), QTime(10, 0));
+    quote.validUntil = QDateTime(QDate(2026, 1, 3), QTime(10, 0));
+    Customer customer;
+    customer.name = "Arben Hoxha";
+    customer.address = "Rruga Myslym Shyri 5";
+    customer.city = "Tiranë";
+    customer.phone = "+355 68 765 4321";
+    quote.customer = customer;
+    quote.title = "Windows for the new house";
+    quote.subtotal = 1500;
+    quote.discount = 112.5;
+    quote.discountPct = 7.5;
+    quote.vatRate = 20;
+    quote.vat = 277.5;
+    quote.total = 1665;
+    quote.services = {QuoteService{.kind = "transport", .name = "Transport", .qty = 1, .unit = "paushall", .price = 40},
+                      QuoteService{.kind = "montim", .name = "Montim me shkumë", .qty = 2.5, .unit = "copë", .price = 30}};
+    return quote;
+}
+
+QByteArray docPdf(const std::vector<QuoteItem> &items, const QuoteRow &quote, Lang lang, const CompanyInfo &company = docCompany(),
+                  const std::map<std::string, QImage, std::less<>> &pictures = {}) {
+    return QuotePdf::document({}, company, items, quote, S(lang), docCatalog(), pictures);
+}
+
+QString docAllText(const RenderedPdf &pdf) {
+    QString all;
+    for (int page = 0; page < pdf.pageCount(); ++page) {
+        all += pdf.text(page).simplified() + QLatin1Char(' ');
+    }
+    return all;
+}
+
+void saveDocGrabs(const QByteArray &bytes, const QString &name, int pages = 99) {
+    const RenderedPdf pdf(bytes);
+    for (int page = 0; page < std::min(pages, pdf.pageCount()); ++page) {
+        pdf.save(page, 1.5, test::grabDir() + QStringLiteral("/documents/quote-%1-%2.png").arg(name).arg(page + 1));
+    }
+}
+
+struct MoneyCase {
+    double value;
+    const char *text;
+};
+
+TEST(QuotePdfMoney, GroupsThousandsAndRoundsHalvesAwayFromZero) {
+    const MoneyCase cases[] = {{1234.5, "1.234,50 €"}, {-1234.567, "-1.234,57 €"}, {0, "0,00 €"},
+                               {-0.0, "0,00 €"},       {-0.001, "0,00 €"},      {1234567.125, "1.234.567,13 €"},
+                               {999.995, "1.000,00 €"}, {12, "12,00 €"}};
+    for (const MoneyCase &c : cases) {
+        EXPECT_EQ(QuotePdf::_money(c.value), QString::fromUtf8(c.text)) << c.value;
+    }
+}
+
+TEST(QuotePdfStyle, PlanFallsBackToTheDefaultAccentsAndABadBrandCountsAsNone) {
+    const QuoteStyle plain = QuotePdf::_styleOf(QuoteTemplate::plan, docCompany());
+    EXPECT_EQ(plain.accent, QColor(0xE4, 0x52, 0x1B));
+    EXPECT_EQ(plain.accentText, QColor(0xB8, 0x3E, 0x0E));
+    const QuoteStyle branded = QuotePdf::_styleOf(QuoteTemplate::plan, docCompany("#1F6FB2"));
+    EXPECT_EQ(branded.accent, QColor(0x1F, 0x6F, 0xB2));
+    EXPECT_EQ(branded.accentText, QColor(0x1F, 0x6F, 0xB2));
+    const QuoteStyle bad = QuotePdf::_styleOf(QuoteTemplate::modern, docCompany("1F6FB"));
+    EXPECT_EQ(bad.accent, QColor(0xE4, 0x52, 0x1B));
+    EXPECT_EQ(bad.headerBand, QColor(0xE4, 0x52, 0x1B));
+    const QuoteStyle katalog = QuotePdf::_styleOf(QuoteTemplate::katalog, docCompany());
+    EXPECT_TRUE(katalog.cards);
+    EXPECT_EQ(katalog.drawWidth, 220);
+    EXPECT_FALSE(QuotePdf::_styleOf(QuoteTemplate::kompakt, docCompany()).drawings);
+}
+
+TEST(QuotePdfDocument, EveryDesignInTwoLanguagesCarriesItsParts) {
+    for (const QuoteTemplate design : QuoteTemplates::all) {
+        for (const Lang lang : {Lang::en, Lang::sq}) {
+            const std::string name(QuoteTemplates::name(design));
+            const QByteArray bytes = docPdf(docItems(3), docQuote(name, lang.code().toStdString()), lang,
+                                            docCompany(design == QuoteTemplate::plan ? std::nullopt
+                                                                                     : std::optional<std::string>("1F6FB2")));
+            saveDocGrabs(bytes, QString::fromStdString(name) + QLatin1Char('-') + lang.code());
+            const QString text = docAllText(RenderedPdf(bytes));
+            const bool english = lang == Lang::en;
+            for (const QString &phrase :
+                 {QStringLiteral("Q-2025-0042"), QStringLiteral("Arben Hoxha"), QStringLiteral("1.665,00 €"),
+                  english ? QStringLiteral("Thank you for your trust.") : QStringLiteral("Faleminderit për besimin."),
+                  english ? QStringLiteral("Customer signature") : QStringLiteral("Nënshkrimi i klientit"),
+                  QStringLiteral("AL47 2121 1009 0000 0002 3569 8741"), QStringLiteral("NUI L91234567A")}) {
+                EXPECT_TRUE(text.contains(phrase)) << name << " " << phrase.toStdString() << " in " << text.toStdString();
+            }
+            EXPECT_EQ(text.contains(QStringLiteral("Pagesa 50% paradhënie.")), !english) << name;
+            const bool drawn = design != QuoteTemplate::kompakt;
+            EXPECT_EQ(text.contains(english ? QStringLiteral("Insulation") : QStringLiteral("Izolimi")), drawn) << name;
+        }
+    }
+}
+
+TEST(QuotePdfDocument, TotalsServicesAndCustomerFollowTheQuote) {
+    QuoteRow quote = docQuote();
+    QString text = docAllText(RenderedPdf(docPdf(docItems(1), quote, Lang::en)));
+    for (const char *phrase : {"Discount 8% -112,50 €", "VAT 20% 277,50 €", "Subtotal 1.500,00 €", "2,50 pcs",
+                               "Montim me shkumë", "Transport 1 lump sum"}) {
+        EXPECT_TRUE(text.contains(QString::fromUtf8(phrase))) << phrase << " in " << text.toStdString();
+    }
+    quote.vatRate = 0;
+    quote.vat = 0;
+    quote.discount = 0;
+    quote.customer.reset();
+    text = docAllText(RenderedPdf(docPdf(docItems(1), quote, Lang::sq)));
+    EXPECT_TRUE(text.contains(QStringLiteral("Pa TVSH 0,00 €"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Zbritja"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("PËR - "))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Transporti"))) << text.toStdString();
+    quote.vatRate = 8.1;
+    text = docAllText(RenderedPdf(docPdf(docItems(1), quote, Lang::en)));
+    EXPECT_TRUE(text.contains(QStringLiteral("VAT 8,1%"))) << text.toStdString();
+}
+
+TEST(QuotePdfDocument, AlbanianTermsPrintOnceAndNeverInOtherLanguages) {
+    QuoteRow quote = docQuote("plan", "sq");
+    quote.notes = "Afati 3 javë. Pagesa 50% paradhënie.";
+    const QString sq = docAllText(RenderedPdf(docPdf(docItems(1), quote, Lang::sq)));
+    EXPECT_EQ(sq.count(QStringLiteral("Pagesa 50% paradhënie.")), 1) << sq.toStdString();
+    quote.language = "de";
+    const QString de = docAllText(RenderedPdf(docPdf(docItems(1), quote, Lang::de)));
+    EXPECT_EQ(de.count(QStringLiteral("Pagesa 50% paradhënie.")), 1) << "the notes only: " << de.toStdString();
+    quote.notes.reset();
+    EXPECT_FALSE(docAllText(RenderedPdf(docPdf(docItems(1), quote, Lang::de))).contains(QStringLiteral("Pagesa")));
+}
+
+TEST(QuotePdfDocument, ALongQuoteFlowsOverPagesWithHeadersAfterTheFirst) {
+    const QByteArray bytes = docPdf(docItems(25), docQuote("plan", "en"), Lang::en);
+    saveDocGrabs(bytes, QStringLiteral("long"), 2);
+    const RenderedPdf pdf(bytes);
+    ASSERT_GE(pdf.pageCount(), 3);
+    const int pages = pdf.pageCount();
+    for (int page = 0; page < pages; ++page) {
+        const QString text = pdf.text(page).simplified();
+        EXPECT_TRUE(text.contains(QStringLiteral("Page %1/%2").arg(page + 1).arg(pages))) << text.toStdString();
+        EXPECT_EQ(text.contains(QStringLiteral("Dritaret e Veriut Sh.p.k. Quote no. Q-2025-0042")), page > 0)
+            << page << ": " << text.toStdString();
+    }
+    const QString all = docAllText(pdf);
+    for (int i = 1; i <= 25; ++i) {
+        EXPECT_TRUE(all.contains(QStringLiteral("P%1 ").arg(i))) << i;
+    }
+    EXPECT_TRUE(pdf.text(pages - 1).contains(QStringLiteral("1.665,00 €")));
+}
+
+TEST(QuotePdfDocument, APositionPrintsItsSizeAreaAndSpecification) {
+    const Design design = Design::single(1300, 1400).copyWith(
+        {.shutter = Shutter(false, "right", ShutterMount::top, 220, ShutterDrive::motor), .extBottom = 60});
+    QuoteItem item = docItem(1, design, "Living room");
+    item.extras = {ItemExtra{.kind = "shutter_drive", .name = "Whatever was stored", .qty = 1},
+                   ItemExtra{.kind = "extension", .name = "Profil zgjerimi 60 mm poshtë", .qty = 1.3}};
+    item.notes = "Handle in white";
+    const QString en = docAllText(RenderedPdf(docPdf({item}, docQuote(), Lang::en)));
+    for (const char *phrase : {"1300 × 1680 mm", "m² 1.82", "Living room", "Notes Handle in white", "Profil zgjerimi 60 mm poshtë"}) {
+        EXPECT_TRUE(en.contains(QString::fromUtf8(phrase))) << phrase << " in " << en.toStdString();
+    }
+    EXPECT_FALSE(en.contains(QStringLiteral("Whatever was stored"))) << en.toStdString();
+    const QString de = docAllText(RenderedPdf(docPdf({item}, docQuote("plan", "de"), Lang::de)));
+    EXPECT_TRUE(de.contains(QStringLiteral("Verbreiterung 60 mm · unten · 1,30 m"))) << de.toStdString();
+}
+
+TEST(QuotePdfDocument, ADoorShowsItsPanelPicture) {
+    const auto lower = std::make_shared<const Division>(
+        "S2", SplitAxis::vertical,
+        std::vector<Part>{{500, std::make_shared<const Leaf>("A2", Opening::doorInLeft, Fill::panel, "AN-1")},
+                          {500, std::make_shared<const Leaf>("A3", Opening::fixed, Fill::panel, "AN-1")}});
+    const Design door(1000, 2100,
+                      std::make_shared<const Division>(
+                          "S1", SplitAxis::horizontal,
+                          std::vector<Part>{{400, std::make_shared<const Leaf>("A1", Opening::fixed)}, {1700, lower}}),
+                      true);
+    QuoteItem item = docItem(1, door);
+    item.kind = "door";
+    EXPECT_EQ(QuotePdf::panelModels({item}), std::vector<std::string>{"AN-1"});
+    QImage picture(60, 120, QImage::Format_RGB32);
+    picture.fill(QColor(0x20, 0xA0, 0x40));
+    QPainter(&picture).fillRect(10, 10, 40, 100, QColor(0x10, 0x70, 0x30));
+    const QByteArray bytes = docPdf({item}, docQuote(), Lang::en, docCompany(), {{"AN-1", picture}});
+    saveDocGrabs(bytes, QStringLiteral("door-panel"), 1);
+    const RenderedPdf pdf(bytes);
+    EXPECT_TRUE(docAllText(pdf).contains(QStringLiteral("Panel AN-1")));
+    const QRect green = RenderedPdf::boundsOf(pdf.page(0, 2), [](QRgb c) {
+        return qGreen(c) > 140 && qRed(c) < 60 && qBlue(c) < 90;
+    });
+    EXPECT_FALSE(green.isEmpty());
+}
+
+TEST(QuotePdfDocument, AnAcceptedQuoteShowsTheSignatureAndTheName) {
+    QuoteRow quote = docQuote();
+    QImage signature(200, 80, QImage::Format_ARGB32);
+    signature.fill(Qt::transparent);
+    QPainter painter(&signature);
+    painter.setPen(QPen(Qt::blue, 4));
+    painter.drawLine(10, 60, 190, 20);
+    painter.end();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    signature.save(&buffer, "PNG");
+    quote.signatureData = png;
+    quote.acceptedName = "Arben Hoxha";
+    quote.acceptedAt = QDateTime(QDate(2025, 12, 5), QTime(9, 0));
+    const QByteArray bytes = docPdf(docItems(1), quote, Lang::en);
+    saveDocGrabs(bytes, QStringLiteral("accepted"));
+    const QString text = docAllText(RenderedPdf(bytes));
+    EXPECT_TRUE(text.contains(QStringLiteral("Arben Hoxha · 05.12.2025"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Customer signature"))) << text.toStdString();
+}
+
+TEST(QuotePdfDocument, ACatalogueWithoutSystemsIsAnError) {
+    const Catalog empty{Catalog::Contents{}};
+    EXPECT_THROW((void)QuotePdf::document({}, docCompany(), docItems(1), docQuote(), S(Lang::en), empty, {}),
+                 std::runtime_error);
+}
+
+} // namespace
+} // namespace tesmaro
