@@ -90,6 +90,11 @@ public:
                                              const QDate &date, const QString &number,
                                              const std::vector<SheetItem> &items, const Catalog &catalog, Lang lang);
 
+    // The sketch sheet of a quote from its positions: each named as the quote document names it
+    // in the language of s, numbered from 1; the quote's number, customer and creation date.
+    [[nodiscard]] static QByteArray sketches(const CompanyInfo &company, const std::vector<QuoteItem> &items,
+                                             const QuoteRow &quote, const S &s, const Catalog &catalog);
+
     // The quote a company sends its customer, in the quote's design, in the language of s:
     // heading, customer, system photos, the positions with drawings and specifications,
     // services, totals, terms, bank accounts and the two signature fields. The door-panel

@@ -331,4 +331,17 @@ QByteArray QuotePdf::sketches(const CompanyInfo &company, const std::optional<QS
     return renderSheet(company, customer, date, number, items, catalog, lang, false);
 }
 
+QByteArray QuotePdf::sketches(const CompanyInfo &company, const std::vector<QuoteItem> &items, const QuoteRow &quote,
+                              const S &s, const Catalog &catalog) {
+    std::vector<SheetItem> sheet;
+    sheet.reserve(items.size());
+    for (const QuoteItem &item : items) {
+        sheet.push_back(SheetItem::ofQuote(item, s));
+    }
+    const std::optional<QString> customer =
+        quote.customer ? std::optional<QString>(QString::fromStdString(quote.customer->name)) : std::nullopt;
+    return sketches(company, customer, quote.createdAt.date(), QString::fromStdString(quote.number), sheet, catalog,
+                    s.lang());
+}
+
 } // namespace tesmaro

@@ -281,6 +281,57 @@ TEST(QuotePdfDocument, AnAcceptedQuoteShowsTheSignatureAndTheName) {
     EXPECT_FALSE(text.contains(QStringLiteral("Customer signature"))) << text.toStdString();
 }
 
+QByteArray docPng(const QImage &image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+TEST(QuotePdfDocument, SystemPhotosAreFittedIntoTheirBoxWhateverTheirAspect) {
+    QImage wide(3000, 100, QImage::Format_RGB32);
+    wide.fill(QColor(0x20, 0x40, 0xD0));
+    QImage tall(100, 900, QImage::Format_RGB32);
+    tall.fill(QColor(0xD0, 0x20, 0x90));
+    const std::string system = docCatalog().systems().front().id;
+    CompanyAssets assets;
+    assets.insert(QStringLiteral("sys:%1:1").arg(QString::fromStdString(system)), docPng(wide));
+    assets.insert(QStringLiteral("sys:%1:2").arg(QString::fromStdString(system)), docPng(tall));
+    const QByteArray bytes =
+        QuotePdf::document(assets, docCompany(), docItems(2), docQuote(), S(Lang::en), docCatalog(), {});
+    saveDocGrabs(bytes, QStringLiteral("system-photos"), 1);
+    const RenderedPdf pdf(bytes);
+    const QString text = pdf.text(0).simplified();
+    EXPECT_TRUE(text.contains(QStringLiteral("PROFILE · ") +
+                              QString::fromStdString(docCatalog().systemsRaw().front().name).toUpper()))
+        << text.toStdString();
+    const QImage page = pdf.page(0, 2);
+    const QRect blue = RenderedPdf::boundsOf(page, [](QRgb c) { return qBlue(c) > 180 && qRed(c) < 60 && qGreen(c) < 90; });
+    const QRect pink = RenderedPdf::boundsOf(page, [](QRgb c) { return qRed(c) > 180 && qGreen(c) < 60 && qBlue(c) > 110; });
+    ASSERT_FALSE(blue.isEmpty());
+    ASSERT_FALSE(pink.isEmpty());
+    // Both inside the page's margins, the tall one 130 points high, the wide one no wider than its box.
+    EXPECT_GE(blue.left() / 2.0, 36 - 0.5);
+    EXPECT_LE(pink.right() / 2.0, 595.28 - 36 + 0.5);
+    EXPECT_NEAR(pink.height() / 2.0, 130, 1);
+    EXPECT_LE(blue.width() / 2.0, 260 + 0.5);
+    EXPECT_GT(pink.left(), blue.right());
+}
+
+TEST(QuotePdfDocument, TheSketchSheetOfAQuoteNamesAndNumbersItsPositions) {
+    std::vector<QuoteItem> items = docItems(7);
+    items[0].name = "Kitchen";
+    const RenderedPdf pdf(QuotePdf::sketches(docCompany(), items, docQuote("plan", "sq"), S(Lang::sq), docCatalog()));
+    ASSERT_EQ(pdf.pageCount(), 2);
+    const QString first = pdf.text(0).simplified();
+    EXPECT_TRUE(first.contains(QStringLiteral("Skicat Q-2025-0042"))) << first.toStdString();
+    EXPECT_TRUE(first.contains(QStringLiteral("Klienti: Arben Hoxha"))) << first.toStdString();
+    EXPECT_TRUE(first.contains(QStringLiteral("Pozicioni: 1 [Kitchen]"))) << first.toStdString();
+    EXPECT_TRUE(first.contains(QStringLiteral("Pozicioni: 2 [Dritare · 2 fusha]"))) << first.toStdString();
+    EXPECT_TRUE(pdf.text(1).simplified().contains(QStringLiteral("Pozicioni: 7 [Dritare]")));
+}
+
 TEST(QuotePdfDocument, ACatalogueWithoutSystemsIsAnError) {
     const Catalog empty{Catalog::Contents{}};
     EXPECT_THROW((void)QuotePdf::document({}, docCompany(), docItems(1), docQuote(), S(Lang::en), empty, {}),
