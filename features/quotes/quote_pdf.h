@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -99,8 +100,11 @@ public:
     // heading, customer, system photos, the positions with drawings and specifications,
     // services, totals, terms, bank accounts and the two signature fields. The door-panel
     // pictures of every panel leaf (nested ones included) are read once per model first.
+    // Systems, glass and colours are looked up by id in the catalogue given (the current one when
+    // none is): one of DocumentCatalog also finds the entries switched off since.
     [[nodiscard]] static QCoro::Task<QByteArray> build(CompanyAssets assets, CompanyInfo company,
-                                                       std::vector<QuoteItem> items, QuoteRow quote, S s);
+                                                       std::vector<QuoteItem> items, QuoteRow quote, S s,
+                                                       std::shared_ptr<const Catalog> catalog = nullptr);
     // The same document from pictures at hand (panel model code → picture) and a given catalogue.
     [[nodiscard]] static QByteArray document(const CompanyAssets &assets, const CompanyInfo &company,
                                              const std::vector<QuoteItem> &items, const QuoteRow &quote, const S &s,

@@ -459,7 +459,7 @@ QByteArray QuotePdf::document(const CompanyAssets &assets, const CompanyInfo &co
 }
 
 QCoro::Task<QByteArray> QuotePdf::build(CompanyAssets assets, CompanyInfo company, std::vector<QuoteItem> items,
-                                        QuoteRow quote, S s) {
+                                        QuoteRow quote, S s, std::shared_ptr<const Catalog> catalog) {
     std::map<std::string, QImage, std::less<>> pictures;
     for (const std::string &model : panelModels(items)) {
         const std::optional<QByteArray> bytes = co_await DoorPanels::bytes(QString::fromStdString(model));
@@ -470,7 +470,9 @@ QCoro::Task<QByteArray> QuotePdf::build(CompanyAssets assets, CompanyInfo compan
             }
         }
     }
-    const std::shared_ptr<const Catalog> catalog = Catalog::current();
+    if (!catalog) {
+        catalog = Catalog::current();
+    }
     co_return document(assets, company, items, quote, s, *catalog, pictures);
 }
 

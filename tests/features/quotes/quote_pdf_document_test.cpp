@@ -1,6 +1,7 @@
 #include "features/quotes/quote_pdf.h"
 
 #include "data/catalog/catalog.h"
+#include "data/catalog/document_catalog.h"
 #include "engine/field.h"
 #include "tests/support/grab_dir.h"
 #include "tests/support/rendered_pdf.h"
@@ -330,6 +331,32 @@ TEST(QuotePdfDocument, TheSketchSheetOfAQuoteNamesAndNumbersItsPositions) {
     EXPECT_TRUE(first.contains(QStringLiteral("Pozicioni: 1 [Kitchen]"))) << first.toStdString();
     EXPECT_TRUE(first.contains(QStringLiteral("Pozicioni: 2 [Dritare · 2 fusha]"))) << first.toStdString();
     EXPECT_TRUE(pdf.text(1).simplified().contains(QStringLiteral("Pozicioni: 7 [Dritare]")));
+}
+
+TEST(QuotePdfDocument, APositionWithEntriesSwitchedOffSincePrintsThemNotTheFirstActiveOnes) {
+    Catalog::Contents retired;
+    retired.systemsRaw.push_back(CatalogSystem{.id = "sys-retired", .name = "Retro 60"});
+    retired.glasses.emplace_back(false, 1.1, "g-retired", "Retired float 4-12-4", 20, std::nullopt, 0.5);
+    retired.colors.emplace_back("c-retired", "Retired walnut", 0);
+    retired.colors.emplace_back(docCatalog().colors()[0].id, "Renamed in the retired rows", 0);
+    const Catalog merged = DocumentCatalog::merged(docCatalog(), Catalog(std::move(retired)));
+    // The active entries come first and win on equal ids.
+    EXPECT_EQ(merged.systems().front().id, docCatalog().systems().front().id);
+    EXPECT_EQ(merged.colors()[0].name, docCatalog().colors()[0].name);
+    EXPECT_EQ(merged.systemsRaw().size(), docCatalog().systemsRaw().size() + 1);
+
+    QuoteItem item = docItem(1, Design::single(1000, 1200));
+    item.meta = ItemMeta{.system = "sys-retired", .glass = "g-retired", .colorIn = "c-retired", .colorOut = "c-retired"};
+    const QString text = docAllText(
+        RenderedPdf(QuotePdf::document({}, docCompany(), {item}, docQuote(), S(Lang::en), merged, {})));
+    for (const char *phrase : {"System Retro 60", "Glass Retired float 4-12-4", "Colour inside Retired walnut"}) {
+        EXPECT_TRUE(text.contains(QString::fromUtf8(phrase))) << phrase << " in " << text.toStdString();
+    }
+    // Without the switched-off rows the first active system stands in.
+    const QString fallback = docAllText(
+        RenderedPdf(QuotePdf::document({}, docCompany(), {item}, docQuote(), S(Lang::en), docCatalog(), {})));
+    EXPECT_FALSE(fallback.contains(QStringLiteral("Retro 60")));
+    EXPECT_FALSE(fallback.contains(QStringLiteral("Colour inside")));
 }
 
 TEST(QuotePdfDocument, ACatalogueWithoutSystemsIsAnError) {
