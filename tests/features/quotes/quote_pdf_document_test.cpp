@@ -7,6 +7,11 @@
 #include "tests/support/rendered_pdf.h"
 
 #include <QBuffer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QPainter>
 
 #include <gtest/gtest.h>
@@ -357,6 +362,70 @@ TEST(QuotePdfDocument, APositionWithEntriesSwitchedOffSincePrintsThemNotTheFirst
         RenderedPdf(QuotePdf::document({}, docCompany(), {item}, docQuote(), S(Lang::en), docCatalog(), {})));
     EXPECT_FALSE(fallback.contains(QStringLiteral("Retro 60")));
     EXPECT_FALSE(fallback.contains(QStringLiteral("Colour inside")));
+}
+
+QString docTool(const char *name, const QStringList &arguments) {
+    const QString tool = QStandardPaths::findExecutable(QString::fromLatin1(name));
+    if (tool.isEmpty()) {
+        return {};
+    }
+    QProcess process;
+    process.start(tool, arguments);
+    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
+        ADD_FAILURE() << name << " failed";
+        return {};
+    }
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+TEST(QuotePdfDocument, PopplerReadsTheAlbanianAndGermanTextsTheFontsAndTheInformation) {
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) {
+        GTEST_SKIP() << "poppler's tools are not installed";
+    }
+    const QTemporaryDir folder;
+    const struct {
+        Lang lang;
+        std::vector<const char *> phrases;
+        const char *title;
+    } cases[] = {
+        {Lang::sq,
+         {"OFERTA", "Data: 03.12.2025", "Vlen deri: 03.01.2026", "PËR", "Nëntotali", "Zbritja 8%", "TVSH 20%", "Totali",
+          "KUSHTET", "Pagesa 50% paradhënie.", "LLOGARIA BANKARE (IBAN)", "Faqe 1/", "Sistemi", "Hapja"},
+         "Oferta nr. Q-2025-0042"},
+        {Lang::de,
+         {"ANGEBOT", "Datum: 03.12.2025", "Gültig bis: 03.01.2026", "FÜR", "Zwischensumme", "Rabatt 8%", "MwSt. 20%",
+          "Gesamt", "BANKVERBINDUNG (IBAN)", "Seite 1/", "Farbe innen", "Öffnung", "Vielen Dank für Ihr Vertrauen."},
+         "Angebot Nr. Q-2025-0042"},
+    };
+    for (const auto &c : cases) {
+        const QString path = folder.filePath(c.lang.code() + QStringLiteral(".pdf"));
+        QSaveFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(docPdf(docItems(4), docQuote("plan", c.lang.code().toStdString()), c.lang));
+        ASSERT_TRUE(file.commit());
+        const QString text =
+            docTool("pdftotext", {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")}).simplified();
+        for (const char *phrase : c.phrases) {
+            EXPECT_TRUE(text.contains(QString::fromUtf8(phrase))) << phrase << " in " << text.toStdString();
+        }
+        const QString fonts = docTool("pdffonts", {path});
+        EXPECT_TRUE(fonts.contains(QStringLiteral("Geist-Regular")) && fonts.contains(QStringLiteral("GeistMono-Regular")))
+            << fonts.toStdString();
+        for (const QString &line : fonts.split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2)) {
+            const QStringList columns = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            ASSERT_GE(columns.size(), 7) << line.toStdString();
+            EXPECT_EQ(columns[columns.size() - 5], QStringLiteral("yes")) << line.toStdString();
+        }
+        const QString info = docTool("pdfinfo", {path});
+        for (const QString &entry : {QStringLiteral("Title:\\s+") + QRegularExpression::escape(QString::fromUtf8(c.title)),
+                                     QStringLiteral("Author:\\s+Dritaret e Veriut Sh\\.p\\.k\\."),
+                                     QStringLiteral("Creator:\\s+Tesmaro")}) {
+            EXPECT_TRUE(QRegularExpression(QStringLiteral("^") + entry + QStringLiteral("$"), QRegularExpression::MultilineOption)
+                            .match(info)
+                            .hasMatch())
+                << entry.toStdString() << " in " << info.toStdString();
+        }
+    }
 }
 
 TEST(QuotePdfDocument, ACatalogueWithoutSystemsIsAnError) {
