@@ -143,6 +143,48 @@ TEST(QuotePdfDrawing, APlainWindowShowsItsTwoOverallFiguresAndNothingOutsideItsB
     EXPECT_LT(glass.bottom(), 50 + 26 + 90);
 }
 
+// Figures in red and dimension lines in green, so that each shows where it lies.
+struct FigureCase {
+    const char *name;
+    Design design;
+    bool heightOnTheLeft;
+};
+
+TEST(QuotePdfDrawing, FiguresAndDimensionLinesLieWhereTheFitPutsThem) {
+    const FigureCase cases[] = {
+        {"plain", Design::single(1000, 1200), false},
+        {"shutter", drawingWithShutter(Design::single(1000, 1200), 220), true},
+    };
+    const PdfTextStyle red{.size = 6.5, .color = QColor(0xFF, 0, 0), .face = PdfFace::Mono};
+    for (const FigureCase &c : cases) {
+        const Construction construction = Construction::of(c.design, {});
+        const DrawnPage drawn = drawnPage(QuotePdf::_drawing(construction, red, QColor(0, 0xC0, 0), {}, 250, 150, 30),
+                                          QStringLiteral("figures-") + c.name);
+        const DrawingFit fit = QuotePdf::_fit(c.design, 250, 150, 30);
+        const double left = 50 + fit.originX;
+        const double right = left + c.design.width() * fit.scale;
+        const double top = 50 + fit.originY - c.design.above() * fit.scale;
+        const double bottom = 50 + fit.originY + c.design.height() * fit.scale;
+        const auto redIn = [&](QRectF area) {
+            const QImage part = drawn.image.copy(QRectF(area.topLeft() * kDrawingPixelsPerPoint,
+                                                        area.size() * kDrawingPixelsPerPoint).toRect());
+            return !RenderedPdf::boundsOf(part, [](QRgb p) { return qRed(p) > 200 && qGreen(p) < 120 && qBlue(p) < 120; })
+                        .isEmpty();
+        };
+        // The width figure starts 8 points below the outline, centred under it.
+        EXPECT_TRUE(redIn(QRectF(left, bottom + 8, right - left, 10))) << c.name;
+        EXPECT_FALSE(redIn(QRectF(left, bottom, right - left, 7.5))) << c.name;
+        // The overall height figure: 8 points right of the outline, or 15 left of it beside a chain of heights.
+        EXPECT_EQ(redIn(QRectF(left - 16, top, 10, bottom - top)), c.heightOnTheLeft) << c.name;
+        EXPECT_TRUE(redIn(QRectF(right + 7.5, top, 10, bottom - top))) << c.name;
+        // The overall width line lies 6 points below the outline.
+        const QImage lineRow = drawn.image.copy(QRectF(QPointF(left + 5, bottom + 5) * kDrawingPixelsPerPoint,
+                                                       QSizeF(right - left - 10, 2) * kDrawingPixelsPerPoint).toRect());
+        EXPECT_FALSE(RenderedPdf::boundsOf(lineRow, [](QRgb p) { return qGreen(p) > 150 && qRed(p) < 100; }).isEmpty())
+            << c.name;
+    }
+}
+
 TEST(QuotePdfDrawing, ATooSmallBoxClipsFiguresAndChainsAtItsEdge) {
     const Design design = drawingWithShutter(Design::columns({Opening::turnLeft, Opening::turnRight}, 1300, 1400), 220);
     const Construction construction = Construction::of(design, {});
