@@ -239,6 +239,56 @@ TEST(QuotePdfDocument, APositionPrintsItsSizeAreaAndSpecification) {
     EXPECT_TRUE(de.contains(QStringLiteral("Verbreiterung 60 mm · unten · 1,30 m"))) << de.toStdString();
 }
 
+struct ExtraLabelCase {
+    const char *name;
+    Lang lang;
+    ItemExtra extra;
+    bool withShutter;
+    const char *expected;  // null: anything but the stored name
+};
+
+TEST(QuotePdfExtraLabel, DrivesAndMountsInTheDocumentLanguageAndGermanExtensionsRewritten) {
+    const ExtraLabelCase cases[] = {
+        {"drive", Lang::en, ItemExtra{.kind = "shutter_drive", .name = "Motorr", .qty = 1}, true, nullptr},
+        {"drive without shutter", Lang::en, ItemExtra{.kind = "shutter_drive", .name = "Motorr", .qty = 1}, false, "Motorr"},
+        {"german extension", Lang::de, ItemExtra{.kind = "extension", .name = "Profil zgjerimi 60 mm poshtë", .qty = 1.3},
+         false, "Verbreiterung 60 mm · unten · 1,30 m"},
+        {"german extension without width", Lang::de, ItemExtra{.kind = "extension", .name = "Extension left", .qty = 2},
+         false, "Verbreiterung · links · 2 m"},
+        {"german extension without side", Lang::de, ItemExtra{.kind = "extension", .name = "EXT-60", .qty = 1}, false,
+         "EXT-60"},
+        {"english extension", Lang::en, ItemExtra{.kind = "extension", .name = "Profil zgjerimi 60 mm poshtë", .qty = 1},
+         false, "Profil zgjerimi 60 mm poshtë"},
+    };
+    for (const ExtraLabelCase &c : cases) {
+        Design design = Design::single(1000, 1200);
+        if (c.withShutter) {
+            design = design.copyWith({.shutter = Shutter(false, "right", ShutterMount::top, 200, ShutterDrive::motor)});
+        }
+        const QuoteItem item = docItem(1, design);
+        const QString label = QuotePdf::extraLabel(item, c.extra, S(c.lang));
+        if (c.expected == nullptr) {
+            EXPECT_NE(label, QString::fromStdString(c.extra.name)) << c.name;
+            EXPECT_FALSE(label.isEmpty()) << c.name;
+        } else {
+            EXPECT_EQ(label, QString::fromUtf8(c.expected)) << c.name;
+        }
+    }
+}
+
+TEST(QuotePdfDocument, AShutterAloneListsItsExtrasAndTheAreaOverItsFullHeightOnly) {
+    QuoteItem alone = docItem(1, Design::shutterAlone(Shutter(), 1200, 1400));
+    alone.kind = "shutter";
+    alone.extras = {ItemExtra{.kind = "shutter", .name = "Roletë PVC", .qty = 1}};
+    QuoteItem sameColours = docItem(2, Design::single(1000, 1200));
+    sameColours.meta.colorOut = sameColours.meta.colorIn;
+    const QString text = docAllText(RenderedPdf(docPdf({alone, sameColours}, docQuote(), Lang::en)));
+    EXPECT_TRUE(text.contains(QStringLiteral("m² 1.68"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Shutter Roletë PVC · "))) << text.toStdString();
+    EXPECT_EQ(text.count(QStringLiteral("System ")), 1) << "only the window has lines 1 to 9: " << text.toStdString();
+    EXPECT_EQ(text.count(QStringLiteral("Colour outside")), 0) << text.toStdString();
+}
+
 TEST(QuotePdfDocument, ADoorShowsItsPanelPicture) {
     const auto lower = std::make_shared<const Division>(
         "S2", SplitAxis::vertical,
