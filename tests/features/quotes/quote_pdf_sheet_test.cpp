@@ -192,6 +192,26 @@ TEST(QuotePdfSheet, OrderSheetsLabelEveryPaneWithItsSize) {
     }
 }
 
+TEST(QuotePdfSheet, AnOrderPositionTakesTheExtrasOfTheQuotePositionWithItsLabelButTheShutter) {
+    OrderItem order{.design = Design::single(1000, 1200)};
+    order.position = "P2";
+    order.name = "Kitchen";
+    order.qty = 3;
+    QuoteItem first{.design = Design::single(900, 900)};
+    first.position = "P1";
+    first.extras = {ItemExtra{.kind = "addon", .name = "Wrong position"}};
+    QuoteItem second{.design = Design::single(1000, 1200)};
+    second.position = "P2";
+    second.extras = {ItemExtra{.kind = "shutter", .name = "Roletë"}, ItemExtra{.kind = "mosquito_net", .name = "Rrjetë"},
+                     ItemExtra{.kind = "sill", .name = "Pervaz"}};
+    const SheetItem item = SheetItem::ofOrder(order, {first, second});
+    EXPECT_EQ(item.position, QStringLiteral("P2"));
+    EXPECT_EQ(item.name, QStringLiteral("Kitchen"));
+    EXPECT_EQ(item.qty, 3);
+    EXPECT_EQ(item.extras, (QStringList{QStringLiteral("Rrjetë"), QStringLiteral("Pervaz")}));
+    EXPECT_TRUE(SheetItem::ofOrder(order, {}).extras.isEmpty());
+}
+
 TEST(QuotePdfSheet, ACatalogueWithoutSystemsIsAnErrorNotAFile) {
     EXPECT_THROW((void)QuotePdf::orderSheet(sheetCompany(), std::nullopt, QDate(2025, 1, 1), QStringLiteral("PO-1"),
                                             sheetItems(2), sheetCatalog(false), Lang::en),
