@@ -3,9 +3,6 @@
 namespace tesmaro {
 namespace {
 
-constexpr double minFrame = 300;
-constexpr double maxWidth = 6000;
-constexpr double maxHeight = 4000;
 constexpr double minPart = 250;
 constexpr double sumTolerance = 0.5;
 
@@ -33,9 +30,9 @@ void check(const Field &field, double cellWidth, double cellHeight, std::vector<
 
 std::vector<std::string> validateDesign(const Design &design) {
     std::vector<std::string> problems;
-    if (design.width() < minFrame || design.height() < minFrame) problems.emplace_back("too_small");
-    if (design.extLeft() + design.width() + design.extRight() > maxWidth ||
-        design.height() + design.above() + design.extBottom() > maxHeight) {
+    if (design.width() < minFrameSize || design.height() < minFrameSize) problems.emplace_back("too_small");
+    if (design.extLeft() + design.width() + design.extRight() > maxDesignWidth ||
+        design.height() + design.above() + design.extBottom() > maxDesignHeight) {
         problems.emplace_back("too_large");
     }
     check(*design.root(), design.width(), design.height(), problems);
