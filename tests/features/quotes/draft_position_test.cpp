@@ -458,7 +458,8 @@ TEST(DraftPosition, TheDesignCarriesEveryFieldAndTheIds) {
     EXPECT_TRUE(validateDesign(design).empty());
 
     // Without ids (the card's drawing) a frosted field has no glass of its own.
-    const Leaf *plain = draft.design().root()->asDivision()->parts()[0].field->asLeaf();
+    const Design drawn = draft.design();
+    const Leaf *plain = drawn.root()->asDivision()->parts()[0].field->asLeaf();
     EXPECT_FALSE(plain->glassId().has_value());
 }
 
@@ -467,7 +468,8 @@ TEST(DraftPosition, OneFieldIsALeafOfItsOwn) {
     draft.width = 900;
     draft.height = 1200;
     draft.columns = {{.width = 900, .opening = Opening::turnRight}};
-    const Leaf *leaf = draft.design().root()->asLeaf();
+    const Design design = draft.design();
+    const Leaf *leaf = design.root()->asLeaf();
     ASSERT_NE(leaf, nullptr);
     EXPECT_EQ(leaf->id(), "A1");
     EXPECT_EQ(leaf->opening(), Opening::turnRight);
