@@ -59,13 +59,13 @@ double draftColumnsSum(const std::vector<DraftColumn> &columns, std::size_t coun
 // A size within the reading's limits may still be beyond what the engine can build; it is
 // flagged so that the review card asks for a careful look rather than the pricing warning late.
 void draftFlagUnbuildableWidth(DraftPosition &draft) {
-    if (draft.width < minFrameSize || draft.width > maxDesignWidth) draft.addDoubt(QStringLiteral("width"));
+    if (draft.width < minFrameSize || draft.width > maxTotalWidth) draft.addDoubt(QStringLiteral("width"));
 }
 
 void draftFlagUnbuildable(DraftPosition &draft) {
     draftFlagUnbuildableWidth(draft);
     const double above = draft.shutter ? (draft.box > 0 ? draft.box : DraftPosition::kReadBox) : 0;
-    if (draft.height < minFrameSize || draft.height + above + draft.extBottom > maxDesignHeight) {
+    if (draft.height < minFrameSize || draft.height + above + draft.extBottom > maxTotalHeight) {
         draft.addDoubt(QStringLiteral("height"));
     }
 }

@@ -37,8 +37,8 @@ bool SketchFile::isPdf(const QString &name, const QByteArray &bytes) {
            bytes.startsWith("%PDF");
 }
 
-SketchPick sketchPickOf(const S &s, const OpenedFile &chosen) {
-    if (chosen.overLimit) {
+SketchPick sketchPickOf(const S &s, const PickedFile &chosen) {
+    if (chosen.tooLarge) {
         const bool pdf = QFileInfo(chosen.name).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0;
         return {.file = std::nullopt, .refusal = sketchFailureText(s, SketchFailure::tooLarge, pdf)};
     }
@@ -52,7 +52,7 @@ SketchPick sketchPickOf(const S &s, const OpenedFile &chosen) {
 }
 
 QCoro::Task<SketchPick> pickSketchFile(S s) {
-    const std::optional<OpenedFile> chosen = co_await Files::open(SketchFile::extensions(), SketchFile::kMaxPickBytes);
+    const std::optional<PickedFile> chosen = co_await FilePicker::pick(SketchFile::extensions(), SketchFile::kMaxPickBytes);
     if (!chosen) co_return SketchPick{};
     co_return sketchPickOf(s, *chosen);
 }

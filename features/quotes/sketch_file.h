@@ -1,7 +1,7 @@
 #pragma once
 
 #include "l10n/s.h"
-#include "shared/files.h"
+#include "shared/file_picker.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -39,7 +39,7 @@ struct SketchPick {
 
 // Turns the chosen file into the import's input: a PDF's first page rendered, a photo checked to
 // be a picture at all, a file over the limit refused by its kind.
-[[nodiscard]] SketchPick sketchPickOf(const S &s, const OpenedFile &chosen);
+[[nodiscard]] SketchPick sketchPickOf(const S &s, const PickedFile &chosen);
 
 // Shows the open dialog for a sketch and reads the chosen file. A failing dialog is thrown.
 [[nodiscard]] QCoro::Task<SketchPick> pickSketchFile(S s);

@@ -79,12 +79,6 @@ ColorRef readerColorNamed(const Catalog &catalog, const QString &text, const Col
     return fallback;
 }
 
-// Everything a reading needs once the screen may be gone, copied out of it.
-struct SketchRequest {
-    Json body;
-    QByteArray stored;
-};
-
 Json readerResultOf(const Json &answer) {
     if (!answer.is_object()) throw FormatError("The reading's answer is no object");
     const auto result = answer.find("result");
@@ -127,14 +121,17 @@ QCoro::Task<> SketchReader::read() {
     _drafts.reset();
     Q_EMIT changed();
 
-    SketchRequest request;
+    // Everything the reading needs once the screen may be gone is copied out of it: the request,
+    // the picture to store, the repository and the quote.
+    Json body;
+    QByteArray stored;
     if (_pdf) {
         if (_pdf->size() > kMaxPdfBytes) {
             fail(SketchFailure::tooLarge);
             co_return;
         }
-        request.body = {{"image", _pdf->toBase64().toStdString()}, {"media_type", kReaderPdfType.toStdString()}};
-        request.stored = _photo;
+        body = {{"image", _pdf->toBase64().toStdString()}, {"media_type", kReaderPdfType.toStdString()}};
+        stored = _photo;
     } else {
         const ShrunkPhoto shrunk = shrinkPhoto(_photo);
         // Bytes that are no picture would only come back unread; say so here instead.
@@ -142,10 +139,10 @@ QCoro::Task<> SketchReader::read() {
             fail(SketchFailure::notAPicture);
             co_return;
         }
-        request.body = {{"image", shrunk.bytes.toBase64().toStdString()}, {"media_type", shrunk.mimeType.toStdString()}};
-        request.stored = shrunk.bytes;
+        body = {{"image", shrunk.bytes.toBase64().toStdString()}, {"media_type", shrunk.mime.toStdString()}};
+        stored = shrunk.bytes;
     }
-    request.body["company_id"] = _repo.companyId().toStdString();
+    body["company_id"] = _repo.companyId().toStdString();
     const Repo repo = _repo;
     const QString quoteId = _quoteId;
     QPointer<SketchReader> self(this);
@@ -153,7 +150,7 @@ QCoro::Task<> SketchReader::read() {
     Json result;
     std::vector<DraftPosition> drafts;
     try {
-        const Json answer = co_await BackendClient::instance().invoke(kFunction, std::move(request.body), kReadTimeLimit);
+        const Json answer = co_await BackendClient::instance().invoke(kFunction, std::move(body), kReadTimeLimit);
         if (answer.is_object() && answer.value("ok", Json()) != Json(true)) {
             const auto code = answer.find("error");
             if (self) self->fail(code == answer.end() ? SketchFailure::unreadable : sketchFailureOf(readerTextOf(*code)));
@@ -170,7 +167,7 @@ QCoro::Task<> SketchReader::read() {
     // Stored whether or not the screen is still open, so that the reading waits on the quote.
     std::optional<QString> storedId;
     try {
-        storedId = co_await repo.saveSketchRead(QString::fromLatin1(request.stored.toBase64()), quoteId, result);
+        storedId = co_await repo.saveSketchRead(QString::fromLatin1(stored.toBase64()), quoteId, result);
     } catch (const std::exception &) {
         // The review goes on; there is just no stored reading to come back to.
     }

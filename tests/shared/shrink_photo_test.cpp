@@ -9,6 +9,8 @@
 #include <QImageWriter>
 #include <QPainter>
 
+#include "tests/support/exif_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -35,27 +37,8 @@ QImage shrinkHalves(int width, int height) {
     return image;
 }
 
-// The JPEG with an EXIF block whose only entry is the orientation, right after its start marker,
-// as a phone camera writes it.
-QByteArray shrinkWithOrientation(const QByteArray &jpeg, quint16 orientation) {
-    QByteArray tiff("MM\x00\x2a\x00\x00\x00\x08", 8);
-    tiff += QByteArray("\x00\x01", 2);                             // one entry
-    tiff += QByteArray("\x01\x12\x00\x03\x00\x00\x00\x01", 8);     // orientation, SHORT, count 1
-    tiff += static_cast<char>(orientation >> 8);
-    tiff += static_cast<char>(orientation & 0xff);
-    tiff += QByteArray("\x00\x00", 2);
-    tiff += QByteArray("\x00\x00\x00\x00", 4);                     // no next directory
-    const QByteArray payload = QByteArray("Exif\x00\x00", 6) + tiff;
-    const int length = static_cast<int>(payload.size()) + 2;
-    QByteArray segment("\xff\xe1", 2);
-    segment += static_cast<char>(length >> 8);
-    segment += static_cast<char>(length & 0xff);
-    segment += payload;
-    return jpeg.left(2) + segment + jpeg.mid(2);
-}
-
 QImage shrinkDecoded(const ShrunkPhoto &photo) {
-    EXPECT_EQ(photo.mimeType, QStringLiteral("image/jpeg"));
+    EXPECT_EQ(photo.mime, QStringLiteral("image/jpeg"));
     EXPECT_TRUE(photo.bytes.startsWith("\xff\xd8")) << "not a JPEG";
     return QImage::fromData(photo.bytes, "JPEG");
 }
@@ -123,7 +106,7 @@ class ShrinkPhotoOrientation : public ::testing::TestWithParam<ShrinkOrientation
 
 TEST_P(ShrinkPhotoOrientation, StandsThePictureUpright) {
     const ShrinkOrientationCase &c = GetParam();
-    const QByteArray jpeg = shrinkWithOrientation(shrinkEncoded(shrinkHalves(c.width, c.height), "JPEG", 90), c.orientation);
+    const QByteArray jpeg = test::withExifOrientation(shrinkEncoded(shrinkHalves(c.width, c.height), "JPEG", 90), c.orientation);
     const QImage shrunk = shrinkDecoded(shrinkPhoto(jpeg));
     ASSERT_EQ(shrunk.size(), c.upright);
     const int w = shrunk.width();
@@ -136,11 +119,17 @@ TEST_P(ShrinkPhotoOrientation, StandsThePictureUpright) {
         EXPECT_TRUE(shrinkIsRed(shrunk.pixel(w / 4, h / 2)));
         EXPECT_TRUE(shrinkIsBlue(shrunk.pixel(w * 3 / 4, h / 2)));
     }
+    // What comes out carries no mark any more: it is upright as it is.
+    QBuffer buffer;
+    buffer.setData(shrinkPhoto(jpeg).bytes);
+    buffer.open(QIODevice::ReadOnly);
+    EXPECT_EQ(QImageReader(&buffer).transformation(), QImageIOHandler::TransformationNone);
 }
 
 INSTANTIATE_TEST_SUITE_P(Exif, ShrinkPhotoOrientation,
                          ::testing::Values(ShrinkOrientationCase{400, 200, 6, QSize(200, 400), true},
                                            ShrinkOrientationCase{4000, 3000, 6, QSize(1200, 1600), true},
+                                           ShrinkOrientationCase{1800, 2400, 6, QSize(1600, 1200), true},
                                            ShrinkOrientationCase{400, 200, 1, QSize(400, 200), false}));
 
 // A camera's picture is decoded scaled: with room for the shrunk picture but not for the whole
@@ -172,7 +161,8 @@ TEST_P(ShrinkPhotoNoPicture, ComesBackUnchangedAsJpeg) {
     const ShrunkPhoto photo = shrinkPhoto(GetParam());
     EXPECT_FALSE(photo.decoded);
     EXPECT_EQ(photo.bytes, GetParam());
-    EXPECT_EQ(photo.mimeType, QStringLiteral("image/jpeg"));
+    EXPECT_EQ(photo.mime, QStringLiteral("image/jpeg"));
+    EXPECT_FALSE(imageHeaderOf(GetParam()).has_value() && imageDecodes(GetParam()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Bytes, ShrinkPhotoNoPicture,

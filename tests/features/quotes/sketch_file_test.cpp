@@ -2,22 +2,26 @@
 // the picture, photos checked to be pictures, files over the limit refused by their kind.
 #include "features/quotes/sketch_file.h"
 
-#include "tests/support/fake_files.h"
+#include "tests/support/scoped_channel_handler.h"
 #include "tests/support/task_wait.h"
 
 #include <QBuffer>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <ostream>
+#include <vector>
 
 namespace tesmaro {
 namespace {
 
-using test::FakeFiles;
+using test::ScopedChannelHandler;
 using test::waitForTask;
 
 const S kSketchFileEn(Lang::en);
@@ -103,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(Pages, SketchFilePdfPage,
 
 struct SketchRefusalCase {
     const char *what;
-    OpenedFile chosen;
+    PickedFile chosen;
     const char *refusal;
 };
 
@@ -129,10 +133,10 @@ INSTANTIATE_TEST_SUITE_P(
         SketchRefusalCase{"an empty PDF", {.name = QStringLiteral("bosh.PDF"), .size = 0, .bytes = ""},
                           "The PDF could not be opened."},
         SketchRefusalCase{"a PDF over the limit",
-                          {.name = QStringLiteral("plan.pdf"), .size = 60'000'000, .bytes = "", .overLimit = true},
+                          {.name = QStringLiteral("plan.pdf"), .size = 60'000'000, .bytes = "", .tooLarge = true},
                           "The PDF is too large (up to 4 MB)."},
         SketchRefusalCase{"a photo over the limit",
-                          {.name = QStringLiteral("IMG_0001.JPG"), .size = 60'000'000, .bytes = "", .overLimit = true},
+                          {.name = QStringLiteral("IMG_0001.JPG"), .size = 60'000'000, .bytes = "", .tooLarge = true},
                           "The photo is too large."},
         SketchRefusalCase{"no picture at all",
                           {.name = QStringLiteral("skica.png"), .size = 12, .bytes = "hello, world"},
@@ -148,19 +152,36 @@ TEST(SketchFile, APhotoGoesToTheImportAsItIs) {
     EXPECT_FALSE(pick.file->pdf.has_value());
 }
 
+// The open dialog as the program's handler answers it, with the arguments of each request kept.
+struct SketchFilePicks {
+    std::optional<QJsonObject> answer;
+    std::vector<QJsonObject> requests;
+};
+
+ChannelHandler sketchFilePicker(std::shared_ptr<SketchFilePicks> picks) {
+    return [picks](QString, QJsonObject arguments) -> QCoro::Task<QJsonValue> {
+        picks->requests.push_back(arguments);
+        co_return picks->answer ? QJsonValue(*picks->answer) : QJsonValue(QJsonValue::Null);
+    };
+}
+
 TEST(SketchFile, TheDialogOffersSketchFilesUpToTheLimit) {
-    FakeFiles files;
+    auto picks = std::make_shared<SketchFilePicks>();
+    const ScopedChannelHandler served(FilePicker::channel, sketchFilePicker(picks));
     const QByteArray jpeg = sketchFileJpeg();
-    files.offer(FakeFiles::Offer{QStringLiteral("skica.jpeg"), jpeg});
+    picks->answer = QJsonObject{{FilePicker::replyName, QStringLiteral("skica.jpeg")},
+                                {FilePicker::replySize, static_cast<double>(jpeg.size())},
+                                {FilePicker::replyBytes, QString::fromLatin1(jpeg.toBase64())}};
     const SketchPick pick = waitForTask(pickSketchFile(kSketchFileEn));
     ASSERT_TRUE(pick.file.has_value());
     EXPECT_EQ(pick.file->photo, jpeg);
-    ASSERT_EQ(files.openRequests().size(), 1u);
-    const QStringList offered = files.openRequests()[0].extensions;
+    ASSERT_EQ(picks->requests.size(), 1u);
+    QStringList offered;
+    for (const QJsonValue &each : picks->requests[0].value(FilePicker::argExtensions).toArray()) offered << each.toString();
     EXPECT_EQ(offered.mid(0, 5), (QStringList{"jpg", "jpeg", "png", "webp", "pdf"}));
-    EXPECT_EQ(files.openRequests()[0].maxBytes, SketchFile::kMaxPickBytes);
+    EXPECT_EQ(picks->requests[0].value(FilePicker::argMaxBytes).toDouble(), static_cast<double>(SketchFile::kMaxPickBytes));
 
-    files.offer(std::nullopt);
+    picks->answer.reset();
     const SketchPick cancelled = waitForTask(pickSketchFile(kSketchFileEn));
     EXPECT_FALSE(cancelled.file.has_value());
     EXPECT_TRUE(cancelled.refusal.isEmpty());
