@@ -90,7 +90,7 @@ std::optional<QByteArray> filesEntry(zip_t *archive, const char *name) {
 
 std::vector<QString> filesSharedStrings(const QByteArray &xmlBytes) {
     std::vector<QString> strings;
-    QXmlStreamReader xml(QString::fromUtf8(xmlBytes));
+    QXmlStreamReader xml(xmlBytes);
     int siDepth = 0; // nesting of "si" elements around the current token
     int tDepth = 0;  // nesting of "t" elements inside the current "si"
     QString current;
@@ -172,7 +172,7 @@ FilesCell filesReadCell(QXmlStreamReader &xml) {
 
 SheetRows filesSheetRows(const QByteArray &xmlBytes, const std::vector<QString> &shared) {
     SheetRows rows;
-    QXmlStreamReader xml(QString::fromUtf8(xmlBytes));
+    QXmlStreamReader xml(xmlBytes);
     // The depth of each open "row", so that its direct children are known.
     std::vector<int> rowDepths;
     int depth = 0;

@@ -76,19 +76,42 @@ const ImpAliases &impUnitAliases() {
     return aliases;
 }
 
+// The alias tables as texts, made once: the mapping compares every cell of a price list.
+using ImpTexts = std::vector<std::pair<QString, QStringList>>;
+
+ImpTexts impTexts(const ImpAliases &aliases) {
+    ImpTexts out;
+    for (const auto &[key, names] : aliases) {
+        QStringList texts;
+        for (const char *name : names) texts << QString::fromUtf8(name);
+        out.emplace_back(QString::fromLatin1(key), texts);
+    }
+    return out;
+}
+
+const ImpTexts &impKindTexts() {
+    static const ImpTexts texts = impTexts(impKindAliases());
+    return texts;
+}
+
+const ImpTexts &impUnitTexts() {
+    static const ImpTexts texts = impTexts(impUnitAliases());
+    return texts;
+}
+
 bool impNamed(const std::vector<const char *> &aliases, const QString &text) {
     return std::any_of(aliases.begin(), aliases.end(), [&](const char *alias) { return text == QString::fromUtf8(alias); });
 }
 
 QString impKind(const QString &cell, const QString &name) {
     const QString key = ArticleImport::_norm(cell);
-    for (const auto &[kind, aliases] : impKindAliases()) {
-        if (key == QLatin1String(kind)) return key;
+    for (const auto &[kind, aliases] : impKindTexts()) {
+        if (key == kind) return key;
     }
     const QString words = ArticleImport::_norm(cell + QLatin1Char(' ') + name);
-    for (const auto &[kind, aliases] : impKindAliases()) {
-        for (const char *alias : aliases) {
-            if (words.contains(QString::fromUtf8(alias))) return QString::fromLatin1(kind);
+    for (const auto &[kind, aliases] : impKindTexts()) {
+        for (const QString &alias : aliases) {
+            if (words.contains(alias)) return kind;
         }
     }
     return QStringLiteral("other");
@@ -96,8 +119,8 @@ QString impKind(const QString &cell, const QString &name) {
 
 std::optional<QString> impUnit(const QString &cell) {
     const QString key = ArticleImport::_norm(cell);
-    for (const auto &[unit, aliases] : impUnitAliases()) {
-        if (impNamed(aliases, key)) return QString::fromLatin1(unit);
+    for (const auto &[unit, aliases] : impUnitTexts()) {
+        if (aliases.contains(key)) return unit;
     }
     return std::nullopt;
 }
@@ -319,16 +342,25 @@ ArticleImport::Mapped ArticleImport::mapRows(const SheetRows &rows, const Catalo
     for (const CatalogArticle &article : catalog.articles()) {
         existing[QString::fromStdString(article.code).toLower()] = &article;
     }
+    // The header's column of each key, -1 for none: looked up once, read for every line.
+    std::array<long, 6> at{};
+    const char *const keys[6] = {"code", "name", "kind", "unit", "price", "cost"};
+    for (std::size_t k = 0; k < 6; ++k) {
+        const auto found = columns.find(keys[k]);
+        at[k] = found != columns.end() ? static_cast<long>(found->second) : -1;
+    }
     QSet<QString> seen;
     Mapped mapped;
+    mapped.rows.reserve(rows.size());
     for (std::size_t r = *headerRow + 1; r < rows.size(); ++r) {
-        const auto cell = [&](const char *key) {
-            const auto found = columns.find(key);
-            return found != columns.end() && found->second < rows[r].size() ? rows[r][found->second] : QString();
+        const std::vector<QString> &line = rows[r];
+        const auto cell = [&](std::size_t key) {
+            return at[key] >= 0 && static_cast<std::size_t>(at[key]) < line.size() ? line[static_cast<std::size_t>(at[key])]
+                                                                                    : QString();
         };
         ImportRow row;
-        row.code = cell("code").trimmed();
-        row.name = cell("name").trimmed();
+        row.code = cell(0).trimmed();
+        row.name = cell(1).trimmed();
         if (row.code.isEmpty() || row.name.isEmpty()) continue;
         const QString lower = row.code.toLower();
         if (seen.contains(lower)) continue;
@@ -336,11 +368,11 @@ ArticleImport::Mapped ArticleImport::mapRows(const SheetRows &rows, const Catalo
         const auto match = existing.find(lower);
         const CatalogArticle *article = match != existing.end() ? match->second : nullptr;
         if (article != nullptr) row.existingId = QString::fromStdString(article->id);
-        row.kind = article != nullptr ? QString::fromStdString(article->kind) : impKind(cell("kind"), row.name);
-        const auto unit = impUnit(cell("unit"));
+        row.kind = article != nullptr ? QString::fromStdString(article->kind) : impKind(cell(2), row.name);
+        const auto unit = impUnit(cell(3));
         row.unit = unit ? *unit : article != nullptr ? QString::fromStdString(article->unit) : QStringLiteral("pcs");
-        row.price = _num(cell("price"));
-        row.cost = _num(cell("cost"));
+        row.price = _num(cell(4));
+        row.cost = _num(cell(5));
         row.line = static_cast<int>(r) + 1;
         mapped.rows.push_back(std::move(row));
     }

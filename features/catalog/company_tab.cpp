@@ -2,6 +2,7 @@
 
 #include "core/v_text.h"
 #include "core/v_theme_x.h"
+#include "features/catalog/brand_assets.h"
 #include "features/catalog/catalog_hint.h"
 #include "features/catalog/catalog_page.h"
 #include "features/catalog/form_json.h"
@@ -130,6 +131,7 @@ QWidget *coDetails(CatalogPage *page, const CompanyInfo &info) {
     column->addWidget(new Overline(
         s.t(QStringLiteral("Logoja, nënshkrimi dhe vula"), QStringLiteral("Logo, signature and stamp"), QStringLiteral("Logo, potpis i pečat"))));
     column->addSpacing(12);
+    column->addWidget(new BrandAssets(page->repo(), page->canManage()));
     return view;
 }
 

@@ -4,6 +4,7 @@
 #include "features/catalog/catalog_hint.h"
 #include "features/catalog/catalog_page.h"
 #include "features/catalog/form_json.h"
+#include "features/catalog/system_photos.h"
 #include "l10n/strings_scope.h"
 #include "shared/show_form.h"
 #include "shared/v_label.h"
@@ -82,6 +83,8 @@ QWidget *SystemsTab::build(CatalogPage *page) {
     auto *table = new VTable(std::move(columns), std::move(rows), std::move(onTap));
     table->setObjectName(QStringLiteral("systemsTable"));
     column->addWidget(table);
+    column->addSpacing(24);
+    column->addWidget(new SystemPhotos(page->repo(), catalog->systemsRaw(), page->canManage()));
     return tab;
 }
 

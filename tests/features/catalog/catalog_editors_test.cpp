@@ -10,6 +10,7 @@
 #include "shared/v_select.h"
 #include "tests/features/catalog/catalog_fixture.h"
 
+#include <QUuid>
 #include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
@@ -19,6 +20,16 @@ namespace {
 
 // A body as plain JSON, whose comparison ignores the order of keys.
 nlohmann::json editorBody(const LoggedRequest &request) { return nlohmann::json::parse(request.request.body.toStdString()); }
+
+// The body of an insert without the id the client made for it (so that a retry after a lost
+// answer cannot store the row twice), once that id has been checked to be a uuid.
+nlohmann::json insertBody(const LoggedRequest &request) {
+    nlohmann::json body = editorBody(request);
+    const QString id = QString::fromStdString(body.value("id", std::string()));
+    EXPECT_FALSE(QUuid::fromString(id).isNull()) << body.dump();
+    body.erase("id");
+    return body;
+}
 
 class CatalogEditors : public CatalogScreenTest {
 protected:
@@ -45,7 +56,7 @@ TEST_F(CatalogEditors, ANewArticleWithACostWritesTheArticleThenItsCostRow) {
     const auto sent = writes();
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[0].request.line(), "POST /rest/v1/articles?select=*");
-    const nlohmann::json article = editorBody(sent[0]);
+    const nlohmann::json article = insertBody(sent[0]);
     EXPECT_EQ(article, nlohmann::json::parse(R"({"code":"DOR-01","name":"Dorezë e bardhë","kind":"hardware",
         "system_id":null,"unit":"pcs","bar_length_mm":6000,"weight_per_unit":null,"waste_pct":0.0,"sell_price":9.5,
         "min_stock":null,"color_dependent":false,"u_value":null,"company_id":")" + companyId + "\"}"));
@@ -205,7 +216,7 @@ TEST_F(CatalogEditors, TheNormEditorChecksTheFormulaAndNNeedsAnOpening) {
     EXPECT_EQ(waitToast(), QStringLiteral("Saved"));
     ASSERT_EQ(writes().size(), 1u);
     EXPECT_EQ(writes()[0].request.line(), "POST /rest/v1/norms?select=*");
-    EXPECT_EQ(editorBody(writes()[0]),
+    EXPECT_EQ(insertBody(writes()[0]),
               nlohmann::json::parse(R"({"article_id":")" + handle.at("id").get<std::string>() +
                                     R"(","qty_formula":"N","opening":"tilt_turn","system_id":null,"sort":0,"company_id":")" +
                                     companyId + "\"}"));
@@ -277,7 +288,7 @@ TEST_F(CatalogEditors, GlassDefaultsAStarOnANullFavouriteAndAnEmptyCostWritesNon
     (void)QTest::qWaitFor([this] { return writes().size() == 1; }, 5000);
     processEvents();
     ASSERT_EQ(writes().size(), 1u);
-    EXPECT_EQ(editorBody(writes()[0]), nlohmann::json::parse(R"({"code":"4-12-4","name":"Low-E","price_m2":42.0,
+    EXPECT_EQ(insertBody(writes()[0]), nlohmann::json::parse(R"({"code":"4-12-4","name":"Low-E","price_m2":42.0,
         "min_area_m2":0.3,"ug":null,"company_id":")" + companyId + "\"}"));
 }
 
@@ -298,7 +309,7 @@ TEST_F(CatalogEditors, ColoursAreCheckedAndStoredInUpperCase) {
     backend.clearRequests();
     pressInDialog("save");
     EXPECT_EQ(waitToast(), QStringLiteral("Saved"));
-    EXPECT_EQ(editorBody(writes()[0]), nlohmann::json::parse(R"({"code":"RAL 7016","name":"Antracit","hex":"#3B4045",
+    EXPECT_EQ(insertBody(writes()[0]), nlohmann::json::parse(R"({"code":"RAL 7016","name":"Antracit","hex":"#3B4045",
         "surcharge_pct":0.0,"company_id":")" + companyId + "\"}"));
 }
 

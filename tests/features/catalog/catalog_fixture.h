@@ -7,6 +7,7 @@
 #include "shared/v_label.h"
 #include "shared/v_table.h"
 #include "shared/v_text_input.h"
+#include "shared/v_toast_host.h"
 #include "shared/v_tabs.h"
 #include "tests/shared/dialog_screen.h"
 #include "tests/shared/palette_scope.h"
@@ -119,6 +120,10 @@ protected:
                                       }});
         page = made;
         screen = std::make_unique<DialogScreen>(lang, QSize(width, height), made);
+        shownToasts.clear();
+        toastsRead = 0;
+        QObject::connect(screen->navigator->messages(), &VToastHost::toastShown, screen->navigator,
+                         [this](const QString &text) { shownToasts.push_back(text); });
         processEvents();
         // The catalogue's first load adds the shutters and add-ons it must offer; only what the
         // test does counts.
@@ -179,6 +184,12 @@ protected:
         }
         return nullptr;
     }
+    // The next toast shown since the last one read here (waits for it); empty when none comes.
+    [[nodiscard]] QString nextToast() {
+        (void)QTest::qWaitFor([this] { return shownToasts.size() > toastsRead; }, 8000);
+        processEvents();
+        return shownToasts.size() > toastsRead ? shownToasts[toastsRead++] : QString();
+    }
     [[nodiscard]] std::vector<LoggedRequest> writes() const {
         std::vector<LoggedRequest> out;
         for (const LoggedRequest &r : backend.requests()) {
@@ -195,6 +206,8 @@ protected:
     QString role;
     int reloads = 0;
     QPointer<CatalogPage> page;
+    std::vector<QString> shownToasts;
+    std::size_t toastsRead = 0;
     std::unique_ptr<DialogScreen> screen;
 };
 
