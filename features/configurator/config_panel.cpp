@@ -291,21 +291,39 @@ int ConfigPanel::heightForWidth(int width) const {
 void ConfigPanel::changeEvent(QEvent *event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LanguageChange && _p) {
-        // The labels are the controls' own: make them again in the new language, later, so that
-        // no control goes away inside an event of its own.
-        QTimer::singleShot(0, this, [this] {
-            for (auto &[field, alive] : _p->live) {
-                *alive = false;
-            }
-            delete layout();
-            for (QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
-                child->hide();
-                child->deleteLater();
-            }
-            build();
-            refresh();
-        });
+        rebuildLater();
     }
+}
+
+void ConfigPanel::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    // Made before it stood under the screen's strings: its labels may be in another language.
+    if (_p && static_cast<int>(StringsX::s(this).lang()) != _builtLang) {
+        rebuildLater();
+    }
+}
+
+void ConfigPanel::rebuildLater() {
+    if (_rebuildPending) {
+        return;
+    }
+    _rebuildPending = true;
+    QTimer::singleShot(0, this, [this] {
+        _rebuildPending = false;
+        if (static_cast<int>(StringsX::s(this).lang()) == _builtLang) {
+            return;
+        }
+        for (auto &[field, alive] : _p->live) {
+            *alive = false;
+        }
+        delete layout();
+        for (QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            child->hide();
+            child->deleteLater();
+        }
+        build();
+        refresh();
+    });
 }
 
 void ConfigPanel::paintEvent(QPaintEvent *) {}
@@ -351,6 +369,7 @@ MmField *ConfigPanel::replaceField(MmField *old, QWidget *slot, QString name, do
 
 void ConfigPanel::build() {
     const S s = StringsX::s(this);
+    _builtLang = static_cast<int>(s.lang());
     _p = std::make_unique<Parts>();
     Parts &p = *_p;
     p.layout = new QVBoxLayout(this);

@@ -83,12 +83,16 @@ public:
 
 protected:
     void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
     struct Parts;
 
     void build();
+    // Makes every control again in the language of the screen, later (never inside an event of
+    // a control of its own).
+    void rebuildLater();
     void refresh();
     void refreshMaterials();
     void refreshSize();
@@ -106,6 +110,8 @@ private:
     Inputs _in;
     Callbacks _cb;
     std::unique_ptr<Parts> _p;
+    int _builtLang = -1;
+    bool _rebuildPending = false;
 };
 
 } // namespace tesmaro

@@ -126,6 +126,10 @@ public:
         setAccessibleName(tooltip);
         setFixedSize(kSize, kSize);
     }
+    void setTip(const QString &tip) {
+        setToolTip(tip);
+        setAccessibleName(tip);
+    }
     void setAction(std::function<void()> action) {
         _active = static_cast<bool>(action);
         setOnClick(std::move(action));
@@ -317,7 +321,8 @@ void ConfiguratorPage::start(Config config) {
     _config = std::move(config);
     const Catalog &cat = *_cat;
     if (cat.systems().empty() || cat.glasses().empty() || cat.colors().empty()) {
-        buildEmpty();
+        // Made when shown, in the language of the screen.
+        _empty = true;
         return;
     }
     // Defaults of a new position, each taken once.
@@ -738,7 +743,8 @@ void ConfiguratorPage::refresh() {
     PositionPricer::ExtraIds ids(_extraIds.begin(), _extraIds.end());
     const PositionPricer pricer(_cat, design, *_system, *_glass, *_colorIn, *_colorOut, _kind, _qty, ids);
     _result.emplace(pricer.result(s));
-    if (!_nameInit) {
+    if (!_nameInit && isVisible()) {
+        // The stored name is compared with the automatic name in the language of the screen.
         _nameInit = true;
         const QString name = _config.name.value_or(QString()).trimmed();
         if (!name.isEmpty() && name != autoName()) {
@@ -747,6 +753,11 @@ void ConfiguratorPage::refresh() {
     }
 
     Bars &b = *_bars;
+    b.close->setTip(s.t(QStringLiteral("Mbyll"), QStringLiteral("Close"), QStringLiteral("Zatvori")));
+    b.undo->setTip(s.undo() + QStringLiteral("  ⌘Z"));
+    b.redo->setTip(s.redo() + QStringLiteral("  ⇧⌘Z"));
+    b.hint->setText(s.t(QStringLiteral("TËRHIQE PËR TA RROTULLUAR"), QStringLiteral("DRAG TO ROTATE"),
+                        QStringLiteral("PREVUCITE ZA ROTACIJU")));
     b.close->setVisible(static_cast<bool>(_config.onClose));
     b.close->setAction(_config.onClose ? std::function<void()>([this] {
         if (_config.onClose) {
@@ -1118,6 +1129,12 @@ void ConfiguratorPage::resizeEvent(QResizeEvent *event) {
 
 void ConfiguratorPage::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
+    if (_empty && layout() == nullptr) {
+        buildEmpty();
+    }
+    if (_history) {
+        refresh();
+    }
     layoutBody();
     if (_history && focusWidget() == nullptr) {
         setFocus(Qt::OtherFocusReason);

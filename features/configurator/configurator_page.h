@@ -153,6 +153,7 @@ private:
     bool _is3d = false;
     bool _wide = true;
     bool _laidOut = false;
+    bool _empty = false;
     std::optional<Quote1> _result;
 
     AnimationController *_draw = nullptr;
