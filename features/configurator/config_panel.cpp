@@ -343,6 +343,7 @@ MmField *ConfigPanel::replaceField(MmField *old, QWidget *slot, QString name, do
             _p->live.erase(found);
         }
         old->hide();
+        old->setObjectName(QString());
         old->deleteLater();
     }
     auto alive = std::make_shared<bool>(true);
@@ -958,6 +959,7 @@ void ConfigPanel::rebuildOpenings() {
     const S s = StringsX::s(this);
     for (OpeningButton *button : p.openings) {
         button->hide();
+        button->setObjectName(QString());
         button->deleteLater();
     }
     p.openings.clear();
