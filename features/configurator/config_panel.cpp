@@ -317,6 +317,10 @@ void ConfigPanel::rebuildLater() {
             *alive = false;
         }
         delete layout();
+        // The old controls go later; their names go now, so that nothing finds them meanwhile.
+        for (QWidget *old : findChildren<QWidget *>()) {
+            old->setObjectName(QString());
+        }
         for (QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
             child->hide();
             child->deleteLater();
@@ -374,6 +378,7 @@ void ConfigPanel::build() {
     _p = std::make_unique<Parts>();
     Parts &p = *_p;
     p.layout = new QVBoxLayout(this);
+    p.layout->setSizeConstraint(QLayout::SetNoConstraint);
     p.layout->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     p.layout->setSpacing(kSectionGap);
     const auto tr = [&s](const char *sq, const char *en, const char *sr) {

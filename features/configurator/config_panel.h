@@ -78,6 +78,9 @@ public:
     // is above 0 and not among them.
     [[nodiscard]] static std::vector<double> extensionItems(double current);
 
+    // Its height is its height for the width given; wrapping texts would otherwise ask for
+    // their one-word-a-line height as a minimum.
+    [[nodiscard]] QSize minimumSizeHint() const override { return {240, 0}; }
     [[nodiscard]] bool hasHeightForWidth() const override { return true; }
     [[nodiscard]] int heightForWidth(int width) const override;
 

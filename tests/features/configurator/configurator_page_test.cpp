@@ -544,5 +544,25 @@ TEST(ConfiguratorPagePresets, GrabsOfEachKind) {
     }
 }
 
+class ConfiguratorPanelGrab : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ConfiguratorPanelGrab, TheWholePanelWithAFieldSelectedAndTheDemoNotice) {
+    const bool dark = GetParam();
+    test::PaletteScope palette(dark ? VColors::darkPalette() : VColors::lightPalette());
+    const Design design = DesignEdits::shutterOn(
+        Design::columns({Opening::tiltTurnLeft, Opening::turnRight}, 1600, 2000), *test::configuratorCatalog());
+    PageScreen s({.extraIds = {"net"}, .initialDesign = design});
+    test::click(test::findByName<QWidget>(s.find(QStringLiteral("adapter")), QStringLiteral("switch")));
+    test::processEvents();
+    EXPECT_TRUE(s.find(QStringLiteral("demoNotice"))->isVisible());
+    // The box took 220 mm of the 2000: under 1900 the window offers no threshold.
+    EXPECT_FALSE(s.find(QStringLiteral("thresholdWindow"))->isVisible());
+    s.driver.finish();
+    test::processEvents();
+    test::saveGrab(s.page->panel(), QStringLiteral("configurator/panel-") + (dark ? QStringLiteral("dark") : QStringLiteral("light")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Palettes, ConfiguratorPanelGrab, ::testing::Values(false, true));
+
 } // namespace
 } // namespace tesmaro
