@@ -123,12 +123,11 @@ void paintPlainPanel(QPainter &painter, const QRectF &box, const VColors &p) {
     painter.drawRect(box.adjusted(inset, inset, -inset, -inset));
 }
 
-// `image` scaled into `box` whole, centred.
+// `image`, already scaled to fit `box`, centred in it on whole pixels (a plain copy).
 void paintContained(QPainter &painter, const QRectF &box, const QImage &image) {
-    const double scale = std::min(box.width() / image.width(), box.height() / image.height());
-    const QSizeF size(image.width() * scale, image.height() * scale);
-    const QRectF target(box.center() - QPointF(size.width() / 2, size.height() / 2), size);
-    painter.drawImage(target, image);
+    const QSizeF size = image.deviceIndependentSize();
+    const QPointF corner = box.center() - QPointF(size.width() / 2, size.height() / 2);
+    painter.drawImage(QPoint(qRound(corner.x()), qRound(corner.y())), image);
 }
 
 } // namespace
@@ -307,7 +306,6 @@ int PanelModelGrid::tileAt(QPointF point) const {
 void PanelModelGrid::paintEvent(QPaintEvent *event) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const VColors p = VThemeX::v();
     _painted = codesIn(event->rect());
     for (const QString &code : std::as_const(_painted)) {
@@ -316,11 +314,10 @@ void PanelModelGrid::paintEvent(QPaintEvent *event) {
         const bool chosen = _model.has_value() && *_model == code;
         const double border = chosen ? 2 : 1;
         const QRectF inside = picture.adjusted(border, border, -border, -border);
-        const QImage image = DoorPanelPreviews::image(code);
+        const QImage image = fitted(code, inside.size());
         if (image.isNull()) {
             paintPlainPanel(painter, inside, p);
         } else {
-            painter.fillRect(inside, p.sunken);
             paintContained(painter, inside, image);
         }
         const QColor frame = chosen ? p.accent : index == _hovered ? p.lineStrong : p.line;
@@ -330,6 +327,26 @@ void PanelModelGrid::paintEvent(QPaintEvent *event) {
         const QRectF caption(picture.left(), picture.bottom() + kCodeGap, picture.width(), VText::numS.lineHeightPx());
         VPaint::text(painter, caption, VText::numS, p.textSecondary, code, Qt::AlignCenter);
     }
+}
+
+QImage PanelModelGrid::fitted(const QString &code, QSizeF box) {
+    const double ratio = devicePixelRatioF();
+    const QSize pixels = (box * ratio).toSize();
+    if (pixels != _fittedFor) {
+        _fitted.clear();
+        _fittedFor = pixels;
+    }
+    if (const auto found = _fitted.constFind(code); found != _fitted.constEnd()) {
+        return *found;
+    }
+    const QImage image = DoorPanelPreviews::image(code);
+    if (image.isNull() || pixels.isEmpty()) {
+        return {};
+    }
+    QImage scaled = image.scaled(pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    scaled.setDevicePixelRatio(ratio);
+    _fitted.insert(code, scaled);
+    return scaled;
 }
 
 void PanelModelGrid::mouseMoveEvent(QMouseEvent *event) {

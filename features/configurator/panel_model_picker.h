@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QCoro/QCoroTask>
+#include <QHash>
+#include <QImage>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -99,10 +101,15 @@ protected:
 
 private:
     [[nodiscard]] double tileWidth(int width) const;
+    // The picture of `code` scaled once to fit `box` at the screen's pixel ratio, so that a paint
+    // only copies pixels; none while it loads or when it failed.
+    [[nodiscard]] QImage fitted(const QString &code, QSizeF box);
 
     QStringList _codes;
     std::optional<QString> _model;
     QStringList _painted;
+    QHash<QString, QImage> _fitted;
+    QSize _fittedFor;
     int _hovered = -1;
     int _pressed = -1;
 };

@@ -70,7 +70,8 @@ QSize PriceBreakdown::sizeHint() const { return {320, static_cast<int>(_rows.siz
 void PriceBreakdown::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     const VColors p = VThemeX::v();
-    const double w = width();
+    // Room at the right for the scroll bar that floats over a long table.
+    const double w = width() - kScrollRoom;
     for (std::size_t i = 0; i < _rows.size(); ++i) {
         const double top = static_cast<double>(i) * kRowHeight;
         if (i > 0) {

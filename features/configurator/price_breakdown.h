@@ -28,6 +28,7 @@ public:
     static constexpr int kFigureWidth = 92;
     static constexpr int kValueWidth = 96;
     static constexpr int kGap = 8;
+    static constexpr int kScrollRoom = 10;
 
     PriceBreakdown(const Quote1 &result, int tab, QWidget *parent = nullptr);
 

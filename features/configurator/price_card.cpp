@@ -24,6 +24,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <variant>
 
@@ -198,7 +199,10 @@ private:
 
 PriceCard::PriceCard(Config config, QWidget *parent) : QWidget(parent), _config(std::move(config)) {
     setObjectName(QStringLiteral("priceCard"));
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // As tall as its lines need at the width it is given: the piece line wraps beside the stepper.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     _motion = new AnimationController(
         {.durationMs = kBlockMs, .curve = Curve::standard(), .value = _config.breakdownOpen ? 1.0 : 0.0}, this);
 
@@ -268,6 +272,11 @@ std::optional<double> PriceCard::margin(const Config &config) {
         return std::nullopt;
     }
     return (unit - *config.result.cost) / unit;
+}
+
+bool PriceCard::isBlocked(const Quote1 &result) {
+    return std::any_of(result.warnings.begin(), result.warnings.end(),
+                       [](const std::string &code) { return code.rfind("norm", 0) != 0; });
 }
 
 void PriceCard::setConfig(Config config) {

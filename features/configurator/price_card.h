@@ -57,6 +57,9 @@ public:
     [[nodiscard]] static double unitPrice(const Config &config);
     // (unit − cost) / unit; none without a cost or at a unit price of 0.
     [[nodiscard]] static std::optional<double> margin(const Config &config);
+    // Whether a result keeps the position from being added: any problem code but a norm's
+    // (a norm formula that failed leaves the price usable).
+    [[nodiscard]] static bool isBlocked(const Quote1 &result);
 
     // Opens the price dialog (what a tap on the price does) and reports its answer.
     QCoro::Task<> editPrice();
