@@ -15,7 +15,10 @@ inline CatalogArticle configuratorArticle(std::string id, std::string code, std:
                           .kind = std::move(kind), .unit = std::move(unit), .sellPrice = sell, .costPrice = sell / 2};
 }
 
-inline std::shared_ptr<const Catalog> configuratorCatalog(bool demo = false, bool withShutter = true) {
+// `badNorm`: the sill has a quantity formula of the first system that cannot be evaluated.
+// `bare`: no colours at all.
+inline std::shared_ptr<const Catalog> configuratorCatalog(bool demo = false, bool withShutter = true,
+                                                          bool badNorm = false, bool bare = false) {
     Catalog::Contents c;
     c.systemsRaw.push_back(CatalogSystem{.uf = 1.3, .id = "sys-70", .name = "PVC 70"});
     c.systemsRaw.push_back(CatalogSystem{.uf = 1.6, .id = "sys-al", .name = "Alu 65"});
@@ -31,8 +34,13 @@ inline std::shared_ptr<const Catalog> configuratorCatalog(bool demo = false, boo
     c.glasses.emplace_back(false, 2.8, "g-float", "4/16/4 Float", 20, 12, 0.3);
     c.glasses.emplace_back(false, 1.1, "g-lowe", "4/16/4 Low-E", 30, 18, 0.3);
     c.glasses.emplace_back(true, 1.0, "g-matt", "4 MATT / 16 / 4 Low-E", 36, 20, 0.3);
-    c.colors.emplace_back("c-white", "White", 0);
-    c.colors.emplace_back("c-anth", "Anthracite", 18);
+    if (!bare) {
+        c.colors.emplace_back("c-white", "White", 0);
+        c.colors.emplace_back("c-anth", "Anthracite", 18);
+    }
+    if (badNorm) {
+        c.norms.push_back(CatalogNorm{.id = "n-bad", .articleId = "sill", .qtyFormula = "W * (", .systemId = "sys-70"});
+    }
     c.colorHex["c-white"] = 0xFFFFFFFFu;
     c.colorHex["c-anth"] = 0xFF383E42u;
     c.isDemo = demo;

@@ -564,5 +564,59 @@ TEST_P(ConfiguratorPanelGrab, TheWholePanelWithAFieldSelectedAndTheDemoNotice) {
 
 INSTANTIATE_TEST_SUITE_P(Palettes, ConfiguratorPanelGrab, ::testing::Values(false, true));
 
+TEST(ConfiguratorPage, ANormThatFailsIsShownButDoesNotBlock) {
+    PageScreen s({.onSave = [](ConfiguredItem) {}}, {1280, 820}, test::configuratorCatalog(false, true, true));
+    ASSERT_TRUE(s.page->result().has_value());
+    ASSERT_FALSE(s.page->result()->warnings.empty());
+    EXPECT_EQ(s.page->result()->warnings.front().rfind("norm", 0), 0u);
+    EXPECT_TRUE(s.find(QStringLiteral("problems"))->isVisible());
+    EXPECT_FALSE(s.page->blocked());
+    EXPECT_TRUE(s.page->priceCard()->addButton()->enabled());
+}
+
+TEST(ConfiguratorPage, ACatalogueWithoutColoursShowsAnEmptyStateThatCloses) {
+    int closed = 0;
+    PageScreen s({.onClose = [&closed] { ++closed; }}, {1280, 820}, test::configuratorCatalog(false, true, false, true));
+    EXPECT_FALSE(s.page->ready());
+    ASSERT_NE(s.find(QStringLiteral("emptyCatalog")), nullptr);
+    s.grab(QStringLiteral("empty-catalogue"));
+    test::click(s.find(QStringLiteral("close")));
+    EXPECT_EQ(closed, 1);
+}
+
+TEST(ConfiguratorCanvas, ATapOnAShutterOnItsOwnOpensNoMenu) {
+    PageScreen s({.kind = "shutter"});
+    s.page->preset("shutter");
+    test::processEvents();
+    s.tapCanvas(s.page->canvas()->drawingArea().center());
+    EXPECT_EQ(s.page->selected(), "A1");
+    EXPECT_EQ(s.screen.layers(), 0);
+    EXPECT_EQ(s.page->undoCount(), 1u);
+}
+
+TEST(ConfiguratorCanvas, AClearedInputKeepsTheValueTypedBefore) {
+    PageScreen s({});
+    s.tapCanvas(*s.dimPoint(true, false));
+    auto *input = test::findByName<DimensionInput>(s.screen.top(), QStringLiteral("dimensionInput"));
+    ASSERT_NE(input, nullptr);
+    QLineEdit *edit = input->input()->lineEdit();
+    edit->setFocus();
+    edit->selectAll();
+    test::typeText(edit, QStringLiteral("1234567"));
+    EXPECT_EQ(edit->text(), QStringLiteral("123456"));  // six digits at most
+    edit->selectAll();
+    test::typeText(edit, QStringLiteral("1500"));
+    edit->selectAll();
+    test::pressKey(edit, Qt::Key_Backspace);
+    test::click(test::findByName(s.screen.top(), QStringLiteral("dimensionSave")));
+    test::processEvents();
+    EXPECT_EQ(s.page->design().totalHeight(), 1500);
+    // Cancel changes nothing.
+    s.tapCanvas(*s.dimPoint(true, false));
+    test::click(test::findByName(s.screen.top(), QStringLiteral("dimensionCancel")));
+    test::processEvents();
+    EXPECT_EQ(s.page->undoCount(), 1u);
+}
+
 } // namespace
 } // namespace tesmaro
