@@ -618,5 +618,33 @@ TEST(ConfiguratorCanvas, AClearedInputKeepsTheValueTypedBefore) {
     EXPECT_EQ(s.page->undoCount(), 1u);
 }
 
+// Types `text` into the dimension dialog opened by a tap at `at` and presses Enter.
+void pageDimension(PageScreen &s, QPoint at, const QString &text) {
+    s.tapCanvas(at);
+    auto *input = test::findByName<DimensionInput>(s.screen.top(), QStringLiteral("dimensionInput"));
+    ASSERT_NE(input, nullptr);
+    QLineEdit *edit = input->input()->lineEdit();
+    edit->setFocus();
+    edit->selectAll();
+    test::typeText(edit, text);
+    test::pressKey(edit, Qt::Key_Return);
+    QTest::qWait(20);
+    test::processEvents();
+    EXPECT_EQ(s.screen.layers(), 0);
+}
+
+TEST(ConfiguratorCanvas, AnOverallWidthUnderThreeHundredMillimetresOfFrameIsIgnored) {
+    PageScreen s({.initialDesign = Design::single(1000, 1200).copyWith({.extLeft = 30, .extRight = 30})});
+    const auto overall = s.dimPoint(true, true);
+    ASSERT_TRUE(overall.has_value());
+    pageDimension(s, *overall, QStringLiteral("359"));
+    EXPECT_EQ(s.page->design().width(), 1000);
+    EXPECT_EQ(s.page->undoCount(), 0u);
+    EXPECT_EQ(s.screen.toast(), QString());
+    pageDimension(s, *s.dimPoint(true, true), QStringLiteral("360"));
+    EXPECT_EQ(s.page->design().width(), 300);
+    EXPECT_EQ(s.page->undoCount(), 1u);
+}
+
 } // namespace
 } // namespace tesmaro
