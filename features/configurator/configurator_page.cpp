@@ -741,8 +741,11 @@ void ConfiguratorPage::refresh() {
     const S s = StringsX::s(this);
     const Design &design = _history->design();
     PositionPricer::ExtraIds ids(_extraIds.begin(), _extraIds.end());
-    const PositionPricer pricer(_cat, design, *_system, *_glass, *_colorIn, *_colorOut, _kind, _qty, ids);
-    _result.emplace(pricer.result(s));
+    const auto pricer = std::make_shared<const PositionPricer>(_cat, design, *_system, *_glass, *_colorIn, *_colorOut,
+                                                               _kind, _qty, ids);
+    _result.emplace(pricer->result(s));
+    // One construction for the canvas and the 3-D view until the next change, not one per move.
+    _construction = std::make_shared<const Construction>(_result->construction);
     if (!_nameInit && isVisible()) {
         // The stored name is compared with the automatic name in the language of the screen.
         _nameInit = true;
@@ -774,10 +777,7 @@ void ConfiguratorPage::refresh() {
     b.problems->setVisible(!problems.isEmpty());
     b.problems->setText(problems.join(QStringLiteral("  ·  ")));
 
-    auto extraQty = [catalog = _cat, design, system = *_system, glass = *_glass, colorIn = *_colorIn, colorOut = *_colorOut,
-                     kind = _kind, qty = _qty, ids](const CatalogArticle &article) {
-        return PositionPricer(catalog, design, system, glass, colorIn, colorOut, kind, qty, ids).extraQty(article);
-    };
+    auto extraQty = [pricer](const CatalogArticle &article) { return pricer->extraQty(article); };
     _panel->setInputs({.catalog = _cat,
                        .design = design,
                        .selected = _history->selected(),
@@ -828,7 +828,7 @@ void ConfiguratorPage::refreshStage() {
     }
     Bars &b = *_bars;
     const Design &design = _history->design();
-    auto construction = std::make_shared<const Construction>(_result->construction);
+    const auto &construction = _construction;
     const PaneLooks looks = paneLooks(*construction, *_cat, _glass->id);
     std::optional<QColor> shutterColor;
     if (design.shutter()) {

@@ -155,6 +155,7 @@ private:
     bool _laidOut = false;
     bool _empty = false;
     std::optional<Quote1> _result;
+    std::shared_ptr<const Construction> _construction;
 
     AnimationController *_draw = nullptr;
     Window3DOpenController *_openCtl = nullptr;
