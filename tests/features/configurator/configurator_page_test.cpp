@@ -36,8 +36,8 @@ namespace {
 
 // A page on a screen of the program: the navigator under it, so that menus, dialogs and toasts
 // open as they do in the program.
-struct PageScreen {
-    explicit PageScreen(ConfiguratorPage::Config config, QSize size = {1280, 820},
+struct ConfiguratorScreen {
+    explicit ConfiguratorScreen(ConfiguratorPage::Config config, QSize size = {1280, 820},
                         std::shared_ptr<const Catalog> catalog = test::configuratorCatalog(true))
         : page(new ConfiguratorPage(std::move(config), std::move(catalog))), screen(Lang::en, size, page) {
         test::processEvents();
@@ -135,7 +135,7 @@ Opening pageOpening(const Design &design, const std::string &leafId) {
 }
 
 TEST(ConfiguratorPage, OpensOnTheTwoSashWindowWithTheLastFieldSelected) {
-    PageScreen s({});
+    ConfiguratorScreen s({});
     EXPECT_EQ(s.page->design().width(), 1300);
     EXPECT_EQ(s.page->design().height(), 1400);
     EXPECT_EQ(s.page->design().leaves().size(), 2u);
@@ -151,7 +151,7 @@ TEST(ConfiguratorPage, OpensOnTheTwoSashWindowWithTheLastFieldSelected) {
 
 
 // Picks row `index` of the drop-down named `name` of the side panel.
-void pagePick(PageScreen &s, const QString &name, int index) {
+void pagePick(ConfiguratorScreen &s, const QString &name, int index) {
     QWidget *select = s.find(name);
     ASSERT_NE(select, nullptr) << name.toStdString();
     test::click(select);
@@ -163,7 +163,7 @@ void pagePick(PageScreen &s, const QString &name, int index) {
 }
 
 // Types `text` into the number field named `name` and presses Enter.
-void pageType(PageScreen &s, const QString &name, const QString &text, bool enter = true) {
+void pageType(ConfiguratorScreen &s, const QString &name, const QString &text, bool enter = true) {
     auto *field = test::findByName<MmField>(s.page, name);
     ASSERT_NE(field, nullptr) << name.toStdString();
     field->editor()->setFocus();
@@ -175,13 +175,13 @@ void pageType(PageScreen &s, const QString &name, const QString &text, bool ente
     test::processEvents();
 }
 
-double pageFieldValue(PageScreen &s, const QString &name) {
+double pageFieldValue(ConfiguratorScreen &s, const QString &name) {
     auto *field = test::findByName<MmField>(s.page, name);
     return field != nullptr ? field->value() : -1;
 }
 
 TEST(ConfiguratorPage, StoredShutterArticlesBecomeTheShutterAndOnlyAddOnsStayChosen) {
-    PageScreen s({.extraIds = {"rol", "mot", "net", "gone"}});
+    ConfiguratorScreen s({.extraIds = {"rol", "mot", "net", "gone"}});
     ASSERT_TRUE(s.page->design().shutter().has_value());
     EXPECT_EQ(s.page->design().shutter()->articleId(), "rol");
     EXPECT_EQ(s.page->design().shutter()->box(), 220);
@@ -190,7 +190,7 @@ TEST(ConfiguratorPage, StoredShutterArticlesBecomeTheShutterAndOnlyAddOnsStayCho
 }
 
 TEST(ConfiguratorPage, HundredAndOneOpeningTapsKeepAHundredStepsAndTheSameOpeningCountsTwice) {
-    PageScreen s({});
+    ConfiguratorScreen s({});
     QWidget *tilt = s.find(QStringLiteral("opening-tilt"));
     ASSERT_NE(tilt, nullptr);
     test::click(tilt);
@@ -208,7 +208,7 @@ TEST(ConfiguratorPage, HundredAndOneOpeningTapsKeepAHundredStepsAndTheSameOpenin
 }
 
 TEST(ConfiguratorPage, UndoAfterAPresetKeepsTheKindAndRedoFollows) {
-    PageScreen s({});
+    ConfiguratorScreen s({});
     test::click(s.page->panel()->findChild<KindPicker *>()->chip(QStringLiteral("door")));
     test::processEvents();
     EXPECT_EQ(s.page->kind(), "door");
@@ -240,7 +240,7 @@ TEST(ConfiguratorPage, UndoAfterAPresetKeepsTheKindAndRedoFollows) {
 }
 
 TEST(ConfiguratorPage, UndoKeysLeaveTheDesignAloneWhileATextInputHasTheFocus) {
-    PageScreen s({});
+    ConfiguratorScreen s({});
     test::click(s.find(QStringLiteral("opening-fixed")));
     ASSERT_EQ(s.page->undoCount(), 1u);
     auto *width = test::findByName<MmField>(s.page, QStringLiteral("width"));
@@ -252,7 +252,7 @@ TEST(ConfiguratorPage, UndoKeysLeaveTheDesignAloneWhileATextInputHasTheFocus) {
 }
 
 TEST(ConfiguratorPage, ShutterOnAndOffKeepsTheOuterHeight) {
-    PageScreen s({});
+    ConfiguratorScreen s({});
     test::click(test::findByName<QWidget>(s.find(QStringLiteral("shutterSwitch")), QStringLiteral("switch")));
     test::processEvents();
     ASSERT_TRUE(s.page->design().shutter().has_value());
@@ -268,7 +268,7 @@ TEST(ConfiguratorPage, ShutterOnAndOffKeepsTheOuterHeight) {
 }
 
 TEST(ConfiguratorPage, ALowWindowGrowsByTheBox) {
-    PageScreen s({.initialDesign = Design::single(800, 450)});
+    ConfiguratorScreen s({.initialDesign = Design::single(800, 450)});
     test::click(test::findByName<QWidget>(s.find(QStringLiteral("shutterSwitch")), QStringLiteral("switch")));
     test::processEvents();
     EXPECT_EQ(s.page->design().height(), 450);
@@ -276,7 +276,7 @@ TEST(ConfiguratorPage, ALowWindowGrowsByTheBox) {
 }
 
 TEST(ConfiguratorPage, AnExtensionOnTheLeftIsPaidByTheFrameAndNoted) {
-    PageScreen s({});
+    ConfiguratorScreen s({});
     pagePick(s, QStringLiteral("extLeft"), 3);
     EXPECT_EQ(s.page->design().extLeft(), 50);
     EXPECT_EQ(s.page->design().width(), 1250);
@@ -287,7 +287,7 @@ TEST(ConfiguratorPage, AnExtensionOnTheLeftIsPaidByTheFrameAndNoted) {
 }
 
 TEST(ConfiguratorPage, AStoredExtensionOutsideTheListIsItsOwnLastItem) {
-    PageScreen s({.initialDesign = Design::single(1000, 1200).copyWith({.extBottom = 25})});
+    ConfiguratorScreen s({.initialDesign = Design::single(1000, 1200).copyWith({.extBottom = 25})});
     auto *select = test::findByName<PanelSelectBase>(s.page, QStringLiteral("extBottom"));
     ASSERT_NE(select, nullptr);
     ASSERT_EQ(select->drawnItems().size(), 7u);
@@ -297,7 +297,7 @@ TEST(ConfiguratorPage, AStoredExtensionOutsideTheListIsItsOwnLastItem) {
 }
 
 TEST(ConfiguratorPage, TheKindDecidesTheSections) {
-    PageScreen shutter({.kind = "shutter"});
+    ConfiguratorScreen shutter({.kind = "shutter"});
     shutter.page->preset("shutter");
     test::processEvents();
     EXPECT_FALSE(shutter.find(QStringLiteral("shutterSwitch"))->isVisible());
@@ -316,17 +316,17 @@ TEST(ConfiguratorPage, TheKindDecidesTheSections) {
     EXPECT_FALSE(shutter.find(QStringLiteral("extLeft"))->isVisible());
 
     const Design shuttered = Design::single(1000, 2150).copyWith({.shutter = DesignEdits::defaultShutter("rol")});
-    PageScreen door({.initialDesign = shuttered, .kind = "door"});
+    ConfiguratorScreen door({.initialDesign = shuttered, .kind = "door"});
     EXPECT_FALSE(door.find(QStringLiteral("shutterInfo"))->isVisible());
     EXPECT_FALSE(door.find(QStringLiteral("shutterSwitch"))->isVisible());
 }
 
 TEST(ConfiguratorPage, ThresholdSwitchForTallWindowsAndToolsWithoutASelection) {
-    PageScreen tall({.initialDesign = Design::single(1000, 2000)});
+    ConfiguratorScreen tall({.initialDesign = Design::single(1000, 2000)});
     EXPECT_TRUE(tall.find(QStringLiteral("thresholdWindow"))->isVisible());
-    PageScreen lower({.initialDesign = Design::single(1000, 1800)});
+    ConfiguratorScreen lower({.initialDesign = Design::single(1000, 1800)});
     EXPECT_FALSE(lower.find(QStringLiteral("thresholdWindow"))->isVisible());
-    PageScreen withThreshold({.initialDesign = Design::single(1000, 1800).copyWith({.threshold = true})});
+    ConfiguratorScreen withThreshold({.initialDesign = Design::single(1000, 1800).copyWith({.threshold = true})});
     EXPECT_TRUE(withThreshold.find(QStringLiteral("thresholdWindow"))->isVisible());
     // A root leaf has no parent: the merge tool is dimmed, the top light works.
     auto *merge = test::findByName<VAbstractButton>(lower.page, QStringLiteral("tool-merge"));
@@ -337,7 +337,7 @@ TEST(ConfiguratorPage, ThresholdSwitchForTallWindowsAndToolsWithoutASelection) {
 }
 
 TEST(ConfiguratorPage, TheAdapterSwitchNeedsTwoOpeningColumns) {
-    PageScreen s({});
+    ConfiguratorScreen s({});
     EXPECT_TRUE(s.find(QStringLiteral("adapter"))->isVisible());
     test::click(test::findByName<QWidget>(s.find(QStringLiteral("adapter")), QStringLiteral("switch")));
     EXPECT_EQ(s.page->design().adapters().size(), 1u);
@@ -347,7 +347,7 @@ TEST(ConfiguratorPage, TheAdapterSwitchNeedsTwoOpeningColumns) {
 }
 
 TEST(ConfiguratorPage, AValueTypedAndLeftByAClickElsewhereIsKept) {
-    PageScreen s({});
+    ConfiguratorScreen s({});
     pageType(s, QStringLiteral("width"), QStringLiteral("1500"), false);
     // The click on another control commits the typed width first, then acts.
     test::click(s.find(QStringLiteral("opening-fixed")));
@@ -362,18 +362,18 @@ TEST(ConfiguratorPage, AValueTypedAndLeftByAClickElsewhereIsKept) {
     EXPECT_EQ(s.page->selected(), "A1");
 }
 
-struct BreakpointCase {
+struct PageBreakpointCase {
     int width;
     int height;
     bool wide;
     int stage; // the stage's height in the single list; 0: any
 };
 
-class ConfiguratorPageLayout : public ::testing::TestWithParam<BreakpointCase> {};
+class ConfiguratorPageLayout : public ::testing::TestWithParam<PageBreakpointCase> {};
 
 TEST_P(ConfiguratorPageLayout, ColumnsFromNineHundredEighty) {
     const auto &c = GetParam();
-    PageScreen s({}, QSize(c.width, c.height));
+    ConfiguratorScreen s({}, QSize(c.width, c.height));
     EXPECT_EQ(s.page->wide(), c.wide);
     EXPECT_EQ(s.find(QStringLiteral("sideColumn"))->isVisible(), c.wide);
     if (c.stage > 0) {
@@ -385,11 +385,11 @@ TEST_P(ConfiguratorPageLayout, ColumnsFromNineHundredEighty) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, ConfiguratorPageLayout,
-                         ::testing::Values(BreakpointCase{979, 820, false, 394}, BreakpointCase{980, 820, true, 0},
-                                           BreakpointCase{700, 700, false, 360}));
+                         ::testing::Values(PageBreakpointCase{979, 820, false, 394}, PageBreakpointCase{980, 820, true, 0},
+                                           PageBreakpointCase{700, 700, false, 360}));
 
 TEST(ConfiguratorPage, ThreeDimensionsWithTheSashButton) {
-    PageScreen s({});
+    ConfiguratorScreen s({});
     auto *mode = s.find(QStringLiteral("mode"));
     QWidget *threeD = mode->childAt(QPoint(mode->width() * 3 / 4, mode->height() / 2));
     ASSERT_NE(threeD, nullptr);
@@ -415,7 +415,7 @@ TEST(ConfiguratorPage, ThreeDimensionsWithTheSashButton) {
 
 TEST(ConfiguratorPage, ProblemsBarAndABlockedAdd) {
     std::vector<ConfiguredItem> saved;
-    PageScreen s({.onSave = [&saved](ConfiguredItem item) { saved.push_back(std::move(item)); },
+    ConfiguratorScreen s({.onSave = [&saved](ConfiguredItem item) { saved.push_back(std::move(item)); },
                   .initialDesign = Design::columns({Opening::fixed, Opening::fixed}, 6200, 1400)});
     auto *bar = s.find(QStringLiteral("problems"));
     EXPECT_TRUE(bar->isVisible());
@@ -436,9 +436,9 @@ TEST(ConfiguratorPage, ProblemsBarAndABlockedAdd) {
 }
 
 TEST(ConfiguratorPage, ANameEqualToTheAutomaticOneStaysAutomatic) {
-    PageScreen automatic({.name = QStringLiteral("Window · 2 fields"), .onSave = [](ConfiguredItem) {}});
+    ConfiguratorScreen automatic({.name = QStringLiteral("Window · 2 fields"), .onSave = [](ConfiguredItem) {}});
     EXPECT_FALSE(automatic.page->customName().has_value());
-    PageScreen own({.name = QStringLiteral("  Kitchen  "), .onSave = [](ConfiguredItem) {}});
+    ConfiguratorScreen own({.name = QStringLiteral("  Kitchen  "), .onSave = [](ConfiguredItem) {}});
     EXPECT_EQ(own.page->customName(), QStringLiteral("Kitchen"));
     test::click(own.find(QStringLiteral("title")));
     test::processEvents();
@@ -450,7 +450,7 @@ TEST(ConfiguratorPage, ANameEqualToTheAutomaticOneStaysAutomatic) {
 }
 
 TEST(ConfiguratorCanvas, ATapSelectsTheFieldAndOpensItsMenu) {
-    PageScreen s({});
+    ConfiguratorScreen s({});
     s.tapCanvas(s.fieldPoint("A1"));
     EXPECT_EQ(s.page->selected(), "A1");
     ASSERT_NE(s.screen.top(), nullptr);
@@ -465,7 +465,7 @@ TEST(ConfiguratorCanvas, ATapSelectsTheFieldAndOpensItsMenu) {
 }
 
 TEST(ConfiguratorCanvas, ATooSmallSplitIsRefusedWithAToast) {
-    PageScreen s({.initialDesign = Design::columns({Opening::fixed, Opening::fixed}, 998, 1400)});
+    ConfiguratorScreen s({.initialDesign = Design::columns({Opening::fixed, Opening::fixed}, 998, 1400)});
     s.tapCanvas(s.fieldPoint("A1"));
     s.chooseMenu(QStringLiteral("cols"));
     EXPECT_EQ(s.page->design().leaves().size(), 2u);
@@ -474,7 +474,7 @@ TEST(ConfiguratorCanvas, ATooSmallSplitIsRefusedWithAToast) {
 }
 
 TEST(ConfiguratorCanvas, AMenuWhoseDesignChangedWhileOpenDropsItsEdit) {
-    PageScreen s({});
+    ConfiguratorScreen s({});
     test::click(s.find(QStringLiteral("opening-fixed")));
     s.tapCanvas(s.fieldPoint("A1"));
     ASSERT_NE(s.screen.top(), nullptr);
@@ -487,7 +487,7 @@ TEST(ConfiguratorCanvas, AMenuWhoseDesignChangedWhileOpenDropsItsEdit) {
 }
 
 TEST(ConfiguratorCanvas, TheDividerMenuSelectsTheFieldBeforeItAndSetsTheAdapter) {
-    PageScreen s({});
+    ConfiguratorScreen s({});
     const auto at = s.dividerPoint();
     ASSERT_TRUE(at.has_value());
     s.tapCanvas(*at);
@@ -505,7 +505,7 @@ TEST(ConfiguratorCanvas, TheDividerMenuSelectsTheFieldBeforeItAndSetsTheAdapter)
 }
 
 TEST(ConfiguratorCanvas, TheDimensionDialogResizesAndRefusesATooLargePart) {
-    PageScreen s({});
+    ConfiguratorScreen s({});
     const auto overall = s.dimPoint(true, true);
     ASSERT_TRUE(overall.has_value());
     s.tapCanvas(*overall);
@@ -535,7 +535,7 @@ TEST(ConfiguratorCanvas, TheDimensionDialogResizesAndRefusesATooLargePart) {
 
 TEST(ConfiguratorPagePresets, GrabsOfEachKind) {
     for (const char *kind : {"window", "door", "sliding", "fixed", "balcony_door"}) {
-        PageScreen s({});
+        ConfiguratorScreen s({});
         s.page->preset(kind);
         test::processEvents();
         EXPECT_EQ(s.page->kind(), kind);
@@ -551,7 +551,7 @@ TEST_P(ConfiguratorPanelGrab, TheWholePanelWithAFieldSelectedAndTheDemoNotice) {
     test::PaletteScope palette(dark ? VColors::darkPalette() : VColors::lightPalette());
     const Design design = DesignEdits::shutterOn(
         Design::columns({Opening::tiltTurnLeft, Opening::turnRight}, 1600, 2000), *test::configuratorCatalog());
-    PageScreen s({.extraIds = {"net"}, .initialDesign = design});
+    ConfiguratorScreen s({.extraIds = {"net"}, .initialDesign = design});
     test::click(test::findByName<QWidget>(s.find(QStringLiteral("adapter")), QStringLiteral("switch")));
     test::processEvents();
     EXPECT_TRUE(s.find(QStringLiteral("demoNotice"))->isVisible());
@@ -565,7 +565,7 @@ TEST_P(ConfiguratorPanelGrab, TheWholePanelWithAFieldSelectedAndTheDemoNotice) {
 INSTANTIATE_TEST_SUITE_P(Palettes, ConfiguratorPanelGrab, ::testing::Values(false, true));
 
 TEST(ConfiguratorPage, ANormThatFailsIsShownButDoesNotBlock) {
-    PageScreen s({.onSave = [](ConfiguredItem) {}}, {1280, 820}, test::configuratorCatalog(false, true, true));
+    ConfiguratorScreen s({.onSave = [](ConfiguredItem) {}}, {1280, 820}, test::configuratorCatalog(false, true, true));
     ASSERT_TRUE(s.page->result().has_value());
     ASSERT_FALSE(s.page->result()->warnings.empty());
     EXPECT_EQ(s.page->result()->warnings.front().rfind("norm", 0), 0u);
@@ -576,7 +576,7 @@ TEST(ConfiguratorPage, ANormThatFailsIsShownButDoesNotBlock) {
 
 TEST(ConfiguratorPage, ACatalogueWithoutColoursShowsAnEmptyStateThatCloses) {
     int closed = 0;
-    PageScreen s({.onClose = [&closed] { ++closed; }}, {1280, 820}, test::configuratorCatalog(false, true, false, true));
+    ConfiguratorScreen s({.onClose = [&closed] { ++closed; }}, {1280, 820}, test::configuratorCatalog(false, true, false, true));
     EXPECT_FALSE(s.page->ready());
     ASSERT_NE(s.find(QStringLiteral("emptyCatalog")), nullptr);
     s.grab(QStringLiteral("empty-catalogue"));
@@ -585,7 +585,7 @@ TEST(ConfiguratorPage, ACatalogueWithoutColoursShowsAnEmptyStateThatCloses) {
 }
 
 TEST(ConfiguratorCanvas, ATapOnAShutterOnItsOwnOpensNoMenu) {
-    PageScreen s({.kind = "shutter"});
+    ConfiguratorScreen s({.kind = "shutter"});
     s.page->preset("shutter");
     test::processEvents();
     s.tapCanvas(s.page->canvas()->drawingArea().center());
@@ -595,7 +595,7 @@ TEST(ConfiguratorCanvas, ATapOnAShutterOnItsOwnOpensNoMenu) {
 }
 
 TEST(ConfiguratorCanvas, AClearedInputKeepsTheValueTypedBefore) {
-    PageScreen s({});
+    ConfiguratorScreen s({});
     s.tapCanvas(*s.dimPoint(true, false));
     auto *input = test::findByName<DimensionInput>(s.screen.top(), QStringLiteral("dimensionInput"));
     ASSERT_NE(input, nullptr);
@@ -619,7 +619,7 @@ TEST(ConfiguratorCanvas, AClearedInputKeepsTheValueTypedBefore) {
 }
 
 // Types `text` into the dimension dialog opened by a tap at `at` and presses Enter.
-void pageDimension(PageScreen &s, QPoint at, const QString &text) {
+void pageDimension(ConfiguratorScreen &s, QPoint at, const QString &text) {
     s.tapCanvas(at);
     auto *input = test::findByName<DimensionInput>(s.screen.top(), QStringLiteral("dimensionInput"));
     ASSERT_NE(input, nullptr);
@@ -634,7 +634,7 @@ void pageDimension(PageScreen &s, QPoint at, const QString &text) {
 }
 
 TEST(ConfiguratorCanvas, AnOverallWidthUnderThreeHundredMillimetresOfFrameIsIgnored) {
-    PageScreen s({.initialDesign = Design::single(1000, 1200).copyWith({.extLeft = 30, .extRight = 30})});
+    ConfiguratorScreen s({.initialDesign = Design::single(1000, 1200).copyWith({.extLeft = 30, .extRight = 30})});
     const auto overall = s.dimPoint(true, true);
     ASSERT_TRUE(overall.has_value());
     pageDimension(s, *overall, QStringLiteral("359"));

@@ -102,13 +102,13 @@ TEST(DesignEditsPresets, EachKindHasItsDesign) {
     EXPECT_FALSE(DesignEdits::preset("shutter", *bare).shutter()->articleId().has_value());
 }
 
-struct ShutterCase {
+struct EditsShutterCase {
     double height;
     double frameAfter;
     double outerAfter;
 };
 
-class DesignEditsShutter : public ::testing::TestWithParam<ShutterCase> {};
+class DesignEditsShutter : public ::testing::TestWithParam<EditsShutterCase> {};
 
 TEST_P(DesignEditsShutter, OnTakesTheBoxFromTheFrameWhileItCanAndOffGivesItBack) {
     const auto &c = GetParam();
@@ -125,8 +125,8 @@ TEST_P(DesignEditsShutter, OnTakesTheBoxFromTheFrameWhileItCanAndOffGivesItBack)
 }
 
 INSTANTIATE_TEST_SUITE_P(Heights, DesignEditsShutter,
-                         ::testing::Values(ShutterCase{1500, 1280, 1500}, ShutterCase{450, 450, 670},
-                                           ShutterCase{520, 300, 520}));
+                         ::testing::Values(EditsShutterCase{1500, 1280, 1500}, EditsShutterCase{450, 450, 670},
+                                           EditsShutterCase{520, 300, 520}));
 
 TEST(DesignEditsSidePanel, AnExtensionIsPaidByTheFrameAndRefusedUnder300) {
     const Design window = editsWindow(1300, 1400);
