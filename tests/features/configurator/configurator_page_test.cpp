@@ -646,5 +646,38 @@ TEST(ConfiguratorCanvas, AnOverallWidthUnderThreeHundredMillimetresOfFrameIsIgno
     EXPECT_EQ(s.page->undoCount(), 1u);
 }
 
+TEST(ConfiguratorCanvas, AStaleDimensionDialogDropsItsValue) {
+    ConfiguratorScreen s({});
+    test::click(s.find(QStringLiteral("opening-fixed")));
+    s.tapCanvas(*s.dimPoint(true, true));
+    auto *input = test::findByName<DimensionInput>(s.screen.top(), QStringLiteral("dimensionInput"));
+    ASSERT_NE(input, nullptr);
+    input->input()->lineEdit()->selectAll();
+    test::typeText(input->input()->lineEdit(), QStringLiteral("1600"));
+    s.page->undo();
+    test::click(test::findByName(s.screen.top(), QStringLiteral("dimensionSave")));
+    test::processEvents();
+    EXPECT_EQ(s.page->design().width(), 1300);
+    EXPECT_EQ(pageOpening(s.page->design(), "A2"), Opening::tiltTurnRight);
+    EXPECT_EQ(s.page->redoCount(), 1u);
+}
+
+TEST(ConfiguratorCanvas, ThePointerMarksTheFieldOrTheDimensionUnderIt) {
+    ConfiguratorScreen s({});
+    ConfiguratorCanvas *canvas = s.page->canvas();
+    QTest::mouseMove(canvas, s.fieldPoint("A1"));
+    test::processEvents();
+    EXPECT_EQ(s.page->hoverId(), "A1");
+    EXPECT_EQ(canvas->inputs().hover, "A1");
+    EXPECT_EQ(canvas->cursor().shape(), Qt::PointingHandCursor);
+    QTest::mouseMove(canvas, *s.dimPoint(false, true));
+    test::processEvents();
+    EXPECT_EQ(s.page->hoverId(), std::string(ConfiguratorCanvas::kDimHover));
+    QTest::mouseMove(canvas, QPoint(canvas->width() - 30, 30));
+    test::processEvents();
+    EXPECT_EQ(s.page->hoverId(), std::nullopt);
+    EXPECT_EQ(canvas->cursor().shape(), Qt::ArrowCursor);
+}
+
 } // namespace
 } // namespace tesmaro
