@@ -237,6 +237,9 @@ PanelModelGrid::PanelModelGrid(QStringList codes, std::optional<QString> model, 
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     setMouseTracking(true);
+    // It paints its whole area, so a picture arriving repaints the grid alone and not the
+    // dialog and the dimmed screen under it.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     connect(DoorPanelPreviews::notifier(), &DoorPanelsVersion::changed, this, [this] { update(); });
 }
 
@@ -307,6 +310,7 @@ void PanelModelGrid::paintEvent(QPaintEvent *event) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const VColors p = VThemeX::v();
+    painter.fillRect(event->rect(), p.surface);
     _painted = codesIn(event->rect());
     for (const QString &code : std::as_const(_painted)) {
         const int index = static_cast<int>(_codes.indexOf(code));
@@ -326,6 +330,17 @@ void PanelModelGrid::paintEvent(QPaintEvent *event) {
         painter.drawRect(picture.adjusted(border / 2, border / 2, -border / 2, -border / 2));
         const QRectF caption(picture.left(), picture.bottom() + kCodeGap, picture.width(), VText::numS.lineHeightPx());
         VPaint::text(painter, caption, VText::numS, p.textSecondary, code, Qt::AlignCenter);
+    }
+}
+
+void PanelModelGrid::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    // Sized just before it is first shown: the tiles in view start loading their pictures now
+    // rather than at the first paint.
+    const QWidget *view = parentWidget();
+    const QRect inView(0, -y(), width(), view != nullptr ? view->height() : height());
+    for (const QString &code : codesIn(inView)) {
+        (void)DoorPanelPreviews::image(code);
     }
 }
 

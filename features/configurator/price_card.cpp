@@ -149,13 +149,19 @@ public:
         _tab = tab;
     }
 
-    // Rebuilds the tab switch in the language of `s`.
+    // Shows `tab` on the tab switch, which is made again only for another language (so that a
+    // change of tab slides the selection over instead of jumping).
     void setTabs(const S &s, int tab, std::function<void(int)> onTab) {
-        delete _tabs;
-        _tabs = new VSegmented<int>({{0, s.materials()}, {1, s.cuts()}, {2, s.glassList()}}, tab, std::move(onTab),
-                                    _inner);
-        _tabs->setObjectName(QStringLiteral("breakdownTabs"));
-        _tabs->show();
+        const QStringList labels{s.materials(), s.cuts(), s.glassList()};
+        if (labels != _labels) {
+            delete _tabs;
+            _tabs = new VSegmented<int>({{0, labels[0]}, {1, labels[1]}, {2, labels[2]}}, tab, std::move(onTab), _inner);
+            _tabs->setObjectName(QStringLiteral("breakdownTabs"));
+            _tabs->show();
+            _labels = labels;
+        } else if (_tabs->value() != tab) {
+            _tabs->setValue(tab);
+        }
         _tab = tab;
         place();
     }
@@ -192,6 +198,7 @@ private:
 
     QWidget *_inner;
     VSegmented<int> *_tabs;
+    QStringList _labels;
     VScrollArea *_scroll;
     PriceBreakdown *_table;
     int _tab = 0;

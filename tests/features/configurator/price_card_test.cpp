@@ -283,10 +283,19 @@ TEST(PriceCard, TheBreakdownUnfoldsUpwardsOver220MsAndSwitchesTabs) {
     auto *table = test::findByName<PriceBreakdown>(block, QStringLiteral("breakdownTable"));
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(table->rows().size(), cardDemoResult().lines.size());
+    auto *tabSwitch = test::findByName<VSegmentedBase>(block, QStringLiteral("breakdownTabs"));
+    ASSERT_NE(tabSwitch, nullptr);
     test::clickByName(block, QStringLiteral("segment-1"));
     EXPECT_EQ(tabs, std::vector<int>{1});
     config.breakdownTab = 1;
     page.card->setConfig(config);
+    // The same switch slides its selection over to the new tab.
+    EXPECT_EQ(test::findByName<VSegmentedBase>(block, QStringLiteral("breakdownTabs")), tabSwitch);
+    driver.advance(32);
+    EXPECT_GT(tabSwitch->selection(1), 0.0);
+    EXPECT_LT(tabSwitch->selection(1), 1.0);
+    driver.finish();
+    EXPECT_EQ(tabSwitch->selection(1), 1.0);
     table = test::findByName<PriceBreakdown>(block, QStringLiteral("breakdownTable"));
     for (const PriceBreakdown::Row &row : table->rows()) {
         EXPECT_TRUE(row.figure.contains(QStringLiteral("°/"))) << row.name.toStdString();
