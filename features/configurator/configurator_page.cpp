@@ -215,6 +215,16 @@ private:
     VLabel *_label;
 };
 
+// The title bar: its controls over the page background, a hairline under it.
+class TopBar : public QWidget {
+protected:
+    void paintEvent(QPaintEvent *) override {
+        const VColors p = VThemeX::v();
+        QPainter painter(this);
+        painter.fillRect(QRect(0, height() - 1, width(), 1), p.line);
+    }
+};
+
 // The right-hand column of the wide layout: the panel background with a hairline on its left.
 class SideColumn : public QWidget {
 protected:
@@ -426,7 +436,7 @@ void ConfiguratorPage::build() {
     column->setSpacing(0);
 
     // Title bar.
-    b.top = new QWidget;
+    b.top = new TopBar;
     b.top->setObjectName(QStringLiteral("topBar"));
     b.top->setFixedHeight(kTopBarHeight);
     auto *bar = new QHBoxLayout(b.top);
@@ -614,7 +624,6 @@ void ConfiguratorPage::layoutBody() {
             b.narrowLayout->addWidget(_stage);
             b.narrowLayout->addWidget(_panel);
             b.narrowLayout->addWidget(_card);
-            b.narrowLayout->addStretch(0);
             _narrowScroll->show();
         }
         _stage->show();
