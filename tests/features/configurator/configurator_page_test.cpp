@@ -679,5 +679,24 @@ TEST(ConfiguratorCanvas, ThePointerMarksTheFieldOrTheDimensionUnderIt) {
     EXPECT_EQ(canvas->cursor().shape(), Qt::ArrowCursor);
 }
 
+TEST(ConfiguratorPage, ResizingAcrossTheBreakpointMovesThePartsAndKeepsTheState) {
+    ConfiguratorScreen s({});
+    test::click(s.find(QStringLiteral("opening-fixed")));
+    ASSERT_TRUE(s.page->wide());
+    s.screen.scope->resize(900, 820);
+    test::processEvents();
+    EXPECT_FALSE(s.page->wide());
+    EXPECT_TRUE(s.page->panel()->isVisible());
+    EXPECT_TRUE(s.page->priceCard()->isVisible());
+    EXPECT_EQ(s.page->stage()->height(), 394);
+    s.screen.scope->resize(1280, 820);
+    test::processEvents();
+    EXPECT_TRUE(s.page->wide());
+    EXPECT_TRUE(s.page->panel()->isVisible());
+    EXPECT_GT(s.page->stage()->height(), 600);
+    EXPECT_EQ(s.page->undoCount(), 1u);
+    EXPECT_EQ(pageOpening(s.page->design(), "A2"), Opening::fixed);
+}
+
 } // namespace
 } // namespace tesmaro
