@@ -698,5 +698,33 @@ TEST(ConfiguratorPage, ResizingAcrossTheBreakpointMovesThePartsAndKeepsTheState)
     EXPECT_EQ(pageOpening(s.page->design(), "A2"), Opening::fixed);
 }
 
+TEST(ConfiguratorPage, ALanguageChangeRemakesThePanelWithTheSameValues) {
+    ConfiguratorScreen s({});
+    pageType(s, QStringLiteral("width"), QStringLiteral("1500"));
+    s.screen.scope->setS(S(Lang::sq));
+    test::processEvents();
+    test::processEvents();
+    auto *title = test::findByName<VLabel>(s.page, QStringLiteral("fieldTitle"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), QStringLiteral("FUSHA A2"));
+    EXPECT_EQ(pageFieldValue(s, QStringLiteral("width")), 1500);
+    EXPECT_EQ(s.page->itemName(), QStringLiteral("Dritare · 2 fusha"));
+    test::click(s.find(QStringLiteral("opening-fixed")));
+    EXPECT_EQ(pageOpening(s.page->design(), "A2"), Opening::fixed);
+}
+
+TEST(ConfiguratorPage, APanelFillOffersTheDoorPanelModel) {
+    ConfiguratorScreen s({});
+    EXPECT_FALSE(s.find(QStringLiteral("panelModel"))->isVisible());
+    QWidget *fill = s.find(QStringLiteral("fill"));
+    QWidget *panel = fill->childAt(QPoint(fill->width() * 3 / 4, fill->height() / 2));
+    ASSERT_NE(panel, nullptr);
+    test::click(panel);
+    test::processEvents();
+    EXPECT_EQ(DesignOps::find(s.page->design().root(), "A2")->asLeaf()->fill(), Fill::panel);
+    EXPECT_TRUE(s.find(QStringLiteral("panelModel"))->isVisible());
+    EXPECT_EQ(s.page->undoCount(), 1u);
+}
+
 } // namespace
 } // namespace tesmaro
