@@ -330,8 +330,6 @@ void ConfigPanel::rebuildLater() {
     });
 }
 
-void ConfigPanel::paintEvent(QPaintEvent *) {}
-
 void ConfigPanel::design(const Design &next) {
     if (_cb.onDesign && !next.isSameAs(_in.design)) {
         const auto onDesign = _cb.onDesign;

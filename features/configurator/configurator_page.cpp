@@ -468,7 +468,6 @@ void ConfiguratorPage::build() {
     column->addWidget(b.problems);
 
     // Stage.
-    QPointer<ConfiguratorPage> self(this);
     _canvas = new ConfiguratorCanvas(
         {}, {.onDimension = [this](const DimHit &hit) { editDimension(hit); },
              .onDivider = [this](const std::string &id, int index, QPoint at) { dividerMenu(id, index, at); },
