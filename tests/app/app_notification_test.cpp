@@ -62,14 +62,14 @@ TEST(AppNotification, ARowWithoutARequiredTextCannotBeRead) {
         number[key] = 7;
         Json null = fullRow();
         null[key] = nullptr;
-        EXPECT_THROW(AppNotification::fromJson(missing), RecordError);
-        EXPECT_THROW(AppNotification::fromJson(number), RecordError);
-        EXPECT_THROW(AppNotification::fromJson(null), RecordError);
+        EXPECT_THROW((void)AppNotification::fromJson(missing), RecordError);
+        EXPECT_THROW((void)AppNotification::fromJson(number), RecordError);
+        EXPECT_THROW((void)AppNotification::fromJson(null), RecordError);
     }
     Json badTime = fullRow();
     badTime["created_at"] = "yesterday";
-    EXPECT_THROW(AppNotification::fromJson(badTime), RecordError);
-    EXPECT_THROW(AppNotification::fromJson(Json::array()), RecordError);
+    EXPECT_THROW((void)AppNotification::fromJson(badTime), RecordError);
+    EXPECT_THROW((void)AppNotification::fromJson(Json::array()), RecordError);
 }
 
 } // namespace

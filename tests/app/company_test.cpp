@@ -39,8 +39,8 @@ TEST(Company, ReadsAMembershipWithItsEmbeddedCompany) {
 }
 
 TEST(Company, AMembershipWithoutItsCompanyCannotBeRead) {
-    EXPECT_THROW(Company::fromMembership(Json::parse(R"({"role":"owner","companies":null})")), RecordError);
-    EXPECT_THROW(Company::fromMembership(Json::parse(R"({"companies":{"id":"c-1","name":"A"}})")), RecordError);
+    EXPECT_THROW((void)Company::fromMembership(Json::parse(R"({"role":"owner","companies":null})")), RecordError);
+    EXPECT_THROW((void)Company::fromMembership(Json::parse(R"({"companies":{"id":"c-1","name":"A"}})")), RecordError);
 }
 
 TEST(Company, TheOfflineCopyHoldsIdNameRoleAndSuspended) {

@@ -26,16 +26,20 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{{-12.5, 0.05, 0, 0}, "Box(-12.5, 0.1, 0.0 × 0.0)"}));
 
 TEST(BoxInset, ShrinksByFourAmounts) {
-    EXPECT_EQ(Box(0, 0, 1000, 1200).inset(64, 64, 64, 20), Box(64, 64, 872, 1116));
+    const Box frame{0, 0, 1000, 1200};
+    const Box inner{64, 64, 872, 1116};
+    EXPECT_EQ(frame.inset(64, 64, 64, 20), inner);
 }
 
 TEST(BoxInset, NegativeAmountsGrow) {
-    EXPECT_EQ(Box(64, 64, 872, 1072).inset(-8, -8, -8, -8), Box(56, 56, 888, 1088));
+    const Box inner{64, 64, 872, 1072};
+    const Box outer{56, 56, 888, 1088};
+    EXPECT_EQ(inner.inset(-8, -8, -8, -8), outer);
 }
 
 TEST(BoxInset, NeverGivesANegativeSize) {
     // 110 wide less 76 on each side would be −42: it collapses at the middle instead.
-    const auto glass = Box(100, 10, 110, 400).inset(76, 76, 76, 76);
+    const auto glass = Box{100, 10, 110, 400}.inset(76, 76, 76, 76);
     EXPECT_EQ(glass.w, 0);
     EXPECT_DOUBLE_EQ(glass.x, 155);
     EXPECT_DOUBLE_EQ(glass.h, 248);

@@ -31,7 +31,7 @@ class ErrorText : public ::testing::TestWithParam<ErrorTextCase> {};
 
 TEST_P(ErrorText, GivesTheInternetMessageOnlyForNetworkFailures) {
     const auto &c = GetParam();
-    StringsScope scope(S(Lang::en));
+    StringsScope scope{S(Lang::en)};
     EXPECT_EQ(errorText(&scope, c.error), QString::fromUtf8(c.text));
     if (!c.error) return;
     try {

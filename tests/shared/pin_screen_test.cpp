@@ -106,7 +106,7 @@ TEST_F(PinScreenTest, ACorrectPinTypedOnTheKeyboardUnlocksAfterThreeWrongOnes) {
     ASSERT_EQ(QApplication::focusWidget(), screen);
     for (int round = 1; round <= 3; ++round) {
         QTest::keyClicks(screen, QStringLiteral("0000"));
-        ASSERT_TRUE(settled([this, round] { return PinLock::instance().failures() == round; }));
+        ASSERT_TRUE(settled([round] { return PinLock::instance().failures() == round; }));
     }
     QTest::keyClicks(screen, kPin);
     ASSERT_TRUE(settled([] { return PinLock::instance().unlocked(); }));

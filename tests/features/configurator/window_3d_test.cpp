@@ -74,13 +74,6 @@ std::vector<int> w3dFacesWithin(const std::vector<Window3DFace> &faces, double x
     return out;
 }
 
-std::vector<int> w3dKeptIndices(const std::vector<Window3DDrawnFace> &drawn) {
-    std::vector<int> out;
-    for (const auto &d : drawn) out.push_back(d.index);
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
 bool w3dKept(const std::vector<Window3DDrawnFace> &drawn, int index) {
     return std::any_of(drawn.begin(), drawn.end(), [index](const auto &d) { return d.index == index; });
 }

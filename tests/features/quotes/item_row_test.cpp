@@ -181,7 +181,8 @@ TEST_F(ItemRowTest, TheMenuOffersTheFiveActionsInOrder) {
         ASSERT_NE(entry, nullptr);
         EXPECT_EQ(entry->accessibleName(), QString::fromUtf8(label));
         click(entry);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !calls.isEmpty() && calls.back() == QString::fromUtf8(value); }, 2000));
+        const QString expected = QString::fromUtf8(value);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !calls.isEmpty() && calls.back() == expected; }, 2000));
     }
     EXPECT_EQ(calls, (QStringList{"edit", "price", "name", "dup", "del"}));
 }
