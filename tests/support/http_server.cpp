@@ -18,6 +18,8 @@ QByteArray reasonOf(int status) {
     case 200: return "OK";
     case 201: return "Created";
     case 204: return "No Content";
+    case 206: return "Partial Content";
+    case 300: return "Multiple Choices";
     case 400: return "Bad Request";
     case 401: return "Unauthorized";
     case 403: return "Forbidden";
@@ -26,9 +28,11 @@ QByteArray reasonOf(int status) {
     case 406: return "Not Acceptable";
     case 408: return "Request Timeout";
     case 409: return "Conflict";
+    case 416: return "Range Not Satisfiable";
     case 422: return "Unprocessable Entity";
     case 429: return "Too Many Requests";
     case 500: return "Internal Server Error";
+    case 501: return "Not Implemented";
     case 502: return "Bad Gateway";
     case 503: return "Service Unavailable";
     case 504: return "Gateway Timeout";
@@ -115,8 +119,8 @@ HttpServer::~HttpServer() {
     }
 }
 
-bool HttpServer::listen() {
-    if (!_listener->listen(QHostAddress::LocalHost, 0)) return false;
+bool HttpServer::listen(quint16 port) {
+    if (!_listener->listen(QHostAddress::LocalHost, port)) return false;
     _port = _listener->serverPort();
     return true;
 }

@@ -91,8 +91,8 @@ public:
     HttpServer();
     ~HttpServer() override;
 
-    // Listens on a random port of 127.0.0.1.
-    [[nodiscard]] bool listen();
+    // Listens on that port of 127.0.0.1; 0 picks a free one.
+    [[nodiscard]] bool listen(quint16 port = 0);
     [[nodiscard]] quint16 port() const { return _port; }
     // Stops listening and drops every open connection: new connections are refused.
     void refuse();

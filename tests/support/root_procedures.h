@@ -12,10 +12,12 @@ namespace tesmaro::test {
 
 class TestAuth;
 
-// The procedures of the hosted backend that the root view calls, on the local backend:
-// `track_open` (recorded with the calling user) and `delete_my_account` (removes the calling
-// user's memberships and records the deletion, or refuses as the backend refuses the only owner
-// of a company with a team).
+// The procedures of the hosted backend that the root view, the session and the notifications
+// call, on the local backend: `track_open` (recorded with the calling user), `is_platform_admin`
+// (whether the caller is one of the service's operators), `mark_notifications_read` (stamps the
+// caller's unread notifications) and `delete_my_account` (removes the calling user's memberships
+// and records the deletion, or refuses as the backend refuses the only owner of a company with
+// a team).
 class RootProcedures {
 public:
     struct Open {

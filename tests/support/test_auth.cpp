@@ -6,6 +6,8 @@
 #include <QRandomGenerator>
 #include <QUuid>
 
+#include <stdexcept>
+
 namespace tesmaro::test {
 namespace {
 
@@ -54,22 +56,15 @@ QString sixDigits() {
 
 TestAuth::TestAuth(TestBackend &backend) : _backend(backend) {
     _backend.mount("/auth/v1/", [this](const HttpRequest &request) { return handle(request); });
-    _backend.setBearerCheck([this](const QByteArray &token) -> std::optional<HttpResponse> {
-        if (token == TestBackend::kKey) return std::nullopt;
-        switch (tokenState(QString::fromUtf8(token))) {
-        case TokenState::Valid: return std::nullopt;
-        case TokenState::Expired: return HttpResponse::json(401, {{"code", "PGRST301"}, {"message", "JWT expired"}});
-        case TokenState::Unknown: break;
-        }
-        return HttpResponse::json(401, {{"code", "PGRST301"}, {"message", "JWT cannot be verified"}});
-    });
 }
 
-TestAuth::~TestAuth() {
-    _backend.setBearerCheck(nullptr);
-    _backend.mount("/auth/v1/", [](const HttpRequest &) {
-        return HttpResponse::json(404, {{"message", "The sign-in service is gone"}});
-    });
+TestAuth::~TestAuth() = default;
+
+void TestAuth::addProfile(const User &user) {
+    const Json name = user.metadata.is_object() ? user.metadata.value("full_name", Json()) : Json();
+    _backend.tables().insert(QStringLiteral("profiles"), Json{{"id", utf8(user.id)},
+                                                              {"email", utf8(user.email)},
+                                                              {"full_name", name.is_string() ? name : Json()}});
 }
 
 QString TestAuth::addUser(const QString &email, const QString &password, const Json &metadata, bool confirmed) {
@@ -80,7 +75,16 @@ QString TestAuth::addUser(const QString &email, const QString &password, const J
     user.confirmed = confirmed;
     user.metadata = metadata;
     _users.push_back(user);
+    addProfile(user);
     return user.id;
+}
+
+TestAuth::Session TestAuth::sessionFor(const QString &email) {
+    const User *user = find(email);
+    if (user == nullptr) throw std::invalid_argument("No user " + email.toStdString());
+    const Json made = session(*user);
+    return {user->id, QString::fromStdString(made["access_token"].get<std::string>()),
+            QString::fromStdString(made["refresh_token"].get<std::string>())};
 }
 
 TestAuth::User *TestAuth::find(const QString &email) {
@@ -135,6 +139,17 @@ std::optional<QString> TestAuth::userOf(const HttpRequest &request) const {
     const QString token = QString::fromUtf8(authorization.mid(7));
     if (tokenState(token) != TokenState::Valid) return std::nullopt;
     return _accessTokens.at(token).userId;
+}
+
+bool TestAuth::signedOut(const QString &accessToken) const {
+    const auto found = _accessTokens.find(accessToken);
+    return found != _accessTokens.end() && found->second.signedOut;
+}
+
+std::optional<QString> TestAuth::userOfToken(const QString &accessToken) const {
+    const auto found = _accessTokens.find(accessToken);
+    if (found == _accessTokens.end()) return std::nullopt;
+    return found->second.userId;
 }
 
 QString TestAuth::lastCode(const QString &email, const QString &type) const {
@@ -261,9 +276,11 @@ HttpResponse TestAuth::signUp(const HttpRequest &request) {
     if (_confirmationRequired) {
         if (auto limited = mail(email, QStringLiteral("signup"), redirectTo)) return *limited;
         _users.push_back(user);
+        addProfile(user);
         return HttpResponse::json(200, userJson(user));
     }
     _users.push_back(user);
+    addProfile(user);
     return HttpResponse::json(200, session(_users.back()));
 }
 
@@ -333,6 +350,11 @@ HttpResponse TestAuth::recover(const HttpRequest &request) {
 std::optional<QString> TestAuth::bearerUser(const HttpRequest &request, HttpResponse &refused) const {
     const QByteArray authorization = request.header("Authorization");
     const QString token = QString::fromUtf8(authorization.mid(7));
+    const auto known = _accessTokens.find(token);
+    if (known != _accessTokens.end() && known->second.signedOut) {
+        refused = refusal(403, "session_not_found", QStringLiteral("Session from session_id claim in JWT does not exist"));
+        return std::nullopt;
+    }
     switch (tokenState(token)) {
     case TokenState::Valid: return _accessTokens.at(token).userId;
     case TokenState::Expired:
@@ -373,7 +395,9 @@ HttpResponse TestAuth::logout(const HttpRequest &request) {
     HttpResponse refused;
     const std::optional<QString> userId = bearerUser(request, refused);
     if (!userId) return refused;
-    std::erase_if(_accessTokens, [&](const auto &entry) { return entry.second.userId == *userId; });
+    for (auto &[token, access] : _accessTokens) {
+        if (access.userId == *userId) access.signedOut = true;
+    }
     for (auto &[token, refresh] : _refreshTokens) {
         if (refresh.userId == *userId) refresh.used = true;
     }

@@ -13,11 +13,14 @@ namespace tesmaro::test {
 
 class TestBackend;
 
-// The sign-in API of the local backend under /auth/v1, mounted on a TestBackend: users with
-// passwords and metadata, sessions whose access tokens expire, refresh tokens that serve once,
-// one-time codes (signup, recovery) delivered to a mailbox that the tests read, per-address
-// e-mail rate limits answered with 429, and the service's error codes. It also teaches the
-// backend's table calls to refuse expired or revoked access tokens.
+// The sign-in API of the local backend under /auth/v1, owned by its TestBackend
+// (TestBackend::auth()): users with passwords and metadata (each with its `profiles` row, as the
+// hosted backend makes one per user), sessions whose access tokens expire, refresh tokens that
+// serve once, one-time codes (signup, recovery) delivered to a mailbox that the tests read,
+// per-address e-mail rate limits answered with 429, and the service's error codes. The backend's
+// table, procedure and function calls run as the user of a valid access token. Signing out ends
+// the session at the sign-in API and its refresh tokens; its access tokens, being signed
+// tokens, still pass the table calls until they expire, as on the hosted backend.
 class TestAuth {
 public:
     struct Mail {
@@ -28,7 +31,12 @@ public:
     };
     enum class TokenState { Valid, Expired, Unknown };
 
-    explicit TestAuth(TestBackend &backend);
+    struct Session {
+        QString userId;
+        QString accessToken;
+        QString refreshToken;
+    };
+
     ~TestAuth();
     TestAuth(const TestAuth &) = delete;
     TestAuth &operator=(const TestAuth &) = delete;
@@ -45,6 +53,14 @@ public:
     // valid now.
     [[nodiscard]] std::optional<QString> userOf(const HttpRequest &request) const;
     [[nodiscard]] TokenState tokenState(const QString &accessToken) const;
+    // Whether the session of the access token was ended by a sign-out.
+    [[nodiscard]] bool signedOut(const QString &accessToken) const;
+    // The user an access token was issued to, valid or not; none for a token never issued.
+    [[nodiscard]] std::optional<QString> userOfToken(const QString &accessToken) const;
+
+    // A new session of the user, as a password sign-in would give it (also for a user who has
+    // not confirmed the address); the user must exist.
+    [[nodiscard]] Session sessionFor(const QString &email);
 
     [[nodiscard]] const std::vector<Mail> &mailbox() const { return _mailbox; }
     // The newest code of that type sent to the address; empty when none was.
@@ -61,6 +77,9 @@ public:
     void expireCodes();
 
 private:
+    friend class TestBackend;
+    explicit TestAuth(TestBackend &backend);
+
     struct User {
         QString id;
         QString email;
@@ -71,6 +90,7 @@ private:
     struct AccessToken {
         QString userId;
         qint64 expiresAtMs = 0;
+        bool signedOut = false; // the sign-in API no longer knows its session
     };
     struct RefreshToken {
         QString userId;
@@ -100,6 +120,8 @@ private:
     [[nodiscard]] std::optional<HttpResponse> mail(const QString &email, const QString &type,
                                                    const QString &redirectTo);
     [[nodiscard]] Json session(const User &user);
+    // The user's `profiles` row, as the hosted backend makes it when the user is created.
+    void addProfile(const User &user);
     [[nodiscard]] static Json userJson(const User &user);
     [[nodiscard]] std::optional<QString> bearerUser(const HttpRequest &request, HttpResponse &refusal) const;
 
