@@ -3,6 +3,7 @@
 #include "app/build_settings.h"
 #include "data/backend/auth_client.h"
 #include "data/backend/backend_client.h"
+#include "data/log_text.h"
 #include "data/offline.h"
 #include "root/tesmaro_app.h"
 
@@ -21,7 +22,7 @@ QCoro::Task<> run(QPointer<QWidget> hostView) {
     try {
         co_await tesmaroStart(hostView.data());
     } catch (const std::exception &error) {
-        qCritical("Tesmaro could not start: %s", error.what());
+        qCritical("Tesmaro could not start: %s", qPrintable(LogText::kindOf(error)));
         // Posted, so that a failure before the event loop runs still ends it.
         QTimer::singleShot(0, [] { QCoreApplication::exit(1); });
     }
@@ -33,6 +34,9 @@ QCoro::Task<> tesmaroStart(QWidget *hostView) {
     QPointer<QWidget> host(hostView);
     BackendClient::setup(QUrl(BuildSettings::backendUrl()), BuildSettings::backendKey());
     co_await AuthClient::instance().initialize();
+    Offline::Timings timings = Offline::instance().timings();
+    timings.statementLimit = BuildSettings::statementLimit();
+    Offline::instance().setTimings(timings);
     co_await Offline::instance().init();
     if (!host) {
         co_return;

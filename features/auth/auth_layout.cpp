@@ -3,6 +3,7 @@
 #include "core/v_text.h"
 #include "core/v_theme_x.h"
 #include "features/auth/hero_design.h"
+#include "features/configurator/window_painter.h"
 #include "l10n/strings_scope.h"
 #include "shared/v_button.h"
 #include "shared/v_label.h"
@@ -15,6 +16,8 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace tesmaro {
 
@@ -52,6 +55,26 @@ protected:
 private:
     // The drawing is 112 by 26 units.
     static constexpr int kLockupWidth = 112 * AuthLayout::kLogoHeight / 26;
+};
+
+// The hero window, drawn in by the frame's animation.
+class HeroDrawing : public QWidget {
+public:
+    HeroDrawing(const AuthLayout *frame, std::shared_ptr<const Construction> hero)
+        : _frame(frame), _hero(std::move(hero)) {
+        setObjectName(QStringLiteral("heroDrawing"));
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter painter(this);
+        WindowPainter(VThemeX::v(), _hero, {.progress = _frame->drawProgress()}).paint(painter, QSizeF(size()));
+    }
+
+private:
+    const AuthLayout *_frame;
+    std::shared_ptr<const Construction> _hero;
 };
 
 // The drawing instruments of the guest entry: a set square and a pencil.
@@ -170,11 +193,7 @@ void AuthLayout::buildFrame() {
     heroColumn->addSpacing(16);
     heroColumn->addWidget(new VLabel(s.welcomeBody(), VText::bodyL, &VColors::textSecondary));
     heroColumn->addSpacing(32);
-    // The window painter draws here once it exists; until then the pane's own background shows.
-    auto *drawing = new QWidget;
-    drawing->setObjectName(QStringLiteral("heroDrawing"));
-    drawing->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    heroColumn->addWidget(drawing, 1);
+    heroColumn->addWidget(new HeroDrawing(this, std::make_shared<const Construction>(_hero)), 1);
     if (!_anim.has_value()) {
         _anim.emplace(this, [this] {
             if (auto *d = findChild<QWidget *>(QStringLiteral("heroDrawing"))) {

@@ -68,12 +68,14 @@ TEST_F(BackendRequests, GoldenRequestLines) {
          {},
          nullptr},
         {"insert answering the stored row",
-         [&] { return discardResult(repo.insert("customers", {{"name", "Besa"}, {"company_id", idFor("c-9")}})); },
+         [&] {
+             return discardResult(repo.insert("customers", {{"name", "Besa"}, {"company_id", idFor("c-9")}, {"id", idFor("k-9")}}));
+         },
          "POST /rest/v1/customers?select=*",
          {{"Prefer", "return=representation"},
           {"Accept", "application/vnd.pgrst.object+json"},
           {"Content-Type", "application/json"}},
-         R"({"name":"Besa","company_id":"c-1"})"},
+         R"({"name":"Besa","company_id":"c-1","id":"k-9"})"},
         {"update by id",
          [&] { return repo.update("quotes", qidFor("q-1"), {{"title", "Kitchen"}}); },
          "PATCH /rest/v1/quotes?id=eq.q-1",

@@ -77,12 +77,21 @@ Json scaledPrices(Json lines, double factor, const char *key) {
 
 } // namespace
 
+std::vector<Json> QuoteProcedures::callsOf(const QString &name) const {
+    std::vector<Json> params;
+    for (const Call &call : _state->calls) {
+        if (call.name == name) params.push_back(call.params);
+    }
+    return params;
+}
+
 QuoteProcedures::QuoteProcedures(TestBackend &backend) {
     TestBackend *const server = &backend;
     RestTables &tables = backend.tables();
     backend.onRpc(
         QStringLiteral("create_quote_with_id"),
         [server, &tables, state = _state](const Json &params, const HttpRequest &request) {
+            state->calls.push_back({QStringLiteral("create_quote_with_id"), params});
             (void)RestTables::cast(ColumnType::Uuid, params.value("p_id", Json()));
             (void)RestTables::cast(ColumnType::Uuid, params.value("p_customer", Json()));
             const std::string company = textOf(RestTables::cast(ColumnType::Uuid, params.value("p_company", Json())));
@@ -110,6 +119,7 @@ QuoteProcedures::QuoteProcedures(TestBackend &backend) {
     backend.onRpc(
         QStringLiteral("recalc_quote"),
         [server, &tables, state = _state](const Json &params, const HttpRequest &request) {
+            state->calls.push_back({QStringLiteral("recalc_quote"), params});
             const Json quote = quoteOf(*server, request, params);
             state->recalced << QString::fromStdString(textOf(quote["id"]));
             recalc(tables, textOf(quote["id"]));
@@ -119,14 +129,17 @@ QuoteProcedures::QuoteProcedures(TestBackend &backend) {
 
     backend.onRpc(
         QStringLiteral("set_quote_total"),
-        [server, &tables](const Json &params, const HttpRequest &request) {
+        [server, &tables, state = _state](const Json &params, const HttpRequest &request) {
+            state->calls.push_back({QStringLiteral("set_quote_total"), params});
             const Json quote = quoteOf(*server, request, params);
             const std::string id = textOf(quote["id"]);
             recalc(tables, id);
             const Json current = *findRow(tables, "quotes", "id", id);
             const double subtotal = numberOf(current, "subtotal");
             const double keep = (1 - numberOf(current, "discount_pct") / 100) * (1 + numberOf(current, "vat_rate") / 100);
-            if (subtotal <= 0 || keep <= 0) return Json();
+            if (!(subtotal > 0) || !(keep > 0) || !(numberOf(params, "p_total") > 0)) {
+                throw RestRefusal(400, QStringLiteral("P0001"), QStringLiteral("nothing to spread the total over"));
+            }
             const double factor = numberOf(params, "p_total") / keep / subtotal;
             for (const Json &item : tables.rows(QStringLiteral("quote_items"))) {
                 if (textOf(item.value("quote_id", Json())) != id) continue;
@@ -144,7 +157,8 @@ QuoteProcedures::QuoteProcedures(TestBackend &backend) {
 
     backend.onRpc(
         QStringLiteral("quote_to_order"),
-        [server, &tables](const Json &params, const HttpRequest &request) {
+        [server, &tables, state = _state](const Json &params, const HttpRequest &request) {
+            state->calls.push_back({QStringLiteral("quote_to_order"), params});
             const Json quote = quoteOf(*server, request, params);
             if (textOf(quote["status"]) == "converted") {
                 throw RestRefusal(400, QStringLiteral("P0001"), QStringLiteral("already_converted"));
@@ -188,7 +202,8 @@ QuoteProcedures::QuoteProcedures(TestBackend &backend) {
 
     backend.onRpc(
         QStringLiteral("scan_unit"),
-        [server, &tables](const Json &params, const HttpRequest &request) {
+        [server, &tables, state = _state](const Json &params, const HttpRequest &request) {
+            state->calls.push_back({QStringLiteral("scan_unit"), params});
             const std::string status = textOf(params.value("p_status", Json()));
             if (!kStages.contains(QString::fromStdString(status)) && status != "cancelled") {
                 throw RestRefusal(400, QStringLiteral("22023"), QStringLiteral("unknown status"));

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <vector>
 
 namespace tesmaro::test {
 
@@ -19,13 +20,20 @@ namespace tesmaro::test {
 //   subtotal adds the services (qty × price, a missing qty counting 1); discount from
 //   discount_pct, VAT from vat_rate on the net amount, and the total.
 // - `set_quote_total`(p_quote, p_total): spreads the new total over the positions (their unit
-//   prices and add-on lines, marked as set by hand) and the services, then recalculates.
+//   prices and add-on lines, marked as set by hand) and the services, then recalculates; a quote
+//   without a subtotal to spread over is refused (400 P0001).
 // - `quote_to_order`(p_quote): a "new" production order of the quote's customer with one order
 //   position per quote position (its design, bill of materials and sort) and one unit per piece
 //   (code, serial 1…qty); the quote becomes "converted"; answers the order's id.
 // - `scan_unit`(p_code, p_status): sets the unit's stage; the order follows its least advanced unit.
+// Every call is logged with its parameters as the request carried them, refused ones too.
 class QuoteProcedures {
 public:
+    struct Call {
+        QString name;
+        Json params;
+    };
+
     explicit QuoteProcedures(TestBackend &backend);
 
     // How many times `recalc_quote` ran, and for which quotes, in order.
@@ -33,11 +41,15 @@ public:
     [[nodiscard]] const QStringList &recalcedQuotes() const { return _state->recalced; }
     // The quote ids `create_quote_with_id` made, in order.
     [[nodiscard]] const QStringList &creations() const { return _state->creations; }
+    // Every call of these procedures, in order, and the parameters of each call of one of them.
+    [[nodiscard]] const std::vector<Call> &calls() const { return _state->calls; }
+    [[nodiscard]] std::vector<Json> callsOf(const QString &name) const;
 
 private:
     struct State {
         QStringList recalced;
         QStringList creations;
+        std::vector<Call> calls;
     };
     std::shared_ptr<State> _state = std::make_shared<State>();
 };

@@ -4,7 +4,7 @@
 #include "data/repo.h"
 #include "tests/support/company_backend_test.h"
 #include "tests/support/qt_printers.h"
-#include "tests/support/quote_procedures.h"
+#include "tests/support/quote_backend.h"
 
 #include <QTest>
 
@@ -75,7 +75,7 @@ protected:
     // The request lines, with the ids of the test's names written as those names.
     [[nodiscard]] QList<QByteArray> lines() const { return withNames(backend.requestLines()); }
 
-    QuoteProcedures quoteBackend{backend};
+    QuoteBackend quoteBackend{backend};
 };
 
 } // namespace tesmaro::test
