@@ -250,7 +250,9 @@ TEST_P(RowCaps, AnswerAtMostTheCap) {
     const HttpResponse response = backend.tables().handle(request, Caller::user(owner));
     EXPECT_EQ(response.status, c.status) << response.body.toStdString();
     const Json body = Json::parse(response.body.toStdString(), nullptr, false);
-    if (c.status < 400) EXPECT_EQ(body.size(), c.rows);
+    if (c.status < 400) {
+        EXPECT_EQ(body.size(), c.rows);
+    }
     QByteArray range;
     for (const auto &[name, value] : response.headers) {
         if (name == "Content-Range") range = value;

@@ -280,6 +280,8 @@ QString transactionTime() {
 // The tables as one request or procedure sees and changes them: tables it changed are copied
 // the first time; committing hands them to the enclosing transaction or stores them.
 struct RestTables::Txn {
+    Txn(RestTables &tables, Txn *enclosing) : owner(tables), parent(enclosing) {}
+
     RestTables &owner;
     Txn *parent = nullptr;
     std::map<QString, std::vector<Json>> working;
@@ -315,7 +317,7 @@ struct RestTables::Context {
 // Opens a transaction for the duration of a scope, nested in the one already open.
 class TxnScope {
 public:
-    TxnScope(RestTables::Txn *&open, RestTables &owner) : _open(open), _txn{owner, open, {}, {}} { _open = &_txn; }
+    TxnScope(RestTables::Txn *&open, RestTables &owner) : _open(open), _txn(owner, open) { _open = &_txn; }
     ~TxnScope() { _open = _txn.parent; }
     TxnScope(const TxnScope &) = delete;
     TxnScope &operator=(const TxnScope &) = delete;

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
@@ -76,6 +77,15 @@ public:
     // Every code sent so far has expired.
     void expireCodes();
 
+    // The users, sessions and codes as one JSON value, with digests in place of every secret
+    // (passwords salted, tokens and codes hashed), and its restoration at a start.
+    [[nodiscard]] Json state() const;
+    void restore(const Json &state);
+    // Called after every change of that state, before the request that made it is answered.
+    void setOnChange(std::function<void()> onChange) { _onChange = std::move(onChange); }
+    // Called with every e-mail the service sends (a program prints it for whoever runs it).
+    void setMailListener(std::function<void(const Mail &)> listener) { _mailListener = std::move(listener); }
+
 private:
     friend class TestBackend;
     explicit TestAuth(TestBackend &backend);
@@ -83,7 +93,8 @@ private:
     struct User {
         QString id;
         QString email;
-        QString password;
+        QString salt;
+        QString passwordDigest;
         bool confirmed = false;
         Json metadata = Json::object();
     };
@@ -99,12 +110,16 @@ private:
     struct SentCode {
         QString email;
         QString type;
-        QString code;
+        QString code; // its digest
         qint64 expiresAtMs = 0;
         bool used = false;
     };
 
     [[nodiscard]] HttpResponse handle(const HttpRequest &request);
+    [[nodiscard]] HttpResponse route(const HttpRequest &request);
+    void changed();
+    static void setPassword(User &user, const QString &password);
+    [[nodiscard]] static bool passwordMatches(const User &user, const QString &password);
     [[nodiscard]] HttpResponse signUp(const HttpRequest &request);
     [[nodiscard]] HttpResponse token(const HttpRequest &request);
     [[nodiscard]] HttpResponse verify(const HttpRequest &request);
@@ -127,6 +142,7 @@ private:
 
     TestBackend &_backend;
     std::vector<User> _users;
+    // By the digest of the token.
     std::map<QString, AccessToken> _accessTokens;
     std::map<QString, RefreshToken> _refreshTokens;
     std::vector<SentCode> _codes;
@@ -137,6 +153,8 @@ private:
     int _emailInterval = 0;
     int _minPasswordLength = 6;
     int _serial = 0;
+    std::function<void()> _onChange;
+    std::function<void(const Mail &)> _mailListener;
 };
 
 } // namespace tesmaro::test

@@ -170,7 +170,9 @@ TEST_F(QuoteEditorStateTest, QuoteAndPositionsAreAskedForTogetherThenReadingsAnd
     EXPECT_EQ(state->costs().at(qidFor("i-1"))["unit_cost"], 60);
     EXPECT_EQ(requestsTo("GET /rest/v1/quote_item_costs"), 1);
     for (const QByteArray &line : backend.requestLines()) {
-        if (line.startsWith("GET /rest/v1/quote_item_costs")) EXPECT_TRUE(line.contains("item_id=in.")) << line.toStdString();
+        if (line.startsWith("GET /rest/v1/quote_item_costs")) {
+            EXPECT_TRUE(line.contains("item_id=in.")) << line.toStdString();
+        }
     }
     EXPECT_EQ(state->defaultVatRate(), 20);
     EXPECT_EQ(requestsTo("GET /rest/v1/companies"), 1);
