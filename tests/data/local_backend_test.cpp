@@ -137,6 +137,32 @@ TEST_F(LocalBackendTest, TheFileIsTheOwnersAndHoldsNoSecretInTheClear) {
     }
 }
 
+TEST_F(LocalBackendTest, ADeletedAccountIsGoneForGoodAndTheOnlyOwnerOfATeamMustHandItOverFirst) {
+    AuthClient client;
+    const QString company = signUpWithACompany(client);
+    const QString dea = client.currentUser()->id;
+    const QString besa = local->backend().auth().addUser(QStringLiteral("besa@example.com"), kDeaPassword);
+    local->backend().tables().insert("memberships", {{"company_id", company.toStdString()},
+                                                     {"user_id", besa.toStdString()},
+                                                     {"role", "sales"},
+                                                     {"is_active", true}});
+    const auto refused = awaitFailure<BackendError>(BackendClient::instance().rpc("delete_my_account", Json::object()));
+    EXPECT_TRUE(QString::fromUtf8(refused.what()).contains(QStringLiteral("transfer_ownership_first"))) << refused.what();
+    EXPECT_TRUE(local->backend().auth().userIdOf(kDea).has_value());
+
+    local->backend().tables().update("memberships", "user_id", besa.toStdString(), {{"is_active", false}});
+    awaitTask(BackendClient::instance().rpc("delete_my_account", Json::object()));
+    open();
+    EXPECT_FALSE(local->backend().auth().userIdOf(kDea).has_value());
+    for (const char *table : {"profiles", "memberships"}) {
+        for (const Json &row : local->backend().tables().rows(table)) {
+            EXPECT_NE(row.value(table == std::string("profiles") ? "id" : "user_id", ""), dea.toStdString()) << table;
+        }
+    }
+    AuthClient again;
+    EXPECT_ANY_THROW(awaitTask(again.signInWithPassword(kDea, kDeaPassword)));
+}
+
 TEST_F(LocalBackendTest, ServerFunctionsThatNeedOutsideServicesSaySo) {
     AuthClient client;
     signUpWithACompany(client);

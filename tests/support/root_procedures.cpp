@@ -5,9 +5,11 @@
 
 #include <QDateTime>
 
+#include <algorithm>
+
 namespace tesmaro::test {
 
-RootProcedures::RootProcedures(TestBackend &backend, const TestAuth &auth) {
+RootProcedures::RootProcedures(TestBackend &backend, TestAuth &auth) {
     RestTables &tables = backend.tables();
     backend.onRpc(
         QStringLiteral("track_open"),
@@ -55,10 +57,28 @@ RootProcedures::RootProcedures(TestBackend &backend, const TestAuth &auth) {
             if (!state->refusal.isEmpty()) {
                 throw RestRefusal(400, QStringLiteral("P0001"), state->refusal);
             }
-            HttpRequest remove;
-            remove.method = "DELETE";
-            remove.target = "/rest/v1/memberships?user_id=eq." + user->toUtf8();
-            (void)tables.handle(remove);
+            const std::vector<Json> memberships = tables.rows(QStringLiteral("memberships"));
+            const auto activeOf = [&](const Json &company, auto &&counts) {
+                return std::any_of(memberships.begin(), memberships.end(), [&](const Json &row) {
+                    return row.value("company_id", Json()) == company && row.value("is_active", false) &&
+                           row.value("user_id", "") != user->toStdString() && counts(row);
+                });
+            };
+            for (const auto &[company, role] : tables.rolesOf(*user)) {
+                if (role != QLatin1String("owner")) continue;
+                const Json id(company.toStdString());
+                const bool otherOwner = activeOf(id, [](const Json &row) { return row.value("role", "") == "owner"; });
+                const bool team = activeOf(id, [](const Json &) { return true; });
+                if (team && !otherOwner) throw RestRefusal(400, QStringLiteral("P0001"), QStringLiteral("transfer_ownership_first"));
+            }
+            for (const char *target : {"/rest/v1/memberships?user_id=eq.", "/rest/v1/profiles?id=eq."}) {
+                HttpRequest remove;
+                remove.method = "DELETE";
+                remove.target = QByteArray(target) + user->toUtf8();
+                const HttpResponse removed = tables.handle(remove);
+                if (removed.status >= 400) throw RestRefusal(removed.status, {}, QString::fromUtf8(removed.body));
+            }
+            auth.removeUser(*user);
             state->deleted.push_back(*user);
             return Json();
         },

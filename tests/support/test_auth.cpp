@@ -187,6 +187,17 @@ QString TestAuth::lastCode(const QString &email, const QString &type) const {
     return {};
 }
 
+void TestAuth::removeUser(const QString &userId) {
+    const User *user = byId(userId);
+    if (user == nullptr) return;
+    const QString email = user->email;
+    std::erase_if(_users, [&](const User &each) { return each.id == userId; });
+    std::erase_if(_accessTokens, [&](const auto &each) { return each.second.userId == userId; });
+    std::erase_if(_refreshTokens, [&](const auto &each) { return each.second.userId == userId; });
+    std::erase_if(_codes, [&](const SentCode &code) { return code.email == email; });
+    changed();
+}
+
 void TestAuth::expireAccessTokens() {
     for (auto &[token, access] : _accessTokens) access.expiresAtMs = std::min(access.expiresAtMs, nowMs());
     changed();

@@ -72,6 +72,9 @@ public:
     void setTokenLifetime(int seconds) { _tokenLifetime = seconds; }
     // At most one e-mail per address within this many seconds; 0 (the default) means no limit.
     void setEmailInterval(int seconds) { _emailInterval = seconds; }
+    // Removes the user with every session and code of the user: the user's tokens are unknown
+    // from now on, and the address may sign up again.
+    void removeUser(const QString &userId);
     // Every access token issued so far has expired.
     void expireAccessTokens();
     // Every code sent so far has expired.
