@@ -1,11 +1,12 @@
 // The real program under a display of its own, run the way ./run.sh runs it: against the local
 // backend program (tesmaro-local-backend) with a data file of its own. A new user signs up with
 // the code the backend prints, sets up a company and reaches the dashboard; the program and the
-// backend are stopped and started again, and the user is still signed in with the company's data.
-// A screenshot is saved at each step.
+// backend are stopped and started again, and the user is still signed in with the company's data
+// and makes a new quote, which opens in its editor. A screenshot is saved at each step.
 #include "root/tesmaro_app.h"
 #include "data/backend/auth_client.h"
 #include "tests/support/company_procedures.h"
+#include "tests/support/quote_backend.h"
 #include "tests/support/root_procedures.h"
 #include "tests/support/sign_in_test.h"
 #include "tests/support/ui_harness.h"
@@ -300,6 +301,44 @@ protected:
         return spots;
     }
 
+    // Where "New quote" of the dashboard and "No customer" of the picker sit for a user with a
+    // company: the same root view, signed in here as the probe's user with a company of its own
+    // at the in-process backend, tells.
+    struct QuoteSpots {
+        QPoint newQuote, noCustomer;
+    };
+
+    QuoteSpots probeNewQuote() {
+        const QString user = auth.userIdOf(QStringLiteral("probe@example.com")).value_or(QString());
+        const QString company = qidFor("e2e-probe-company");
+        backend.tables().insert(QStringLiteral("companies"), Json{{"id", company.toStdString()}, {"name", kCompanyName.toStdString()}});
+        backend.tables().insert(QStringLiteral("memberships"), Json{{"company_id", company.toStdString()},
+                                                                    {"user_id", user.toStdString()},
+                                                                    {"role", "owner"},
+                                                                    {"is_active", true}});
+        QuoteSpots spots;
+        auto probeClient = std::make_unique<AuthClient>();
+        auto root = std::make_unique<TesmaroApp>(TesmaroApp::StartParams{}, *probeClient);
+        root->resize(kWidth, kHeight);
+        showAndWait(root.get());
+        auto centre = [&](const QString &name) {
+            QWidget *found = nullptr;
+            (void)eventually([&] { return (found = findByName(root.get(), name)) != nullptr && found->isVisible(); }, 20s);
+            QTest::qWait(300);
+            return found != nullptr ? found->mapTo(root.get(), found->rect().center()) : QPoint();
+        };
+        awaitTask(root->session().signIn(QStringLiteral("probe@example.com"), kPassword));
+        spots.newQuote = centre(QStringLiteral("dashboard-new-quote"));
+        if (QWidget *button = findByName(root.get(), QStringLiteral("dashboard-new-quote"))) click(button);
+        spots.noCustomer = centre(QStringLiteral("pickerNoCustomer"));
+        pressKey(root.get(), Qt::Key_Escape);
+        QTest::qWait(300);
+        awaitTask(root->session().signOut());
+        root.reset();
+        probeClient.reset();
+        return spots;
+    }
+
     // The company names the user's memberships show, read from the local backend as that user
     // signs in with the password.
     QStringList companiesOf(const QString &email) {
@@ -334,6 +373,7 @@ protected:
     std::unique_ptr<BackendProgram> local;
     RootProcedures procedures{backend, auth};
     CompanyProcedures companies{backend, auth};
+    QuoteBackend quotes{backend};
 };
 
 TEST_F(LocalRunTest, SignUpSetUpACompanyQuitAndStartAgain) {
@@ -407,6 +447,25 @@ TEST_F(LocalRunTest, SignUpSetUpACompanyQuitAndStartAgain) {
     EXPECT_TRUE(local->answered(QStringLiteral("GET /rest/v1/memberships"), restarted));
     EXPECT_TRUE(local->answered(QStringLiteral("GET /rest/v1/systems"), restarted));  // the seeded catalogue
     EXPECT_EQ(companiesOf(kEmail), QStringList{kCompanyName});
+    EXPECT_EQ(program->state(), QProcess::Running);
+
+    // From the dashboard to a new quote without customer, open in its editor.
+    const QuoteSpots quoteSpots = probeNewQuote();
+    ASSERT_FALSE(quoteSpots.newQuote.isNull());
+    ASSERT_FALSE(quoteSpots.noCustomer.isNull());
+    EXPECT_TRUE(quotes.creations().isEmpty()) << "the probe made a quote";
+    const qsizetype beforeQuote = local->lines().size();
+    clickAt(quoteSpots.newQuote);
+    settle(800ms, 10s);
+    screenshot(QStringLiteral("08_customer_picker"));
+    clickAt(quoteSpots.noCustomer);
+    ASSERT_TRUE(eventually([&] { return local->answered(QStringLiteral("POST /rest/v1/rpc/create_quote_with_id"), beforeQuote); }, 20s))
+        << "no quote created";
+    ASSERT_TRUE(eventually([&] { return local->answered(QStringLiteral("GET /rest/v1/quote_items"), beforeQuote); }, 20s))
+        << "no quote editor";
+    settle();
+    const QString editor = screenshot(QStringLiteral("09_quote_editor"));
+    EXPECT_FALSE(QImage(editor).isNull());
     EXPECT_EQ(program->state(), QProcess::Running);
 }
 

@@ -216,7 +216,8 @@ std::vector<TableDef> hostedTables() {
                          .id()
                          .reference("item_id", "quote_items", Delete::Cascade, true)
                          .company()
-                         .optional("unit_cost", Type::Number, 0)
+                         // No default: a position saved by a role without costs has none.
+                         .optional("unit_cost", Type::Number)
                          .optional("bom", Type::Json, Json::array())
                          .createdAt()
                          .unique({QStringLiteral("item_id")})
