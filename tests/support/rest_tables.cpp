@@ -332,6 +332,8 @@ RestTables::RestTables() : _schema(BackendSchema::hosted().tables()) {
     for (const char *procedure : {"portal_quote", "portal_accept", "portal_decline"}) {
         _anonymousProcedures.insert(QString::fromLatin1(procedure));
     }
+    // A stored sketch reading waits for review until its positions are added or it is dropped.
+    setDefault(QStringLiteral("sketch_reads"), QStringLiteral("status"), "open");
 }
 
 RestTables::~RestTables() = default;
