@@ -166,13 +166,15 @@ TEST_F(LocalBackendTest, ADeletedAccountIsGoneForGoodAndTheOnlyOwnerOfATeamMustH
 TEST_F(LocalBackendTest, ServerFunctionsThatNeedOutsideServicesSaySo) {
     AuthClient client;
     signUpWithACompany(client);
-    for (const char *function : {"read-sketch", "social"}) {
-        SCOPED_TRACE(function);
-        const auto error = awaitFailure<BackendError>(BackendClient::instance().invoke(function, {{"action", "status"}}));
-        EXPECT_EQ(error.status(), 501);
-        EXPECT_EQ(error.code(), "not_available_locally");
-        EXPECT_TRUE(error.message().contains(QStringLiteral("local backend"))) << error.what();
-    }
+    const auto error = awaitFailure<BackendError>(BackendClient::instance().invoke("social", {{"action", "status"}}));
+    EXPECT_EQ(error.status(), 501);
+    EXPECT_EQ(error.code(), "not_available_locally");
+    EXPECT_TRUE(error.message().contains(QStringLiteral("local backend"))) << error.what();
+    // The sketch reading answers in its own terms, which the quote editor shows as not switched on.
+    const Json reading = awaitTask(BackendClient::instance().invoke("read-sketch", {{"image", "AA=="}, {"media_type", "image/png"}}));
+    EXPECT_EQ(reading.value("ok", Json()), false);
+    EXPECT_EQ(reading.value("error", Json()), "not_configured");
+    EXPECT_TRUE(QString::fromStdString(reading.value("message", "")).contains(QStringLiteral("local backend")));
 }
 
 } // namespace

@@ -478,7 +478,7 @@ struct GuestSpots {
     QPoint tryConfigurator, width, fieldA1, splitColumns;
 };
 
-TEST_F(SmokeTest, TheGuestConfiguratorChangesTheDesignWithMouseAndKeys) {
+TEST_F(LocalRunTest, TheGuestConfiguratorChangesTheDesignWithMouseAndKeys) {
     GuestSpots spots;
     auto client = std::make_unique<AuthClient>();
     auto root = std::make_unique<TesmaroApp>(TesmaroApp::StartParams{}, *client);
@@ -518,13 +518,9 @@ TEST_F(SmokeTest, TheGuestConfiguratorChangesTheDesignWithMouseAndKeys) {
     ASSERT_FALSE(spots.fieldA1.isNull());
     backend.clearRequests();
 
+    ASSERT_TRUE(local->start()) << local->output().toStdString();
     ASSERT_TRUE(startDisplay());
-    program = std::make_unique<QProcess>();
-    program->setProcessEnvironment(environment());
-    program->setProcessChannelMode(QProcess::ForwardedChannels);
-    program->start(programPath(), {});
-    ASSERT_TRUE(program->waitForStarted(10000));
-    ASSERT_TRUE(findWindow()) << "no window";
+    ASSERT_TRUE(startProgram()) << "no window";
     QTest::qWait(1500);
     clickAt(spots.tryConfigurator);
     QTest::qWait(2500);

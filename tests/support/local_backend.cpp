@@ -36,8 +36,12 @@ LocalBackend::LocalBackend(Options options)
     auth.setMailListener([print = _options.print](const TestAuth::Mail &mail) {
         if (print) print(mailText(mail));
     });
+    // In the function's own answer, whose "not_configured" the program shows as reading from
+    // photos not being switched on.
     _backend.onFunction(QStringLiteral("read-sketch"), [](const Json &, const HttpRequest &) {
-        return notAvailable(QStringLiteral("Reading a sketch"));
+        return HttpResponse::json(200, {{"ok", false},
+                                        {"error", "not_configured"},
+                                        {"message", notAvailableText(QStringLiteral("Reading a sketch")).toStdString()}});
     });
     _backend.onFunction(QStringLiteral("social"), [](const Json &, const HttpRequest &) {
         return notAvailable(QStringLiteral("Publishing to social networks"));
@@ -58,11 +62,12 @@ bool LocalBackend::start() {
     return _backend.start(_options.port);
 }
 
+QString LocalBackend::notAvailableText(const QString &what) {
+    return what + QStringLiteral(" needs the hosted backend's services; the local backend cannot do it.");
+}
+
 HttpResponse LocalBackend::notAvailable(const QString &what) {
-    return HttpResponse::json(
-        501, {{"code", "not_available_locally"},
-              {"message", (what + QStringLiteral(" needs the hosted backend's services; the local backend cannot do it."))
-                              .toStdString()}});
+    return HttpResponse::json(501, {{"code", "not_available_locally"}, {"message", notAvailableText(what).toStdString()}});
 }
 
 } // namespace tesmaro::test

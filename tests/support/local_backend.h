@@ -19,8 +19,9 @@ namespace tesmaro::test {
 // services on 127.0.0.1 (sign-in, tables with the hosted schema and row security, the
 // procedures that the built screens call, realtime), its tables and sign-in state kept in a
 // SQLite file (TableStore), the codes and e-mails that the hosted backend would send handed to
-// `print`, and the server functions that need outside services answering 501 with a message
-// that says so.
+// `print`, and the server functions that need outside services answering that they are not
+// available locally: "read-sketch" in its own answer (ok false, error "not_configured"), the
+// others with 501 not_available_locally.
 class LocalBackend {
 public:
     struct Options {
@@ -42,6 +43,7 @@ public:
 
     // The answer of a server function that the local backend cannot run.
     [[nodiscard]] static HttpResponse notAvailable(const QString &what);
+    [[nodiscard]] static QString notAvailableText(const QString &what);
 
 private:
     Options _options;
