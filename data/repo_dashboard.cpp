@@ -18,13 +18,14 @@ double totalOf(const Json &row) {
     return found != row.end() && found->is_number() ? found->get<double>() : 0.0;
 }
 
-// The company's rows of a table without a limit: the figures count them all.
+// The company's rows of a table without a limit: the figures count them all, page by page
+// through the service's row cap.
 QCoro::Task<std::vector<Json>> allRows(const QString &table, const QString &columns, const QString &companyId) {
     return BackendClient::instance()
         .from(table)
         .select(columns)
         .eq(QStringLiteral("company_id"), companyId.toStdString())
-        .list();
+        .listAll();
 }
 
 Json figuresOf(const std::vector<Json> &quotes, const std::vector<Json> &orders, const std::vector<Json> &customers) {
@@ -82,7 +83,7 @@ QCoro::Task<int> Repo::newMeasurements() const {
                        .eq(QStringLiteral("kind"), "measurement")
                        .notIs(QStringLiteral("sent_at"), nullptr)
                        .is(QStringLiteral("quote_id"), nullptr)
-                       .list());
+                       .listAll());
 }
 
 } // namespace tesmaro

@@ -29,7 +29,7 @@ QCoro::Task<std::vector<Json>> remoteItems(Attempt attempt, QString quoteId) {
                                  .select(QStringLiteral("*"))
                                  .eq(QStringLiteral("quote_id"), quoteId.toStdString())
                                  .order(QStringLiteral("sort"), Asc)
-                                 .list();
+                                 .listAll();
     co_await Offline::instance().put(RepoCache::itemsKey(quoteId), Json(rows), attempt);
     co_return rows;
 }
@@ -256,7 +256,7 @@ QCoro::Task<std::map<QString, Json>> costRows(std::vector<QString> itemIds) {
                    .from(QStringLiteral("quote_item_costs"))
                    .select(QStringLiteral("item_id, unit_cost, bom"))
                    .in(QStringLiteral("item_id"), ids)
-                   .list();
+                   .listAll();
     } catch (...) {
         // Without cost rows the internal cost view shows no costs.
         co_return costs;

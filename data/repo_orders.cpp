@@ -46,7 +46,7 @@ QCoro::Task<std::vector<OrderItem>> Repo::orderItems(QString orderId) const {
                              .select(QStringLiteral("*, units(*)"))
                              .eq(QStringLiteral("order_id"), orderId.toStdString())
                              .order(QStringLiteral("sort"), Asc)
-                             .list());
+                             .listAll());
 }
 
 } // namespace tesmaro

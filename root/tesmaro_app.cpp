@@ -249,15 +249,14 @@ QCoro::Task<> TesmaroApp::_reloadCatalog() {
     } catch (...) {
         loaded = std::make_shared<const Catalog>(Catalog::demo());
     }
-    // A load that a change of company overtook must not install another company's catalogue.
-    if (self && self->_state.lastCompanyId != company->id()) {
+    // A load that a change of company overtook must not install another company's catalogue, nor
+    // one whose root view is gone.
+    if (!self || self->_state.lastCompanyId != company->id()) {
         co_return;
     }
     Catalog::setCurrent(loaded);
-    if (self) {
-        self->_state.catalog = loaded;
-        self->scheduleRebuild();
-    }
+    self->_state.catalog = loaded;
+    self->scheduleRebuild();
 }
 
 // --- building ------------------------------------------------------------------------------

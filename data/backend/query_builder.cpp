@@ -41,6 +41,19 @@ QCoro::Task<Json> objectOf(QCoro::Task<BackendResponse> sending) {
     co_return body;
 }
 
+// Reads page after page until one comes back short of the row cap.
+QCoro::Task<std::vector<Json>> pagesOf(QueryBuilder query) {
+    std::vector<Json> rows;
+    for (;;) {
+        const QueryBuilder page = rows.empty() ? query.limit(QueryBuilder::kPageRows)
+                                               : query.limit(QueryBuilder::kPageRows).offset(int(rows.size()));
+        const std::vector<Json> found = co_await page.list();
+        rows.insert(rows.end(), found.begin(), found.end());
+        if (found.size() < std::size_t(QueryBuilder::kPageRows)) break;
+    }
+    co_return rows;
+}
+
 QCoro::Task<> nothingOf(QCoro::Task<BackendResponse> sending) {
     co_await sending;
 }
@@ -62,7 +75,7 @@ void askForRows(BackendRequest &request, const QByteArray &more = {}) {
 
 bool isFilter(const QString &key) {
     return key != QStringLiteral("select") && key != QStringLiteral("order") && key != QStringLiteral("limit") &&
-           key != QStringLiteral("on_conflict");
+           key != QStringLiteral("offset") && key != QStringLiteral("on_conflict");
 }
 
 } // namespace
@@ -135,6 +148,10 @@ QueryBuilder QueryBuilder::limit(int rows) const {
     return replacingParam(QStringLiteral("limit"), QString::number(rows));
 }
 
+QueryBuilder QueryBuilder::offset(int rows) const {
+    return replacingParam(QStringLiteral("offset"), QString::number(rows));
+}
+
 QueryBuilder QueryBuilder::onConflict(const QString &columns) const {
     return replacingParam(QStringLiteral("on_conflict"), withoutBlanks(columns));
 }
@@ -171,6 +188,16 @@ BackendRequest QueryBuilder::request(QByteArray method, const Json *body) const 
 
 QCoro::Task<std::vector<Json>> QueryBuilder::list() const {
     return rowsOf(_client->send(request("GET", nullptr)));
+}
+
+QCoro::Task<std::vector<Json>> QueryBuilder::listAll() const {
+    bool byId = false;
+    for (const auto &[key, value] : _params) {
+        if (key != QStringLiteral("order")) continue;
+        for (const QString &item : value.split(u',')) byId = byId || item.section(u'.', 0, 0) == QStringLiteral("id");
+    }
+    // Rows that tie on the order could otherwise move between pages.
+    return pagesOf(byId ? *this : order(QStringLiteral("id")));
 }
 
 QCoro::Task<Json> QueryBuilder::single() const {

@@ -45,6 +45,8 @@ public:
     [[nodiscard]] QueryBuilder order(const QString &column, Order direction = Asc,
                                      Nulls nulls = Nulls::Default) const;
     [[nodiscard]] QueryBuilder limit(int rows) const;
+    // Skips that many rows of the ordered answer.
+    [[nodiscard]] QueryBuilder offset(int rows) const;
     // The columns of the key that an upsert merges on; the table's primary key when not given.
     [[nodiscard]] QueryBuilder onConflict(const QString &columns) const;
     [[nodiscard]] QueryBuilder timeLimit(std::chrono::milliseconds limit) const;
@@ -52,8 +54,14 @@ public:
     // The path and encoded query below the endpoint, as the request will carry it.
     [[nodiscard]] QByteArray target() const;
 
-    // The rows that match.
+    // The rows that match; never more than the service's row cap, whatever limit asks.
     [[nodiscard]] QCoro::Task<std::vector<Json>> list() const;
+    // Every row that matches, read in pages of the service's row cap (kPageRows) under an order
+    // made unique by adding the id last, for reads that no limit bounds.
+    [[nodiscard]] QCoro::Task<std::vector<Json>> listAll() const;
+
+    // The most rows the hosted service answers for one read.
+    static constexpr int kPageRows = 1000;
     // The one row that matches; fails when the backend finds none or more than one.
     [[nodiscard]] QCoro::Task<Json> single() const;
     // Inserts an object or a list of objects.

@@ -33,7 +33,7 @@ QueryBuilder allRows(const char *table, const QString &companyId) {
 }
 
 QCoro::Task<std::vector<Json>> readSystems(QString companyId) {
-    co_return co_await activeRows("systems", companyId).order(QStringLiteral("sort")).list();
+    co_return co_await activeRows("systems", companyId).order(QStringLiteral("sort")).listAll();
 }
 
 QCoro::Task<std::vector<Json>> noRows() {
@@ -50,17 +50,18 @@ QCoro::Task<CatalogRows> fetch(QString companyId, bool withCosts, bool canManage
     }
     if (canManage) co_await CatalogSeeding::ensureExtras(companyId);
 
-    // All at once; each is awaited in turn.
-    auto articles = activeRows("articles", companyId).order(QStringLiteral("code")).list();
+    // All at once; each is awaited in turn. No limit bounds a catalogue: each read pages through
+    // the service's row cap, so that a company with thousands of articles gets all of them.
+    auto articles = activeRows("articles", companyId).order(QStringLiteral("code")).listAll();
     auto glass = activeRows("glass_types", companyId)
                      // Favourites first; a glass without the flag is not one.
                      .order(QStringLiteral("is_favorite"), Desc, Nulls::Last)
                      .order(QStringLiteral("sort"))
-                     .list();
-    auto colors = activeRows("colors", companyId).order(QStringLiteral("sort")).list();
-    auto norms = activeRows("norms", companyId).order(QStringLiteral("sort")).list();
-    auto articleCosts = withCosts ? allRows("article_costs", companyId).list() : noRows();
-    auto glassCosts = withCosts ? allRows("glass_costs", companyId).list() : noRows();
+                     .listAll();
+    auto colors = activeRows("colors", companyId).order(QStringLiteral("sort")).listAll();
+    auto norms = activeRows("norms", companyId).order(QStringLiteral("sort")).listAll();
+    auto articleCosts = withCosts ? allRows("article_costs", companyId).listAll() : noRows();
+    auto glassCosts = withCosts ? allRows("glass_costs", companyId).listAll() : noRows();
     rows.results[CatalogRows::Articles] = co_await articles;
     rows.results[CatalogRows::GlassTypes] = co_await glass;
     rows.results[CatalogRows::Colors] = co_await colors;

@@ -162,8 +162,9 @@ Existing existingOf(const std::vector<Json> &colours, const std::vector<Json> &g
     return e;
 }
 
+// All of them: what the seeding finds decides what it writes again.
 QCoro::Task<std::vector<Json>> companyRows(const char *name, QString columns, QString company) {
-    co_return co_await table(name).select(columns).eq(QStringLiteral("company_id"), company.toStdString()).list();
+    co_return co_await table(name).select(columns).eq(QStringLiteral("company_id"), company.toStdString()).listAll();
 }
 
 // Inserts one row and answers its new id.

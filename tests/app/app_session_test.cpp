@@ -8,6 +8,7 @@
 #include "tests/support/sign_in_test.h"
 
 #include <QSignalSpy>
+#include <QUuid>
 
 namespace tesmaro::test {
 namespace {
@@ -16,7 +17,7 @@ const QString kAna = QStringLiteral("ana@example.com");
 const QString kPassword = QStringLiteral("dritare-2026");
 
 Json company(const char *id, const char *name, const char *status = "active") {
-    return {{"id", id}, {"name", name}, {"status", status}};
+    return {{"id", idFor(id)}, {"name", name}, {"status", status}};
 }
 
 class AppSessionTest : public SignInTest {
@@ -46,9 +47,11 @@ protected:
         SignInTest::TearDown();
     }
 
+    // Makes the user a member of the company, named by the test ("c-alfa") or by its id.
     void join(const QString &user, const char *companyId, const char *role, bool active = true) {
+        const bool named = QUuid::fromString(QString::fromUtf8(companyId)).isNull();
         backend.tables().insert("memberships", {{"user_id", user.toStdString()},
-                                                {"company_id", companyId},
+                                                {"company_id", named ? idFor(companyId) : std::string(companyId)},
                                                 {"role", role},
                                                 {"is_active", active}});
     }
@@ -69,13 +72,14 @@ protected:
         awaitTask(session->signIn(QStringLiteral("  ") + kAna + QStringLiteral(" "), kPassword));
     }
 
+    // The companies' ids, by their test names.
     [[nodiscard]] QStringList companyIds() const {
         QStringList list;
-        for (const Company &each : session->companies()) list << each.id();
+        for (const Company &each : session->companies()) list << withNames(each.id());
         return list;
     }
 
-    [[nodiscard]] QString currentId() const { return session->company() ? session->company()->id() : QString(); }
+    [[nodiscard]] QString currentId() const { return session->company() ? withNames(session->company()->id()) : QString(); }
 
     [[nodiscard]] QStringList restCalls() const {
         QStringList calls;
@@ -130,7 +134,7 @@ TEST_F(AppSessionTest, SigningInLoadsTheActiveMembershipsWithTheirRoles) {
     EXPECT_TRUE(session->companies()[1].suspended());
     EXPECT_EQ(session->user()->id, anaId);
     EXPECT_EQ(session->user()->fullName(), "Ana Berisha");
-    EXPECT_EQ(prefs.values()["qm.c.session." + anaId],
+    EXPECT_EQ(withNames(prefs.values()["qm.c.session." + anaId]),
               R"([{"id":"c-beta","name":"Beta Alu","role":"sales","suspended":false},)"
               R"({"id":"c-gama","name":"Gama Dyer","role":"accountant","suspended":true}])");
 }
@@ -256,8 +260,8 @@ TEST_F(AppSessionTest, LosingTheNetworkKeepsTheCurrentCompanyFromTheCopy) {
     awaitTask(session->refresh());
     ASSERT_EQ(currentId(), "c-beta");
     prefs.values()["qm.c.session." + anaId] =
-        R"([{"id":"c-alfa","name":"Alfa PVC","role":"owner","suspended":false},)"
-        R"({"id":"c-beta","name":"Beta Alu","role":"admin","suspended":false}])";
+        withIds(R"([{"id":"c-alfa","name":"Alfa PVC","role":"owner","suspended":false},)"
+                R"({"id":"c-beta","name":"Beta Alu","role":"admin","suspended":false}])");
     backend.fault("GET", "/rest/v1/memberships", Fault::close());
 
     awaitTask(session->refresh());
@@ -485,15 +489,16 @@ TEST_F(AppSessionTest, TellsTheOfflineLayerWhoIsSignedIn) {
 TEST_F(AppSessionTest, TheOfflineLayerRenewsAnExpiredTokenThroughTheSignInClient) {
     using namespace std::chrono_literals;
     Offline::instance().setTimings({.read = 2s, .replay = 2s, .period = 1h, .retryFirst = 20ms});
-    backend.tables().insert("quotes", {{"id", "q-1"}, {"company_id", "c-alfa"}, {"title", "Kuzhina"}});
+    backend.tables().insert("quotes", {{"id", idFor("q-1")}, {"company_id", idFor("c-alfa")}, {"title", "Kuzhina"}});
     backend.onRpc("recalc_quote", [](const Json &, const HttpRequest &) { return Json(); });
+    join(anaId, "c-alfa", "owner");
     open();
     signIn();
     const QString expired = client->currentSession()->accessToken;
     auth.expireAccessTokens();
 
     awaitTask(Offline::instance().enqueue(
-        {{"op", "update_quote"}, {"quote", "q-1"}, {"values", {{"title", "Banja"}}}}));
+        {{"op", "update_quote"}, {"quote", idFor("q-1")}, {"values", {{"title", "Banja"}}}}));
     ASSERT_TRUE(eventually([] { return !Offline::instance().syncing(); }));
     ASSERT_EQ(Offline::instance().outbox().size(), 1u) << "an expired token is no refusal";
 

@@ -9,15 +9,15 @@
 namespace tesmaro::test {
 namespace {
 
-const QString kUser = QStringLiteral("5d1e0a2b-0000-4000-8000-0000000000a1");
-const QString kOther = QStringLiteral("5d1e0a2b-0000-4000-8000-0000000000b2");
-
+// Dea is signed in (tables and realtime run as her); Erion is another user.
 class PushTest : public SignInTest {
 protected:
     void SetUp() override {
         SignInTest::SetUp();
+        erion = auth.addUser(QStringLiteral("erion@example.com"), QStringLiteral("erion-pass-1"));
+        dea = signInFeedAs(QStringLiteral("dea@example.com"));
         QObject::connect(&push(), &Push::incoming, &push(),
-                         [this](const AppNotification &notification) { incoming.push_back(notification.id()); });
+                         [this](const AppNotification &notification) { incoming.push_back(withNames(notification.id())); });
     }
 
     void TearDown() override {
@@ -27,8 +27,15 @@ protected:
 
     static Push &push() { return Push::instance(); }
 
+    // The client's tables and realtime feed run as that user.
+    QString signInFeedAs(const QString &email) {
+        const QString id = signInAs(email);
+        RealtimeClient::instance().setAuth(accessToken);
+        return id;
+    }
+
     static Json row(const QString &id, const QString &user, bool read = false) {
-        return {{"id", id.toStdString()},
+        return {{"id", idFor(id.toStdString())},
                 {"user_id", user.toStdString()},
                 {"kind", "measurement_sent"},
                 {"title", "Matje e re"},
@@ -60,47 +67,50 @@ protected:
         return calls;
     }
 
+    // The notifications' ids, by their test names.
     [[nodiscard]] QStringList ids() const {
         QStringList list;
-        for (const AppNotification &item : push().items()) list << item.id();
+        for (const AppNotification &item : push().items()) list << withNames(item.id());
         return list;
     }
 
+    QString dea;
+    QString erion;
     QStringList incoming;
 };
 
 TEST_F(PushTest, StartLoadsTheFiftyNewestAndFollowsTheUsersChannel) {
-    store(60, kUser, 3);
+    store(60, dea, 3);
 
-    awaitTask(push().start(kUser));
+    awaitTask(push().start(dea));
 
     EXPECT_EQ(restCalls(), QStringList{"GET /rest/v1/notifications?select=*&order=created_at.desc&limit=50"});
     ASSERT_EQ(push().items().size(), 50u);
-    EXPECT_EQ(push().items().front().id(), "old-60");
-    EXPECT_EQ(push().items().back().id(), "old-11");
+    EXPECT_EQ(withNames(push().items().front().id()), "old-60");
+    EXPECT_EQ(withNames(push().items().back().id()), "old-11");
     EXPECT_EQ(push().unread(), 50 - 17);  // old-12, old-15, ... old-60 are read
-    EXPECT_EQ(push().userId(), kUser);
+    EXPECT_EQ(push().userId(), dea);
     ASSERT_TRUE(listening());
-    EXPECT_EQ(realtime.joinedTopics(), QStringList{"realtime:notifications:" + kUser});
+    EXPECT_EQ(realtime.joinedTopics(), QStringList{"realtime:notifications:" + dea});
     const Json join = realtime.received("phx_join").at(0);
     EXPECT_EQ(join["payload"]["config"]["postgres_changes"],
               Json::parse(R"([{"event":"INSERT","schema":"public","table":"notifications","filter":"user_id=eq.)"
-                          + kUser.toStdString() + R"("}])"));
+                          + dea.toStdString() + R"("}])"));
 }
 
 TEST_F(PushTest, AnInsertReachesIncomingExactlyOnceAlsoAfterTheSocketDroppedAndJoinedAgain) {
-    awaitTask(push().start(kUser));
+    awaitTask(push().start(dea));
     ASSERT_TRUE(listening());
 
-    realtime.insertNotification(row("n-1", kUser));
+    realtime.insertNotification(row("n-1", dea));
     ASSERT_TRUE(eventually([&] { return incoming.size() == 1; }));
 
     realtime.dropSockets();
     ASSERT_TRUE(eventually([&] { return realtime.joins() == 2; }));
     ASSERT_TRUE(listening());
-    realtime.insertNotification(row("n-2", kUser));
+    realtime.insertNotification(row("n-2", dea));
     realtime.push("notifications", backend.tables().rows("notifications").front());  // n-1 delivered again
-    realtime.insertNotification(row("n-3", kUser));
+    realtime.insertNotification(row("n-3", dea));
     ASSERT_TRUE(eventually([&] { return incoming.size() >= 3; }));
 
     EXPECT_EQ(incoming, (QStringList{"n-1", "n-2", "n-3"}));
@@ -109,13 +119,13 @@ TEST_F(PushTest, AnInsertReachesIncomingExactlyOnceAlsoAfterTheSocketDroppedAndJ
 }
 
 TEST_F(PushTest, AnInsertAlreadyInTheListNeitherDuplicatesNorArrives) {
-    store(2, kUser);
-    awaitTask(push().start(kUser));
+    store(2, dea);
+    awaitTask(push().start(dea));
     ASSERT_TRUE(listening());
     QSignalSpy changed(&push(), &Push::changed);
 
     realtime.push("notifications", backend.tables().rows("notifications").back());  // old-2, loaded already
-    realtime.insertNotification(row("n-9", kUser));
+    realtime.insertNotification(row("n-9", dea));
     ASSERT_TRUE(eventually([&] { return !incoming.isEmpty(); }));
 
     EXPECT_EQ(incoming, QStringList{"n-9"});
@@ -124,14 +134,14 @@ TEST_F(PushTest, AnInsertAlreadyInTheListNeitherDuplicatesNorArrives) {
 }
 
 TEST_F(PushTest, RowsForAnotherUserAndUnreadableRowsAreDropped) {
-    awaitTask(push().start(kUser));
+    awaitTask(push().start(dea));
     ASSERT_TRUE(listening());
 
-    realtime.insertNotification(row("n-other", kOther));
-    Json noTitle = row("n-broken", kUser);
+    realtime.insertNotification(row("n-other", erion));
+    Json noTitle = row("n-broken", dea);
     noTitle.erase("title");
-    realtime.insertNotification(noTitle);
-    realtime.insertNotification(row("n-good", kUser));
+    realtime.push("notifications", noTitle);  // the table would not store it
+    realtime.insertNotification(row("n-good", dea));
     ASSERT_TRUE(eventually([&] { return !incoming.isEmpty(); }));
 
     EXPECT_EQ(incoming, QStringList{"n-good"});
@@ -139,14 +149,14 @@ TEST_F(PushTest, RowsForAnotherUserAndUnreadableRowsAreDropped) {
 }
 
 TEST_F(PushTest, StartForTheUserAlreadyFollowedKeepsListAndChannel) {
-    store(3, kUser);
-    awaitTask(push().start(kUser));
+    store(3, dea);
+    awaitTask(push().start(dea));
     ASSERT_TRUE(listening());
     RealtimeChannel *channel = push().channel();
     backend.clearRequests();
     QSignalSpy changed(&push(), &Push::changed);
 
-    awaitTask(push().start(kUser));
+    awaitTask(push().start(dea));
 
     EXPECT_TRUE(restCalls().isEmpty());
     EXPECT_EQ(push().channel(), channel);
@@ -156,24 +166,25 @@ TEST_F(PushTest, StartForTheUserAlreadyFollowedKeepsListAndChannel) {
 }
 
 TEST_F(PushTest, StartForAnotherUserLeavesTheFirstUsersFeed) {
-    backend.tables().insert("notifications", row("for-user", kUser));
-    awaitTask(push().start(kUser));
+    backend.tables().insert("notifications", row("for-user", dea));
+    awaitTask(push().start(dea));
     ASSERT_TRUE(listening());
     backend.tables().clear("notifications");
-    backend.tables().insert("notifications", row("for-other", kOther));
+    backend.tables().insert("notifications", row("for-other", erion));
 
-    awaitTask(push().start(kOther));
+    signInFeedAs(QStringLiteral("erion@example.com"));
+    awaitTask(push().start(erion));
     ASSERT_TRUE(listening());
 
-    EXPECT_EQ(push().userId(), kOther);
+    EXPECT_EQ(push().userId(), erion);
     EXPECT_EQ(ids(), QStringList{"for-other"});
-    EXPECT_EQ(realtime.received("phx_leave").at(0)["topic"], "realtime:notifications:" + kUser.toStdString());
-    EXPECT_EQ(realtime.joinedTopics(), QStringList{"realtime:notifications:" + kOther});
+    EXPECT_EQ(realtime.received("phx_leave").at(0)["topic"], "realtime:notifications:" + dea.toStdString());
+    EXPECT_EQ(realtime.joinedTopics(), QStringList{"realtime:notifications:" + erion});
 }
 
 TEST_F(PushTest, MarkAllReadWithNothingUnreadMakesNoCall) {
-    store(3, kUser, 1);
-    awaitTask(push().start(kUser));
+    store(3, dea, 1);
+    awaitTask(push().start(dea));
     ASSERT_EQ(push().unread(), 0);
     backend.clearRequests();
     QSignalSpy changed(&push(), &Push::changed);
@@ -185,8 +196,8 @@ TEST_F(PushTest, MarkAllReadWithNothingUnreadMakesNoCall) {
 }
 
 TEST_F(PushTest, MarkAllReadMarksHereFirstThenCallsTheProcedure) {
-    store(4, kUser, 2);
-    awaitTask(push().start(kUser));
+    store(4, dea, 2);
+    awaitTask(push().start(dea));
     ASSERT_EQ(push().unread(), 2);
     const QStringList before = ids();
     int unreadWhenCalled = -1;
@@ -206,8 +217,8 @@ TEST_F(PushTest, MarkAllReadMarksHereFirstThenCallsTheProcedure) {
 }
 
 TEST_F(PushTest, AFailedMarkAllReadKeepsTheLocalMarks) {
-    store(2, kUser);
-    awaitTask(push().start(kUser));
+    store(2, dea);
+    awaitTask(push().start(dea));
     backend.fault("POST", "/rest/v1/rpc/mark_notifications_read", Fault::respond(500, {{"message", "boom"}}));
 
     awaitTask(push().markAllRead());
@@ -216,12 +227,12 @@ TEST_F(PushTest, AFailedMarkAllReadKeepsTheLocalMarks) {
 }
 
 TEST_F(PushTest, UnreadCountsItemsWithoutReadAtAlsoBeyondFifty) {
-    store(50, kUser, 2);
-    awaitTask(push().start(kUser));
+    store(50, dea, 2);
+    awaitTask(push().start(dea));
     ASSERT_TRUE(listening());
     ASSERT_EQ(push().unread(), 25);
 
-    for (int i = 1; i <= 6; ++i) realtime.insertNotification(row(QStringLiteral("live-%1").arg(i), kUser, i == 6));
+    for (int i = 1; i <= 6; ++i) realtime.insertNotification(row(QStringLiteral("live-%1").arg(i), dea, i == 6));
     ASSERT_TRUE(eventually([&] { return incoming.size() == 6; }));
 
     EXPECT_EQ(push().items().size(), 56u);
@@ -231,17 +242,17 @@ TEST_F(PushTest, UnreadCountsItemsWithoutReadAtAlsoBeyondFifty) {
 TEST_F(PushTest, AFailedFirstLoadStillOpensTheFeed) {
     backend.fault("GET", "/rest/v1/notifications", Fault::respond(500, {{"message", "boom"}}));
 
-    awaitTask(push().start(kUser));
+    awaitTask(push().start(dea));
 
     EXPECT_TRUE(push().items().empty());
     ASSERT_TRUE(listening());
-    realtime.insertNotification(row("n-1", kUser));
+    realtime.insertNotification(row("n-1", dea));
     ASSERT_TRUE(eventually([&] { return incoming.size() == 1; }));
 }
 
 TEST_F(PushTest, StopLeavesTheFeedAndForgetsUserAndList) {
-    store(2, kUser);
-    awaitTask(push().start(kUser));
+    store(2, dea);
+    awaitTask(push().start(dea));
     ASSERT_TRUE(listening());
     QSignalSpy changed(&push(), &Push::changed);
 
@@ -256,10 +267,10 @@ TEST_F(PushTest, StopLeavesTheFeedAndForgetsUserAndList) {
 }
 
 TEST_F(PushTest, AStopWhileTheFirstLoadRunsKeepsThatLoadOut) {
-    store(2, kUser);
+    store(2, dea);
     backend.fault("GET", "/rest/v1/notifications", Fault::delay(150));
 
-    QCoro::Task<> starting = push().start(kUser);
+    QCoro::Task<> starting = push().start(dea);
     awaitTask(push().stop());
     awaitTask(std::move(starting));
 
@@ -272,11 +283,11 @@ TEST_F(PushTest, AStopWhileTheFirstLoadRunsKeepsThatLoadOut) {
 }
 
 TEST_F(PushTest, OpenHandsTheNotificationToOpened) {
-    store(1, kUser);
-    awaitTask(push().start(kUser));
+    store(1, dea);
+    awaitTask(push().start(dea));
     QStringList opened;
     const auto connection = QObject::connect(&push(), &Push::opened,
-                                             [&](const AppNotification &notification) { opened << notification.id(); });
+                                             [&](const AppNotification &notification) { opened << withNames(notification.id()); });
 
     push().open(push().items().front());
 

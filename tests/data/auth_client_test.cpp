@@ -23,6 +23,7 @@ protected:
     void SetUp() override {
         SignInTest::SetUp();
         anaId = auth.addUser(kAna, kPassword, {{"full_name", "Ana Berisha"}});
+        backend.tables().allowAnonymous("whoami");
         backend.onRpc("whoami", [this](const Json &, const HttpRequest &request) {
             const std::optional<QString> user = auth.userOf(request);
             return user ? Json(user->toStdString()) : Json();
@@ -193,7 +194,7 @@ TEST_F(AuthClientTest, RefusalsCarryTheServicesCodeMessageAndStatus) {
         SCOPED_TRACE(c.name);
         TestBackend fresh;
         ASSERT_TRUE(fresh.start());
-        TestAuth service(fresh);
+        TestAuth &service = fresh.auth();
         service.addUser(kAna, kPassword);
         c.prepare(service);
         fresh.connectClient();
@@ -392,7 +393,7 @@ TEST_F(AuthClientTest, SignOutForgetsTheSessionAndRevokesItsTokens) {
     EXPECT_FALSE(client->currentSession());
     EXPECT_EQ(events, std::vector{AuthClient::Event::SignedOut});
     EXPECT_EQ(prefs.values().count(kStoreKey), 0u);
-    EXPECT_EQ(auth.tokenState(token), TestAuth::TokenState::Unknown);
+    EXPECT_TRUE(auth.signedOut(token));
     EXPECT_EQ(whoami(), Json());
 }
 

@@ -44,7 +44,10 @@ TEST_F(BackendClientTest, PlainRequestReachesAMountedService) {
 }
 
 TEST_F(BackendClientTest, SlowAnswerWithinTheTimeLimitArrives) {
-    backend.tables().insert("quotes", {{"id", "q-1"}});
+    addCompany(qidFor("c-1"));
+    addMember(qidFor("c-1"), signInAs(QStringLiteral("owner@example.com")));
+    backend.tables().insert("quotes", {{"id", idFor("q-1")}, {"company_id", idFor("c-1")}});
+    backend.clearRequests();
     backend.fault("GET", "/rest/v1/quotes", Fault::delay(100, 1));
     client().setTimeLimit(5s);
     EXPECT_EQ(awaitTask(client().from("quotes").select("id").list()).size(), 1u);

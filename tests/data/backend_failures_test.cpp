@@ -24,13 +24,25 @@ void PrintTo(const FailureCase &c, std::ostream *out) {
     *out << c.name;
 }
 
-class BackendFailures : public BackendTest, public ::testing::WithParamInterface<FailureCase> {};
+// The owner of company c-1 signed in.
+class OwnerBackendTest : public BackendTest {
+protected:
+    void SetUp() override {
+        BackendTest::SetUp();
+        addCompany(qidFor("c-1"));
+        addMember(qidFor("c-1"), signInAs(QStringLiteral("owner@example.com")));
+    }
+
+    const Repo repo{qidFor("c-1")};
+};
+
+class BackendFailures : public OwnerBackendTest, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(BackendFailures, AreClassified) {
     const FailureCase &c = GetParam();
     client().setTimeLimit(300ms);
     backend.fault("GET", "/rest/v1/quotes", c.fault);
-    const auto error = awaitFailure<BackendError>(Repo("c-1").rows("quotes"));
+    const auto error = awaitFailure<BackendError>(repo.rows("quotes"));
     EXPECT_EQ(error.kind(), c.kind);
     EXPECT_EQ(error.status(), c.status);
     EXPECT_STREQ(error.what(), c.message);
@@ -63,32 +75,33 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
-class BackendFailure : public BackendTest {};
+class BackendFailure : public OwnerBackendTest {};
 
 TEST_F(BackendFailure, RefusedPortIsATransportFailure) {
     backend.refuse();
-    const auto error = awaitFailure<BackendError>(Repo("c-1").rows("quotes"));
+    const auto error = awaitFailure<BackendError>(repo.rows("quotes"));
     EXPECT_TRUE(error.isTransport());
     EXPECT_STREQ(error.what(), "Connection refused");
 
     ASSERT_TRUE(backend.resume());
-    EXPECT_NO_THROW(awaitTask(Repo("c-1").rows("quotes")));
+    EXPECT_NO_THROW(awaitTask(repo.rows("quotes")));
 }
 
 TEST_F(BackendFailure, DuplicateKeyIsARefusalWithTheBackendsMessage) {
     // Another company's row: a duplicate of it is no earlier insert of this repository.
-    backend.tables().insert("customers", {{"id", "k-1"}, {"company_id", "c-2"}, {"name", "Ana"}});
-    const auto error = awaitFailure<BackendError>(Repo("c-1").insert("customers", {{"id", "k-1"}, {"name", "Ana"}}));
+    addCompany(qidFor("c-2"));
+    backend.tables().insert("customers", {{"id", idFor("k-1")}, {"company_id", idFor("c-2")}, {"name", "Ana"}});
+    const auto error = awaitFailure<BackendError>(repo.insert("customers", {{"id", idFor("k-1")}, {"name", "Ana"}}));
     EXPECT_TRUE(error.isRefusal());
     EXPECT_EQ(error.status(), 409);
     EXPECT_EQ(error.code(), "23505");
     EXPECT_EQ(error.message(), "duplicate key value violates unique constraint \"customers_pkey\"");
-    EXPECT_EQ(error.details(), "Key (id)=(k-1) already exists.");
+    EXPECT_EQ(withNames(error.details().get<std::string>()), "Key (id)=(k-1) already exists.");
     EXPECT_EQ(backend.tables().rows("customers").size(), 1u);
 }
 
 TEST_F(BackendFailure, MalformedQueryIsARefusalWithTheBackendsMessage) {
-    const auto error = awaitFailure<BackendError>(Repo("c-1").rows("quotes", {.select = "*, nowhere(*)"}));
+    const auto error = awaitFailure<BackendError>(repo.rows("quotes", {.select = "*, nowhere(*)"}));
     EXPECT_TRUE(error.isRefusal());
     EXPECT_EQ(error.status(), 400);
     EXPECT_EQ(error.code(), "PGRST200");
@@ -96,10 +109,10 @@ TEST_F(BackendFailure, MalformedQueryIsARefusalWithTheBackendsMessage) {
 }
 
 TEST_F(BackendFailure, SingleRowReadFailsOnNoneOrTwo) {
-    backend.tables().insert("quotes", Json::array({{{"id", "q-1"}, {"status", "sent"}},
-                                                   {{"id", "q-2"}, {"status", "sent"}},
-                                                   {{"id", "q-3"}, {"status", "draft"}}}));
-    EXPECT_EQ(awaitTask(client().from("quotes").select("id").eq("status", "draft").single()), Json({{"id", "q-3"}}));
+    backend.tables().insert("quotes", Json::array({{{"id", idFor("q-1")}, {"company_id", idFor("c-1")}, {"status", "sent"}},
+                                                   {{"id", idFor("q-2")}, {"company_id", idFor("c-1")}, {"status", "sent"}},
+                                                   {{"id", idFor("q-3")}, {"company_id", idFor("c-1")}, {"status", "draft"}}}));
+    EXPECT_EQ(awaitTask(client().from("quotes").select("id").eq("status", "draft").single()), Json({{"id", idFor("q-3")}}));
     for (const char *status : {"sent", "accepted"}) {
         SCOPED_TRACE(status);
         const auto error = awaitFailure<BackendError>(client().from("quotes").eq("status", status).single());
@@ -111,7 +124,7 @@ TEST_F(BackendFailure, SingleRowReadFailsOnNoneOrTwo) {
 
 TEST_F(BackendFailure, WrongKeyIsRefused) {
     BackendClient::setup(backend.url(), "not-the-key");
-    const auto error = awaitFailure<BackendError>(Repo("c-1").rows("quotes"));
+    const auto error = awaitFailure<BackendError>(repo.rows("quotes"));
     EXPECT_EQ(error.status(), 401);
     EXPECT_EQ(error.message(), "Invalid API key");
 }
@@ -119,7 +132,8 @@ TEST_F(BackendFailure, WrongKeyIsRefused) {
 TEST_F(BackendFailure, TimedOutRequestIsAbortedSoNoLateAnswerArrives) {
     client().setTimeLimit(200ms);
     backend.fault("POST", "/rest/v1/customers", Fault::delay(600, 1));
-    const auto error = awaitFailure<BackendError>(client().from("customers").insertRow({{"name", "Late"}}));
+    const auto error = awaitFailure<BackendError>(
+        client().from("customers").insertRow({{"name", "Late"}, {"company_id", idFor("c-1")}}));
     EXPECT_TRUE(error.isTimeout());
     // The client closed the connection: when the backend's answer is ready nobody takes it.
     ASSERT_TRUE(QTest::qWaitFor([&] {

@@ -21,21 +21,29 @@ struct RequestCase {
     const char *body;    // exact JSON body, or nullptr for none
 };
 
+// The owner of company c-1 signed in; request lines and bodies are compared with the test's names
+// for the uuids they carry.
 class BackendRequests : public BackendTest {
 protected:
     void SetUp() override {
         BackendTest::SetUp();
-        backend.tables().insert("quotes", {{"id", "q-1"}, {"company_id", "c-1"}, {"number", "2024-001"}});
-        backend.tables().insert("customers", {{"id", "k-1"}, {"company_id", "c-1"}, {"name", "Ana"}});
+        addCompany(qidFor("c-1"));
+        addMember(qidFor("c-1"), signInAs(QStringLiteral("owner@example.com")));
+        token = auth.sessionFor(QStringLiteral("owner@example.com")).accessToken.toUtf8();
+        client().setSession(*client().userId(), QString::fromUtf8(token));
+        backend.tables().insert("quotes", {{"id", idFor("q-1")}, {"company_id", idFor("c-1")}, {"number", "2024-001"}});
+        backend.tables().insert("customers", {{"id", idFor("k-1")}, {"company_id", idFor("c-1")}, {"name", "Ana"}});
         backend.onRpc("create_quote_with_id", [](const Json &params, const HttpRequest &) { return params["p_id"]; });
         backend.onFunction("read-sketch", [](const Json &, const HttpRequest &) {
             return HttpResponse::json(200, {{"ok", true}});
         });
     }
+
+    QByteArray token;
 };
 
 TEST_F(BackendRequests, GoldenRequestLines) {
-    const Repo repo("c-1");
+    const Repo repo(qidFor("c-1"));
     const std::vector<RequestCase> cases = {
         {"rows with only a table name",
          [&] { return discardResult(repo.rows("articles")); },
@@ -45,68 +53,72 @@ TEST_F(BackendRequests, GoldenRequestLines) {
         {"rows with embedded columns and two equality filters",
          [&] {
              return discardResult(repo.rows("quotes", {.select = "*, customers(name, phone)",
-                                                 .eq = {{"status", "sent"}, {"customer_id", "k 1+2"}}}));
+                                                 .eq = {{"status", "sent"}, {"title", "k 1+2"}}}));
          },
          "GET /rest/v1/quotes?select=*%2Ccustomers%28name%2Cphone%29&company_id=eq.c-1&status=eq.sent"
-         "&customer_id=eq.k%201%2B2&order=created_at.desc.nullslast&limit=1000",
+         "&title=eq.k%201%2B2&order=created_at.desc.nullslast&limit=1000",
          {},
          nullptr},
         {"rows with favourites first, then ascending sort",
          [&] {
-             return discardResult(repo.rows("articles", {.order = "sort", .ascending = true, .orderFirst = "is_favorite"}));
+             return discardResult(repo.rows("glass_types", {.order = "sort", .ascending = true, .orderFirst = "is_favorite"}));
          },
-         "GET /rest/v1/articles?select=*&company_id=eq.c-1&order=is_favorite.desc.nullslast%2Csort.asc.nullslast"
+         "GET /rest/v1/glass_types?select=*&company_id=eq.c-1&order=is_favorite.desc.nullslast%2Csort.asc.nullslast"
          "&limit=1000",
          {},
          nullptr},
         {"insert answering the stored row",
-         [&] { return discardResult(repo.insert("customers", {{"name", "Besa"}, {"company_id", "c-9"}, {"id", "k-9"}})); },
+         [&] {
+             return discardResult(repo.insert("customers", {{"name", "Besa"}, {"company_id", idFor("c-9")}, {"id", idFor("k-9")}}));
+         },
          "POST /rest/v1/customers?select=*",
          {{"Prefer", "return=representation"},
           {"Accept", "application/vnd.pgrst.object+json"},
           {"Content-Type", "application/json"}},
          R"({"name":"Besa","company_id":"c-1","id":"k-9"})"},
         {"update by id",
-         [&] { return repo.update("quotes", "q-1", {{"title", "Kitchen"}}); },
+         [&] { return repo.update("quotes", qidFor("q-1"), {{"title", "Kitchen"}}); },
          "PATCH /rest/v1/quotes?id=eq.q-1",
          {},
          R"({"title":"Kitchen"})"},
         {"upsert on the primary key",
-         [&] { return repo.upsert("quote_items", {{"id", "i-1"}, {"qty", 2}}, "id"); },
+         [&] {
+             return repo.upsert("quote_items", {{"id", idFor("i-1")}, {"quote_id", idFor("q-1")}, {"position", "P1"}, {"qty", 2}}, "id");
+         },
          "POST /rest/v1/quote_items?on_conflict=id",
          {{"Prefer", "resolution=merge-duplicates"}},
-         R"({"id":"i-1","qty":2,"company_id":"c-1"})"},
+         R"({"id":"i-1","quote_id":"q-1","position":"P1","qty":2,"company_id":"c-1"})"},
         {"upsert on two columns",
          [&] { return repo.upsert("company_assets", {{"kind", "logo"}, {"data", "AA=="}}, "company_id, kind"); },
          "POST /rest/v1/company_assets?on_conflict=company_id%2Ckind",
          {{"Prefer", "resolution=merge-duplicates"}},
          R"({"kind":"logo","data":"AA==","company_id":"c-1"})"},
         {"upsert on the table's own key",
-         [&] { return repo.upsert("colors", {{"id", "col-1"}, {"name", "RAL 7016"}}); },
+         [&] { return repo.upsert("colors", {{"id", idFor("col-1")}, {"code", "7016"}, {"name", "RAL 7016"}}); },
          "POST /rest/v1/colors",
          {{"Prefer", "resolution=merge-duplicates"}},
-         R"({"id":"col-1","name":"RAL 7016","company_id":"c-1"})"},
+         R"({"id":"col-1","code":"7016","name":"RAL 7016","company_id":"c-1"})"},
         {"delete by id",
-         [&] { return repo.remove("customers", "k-1"); },
+         [&] { return repo.remove("customers", qidFor("k-1")); },
          "DELETE /rest/v1/customers?id=eq.k-1",
          {},
          nullptr},
         {"remote procedure with p_ parameters",
          [&] {
              return repo.rpc("create_quote_with_id",
-                             {{"p_id", "q-2"}, {"p_company", "c-1"}, {"p_customer", nullptr}, {"p_title", nullptr}});
+                             {{"p_id", idFor("q-2")}, {"p_company", idFor("c-1")}, {"p_customer", nullptr}, {"p_title", nullptr}});
          },
          "POST /rest/v1/rpc/create_quote_with_id",
          {{"Content-Type", "application/json"}},
          R"({"p_id":"q-2","p_company":"c-1","p_customer":null,"p_title":null})"},
         {"one row through the object Accept header",
-         [&] { return discardResult(client().from("quotes").select("*, customers(*)").eq("id", "q-1").single()); },
+         [&] { return discardResult(client().from("quotes").select("*, customers(*)").eq("id", idFor("q-1")).single()); },
          "GET /rest/v1/quotes?select=*%2Ccustomers%28*%29&id=eq.q-1",
          {{"Accept", "application/vnd.pgrst.object+json"}},
          nullptr},
         {"quote list as the protocol shows it",
          [&] {
-             return discardResult(client().from("quotes").select("*, customers(*)").eq("company_id", "c-1")
+             return discardResult(client().from("quotes").select("*, customers(*)").eq("company_id", idFor("c-1"))
                                 .order("created_at", Desc).limit(300).list());
          },
          "GET /rest/v1/quotes?select=*%2Ccustomers%28*%29&company_id=eq.c-1&order=created_at.desc&limit=300",
@@ -115,9 +127,9 @@ TEST_F(BackendRequests, GoldenRequestLines) {
         {"in-list with a value that holds a comma, is null, not is null",
          [&] {
              return discardResult(client().from("quotes").select("id").in("status", {"sent", "a,b", 7})
-                                .is("deleted_at", nullptr).notIs("customer_id", nullptr).list());
+                                .is("accepted_at", nullptr).notIs("customer_id", nullptr).list());
          },
-         "GET /rest/v1/quotes?select=id&status=in.%28sent%2C%22a%2Cb%22%2C7%29&deleted_at=is.null"
+         "GET /rest/v1/quotes?select=id&status=in.%28sent%2C%22a%2Cb%22%2C7%29&accepted_at=is.null"
          "&customer_id=not.is.null",
          {},
          nullptr},
@@ -134,14 +146,14 @@ TEST_F(BackendRequests, GoldenRequestLines) {
         const std::vector<LoggedRequest> log = backend.requests();
         ASSERT_EQ(log.size(), 1u);
         const HttpRequest &request = log[0].request;
-        EXPECT_EQ(request.line(), c.line);
+        EXPECT_EQ(withNames(request.line()), c.line);
         EXPECT_EQ(request.header("apikey"), QByteArray(TestBackend::kKey));
-        EXPECT_EQ(request.header("Authorization"), "Bearer " + QByteArray(TestBackend::kKey));
+        EXPECT_EQ(request.header("Authorization"), "Bearer " + token);
         for (const auto &[name, value] : c.headers) EXPECT_EQ(request.header(name), value) << name.constData();
         if (c.body == nullptr) {
             EXPECT_TRUE(request.body.isEmpty());
         } else {
-            EXPECT_EQ(request.body, QByteArray(c.body));
+            EXPECT_EQ(withNames(request.body), QByteArray(c.body));
         }
     }
 }
@@ -150,22 +162,26 @@ TEST_F(BackendRequests, CustomerSearchQuotesHostileText) {
     // a , " b " % _ * \ + ( c ): % _ and \ escaped for LIKE, '*' as the one-character wildcard,
     // then \ and " escaped inside the double quotes, then every reserved byte percent-encoded.
     const QByteArray pattern = "%22%25a%2C%5C%22b%5C%22%5C%5C%25%5C%5C__%5C%5C%5C%5C%2B%28c%29%25%22";
-    awaitTask(discardResult(client().from("customers").select("*").eq("company_id", "c-1")
+    awaitTask(discardResult(client().from("customers").select("*").eq("company_id", idFor("c-1"))
                           .orContains({"name", "phone", "city", "email"}, R"(a,"b"%_*\+(c))")
                           .order("created_at", Desc).limit(500).list()));
     const QByteArray expected = "GET /rest/v1/customers?select=*&company_id=eq.c-1&or=%28name.ilike." + pattern +
                                 "%2Cphone.ilike." + pattern + "%2Ccity.ilike." + pattern + "%2Cemail.ilike." +
                                 pattern + "%29&order=created_at.desc&limit=500";
     ASSERT_EQ(backend.requests().size(), 1u);
-    EXPECT_EQ(backend.requests()[0].request.line(), expected);
+    EXPECT_EQ(withNames(backend.requests()[0].request.line()), expected);
 }
 
-TEST_F(BackendRequests, SignedInRequestsCarryTheUsersToken) {
-    client().setSession("u-1", "user-token");
-    awaitTask(Repo("c-1").rows("articles"));
+TEST_F(BackendRequests, RequestsCarryTheUsersTokenOrElseTheKey) {
+    awaitTask(Repo(qidFor("c-1")).rows("articles"));
     ASSERT_EQ(backend.requests().size(), 1u);
     EXPECT_EQ(backend.requests()[0].request.header("apikey"), QByteArray(TestBackend::kKey));
-    EXPECT_EQ(backend.requests()[0].request.header("Authorization"), "Bearer user-token");
+    EXPECT_EQ(backend.requests()[0].request.header("Authorization"), "Bearer " + token);
+
+    client().clearSession();
+    backend.clearRequests();
+    EXPECT_TRUE(awaitTask(Repo(qidFor("c-1")).rows("articles")).empty());  // the anonymous role sees no rows
+    EXPECT_EQ(backend.requests()[0].request.header("Authorization"), "Bearer " + QByteArray(TestBackend::kKey));
 }
 
 TEST_F(BackendRequests, UnfilteredUpdateOrDeleteIsNeverSent) {

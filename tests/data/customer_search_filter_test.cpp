@@ -22,14 +22,17 @@ class CustomerSearchFilter : public BackendTest, public ::testing::WithParamInte
 protected:
     void SetUp() override {
         BackendTest::SetUp();
-        addAwkwardCustomers(backend.tables());
+        addCompany(qidFor("c-1"));
+        addCompany(qidFor("c-2"));
+        addMember(qidFor("c-1"), signInAs(QStringLiteral("owner@example.com")));
+        addAwkwardCustomers(backend.tables(), idFor("c-1"), idFor("c-2"));
     }
 };
 
 TEST_P(CustomerSearchFilter, FindsExactlyTheCustomersContainingTheText) {
     const SearchCase &c = GetParam();
     const std::vector<Json> rows =
-        awaitTask(client().from("customers").select("*").eq("company_id", "c-1")
+        awaitTask(client().from("customers").select("*").eq("company_id", idFor("c-1"))
                       .orContains({"name", "phone", "city", "email"}, QString::fromUtf8(c.text))
                       .order("created_at", Desc).limit(500).list());
     QStringList names;

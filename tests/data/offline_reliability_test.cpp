@@ -18,13 +18,13 @@ namespace tesmaro::test {
 namespace {
 
 Json reliabilityCreate(const std::string &quote, const char *user = nullptr) {
-    Json entry{{"op", "create_quote"}, {"quote", quote}, {"company", "c-1"}, {"customer", nullptr}, {"title", "Banesa"}};
+    Json entry{{"op", "create_quote"}, {"quote", idFor(quote)}, {"company", idFor("c-1")}, {"customer", nullptr}, {"title", "Banesa"}};
     if (user != nullptr) entry["user"] = user;
     return entry;
 }
 
 Json reliabilityUpdate(const std::string &quote, const std::string &title, const char *user = nullptr) {
-    Json entry{{"op", "update_quote"}, {"quote", quote}, {"values", {{"title", title}}}};
+    Json entry{{"op", "update_quote"}, {"quote", idFor(quote)}, {"values", {{"title", title}}}};
     if (user != nullptr) entry["user"] = user;
     return entry;
 }
@@ -63,10 +63,12 @@ protected:
         return groups;
     }
 
+    // The stored quotes of that id, given as the test's name of it or as the id itself.
     [[nodiscard]] std::vector<Json> quotesNamed(const std::string &id) {
         std::vector<Json> found;
         for (const Json &row : backend.tables().rows("quotes")) {
-            if (row.value("id", Json()) == id) found.push_back(row);
+            const std::string stored = row.value("id", "");
+            if (stored == id || withNames(stored) == id) found.push_back(row);
         }
         return found;
     }
@@ -158,8 +160,8 @@ TEST_F(ReliabilityTest, AnUpdateThatReachesNoRowIsNoSuccess) {
 // --- other users' queued edits hold nobody up ---------------------------------------------------
 
 TEST_F(ReliabilityTest, AnotherUsersQueuedEditsNeitherStopTheRunNorTurnWritesIntoTheOutbox) {
-    backend.tables().insert("quotes", {{"id", "q-2"}, {"company_id", "c-1"}, {"title", "Zyra"}});
-    backend.tables().insert("quotes", {{"id", "q-3"}, {"company_id", "c-1"}, {"title", "Dhoma"}});
+    backend.tables().insert("quotes", {{"id", idFor("q-2")}, {"company_id", cid}, {"title", "Zyra"}});
+    backend.tables().insert("quotes", {{"id", idFor("q-3")}, {"company_id", cid}, {"title", "Dhoma"}});
     offline().setUserId(QStringLiteral("u-2"));
     // u-1's edit waits for u-1; u-2's edit queued behind it goes out now.
     startWith({reliabilityCreate("q-1", "u-1"), reliabilityUpdate("q-2", "Sallon", "u-2")});
@@ -170,7 +172,7 @@ TEST_F(ReliabilityTest, AnotherUsersQueuedEditsNeitherStopTheRunNorTurnWritesInt
 
     // And u-2's own writes go straight to the backend.
     backend.clearRequests();
-    awaitTask(repo.updateQuote(QStringLiteral("q-3"), {{"title", "Studio"}}));
+    awaitTask(repo.updateQuote(qidFor("q-3"), {{"title", "Studio"}}));
     EXPECT_EQ(quotesNamed("q-3")[0]["title"], "Studio");
     EXPECT_EQ(outbox().size(), 1u);
     EXPECT_EQ(lines().value(0), "PATCH /rest/v1/quotes?id=eq.q-3&select=id");
@@ -211,7 +213,7 @@ TEST_F(ReliabilityTest, AQuoteMadeOfflineWhoseCreationFailedOnceReachesTheBacken
 TEST_F(ReliabilityTest, ARefusedCreationTakesItsPositionsAndChangesAsideInsteadOfLeavingThemOrphaned) {
     cutOff();
     const ItemMeta meta{.system = "s-1", .glass = "g-1", .colorIn = "white", .colorOut = "white", .kind = "window"};
-    const QString quoteId = awaitTask(repo.createQuote(QStringLiteral("k-gone"), QStringLiteral("Shtëpia")));
+    const QString quoteId = awaitTask(repo.createQuote(qidFor("k-gone"), QStringLiteral("Shtëpia")));
     awaitTask(repo.saveItem(Design::single(1200, 1400), {}, meta, QStringLiteral("Dritare"), 2, 150, quoteId));
     awaitTask(repo.updateQuote(quoteId, {{"notes", "Kati 2"}}));
     ASSERT_TRUE(waitIdle());
@@ -240,7 +242,7 @@ TEST_F(ReliabilityTest, AnUpdateAppliedLateAfterItsTimeOutDoesNotOvertakeTheNext
     timings.replay = 150ms;
     timings.statementLimit = 600ms;
     offline().setTimings(timings);
-    backend.tables().insert("quotes", {{"id", "q-1"}, {"company_id", "c-1"}, {"title", "Banesa"}});
+    backend.tables().insert("quotes", {{"id", idFor("q-1")}, {"company_id", cid}, {"title", "Banesa"}});
     // The first update is applied by the backend 350 ms after it arrived, long after the client
     // gave up on it.
     backend.fault("PATCH", "/rest/v1/quotes", Fault::delay(350, 1));
@@ -259,14 +261,14 @@ TEST_F(ReliabilityTest, AWriteSentStraightThatTimedOutIsNotOvertakenByTheNextEdi
     Offline::Timings timings = kReliabilityTimings;
     timings.statementLimit = 600ms;
     offline().setTimings(timings);
-    backend.tables().insert("quotes", {{"id", "q-1"}, {"company_id", "c-1"}, {"number", "Q-0001"}, {"status", "draft"},
+    backend.tables().insert("quotes", {{"id", idFor("q-1")}, {"company_id", cid}, {"number", "Q-0001"}, {"status", "draft"},
                                        {"total", 0}, {"title", "Banesa"}});
-    awaitTask(repo.quote(QStringLiteral("q-1")));  // cached, as the quote editor has it
+    awaitTask(repo.quote(qidFor("q-1")));  // cached, as the quote editor has it
     // The client gives up after 150 ms; the backend applies the change at 350 ms.
     client().setTimeLimit(150ms);
     backend.fault("PATCH", "/rest/v1/quotes", Fault::delay(350, 1));
-    awaitTask(repo.updateQuote(QStringLiteral("q-1"), {{"title", "older"}}));
-    awaitTask(repo.updateQuote(QStringLiteral("q-1"), {{"title", "newer"}}));
+    awaitTask(repo.updateQuote(qidFor("q-1"), {{"title", "older"}}));
+    awaitTask(repo.updateQuote(qidFor("q-1"), {{"title", "newer"}}));
     ASSERT_TRUE(waitSent());
     QTest::qWait(400);
     EXPECT_EQ(quotesNamed("q-1")[0]["title"], "newer");
@@ -292,9 +294,9 @@ TEST_F(ReliabilityTest, AnOutboxThatCannotBeReadAtStartIsNeverWrittenOver) {
     EXPECT_FALSE(offline().storeTrouble());
     const Json stored = storedOutbox();
     ASSERT_EQ(stored.size(), 3u);
-    EXPECT_EQ(stored[0]["quote"], "q-1");
-    EXPECT_EQ(stored[1]["quote"], "q-2");
-    EXPECT_EQ(stored[2]["quote"], "q-3");
+    EXPECT_EQ(stored[0]["quote"], idFor("q-1"));
+    EXPECT_EQ(stored[1]["quote"], idFor("q-2"));
+    EXPECT_EQ(stored[2]["quote"], idFor("q-3"));
     reconnect();
     ASSERT_TRUE(release());
     EXPECT_EQ(backend.tables().rows("quotes").size(), 3u);
@@ -368,7 +370,7 @@ TEST_F(ReliabilityTest, ACustomerWhoseAnswerWasLostIsStoredOnce) {
     const std::vector<Json> rows = backend.tables().rows("customers");
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0]["id"], saved.id);
-    EXPECT_EQ(rows[0]["company_id"], "c-1");
+    EXPECT_EQ(rows[0]["company_id"], cid);
 }
 
 TEST_F(ReliabilityTest, ASaveRepeatedByTheUserWithTheSameIdIsStoredOnce) {
@@ -383,8 +385,9 @@ TEST_F(ReliabilityTest, ASaveRepeatedByTheUserWithTheSameIdIsStoredOnce) {
 }
 
 TEST_F(ReliabilityTest, AnIdOfAnotherCompanysRowIsNoEarlierSave) {
-    backend.tables().insert("customers", {{"id", "k-1"}, {"company_id", "c-2"}, {"name", "Besa"}});
-    EXPECT_ANY_THROW(awaitTask(repo.saveCustomer({{"id", "k-1"}, {"name", "Ana"}})));
+    addCompany(qidFor("c-2"));
+    backend.tables().insert("customers", {{"id", idFor("k-1")}, {"company_id", idFor("c-2")}, {"name", "Besa"}});
+    EXPECT_ANY_THROW(awaitTask(repo.saveCustomer({{"id", idFor("k-1")}, {"name", "Ana"}})));
     ASSERT_EQ(backend.tables().rows("customers").size(), 1u);
     EXPECT_EQ(backend.tables().rows("customers")[0]["name"], "Besa");
 }

@@ -76,23 +76,24 @@ private:
     [[nodiscard]] Json row(const std::string &quote, const QuoteModel &q, const std::string &item) const {
         const ItemModel &m = q.items.at(item);
         const auto position = std::find(q.order.begin(), q.order.end(), item) - q.order.begin();
-        return {{"id", item},        {"quote_id", quote}, {"company_id", "c-1"}, {"position", position + 1},
-                {"sort", position},  {"name", m.name},    {"qty", m.qty},        {"price", m.price}};
+        return {{"id", idFor(item)}, {"quote_id", idFor(quote)}, {"company_id", idFor("c-1")}, {"position", "P" + std::to_string(position + 1)},
+                {"sort", position},  {"name", m.name},            {"qty", m.qty},                {"unit_price", m.price}};
     }
 
     Json createQuote() {
         const std::string id = _prefix + "q-" + std::to_string(++_made);
         QuoteModel &q = _quotes[id];
         q.title = word();
-        return {{"op", "create_quote"}, {"quote", id}, {"company", "c-1"}, {"customer", nullptr}, {"title", q.title}};
+        return {{"op", "create_quote"}, {"quote", idFor(id)}, {"company", idFor("c-1")}, {"customer", nullptr}, {"title", q.title}};
     }
 
     Json updateQuote(const std::string &quote, QuoteModel &q) {
         q.title = word();
         q.notes = word();
+        const QString stamp = QStringLiteral("2025-03-01T10:%1:%2Z").arg(_made / 60 % 60, 2, 10, QLatin1Char('0')).arg(_made % 60, 2, 10, QLatin1Char('0'));
         return {{"op", "update_quote"},
-                {"quote", quote},
-                {"values", {{"title", q.title}, {"notes", q.notes}, {"updated_at", "2025-03-01T10:00:" + std::to_string(_made)}}}};
+                {"quote", idFor(quote)},
+                {"values", {{"title", q.title}, {"notes", q.notes}, {"updated_at", stamp.toStdString()}}}};
     }
 
     Json upsertItem(const std::string &quote, QuoteModel &q) {
@@ -109,9 +110,9 @@ private:
         m.price = price();
         m.unitCost = price();
         return {{"op", "upsert_item"},
-                {"quote", quote},
+                {"quote", idFor(quote)},
                 {"row", row(quote, q, item)},
-                {"cost", {{"item_id", item}, {"company_id", "c-1"}, {"unit_cost", m.unitCost}, {"bom", Json::array()}}}};
+                {"cost", {{"item_id", idFor(item)}, {"company_id", idFor("c-1")}, {"unit_cost", m.unitCost}, {"bom", Json::array()}}}};
     }
 
     Json itemValues(const std::string &quote, QuoteModel &q) {
@@ -123,9 +124,9 @@ private:
             values["name"] = m.name;
         } else {
             m.price = price();
-            values["price"] = m.price;
+            values["unit_price"] = m.price;
         }
-        return {{"op", "item_values"}, {"quote", quote}, {"item", item}, {"values", values}};
+        return {{"op", "item_values"}, {"quote", idFor(quote)}, {"item", idFor(item)}, {"values", values}};
     }
 
     Json deleteItem(const std::string &quote, QuoteModel &q) {
@@ -134,9 +135,9 @@ private:
         std::erase(q.order, item);
         Json renumber = Json::array();
         for (std::size_t i = 0; i < q.order.size(); ++i) {
-            renumber.push_back({{"id", q.order[i]}, {"position", i + 1}, {"sort", i}});
+            renumber.push_back({{"id", idFor(q.order[i])}, {"position", "P" + std::to_string(i + 1)}, {"sort", i}});
         }
-        return {{"op", "delete_item"}, {"quote", quote}, {"item", item}, {"renumber", renumber}};
+        return {{"op", "delete_item"}, {"quote", idFor(quote)}, {"item", idFor(item)}, {"renumber", renumber}};
     }
 
     std::mt19937 _random;
@@ -145,9 +146,10 @@ private:
     int _made = 0;
 };
 
+// The rows by their ids' test names.
 std::map<std::string, Json> byId(const std::vector<Json> &rows, const char *key = "id") {
     std::map<std::string, Json> found;
-    for (const Json &row : rows) found[row[key].get<std::string>()] = row;
+    for (const Json &row : rows) found[withNames(row[key].get<std::string>())] = row;
     return found;
 }
 
@@ -184,6 +186,9 @@ protected:
 
     void SetUp() override {
         BackendTest::SetUp();
+        // Both users of the computer work for c-1; the requests carry the signed-in owner's token.
+        addCompany(qidFor("c-1"), {{"vat_rate", 0}});
+        addMember(qidFor("c-1"), signInAs(QStringLiteral("owner@example.com")));
         Offline::instance().reset();
         Offline::instance().setTimings(kSoakTimings);
         Offline::instance().setUserId(QStringLiteral("u-1"));
@@ -246,7 +251,8 @@ protected:
                 total += m.qty * m.price;
                 const auto item = items.find(itemId);
                 const auto cost = costs.find(itemId);
-                const Json expected{{"quote_id", id}, {"name", m.name}, {"qty", m.qty}, {"price", m.price}, {"position", i + 1}, {"sort", i}};
+                const Json expected{{"quote_id", idFor(id)}, {"name", m.name},  {"qty", m.qty},
+                                    {"unit_price", m.price}, {"position", "P" + std::to_string(i + 1)}, {"sort", i}};
                 bool same = item != items.end() && cost != costs.end() && cost->second["unit_cost"] == m.unitCost;
                 for (const auto &[key, value] : expected.items()) same = same && item->second[key] == value;
                 if (!same) {
@@ -261,7 +267,7 @@ protected:
         }
         // Deleted positions stay deleted.
         for (const auto &[itemId, item] : items) {
-            const std::string quote = item["quote_id"].get<std::string>();
+            const std::string quote = withNames(item["quote_id"].get<std::string>());
             const auto owner = editor.quotes().find(quote);
             if (owner != editor.quotes().end() && owner->second.items.count(itemId) == 0) {
                 ADD_FAILURE() << "position " << itemId << " came back";

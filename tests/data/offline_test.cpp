@@ -20,35 +20,48 @@ using namespace std::chrono_literals;
 namespace tesmaro::test {
 namespace {
 
-// Outbox entries as the repository queues them.
+// Outbox entries as the repository queues them, for company c-1; quotes and positions named as
+// in the tests ("q-1", "i-2") stand for their uuids.
 Json createQuote(const std::string &quote, const Json &title = nullptr) {
-    return {{"op", "create_quote"}, {"quote", quote}, {"company", "c-1"}, {"customer", nullptr}, {"title", title}};
+    return {{"op", "create_quote"}, {"quote", idFor(quote)}, {"company", idFor("c-1")}, {"customer", nullptr}, {"title", title}};
 }
 
 Json updateQuote(const std::string &quote, const Json &values) {
-    return {{"op", "update_quote"}, {"quote", quote}, {"values", values}};
+    return {{"op", "update_quote"}, {"quote", idFor(quote)}, {"values", values}};
+}
+
+// A position row of quote `quote` as the backend keeps it.
+Json positionRow(const std::string &quote, const std::string &item, double price, int qty = 1) {
+    return {{"id", idFor(item)}, {"quote_id", idFor(quote)}, {"company_id", idFor("c-1")}, {"name", "Dritare"},
+            {"qty", qty},        {"unit_price", price},      {"position", "P1"}};
 }
 
 Json upsertItem(const std::string &quote, const std::string &item, double price, bool withCost = true) {
     return {{"op", "upsert_item"},
-            {"quote", quote},
-            {"row", {{"id", item}, {"quote_id", quote}, {"company_id", "c-1"}, {"name", "Dritare"}, {"qty", 1}, {"price", price}}},
-            {"cost", withCost ? Json{{"item_id", item}, {"company_id", "c-1"}, {"unit_cost", price / 2}, {"bom", Json::array()}}
+            {"quote", idFor(quote)},
+            {"row", positionRow(quote, item, price)},
+            {"cost", withCost ? Json{{"item_id", idFor(item)}, {"company_id", idFor("c-1")}, {"unit_cost", price / 2}, {"bom", Json::array()}}
                               : Json()}};
 }
 
 Json itemValues(const std::string &quote, const std::string &item, const Json &values) {
-    return {{"op", "item_values"}, {"quote", quote}, {"item", item}, {"values", values}};
+    return {{"op", "item_values"}, {"quote", idFor(quote)}, {"item", idFor(item)}, {"values", values}};
 }
 
-Json deleteItem(const std::string &quote, const std::string &item, const Json &renumber) {
-    return {{"op", "delete_item"}, {"quote", quote}, {"item", item}, {"renumber", renumber}};
+// The renumbering names its positions by their test names too.
+Json deleteItem(const std::string &quote, const std::string &item, Json renumber) {
+    for (Json &each : renumber) each["id"] = idFor(each["id"].get<std::string>());
+    return {{"op", "delete_item"}, {"quote", idFor(quote)}, {"item", idFor(item)}, {"renumber", renumber}};
 }
 
+// The replays run as the owner of company c-1; the offline layer files entries under the user it
+// is given ("u-1" unless a test names another), whoever the backend's client is signed in as.
 class OfflineTest : public BackendTest {
 protected:
     void SetUp() override {
         BackendTest::SetUp();
+        addCompany(qidFor("c-1"));
+        addMember(qidFor("c-1"), signInAs(QStringLiteral("owner@example.com")));
         offline().reset();
         offline().setTimings(kOfflineTestTimings);
     }
@@ -101,7 +114,8 @@ protected:
         return waitUntil([] { return Offline::instance().outbox().empty() && !Offline::instance().syncing(); });
     }
 
-    [[nodiscard]] QList<QByteArray> lines() const { return backend.requestLines(); }
+    // The request lines, with the ids of the test's names written as those names.
+    [[nodiscard]] QList<QByteArray> lines() const { return withNames(backend.requestLines()); }
 
     FakePreferences prefs;
     QuoteProcedures procedures{backend};
@@ -305,8 +319,8 @@ TEST_F(OfflineTest, EnqueueStoresTheEntryUnderTheUserAndTellsTheListeners) {
     expected["user"] = "u-1";
     EXPECT_EQ(stored(), Json::array({expected}));
     EXPECT_EQ(offline().outbox(), std::vector<Json>{expected});
-    EXPECT_TRUE(offline().hasPending("q-1"));
-    EXPECT_FALSE(offline().hasPending("q-2"));
+    EXPECT_TRUE(offline().hasPending(qidFor("q-1")));
+    EXPECT_FALSE(offline().hasPending(qidFor("q-2")));
 }
 
 TEST_F(OfflineTest, SyncWithAnEmptyOutboxDoesNothingAlsoWhileOffline) {
@@ -351,7 +365,7 @@ TEST_F(OfflineTest, ARefusedEntryIsSetAsideWithTheLaterEditsOfItsQuoteAndTheNext
     // The log names the kind of refusal, not the backend's message.
     EXPECT_EQ(log.startingWith("OFFLINE set aside "), QStringList({"OFFLINE set aside create_quote: HTTP 409 23503"}));
     ASSERT_EQ(backend.tables().rows("quotes").size(), 1u);
-    EXPECT_EQ(backend.tables().rows("quotes")[0]["id"], "q-2");
+    EXPECT_EQ(backend.tables().rows("quotes")[0]["id"], idFor("q-2"));
     EXPECT_EQ(stored(), Json::array());
 
     const std::vector<Json> aside = offline().setAside();
@@ -415,9 +429,9 @@ TEST_F(OfflineTest, ASecondTriggerDuringARunReturnsAtOnce) {
 
 TEST_F(OfflineTest, HasPendingLooksAtTheQuoteOfEveryEntry) {
     startWith({createQuote("q-1"), itemValues("q-3", "i-1", {{"name", "Derë"}})});
-    EXPECT_TRUE(offline().hasPending("q-1"));
-    EXPECT_TRUE(offline().hasPending("q-3"));
-    EXPECT_FALSE(offline().hasPending("i-1"));
+    EXPECT_TRUE(offline().hasPending(qidFor("q-1")));
+    EXPECT_TRUE(offline().hasPending(qidFor("q-3")));
+    EXPECT_FALSE(offline().hasPending(qidFor("i-1")));
 }
 
 // The replay table: which requests each entry makes, in order.
@@ -433,10 +447,9 @@ class Replay : public OfflineTest, public ::testing::WithParamInterface<ReplayCa
 
 TEST_P(Replay, SendsTheRequestsOfItsOp) {
     const ReplayCase &c = GetParam();
-    backend.tables().insert("quotes", {{"id", "q-1"}, {"company_id", "c-1"}, {"total", 0}});
-    backend.tables().insert("quote_items", Json::array({{{"id", "i-1"}, {"quote_id", "q-1"}, {"qty", 2}, {"price", 100}},
-                                                        {{"id", "i-2"}, {"quote_id", "q-1"}, {"qty", 1}, {"price", 50}},
-                                                        {{"id", "i-3"}, {"quote_id", "q-1"}, {"qty", 1}, {"price", 30}}}));
+    backend.tables().insert("quotes", {{"id", idFor("q-1")}, {"company_id", idFor("c-1")}, {"total", 0}});
+    backend.tables().insert("quote_items", Json::array({positionRow("q-1", "i-1", 100, 2), positionRow("q-1", "i-2", 50),
+                                                        positionRow("q-1", "i-3", 30)}));
     signIn();
     startWith({c.entry});
     ASSERT_TRUE(waitEmpty()) << lines().join('\n').toStdString() << Json(offline().outbox()).dump();
@@ -461,7 +474,7 @@ INSTANTIATE_TEST_SUITE_P(
                    upsertItem("q-1", "i-4", 80, false),
                    {"POST /rest/v1/quote_items?on_conflict=id&select=id", "POST /rest/v1/rpc/recalc_quote"}},
         ReplayCase{"item_values",
-                   itemValues("q-1", "i-2", {{"price", 60}}),
+                   itemValues("q-1", "i-2", {{"unit_price", 60}}),
                    {"PATCH /rest/v1/quote_items?id=eq.i-2&select=id", "POST /rest/v1/rpc/recalc_quote"}},
         ReplayCase{"delete_item",
                    deleteItem("q-1", "i-1", Json::array({{{"id", "i-2"}, {"position", 1}, {"sort", 0}},
@@ -471,22 +484,21 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ReplayCase> &info) { return std::string(info.param.name); });
 
 TEST_F(OfflineTest, ReplayedRequestsCarryTheEntrysValues) {
-    backend.tables().insert("quote_items", Json::array({{{"id", "i-2"}, {"quote_id", "q-1"}, {"qty", 1}, {"price", 50}}}));
     signIn();
-    startWith({createQuote("q-1", "Banesa"), upsertItem("q-1", "i-1", 80),
+    startWith({createQuote("q-1", "Banesa"), upsertItem("q-1", "i-2", 50, false), upsertItem("q-1", "i-1", 80),
                deleteItem("q-1", "i-1", Json::array({{{"id", "i-2"}, {"position", 1}, {"sort", 0}}}))});
     ASSERT_TRUE(waitEmpty());
     const auto log = backend.requests();
-    ASSERT_EQ(log.size(), 7u);
-    EXPECT_EQ(log[0].request.json(), Json({{"p_id", "q-1"}, {"p_company", "c-1"}, {"p_customer", nullptr}, {"p_title", "Banesa"}}));
-    EXPECT_EQ(log[1].request.json(), upsertItem("q-1", "i-1", 80)["row"]);
-    EXPECT_EQ(log[2].request.json(), upsertItem("q-1", "i-1", 80)["cost"]);
-    EXPECT_EQ(log[3].request.json(), Json({{"p_quote", "q-1"}}));
-    EXPECT_EQ(log[5].request.json(), Json({{"position", 1}, {"sort", 0}}));
-    EXPECT_EQ(log[6].request.json(), Json({{"p_quote", "q-1"}}));
-    EXPECT_EQ(backend.tables().rows("quotes").at(0)["total"], 50);
+    ASSERT_EQ(log.size(), 9u);
+    EXPECT_EQ(log[0].request.json(), Json({{"p_id", idFor("q-1")}, {"p_company", idFor("c-1")}, {"p_customer", nullptr}, {"p_title", "Banesa"}}));
+    EXPECT_EQ(log[3].request.json(), upsertItem("q-1", "i-1", 80)["row"]);
+    EXPECT_EQ(log[4].request.json(), upsertItem("q-1", "i-1", 80)["cost"]);
+    EXPECT_EQ(log[5].request.json(), Json({{"p_quote", idFor("q-1")}}));
+    EXPECT_EQ(log[7].request.json(), Json({{"position", 1}, {"sort", 0}}));
+    EXPECT_EQ(log[8].request.json(), Json({{"p_quote", idFor("q-1")}}));
+    EXPECT_EQ(backend.tables().rows("quotes").at(0)["total"], 59);  // 50 and the company's 18 % VAT
     EXPECT_EQ(backend.tables().rows("quote_items").size(), 1u);
-    EXPECT_EQ(procedures.recalcs(), 2);
+    EXPECT_EQ(procedures.recalcs(), 3);
 }
 
 // --- start-up and the timer -----------------------------------------------------------------
@@ -603,6 +615,7 @@ TEST_F(OfflineTest, NothingIsSentWhileSignedOut) {
 }
 
 TEST_F(OfflineTest, SigningOutDuringAReplayStopsTheEntryBeforeItsNextRequest) {
+    backend.tables().insert("quotes", {{"id", idFor("q-1")}, {"company_id", idFor("c-1")}});
     signIn();
     offline().setTimings(withWaits(500ms, 2s, 1h));
     backend.fault("POST", "/rest/v1/quote_items", Fault::delay(200, 1));
@@ -641,6 +654,7 @@ TEST_F(OfflineTest, AFailedSaveIsRaisedAndStillEndsTheRun) {
 }
 
 TEST_F(OfflineTest, ATimedOutReplayIsAbortedBeforeItsNextRequest) {
+    backend.tables().insert("quotes", {{"id", idFor("q-1")}, {"company_id", idFor("c-1")}});
     Offline::Timings timings = withWaits(500ms, 150ms, 1h);
     timings.statementLimit = 10s;  // no second send within the test
     offline().setTimings(timings);

@@ -11,11 +11,16 @@ namespace {
 
 using std::chrono::milliseconds;
 
-const QString kUser = QStringLiteral("9b2f3c4d-0000-4000-8000-00000000a001");
-const QString kOther = QStringLiteral("9b2f3c4d-0000-4000-8000-00000000b002");
-
+// Users Dea and Erion of the sign-in API; the feed joins Dea's channel with the key alone until a
+// test gives it Dea's access token (realtime then delivers her rows only).
 class RealtimeClientTest : public SignInTest {
 protected:
+    void SetUp() override {
+        SignInTest::SetUp();
+        dea = auth.addUser(QStringLiteral("dea@example.com"), QStringLiteral("dea-pass-1"));
+        erion = auth.addUser(QStringLiteral("erion@example.com"), QStringLiteral("erion-pass-1"));
+    }
+
     void TearDown() override {
         RealtimeClient::instance().setHeartbeatInterval(RealtimeClient::kHeartbeatInterval);
         SignInTest::TearDown();
@@ -37,20 +42,25 @@ protected:
         return eventually([&] { return channel->state() == RealtimeChannel::State::Joined; });
     }
 
-    static Json row(const QString &id, const QString &user) {
-        return {{"id", id.toStdString()},     {"user_id", user.toStdString()}, {"kind", "quote_accepted"},
+    static Json row(const char *id, const QString &user) {
+        return {{"id", idFor(id)},            {"user_id", user.toStdString()}, {"kind", "quote_accepted"},
                 {"title", "Oferta u pranua"}, {"body", "2026-014"},             {"data", {{"quote_id", "q-14"}}},
                 {"read_at", nullptr}};
     }
 
+    // The feed joins with Dea's access token.
+    void asDea() { client().setAuth(auth.sessionFor(QStringLiteral("dea@example.com")).accessToken); }
+
+    QString dea;
+    QString erion;
     std::vector<Json> delivered;
 };
 
 TEST_F(RealtimeClientTest, JoinsTheUsersChannelWithThePostgresChangesConfig) {
-    RealtimeChannel *channel = notificationsOf(kUser);
+    RealtimeChannel *channel = notificationsOf(dea);
     ASSERT_TRUE(joined(channel));
 
-    EXPECT_EQ(channel->topic(), "realtime:notifications:" + kUser);
+    EXPECT_EQ(channel->topic(), "realtime:notifications:" + dea);
     EXPECT_EQ(backend.requestLines(),
               QList<QByteArray>{"GET /realtime/v1/websocket?apikey=local-publishable-key&vsn=1.0.0"});
     const std::vector<Json> joins = realtime.received("phx_join");
@@ -60,32 +70,32 @@ TEST_F(RealtimeClientTest, JoinsTheUsersChannelWithThePostgresChangesConfig) {
     EXPECT_EQ(join["join_ref"], join["ref"]);
     join.erase("ref");
     join.erase("join_ref");
-    const Json expected = Json::parse(R"({"topic":"realtime:notifications:)" + kUser.toStdString() + R"(",
+    const Json expected = Json::parse(R"({"topic":"realtime:notifications:)" + dea.toStdString() + R"(",
         "event":"phx_join",
         "payload":{"config":{"broadcast":{"ack":false,"self":false},"presence":{"key":""},
                              "postgres_changes":[{"event":"INSERT","schema":"public","table":"notifications",
-                                                  "filter":"user_id=eq.)" + kUser.toStdString() + R"("}],
+                                                  "filter":"user_id=eq.)" + dea.toStdString() + R"("}],
                              "private":false},
                    "access_token":"local-publishable-key"}})");
     EXPECT_EQ(join, expected);
 }
 
 TEST_F(RealtimeClientTest, JoinsWithTheUsersAccessTokenOnceSignedIn) {
-    auth.addUser("ana@example.com", "dritare-2026");
     AuthClient signIn;
-    awaitTask(signIn.signInWithPassword("ana@example.com", "dritare-2026"));
+    awaitTask(signIn.signInWithPassword("dea@example.com", "dea-pass-1"));
 
-    ASSERT_TRUE(joined(notificationsOf(kUser)));
+    ASSERT_TRUE(joined(notificationsOf(dea)));
 
     EXPECT_EQ(realtime.received("phx_join").at(0)["payload"]["access_token"],
               signIn.currentSession()->accessToken.toStdString());
 }
 
 TEST_F(RealtimeClientTest, DeliversTheRowsInsertedForItsUserOnly) {
-    ASSERT_TRUE(joined(notificationsOf(kUser)));
+    asDea();
+    ASSERT_TRUE(joined(notificationsOf(dea)));
 
-    realtime.insertNotification(row("n-1", kOther));
-    const Json stored = realtime.insertNotification(row("n-2", kUser));
+    realtime.insertNotification(row("n-1", erion));
+    const Json stored = realtime.insertNotification(row("n-2", dea));
 
     ASSERT_TRUE(eventually([&] { return !delivered.empty(); }));
     ASSERT_EQ(delivered.size(), 1u);
@@ -94,7 +104,7 @@ TEST_F(RealtimeClientTest, DeliversTheRowsInsertedForItsUserOnly) {
 
 TEST_F(RealtimeClientTest, SendsHeartbeatsAtItsIntervalAndStaysConnectedWhileTheyAreAnswered) {
     client().setHeartbeatInterval(milliseconds(250));  // long enough for an answer on a busy machine
-    ASSERT_TRUE(joined(notificationsOf(kUser)));
+    ASSERT_TRUE(joined(notificationsOf(dea)));
 
     ASSERT_TRUE(eventually([&] { return realtime.received("heartbeat").size() >= 3; }));
     for (const Json &beat : realtime.received("heartbeat")) {
@@ -109,7 +119,7 @@ TEST_F(RealtimeClientTest, SendsHeartbeatsAtItsIntervalAndStaysConnectedWhileThe
 TEST_F(RealtimeClientTest, AnUnansweredHeartbeatDropsTheSocketAndTheChannelJoinsAgain) {
     client().setHeartbeatInterval(milliseconds(40));
     realtime.setHeartbeatAnswers(false);
-    RealtimeChannel *channel = notificationsOf(kUser);
+    RealtimeChannel *channel = notificationsOf(dea);
     ASSERT_TRUE(joined(channel));
 
     ASSERT_TRUE(eventually([&] { return realtime.joins() >= 2; }));
@@ -118,7 +128,8 @@ TEST_F(RealtimeClientTest, AnUnansweredHeartbeatDropsTheSocketAndTheChannelJoins
 }
 
 TEST_F(RealtimeClientTest, ADroppedSocketReconnectsAndTheChannelJoinsAgain) {
-    RealtimeChannel *channel = notificationsOf(kUser);
+    asDea();
+    RealtimeChannel *channel = notificationsOf(dea);
     ASSERT_TRUE(joined(channel));
     QSignalSpy connection(&client(), &RealtimeClient::connectionChanged);
 
@@ -128,14 +139,14 @@ TEST_F(RealtimeClientTest, ADroppedSocketReconnectsAndTheChannelJoinsAgain) {
     ASSERT_TRUE(joined(channel));
     EXPECT_EQ(connection.count(), 2);  // down, then up again
     EXPECT_EQ(realtime.joinedTopics(), QStringList{channel->topic()});
-    realtime.insertNotification(row("n-3", kUser));
+    realtime.insertNotification(row("n-3", dea));
     ASSERT_TRUE(eventually([&] { return !delivered.empty(); }));
     EXPECT_EQ(delivered.size(), 1u);
 }
 
 TEST_F(RealtimeClientTest, AStartWhileTheBackendIsUnreachableJoinsOnceItAnswers) {
     backend.refuse();
-    RealtimeChannel *channel = notificationsOf(kUser);
+    RealtimeChannel *channel = notificationsOf(dea);
     ASSERT_TRUE(eventually([&] { return channel->state() == RealtimeChannel::State::Errored; }));
 
     ASSERT_TRUE(backend.resume());
@@ -145,7 +156,7 @@ TEST_F(RealtimeClientTest, AStartWhileTheBackendIsUnreachableJoinsOnceItAnswers)
 }
 
 TEST_F(RealtimeClientTest, RemovingTheLastChannelLeavesItAndClosesTheSocket) {
-    RealtimeChannel *channel = notificationsOf(kUser);
+    RealtimeChannel *channel = notificationsOf(dea);
     ASSERT_TRUE(joined(channel));
     const Json joinRef = realtime.received("phx_join").at(0)["ref"];
     QPointer<RealtimeChannel> watched(channel);
@@ -154,7 +165,7 @@ TEST_F(RealtimeClientTest, RemovingTheLastChannelLeavesItAndClosesTheSocket) {
 
     const std::vector<Json> leaves = realtime.received("phx_leave");
     ASSERT_EQ(leaves.size(), 1u);
-    EXPECT_EQ(leaves[0]["topic"], "realtime:notifications:" + kUser.toStdString());
+    EXPECT_EQ(leaves[0]["topic"], "realtime:notifications:" + dea.toStdString());
     EXPECT_EQ(leaves[0]["join_ref"], joinRef);
     EXPECT_TRUE(realtime.joinedTopics().isEmpty());
     EXPECT_FALSE(client().isConnected());
@@ -166,7 +177,7 @@ TEST_F(RealtimeClientTest, RemovingTheLastChannelLeavesItAndClosesTheSocket) {
 }
 
 TEST_F(RealtimeClientTest, RemovingAChannelWhileTheSocketIsDownNeedsNoAnswer) {
-    RealtimeChannel *channel = notificationsOf(kUser);
+    RealtimeChannel *channel = notificationsOf(dea);
     ASSERT_TRUE(joined(channel));
     backend.refuse();
     realtime.dropSockets();
@@ -178,7 +189,7 @@ TEST_F(RealtimeClientTest, RemovingAChannelWhileTheSocketIsDownNeedsNoAnswer) {
 }
 
 TEST_F(RealtimeClientTest, ANewAccessTokenReachesTheJoinedChannels) {
-    RealtimeChannel *channel = notificationsOf(kUser);
+    RealtimeChannel *channel = notificationsOf(dea);
     ASSERT_TRUE(joined(channel));
 
     client().setAuth(QStringLiteral("token-after-refresh"));
@@ -191,10 +202,9 @@ TEST_F(RealtimeClientTest, ANewAccessTokenReachesTheJoinedChannels) {
 }
 
 TEST_F(RealtimeClientTest, ARefreshedSignInTokenReachesTheJoinedChannel) {
-    auth.addUser("ana@example.com", "dritare-2026");
     AuthClient signIn;
-    awaitTask(signIn.signInWithPassword("ana@example.com", "dritare-2026"));
-    ASSERT_TRUE(joined(notificationsOf(kUser)));
+    awaitTask(signIn.signInWithPassword("dea@example.com", "dea-pass-1"));
+    ASSERT_TRUE(joined(notificationsOf(dea)));
 
     awaitTask(signIn.refreshSession());
 
@@ -203,9 +213,29 @@ TEST_F(RealtimeClientTest, ARefreshedSignInTokenReachesTheJoinedChannel) {
               signIn.currentSession()->accessToken.toStdString());
 }
 
+TEST_F(RealtimeClientTest, AChannelReceivesOnlyTheRowsItsTokenMayRead) {
+    ASSERT_TRUE(joined(notificationsOf(dea)));  // with the key alone
+    realtime.insertNotification(row("n-4", dea));
+    QTest::qWait(100);
+    EXPECT_TRUE(delivered.empty());
+
+    // Erion's token on Dea's channel: her rows are not his to read.
+    client().setAuth(auth.sessionFor(QStringLiteral("erion@example.com")).accessToken);
+    ASSERT_TRUE(eventually([&] { return !realtime.received("access_token").empty(); }));
+    realtime.insertNotification(row("n-5", dea));
+    QTest::qWait(100);
+    EXPECT_TRUE(delivered.empty());
+
+    asDea();
+    ASSERT_TRUE(eventually([&] { return realtime.received("access_token").size() == 2; }));
+    const Json stored = realtime.insertNotification(row("n-6", dea));
+    ASSERT_TRUE(eventually([&] { return !delivered.empty(); }));
+    EXPECT_EQ(delivered, std::vector<Json>{stored});
+}
+
 TEST_F(RealtimeClientTest, ARefusedJoinIsTriedAgain) {
     client().setAuth(QStringLiteral("not-a-token"));
-    RealtimeChannel *channel = notificationsOf(kUser);
+    RealtimeChannel *channel = notificationsOf(dea);
     ASSERT_TRUE(eventually([&] { return channel->state() == RealtimeChannel::State::Errored; }));
 
     client().setAuth(QString());  // the key is accepted

@@ -4,6 +4,7 @@
 #include "data/repo.h"
 #include "tests/support/backend_test.h"
 
+#include <QDateTime>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
@@ -15,42 +16,63 @@ Json designJson() {
     return Design::single(1000, 1200).toJson();
 }
 
+// The row with that id (a uuid, or a test's name for one).
 Json findRow(const std::vector<Json> &rows, const std::string &id) {
     for (const Json &row : rows) {
-        if (row.value("id", Json()) == id) return row;
+        const Json value = row.value("id", Json());
+        if (value.is_string() && withNames(value.get<std::string>()) == withNames(id)) return row;
     }
     return nullptr;
 }
 
+// The repository of company c-1, whose owner (also owner of company c-2) is signed in.
 class RepoRecordsTest : public BackendTest {
 protected:
-    Repo repo{"c-1"};
+    void SetUp() override {
+        BackendTest::SetUp();
+        addCompany(qidFor("c-1"));
+        addCompany(qidFor("c-2"));
+        userId = signInAs(QStringLiteral("owner@example.com"));
+        addMember(qidFor("c-1"), userId);
+        addMember(qidFor("c-2"), userId);
+    }
+
+    // A moment `minute` minutes after a fixed start.
+    [[nodiscard]] static std::string minute(int minute) {
+        return QDateTime(QDate(2026, 3, 1), QTime(8, 0), Qt::UTC).addSecs(60 * minute).toString(Qt::ISODate).toStdString();
+    }
+
+    const std::string c1 = idFor("c-1");
+    const std::string c2 = idFor("c-2");
+    QString userId;
+    Repo repo{qidFor("c-1")};
 };
 
 // --- orders ---------------------------------------------------------------------------------
 
 TEST_F(RepoRecordsTest, OrdersAreTheCompanysNewestFirstWithTheirCustomer) {
-    backend.tables().insert("customers", {{"id", "k-1"}, {"company_id", "c-1"}, {"name", "Ana"}});
+    backend.tables().insert("customers", {{"id", idFor("k-1")}, {"company_id", c1}, {"name", "Ana"}});
+    backend.tables().insert("quotes", {{"id", idFor("q-9")}, {"company_id", c1}});
     backend.tables().insert("orders", Json::array({
-                                          {{"id", "o-1"}, {"company_id", "c-1"}, {"number", "P-001"}, {"status", "new"}, {"customer_id", "k-1"}},
-                                          {{"id", "o-x"}, {"company_id", "c-2"}, {"number", "X-001"}, {"status", "new"}},
-                                          {{"id", "o-2"}, {"company_id", "c-1"}, {"number", "P-002"}, {"status", "ready"}, {"customer_id", nullptr}, {"quote_id", "q-9"}},
+                                          {{"id", idFor("o-1")}, {"company_id", c1}, {"number", "P-001"}, {"status", "new"}, {"customer_id", idFor("k-1")}, {"created_at", minute(1)}},
+                                          {{"id", idFor("o-x")}, {"company_id", c2}, {"number", "X-001"}, {"status", "new"}, {"created_at", minute(2)}},
+                                          {{"id", idFor("o-2")}, {"company_id", c1}, {"number", "P-002"}, {"status", "ready"}, {"customer_id", nullptr}, {"quote_id", idFor("q-9")}, {"created_at", minute(3)}},
                                       }));
     const std::vector<OrderRow> orders = awaitTask(repo.orders());
     ASSERT_EQ(orders.size(), 2u);
     EXPECT_EQ(orders[0].number, "P-002");
-    EXPECT_EQ(orders[0].quoteId, std::optional<std::string>("q-9"));
+    EXPECT_EQ(orders[0].quoteId, std::optional<std::string>(idFor("q-9")));
     EXPECT_FALSE(orders[0].customer);
     EXPECT_EQ(orders[1].number, "P-001");
     ASSERT_TRUE(orders[1].customer);
     EXPECT_EQ(orders[1].customer->name, "Ana");
-    EXPECT_EQ(backend.requestLines().back().toStdString(),
+    EXPECT_EQ(withNames(backend.requestLines().back()).toStdString(),
               "GET /rest/v1/orders?select=*%2Ccustomers%28*%29&company_id=eq.c-1&order=created_at.desc&limit=300");
 }
 
 TEST_F(RepoRecordsTest, OrdersStopAt300) {
     Json rows = Json::array();
-    for (int i = 0; i < 305; ++i) rows.push_back({{"company_id", "c-1"}, {"number", std::to_string(i)}, {"status", "new"}});
+    for (int i = 0; i < 305; ++i) rows.push_back({{"company_id", c1}, {"number", std::to_string(i)}, {"status", "new"}, {"created_at", minute(i)}});
     backend.tables().insert("orders", rows);
     const std::vector<OrderRow> orders = awaitTask(repo.orders());
     ASSERT_EQ(orders.size(), 300u);
@@ -58,24 +80,25 @@ TEST_F(RepoRecordsTest, OrdersStopAt300) {
 }
 
 TEST_F(RepoRecordsTest, OneOrderIsASingleRowAndAMissingOneFails) {
-    backend.tables().insert("orders", {{"id", "o-1"}, {"company_id", "c-1"}, {"number", "P-001"}, {"status", "new"}});
-    EXPECT_EQ(awaitTask(repo.order("o-1")).number, "P-001");
-    const auto error = awaitFailure<BackendError>(repo.order("o-404"));
+    backend.tables().insert("orders", {{"id", idFor("o-1")}, {"company_id", c1}, {"number", "P-001"}, {"status", "new"}});
+    EXPECT_EQ(awaitTask(repo.order(qidFor("o-1"))).number, "P-001");
+    const auto error = awaitFailure<BackendError>(repo.order(qidFor("o-404")));
     EXPECT_EQ(error.status(), 406);
     EXPECT_EQ(error.code(), "PGRST116");
 }
 
 TEST_F(RepoRecordsTest, OrderItemsComeBySortWithUnitsBySerial) {
+    backend.tables().insert("orders", Json::array({{{"id", idFor("o-1")}, {"company_id", c1}}, {{"id", idFor("o-9")}, {"company_id", c1}}}));
     backend.tables().insert("order_items", Json::array({
-                                               {{"id", "oi-2"}, {"order_id", "o-1"}, {"sort", 1}, {"position", "P2"}, {"kind", "window"}, {"status", "new"}, {"qty", 1}, {"design", designJson()}},
-                                               {{"id", "oi-1"}, {"order_id", "o-1"}, {"sort", 0}, {"position", "P1"}, {"kind", "window"}, {"status", "new"}, {"qty", 2}, {"design", designJson()}},
-                                               {{"id", "oi-9"}, {"order_id", "o-9"}, {"sort", 0}, {"position", "P1"}, {"kind", "window"}, {"status", "new"}, {"qty", 1}, {"design", designJson()}},
+                                               {{"id", idFor("oi-2")}, {"company_id", c1}, {"order_id", idFor("o-1")}, {"sort", 1}, {"position", "P2"}, {"kind", "window"}, {"status", "new"}, {"qty", 1}, {"design", designJson()}},
+                                               {{"id", idFor("oi-1")}, {"company_id", c1}, {"order_id", idFor("o-1")}, {"sort", 0}, {"position", "P1"}, {"kind", "window"}, {"status", "new"}, {"qty", 2}, {"design", designJson()}},
+                                               {{"id", idFor("oi-9")}, {"company_id", c1}, {"order_id", idFor("o-9")}, {"sort", 0}, {"position", "P1"}, {"kind", "window"}, {"status", "new"}, {"qty", 1}, {"design", designJson()}},
                                            }));
     backend.tables().insert("units", Json::array({
-                                         {{"id", "u-2"}, {"order_item_id", "oi-1"}, {"serial", 2}, {"code", "B"}, {"status", "new"}},
-                                         {{"id", "u-1"}, {"order_item_id", "oi-1"}, {"serial", 1}, {"code", "A"}, {"status", "new"}},
+                                         {{"id", idFor("u-2")}, {"company_id", c1}, {"order_item_id", idFor("oi-1")}, {"serial", 2}, {"code", "B"}, {"status", "new"}},
+                                         {{"id", idFor("u-1")}, {"company_id", c1}, {"order_item_id", idFor("oi-1")}, {"serial", 1}, {"code", "A"}, {"status", "new"}},
                                      }));
-    const std::vector<OrderItem> items = awaitTask(repo.orderItems("o-1"));
+    const std::vector<OrderItem> items = awaitTask(repo.orderItems(qidFor("o-1")));
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[0].position, "P1");
     EXPECT_EQ(items[1].position, "P2");
@@ -88,24 +111,24 @@ TEST_F(RepoRecordsTest, OrderItemsComeBySortWithUnitsBySerial) {
 
 TEST_F(RepoRecordsTest, DashboardCountsOpenAndWonQuotesActiveAndReadyOrdersAndCustomers) {
     backend.tables().insert("quotes", Json::array({
-                                          {{"company_id", "c-1"}, {"status", "draft"}, {"total", 100.5}},
-                                          {{"company_id", "c-1"}, {"status", "sent"}, {"total", 200}},
-                                          {{"company_id", "c-1"}, {"status", "accepted"}, {"total", 1000}},
-                                          {{"company_id", "c-1"}, {"status", "converted"}, {"total", 250.25}},
-                                          {{"company_id", "c-1"}, {"status", "rejected"}, {"total", 99}},
-                                          {{"company_id", "c-1"}, {"status", "viewed"}},
-                                          {{"company_id", "c-2"}, {"status", "draft"}, {"total", 5000}},
+                                          {{"company_id", c1}, {"status", "draft"}, {"total", 100.5}},
+                                          {{"company_id", c1}, {"status", "sent"}, {"total", 200}},
+                                          {{"company_id", c1}, {"status", "accepted"}, {"total", 1000}},
+                                          {{"company_id", c1}, {"status", "converted"}, {"total", 250.25}},
+                                          {{"company_id", c1}, {"status", "rejected"}, {"total", 99}},
+                                          {{"company_id", c1}, {"status", "viewed"}},
+                                          {{"company_id", c2}, {"status", "draft"}, {"total", 5000}},
                                       }));
     backend.tables().insert("orders", Json::array({
-                                          {{"company_id", "c-1"}, {"status", "new"}},
-                                          {{"company_id", "c-1"}, {"status", "ready"}},
-                                          {{"company_id", "c-1"}, {"status", "done"}},
-                                          {{"company_id", "c-1"}, {"status", "cancelled"}},
-                                          {{"company_id", "c-2"}, {"status", "ready"}},
+                                          {{"company_id", c1}, {"status", "new"}},
+                                          {{"company_id", c1}, {"status", "ready"}},
+                                          {{"company_id", c1}, {"status", "done"}},
+                                          {{"company_id", c1}, {"status", "cancelled"}},
+                                          {{"company_id", c2}, {"status", "ready"}},
                                       }));
-    backend.tables().insert("customers", Json::array({{{"company_id", "c-1"}, {"name", "A"}},
-                                                      {{"company_id", "c-1"}, {"name", "B"}},
-                                                      {{"company_id", "c-2"}, {"name", "C"}}}));
+    backend.tables().insert("customers", Json::array({{{"company_id", c1}, {"name", "A"}},
+                                                      {{"company_id", c1}, {"name", "B"}},
+                                                      {{"company_id", c2}, {"name", "C"}}}));
     const Json figures = awaitTask(repo.dashboard());
     EXPECT_EQ(figures, Json({{"customers", 2},
                              {"quotes_open", 3},
@@ -113,10 +136,10 @@ TEST_F(RepoRecordsTest, DashboardCountsOpenAndWonQuotesActiveAndReadyOrdersAndCu
                              {"quotes_won_value", 1250.25},
                              {"orders_active", 2},
                              {"orders_ready", 1}}));
-    EXPECT_EQ(backend.requestLines(),
-              QList<QByteArray>({"GET /rest/v1/quotes?select=status%2Ctotal%2Ccreated_at&company_id=eq.c-1",
-                                 "GET /rest/v1/orders?select=status&company_id=eq.c-1",
-                                 "GET /rest/v1/customers?select=id&company_id=eq.c-1"}));
+    EXPECT_EQ(withNames(backend.requestLines()),
+              QList<QByteArray>({"GET /rest/v1/quotes?select=status%2Ctotal%2Ccreated_at&company_id=eq.c-1&order=id.asc&limit=1000",
+                                 "GET /rest/v1/orders?select=status&company_id=eq.c-1&order=id.asc&limit=1000",
+                                 "GET /rest/v1/customers?select=id&company_id=eq.c-1&order=id.asc&limit=1000"}));
 }
 
 TEST_F(RepoRecordsTest, DashboardOfAnEmptyCompanyHasIntegerCountsAndDoubleSums) {
@@ -146,6 +169,7 @@ void PrintTo(const MeasurementCase &c, std::ostream *out) {
 class NewMeasurements : public RepoRecordsTest, public ::testing::WithParamInterface<MeasurementCase> {};
 
 TEST_P(NewMeasurements, CountOnlyMeasurementsSentInWithoutAQuote) {
+    backend.tables().insert("quotes", {{"id", idFor("q-1")}, {"company_id", c1}});
     backend.tables().insert("visits", GetParam().visit);
     EXPECT_EQ(awaitTask(repo.newMeasurements()), GetParam().counted);
 }
@@ -153,26 +177,26 @@ TEST_P(NewMeasurements, CountOnlyMeasurementsSentInWithoutAQuote) {
 INSTANTIATE_TEST_SUITE_P(
     Visits, NewMeasurements,
     ::testing::Values(
-        MeasurementCase{"sent, no quote", {{"company_id", "c-1"}, {"kind", "measurement"}, {"sent_at", "2026-01-10T08:00:00Z"}, {"quote_id", nullptr}}, 1},
-        MeasurementCase{"sent, quote missing as a key", {{"company_id", "c-1"}, {"kind", "measurement"}, {"sent_at", "2026-01-10T08:00:00Z"}}, 1},
-        MeasurementCase{"sent, already quoted", {{"company_id", "c-1"}, {"kind", "measurement"}, {"sent_at", "2026-01-10T08:00:00Z"}, {"quote_id", "q-1"}}, 0},
-        MeasurementCase{"not sent yet", {{"company_id", "c-1"}, {"kind", "measurement"}, {"sent_at", nullptr}, {"quote_id", nullptr}}, 0},
-        MeasurementCase{"an installation", {{"company_id", "c-1"}, {"kind", "installation"}, {"sent_at", "2026-01-10T08:00:00Z"}, {"quote_id", nullptr}}, 0},
-        MeasurementCase{"another company", {{"company_id", "c-2"}, {"kind", "measurement"}, {"sent_at", "2026-01-10T08:00:00Z"}, {"quote_id", nullptr}}, 0}),
+        MeasurementCase{"sent, no quote", {{"company_id", idFor("c-1")}, {"kind", "measurement"}, {"sent_at", "2026-01-10T08:00:00Z"}, {"quote_id", nullptr}}, 1},
+        MeasurementCase{"sent, quote missing as a key", {{"company_id", idFor("c-1")}, {"kind", "measurement"}, {"sent_at", "2026-01-10T08:00:00Z"}}, 1},
+        MeasurementCase{"sent, already quoted", {{"company_id", idFor("c-1")}, {"kind", "measurement"}, {"sent_at", "2026-01-10T08:00:00Z"}, {"quote_id", idFor("q-1")}}, 0},
+        MeasurementCase{"not sent yet", {{"company_id", idFor("c-1")}, {"kind", "measurement"}, {"sent_at", nullptr}, {"quote_id", nullptr}}, 0},
+        MeasurementCase{"an installation", {{"company_id", idFor("c-1")}, {"kind", "installation"}, {"sent_at", "2026-01-10T08:00:00Z"}, {"quote_id", nullptr}}, 0},
+        MeasurementCase{"another company", {{"company_id", idFor("c-2")}, {"kind", "measurement"}, {"sent_at", "2026-01-10T08:00:00Z"}, {"quote_id", nullptr}}, 0}),
     [](const auto &info) { return "Case" + std::to_string(info.index); });
 
 // --- sketch readings ------------------------------------------------------------------------
 
 TEST_F(RepoRecordsTest, SketchReadsAreStoredOpenListedAndClosed) {
-    backend.tables().setDefault("sketch_reads", "status", "open");
+    backend.tables().insert("quotes", Json::array({{{"id", idFor("q-1")}, {"company_id", c1}}, {{"id", idFor("q-2")}, {"company_id", c1}}}));
     const Json result{{"positions", Json::array({{{"width", 1200}, {"height", 1400}}})}};
-    const QString first = awaitTask(repo.saveSketchRead("aGVsbG8=", "q-1", result));
-    const QString second = awaitTask(repo.saveSketchRead("d29ybGQ=", "q-1", Json::object()));
-    const QString other = awaitTask(repo.saveSketchRead("b3RoZXI=", "q-2", Json::object()));
-    EXPECT_EQ(findRow(backend.tables().rows("sketch_reads"), first.toStdString())["company_id"], "c-1");
+    const QString first = awaitTask(repo.saveSketchRead("aGVsbG8=", qidFor("q-1"), result));
+    const QString second = awaitTask(repo.saveSketchRead("d29ybGQ=", qidFor("q-1"), Json::object()));
+    const QString other = awaitTask(repo.saveSketchRead("b3RoZXI=", qidFor("q-2"), Json::object()));
+    EXPECT_EQ(findRow(backend.tables().rows("sketch_reads"), first.toStdString())["company_id"], c1);
     EXPECT_EQ(backend.requests().front().request.line(), "POST /rest/v1/sketch_reads?select=id");
 
-    std::vector<Json> open = awaitTask(repo.openSketchReads("q-1"));
+    std::vector<Json> open = awaitTask(repo.openSketchReads(qidFor("q-1")));
     ASSERT_EQ(open.size(), 2u);
     EXPECT_EQ(open[0]["id"], second.toStdString());
     EXPECT_EQ(open[1]["id"], first.toStdString());
@@ -184,7 +208,7 @@ TEST_F(RepoRecordsTest, SketchReadsAreStoredOpenListedAndClosed) {
 
     awaitTask(repo.closeSketchRead(second, false));
     awaitTask(repo.closeSketchRead(other, true));
-    open = awaitTask(repo.openSketchReads("q-1"));
+    open = awaitTask(repo.openSketchReads(qidFor("q-1")));
     ASSERT_EQ(open.size(), 1u);
     EXPECT_EQ(open[0]["id"], first.toStdString());
     const std::vector<Json> stored = backend.tables().rows("sketch_reads");
@@ -195,19 +219,21 @@ TEST_F(RepoRecordsTest, SketchReadsAreStoredOpenListedAndClosed) {
 // --- members --------------------------------------------------------------------------------
 
 TEST_F(RepoRecordsTest, MembershipChangesTouchOnlyThisCompanysRow) {
+    const std::string ana = auth.addUser("ana@example.com", "ana-pass-1").toStdString();
+    const std::string besa = auth.addUser("besa@example.com", "besa-pass-1").toStdString();
     backend.tables().insert("memberships", Json::array({
-                                               {{"id", "m-1"}, {"company_id", "c-1"}, {"user_id", "u-1"}, {"role", "sales"}, {"is_active", true}},
-                                               {{"id", "m-2"}, {"company_id", "c-2"}, {"user_id", "u-1"}, {"role", "sales"}, {"is_active", true}},
-                                               {{"id", "m-3"}, {"company_id", "c-1"}, {"user_id", "u-2"}, {"role", "field"}, {"is_active", true}},
+                                               {{"id", idFor("m-1")}, {"company_id", c1}, {"user_id", ana}, {"role", "sales"}, {"is_active", true}},
+                                               {{"id", idFor("m-2")}, {"company_id", c2}, {"user_id", ana}, {"role", "sales"}, {"is_active", true}},
+                                               {{"id", idFor("m-3")}, {"company_id", c1}, {"user_id", besa}, {"role", "field"}, {"is_active", true}},
                                            }));
-    awaitTask(repo.updateMembership("u-1", "admin", false));
+    awaitTask(repo.updateMembership(QString::fromStdString(ana), "admin", false));
     std::vector<Json> rows = backend.tables().rows("memberships");
     EXPECT_EQ(findRow(rows, "m-1")["role"], "admin");
     EXPECT_EQ(findRow(rows, "m-1")["is_active"], false);
     EXPECT_EQ(findRow(rows, "m-2")["role"], "sales");
     EXPECT_EQ(findRow(rows, "m-3")["role"], "field");
 
-    awaitTask(repo.removeMember("u-1"));
+    awaitTask(repo.removeMember(QString::fromStdString(ana)));
     rows = backend.tables().rows("memberships");
     EXPECT_TRUE(findRow(rows, "m-1").is_null());
     EXPECT_FALSE(findRow(rows, "m-2").is_null());
@@ -238,9 +264,9 @@ void PrintTo(const StatusCase &c, std::ostream *out) {
 class QuoteStatus : public RepoRecordsTest, public ::testing::WithParamInterface<StatusCase> {};
 
 TEST_P(QuoteStatus, SetsTheStatusAndStampsOnlyItsOwnColumn) {
-    backend.tables().insert("quotes", {{"id", "q-1"}, {"company_id", "c-1"}, {"status", "draft"}});
+    backend.tables().insert("quotes", {{"id", idFor("q-1")}, {"company_id", c1}, {"status", "draft"}});
     const auto before = QDateTime::currentDateTimeUtc().addSecs(-1);
-    awaitTask(repo.setQuoteStatus("q-1", GetParam().status));
+    awaitTask(repo.setQuoteStatus(qidFor("q-1"), GetParam().status));
     const Json body = backend.requests().back().request.json();
     QStringList keys;
     for (const auto &[key, value] : body.items()) keys << QString::fromStdString(key);
@@ -272,9 +298,9 @@ TEST_F(RepoRecordsTest, QuoteTotalAndConversionCallTheirProcedures) {
     backend.onRpc("quote_to_order", [](const Json &params, const HttpRequest &) {
         return Json("order-of-" + params["p_quote"].get<std::string>());
     });
-    awaitTask(repo.setQuoteTotal("q-1", 1234.5));
-    EXPECT_EQ(totalParams, Json({{"p_quote", "q-1"}, {"p_total", 1234.5}}));
-    EXPECT_EQ(awaitTask(repo.quoteToOrder("q-1")), "order-of-q-1");
+    awaitTask(repo.setQuoteTotal(qidFor("q-1"), 1234.5));
+    EXPECT_EQ(totalParams, Json({{"p_quote", idFor("q-1")}, {"p_total", 1234.5}}));
+    EXPECT_EQ(awaitTask(repo.quoteToOrder(qidFor("q-1"))), "order-of-" + qidFor("q-1"));
 }
 
 TEST_F(RepoRecordsTest, QuoteActionsRaiseNetworkFailures) {
@@ -284,12 +310,12 @@ TEST_F(RepoRecordsTest, QuoteActionsRaiseNetworkFailures) {
 }
 
 TEST_F(RepoRecordsTest, SavingQuoteTextsOfOneLanguageKeepsTheOthers) {
-    backend.tables().insert("companies", {{"id", "c-1"},
-                                          {"name", "Dritare"},
-                                          {"quote_texts", {{"sq", {{"intro", "Përshëndetje"}, {"terms", "Kushtet"}}},
-                                                           {"sr", {{"intro", "Zdravo"}, {"terms", "Uslovi"}}},
-                                                           {"en", {{"intro", "old"}, {"terms", "old"}}}}}});
-    backend.tables().insert("companies", {{"id", "c-2"}, {"name", "Other"}, {"quote_texts", nullptr}});
+    backend.tables().update("companies", "id", c1,
+                            {{"name", "Dritare"},
+                             {"quote_texts", {{"sq", {{"intro", "Përshëndetje"}, {"terms", "Kushtet"}}},
+                                              {"sr", {{"intro", "Zdravo"}, {"terms", "Uslovi"}}},
+                                              {"en", {{"intro", "old"}, {"terms", "old"}}}}}});
+    backend.tables().update("companies", "id", c2, {{"name", "Other"}, {"quote_texts", nullptr}});
     awaitTask(repo.saveQuoteTexts("en", "Hello", "Terms"));
     const Json texts = backend.tables().rows("companies")[0]["quote_texts"];
     EXPECT_EQ(texts["sq"], Json({{"intro", "Përshëndetje"}, {"terms", "Kushtet"}}));
@@ -297,7 +323,7 @@ TEST_F(RepoRecordsTest, SavingQuoteTextsOfOneLanguageKeepsTheOthers) {
     EXPECT_EQ(texts["en"], Json({{"intro", "Hello"}, {"terms", "Terms"}}));
     EXPECT_TRUE(backend.tables().rows("companies")[1]["quote_texts"].is_null());
 
-    Repo other{"c-2"};
+    Repo other{qidFor("c-2")};
     awaitTask(other.saveQuoteTexts("sq", "Tekst", ""));
     EXPECT_EQ(backend.tables().rows("companies")[1]["quote_texts"], Json({{"sq", {{"intro", "Tekst"}, {"terms", ""}}}}));
 }

@@ -10,8 +10,8 @@ class RepoCompanyTest : public OfflineRepoTest {
 protected:
     void SetUp() override {
         OfflineRepoTest::SetUp();
-        backend.tables().insert("companies", Json::array({{{"id", "c-1"}, {"name", "Dritare Sh.p.k."}, {"vat_rate", 18}, {"locale", "sq"}},
-                                                          {{"id", "c-2"}, {"name", "Other"}, {"vat_rate", 20}}}));
+        backend.tables().update("companies", "id", cid, {{"name", "Dritare Sh.p.k."}, {"vat_rate", 18}, {"locale", "sq"}});
+        addCompany(qidFor("c-2"), {{"name", "Other"}, {"vat_rate", 20}});
     }
 };
 
@@ -56,9 +56,9 @@ QByteArray png(char fill) {
 
 TEST_F(RepoCompanyTest, AssetsAreImagesByKindAndServedOffline) {
     backend.tables().insert("company_assets",
-                            Json::array({{{"company_id", "c-1"}, {"kind", "logo"}, {"mime", "image/png"}, {"data", png('L').toBase64().toStdString()}},
-                                         {{"company_id", "c-1"}, {"kind", "sys:s-7:2"}, {"mime", "image/jpeg"}, {"data", QByteArray("jpeg").toBase64().toStdString()}},
-                                         {{"company_id", "c-2"}, {"kind", "stamp"}, {"mime", "image/png"}, {"data", "AAAA"}}}));
+                            Json::array({{{"company_id", cid}, {"kind", "logo"}, {"mime", "image/png"}, {"data", png('L').toBase64().toStdString()}},
+                                         {{"company_id", cid}, {"kind", "sys:s-7:2"}, {"mime", "image/jpeg"}, {"data", QByteArray("jpeg").toBase64().toStdString()}},
+                                         {{"company_id", idFor("c-2")}, {"kind", "stamp"}, {"mime", "image/png"}, {"data", "AAAA"}}}));
     const std::map<QString, QByteArray> images = awaitTask(repo.assets());
     EXPECT_EQ(images, (std::map<QString, QByteArray>{{"logo", png('L')}, {"sys:s-7:2", "jpeg"}}));
     EXPECT_EQ(cached("assets.c-1").size(), 2u);
@@ -81,7 +81,7 @@ TEST_F(RepoCompanyTest, ALaterRowOfTheSameKindWins) {
 }
 
 TEST_F(RepoCompanyTest, DataThatIsNoBase64MakesAssetsFail) {
-    backend.tables().insert("company_assets", {{"company_id", "c-1"}, {"kind", "logo"}, {"data", "not base64!"}});
+    backend.tables().insert("company_assets", {{"company_id", cid}, {"kind", "logo"}, {"data", "not base64!"}});
     const auto error = awaitFailure<RecordError>(repo.assets());
     EXPECT_EQ(error.key(), "data");
     EXPECT_EQ(error.row(), std::optional<std::size_t>(0));
@@ -93,7 +93,7 @@ TEST_F(RepoCompanyTest, SavingAnAssetAgainReplacesItsImage) {
     EXPECT_EQ(lines().back().toStdString(), "POST /rest/v1/company_assets?on_conflict=company_id%2Ckind");
     const std::vector<Json> rows = backend.tables().rows("company_assets");
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0]["company_id"], "c-1");
+    EXPECT_EQ(rows[0]["company_id"], cid);
     EXPECT_EQ(rows[0]["mime"], "image/jpeg");
     EXPECT_EQ(rows[0]["data"], QByteArray("second").toBase64().toStdString());
     const Json body = backend.requests().back().request.json();
@@ -104,14 +104,14 @@ TEST_F(RepoCompanyTest, SavingAnAssetAgainReplacesItsImage) {
 }
 
 TEST_F(RepoCompanyTest, DeletingStampRemovesOnlyThisCompanysStamp) {
-    backend.tables().insert("company_assets", Json::array({{{"company_id", "c-1"}, {"kind", "stamp"}, {"data", "AAAA"}},
-                                                           {{"company_id", "c-1"}, {"kind", "logo"}, {"data", "AAAA"}},
-                                                           {{"company_id", "c-2"}, {"kind", "stamp"}, {"data", "AAAA"}}}));
+    backend.tables().insert("company_assets", Json::array({{{"company_id", cid}, {"kind", "stamp"}, {"data", "AAAA"}},
+                                                           {{"company_id", cid}, {"kind", "logo"}, {"data", "AAAA"}},
+                                                           {{"company_id", idFor("c-2")}, {"kind", "stamp"}, {"data", "AAAA"}}}));
     awaitTask(repo.deleteAsset("stamp"));
     const std::vector<Json> rows = backend.tables().rows("company_assets");
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0]["kind"], "logo");
-    EXPECT_EQ(rows[1]["company_id"], "c-2");
+    EXPECT_EQ(rows[1]["company_id"], idFor("c-2"));
 }
 
 } // namespace

@@ -23,13 +23,14 @@ QStringList sorted(QStringList names) {
 class RepoCustomersTest : public OfflineRepoTest {
 protected:
     void addCustomers() {
-        addAwkwardCustomers(backend.tables());
+        addCompany(qidFor("c-2"));
+        addAwkwardCustomers(backend.tables(), cid, idFor("c-2"));
     }
 };
 
 TEST_F(RepoCustomersTest, TheNewest500AreReadAndCached) {
     Json rows = Json::array();
-    for (int i = 0; i < 503; ++i) rows.push_back({{"company_id", "c-1"}, {"name", "K" + std::to_string(i)}});
+    for (int i = 0; i < 503; ++i) rows.push_back({{"company_id", cid}, {"name", "K" + std::to_string(i)}, {"created_at", createdAt(i)}});
     backend.tables().insert("customers", rows);
     const std::vector<Customer> customers = awaitTask(repo.customers());
     ASSERT_EQ(customers.size(), 500u);
@@ -51,7 +52,7 @@ TEST_F(RepoCustomersTest, ASearchIsNotCachedButASearchOfBlanksIsNoSearch) {
     EXPECT_EQ(namesOf(awaitTask(repo.customers(QStringLiteral("drita")))).size(), 2);
     EXPECT_EQ(cached("customers.c-1"), full);
 
-    backend.tables().insert("customers", {{"company_id", "c-1"}, {"name", "Newest"}});
+    backend.tables().insert("customers", {{"company_id", cid}, {"name", "Newest"}});
     const std::vector<Customer> all = awaitTask(repo.customers(QStringLiteral(" \t ")));
     EXPECT_EQ(all.size(), 12u);
     EXPECT_FALSE(lines().back().contains("or="));
@@ -226,15 +227,15 @@ TEST_F(RepoCustomersTest, SavingWithoutAnIdInsertsUnderTheCompanyAndAnswersTheNe
     const std::vector<Json> rows = backend.tables().rows("customers");
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0]["id"], saved.id);
-    EXPECT_EQ(rows[0]["company_id"], "c-1");
+    EXPECT_EQ(rows[0]["company_id"], cid);
     EXPECT_EQ(cached("customers.c-1"), before);
 }
 
 TEST_F(RepoCustomersTest, SavingWithAnIdChangesThatRowAndAnswersIt) {
-    backend.tables().insert("customers", Json::array({{{"id", "k-1"}, {"company_id", "c-1"}, {"name", "Ana"}, {"city", "Durrës"}},
-                                                      {{"id", "k-2"}, {"company_id", "c-1"}, {"name", "Besa"}}}));
-    const Customer saved = awaitTask(repo.saveCustomer({{"name", "Ana Vila"}}, QStringLiteral("k-1")));
-    EXPECT_EQ(saved.id, "k-1");
+    backend.tables().insert("customers", Json::array({{{"id", idFor("k-1")}, {"company_id", cid}, {"name", "Ana"}, {"city", "Durrës"}},
+                                                      {{"id", idFor("k-2")}, {"company_id", cid}, {"name", "Besa"}, {"city", nullptr}}}));
+    const Customer saved = awaitTask(repo.saveCustomer({{"name", "Ana Vila"}}, qidFor("k-1")));
+    EXPECT_EQ(saved.id, idFor("k-1"));
     EXPECT_EQ(saved.name, "Ana Vila");
     EXPECT_EQ(saved.city, std::optional<std::string>("Durrës"));
     const std::vector<Json> rows = backend.tables().rows("customers");
@@ -242,16 +243,16 @@ TEST_F(RepoCustomersTest, SavingWithAnIdChangesThatRowAndAnswersIt) {
     EXPECT_EQ(rows[1]["name"], "Besa");
     EXPECT_EQ(backend.tables().rows("customers").size(), 2u);
 
-    EXPECT_EQ(awaitFailure<BackendError>(repo.saveCustomer({{"name", "X"}}, QStringLiteral("k-404"))).code(), "PGRST116");
+    EXPECT_EQ(awaitFailure<BackendError>(repo.saveCustomer({{"name", "X"}}, qidFor("k-404"))).code(), "PGRST116");
 }
 
 TEST_F(RepoCustomersTest, DeletingRemovesTheRow) {
-    backend.tables().insert("customers", Json::array({{{"id", "k-1"}, {"company_id", "c-1"}, {"name", "Ana"}},
-                                                      {{"id", "k-2"}, {"company_id", "c-1"}, {"name", "Besa"}}}));
-    awaitTask(repo.deleteCustomer(QStringLiteral("k-1")));
+    backend.tables().insert("customers", Json::array({{{"id", idFor("k-1")}, {"company_id", cid}, {"name", "Ana"}},
+                                                      {{"id", idFor("k-2")}, {"company_id", cid}, {"name", "Besa"}}}));
+    awaitTask(repo.deleteCustomer(qidFor("k-1")));
     const std::vector<Json> rows = backend.tables().rows("customers");
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0]["id"], "k-2");
+    EXPECT_EQ(rows[0]["id"], idFor("k-2"));
 }
 
 } // namespace

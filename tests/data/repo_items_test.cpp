@@ -9,14 +9,17 @@
 namespace tesmaro::test {
 namespace {
 
+// An outbox entry without the user the layer files it under, ids by their test names.
 Json entryOf(Json entry) {
     entry.erase("user");
-    return entry;
+    return Json::parse(withNames(entry.dump()));
 }
 
+// The row with that id (a uuid, or a test's name for one).
 Json rowWithId(const std::vector<Json> &rows, const std::string &id, const char *idKey = "id") {
     for (const Json &row : rows) {
-        if (row.value(idKey, Json()) == id) return row;
+        const Json value = row.value(idKey, Json());
+        if (value.is_string() && withNames(value.get<std::string>()) == withNames(id)) return row;
     }
     return nullptr;
 }
@@ -29,15 +32,15 @@ QStringList keysOf(const Json &object) {
 
 QStringList labelsOf(const std::vector<QuoteItem> &items) {
     QStringList labels;
-    for (const QuoteItem &item : items) labels << QString::fromStdString(item.id + ":" + item.position + "/" + std::to_string(item.sort));
+    for (const QuoteItem &item : items) labels << withNames(QString::fromStdString(item.id + ":" + item.position + "/" + std::to_string(item.sort)));
     return labels;
 }
 
 QStringList labelsOf(const Json &rows) {
     QStringList labels;
     for (const Json &row : rows) {
-        labels << QString::fromStdString(row["id"].get<std::string>() + ":" + row["position"].get<std::string>() + "/" +
-                                         std::to_string(row["sort"].get<int>()));
+        labels << withNames(QString::fromStdString(row["id"].get<std::string>() + ":" + row["position"].get<std::string>() + "/" +
+                                                   std::to_string(row["sort"].get<int>())));
     }
     return labels;
 }
@@ -46,12 +49,12 @@ ItemMeta meta() {
     return ItemMeta{.system = "s-1", .glass = "g-1", .colorIn = "white", .colorOut = "anthracite", .kind = "window"};
 }
 
-// A quote "q-1" with VAT 18 % and three positions: 100 × 2, 50.5 × 1 and 10 × 3.
+// A quote idFor("q-1") with VAT 18 % and three positions: 100 × 2, 50.5 × 1 and 10 × 3.
 class RepoItemsTest : public OfflineRepoTest {
 protected:
     void SetUp() override {
         OfflineRepoTest::SetUp();
-        backend.tables().insert("quotes", {{"id", "q-1"}, {"company_id", "c-1"}, {"number", "Q-0001"}, {"status", "draft"},
+        backend.tables().insert("quotes", {{"id", idFor("q-1")}, {"company_id", cid}, {"number", "Q-0001"}, {"status", "draft"},
                                            {"vat_rate", 18}, {"discount_pct", 0}, {"total", 0}});
         backend.tables().insert("quote_items", Json::array({itemRow("i-1", "q-1", 0, 100, 2), itemRow("i-2", "q-1", 1, 50.5, 1),
                                                             itemRow("i-3", "q-1", 2, 10, 3)}));
@@ -59,13 +62,13 @@ protected:
 
     // Reads the quote and its positions, so that both are cached.
     void readAll() {
-        awaitTask(repo.quote(QStringLiteral("q-1")));
-        awaitTask(repo.items(QStringLiteral("q-1")));
+        awaitTask(repo.quote(qidFor("q-1")));
+        awaitTask(repo.items(qidFor("q-1")));
     }
 
     QString save(SaveItemOptions options = {}, double price = 120, int qty = 1) {
         return awaitTask(repo.saveItem(Design::single(1000, 1200), {}, meta(), QStringLiteral("Dritare"), qty, price,
-                                       QStringLiteral("q-1"), std::move(options)));
+                                       qidFor("q-1"), std::move(options)));
     }
 };
 
@@ -73,25 +76,26 @@ protected:
 
 TEST_F(RepoItemsTest, PositionsComeBySortAndAreCached) {
     backend.tables().insert("quote_items", itemRow("i-0", "q-1", -1, 1, 1));
+    backend.tables().insert("quotes", {{"id", idFor("q-9")}, {"company_id", cid}});
     backend.tables().insert("quote_items", itemRow("i-9", "q-9", 0, 1, 1));
-    const std::vector<QuoteItem> items = awaitTask(repo.items(QStringLiteral("q-1")));
+    const std::vector<QuoteItem> items = awaitTask(repo.items(qidFor("q-1")));
     EXPECT_EQ(labelsOf(items), QStringList({"i-0:P0/-1", "i-1:P1/0", "i-2:P2/1", "i-3:P3/2"}));
-    EXPECT_EQ(lines().back().toStdString(), "GET /rest/v1/quote_items?select=*&quote_id=eq.q-1&order=sort.asc");
+    EXPECT_EQ(lines().back().toStdString(), "GET /rest/v1/quote_items?select=*&quote_id=eq.q-1&order=sort.asc%2Cid.asc&limit=1000");
     EXPECT_EQ(labelsOf(cached("items.q-1")), labelsOf(items));
 
     cutOff();
-    EXPECT_EQ(labelsOf(awaitTask(repo.items(QStringLiteral("q-1")))), labelsOf(items));
-    EXPECT_TRUE(awaitTask(repo.items(QStringLiteral("q-2"))).empty());
+    EXPECT_EQ(labelsOf(awaitTask(repo.items(qidFor("q-1")))), labelsOf(items));
+    EXPECT_TRUE(awaitTask(repo.items(qidFor("q-2"))).empty());
 }
 
 TEST_F(RepoItemsTest, WithEditsQueuedThePositionsAreTheLocalOnes) {
     readAll();
     holdOutbox();
     cutOff();
-    awaitTask(repo.setItemName(QStringLiteral("q-1"), QStringLiteral("i-1"), QStringLiteral("Dera")));
+    awaitTask(repo.setItemName(qidFor("q-1"), qidFor("i-1"), QStringLiteral("Dera")));
     reconnect();
     backend.clearRequests();
-    EXPECT_EQ(awaitTask(repo.items(QStringLiteral("q-1")))[0].name, "Dera");
+    EXPECT_EQ(awaitTask(repo.items(qidFor("q-1")))[0].name, "Dera");
     EXPECT_TRUE(backend.requests().empty());
 }
 
@@ -135,11 +139,11 @@ TEST_P(ItemNumbering, NewPositionsGoLastAndExistingOnesKeepTheirPlace) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ItemNumbering,
     ::testing::Values(NumberCase{"new_online", std::nullopt, false, "P4", 3, 4u},
-                      NumberCase{"existing_online", QStringLiteral("i-2"), false, "P2", 1, 3u},
-                      NumberCase{"unknown_id_online", QStringLiteral("i-x"), false, "P4", 3, 4u},
+                      NumberCase{"existing_online", qidFor("i-2"), false, "P2", 1, 3u},
+                      NumberCase{"unknown_id_online", qidFor("i-x"), false, "P4", 3, 4u},
                       NumberCase{"new_offline", std::nullopt, true, "P4", 3, 4u},
-                      NumberCase{"existing_offline", QStringLiteral("i-2"), true, "P2", 1, 3u},
-                      NumberCase{"unknown_id_offline", QStringLiteral("i-x"), true, "P4", 3, 4u}),
+                      NumberCase{"existing_offline", qidFor("i-2"), true, "P2", 1, 3u},
+                      NumberCase{"unknown_id_offline", qidFor("i-x"), true, "P4", 3, 4u}),
     [](const auto &info) { return std::string(info.param.what); });
 
 TEST_F(RepoItemsTest, OnlineTheRowTheCostRowAndTheRecalculationAreSentInOrder) {
@@ -147,14 +151,14 @@ TEST_F(RepoItemsTest, OnlineTheRowTheCostRowAndTheRecalculationAreSentInOrder) {
                              .bom = Json::array({{{"article_id", "a-1"}, {"qty", 2.4}, {"unit", "m"}, {"label", "Profil"}}})},
                             120, 2);
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f-]{36}$")).match(id).hasMatch());
-    EXPECT_EQ(lines(), QList<QByteArray>({"GET /rest/v1/quote_items?select=*&quote_id=eq.q-1&order=sort.asc",
+    EXPECT_EQ(lines(), QList<QByteArray>({"GET /rest/v1/quote_items?select=*&quote_id=eq.q-1&order=sort.asc%2Cid.asc&limit=1000",
                                           "POST /rest/v1/quote_items?on_conflict=id&select=id", "POST /rest/v1/quote_item_costs?on_conflict=item_id&select=item_id",
                                           "POST /rest/v1/rpc/recalc_quote"}));
     const Json row = backend.requests()[1].request.json();
     EXPECT_EQ(keysOf(row), QStringList({"id", "quote_id", "company_id", "kind", "name", "qty", "width_mm", "height_mm", "design",
                                         "unit_price", "manual_price", "extras", "notes", "position", "sort"}));
-    EXPECT_EQ(row["quote_id"], "q-1");
-    EXPECT_EQ(row["company_id"], "c-1");
+    EXPECT_EQ(row["quote_id"], idFor("q-1"));
+    EXPECT_EQ(row["company_id"], cid);
     EXPECT_EQ(row["kind"], "window");
     EXPECT_EQ(row["qty"], 2);
     EXPECT_EQ(row["unit_price"], 120);
@@ -165,17 +169,17 @@ TEST_F(RepoItemsTest, OnlineTheRowTheCostRowAndTheRecalculationAreSentInOrder) {
     design.erase("meta");
     EXPECT_EQ(Design::fromJson(design), Design::single(1000, 1200));
     EXPECT_EQ(backend.requests()[2].request.json(),
-              Json({{"item_id", id.toStdString()}, {"company_id", "c-1"}, {"unit_cost", 80.5},
+              Json({{"item_id", id.toStdString()}, {"company_id", cid}, {"unit_cost", 80.5},
                     {"bom", Json::array({{{"article_id", "a-1"}, {"qty", 2.4}, {"unit", "m"}, {"label", "Profil"}}})}}));
-    EXPECT_EQ(quoteBackend.recalcs(), QStringList({"q-1"}));
+    EXPECT_EQ(withNames(quoteBackend.recalcedQuotes()), QStringList({"q-1"}));
     EXPECT_EQ(rowWithId(backend.tables().rows("quote_items"), id.toStdString())["line_total"], 240);
 }
 
 TEST_F(RepoItemsTest, ExtrasAreStoredInOrder) {
     const std::vector<ItemExtra> extras{ItemExtra{.kind = "shutter", .name = "Roletë", .qty = 1, .unit = "pcs", .price = 150, .cost = 90},
                                         ItemExtra{.kind = "ext", .name = "Zgjatim", .qty = 2.6, .unit = "m", .price = 26, .cost = 13, .articleId = "a-9"}};
-    const QString id = awaitTask(repo.saveItem(Design::single(1000, 1200), extras, meta(), QStringLiteral("D"), 1, 300, QStringLiteral("q-1")));
-    const QuoteItem saved = awaitTask(repo.items(QStringLiteral("q-1"))).back();
+    const QString id = awaitTask(repo.saveItem(Design::single(1000, 1200), extras, meta(), QStringLiteral("D"), 1, 300, qidFor("q-1")));
+    const QuoteItem saved = awaitTask(repo.items(qidFor("q-1"))).back();
     EXPECT_EQ(saved.id, id.toStdString());
     ASSERT_EQ(saved.extras.size(), 2u);
     EXPECT_EQ(saved.extras[0].toJson(), extras[0].toJson());
@@ -196,7 +200,7 @@ void PrintTo(const SizeCase &c, std::ostream *out) {
 class ItemSizes : public RepoItemsTest, public ::testing::WithParamInterface<SizeCase> {};
 
 TEST_P(ItemSizes, IncludeExtensionsAndTheShutterBox) {
-    awaitTask(repo.saveItem(GetParam().design, {}, meta(), QStringLiteral("D"), 1, 100, QStringLiteral("q-1")));
+    awaitTask(repo.saveItem(GetParam().design, {}, meta(), QStringLiteral("D"), 1, 100, qidFor("q-1")));
     const Json row = backend.requests()[1].request.json();
     EXPECT_EQ(row["width_mm"], GetParam().width);
     EXPECT_EQ(row["height_mm"], GetParam().height);
@@ -233,7 +237,7 @@ class ItemCost : public RepoItemsTest, public ::testing::WithParamInterface<Cost
 
 TEST_P(ItemCost, KeepsAnUnknownCostAndAlwaysWritesTheBill) {
     const CostCase &c = GetParam();
-    backend.tables().insert("quote_item_costs", {{"item_id", "i-1"}, {"company_id", "c-1"}, {"unit_cost", 55}, {"bom", Json::array({{{"article_id", "a-0"}, {"qty", 1}}})}});
+    backend.tables().insert("quote_item_costs", {{"item_id", idFor("i-1")}, {"company_id", cid}, {"unit_cost", 55}, {"bom", Json::array({{{"article_id", "a-0"}, {"qty", 1}}})}});
     readAll();
     if (c.offline) {
         cutOff();
@@ -264,35 +268,35 @@ const Json kNewBom = Json::array({{{"article_id", "a-5"}, {"qty", 3.25}, {"unit"
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ItemCost,
-    ::testing::Values(CostCase{"existing_unknown_online", QStringLiteral("i-1"), std::nullopt, Json::array(), false, 55, Json::array()},
-                      CostCase{"existing_unknown_bom_given_online", QStringLiteral("i-1"), std::nullopt, kNewBom, false, 55, kNewBom},
-                      CostCase{"existing_known_online", QStringLiteral("i-1"), 60.0, kNewBom, false, 60, kNewBom},
+    ::testing::Values(CostCase{"existing_unknown_online", qidFor("i-1"), std::nullopt, Json::array(), false, 55, Json::array()},
+                      CostCase{"existing_unknown_bom_given_online", qidFor("i-1"), std::nullopt, kNewBom, false, 55, kNewBom},
+                      CostCase{"existing_known_online", qidFor("i-1"), 60.0, kNewBom, false, 60, kNewBom},
                       CostCase{"new_unknown_online", std::nullopt, std::nullopt, kNewBom, false, std::nullopt, kNewBom},
                       CostCase{"new_known_online", std::nullopt, 12.5, kNewBom, false, 12.5, kNewBom},
-                      CostCase{"existing_unknown_offline", QStringLiteral("i-1"), std::nullopt, kNewBom, true, 55, kNewBom},
-                      CostCase{"existing_known_offline", QStringLiteral("i-1"), 60.0, kNewBom, true, 60, kNewBom},
+                      CostCase{"existing_unknown_offline", qidFor("i-1"), std::nullopt, kNewBom, true, 55, kNewBom},
+                      CostCase{"existing_known_offline", qidFor("i-1"), 60.0, kNewBom, true, 60, kNewBom},
                       CostCase{"new_unknown_offline", std::nullopt, std::nullopt, Json::array(), true, std::nullopt, Json::array()}),
     [](const auto &info) { return std::string(info.param.what); });
 
 TEST_F(RepoItemsTest, SavingWithoutNotesKeepsTheNotesStoredEarlier) {
     readAll();
-    save({.itemId = QStringLiteral("i-1"), .notes = QStringLiteral("Rrjetë kundër insekteve")});
-    save({.itemId = QStringLiteral("i-1")}, 130);
-    const Json stored = rowWithId(backend.tables().rows("quote_items"), "i-1");
+    save({.itemId = qidFor("i-1"), .notes = QStringLiteral("Rrjetë kundër insekteve")});
+    save({.itemId = qidFor("i-1")}, 130);
+    const Json stored = rowWithId(backend.tables().rows("quote_items"), idFor("i-1"));
     EXPECT_EQ(stored["notes"], "Rrjetë kundër insekteve");
     EXPECT_EQ(stored["unit_price"], 130);
 
-    awaitTask(repo.items(QStringLiteral("q-1")));
+    awaitTask(repo.items(qidFor("q-1")));
     cutOff();
-    save({.itemId = QStringLiteral("i-1")}, 140);
-    EXPECT_EQ(rowWithId(cached("items.q-1"), "i-1")["notes"], "Rrjetë kundër insekteve");
-    EXPECT_EQ(rowWithId(cached("items.q-1"), "i-1")["unit_price"], 140);
+    save({.itemId = qidFor("i-1")}, 140);
+    EXPECT_EQ(rowWithId(cached("items.q-1"), idFor("i-1"))["notes"], "Rrjetë kundër insekteve");
+    EXPECT_EQ(rowWithId(cached("items.q-1"), idFor("i-1"))["unit_price"], 140);
 }
 
 TEST_F(RepoItemsTest, ARefusalIsRaisedAndNothingIsQueued) {
     readAll();
     backend.fault("POST", "/rest/v1/quote_items", Fault::respond(400, {{"code", "23502"}, {"message", "null value in column"}}));
-    EXPECT_EQ(awaitFailure<BackendError>(repo.saveItem(Design::single(1000, 1200), {}, meta(), "D", 1, 1, "q-1")).code(), "23502");
+    EXPECT_EQ(awaitFailure<BackendError>(repo.saveItem(Design::single(1000, 1200), {}, meta(), "D", 1, 1, qidFor("q-1"))).code(), "23502");
     EXPECT_TRUE(outbox().empty());
     EXPECT_EQ(cached("items.q-1").size(), 3u);
 }
@@ -303,11 +307,11 @@ TEST_F(RepoItemsTest, ADuplicateGoesLastWithoutNotesAndWithCostZero) {
     original["notes"] = "Dorezë e kyçur";
     original["manual_price"] = true;
     backend.tables().insert("quote_items", Json::array({original, itemRow("i-2", "q-1", 1, 10, 1)}));
-    backend.tables().insert("quote_item_costs", {{"item_id", "i-1"}, {"company_id", "c-1"}, {"unit_cost", 70}, {"bom", kOldBom}});
-    const QuoteItem item = awaitTask(repo.items(QStringLiteral("q-1")))[0];
-    const QString copy = awaitTask(repo.duplicateItem(QStringLiteral("q-1"), item));
-    EXPECT_NE(copy, QStringLiteral("i-1"));
-    const std::vector<QuoteItem> items = awaitTask(repo.items(QStringLiteral("q-1")));
+    backend.tables().insert("quote_item_costs", {{"item_id", idFor("i-1")}, {"company_id", cid}, {"unit_cost", 70}, {"bom", kOldBom}});
+    const QuoteItem item = awaitTask(repo.items(qidFor("q-1")))[0];
+    const QString copy = awaitTask(repo.duplicateItem(qidFor("q-1"), item));
+    EXPECT_NE(copy, qidFor("i-1"));
+    const std::vector<QuoteItem> items = awaitTask(repo.items(qidFor("q-1")));
     ASSERT_EQ(items.size(), 3u);
     const QuoteItem &last = items[2];
     EXPECT_EQ(last.id, copy.toStdString());
@@ -322,34 +326,34 @@ TEST_F(RepoItemsTest, ADuplicateGoesLastWithoutNotesAndWithCostZero) {
     const Json cost = rowWithId(backend.tables().rows("quote_item_costs"), copy.toStdString(), "item_id");
     EXPECT_EQ(cost["unit_cost"], 0.0);
     EXPECT_EQ(cost["bom"], Json::array());
-    EXPECT_EQ(rowWithId(backend.tables().rows("quote_item_costs"), "i-1", "item_id")["unit_cost"], 70);
+    EXPECT_EQ(rowWithId(backend.tables().rows("quote_item_costs"), idFor("i-1"), "item_id")["unit_cost"], 70);
 }
 
 // --- renaming and repricing ------------------------------------------------------------------
 
 TEST_F(RepoItemsTest, OnlineARenameIsOneUpdateAndTheRecalculation) {
-    awaitTask(repo.setItemName(QStringLiteral("q-1"), QStringLiteral("i-2"), QStringLiteral("Dera e hyrjes")));
+    awaitTask(repo.setItemName(qidFor("q-1"), qidFor("i-2"), QStringLiteral("Dera e hyrjes")));
     EXPECT_EQ(lines(), QList<QByteArray>({"PATCH /rest/v1/quote_items?id=eq.i-2&select=id", "POST /rest/v1/rpc/recalc_quote"}));
     EXPECT_EQ(backend.requests()[0].request.json(), Json({{"name", "Dera e hyrjes"}}));
-    EXPECT_EQ(rowWithId(backend.tables().rows("quote_items"), "i-2")["name"], "Dera e hyrjes");
+    EXPECT_EQ(rowWithId(backend.tables().rows("quote_items"), idFor("i-2"))["name"], "Dera e hyrjes");
 }
 
 TEST_F(RepoItemsTest, OnlineAPriceIsSetByHand) {
-    awaitTask(repo.setItemPrice(QStringLiteral("q-1"), QStringLiteral("i-1"), 85.5));
+    awaitTask(repo.setItemPrice(qidFor("q-1"), qidFor("i-1"), 85.5));
     EXPECT_EQ(backend.requests()[0].request.json(), Json({{"unit_price", 85.5}, {"manual_price", true}}));
-    EXPECT_EQ(quoteBackend.recalcs(), QStringList({"q-1"}));
+    EXPECT_EQ(withNames(quoteBackend.recalcedQuotes()), QStringList({"q-1"}));
 }
 
 TEST_F(RepoItemsTest, OfflineAPriceChangesTheCachedPositionAndTotals) {
     readAll();
     cutOff();
-    awaitTask(repo.setItemPrice(QStringLiteral("q-1"), QStringLiteral("i-1"), 80));
-    const Json item = rowWithId(cached("items.q-1"), "i-1");
+    awaitTask(repo.setItemPrice(qidFor("q-1"), qidFor("i-1"), 80));
+    const Json item = rowWithId(cached("items.q-1"), idFor("i-1"));
     EXPECT_EQ(item["unit_price"], 80);
     EXPECT_EQ(item["manual_price"], true);
     EXPECT_EQ(item["line_total"], 160.0);
-    EXPECT_EQ(rowWithId(cached("items.q-1"), "i-2")["line_total"], 50.5);
-    const QuoteRow quote = awaitTask(repo.quote(QStringLiteral("q-1")));
+    EXPECT_EQ(rowWithId(cached("items.q-1"), idFor("i-2"))["line_total"], 50.5);
+    const QuoteRow quote = awaitTask(repo.quote(qidFor("q-1")));
     EXPECT_DOUBLE_EQ(quote.subtotal, 240.5);  // 160 + 50.5 + 30
     EXPECT_DOUBLE_EQ(quote.vat, 43.29);
     EXPECT_DOUBLE_EQ(quote.total, 283.79);
@@ -360,10 +364,10 @@ TEST_F(RepoItemsTest, OfflineAPriceChangesTheCachedPositionAndTotals) {
 }
 
 TEST_F(RepoItemsTest, OfflineWithoutTheQuoteCachedThePositionsAreStillChangedAndQueued) {
-    awaitTask(repo.items(QStringLiteral("q-1")));
+    awaitTask(repo.items(qidFor("q-1")));
     cutOff();
-    awaitTask(repo.setItemName(QStringLiteral("q-1"), QStringLiteral("i-3"), QStringLiteral("Vitrinë")));
-    EXPECT_EQ(rowWithId(cached("items.q-1"), "i-3")["name"], "Vitrinë");
+    awaitTask(repo.setItemName(qidFor("q-1"), qidFor("i-3"), QStringLiteral("Vitrinë")));
+    EXPECT_EQ(rowWithId(cached("items.q-1"), idFor("i-3"))["name"], "Vitrinë");
     EXPECT_TRUE(cached("quote.q-1").is_null());
     EXPECT_EQ(outbox().size(), 1u);
 }
@@ -372,8 +376,8 @@ TEST_F(RepoItemsTest, OfflineWithoutTheQuoteCachedThePositionsAreStillChangedAnd
 
 TEST_F(RepoItemsTest, OnlineDeletingRenumbersEveryRemainingPositionOneAfterTheOther) {
     backend.tables().insert("quote_items", itemRow("i-4", "q-1", 3, 1, 1));
-    awaitTask(repo.deleteItem(QStringLiteral("q-1"), QStringLiteral("i-2")));
-    EXPECT_EQ(lines(), QList<QByteArray>({"GET /rest/v1/quote_items?select=*&quote_id=eq.q-1&order=sort.asc",
+    awaitTask(repo.deleteItem(qidFor("q-1"), qidFor("i-2")));
+    EXPECT_EQ(lines(), QList<QByteArray>({"GET /rest/v1/quote_items?select=*&quote_id=eq.q-1&order=sort.asc%2Cid.asc&limit=1000",
                                           "DELETE /rest/v1/quote_items?id=eq.i-2&select=id", "PATCH /rest/v1/quote_items?id=eq.i-1&select=id",
                                           "PATCH /rest/v1/quote_items?id=eq.i-3&select=id", "PATCH /rest/v1/quote_items?id=eq.i-4&select=id",
                                           "POST /rest/v1/rpc/recalc_quote"}));
@@ -381,17 +385,17 @@ TEST_F(RepoItemsTest, OnlineDeletingRenumbersEveryRemainingPositionOneAfterTheOt
     EXPECT_EQ(backend.requests()[2].request.json(), Json({{"position", "P1"}, {"sort", 0}}));
     EXPECT_EQ(backend.requests()[3].request.json(), Json({{"position", "P2"}, {"sort", 1}}));
     EXPECT_EQ(backend.requests()[4].request.json(), Json({{"position", "P3"}, {"sort", 2}}));
-    EXPECT_EQ(labelsOf(awaitTask(repo.items(QStringLiteral("q-1")))), QStringList({"i-1:P1/0", "i-3:P2/1", "i-4:P3/2"}));
+    EXPECT_EQ(labelsOf(awaitTask(repo.items(qidFor("q-1")))), QStringList({"i-1:P1/0", "i-3:P2/1", "i-4:P3/2"}));
 }
 
 TEST_F(RepoItemsTest, OfflineDeletingQueuesOneEntryWithTheWholeRenumbering) {
     backend.tables().insert("quote_items", itemRow("i-4", "q-1", 3, 1, 1));
     readAll();
     cutOff();
-    awaitTask(repo.deleteItem(QStringLiteral("q-1"), QStringLiteral("i-2")));
+    awaitTask(repo.deleteItem(qidFor("q-1"), qidFor("i-2")));
     EXPECT_EQ(labelsOf(cached("items.q-1")), QStringList({"i-1:P1/0", "i-3:P2/1", "i-4:P3/2"}));
-    EXPECT_EQ(labelsOf(awaitTask(repo.items(QStringLiteral("q-1")))), QStringList({"i-1:P1/0", "i-3:P2/1", "i-4:P3/2"}));
-    EXPECT_DOUBLE_EQ(awaitTask(repo.quote(QStringLiteral("q-1"))).subtotal, 231);  // 200 + 30 + 1
+    EXPECT_EQ(labelsOf(awaitTask(repo.items(qidFor("q-1")))), QStringList({"i-1:P1/0", "i-3:P2/1", "i-4:P3/2"}));
+    EXPECT_DOUBLE_EQ(awaitTask(repo.quote(qidFor("q-1"))).subtotal, 231);  // 200 + 30 + 1
     ASSERT_EQ(outbox().size(), 1u);
     EXPECT_EQ(entryOf(outbox()[0]), Json({{"op", "delete_item"},
                                           {"quote", "q-1"},
@@ -403,17 +407,20 @@ TEST_F(RepoItemsTest, OfflineDeletingQueuesOneEntryWithTheWholeRenumbering) {
     reconnect();
     ASSERT_TRUE(sendNow());
     EXPECT_EQ(labelsOf(Json(backend.tables().rows("quote_items"))), QStringList({"i-1:P1/0", "i-3:P2/1", "i-4:P3/2"}));
-    EXPECT_EQ(quoteBackend.recalcs(), QStringList({"q-1"}));
+    EXPECT_EQ(withNames(quoteBackend.recalcedQuotes()), QStringList({"q-1"}));
 }
 
 // --- cost rows -------------------------------------------------------------------------------
 
 TEST_F(RepoItemsTest, CostRowsAreKeyedByPosition) {
-    backend.tables().insert("quote_item_costs", Json::array({{{"item_id", "i-1"}, {"company_id", "c-1"}, {"unit_cost", 55}, {"bom", kOldBom}},
-                                                             {{"item_id", "i-2"}, {"company_id", "c-1"}, {"unit_cost", 20}, {"bom", Json::array()}},
-                                                             {{"item_id", "i-3"}, {"company_id", "c-1"}, {"unit_cost", 5}, {"bom", Json::array()}}}));
-    const std::map<QString, Json> costs = awaitTask(repo.itemCosts({"i-1", "i-2", "i-404"}));
-    EXPECT_EQ(lines().back().toStdString(), "GET /rest/v1/quote_item_costs?select=item_id%2Cunit_cost%2Cbom&item_id=in.%28i-1%2Ci-2%2Ci-404%29");
+    backend.tables().insert("quote_item_costs", Json::array({{{"item_id", idFor("i-1")}, {"company_id", cid}, {"unit_cost", 55}, {"bom", kOldBom}},
+                                                             {{"item_id", idFor("i-2")}, {"company_id", cid}, {"unit_cost", 20}, {"bom", Json::array()}},
+                                                             {{"item_id", idFor("i-3")}, {"company_id", cid}, {"unit_cost", 5}, {"bom", Json::array()}}}));
+    std::map<QString, Json> costs;
+    for (const auto &[id, row] : awaitTask(repo.itemCosts({qidFor("i-1"), qidFor("i-2"), qidFor("i-404")}))) {
+        costs[withNames(id)] = Json::parse(withNames(row.dump()));
+    }
+    EXPECT_EQ(lines().back().toStdString(), "GET /rest/v1/quote_item_costs?select=item_id%2Cunit_cost%2Cbom&item_id=in.%28i-1%2Ci-2%2Ci-404%29&order=id.asc&limit=1000");
     EXPECT_EQ(costs, (std::map<QString, Json>{{"i-1", {{"item_id", "i-1"}, {"unit_cost", 55}, {"bom", kOldBom}}},
                                               {"i-2", {{"item_id", "i-2"}, {"unit_cost", 20}, {"bom", Json::array()}}}}));
 }
@@ -422,9 +429,9 @@ TEST_F(RepoItemsTest, CostRowsOfNoPositionsAskNothingAndFailuresGiveNone) {
     EXPECT_TRUE(awaitTask(repo.itemCosts({})).empty());
     EXPECT_TRUE(backend.requests().empty());
     backend.fault("GET", "/rest/v1/quote_item_costs", Fault::respond(403, {{"code", "42501"}, {"message", "permission denied"}}, 1));
-    EXPECT_TRUE(awaitTask(repo.itemCosts({"i-1"})).empty());
+    EXPECT_TRUE(awaitTask(repo.itemCosts({qidFor("i-1")})).empty());
     cutOff();
-    EXPECT_TRUE(awaitTask(repo.itemCosts({"i-1"})).empty());
+    EXPECT_TRUE(awaitTask(repo.itemCosts({qidFor("i-1")})).empty());
 }
 
 } // namespace

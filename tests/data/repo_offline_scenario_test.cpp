@@ -10,14 +10,14 @@ namespace {
 class OfflineScenarioTest : public OfflineRepoTest {};
 
 TEST_F(OfflineScenarioTest, AQuoteMadeOfflineReachesTheBackendWithItsRemainingPosition) {
-    backend.tables().insert("companies", {{"id", "c-1"}, {"name", "Dritare"}, {"vat_rate", 18}, {"locale", "sq"}});
-    backend.tables().insert("customers", {{"id", "k-1"}, {"company_id", "c-1"}, {"name", "Ana"}});
+    backend.tables().update("companies", "id", cid, {{"name", "Dritare"}, {"vat_rate", 18}, {"locale", "sq"}});
+    backend.tables().insert("customers", {{"id", idFor("k-1")}, {"company_id", cid}, {"name", "Ana"}});
     awaitTask(repo.company());
     awaitTask(repo.customers());
 
     cutOff();
     const ItemMeta meta{.system = "s-1", .glass = "g-1", .colorIn = "white", .colorOut = "white", .kind = "window"};
-    const QString quoteId = awaitTask(repo.createQuote(QStringLiteral("k-1"), QStringLiteral("Shtëpia e Anës")));
+    const QString quoteId = awaitTask(repo.createQuote(qidFor("k-1"), QStringLiteral("Shtëpia e Anës")));
     const QString kitchen = awaitTask(repo.saveItem(Design::single(1200, 1400), {}, meta, QStringLiteral("Dritare kuzhine"), 2, 150,
                                                     quoteId, {.unitCost = 90}));
     const QString door = awaitTask(repo.saveItem(Design::columns({Opening::tiltTurnLeft, Opening::turnRight}, 1600, 2100), {}, meta,
@@ -64,12 +64,12 @@ TEST_F(OfflineScenarioTest, AQuoteMadeOfflineReachesTheBackendWithItsRemainingPo
                                          "DELETE /rest/v1/quote_items?id=eq." + doorId + "&select=id",
                                          "PATCH /rest/v1/quote_items?id=eq." + kitchenId + "&select=id",
                                          "POST /rest/v1/rpc/recalc_quote"}));
-    EXPECT_EQ(quoteBackend.recalcs(), QStringList({quoteId, quoteId, quoteId, quoteId}));
+    EXPECT_EQ(quoteBackend.recalcedQuotes(), QStringList({quoteId, quoteId, quoteId, quoteId}));
 
     const std::vector<Json> quotes = backend.tables().rows("quotes");
     ASSERT_EQ(quotes.size(), 1u);
     EXPECT_EQ(quotes[0]["id"], quoteId.toStdString());
-    EXPECT_EQ(quotes[0]["customer_id"], "k-1");
+    EXPECT_EQ(quotes[0]["customer_id"], idFor("k-1"));
     EXPECT_EQ(quotes[0]["title"], "Shtëpia e Anës");
     EXPECT_EQ(quotes[0]["total"], 354.0);
     const std::vector<Json> items = backend.tables().rows("quote_items");

@@ -28,8 +28,11 @@ QStringList idsOf(const Json &list) {
     return ids;
 }
 
+// A quote of company c-1 as the backend holds it, id by its test name; each one made later is newer.
 Json backendQuote(const char *id, const char *number, const Json &more = Json::object()) {
-    Json row{{"id", id}, {"company_id", "c-1"}, {"number", number}, {"status", "draft"}, {"total", 0}};
+    static int made = 0;
+    const std::string createdAt = QDateTime(QDate(2026, 1, 1), QTime(8, 0), Qt::UTC).addSecs(60 * ++made).toString(Qt::ISODate).toStdString();
+    Json row{{"id", idFor(id)}, {"company_id", idFor("c-1")}, {"number", number}, {"status", "draft"}, {"total", 0}, {"created_at", createdAt}};
     for (const auto &[key, value] : more.items()) row[key] = value;
     return row;
 }
@@ -52,37 +55,40 @@ protected:
 // --- reading ---------------------------------------------------------------------------------
 
 TEST_F(RepoQuotesTest, TheListIsTheCompanysNewestFirstAndIsCached) {
-    backend.tables().insert("customers", {{"id", "k-1"}, {"company_id", "c-1"}, {"name", "Ana"}});
-    backend.tables().insert("quotes", Json::array({backendQuote("q-1", "Q-0001", {{"customer_id", "k-1"}}), backendQuote("q-2", "Q-0002"),
-                                                   backendQuote("q-x", "X-0001", {{"company_id", "c-2"}})}));
+    addCompany(qidFor("c-2"));
+    backend.tables().insert("customers", {{"id", idFor("k-1")}, {"company_id", cid}, {"name", "Ana"}});
+    backend.tables().insert("quotes", Json::array({backendQuote("q-1", "Q-0001", {{"customer_id", idFor("k-1")}}), backendQuote("q-2", "Q-0002"),
+                                                   backendQuote("q-x", "X-0001", {{"company_id", idFor("c-2")}})}));
     const std::vector<QuoteRow> quotes = awaitTask(repo.quotes());
-    EXPECT_EQ(idsOf(quotes), QStringList({"q-2", "q-1"}));
+    EXPECT_EQ(withNames(idsOf(quotes)), QStringList({"q-2", "q-1"}));
     ASSERT_TRUE(quotes[1].customer);
     EXPECT_EQ(quotes[1].customer->name, "Ana");
     EXPECT_EQ(lines().back().toStdString(),
               "GET /rest/v1/quotes?select=*%2Ccustomers%28*%29&company_id=eq.c-1&order=created_at.desc&limit=300");
-    EXPECT_EQ(idsOf(cached("quotes.c-1")), QStringList({"q-2", "q-1"}));
+    EXPECT_EQ(withNames(idsOf(cached("quotes.c-1"))), QStringList({"q-2", "q-1"}));
     EXPECT_EQ(cached("quotes.c-1")[1]["customers"]["name"], "Ana");
 }
 
 TEST_F(RepoQuotesTest, OneCustomersQuotesAreTheBackendsRowsAndLeaveTheCachedListAlone) {
-    backend.tables().insert("quotes", Json::array({backendQuote("q-1", "Q-0001", {{"customer_id", "k-1"}}),
-                                                   backendQuote("q-2", "Q-0002", {{"customer_id", "k-2"}})}));
-    const Json sentinel = Json::array({backendQuote("q-old", "Q-OLD", {{"customer_id", "k-1"}, {"created_at", "2026-01-01T00:00:00Z"}})});
+    backend.tables().insert("customers", Json::array({{{"id", idFor("k-1")}, {"company_id", cid}, {"name", "Ana"}},
+                                                      {{"id", idFor("k-2")}, {"company_id", cid}, {"name", "Besa"}}}));
+    backend.tables().insert("quotes", Json::array({backendQuote("q-1", "Q-0001", {{"customer_id", idFor("k-1")}}),
+                                                   backendQuote("q-2", "Q-0002", {{"customer_id", idFor("k-2")}})}));
+    const Json sentinel = Json::array({backendQuote("q-old", "Q-OLD", {{"customer_id", idFor("k-1")}, {"created_at", "2026-01-01T00:00:00Z"}})});
     cache("quotes.c-1", sentinel);
-    EXPECT_EQ(idsOf(awaitTask(repo.quotes(QStringLiteral("k-1")))), QStringList({"q-1"}));
+    EXPECT_EQ(withNames(idsOf(awaitTask(repo.quotes(qidFor("k-1"))))), QStringList({"q-1"}));
     EXPECT_TRUE(lines().back().contains("&customer_id=eq.k-1&"));
     EXPECT_EQ(cached("quotes.c-1"), sentinel);
 
     cutOff();
-    EXPECT_EQ(idsOf(awaitTask(repo.quotes(QStringLiteral("k-1")))), QStringList({"q-old"}));
-    EXPECT_TRUE(awaitTask(repo.quotes(QStringLiteral("k-2"))).empty());
+    EXPECT_EQ(withNames(idsOf(awaitTask(repo.quotes(qidFor("k-1"))))), QStringList({"q-old"}));
+    EXPECT_TRUE(awaitTask(repo.quotes(qidFor("k-2"))).empty());
 }
 
 TEST_F(RepoQuotesTest, OfflineWithoutACopyTheListIsEmptyAndOneQuoteFails) {
     cutOff();
     EXPECT_TRUE(awaitTask(repo.quotes()).empty());
-    EXPECT_TRUE(Offline::isNetworkError(awaitFailure<BackendError>(repo.quote(QStringLiteral("q-1")))));
+    EXPECT_TRUE(Offline::isNetworkError(awaitFailure<BackendError>(repo.quote(qidFor("q-1")))));
 }
 
 TEST_F(RepoQuotesTest, OneQuoteIsCachedAlsoIntoTheList) {
@@ -90,33 +96,34 @@ TEST_F(RepoQuotesTest, OneQuoteIsCachedAlsoIntoTheList) {
     awaitTask(repo.quotes());
     backend.tables().clear("quotes");
     backend.tables().insert("quotes", Json::array({backendQuote("q-1", "Q-0001", {{"title", "Renamed"}}), backendQuote("q-3", "Q-0003")}));
-    EXPECT_EQ(awaitTask(repo.quote(QStringLiteral("q-1"))).title, std::optional<std::string>("Renamed"));
+    EXPECT_EQ(awaitTask(repo.quote(qidFor("q-1"))).title, std::optional<std::string>("Renamed"));
     EXPECT_EQ(lines().back().toStdString(), "GET /rest/v1/quotes?select=*%2Ccustomers%28*%29&id=eq.q-1");
     EXPECT_EQ(cached("quote.q-1")["title"], "Renamed");
-    EXPECT_EQ(idsOf(cached("quotes.c-1")), QStringList({"q-2", "q-1"}));
+    EXPECT_EQ(withNames(idsOf(cached("quotes.c-1"))), QStringList({"q-2", "q-1"}));
     EXPECT_EQ(cached("quotes.c-1")[1]["title"], "Renamed");
 
-    awaitTask(repo.quote(QStringLiteral("q-3")));
-    EXPECT_EQ(idsOf(cached("quotes.c-1")), QStringList({"q-3", "q-2", "q-1"}));
+    awaitTask(repo.quote(qidFor("q-3")));
+    EXPECT_EQ(withNames(idsOf(cached("quotes.c-1"))), QStringList({"q-3", "q-2", "q-1"}));
 
     cutOff();
-    EXPECT_EQ(awaitTask(repo.quote(QStringLiteral("q-1"))).title, std::optional<std::string>("Renamed"));
+    EXPECT_EQ(awaitTask(repo.quote(qidFor("q-1"))).title, std::optional<std::string>("Renamed"));
 }
 
 // --- creating --------------------------------------------------------------------------------
 
 TEST_F(RepoQuotesTest, OnlineTheBackendCreatesTheQuoteUnderTheClientsId) {
-    const QString id = awaitTask(repo.createQuote(QStringLiteral("k-1"), QStringLiteral("  Dritare  ")));
+    backend.tables().insert("customers", {{"id", idFor("k-1")}, {"company_id", cid}, {"name", "Ana"}});
+    const QString id = awaitTask(repo.createQuote(qidFor("k-1"), QStringLiteral("  Dritare  ")));
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$")).match(id).hasMatch());
     ASSERT_EQ(backend.requests().size(), 1u);
     EXPECT_EQ(backend.requests()[0].request.line(), "POST /rest/v1/rpc/create_quote_with_id");
     EXPECT_EQ(backend.requests()[0].request.json(),
-              Json({{"p_id", id.toStdString()}, {"p_company", "c-1"}, {"p_customer", "k-1"}, {"p_title", "  Dritare  "}}));
+              Json({{"p_id", id.toStdString()}, {"p_company", cid}, {"p_customer", idFor("k-1")}, {"p_title", "  Dritare  "}}));
     EXPECT_TRUE(outbox().empty());
     EXPECT_EQ(awaitTask(repo.quote(id)).number, "Q-0001");
 
     const QString plain = awaitTask(repo.createQuote(std::nullopt));
-    EXPECT_EQ(backend.requests().back().request.json(), Json({{"p_id", plain.toStdString()}, {"p_company", "c-1"}, {"p_customer", nullptr}, {"p_title", nullptr}}));
+    EXPECT_EQ(backend.requests().back().request.json(), Json({{"p_id", plain.toStdString()}, {"p_company", cid}, {"p_customer", nullptr}, {"p_title", nullptr}}));
 }
 
 TEST_F(RepoQuotesTest, ARefusalIsRaisedAndLeavesNoDraft) {
@@ -154,25 +161,25 @@ TEST_F(RepoQuotesTest, OfflineADraftIsMadeAtOnceWithTheDefaults) {
                                  "notes", "valid_until", "created_at"}));
     EXPECT_EQ(draft["valid_until"], "2026-01-30");
     EXPECT_EQ(draft["created_at"], "2026-01-15T12:00:00.000Z");
-    EXPECT_EQ(draft["company_id"], "c-1");
+    EXPECT_EQ(draft["company_id"], cid);
     EXPECT_EQ(draft["services"], Json::array());
     EXPECT_EQ(cached("items." + id), Json::array());
-    EXPECT_EQ(idsOf(cached("quotes.c-1")), QStringList({id}));
+    EXPECT_EQ(withNames(idsOf(cached("quotes.c-1"))), QStringList({id}));
 
     ASSERT_EQ(outbox().size(), 1u);
-    EXPECT_EQ(quoteEntryOf(outbox()[0]), Json({{"op", "create_quote"}, {"quote", id.toStdString()}, {"company", "c-1"}, {"customer", nullptr}, {"title", nullptr}}));
+    EXPECT_EQ(quoteEntryOf(outbox()[0]), Json({{"op", "create_quote"}, {"quote", id.toStdString()}, {"company", cid}, {"customer", nullptr}, {"title", nullptr}}));
     EXPECT_TRUE(offline().hasPending(id));
 }
 
 TEST_F(RepoQuotesTest, OfflineTheDraftTakesTheCachedCompanyAndCustomer) {
-    backend.tables().insert("companies", {{"id", "c-1"}, {"name", "Dritare"}, {"locale", "en"}, {"vat_rate", 20},
-                                          {"quote_terms", "Pagesa 50% paraprakisht"}, {"quote_valid_days", 30}});
-    backend.tables().insert("customers", Json::array({{{"id", "k-1"}, {"company_id", "c-1"}, {"name", "Ana"}},
-                                                      {{"id", "k-2"}, {"company_id", "c-1"}, {"name", "Besa"}, {"city", "Vlorë"}}}));
+    backend.tables().update("companies", "id", cid, {{"name", "Dritare"}, {"locale", "en"}, {"vat_rate", 20},
+                                                     {"quote_terms", "Pagesa 50% paraprakisht"}, {"quote_valid_days", 30}});
+    backend.tables().insert("customers", Json::array({{{"id", idFor("k-1")}, {"company_id", cid}, {"name", "Ana"}},
+                                                      {{"id", idFor("k-2")}, {"company_id", cid}, {"name", "Besa"}, {"city", "Vlorë"}}}));
     awaitTask(repo.company());
     awaitTask(repo.customers());
     cutOff();
-    const QString id = awaitTask(repo.createQuote(QStringLiteral("k-2"), QStringLiteral("Shtëpia")));
+    const QString id = awaitTask(repo.createQuote(qidFor("k-2"), QStringLiteral("Shtëpia")));
     const QuoteRow quote = awaitTask(repo.quote(id));
     EXPECT_EQ(quote.language, "en");
     EXPECT_EQ(quote.vatRate, 20);
@@ -180,12 +187,12 @@ TEST_F(RepoQuotesTest, OfflineTheDraftTakesTheCachedCompanyAndCustomer) {
     EXPECT_EQ(quote.title, std::optional<std::string>("Shtëpia"));
     ASSERT_TRUE(quote.customer);
     EXPECT_EQ(quote.customer->name, "Besa");
-    EXPECT_EQ(cached("quote." + id)["customer_id"], "k-2");
+    EXPECT_EQ(cached("quote." + id)["customer_id"], idFor("k-2"));
     EXPECT_EQ(cached("quote." + id)["valid_until"], "2026-02-14");
 
     // A customer that is not in the cached list is named by id only.
-    const QString other = awaitTask(repo.createQuote(QStringLiteral("k-9")));
-    EXPECT_EQ(cached("quote." + other)["customer_id"], "k-9");
+    const QString other = awaitTask(repo.createQuote(qidFor("k-9")));
+    EXPECT_EQ(cached("quote." + other)["customer_id"], idFor("k-9"));
     EXPECT_TRUE(cached("quote." + other)["customers"].is_null());
 }
 
@@ -239,19 +246,19 @@ TEST_F(RepoQuotesTest, WhileAnEditIsQueuedANewQuoteIsQueuedTooEvenOnline) {
 TEST_F(RepoQuotesTest, PendingDraftsComeFirstThenTheBackendsRowsWithLocalEditsKept) {
     backend.tables().insert("quotes", Json::array({backendQuote("q-a", "Q-0001", {{"vat_rate", 18}}), backendQuote("q-b", "Q-0002")}));
     awaitTask(repo.quotes());
-    awaitTask(repo.quote(QStringLiteral("q-a")));
+    awaitTask(repo.quote(qidFor("q-a")));
     holdOutbox();
     cutOff();
     const QString draft1 = awaitTask(repo.createQuote(std::nullopt, QStringLiteral("one")));
     const QString draft2 = awaitTask(repo.createQuote(std::nullopt, QStringLiteral("two")));
-    awaitTask(repo.updateQuote(QStringLiteral("q-a"), {{"title", "edited offline"}}));
-    EXPECT_EQ(idsOf(awaitTask(repo.quotes())), QStringList({draft2, draft1, "q-b", "q-a"}));
+    awaitTask(repo.updateQuote(qidFor("q-a"), {{"title", "edited offline"}}));
+    EXPECT_EQ(withNames(idsOf(awaitTask(repo.quotes()))), QStringList({draft2, draft1, "q-b", "q-a"}));
 
     reconnect();
     backend.tables().insert("quotes", backendQuote("q-c", "Q-0003"));
     const std::vector<QuoteRow> merged = awaitTask(repo.quotes());
     EXPECT_TRUE(offline().online());
-    EXPECT_EQ(idsOf(merged), QStringList({draft2, draft1, "q-c", "q-b", "q-a"}));
+    EXPECT_EQ(withNames(idsOf(merged)), QStringList({draft2, draft1, "q-c", "q-b", "q-a"}));
     EXPECT_EQ(merged[4].title, std::optional<std::string>("edited offline"));
     EXPECT_EQ(merged[0].number, "OFFLINE");
     EXPECT_EQ(idsOf(cached("quotes.c-1")), idsOf(merged));
@@ -261,18 +268,18 @@ TEST_F(RepoQuotesTest, PendingDraftsComeFirstThenTheBackendsRowsWithLocalEditsKe
     const std::vector<QuoteRow> fresh = awaitTask(repo.quotes());
     EXPECT_EQ(fresh.size(), 5u);
     for (const QuoteRow &quote : fresh) EXPECT_NE(quote.number, "OFFLINE") << quote.id;
-    EXPECT_EQ(awaitTask(repo.quote(QStringLiteral("q-a"))).title, std::optional<std::string>("edited offline"));
+    EXPECT_EQ(awaitTask(repo.quote(qidFor("q-a"))).title, std::optional<std::string>("edited offline"));
 }
 
 TEST_F(RepoQuotesTest, AQuoteWithQueuedEditsIsReadFromItsCopy) {
     backend.tables().insert("quotes", backendQuote("q-1", "Q-0001"));
-    awaitTask(repo.quote(QStringLiteral("q-1")));
+    awaitTask(repo.quote(qidFor("q-1")));
     holdOutbox();
     cutOff();
-    awaitTask(repo.updateQuote(QStringLiteral("q-1"), {{"title", "local"}}));
+    awaitTask(repo.updateQuote(qidFor("q-1"), {{"title", "local"}}));
     reconnect();
     backend.clearRequests();
-    EXPECT_EQ(awaitTask(repo.quote(QStringLiteral("q-1"))).title, std::optional<std::string>("local"));
+    EXPECT_EQ(awaitTask(repo.quote(qidFor("q-1"))).title, std::optional<std::string>("local"));
     EXPECT_TRUE(backend.requests().empty());
 }
 
@@ -280,35 +287,35 @@ TEST_F(RepoQuotesTest, AQuoteWithQueuedEditsIsReadFromItsCopy) {
 
 TEST_F(RepoQuotesTest, OnlineAChangeIsSetAndRecalculated) {
     backend.tables().insert("quotes", backendQuote("q-1", "Q-0001", {{"vat_rate", 18}}));
-    backend.tables().insert("quote_items", {{"id", "i-1"}, {"quote_id", "q-1"}, {"unit_price", 100}, {"qty", 2}});
-    awaitTask(repo.updateQuote(QStringLiteral("q-1"), {{"discount_pct", 10}}));
+    backend.tables().insert("quote_items", itemRow("i-1", "q-1", 0, 100, 2));
+    awaitTask(repo.updateQuote(qidFor("q-1"), {{"discount_pct", 10}}));
     EXPECT_EQ(lines(), QList<QByteArray>({"PATCH /rest/v1/quotes?id=eq.q-1&select=id", "POST /rest/v1/rpc/recalc_quote"}));
     const Json body = backend.requests()[0].request.json();
     EXPECT_EQ(body["discount_pct"], 10);
     EXPECT_EQ(body["updated_at"], "2026-01-15T12:00:00.000Z");
-    EXPECT_EQ(backend.requests()[1].request.json(), Json({{"p_quote", "q-1"}}));
+    EXPECT_EQ(backend.requests()[1].request.json(), Json({{"p_quote", idFor("q-1")}}));
     EXPECT_EQ(backend.tables().rows("quotes")[0]["total"], 212.4);
     EXPECT_TRUE(outbox().empty());
 }
 
 TEST_F(RepoQuotesTest, OnlineARefusalIsRaisedAndNothingIsQueued) {
     backend.tables().insert("quotes", backendQuote("q-1", "Q-0001"));
-    awaitTask(repo.quote(QStringLiteral("q-1")));
-    backend.fault("PATCH", "/rest/v1/quotes", Fault::respond(400, {{"code", "22P02"}, {"message", "invalid input syntax for type numeric"}}));
-    EXPECT_EQ(awaitFailure<BackendError>(repo.updateQuote(QStringLiteral("q-1"), {{"discount_pct", "x"}})).code(), "22P02");
+    awaitTask(repo.quote(qidFor("q-1")));
+    // The backend refuses a value its column cannot take.
+    EXPECT_EQ(awaitFailure<BackendError>(repo.updateQuote(qidFor("q-1"), {{"discount_pct", "x"}})).code(), "22P02");
     EXPECT_TRUE(outbox().empty());
-    EXPECT_FALSE(cached("quote.q-1").contains("discount_pct"));
+    EXPECT_EQ(cached("quote.q-1")["discount_pct"], 0);
 }
 
 TEST_F(RepoQuotesTest, OfflineTheTotalsAreRecalculatedLocallyToTheCent) {
     backend.tables().insert("quotes", backendQuote("q-1", "Q-0001", {{"vat_rate", 18}, {"discount_pct", 0},
                                                                       {"services", {{{"kind", "transport"}, {"name", "Transport"}, {"price", 30}}}}}));
     backend.tables().insert("quote_items", Json::array({itemRow("i-1", "q-1", 0, 100, 2), itemRow("i-2", "q-1", 1, 50.5, 1)}));
-    awaitTask(repo.quote(QStringLiteral("q-1")));
-    ASSERT_EQ(awaitTask(repo.items(QStringLiteral("q-1"))).size(), 2u);
+    awaitTask(repo.quote(qidFor("q-1")));
+    ASSERT_EQ(awaitTask(repo.items(qidFor("q-1"))).size(), 2u);
     cutOff();
-    awaitTask(repo.updateQuote(QStringLiteral("q-1"), {{"discount_pct", 10}}));
-    const QuoteRow quote = awaitTask(repo.quote(QStringLiteral("q-1")));
+    awaitTask(repo.updateQuote(qidFor("q-1"), {{"discount_pct", 10}}));
+    const QuoteRow quote = awaitTask(repo.quote(qidFor("q-1")));
     EXPECT_DOUBLE_EQ(quote.subtotal, 280.5);
     EXPECT_DOUBLE_EQ(quote.discount, 28.05);
     EXPECT_DOUBLE_EQ(quote.vat, 45.44);
@@ -317,13 +324,13 @@ TEST_F(RepoQuotesTest, OfflineTheTotalsAreRecalculatedLocallyToTheCent) {
     EXPECT_EQ(cached("quotes.c-1")[0]["total"], 297.89);
     ASSERT_EQ(outbox().size(), 1u);
     EXPECT_EQ(quoteEntryOf(outbox()[0]),
-              Json({{"op", "update_quote"}, {"quote", "q-1"}, {"values", {{"discount_pct", 10}, {"updated_at", "2026-01-15T12:00:00.000Z"}}}}));
+              Json({{"op", "update_quote"}, {"quote", idFor("q-1")}, {"values", {{"discount_pct", 10}, {"updated_at", "2026-01-15T12:00:00.000Z"}}}}));
 }
 
 TEST_F(RepoQuotesTest, OfflineAQuoteThatIsNotCachedCannotBeChanged) {
     cutOff();
     try {
-        awaitTask(repo.updateQuote(QStringLiteral("q-404"), {{"title", "x"}}));
+        awaitTask(repo.updateQuote(qidFor("q-404"), {{"title", "x"}}));
         FAIL() << "no failure";
     } catch (const std::runtime_error &error) {
         EXPECT_STREQ(error.what(), "offline: quote not cached");
@@ -333,7 +340,7 @@ TEST_F(RepoQuotesTest, OfflineAQuoteThatIsNotCachedCannotBeChanged) {
 
 TEST_F(RepoQuotesTest, ServicesAreSavedAsTheirJsonInOrder) {
     backend.tables().insert("quotes", backendQuote("q-1", "Q-0001", {{"vat_rate", 18}}));
-    awaitTask(repo.saveServices(QStringLiteral("q-1"), {QuoteService{.kind = "transport", .name = "Transport", .qty = 1, .unit = "paushall", .price = 40},
+    awaitTask(repo.saveServices(qidFor("q-1"), {QuoteService{.kind = "transport", .name = "Transport", .qty = 1, .unit = "paushall", .price = 40},
                                                         QuoteService{.kind = "install", .name = "Montim", .qty = 3, .unit = "copë", .price = 25}}));
     const Json body = backend.requests()[0].request.json();
     EXPECT_EQ(body["services"], Json::array({QuoteService{.kind = "transport", .name = "Transport", .qty = 1, .unit = "paushall", .price = 40}.toJson(),

@@ -3,7 +3,10 @@
 #include "data/repo.h"
 #include "tests/support/backend_test.h"
 
+#include <QDateTime>
 #include <QStringList>
+
+#include <tuple>
 
 namespace tesmaro::test {
 namespace {
@@ -14,80 +17,101 @@ QStringList column(const std::vector<Json> &rows, const char *name) {
     return values;
 }
 
+// The repository of company c-1, whose owner is signed in and is also the owner of company c-2,
+// so that the backend lets the user reach the rows of both.
 class RepoTest : public BackendTest {
 protected:
-    Repo repo{"c-1"};
+    void SetUp() override {
+        BackendTest::SetUp();
+        addCompany(qidFor("c-1"));
+        addCompany(qidFor("c-2"));
+        userId = signInAs(QStringLiteral("owner@example.com"));
+        addMember(qidFor("c-1"), userId);
+        addMember(qidFor("c-2"), userId);
+    }
+
+    // A moment `minute` minutes after a fixed start.
+    [[nodiscard]] static std::string minute(int minute) {
+        return QDateTime(QDate(2026, 3, 1), QTime(8, 0), Qt::UTC).addSecs(60 * minute).toString(Qt::ISODate).toStdString();
+    }
+
+    const std::string c1 = idFor("c-1");
+    const std::string c2 = idFor("c-2");
+    QString userId;
+    Repo repo{qidFor("c-1")};
 };
 
 TEST_F(RepoTest, RowsAreTheCompanysNewestFirstAtMost1000) {
     Json mine = Json::array();
-    for (int i = 0; i < 1003; ++i) mine.push_back({{"company_id", "c-1"}, {"name", "a" + std::to_string(i)}});
+    for (int i = 0; i < 1003; ++i) {
+        mine.push_back({{"company_id", c1}, {"code", "A" + std::to_string(i)}, {"name", "a" + std::to_string(i)}, {"created_at", minute(i)}});
+    }
     backend.tables().insert("articles", mine);
-    backend.tables().insert("articles", Json::array({{{"company_id", "c-2"}, {"name", "other"}}}));
+    backend.tables().insert("articles", Json::array({{{"company_id", c2}, {"code", "X"}, {"name", "other"}, {"created_at", minute(2000)}}}));
     const std::vector<Json> rows = awaitTask(repo.rows("articles"));
     ASSERT_EQ(rows.size(), 1000u);
     EXPECT_EQ(rows.front()["name"], "a1002");
     EXPECT_EQ(rows.back()["name"], "a3");
-    EXPECT_FALSE(column(rows, "company_id").contains("c-2"));
+    EXPECT_FALSE(column(rows, "company_id").contains(qidFor("c-2")));
 }
 
 TEST_F(RepoTest, FavouritesFirstThenAscendingSortWithinEachGroup) {
-    backend.tables().insert("articles", Json::array({
-                                            {{"company_id", "c-1"}, {"name", "fav-2"}, {"is_favorite", true}, {"sort", 2}},
-                                            {{"company_id", "c-1"}, {"name", "plain-1"}, {"is_favorite", false}, {"sort", 1}},
-                                            {{"company_id", "c-1"}, {"name", "unset-0"}, {"is_favorite", nullptr}, {"sort", 0}},
-                                            {{"company_id", "c-1"}, {"name", "fav-1"}, {"is_favorite", true}, {"sort", 1}},
-                                            {{"company_id", "c-1"}, {"name", "plain-3"}, {"is_favorite", false}, {"sort", 3}},
-                                            {{"company_id", "c-1"}, {"name", "fav-none"}, {"is_favorite", true}},
-                                        }));
-    const std::vector<Json> rows =
-        awaitTask(repo.rows("articles", {.order = "sort", .ascending = true, .orderFirst = "is_favorite"}));
-    EXPECT_EQ(column(rows, "name"), QStringList({"fav-1", "fav-2", "fav-none", "plain-1", "plain-3", "unset-0"}));
+    Json rows = Json::array();
+    for (const auto &[name, favourite, sort] : std::vector<std::tuple<const char *, Json, Json>>{
+             {"fav-2", true, 2}, {"plain-1", false, 1}, {"unset-0", nullptr, 0}, {"fav-1", true, 1}, {"plain-3", false, 3},
+             {"fav-none", true, nullptr}}) {
+        rows.push_back({{"company_id", c1}, {"code", name}, {"name", name}, {"is_favorite", favourite}, {"sort", sort}});
+    }
+    backend.tables().insert("glass_types", rows);
+    const std::vector<Json> read =
+        awaitTask(repo.rows("glass_types", {.order = "sort", .ascending = true, .orderFirst = "is_favorite"}));
+    EXPECT_EQ(column(read, "name"), QStringList({"fav-1", "fav-2", "fav-none", "plain-1", "plain-3", "unset-0"}));
 }
 
 TEST_F(RepoTest, EqualityFiltersApplyTogetherWithTheCompany) {
-    backend.tables().insert("norms", Json::array({
-                                         {{"company_id", "c-1"}, {"name", "hit"}, {"kind", "hardware"}, {"system_id", "s-1"}},
-                                         {{"company_id", "c-1"}, {"name", "other system"}, {"kind", "hardware"}, {"system_id", "s-2"}},
-                                         {{"company_id", "c-1"}, {"name", "other kind"}, {"kind", "seal"}, {"system_id", "s-1"}},
-                                         {{"company_id", "c-2"}, {"name", "other company"}, {"kind", "hardware"}, {"system_id", "s-1"}},
-                                     }));
-    const std::vector<Json> rows =
-        awaitTask(repo.rows("norms", {.eq = {{"kind", "hardware"}, {"system_id", "s-1"}}}));
+    backend.tables().insert("articles", Json::array({
+                                            {{"company_id", c1}, {"code", "1"}, {"name", "hit"}, {"kind", "hardware"}, {"unit", "pcs"}},
+                                            {{"company_id", c1}, {"code", "2"}, {"name", "other unit"}, {"kind", "hardware"}, {"unit", "m"}},
+                                            {{"company_id", c1}, {"code", "3"}, {"name", "other kind"}, {"kind", "gasket"}, {"unit", "pcs"}},
+                                            {{"company_id", c2}, {"code", "4"}, {"name", "other company"}, {"kind", "hardware"}, {"unit", "pcs"}},
+                                        }));
+    const std::vector<Json> rows = awaitTask(repo.rows("articles", {.eq = {{"kind", "hardware"}, {"unit", "pcs"}}}));
     EXPECT_EQ(column(rows, "name"), QStringList({"hit"}));
 }
 
 TEST_F(RepoTest, RowsEmbedRelatedRows) {
-    backend.tables().insert("customers", {{"id", "k-1"}, {"company_id", "c-1"}, {"name", "Ana"}, {"phone", "069"}});
-    backend.tables().insert("quotes", Json::array({{{"id", "q-1"}, {"company_id", "c-1"}, {"customer_id", "k-1"}},
-                                                   {{"id", "q-2"}, {"company_id", "c-1"}, {"customer_id", nullptr}}}));
-    backend.tables().insert("order_items", {{"id", "oi-1"}, {"company_id", "c-1"}});
-    backend.tables().insert("units", Json::array({{{"order_item_id", "oi-1"}, {"serial", 2}},
-                                                  {{"order_item_id", "oi-1"}, {"serial", 1}},
-                                                  {{"order_item_id", "oi-9"}, {"serial", 7}}}));
+    backend.tables().insert("customers", {{"id", idFor("k-1")}, {"company_id", c1}, {"name", "Ana"}, {"phone", "069"}});
+    backend.tables().insert("quotes", Json::array({{{"id", idFor("q-1")}, {"company_id", c1}, {"customer_id", idFor("k-1")}, {"created_at", minute(1)}},
+                                                   {{"id", idFor("q-2")}, {"company_id", c1}, {"customer_id", nullptr}, {"created_at", minute(2)}}}));
+    backend.tables().insert("orders", {{"id", idFor("o-1")}, {"company_id", c1}});
+    backend.tables().insert("order_items", {{"id", idFor("oi-1")}, {"company_id", c1}, {"order_id", idFor("o-1")}, {"position", "P1"}});
+    backend.tables().insert("order_items", {{"id", idFor("oi-2")}, {"company_id", c2}, {"order_id", idFor("o-1")}, {"position", "P1"}});
+    backend.tables().insert("units", Json::array({{{"order_item_id", idFor("oi-1")}, {"company_id", c1}, {"code", "U2"}, {"serial", 2}},
+                                                  {{"order_item_id", idFor("oi-1")}, {"company_id", c1}, {"code", "U1"}, {"serial", 1}},
+                                                  {{"order_item_id", idFor("oi-2")}, {"company_id", c2}, {"code", "U7"}, {"serial", 7}}}));
     const std::vector<Json> quotes = awaitTask(repo.rows("quotes", {.select = "id, customers(name, phone)"}));
     ASSERT_EQ(quotes.size(), 2u);
-    EXPECT_EQ(quotes[0], Json({{"id", "q-2"}, {"customers", nullptr}}));
-    EXPECT_EQ(quotes[1], Json({{"id", "q-1"}, {"customers", {{"name", "Ana"}, {"phone", "069"}}}}));
+    EXPECT_EQ(quotes[0], Json({{"id", idFor("q-2")}, {"customers", nullptr}}));
+    EXPECT_EQ(quotes[1], Json({{"id", idFor("q-1")}, {"customers", {{"name", "Ana"}, {"phone", "069"}}}}));
     const std::vector<Json> items = awaitTask(repo.rows("order_items", {.select = "id, units(serial)"}));
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0]["units"], Json::parse(R"([{"serial":2},{"serial":1}])"));
 }
 
 TEST_F(RepoTest, InsertStoresTheRepositorysCompanyOverAForeignOne) {
-    const Json row = awaitTask(repo.insert("customers", {{"name", "Besa"}, {"company_id", "c-2"}}));
-    EXPECT_EQ(row["company_id"], "c-1");
+    const Json row = awaitTask(repo.insert("customers", {{"name", "Besa"}, {"company_id", c2}}));
+    EXPECT_EQ(row["company_id"], c1);
     EXPECT_EQ(row["name"], "Besa");
     EXPECT_TRUE(row["id"].is_string() && !row["id"].get<std::string>().empty());
     EXPECT_TRUE(row["created_at"].is_string());
     const std::vector<Json> stored = backend.tables().rows("customers");
     ASSERT_EQ(stored.size(), 1u);
-    EXPECT_EQ(stored[0]["company_id"], "c-1");
+    EXPECT_EQ(stored[0]["company_id"], c1);
     EXPECT_EQ(stored[0]["id"], row["id"]);
 }
 
 TEST_F(RepoTest, InsertAnswersTheBackendsDefaults) {
-    const Json row = awaitTask(repo.insert("colors", {{"name", "RAL 9016"}}));
+    const Json row = awaitTask(repo.insert("colors", {{"code", "9016"}, {"name", "RAL 9016"}}));
     EXPECT_EQ(row["is_active"], true);
 }
 
@@ -108,32 +132,36 @@ TEST_F(RepoTest, InsertFailsUnlessExactlyOneRowComesBack) {
 }
 
 TEST_F(RepoTest, UpdateAndRemoveAddressTheRowByIdAlone) {
-    backend.tables().insert("expenses", Json::array({{{"id", "e-1"}, {"company_id", "c-2"}, {"amount", 10}},
-                                                     {{"id", "e-2"}, {"company_id", "c-2"}, {"amount", 20}}}));
-    awaitTask(repo.update("expenses", "e-1", {{"amount", 15}}));
-    awaitTask(repo.remove("expenses", "e-2"));
+    backend.tables().insert("expenses", Json::array({{{"id", idFor("e-1")}, {"company_id", c2}, {"category", "rent"}, {"amount", 10}},
+                                                     {{"id", idFor("e-2")}, {"company_id", c2}, {"category", "rent"}, {"amount", 20}}}));
+    awaitTask(repo.update("expenses", qidFor("e-1"), {{"amount", 15}}));
+    awaitTask(repo.remove("expenses", qidFor("e-2")));
+    EXPECT_EQ(withNames(backend.requestLines()),
+              QList<QByteArray>({"PATCH /rest/v1/expenses?id=eq.e-1", "DELETE /rest/v1/expenses?id=eq.e-2"}));
     const std::vector<Json> stored = backend.tables().rows("expenses");
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0]["amount"], 15);
-    EXPECT_EQ(stored[0]["company_id"], "c-2");
+    EXPECT_EQ(stored[0]["company_id"], c2);
 }
 
 TEST_F(RepoTest, UpsertKeepsAnOmittedColumn) {
-    backend.tables().insert("quote_items", {{"id", "i-1"}, {"company_id", "c-1"}, {"name", "Dritare"}, {"qty", 2}});
-    awaitTask(repo.upsert("quote_items", {{"id", "i-1"}, {"qty", 5}}, "id"));
-    awaitTask(repo.upsert("quote_items", {{"id", "i-2"}, {"qty", 1}, {"company_id", "c-2"}}, "id"));
+    backend.tables().insert("quotes", {{"id", idFor("q-1")}, {"company_id", c1}});
+    backend.tables().insert("quote_items",
+                            {{"id", idFor("i-1")}, {"quote_id", idFor("q-1")}, {"company_id", c1}, {"name", "Dritare"}, {"qty", 2}, {"position", "P1"}});
+    awaitTask(repo.upsert("quote_items", {{"id", idFor("i-1")}, {"quote_id", idFor("q-1")}, {"position", "P1"}, {"qty", 5}}, "id"));
+    awaitTask(repo.upsert("quote_items", {{"id", idFor("i-2")}, {"quote_id", idFor("q-1")}, {"position", "P2"}, {"qty", 1}, {"company_id", c2}}, "id"));
     const std::vector<Json> stored = backend.tables().rows("quote_items");
     ASSERT_EQ(stored.size(), 2u);
     EXPECT_EQ(stored[0]["name"], "Dritare");
     EXPECT_EQ(stored[0]["qty"], 5);
-    EXPECT_EQ(stored[1]["company_id"], "c-1");
+    EXPECT_EQ(stored[1]["company_id"], c1);
     EXPECT_EQ(stored[1]["qty"], 1);
 }
 
 TEST_F(RepoTest, UpsertOnTwoColumnsMergesIntoTheCompanysRow) {
     backend.tables().insert("company_assets", Json::array({
-                                                  {{"company_id", "c-1"}, {"kind", "logo"}, {"data", "old"}, {"mime", "image/png"}},
-                                                  {{"company_id", "c-2"}, {"kind", "logo"}, {"data", "theirs"}},
+                                                  {{"company_id", c1}, {"kind", "logo"}, {"data", "old"}, {"mime", "image/png"}},
+                                                  {{"company_id", c2}, {"kind", "logo"}, {"data", "theirs"}, {"mime", nullptr}},
                                               }));
     awaitTask(repo.upsert("company_assets", {{"kind", "logo"}, {"data", "new"}}, "company_id,kind"));
     const std::vector<Json> stored = backend.tables().rows("company_assets");
@@ -178,6 +206,7 @@ TEST_F(RepoTest, RpcRefusalCarriesTheBackendsMessage) {
 }
 
 TEST_F(RepoTest, UserIdFollowsTheSignedInSession) {
+    client().clearSession();
     EXPECT_EQ(repo.userId(), std::nullopt);
     client().setSession("u-1", "token");
     EXPECT_EQ(repo.userId(), std::optional<QString>("u-1"));

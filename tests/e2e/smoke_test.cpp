@@ -1,5 +1,8 @@
-// The real program under a display of its own, against the local backend of this process: a
-// user signs in, sets up a company and reaches the dashboard; a screenshot is saved at each step.
+// The real program under a display of its own, run the way ./run.sh runs it: against the local
+// backend program (tesmaro-local-backend) with a data file of its own. A new user signs up with
+// the code the backend prints, sets up a company and reaches the dashboard; the program and the
+// backend are stopped and started again, and the user is still signed in with the company's data
+// and makes a new quote, which opens in its editor. A screenshot is saved at each step.
 #include "root/tesmaro_app.h"
 #include "engine/construction.h"
 #include "features/configurator/configurator_canvas.h"
@@ -14,9 +17,12 @@
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QImage>
 #include <QFileInfo>
+#include <QImage>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -27,37 +33,101 @@ namespace {
 
 using namespace std::chrono_literals;
 
+const QString kName = QStringLiteral("Drita Gashi");
 const QString kEmail = QStringLiteral("drita@example.com");
 const QString kPassword = QStringLiteral("dritare-2026");
+const QString kCompanyName = QStringLiteral("Dritare Gashi");
 constexpr int kWidth = 1280;
 constexpr int kHeight = 820;
 
-// The build folder holds the program; the grabs folder sits in it.
-QString programPath() {
-    return QDir(grabDir()).absoluteFilePath(QStringLiteral("../Tesmaro"));
+// The build folder holds the programs; the grabs folder sits in it.
+QString builtProgram(const char *name) {
+    return QDir(grabDir()).absoluteFilePath(QStringLiteral("../") + QString::fromLatin1(name));
 }
 
 bool haveTools() {
     for (const char *tool : {"Xvfb", "xdotool", "import"}) {
         if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) return false;
     }
-    return QFileInfo(programPath()).isExecutable();
+    return QFileInfo(builtProgram("Tesmaro")).isExecutable() && QFileInfo(builtProgram("tesmaro-local-backend")).isExecutable();
 }
 
-class SmokeTest : public SignInTest {
+// The program tesmaro-local-backend as ./run.sh starts it, with every line it prints kept.
+class BackendProgram {
+public:
+    BackendProgram(QString dataFile, QString urlFile) : _dataFile(std::move(dataFile)), _urlFile(std::move(urlFile)) {}
+    ~BackendProgram() { stop(); }
+
+    [[nodiscard]] bool start() {
+        QFile::remove(_urlFile);
+        _process = std::make_unique<QProcess>();
+        QObject::connect(_process.get(), &QProcess::readyReadStandardOutput, [this] {
+            _output += QString::fromUtf8(_process->readAllStandardOutput());
+        });
+        _process->setProcessChannelMode(QProcess::SeparateChannels);
+        _process->start(builtProgram("tesmaro-local-backend"),
+                        {QStringLiteral("--data"), _dataFile, QStringLiteral("--url-file"), _urlFile, QStringLiteral("--verbose")});
+        if (!_process->waitForStarted(10000)) return false;
+        if (!QTest::qWaitFor([&] { return QFileInfo(_urlFile).size() > 0; }, 10000)) return false;
+        QFile file(_urlFile);
+        if (!file.open(QIODevice::ReadOnly)) return false;
+        _url = QString::fromUtf8(file.readAll()).trimmed();
+        return !_url.isEmpty();
+    }
+
+    void stop() {
+        if (_process && _process->state() != QProcess::NotRunning) {
+            _process->terminate();
+            if (!_process->waitForFinished(5000)) {
+                _process->kill();
+                _process->waitForFinished(3000);
+            }
+        }
+        _process.reset();
+    }
+
+    [[nodiscard]] const QString &url() const { return _url; }
+    [[nodiscard]] const QString &output() const { return _output; }
+    [[nodiscard]] QStringList lines() const { return _output.split(u'\n', Qt::SkipEmptyParts); }
+    // The printed request lines ("GET /rest/v1/quotes 200") since the line `from`.
+    [[nodiscard]] bool answered(const QString &start, qsizetype from = 0) const {
+        const QStringList all = lines();
+        for (qsizetype i = from; i < all.size(); ++i) {
+            if (all[i].startsWith(start) && all[i].endsWith(QStringLiteral(" 200"))) return true;
+        }
+        return false;
+    }
+    // The sign-up code printed for the address, once it is there.
+    [[nodiscard]] QString signUpCode(const QString &email) const {
+        const QRegularExpression code(QStringLiteral("Sign-up code for %1: (\\d{6})").arg(QRegularExpression::escape(email)));
+        const QRegularExpressionMatch match = code.match(_output);
+        return match.hasMatch() ? match.captured(1) : QString();
+    }
+
+private:
+    QString _dataFile;
+    QString _urlFile;
+    QString _url;
+    QString _output;
+    std::unique_ptr<QProcess> _process;
+};
+
+class LocalRunTest : public SignInTest {
 protected:
     void SetUp() override {
         SignInTest::SetUp();
-        if (!haveTools()) GTEST_SKIP() << "needs Xvfb, xdotool, imagemagick and the program";
-        auth.addUser(kEmail, kPassword, {{"full_name", "Drita Gashi"}});
+        if (!haveTools()) GTEST_SKIP() << "needs Xvfb, xdotool, imagemagick, Tesmaro and tesmaro-local-backend";
         backend.onRpc("is_platform_admin", [](const Json &, const HttpRequest &) { return Json(false); });
         ASSERT_TRUE(home.isValid());
         shots = QDir(grabDir()).absoluteFilePath(QStringLiteral("e2e"));
         QDir().mkpath(shots);
+        local = std::make_unique<BackendProgram>(home.filePath(QStringLiteral("data/backend.sqlite")),
+                                                 home.filePath(QStringLiteral("backend.url")));
     }
 
     void TearDown() override {
         stop(program);
+        if (local) local->stop();
         stop(xvfb);
         SignInTest::TearDown();
     }
@@ -92,13 +162,14 @@ protected:
         return eventually([&] { return QFileInfo::exists(socket); }, 10s);
     }
 
+    // The environment ./run.sh gives the program: the local backend's address and key, and here a
+    // user folder of its own (a fresh local store, no sign-in kept from elsewhere).
     [[nodiscard]] QProcessEnvironment environment() const {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DISPLAY"), display);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("TESMARO_BACKEND_URL"), backend.url().toString());
-        env.insert(QStringLiteral("TESMARO_BACKEND_KEY"), backend.key());
-        // A user folder of its own: a fresh local store, no sign-in kept from elsewhere.
+        env.insert(QStringLiteral("TESMARO_BACKEND_URL"), local->url());
+        env.insert(QStringLiteral("TESMARO_BACKEND_KEY"), QString::fromLatin1(TestBackend::kKey));
         env.insert(QStringLiteral("HOME"), home.path());
         env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
@@ -107,8 +178,15 @@ protected:
         return env;
     }
 
-    // Runs a short tool on the display and answers its output; the event loop goes on meanwhile,
-    // so that the backend keeps answering the program.
+    [[nodiscard]] bool startProgram() {
+        program = std::make_unique<QProcess>();
+        program->setProcessEnvironment(environment());
+        program->setProcessChannelMode(QProcess::ForwardedChannels);
+        program->start(builtProgram("Tesmaro"), {});
+        return program->waitForStarted(10000) && findWindow();
+    }
+
+    // Runs a short tool on the display and answers its output; the event loop goes on meanwhile.
     QString tool(const QString &name, const QStringList &arguments) {
         QProcess process;
         process.setProcessEnvironment(environment());
@@ -162,16 +240,16 @@ protected:
         return path;
     }
 
-    // Waits until the backend has seen no request for `quiet`, at most `limit`.
+    // Waits until the local backend has printed no request for `quiet`, at most `limit`.
     void settle(std::chrono::milliseconds quiet = 1500ms, std::chrono::milliseconds limit = 40s) {
-        std::size_t seen = backend.requests().size();
+        qsizetype seen = local->output().size();
         QElapsedTimer total;
         total.start();
         QElapsedTimer still;
         still.start();
         while (total.elapsed() < limit.count()) {
             QTest::qWait(100);
-            const std::size_t now = backend.requests().size();
+            const qsizetype now = local->output().size();
             if (now != seen) {
                 seen = now;
                 still.restart();
@@ -181,17 +259,10 @@ protected:
         }
     }
 
-    [[nodiscard]] bool requested(const QByteArray &start) const {
-        for (const QByteArray &line : backend.requestLines()) {
-            if (line.startsWith(start)) return true;
-        }
-        return false;
-    }
-
-    // Where the inputs of a screen sit in a window of the program's size: the same root view,
-    // laid out here at that size, tells.
+    // Where the inputs of each screen sit in a window of the program's size: the same root view,
+    // laid out here at that size against the in-process backend, tells.
     struct Spots {
-        QPoint email, password, companyName, city, phone;
+        QPoint switchToSignUp, name, email, password, code, confirm, companyName, city, phone;
     };
 
     Spots probe() {
@@ -200,16 +271,30 @@ protected:
         auto root = std::make_unique<TesmaroApp>(TesmaroApp::StartParams{}, *probeClient);
         root->resize(kWidth, kHeight);
         showAndWait(root.get());
-        auto centre = [&](const QString &name) {
+        auto find = [&](const QString &name) {
             QWidget *found = nullptr;
             (void)eventually([&] { return (found = findByName(root.get(), name)) != nullptr && found->isVisible(); }, 10s);
             QTest::qWait(200);
+            return found;
+        };
+        auto centre = [&](const QString &name) {
+            QWidget *found = find(name);
             return found != nullptr ? found->mapTo(root.get(), found->rect().center()) : QPoint();
         };
+        spots.switchToSignUp = centre(QStringLiteral("switchMode"));
+        click(find(QStringLiteral("switchMode")));
+        spots.name = centre(QStringLiteral("fullName"));
         spots.email = centre(QStringLiteral("email"));
         spots.password = centre(QStringLiteral("password"));
-        auth.addUser(QStringLiteral("probe@example.com"), kPassword);
-        awaitTask(root->session().signIn(QStringLiteral("probe@example.com"), kPassword));
+        QTest::keyClicks(find(QStringLiteral("fullName")), kName);
+        QTest::keyClicks(find(QStringLiteral("email")), QStringLiteral("probe@example.com"));
+        QTest::keyClicks(find(QStringLiteral("password")), kPassword);
+        QTest::keyClick(find(QStringLiteral("password")), Qt::Key_Return);
+        (void)eventually([&] { return !auth.lastCode(QStringLiteral("probe@example.com"), QStringLiteral("signup")).isEmpty(); });
+        spots.code = centre(QStringLiteral("code"));
+        spots.confirm = centre(QStringLiteral("primary"));
+        QTest::keyClicks(find(QStringLiteral("code")), auth.lastCode(QStringLiteral("probe@example.com"), QStringLiteral("signup")));
+        click(find(QStringLiteral("primary")));
         (void)eventually([&] { return root->screen() == TesmaroApp::Screen::setup; });
         spots.companyName = centre(QStringLiteral("companyName"));
         spots.city = centre(QStringLiteral("city"));
@@ -217,17 +302,24 @@ protected:
         awaitTask(root->session().signOut());
         root.reset();
         probeClient.reset();
-        backend.clearRequests();
         return spots;
     }
 
-    // Where "New quote" of the dashboard and "No customer" of the picker sit for the user who
-    // now has a company: the same root view, signed in as that user, tells.
+    // Where "New quote" of the dashboard and "No customer" of the picker sit for a user with a
+    // company: the same root view, signed in here as the probe's user with a company of its own
+    // at the in-process backend, tells.
     struct QuoteSpots {
         QPoint newQuote, noCustomer;
     };
 
     QuoteSpots probeNewQuote() {
+        const QString user = auth.userIdOf(QStringLiteral("probe@example.com")).value_or(QString());
+        const QString company = qidFor("e2e-probe-company");
+        backend.tables().insert(QStringLiteral("companies"), Json{{"id", company.toStdString()}, {"name", kCompanyName.toStdString()}});
+        backend.tables().insert(QStringLiteral("memberships"), Json{{"company_id", company.toStdString()},
+                                                                    {"user_id", user.toStdString()},
+                                                                    {"role", "owner"},
+                                                                    {"is_active", true}});
         QuoteSpots spots;
         auto probeClient = std::make_unique<AuthClient>();
         auto root = std::make_unique<TesmaroApp>(TesmaroApp::StartParams{}, *probeClient);
@@ -239,15 +331,41 @@ protected:
             QTest::qWait(300);
             return found != nullptr ? found->mapTo(root.get(), found->rect().center()) : QPoint();
         };
-        awaitTask(root->session().signIn(kEmail, kPassword));
+        awaitTask(root->session().signIn(QStringLiteral("probe@example.com"), kPassword));
         spots.newQuote = centre(QStringLiteral("dashboard-new-quote"));
         if (QWidget *button = findByName(root.get(), QStringLiteral("dashboard-new-quote"))) click(button);
         spots.noCustomer = centre(QStringLiteral("pickerNoCustomer"));
         pressKey(root.get(), Qt::Key_Escape);
         QTest::qWait(300);
+        awaitTask(root->session().signOut());
         root.reset();
         probeClient.reset();
         return spots;
+    }
+
+    // The company names the user's memberships show, read from the local backend as that user
+    // signs in with the password.
+    QStringList companiesOf(const QString &email) {
+        QNetworkAccessManager network;
+        const auto call = [&](const QByteArray &method, const QString &path, const QByteArray &bearer, const QByteArray &body) {
+            QNetworkRequest request(QUrl(local->url() + path));
+            request.setRawHeader("apikey", TestBackend::kKey);
+            request.setRawHeader("Authorization", "Bearer " + bearer);
+            request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+            QNetworkReply *reply = network.sendCustomRequest(request, method, body);
+            (void)eventually([&] { return reply->isFinished(); }, 10s);
+            const Json answer = Json::parse(reply->readAll().toStdString(), nullptr, false);
+            reply->deleteLater();
+            return answer;
+        };
+        const Json session = call("POST", QStringLiteral("/auth/v1/token?grant_type=password"), TestBackend::kKey,
+                                  QByteArray::fromStdString(Json({{"email", email.toStdString()}, {"password", kPassword.toStdString()}}).dump()));
+        if (!session.is_object() || !session.contains("access_token")) return {};
+        const Json rows = call("GET", QStringLiteral("/rest/v1/memberships?select=companies%28name%29"),
+                               QByteArray::fromStdString(session["access_token"].get<std::string>()), {});
+        QStringList names;
+        for (const Json &row : rows) names << QString::fromStdString(row["companies"]["name"].get<std::string>());
+        return names;
     }
 
     QTemporaryDir home;
@@ -256,76 +374,101 @@ protected:
     QString window;
     std::unique_ptr<QProcess> xvfb;
     std::unique_ptr<QProcess> program;
+    std::unique_ptr<BackendProgram> local;
     RootProcedures procedures{backend, auth};
     CompanyProcedures companies{backend, auth};
     QuoteBackend quotes{backend};
 };
 
-TEST_F(SmokeTest, SignInSetUpACompanyAndReachTheDashboard) {
+TEST_F(LocalRunTest, SignUpSetUpACompanyQuitAndStartAgain) {
     const Spots spots = probe();
-    ASSERT_FALSE(spots.email.isNull());
+    ASSERT_FALSE(spots.code.isNull());
     ASSERT_FALSE(spots.companyName.isNull());
 
+    ASSERT_TRUE(local->start()) << local->output().toStdString();
     ASSERT_TRUE(startDisplay());
-    program = std::make_unique<QProcess>();
-    program->setProcessEnvironment(environment());
-    program->setProcessChannelMode(QProcess::ForwardedChannels);
-    program->start(programPath(), {});
-    ASSERT_TRUE(program->waitForStarted(10000));
-    ASSERT_TRUE(findWindow()) << "no window";
+    ASSERT_TRUE(startProgram()) << "no window";
     QTest::qWait(1500);
     screenshot(QStringLiteral("01_sign_in"));
 
+    // Sign up; the code comes from what the local backend prints.
+    clickAt(spots.switchToSignUp);
+    QTest::qWait(300);
+    clickAt(spots.name);
+    type(kName);
     clickAt(spots.email);
     type(kEmail);
     clickAt(spots.password);
     type(kPassword);
-    screenshot(QStringLiteral("02_sign_in_filled"));
+    screenshot(QStringLiteral("02_sign_up_filled"));
     key(QStringLiteral("Return"));
-    ASSERT_TRUE(eventually([&] { return requested("GET /rest/v1/memberships"); }, 20s)) << "not signed in";
+    ASSERT_TRUE(eventually([&] { return !local->signUpCode(kEmail).isEmpty(); }, 20s)) << local->output().toStdString();
+    QTest::qWait(500);
+    screenshot(QStringLiteral("03_sign_up_code"));
+    clickAt(spots.code);
+    type(local->signUpCode(kEmail));
+    clickAt(spots.confirm);
+    ASSERT_TRUE(eventually([&] { return local->answered(QStringLiteral("GET /rest/v1/memberships")); }, 20s))
+        << local->output().toStdString();
     settle();
-    screenshot(QStringLiteral("03_company_setup"));
+    screenshot(QStringLiteral("04_company_setup"));
 
     clickAt(spots.companyName);
-    type(QStringLiteral("Dritare Gashi"));
+    type(kCompanyName);
     clickAt(spots.city);
     type(QStringLiteral("Prishtina"));
     clickAt(spots.phone);
     type(QStringLiteral("044123456"));
-    screenshot(QStringLiteral("04_company_setup_filled"));
+    screenshot(QStringLiteral("05_company_setup_filled"));
     key(QStringLiteral("Return"));
-    ASSERT_TRUE(eventually([&] { return companies.calls().size() == 1; }, 20s)) << "no company created";
-    EXPECT_EQ(companies.calls()[0].value("p_name", Json()), Json("Dritare Gashi"));
-    EXPECT_EQ(companies.calls()[0].value("p_city", Json()), Json("Prishtina"));
-
+    ASSERT_TRUE(eventually([&] { return local->answered(QStringLiteral("POST /rest/v1/rpc/create_company")); }, 20s))
+        << local->output().toStdString();
     // The catalogue of the new company is seeded, then the dashboard loads its figures.
-    ASSERT_TRUE(eventually([&] { return !procedures.opens().empty(); }, 20s)) << "the open was not reported";
+    ASSERT_TRUE(eventually([&] { return local->answered(QStringLiteral("GET /rest/v1/quotes")); }, 60s))
+        << local->output().toStdString();
     settle();
-    ASSERT_TRUE(eventually([&] { return requested("GET /rest/v1/quotes"); }, 30s)) << "no dashboard";
-    settle();
-    const QString dashboard = screenshot(QStringLiteral("05_dashboard"));
+    const QImage dashboard(screenshot(QStringLiteral("06_dashboard")));
+    ASSERT_FALSE(dashboard.isNull());
+    EXPECT_EQ(dashboard.size(), QSize(kWidth, kHeight));
+    EXPECT_EQ(companiesOf(kEmail), QStringList{kCompanyName});
 
-    ASSERT_EQ(procedures.opens().size(), 1u);
-    EXPECT_EQ(procedures.opens()[0].params.value("p_platform", Json()), Json("Linux"));
-    EXPECT_EQ(procedures.opens()[0].params.value("p_version", Json()), Json("20261203184723"));
+    // Quit, and start both again as the next ./run.sh does.
+    stop(program);
+    local->stop();
+    ASSERT_TRUE(local->start()) << local->output().toStdString();
+    const qsizetype restarted = local->lines().size();
+    ASSERT_TRUE(startProgram()) << "no window after the restart";
+    ASSERT_TRUE(eventually([&] { return local->answered(QStringLiteral("GET /rest/v1/quotes"), restarted); }, 60s))
+        << local->output().toStdString();
+    settle();
+    screenshot(QStringLiteral("07_dashboard_after_restart"));
+    // Still signed in: no sign-in or sign-up since the restart, the company's data read as before.
+    for (const QString &line : local->lines().mid(restarted)) {
+        EXPECT_FALSE(line.startsWith(QStringLiteral("POST /auth/v1/signup")) || line.contains(QStringLiteral("/auth/v1/verify")) ||
+                     line.contains(QStringLiteral("/auth/v1/token?grant_type=password")))
+            << line.toStdString();
+    }
+    EXPECT_TRUE(local->answered(QStringLiteral("GET /rest/v1/memberships"), restarted));
+    EXPECT_TRUE(local->answered(QStringLiteral("GET /rest/v1/systems"), restarted));  // the seeded catalogue
+    EXPECT_EQ(companiesOf(kEmail), QStringList{kCompanyName});
     EXPECT_EQ(program->state(), QProcess::Running);
-    QImage shot(dashboard);
-    ASSERT_FALSE(shot.isNull());
-    EXPECT_EQ(shot.size(), QSize(kWidth, kHeight));
 
     // From the dashboard to a new quote without customer, open in its editor.
     const QuoteSpots quoteSpots = probeNewQuote();
     ASSERT_FALSE(quoteSpots.newQuote.isNull());
     ASSERT_FALSE(quoteSpots.noCustomer.isNull());
     EXPECT_TRUE(quotes.creations().isEmpty()) << "the probe made a quote";
+    const qsizetype beforeQuote = local->lines().size();
     clickAt(quoteSpots.newQuote);
     settle(800ms, 10s);
-    screenshot(QStringLiteral("06_customer_picker"));
+    screenshot(QStringLiteral("08_customer_picker"));
     clickAt(quoteSpots.noCustomer);
-    ASSERT_TRUE(eventually([&] { return quotes.creations().size() == 1; }, 20s)) << "no quote created";
-    ASSERT_TRUE(eventually([&] { return requested("GET /rest/v1/quote_items"); }, 20s)) << "no quote editor";
+    ASSERT_TRUE(eventually([&] { return local->answered(QStringLiteral("POST /rest/v1/rpc/create_quote_with_id"), beforeQuote); }, 20s))
+        << "no quote created";
+    ASSERT_TRUE(eventually([&] { return local->answered(QStringLiteral("GET /rest/v1/quote_items"), beforeQuote); }, 20s))
+        << "no quote editor";
     settle();
-    const QString editor = screenshot(QStringLiteral("07_quote_editor"));
+    const QString editor = screenshot(QStringLiteral("09_quote_editor"));
     EXPECT_FALSE(QImage(editor).isNull());
     EXPECT_EQ(program->state(), QProcess::Running);
 }
@@ -335,7 +478,7 @@ struct GuestSpots {
     QPoint tryConfigurator, width, fieldA1, splitColumns;
 };
 
-TEST_F(SmokeTest, TheGuestConfiguratorChangesTheDesignWithMouseAndKeys) {
+TEST_F(LocalRunTest, TheGuestConfiguratorChangesTheDesignWithMouseAndKeys) {
     GuestSpots spots;
     auto client = std::make_unique<AuthClient>();
     auto root = std::make_unique<TesmaroApp>(TesmaroApp::StartParams{}, *client);
@@ -375,13 +518,9 @@ TEST_F(SmokeTest, TheGuestConfiguratorChangesTheDesignWithMouseAndKeys) {
     ASSERT_FALSE(spots.fieldA1.isNull());
     backend.clearRequests();
 
+    ASSERT_TRUE(local->start()) << local->output().toStdString();
     ASSERT_TRUE(startDisplay());
-    program = std::make_unique<QProcess>();
-    program->setProcessEnvironment(environment());
-    program->setProcessChannelMode(QProcess::ForwardedChannels);
-    program->start(programPath(), {});
-    ASSERT_TRUE(program->waitForStarted(10000));
-    ASSERT_TRUE(findWindow()) << "no window";
+    ASSERT_TRUE(startProgram()) << "no window";
     QTest::qWait(1500);
     clickAt(spots.tryConfigurator);
     QTest::qWait(2500);

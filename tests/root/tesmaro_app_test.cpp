@@ -97,9 +97,9 @@ protected:
         backend.tables().insert("companies", company("c-beta", "Beta Alu"));
         backend.tables().insert("companies", company("c-gama", "Gama Dyer", "suspended"));
         // One profile system each, so that loading a catalogue seeds nothing.
-        for (const char *id : {"c-alfa", "c-beta"}) {
-            backend.tables().insert("systems", {{"id", std::string("s-") + id},
-                                                {"company_id", id},
+        for (const char *id : {"c-alfa", "c-beta", "c-gama"}) {
+            backend.tables().insert("systems", {{"id", idFor(std::string("s-") + id)},
+                                                {"company_id", idFor(id)},
                                                 {"name", "PVC 70"},
                                                 {"material", "pvc"},
                                                 {"sort", 0},
@@ -129,7 +129,7 @@ protected:
     }
 
     static Json company(const char *id, const char *name, const char *status = "active") {
-        return {{"id", id}, {"name", name}, {"status", status}};
+        return {{"id", idFor(id)}, {"name", name}, {"status", status}};
     }
 
     // A user with a password; a member of `companyId` with `role` unless it is null.
@@ -140,9 +140,10 @@ protected:
         return id;
     }
 
+    // Makes the user a member of the company named by the test ("c-alfa").
     void join(const QString &user, const char *companyId, const char *role) {
         backend.tables().insert("memberships", {{"user_id", user.toStdString()},
-                                                {"company_id", companyId},
+                                                {"company_id", idFor(companyId)},
                                                 {"role", role},
                                                 {"is_active", true}});
     }
@@ -406,7 +407,7 @@ TEST_F(RootTest, TheOpenIsReportedOncePerChangeOfUser) {
     EXPECT_EQ(procedures.opens()[1].userId, b);
     EXPECT_EQ(procedures.opens()[2].userId, a);
     EXPECT_EQ(procedures.opens()[1].params,
-              (Json{{"p_company", "c-beta"},
+              (Json{{"p_company", idFor("c-beta")},
                     {"p_platform", TesmaroApp::platformName().toStdString()},
                     {"p_version", "20261203184723"}}));
 }
@@ -439,7 +440,7 @@ TEST_F(RootTest, ARefreshKeepsTheCompanyAndAnotherCompanyStartsAfresh) {
     const auto repo = app->state().repo;
     const auto catalog = app->state().catalog;
     ASSERT_TRUE(repo);
-    EXPECT_EQ(repo->companyId(), QStringLiteral("c-alfa"));
+    EXPECT_EQ(repo->companyId(), qidFor("c-alfa"));
 
     awaitTask(app->session().refresh());
     processEvents();
@@ -454,8 +455,8 @@ TEST_F(RootTest, ARefreshKeepsTheCompanyAndAnotherCompanyStartsAfresh) {
     awaitTask(app->session().refresh());
     EXPECT_NE(app->state().repo, repo);
     ASSERT_TRUE(app->state().repo);
-    EXPECT_EQ(app->state().repo->companyId(), QStringLiteral("c-beta"));
-    EXPECT_EQ(app->state().lastCompanyId, QStringLiteral("c-beta"));
+    EXPECT_EQ(app->state().repo->companyId(), qidFor("c-beta"));
+    EXPECT_EQ(app->state().lastCompanyId, qidFor("c-beta"));
     EXPECT_FALSE(app->state().catalog);
     ASSERT_TRUE(eventually([&] { return app->state().catalog && app->screen() == Screen::shell; }));
     EXPECT_NE(std::find(seen.begin(), seen.end(), Screen::splashCatalog), seen.end());
@@ -474,11 +475,11 @@ TEST_F(RootTest, ALateCatalogueOfThePreviousCompanyIsNotInstalled) {
     awaitTask(app->session().refresh());
     ASSERT_TRUE(eventually([&] { return app->state().catalog != nullptr; }));
     ASSERT_FALSE(app->state().catalog->systemsRaw().empty());
-    EXPECT_EQ(app->state().catalog->systemsRaw()[0].id, "s-c-beta");
+    EXPECT_EQ(app->state().catalog->systemsRaw()[0].id, idFor("s-c-beta"));
     // Once the slow load has ended too.
     QTest::qWait(2000);
     ASSERT_FALSE(app->state().catalog->systemsRaw().empty());
-    EXPECT_EQ(app->state().catalog->systemsRaw()[0].id, "s-c-beta");
+    EXPECT_EQ(app->state().catalog->systemsRaw()[0].id, idFor("s-c-beta"));
     EXPECT_EQ(Catalog::current(), app->state().catalog);
 }
 
@@ -615,12 +616,12 @@ TEST_F(RootTest, AFloatingMessageForEachNotificationOpensIt) {
 
 TEST_F(RootTest, ANewQuoteFollowsThePickersAnswer) {
     addUser(QStringLiteral("ana@example.com"), "c-alfa");
-    backend.tables().insert("customers", {{"id", "cu-1"}, {"company_id", "c-alfa"}, {"name", "Besa Krasniqi"}});
+    backend.tables().insert("customers", {{"id", idFor("cu-1")}, {"company_id", idFor("c-alfa")}, {"name", "Besa Krasniqi"}});
     open();
     signIn(QStringLiteral("ana@example.com"));
     ASSERT_TRUE(reaches(Screen::shell));
     Customer besa;
-    besa.id = "cu-1";
+    besa.id = idFor("cu-1");
     besa.name = "Besa Krasniqi";
     const struct {
         const char *name;
@@ -629,7 +630,7 @@ TEST_F(RootTest, ANewQuoteFollowsThePickersAnswer) {
         Json customerId;
     } cases[] = {{"dismissed", CustomerPick::dismissed(), false, nullptr},
                  {"no customer", CustomerPick::noCustomer(), true, nullptr},
-                 {"a customer", CustomerPick::of(besa), true, "cu-1"}};
+                 {"a customer", CustomerPick::of(besa), true, idFor("cu-1")}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         backend.tables().clear("quotes");
@@ -830,7 +831,7 @@ TEST_F(RootTest, TheCataloguePageTakesTheReloadedCatalogueInPlace) {
 
 TEST_F(RootTest, TheDashboardThePaletteAndTheProfileShowInsideTheRoot) {
     addUser(QStringLiteral("ana@example.com"), "c-alfa", "owner", {{"full_name", "Ana Berisha"}});
-    backend.tables().insert("customers", {{"id", "cu-1"}, {"company_id", "c-alfa"}, {"name", "Besa Krasniqi"},
+    backend.tables().insert("customers", {{"id", idFor("cu-1")}, {"company_id", idFor("c-alfa")}, {"name", "Besa Krasniqi"},
                                           {"kind", "person"}, {"phone", "+383 44 123 456"}});
     open({{QStringLiteral("lang"), QStringLiteral("en")}}, TesmaroApp::Services::real());
     signIn(QStringLiteral("ana@example.com"));
@@ -907,6 +908,7 @@ TEST_F(PaletteKeyTest, ASecondShortcutWhileOpenOpensNothing) {
 
 TEST_F(PaletteKeyTest, ThePaletteAnswerIsCarriedOut) {
     reachShell();
+    backend.tables().insert("customers", {{"id", idFor("cu-1")}, {"company_id", idFor("c-alfa")}, {"name", "Besa Krasniqi"}});
     key(Qt::ControlModifier);
     palette->answer = PaletteAnswer{3};
     ASSERT_TRUE(eventually([&] { return app->state().moduleIndex == 3; }));
@@ -919,7 +921,7 @@ TEST_F(PaletteKeyTest, ThePaletteAnswerIsCarriedOut) {
     EXPECT_EQ(app->state().moduleIndex, 1);
 
     Customer besa;
-    besa.id = "cu-1";
+    besa.id = idFor("cu-1");
     key(Qt::ControlModifier);
     palette->answer = PaletteAnswer{besa};
     ASSERT_TRUE(eventually([&] { return backend.tables().rows("quotes").size() == 1; }));

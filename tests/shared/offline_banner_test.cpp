@@ -25,8 +25,9 @@ using namespace std::chrono_literals;
 namespace tesmaro {
 namespace {
 
+// The creation of quote `quote` (a test's name for its id) in company c-1.
 Json createQuote(const std::string &quote) {
-    return {{"op", "create_quote"}, {"quote", quote}, {"company", "c-1"}, {"customer", nullptr}, {"title", nullptr}};
+    return {{"op", "create_quote"}, {"quote", test::idFor(quote)}, {"company", test::idFor("c-1")}, {"customer", nullptr}, {"title", nullptr}};
 }
 
 Offline &offline() { return Offline::instance(); }
@@ -264,11 +265,13 @@ TEST_F(OfflineBannerTest, ColoursMoveFromInformationToWarningOver200Ms) {
     EXPECT_EQ(screen.stripPixel(), p.warningSoft);
 }
 
-// "Try now" against the local backend.
+// "Try now" against the local backend, signed in as the owner of company c-1.
 class TryNow : public test::BackendTest {
 protected:
     void SetUp() override {
         BackendTest::SetUp();
+        addCompany(test::qidFor("c-1"));
+        addMember(test::qidFor("c-1"), signInAs(QStringLiteral("owner@example.com")));
         offline().reset();
         offline().setTimings({.read = 500ms, .replay = 500ms, .period = 1h});
     }

@@ -23,7 +23,8 @@ CompanyProcedures::CompanyProcedures(TestBackend &backend, TestAuth &auth) {
                                                                         {"role", "owner"},
                                                                         {"is_active", true}});
                       return company["id"];
-                  });
+                  },
+                  QStringList{"p_name", "p_city", "p_phone"});
 }
 
 } // namespace tesmaro::test

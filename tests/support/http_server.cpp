@@ -18,6 +18,8 @@ QByteArray reasonOf(int status) {
     case 200: return "OK";
     case 201: return "Created";
     case 204: return "No Content";
+    case 206: return "Partial Content";
+    case 300: return "Multiple Choices";
     case 400: return "Bad Request";
     case 401: return "Unauthorized";
     case 403: return "Forbidden";
@@ -26,9 +28,11 @@ QByteArray reasonOf(int status) {
     case 406: return "Not Acceptable";
     case 408: return "Request Timeout";
     case 409: return "Conflict";
+    case 416: return "Range Not Satisfiable";
     case 422: return "Unprocessable Entity";
     case 429: return "Too Many Requests";
     case 500: return "Internal Server Error";
+    case 501: return "Not Implemented";
     case 502: return "Bad Gateway";
     case 503: return "Service Unavailable";
     case 504: return "Gateway Timeout";
@@ -119,8 +123,8 @@ HttpServer::~HttpServer() {
     }
 }
 
-bool HttpServer::listen() {
-    if (!_listener->listen(QHostAddress::LocalHost, 0)) return false;
+bool HttpServer::listen(quint16 port) {
+    if (!_listener->listen(QHostAddress::LocalHost, port)) return false;
     _port = _listener->serverPort();
     return true;
 }
@@ -156,7 +160,17 @@ void HttpServer::clearFaults() {
 }
 
 std::vector<LoggedRequest> HttpServer::log() const {
-    return {_log.begin() + static_cast<std::ptrdiff_t>(_logStart), _log.end()};
+    const std::size_t from = std::max(_logStart, _logBase) - _logBase;
+    return {_log.begin() + static_cast<std::ptrdiff_t>(std::min(from, _log.size())), _log.end()};
+}
+
+void HttpServer::forgetAnswered() {
+    if (_keepLog) return;
+    while (!_log.empty() && _log.front().state != LoggedRequest::State::Pending &&
+           _log.front().state != LoggedRequest::State::Hung) {
+        _log.pop_front();
+        ++_logBase;
+    }
 }
 
 void HttpServer::accept() {
@@ -171,7 +185,7 @@ void HttpServer::dropped(QTcpSocket *socket) {
     const auto found = _connections.find(socket);
     if (found == _connections.end()) return;
     for (const std::size_t entry : found->second.open) {
-        LoggedRequest &logged = _log[entry];
+        LoggedRequest &logged = entryAt(entry);
         if (logged.state == LoggedRequest::State::Pending || logged.state == LoggedRequest::State::Hung) {
             logged.state = LoggedRequest::State::Abandoned;
         }
@@ -179,6 +193,7 @@ void HttpServer::dropped(QTcpSocket *socket) {
     _connections.erase(found);
     socket->disconnect(this);
     socket->deleteLater();
+    forgetAnswered();
 }
 
 bool HttpServer::takeRequest(Connection &connection, HttpRequest &request) {
@@ -267,17 +282,19 @@ HttpResponse HttpServer::answer(const HttpRequest &request) const {
 }
 
 void HttpServer::finish(QTcpSocket *socket, std::size_t entry, const HttpResponse &response) {
-    LoggedRequest &logged = _log[entry];
+    LoggedRequest &logged = entryAt(entry);
     logged.state = LoggedRequest::State::Answered;
     logged.status = response.status;
     const auto found = _connections.find(socket);
     if (found != _connections.end()) std::erase(found->second.open, entry);
     socket->write(serialise(response));
+    if (_observer) _observer(logged);
     if (logged.request.header("Connection").compare("close", Qt::CaseInsensitive) == 0) socket->disconnectFromHost();
+    forgetAnswered();
 }
 
 void HttpServer::dispatch(QTcpSocket *socket, HttpRequest request) {
-    const std::size_t entry = _log.size();
+    const std::size_t entry = _logBase + _log.size();
     _log.push_back({request, LoggedRequest::State::Pending, 0});
     Connection &connection = _connections[socket];
     connection.open.push_back(entry);
@@ -294,12 +311,12 @@ void HttpServer::dispatch(QTcpSocket *socket, HttpRequest request) {
         static_cast<void>(answer(request));
         [[fallthrough]];
     case Fault::Kind::Close:
-        _log[entry].state = LoggedRequest::State::Closed;
+        entryAt(entry).state = LoggedRequest::State::Closed;
         std::erase(connection.open, entry);
         socket->disconnectFromHost();
         return;
     case Fault::Kind::Hang:
-        _log[entry].state = LoggedRequest::State::Hung;
+        entryAt(entry).state = LoggedRequest::State::Hung;
         connection.busy = true;
         return;
     case Fault::Kind::Delay:

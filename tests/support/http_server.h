@@ -94,8 +94,8 @@ public:
     HttpServer();
     ~HttpServer() override;
 
-    // Listens on a random port of 127.0.0.1.
-    [[nodiscard]] bool listen();
+    // Listens on that port of 127.0.0.1; 0 picks a free one.
+    [[nodiscard]] bool listen(quint16 port = 0);
     [[nodiscard]] quint16 port() const { return _port; }
     // Stops listening and drops every open connection: new connections are refused.
     void refuse();
@@ -110,7 +110,11 @@ public:
 
     // The requests since the last clearLog, oldest first.
     [[nodiscard]] std::vector<LoggedRequest> log() const;
-    void clearLog() { _logStart = _log.size(); }
+    void clearLog() { _logStart = _logBase + _log.size(); }
+    // A server that runs for long keeps no log of answered requests (the log is then empty).
+    void setKeepLog(bool keep) { _keepLog = keep; }
+    // Called with every request when it has been answered.
+    void setObserver(std::function<void(const LoggedRequest &)> observer) { _observer = std::move(observer); }
 
 private:
     struct Connection {
@@ -140,8 +144,16 @@ private:
     std::map<QByteArray, Handler> _routes;
     std::map<QByteArray, Takeover> _takeovers;
     std::vector<FaultRule> _faults;
-    std::deque<LoggedRequest> _log; // never shrinks, so open entries keep their index
+    [[nodiscard]] LoggedRequest &entryAt(std::size_t entry) { return _log[entry - _logBase]; }
+    void forgetAnswered();
+
+    // Entries are numbered from the first request; without a kept log, answered ones at the
+    // front are dropped and _logBase counts them.
+    std::deque<LoggedRequest> _log;
+    std::size_t _logBase = 0;
     std::size_t _logStart = 0;
+    bool _keepLog = true;
+    std::function<void(const LoggedRequest &)> _observer;
     std::map<QTcpSocket *, Connection> _connections;
 };
 

@@ -1,56 +1,231 @@
 #include "tests/support/quote_procedures.h"
 
+#include "engine/money.h"
 #include "tests/support/rest_refusal.h"
+
+#include <QDateTime>
+
+#include <algorithm>
 
 namespace tesmaro::test {
 namespace {
+
+const QStringList kStages{"new",  "materials", "cutting", "welding",    "cleaning", "assembly",
+                          "beads", "glazing",  "ready",   "installing", "done"};
 
 std::string textOf(const Json &value) {
     return value.is_string() ? value.get<std::string>() : value.dump();
 }
 
-// Changes one row through the tables' own REST handling, as an update by id would.
-void patchRow(RestTables &tables, const std::string &table, const std::string &id, const Json &values) {
-    HttpRequest request;
-    request.method = "PATCH";
-    request.target = QByteArray::fromStdString("/rest/v1/" + table + "?id=eq." + id);
-    request.body = QByteArray::fromStdString(values.dump());
-    const HttpResponse response = tables.handle(request);
-    if (response.status >= 400) throw RestRefusal(response.status, {}, QString::fromUtf8(response.body));
+double numberOf(const Json &row, const char *key, double fallback = 0) {
+    const auto found = row.find(key);
+    return found != row.end() && found->is_number() ? found->get<double>() : fallback;
+}
+
+std::optional<Json> findRow(const RestTables &tables, const char *table, const char *column, const std::string &value) {
+    for (const Json &row : tables.rows(QString::fromLatin1(table))) {
+        if (textOf(row.value(column, Json())) == value) return row;
+    }
+    return std::nullopt;
+}
+
+// The calling user, who must be an active member of the company.
+QString memberOf(TestBackend &backend, const HttpRequest &request, const std::string &company) {
+    const std::optional<QString> user = backend.userOf(request);
+    if (!user) throw RestRefusal(401, QStringLiteral("42501"), QStringLiteral("not signed in"));
+    if (backend.tables().rolesOf(*user).count(QString::fromStdString(company)) == 0) {
+        throw RestRefusal(403, QStringLiteral("42501"), QStringLiteral("not a member of this company"));
+    }
+    return *user;
+}
+
+Json quoteOf(TestBackend &backend, const HttpRequest &request, const Json &params) {
+    const std::string id = textOf(RestTables::cast(ColumnType::Uuid, params.value("p_quote", Json())));
+    const std::optional<Json> quote = findRow(backend.tables(), "quotes", "id", id);
+    if (!quote) throw RestRefusal(400, QStringLiteral("P0002"), QStringLiteral("quote not found"));
+    (void)memberOf(backend, request, textOf((*quote)["company_id"]));
+    return *quote;
+}
+
+void recalc(RestTables &tables, const std::string &quoteId) {
+    const std::optional<Json> quote = findRow(tables, "quotes", "id", quoteId);
+    if (!quote) return;
+    double sum = 0;
+    for (const Json &item : tables.rows(QStringLiteral("quote_items"))) {
+        if (textOf(item.value("quote_id", Json())) != quoteId) continue;
+        const double line = roundCents(numberOf(item, "unit_price") * numberOf(item, "qty"));
+        tables.update(QStringLiteral("quote_items"), QStringLiteral("id"), item["id"], Json{{"line_total", line}});
+        sum += line;
+    }
+    for (const Json &service : quote->value("services", Json::array())) {
+        if (service.is_object()) sum += roundCents(numberOf(service, "qty", 1) * numberOf(service, "price"));
+    }
+    const double subtotal = roundCents(sum);
+    const double discount = roundCents(numberOf(*quote, "discount_pct") * subtotal / 100);
+    const double vat = roundCents(numberOf(*quote, "vat_rate") * (subtotal - discount) / 100);
+    tables.update(QStringLiteral("quotes"), QStringLiteral("id"), Json(quoteId),
+                  Json{{"subtotal", subtotal}, {"discount", discount}, {"vat", vat}, {"total", roundCents(subtotal - discount + vat)}});
+}
+
+Json scaledPrices(Json lines, double factor, const char *key) {
+    if (!lines.is_array()) return lines;
+    for (Json &line : lines) {
+        if (line.is_object() && line.contains(key) && line[key].is_number()) line[key] = roundCents(line[key].get<double>() * factor);
+    }
+    return lines;
 }
 
 } // namespace
 
+std::vector<Json> QuoteProcedures::callsOf(const QString &name) const {
+    std::vector<Json> params;
+    for (const Call &call : _state->calls) {
+        if (call.name == name) params.push_back(call.params);
+    }
+    return params;
+}
+
 QuoteProcedures::QuoteProcedures(TestBackend &backend) {
+    TestBackend *const server = &backend;
     RestTables &tables = backend.tables();
-    backend.onRpc(QStringLiteral("create_quote_with_id"), [&tables](const Json &params, const HttpRequest &) {
-        const std::string id = textOf(params.value("p_id", Json()));
-        for (const Json &row : tables.rows(QStringLiteral("quotes"))) {
-            if (textOf(row.value("id", Json())) == id) {
-                throw RestRefusal(409, QStringLiteral("23505"),
-                                  QStringLiteral("duplicate key value violates unique constraint \"quotes_pkey\""),
-                                  "Key (id)=(" + id + ") already exists.");
+    backend.onRpc(
+        QStringLiteral("create_quote_with_id"),
+        [server, &tables, state = _state](const Json &params, const HttpRequest &request) {
+            state->calls.push_back({QStringLiteral("create_quote_with_id"), params});
+            (void)RestTables::cast(ColumnType::Uuid, params.value("p_id", Json()));
+            (void)RestTables::cast(ColumnType::Uuid, params.value("p_customer", Json()));
+            const std::string company = textOf(RestTables::cast(ColumnType::Uuid, params.value("p_company", Json())));
+            const std::optional<Json> row = findRow(tables, "companies", "id", company);
+            (void)memberOf(*server, request, company);
+            const int validDays = row && row->value("quote_valid_days", Json()).is_number()
+                                      ? (*row)["quote_valid_days"].get<int>()
+                                      : 15;
+            const Json stored = tables.insert(
+                QStringLiteral("quotes"),
+                Json{{"id", params.value("p_id", Json())},
+                     {"company_id", params.value("p_company", Json())},
+                     {"customer_id", params.value("p_customer", Json())},
+                     {"title", params.value("p_title", Json())},
+                     {"status", "draft"},
+                     {"vat_rate", row ? row->value("vat_rate", Json(18)) : Json(18)},
+                     {"language", row && row->value("locale", Json()).is_string() ? (*row)["locale"] : Json("sq")},
+                     {"notes", row ? row->value("quote_terms", Json()) : Json()},
+                     {"valid_until", QDateTime::currentDateTimeUtc().date().addDays(validDays).toString(Qt::ISODate).toStdString()}});
+            state->creations << QString::fromStdString(textOf(stored["id"]));
+            return stored["id"];
+        },
+        QStringList{"p_id", "p_company", "p_customer", "p_title"});
+
+    backend.onRpc(
+        QStringLiteral("recalc_quote"),
+        [server, &tables, state = _state](const Json &params, const HttpRequest &request) {
+            state->calls.push_back({QStringLiteral("recalc_quote"), params});
+            const Json quote = quoteOf(*server, request, params);
+            state->recalced << QString::fromStdString(textOf(quote["id"]));
+            recalc(tables, textOf(quote["id"]));
+            return Json();
+        },
+        QStringList{"p_quote"});
+
+    backend.onRpc(
+        QStringLiteral("set_quote_total"),
+        [server, &tables, state = _state](const Json &params, const HttpRequest &request) {
+            state->calls.push_back({QStringLiteral("set_quote_total"), params});
+            const Json quote = quoteOf(*server, request, params);
+            const std::string id = textOf(quote["id"]);
+            recalc(tables, id);
+            const Json current = *findRow(tables, "quotes", "id", id);
+            const double subtotal = numberOf(current, "subtotal");
+            const double keep = (1 - numberOf(current, "discount_pct") / 100) * (1 + numberOf(current, "vat_rate") / 100);
+            if (!(subtotal > 0) || !(keep > 0) || !(numberOf(params, "p_total") > 0)) {
+                throw RestRefusal(400, QStringLiteral("P0001"), QStringLiteral("nothing to spread the total over"));
             }
-        }
-        tables.insert(QStringLiteral("quotes"), Json{{"id", id},
-                                                     {"company_id", params.value("p_company", Json())},
-                                                     {"customer_id", params.value("p_customer", Json())},
-                                                     {"title", params.value("p_title", Json())},
-                                                     {"status", "draft"},
-                                                     {"total", 0}});
-        return Json(id);
-    });
-    backend.onRpc(QStringLiteral("recalc_quote"), [&tables, state = _state](const Json &params, const HttpRequest &) {
-        ++state->recalcs;
-        const std::string quote = textOf(params.value("p_quote", Json()));
-        double total = 0;
-        for (const Json &item : tables.rows(QStringLiteral("quote_items"))) {
-            if (textOf(item.value("quote_id", Json())) != quote) continue;
-            total += item.value("qty", 0.0) * item.value("price", 0.0);
-        }
-        patchRow(tables, "quotes", quote, Json{{"total", total}});
-        return Json();
-    });
+            const double factor = numberOf(params, "p_total") / keep / subtotal;
+            for (const Json &item : tables.rows(QStringLiteral("quote_items"))) {
+                if (textOf(item.value("quote_id", Json())) != id) continue;
+                tables.update(QStringLiteral("quote_items"), QStringLiteral("id"), item["id"],
+                              Json{{"unit_price", roundCents(numberOf(item, "unit_price") * factor)},
+                                   {"extras", scaledPrices(item.value("extras", Json::array()), factor, "price")},
+                                   {"manual_price", true}});
+            }
+            tables.update(QStringLiteral("quotes"), QStringLiteral("id"), Json(id),
+                          Json{{"services", scaledPrices(current.value("services", Json::array()), factor, "price")}});
+            recalc(tables, id);
+            return Json();
+        },
+        QStringList{"p_quote", "p_total"});
+
+    backend.onRpc(
+        QStringLiteral("quote_to_order"),
+        [server, &tables, state = _state](const Json &params, const HttpRequest &request) {
+            state->calls.push_back({QStringLiteral("quote_to_order"), params});
+            const Json quote = quoteOf(*server, request, params);
+            if (textOf(quote["status"]) == "converted") {
+                throw RestRefusal(400, QStringLiteral("P0001"), QStringLiteral("already_converted"));
+            }
+            const Json order = tables.insert(QStringLiteral("orders"), Json{{"company_id", quote["company_id"]},
+                                                                             {"customer_id", quote["customer_id"]},
+                                                                             {"quote_id", quote["id"]}});
+            std::vector<Json> items;
+            for (const Json &item : tables.rows(QStringLiteral("quote_items"))) {
+                if (item.value("quote_id", Json()) == quote["id"]) items.push_back(item);
+            }
+            std::stable_sort(items.begin(), items.end(),
+                             [](const Json &a, const Json &b) { return numberOf(a, "sort") < numberOf(b, "sort"); });
+            for (const Json &item : items) {
+                const std::optional<Json> cost = findRow(tables, "quote_item_costs", "item_id", textOf(item["id"]));
+                const Json stored = tables.insert(QStringLiteral("order_items"),
+                                                  Json{{"company_id", quote["company_id"]},
+                                                       {"order_id", order["id"]},
+                                                       {"quote_item_id", item["id"]},
+                                                       {"position", item["position"]},
+                                                       {"kind", item["kind"]},
+                                                       {"name", item["name"]},
+                                                       {"qty", item["qty"]},
+                                                       {"design", item["design"]},
+                                                       {"bom", cost ? cost->value("bom", Json::array()) : Json::array()},
+                                                       {"unit_price", item["unit_price"]},
+                                                       {"sort", item["sort"]}});
+                Json units = Json::array();
+                for (int serial = 1; serial <= item.value("qty", 0); ++serial) {
+                    units.push_back({{"company_id", quote["company_id"]},
+                                     {"order_item_id", stored["id"]},
+                                     {"code", textOf(order["number"]) + "-" + textOf(item["position"]) + "-" + std::to_string(serial)},
+                                     {"serial", serial}});
+                }
+                if (!units.empty()) tables.insert(QStringLiteral("units"), units);
+            }
+            tables.update(QStringLiteral("quotes"), QStringLiteral("id"), quote["id"], Json{{"status", "converted"}});
+            return order["id"];
+        },
+        QStringList{"p_quote"});
+
+    backend.onRpc(
+        QStringLiteral("scan_unit"),
+        [server, &tables, state = _state](const Json &params, const HttpRequest &request) {
+            state->calls.push_back({QStringLiteral("scan_unit"), params});
+            const std::string status = textOf(params.value("p_status", Json()));
+            if (!kStages.contains(QString::fromStdString(status)) && status != "cancelled") {
+                throw RestRefusal(400, QStringLiteral("22023"), QStringLiteral("unknown status"));
+            }
+            const std::optional<Json> unit = findRow(tables, "units", "code", textOf(params.value("p_code", Json())));
+            if (!unit) throw RestRefusal(400, QStringLiteral("P0002"), QStringLiteral("unit not found"));
+            (void)memberOf(*server, request, textOf((*unit)["company_id"]));
+            tables.update(QStringLiteral("units"), QStringLiteral("id"), (*unit)["id"], Json{{"status", status}});
+            const Json orderId = findRow(tables, "order_items", "id", textOf((*unit)["order_item_id"]))->value("order_id", Json());
+            int least = int(kStages.size()) - 1;
+            for (const Json &item : tables.rows(QStringLiteral("order_items"))) {
+                if (item.value("order_id", Json()) != orderId) continue;
+                for (const Json &each : tables.rows(QStringLiteral("units"))) {
+                    if (each.value("order_item_id", Json()) != item["id"]) continue;
+                    const qsizetype stage = kStages.indexOf(QString::fromStdString(textOf(each["status"])));
+                    if (stage >= 0) least = std::min(least, int(stage));
+                }
+            }
+            tables.update(QStringLiteral("orders"), QStringLiteral("id"), orderId, Json{{"status", kStages[least].toStdString()}});
+            return Json();
+        },
+        QStringList{"p_code", "p_status"});
 }
 
 } // namespace tesmaro::test

@@ -2,22 +2,54 @@
 
 #include "tests/support/test_backend.h"
 
+#include <QStringList>
+
 #include <memory>
+#include <vector>
 
 namespace tesmaro::test {
 
-// The quote procedures of the hosted backend, on the local backend: `create_quote_with_id`
-// (a new "draft" quote with the given id; an id that exists is refused as a duplicate key, 409)
-// and `recalc_quote` (sets the quote's "total" to the sum of qty × price of its positions).
+// The quote and order procedures of the hosted backend, on the local backend, computed from the
+// columns their contract names. Each runs as the calling user and refuses (403 42501) a quote or
+// company of which the user is no active member.
+// - `create_quote_with_id`(p_id, p_company, p_customer, p_title): a "draft" quote with that id, its
+//   number ("Q-0001", … per company), public token and the company's defaults (VAT rate,
+//   language from its locale, terms as notes, valid for its quote_valid_days, 15 when unset);
+//   an id that exists is refused as a duplicate key (409 23505), a malformed one as 22P02.
+// - `recalc_quote`(p_quote): each position's line_total = unit_price × qty rounded to cents; the
+//   subtotal adds the services (qty × price, a missing qty counting 1); discount from
+//   discount_pct, VAT from vat_rate on the net amount, and the total.
+// - `set_quote_total`(p_quote, p_total): spreads the new total over the positions (their unit
+//   prices and add-on lines, marked as set by hand) and the services, then recalculates; a quote
+//   without a subtotal to spread over is refused (400 P0001).
+// - `quote_to_order`(p_quote): a "new" production order of the quote's customer with one order
+//   position per quote position (its design, bill of materials and sort) and one unit per piece
+//   (code, serial 1…qty); the quote becomes "converted"; answers the order's id.
+// - `scan_unit`(p_code, p_status): sets the unit's stage; the order follows its least advanced unit.
+// Every call is logged with its parameters as the request carried them, refused ones too.
 class QuoteProcedures {
 public:
+    struct Call {
+        QString name;
+        Json params;
+    };
+
     explicit QuoteProcedures(TestBackend &backend);
 
-    [[nodiscard]] int recalcs() const { return _state->recalcs; }
+    // How many times `recalc_quote` ran, and for which quotes, in order.
+    [[nodiscard]] int recalcs() const { return int(_state->recalced.size()); }
+    [[nodiscard]] const QStringList &recalcedQuotes() const { return _state->recalced; }
+    // The quote ids `create_quote_with_id` made, in order.
+    [[nodiscard]] const QStringList &creations() const { return _state->creations; }
+    // Every call of these procedures, in order, and the parameters of each call of one of them.
+    [[nodiscard]] const std::vector<Call> &calls() const { return _state->calls; }
+    [[nodiscard]] std::vector<Json> callsOf(const QString &name) const;
 
 private:
     struct State {
-        int recalcs = 0;
+        QStringList recalced;
+        QStringList creations;
+        std::vector<Call> calls;
     };
     std::shared_ptr<State> _state = std::make_shared<State>();
 };

@@ -2,6 +2,8 @@
 
 #include "tests/support/rest_refusal.h"
 
+#include <algorithm>
+
 namespace tesmaro::test {
 namespace {
 
@@ -209,6 +211,27 @@ RestFilter RestFilter::logic(const QString &key, const QString &expression) {
     return FilterParser(expression).logicFilter(name == QStringLiteral("or") ? Kind::Or : Kind::And, negated);
 }
 
+QStringList RestFilter::columns() const {
+    if (_kind == Kind::Condition) return {_column};
+    QStringList all;
+    for (const RestFilter &child : _children) all << child.columns();
+    return all;
+}
+
+void RestFilter::canonicalize(
+    const std::function<QString(const QString &column, const QString &op, const QString &value)> &canonical) {
+    if (_kind != Kind::Condition) {
+        for (RestFilter &child : _children) child.canonicalize(canonical);
+        return;
+    }
+    if (_op == QStringLiteral("is")) return;
+    if (_op == QStringLiteral("in")) {
+        for (QString &item : _list) item = canonical(_column, _op, item);
+        return;
+    }
+    _value = canonical(_column, _op, _value);
+}
+
 bool RestFilter::matches(const Json &row) const {
     return evaluate(row).value_or(false);
 }
@@ -245,7 +268,12 @@ std::optional<bool> RestFilter::condition(const Json &value) const {
         throw RestRefusal(400, QStringLiteral("PGRST100"), QStringLiteral("\"failed to parse filter (is.%1)\"").arg(_value));
     }
     if (value.is_null()) return std::nullopt;
-    if (_op == QStringLiteral("in")) return _list.contains(textOf(value));
+    if (_op == QStringLiteral("in")) {
+        return std::any_of(_list.begin(), _list.end(), [&](const QString &item) {
+            bool comparable = true;
+            return compareTo(value, item, comparable) == 0 && comparable;
+        });
+    }
     if (_op == QStringLiteral("like") || _op == QStringLiteral("ilike")) {
         // The backend reads '*' as the many-character wildcard, quoted or not.
         QString pattern = _value;

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -20,6 +21,13 @@ public:
     [[nodiscard]] static RestFilter logic(const QString &key, const QString &expression);
 
     [[nodiscard]] bool matches(const Json &row) const;
+
+    // Every column it names, also inside or=(…) and and=(…).
+    [[nodiscard]] QStringList columns() const;
+    // Rewrites each compared value into the form the column stores (a uuid in lower case, a
+    // timestamp in UTC, …) through `canonical`(column, operator, value), which raises RestRefusal
+    // for a value the column's type cannot take.
+    void canonicalize(const std::function<QString(const QString &column, const QString &op, const QString &value)> &canonical);
 
 private:
     enum class Kind { Condition, Or, And };

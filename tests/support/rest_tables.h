@@ -1,61 +1,137 @@
 #pragma once
 
 #include "engine/format_error.h"
+#include "tests/support/backend_schema.h"
 #include "tests/support/http_server.h"
 #include "tests/support/rest_filter.h"
 
-#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace tesmaro::test {
 
-// The local backend's tables, kept in memory without a fixed schema, behind the subset of the
-// REST dialect that the client speaks: select with embedded rows, filters (eq, neq, gt, gte, lt,
-// lte, like, ilike, is, in, not., or=(…), and=(…)), order, limit, offset, single-row reads,
-// insert, upsert (merge or ignore duplicates on a key), update and delete by filter, and
-// remote procedures registered by the tests. Every table exists, empty until written.
+// Who a request runs as: the backend itself (its procedures, and a test's fixtures), the
+// anonymous role (a request that carries only the publishable key) or a signed-in user.
+struct Caller {
+    enum class Kind { Service, Anonymous, User };
+    Kind kind = Kind::Service;
+    QString userId;
+
+    [[nodiscard]] static Caller service() { return {Kind::Service, {}}; }
+    [[nodiscard]] static Caller anonymous() { return {Kind::Anonymous, {}}; }
+    [[nodiscard]] static Caller user(QString id) { return {Kind::User, std::move(id)}; }
+};
+
+// The local backend's tables behind the subset of the REST dialect that the client speaks, as
+// strict as the hosted backend:
+// - the schema of BackendSchema::hosted(): a table it does not have answers 404 PGRST205; an
+//   unknown column in a body 400 PGRST204, in a select, filter or order 400 42703; a value its
+//   column's type cannot take 400 22P02 (22007 for dates and timestamps); a missing required
+//   value 400 23502; a duplicate key 409 23505; a missing parent, or deleting a row that others
+//   still refer to, 409 23503; an on_conflict that names no key 400 42P10; a bulk insert whose
+//   objects differ in their keys 400 PGRST102. Rows are stored whole, in column order, with the
+//   database's defaults (ids, created_at, numbers, tokens; created_at values may tie).
+// - row security: a request runs as its Caller. Rows of companies the user is no active member
+//   of are invisible (reads leave them out, updates and deletes reach none and still answer
+//   2xx); an insert or a change the user may not make answers 42501 (403, or 401 for the
+//   anonymous role); each table's roles (BackendSchema) decide who reads and writes, so costs
+//   reach only owner, admin and accountant. The anonymous role sees no rows.
+// - at most rowCap() rows (1000 unless a test sets another) in a read, whatever limit asks;
+//   offset and the Range header page; every read answers Content-Range ("0-999/*", or the total
+//   with Prefer: count=exact, then 206 for a part and 416 past the end); changes answer their
+//   count with Prefer: count=exact.
+// - select with embedded rows along the foreign keys, filters (eq, neq, gt, gte, lt, lte, like,
+//   ilike, is, in, not., or=(…), and=(…)), order, limit, offset, single-row reads (406 PGRST116
+//   unless exactly one row), insert, upsert (merge or ignore duplicates on a key), update and
+//   delete by filter, and remote procedures (404 PGRST202 for one that is not registered; only the
+//   customer portal's may be called anonymously).
+// Each request is one transaction: a refused one changes nothing. What tests store through
+// insert() passes the same schema checks, without row security.
 class RestTables {
 public:
     using RpcHandler = std::function<Json(const Json &params, const HttpRequest &request)>;
+    // A committed row: `row` is the stored row, or null when it was deleted.
+    struct Change {
+        QString table;
+        QString key;
+        Json row;
+    };
+    // Called with every committed change before the request is answered; a failure refuses it.
+    using Persist = std::function<void(const std::vector<Change> &changes)>;
+    using InsertListener = std::function<void(const QString &table, const Json &row)>;
+
+    static constexpr int kRowCap = 1000;
 
     RestTables();
+    ~RestTables();
+    RestTables(const RestTables &) = delete;
+    RestTables &operator=(const RestTables &) = delete;
 
-    // Handles a request below /rest/v1/.
+    // Handles a request below /rest/v1/ as the backend itself.
     [[nodiscard]] HttpResponse handle(const HttpRequest &request);
+    // Handles a request below /rest/v1/ as the caller.
+    [[nodiscard]] HttpResponse handle(const HttpRequest &request, const Caller &caller);
 
-    // Stores a row, or a list of rows, as an insert would (defaults filled in, keys checked) and
-    // answers what was stored.
+    // Stores a row, or a list of rows, as the backend itself would (defaults filled in, every
+    // schema rule checked, no row security) and answers what was stored; raises RestRefusal.
     Json insert(const QString &table, const Json &rows);
+    // Sets columns of the rows whose column equals the value, as the backend itself.
+    void update(const QString &table, const QString &column, const Json &value, const Json &values);
+    // Every stored row of the table, also those no user may see.
     [[nodiscard]] std::vector<Json> rows(const QString &table) const;
+    // Deletes every row of the table, with what refers to them as the foreign keys say.
     void clear(const QString &table);
 
+    // The most rows a read answers.
+    void setRowCap(int rows) { _rowCap = rows; }
+    [[nodiscard]] int rowCap() const { return _rowCap; }
+
+    // A value cast to a column type as the database casts a procedure's parameter; raises
+    // RestRefusal (22P02, 22007) for a value the type cannot take.
+    [[nodiscard]] static Json cast(ColumnType type, const Json &value);
+
+    // The active memberships of a user: company id → role.
+    [[nodiscard]] std::map<QString, QString> rolesOf(const QString &userId) const;
+    [[nodiscard]] bool isOperator(const QString &userId) const;
+    // Whether row security lets the caller read this row of the table (realtime delivers only
+    // such rows).
+    [[nodiscard]] bool canRead(const Caller &caller, const QString &table, const Json &row) const;
+
+    // Changes to the schema of this instance, for a test that needs a key or a default the
+    // hosted schema does not have.
     void setPrimaryKey(const QString &table, const QStringList &columns);
     void addUnique(const QString &table, const QStringList &columns);
-    // A value that an insert fills in when the row leaves the column out.
     void setDefault(const QString &table, const QString &column, const Json &value);
-    // table.column holds an id of `target`: `target` embeds into a row of `table` as one object,
-    // and rows of `table` embed into a row of `target` as a list.
+    // table.column refers to `target` (by its id), which makes them embeddable in each other.
     void relate(const QString &table, const QString &column, const QString &target);
-    // A remote procedure; raise RestRefusal from the handler to answer with an error.
-    void onRpc(const QString &name, RpcHandler handler);
+
+    // A remote procedure; raise RestRefusal from the handler to answer with an error. With
+    // `params` given, a call whose named parameters differ from them is not found (404 PGRST202),
+    // as the backend looks functions up by their parameter names.
+    void onRpc(const QString &name, RpcHandler handler, std::optional<QStringList> params = std::nullopt);
+    [[nodiscard]] bool hasRpc(const QString &name) const { return _rpcs.count(name) != 0; }
+    // Procedures that the anonymous role may call (the customer portal's by default).
+    void allowAnonymous(const QString &procedure) { _anonymousProcedures.insert(procedure); }
+
+    // Rows loaded from a store at start; replaces the table's rows without checks.
+    void restore(const QString &table, std::vector<Json> rows);
+    void setPersistence(Persist persist) { _persist = std::move(persist); }
+    // Called after every committed insert with the stored row; answers an id for removal.
+    int onInserted(InsertListener listener);
+    void removeListener(int id) { _listeners.erase(id); }
+
+    struct Txn;
 
 private:
-    struct Schema {
-        QStringList primaryKey{QStringLiteral("id")};
-        std::vector<QStringList> unique;
-        std::vector<std::pair<QString, Json>> defaults;
-    };
-    struct Relation {
-        QString table;
-        QString column;
-        QString target;
-    };
+    friend class TxnScope;
+    struct Context;
     struct SelectItem {
         bool all = false;
         bool embed = false;
@@ -71,7 +147,6 @@ private:
     struct Query {
         QString table;
         std::vector<SelectItem> select;
-        bool selectGiven = false;
         std::vector<RestFilter> filters;
         std::vector<OrderItem> order;
         std::optional<int> limit;
@@ -79,31 +154,52 @@ private:
         QStringList onConflict;
         bool objectWanted = false;
         QStringList prefer;
+        bool countWanted = false;
     };
 
-    [[nodiscard]] Query parse(const HttpRequest &request, const QString &table) const;
-    [[nodiscard]] HttpResponse read(const Query &query) const;
-    [[nodiscard]] HttpResponse write(const Query &query, const HttpRequest &request);
-    [[nodiscard]] HttpResponse change(const Query &query, const HttpRequest &request);
-    [[nodiscard]] HttpResponse erase(const Query &query);
-    [[nodiscard]] HttpResponse callRpc(const QString &name, const HttpRequest &request);
-    [[nodiscard]] HttpResponse represent(const Query &query, const std::vector<Json> &rows, int status) const;
+    [[nodiscard]] HttpResponse run(const HttpRequest &request, const Caller &caller);
+    [[nodiscard]] const TableDef &exposedTable(const QString &name) const;
+    [[nodiscard]] const TableDef &tableSpec(const QString &name) const;
+    [[nodiscard]] Query parse(const HttpRequest &request, const TableDef &table) const;
+    void validateSelect(const TableDef &table, const std::vector<SelectItem> &items) const;
+    [[nodiscard]] HttpResponse read(Txn &txn, const Context &context, const Query &query, bool head) const;
+    [[nodiscard]] HttpResponse write(Txn &txn, const Context &context, const Query &query, const HttpRequest &request);
+    [[nodiscard]] HttpResponse change(Txn &txn, const Context &context, const Query &query, const HttpRequest &request);
+    [[nodiscard]] HttpResponse erase(Txn &txn, const Context &context, const Query &query);
+    [[nodiscard]] HttpResponse callRpc(const QString &name, const HttpRequest &request, const Caller &caller);
+    [[nodiscard]] HttpResponse represent(const Txn &txn, const Context &context, const Query &query,
+                                         const std::vector<Json> &rows, int status) const;
 
-    [[nodiscard]] bool matches(const Query &query, const Json &row) const;
-    [[nodiscard]] Json project(const QString &table, const Json &row, const std::vector<SelectItem> &items) const;
-    // Raises the backend's error for an embedded table without a relation, even when no row is read.
-    void checkRelations(const QString &table, const std::vector<SelectItem> &items) const;
-    [[nodiscard]] const Relation *relationOf(const QString &table, const QString &embedded, bool &toOne) const;
-    [[nodiscard]] Json embedded(const QString &table, const Json &row, const SelectItem &item) const;
-    [[nodiscard]] Json withDefaults(const QString &table, const Json &row);
-    void checkKeys(const QString &table, const std::vector<Json> &rows) const;
-    [[nodiscard]] const Schema &schema(const QString &table) const;
+    [[nodiscard]] Json project(const Txn &txn, const Context &context, const TableDef &table, const Json &row,
+                               const std::vector<SelectItem> &items) const;
+    [[nodiscard]] Json embedded(const Txn &txn, const Context &context, const TableDef &table, const Json &row,
+                                const SelectItem &item) const;
 
+    // The stored form of a new row: every column, given values cast, defaults filled in.
+    [[nodiscard]] Json newRow(const Txn &txn, const TableDef &table, const Json &values) const;
+    // The given values cast to their columns' types; unknown columns refused.
+    [[nodiscard]] Json castValues(const TableDef &table, const Json &values) const;
+    void checkNotNull(const TableDef &table, const Json &row) const;
+    void checkKeys(const TableDef &table, const std::vector<Json> &rows) const;
+    void checkParents(const Txn &txn, const TableDef &table, const Json &row) const;
+    // Deletes the rows at these indices and applies the foreign keys' rules to their children.
+    void deleteRows(Txn &txn, const TableDef &table, std::vector<std::size_t> indices);
+    void commit(Txn &txn);
+
+    [[nodiscard]] bool mayRead(const Context &context, const TableDef &table, const Json &row) const;
+    [[nodiscard]] bool mayWrite(const Context &context, const TableDef &table, const Json &row,
+                                const RoleRule &rule) const;
+    [[nodiscard]] Context contextOf(const Caller &caller) const;
+
+    std::vector<TableDef> _schema;
     std::map<QString, std::vector<Json>> _tables;
-    std::map<QString, Schema> _schemas;
-    std::vector<Relation> _relations;
-    std::map<QString, RpcHandler> _rpcs;
-    QDateTime _clock;
+    std::map<QString, std::pair<RpcHandler, std::optional<QStringList>>> _rpcs;
+    std::set<QString> _anonymousProcedures;
+    std::map<int, InsertListener> _listeners;
+    int _nextListener = 0;
+    Persist _persist;
+    int _rowCap = kRowCap;
+    Txn *_open = nullptr; // the transaction of the request or procedure being handled
 };
 
 } // namespace tesmaro::test

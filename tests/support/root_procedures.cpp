@@ -3,30 +3,86 @@
 #include "tests/support/rest_refusal.h"
 #include "tests/support/test_auth.h"
 
+#include <QDateTime>
+
+#include <algorithm>
+
 namespace tesmaro::test {
 
-RootProcedures::RootProcedures(TestBackend &backend, const TestAuth &auth) {
+RootProcedures::RootProcedures(TestBackend &backend, TestAuth &auth) {
     RestTables &tables = backend.tables();
-    backend.onRpc(QStringLiteral("track_open"), [&auth, state = _state](const Json &params, const HttpRequest &request) {
-        state->opens.push_back({auth.userOf(request), params});
-        return Json();
-    });
-    backend.onRpc(QStringLiteral("delete_my_account"),
-                  [&auth, &tables, state = _state](const Json &, const HttpRequest &request) {
-                      const std::optional<QString> user = auth.userOf(request);
-                      if (!user) {
-                          throw RestRefusal(401, QStringLiteral("42501"), QStringLiteral("not signed in"));
-                      }
-                      if (!state->refusal.isEmpty()) {
-                          throw RestRefusal(400, QStringLiteral("P0001"), state->refusal);
-                      }
-                      HttpRequest remove;
-                      remove.method = "DELETE";
-                      remove.target = "/rest/v1/memberships?user_id=eq." + user->toUtf8();
-                      (void)tables.handle(remove);
-                      state->deleted.push_back(*user);
-                      return Json();
-                  });
+    backend.onRpc(
+        QStringLiteral("track_open"),
+        [&auth, &tables, state = _state](const Json &params, const HttpRequest &request) {
+            const std::optional<QString> user = auth.userOf(request);
+            state->opens.push_back({user, params});
+            if (user) {
+                const Json company = RestTables::cast(ColumnType::Uuid, params.value("p_company", Json()));
+                const bool member = company.is_string() && tables.rolesOf(*user).count(QString::fromStdString(company.get<std::string>())) != 0;
+                tables.insert(QStringLiteral("app_opens"), Json{{"user_id", user->toStdString()},
+                                                               {"company_id", member ? company : Json()},
+                                                               {"platform", params.value("p_platform", Json())},
+                                                               {"build", params.value("p_version", Json())}});
+            }
+            return Json();
+        },
+        QStringList{"p_company", "p_platform", "p_version"});
+    backend.onRpc(
+        QStringLiteral("is_platform_admin"),
+        [&auth, &tables](const Json &, const HttpRequest &request) {
+            const std::optional<QString> user = auth.userOf(request);
+            return Json(user.has_value() && tables.isOperator(*user));
+        },
+        QStringList{});
+    backend.onRpc(
+        QStringLiteral("mark_notifications_read"),
+        [&auth, &tables](const Json &, const HttpRequest &request) {
+            const std::optional<QString> user = auth.userOf(request);
+            if (!user) throw RestRefusal(401, QStringLiteral("42501"), QStringLiteral("not signed in"));
+            const std::string now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toStdString();
+            for (const Json &row : tables.rows(QStringLiteral("notifications"))) {
+                if (row.value("user_id", Json()) != Json(user->toStdString()) || !row.value("read_at", Json()).is_null()) continue;
+                tables.update(QStringLiteral("notifications"), QStringLiteral("id"), row["id"], Json{{"read_at", now}});
+            }
+            return Json();
+        },
+        QStringList{});
+    backend.onRpc(
+        QStringLiteral("delete_my_account"),
+        [&auth, &tables, state = _state](const Json &, const HttpRequest &request) {
+            const std::optional<QString> user = auth.userOf(request);
+            if (!user) {
+                throw RestRefusal(401, QStringLiteral("42501"), QStringLiteral("not signed in"));
+            }
+            if (!state->refusal.isEmpty()) {
+                throw RestRefusal(400, QStringLiteral("P0001"), state->refusal);
+            }
+            const std::vector<Json> memberships = tables.rows(QStringLiteral("memberships"));
+            const auto activeOf = [&](const Json &company, auto &&counts) {
+                return std::any_of(memberships.begin(), memberships.end(), [&](const Json &row) {
+                    return row.value("company_id", Json()) == company && row.value("is_active", false) &&
+                           row.value("user_id", "") != user->toStdString() && counts(row);
+                });
+            };
+            for (const auto &[company, role] : tables.rolesOf(*user)) {
+                if (role != QLatin1String("owner")) continue;
+                const Json id(company.toStdString());
+                const bool otherOwner = activeOf(id, [](const Json &row) { return row.value("role", "") == "owner"; });
+                const bool team = activeOf(id, [](const Json &) { return true; });
+                if (team && !otherOwner) throw RestRefusal(400, QStringLiteral("P0001"), QStringLiteral("transfer_ownership_first"));
+            }
+            for (const char *target : {"/rest/v1/memberships?user_id=eq.", "/rest/v1/profiles?id=eq."}) {
+                HttpRequest remove;
+                remove.method = "DELETE";
+                remove.target = QByteArray(target) + user->toUtf8();
+                const HttpResponse removed = tables.handle(remove);
+                if (removed.status >= 400) throw RestRefusal(removed.status, {}, QString::fromUtf8(removed.body));
+            }
+            auth.removeUser(*user);
+            state->deleted.push_back(*user);
+            return Json();
+        },
+        QStringList{});
 }
 
 } // namespace tesmaro::test

@@ -12,10 +12,14 @@ namespace tesmaro::test {
 
 class TestAuth;
 
-// The procedures of the hosted backend that the root view calls, on the local backend:
-// `track_open` (recorded with the calling user) and `delete_my_account` (removes the calling
-// user's memberships and records the deletion, or refuses as the backend refuses the only owner
-// of a company with a team).
+// The procedures of the hosted backend that the root view, the session and the notifications
+// call, on the local backend: `track_open` (recorded with the calling user), `is_platform_admin`
+// (whether the caller is one of the service's operators), `mark_notifications_read` (stamps the
+// caller's unread notifications) and `delete_my_account`: refused (400 P0001
+// "transfer_ownership_first") while the caller is the only active owner of a company that has
+// other active members; otherwise the caller's profile goes with its memberships, and the user
+// with every session from the sign-in service, and the deletion is recorded. The rows of a
+// company whose only member left stay, reachable by nobody.
 class RootProcedures {
 public:
     struct Open {
@@ -23,7 +27,7 @@ public:
         Json params;
     };
 
-    RootProcedures(TestBackend &backend, const TestAuth &auth);
+    RootProcedures(TestBackend &backend, TestAuth &auth);
 
     [[nodiscard]] const std::vector<Open> &opens() const { return _state->opens; }
     [[nodiscard]] const std::vector<QString> &deletedAccounts() const { return _state->deleted; }

@@ -45,8 +45,7 @@ protected:
     }
 
     FakePreferences prefs;
-    TestAuth auth{backend};
-    TestRealtime realtime{backend, &auth};
+    TestRealtime realtime{backend};
 };
 
 } // namespace tesmaro::test

@@ -4,7 +4,11 @@
 
 #include <QDateTime>
 #include <QRandomGenerator>
+#include <QCryptographicHash>
+#include <QPasswordDigestor>
 #include <QUuid>
+
+#include <stdexcept>
 
 namespace tesmaro::test {
 namespace {
@@ -46,6 +50,18 @@ QString newId() {
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
+// Secrets are kept as digests only: the state of the local backend is written to disk.
+QString digest(const QString &secret) {
+    return QString::fromLatin1(QCryptographicHash::hash(secret.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+constexpr int kPasswordRounds = 4096;
+
+QString passwordDigest(const QString &password, const QByteArray &salt) {
+    return QString::fromLatin1(
+        QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, kPasswordRounds, 32).toHex());
+}
+
 QString sixDigits() {
     return QStringLiteral("%1").arg(QRandomGenerator::global()->bounded(1000000), 6, 10, QLatin1Char('0'));
 }
@@ -54,33 +70,36 @@ QString sixDigits() {
 
 TestAuth::TestAuth(TestBackend &backend) : _backend(backend) {
     _backend.mount("/auth/v1/", [this](const HttpRequest &request) { return handle(request); });
-    _backend.setBearerCheck([this](const QByteArray &token) -> std::optional<HttpResponse> {
-        if (token == TestBackend::kKey) return std::nullopt;
-        switch (tokenState(QString::fromUtf8(token))) {
-        case TokenState::Valid: return std::nullopt;
-        case TokenState::Expired: return HttpResponse::json(401, {{"code", "PGRST301"}, {"message", "JWT expired"}});
-        case TokenState::Unknown: break;
-        }
-        return HttpResponse::json(401, {{"code", "PGRST301"}, {"message", "JWT cannot be verified"}});
-    });
 }
 
-TestAuth::~TestAuth() {
-    _backend.setBearerCheck(nullptr);
-    _backend.mount("/auth/v1/", [](const HttpRequest &) {
-        return HttpResponse::json(404, {{"message", "The sign-in service is gone"}});
-    });
+TestAuth::~TestAuth() = default;
+
+void TestAuth::addProfile(const User &user) {
+    const Json name = user.metadata.is_object() ? user.metadata.value("full_name", Json()) : Json();
+    _backend.tables().insert(QStringLiteral("profiles"), Json{{"id", utf8(user.id)},
+                                                              {"email", utf8(user.email)},
+                                                              {"full_name", name.is_string() ? name : Json()}});
 }
 
 QString TestAuth::addUser(const QString &email, const QString &password, const Json &metadata, bool confirmed) {
     User user;
     user.id = newId();
     user.email = email.trimmed().toLower();
-    user.password = password;
+    setPassword(user, password);
     user.confirmed = confirmed;
     user.metadata = metadata;
     _users.push_back(user);
+    addProfile(user);
+    changed();
     return user.id;
+}
+
+TestAuth::Session TestAuth::sessionFor(const QString &email) {
+    const User *user = find(email);
+    if (user == nullptr) throw std::invalid_argument("No user " + email.toStdString());
+    const Json made = session(*user);
+    return {user->id, QString::fromStdString(made["access_token"].get<std::string>()),
+            QString::fromStdString(made["refresh_token"].get<std::string>())};
 }
 
 TestAuth::User *TestAuth::find(const QString &email) {
@@ -115,7 +134,19 @@ bool TestAuth::isConfirmed(const QString &email) const {
 
 bool TestAuth::passwordIs(const QString &email, const QString &password) const {
     const User *user = find(email);
-    return user != nullptr && user->password == password;
+    return user != nullptr && passwordMatches(*user, password);
+}
+
+void TestAuth::setPassword(User &user, const QString &password) {
+    QByteArray salt(16, '\0');
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(salt.data()), int(salt.size() / 4));
+    user.salt = QString::fromLatin1(salt.toHex());
+    user.passwordDigest = passwordDigest(password, salt);
+}
+
+bool TestAuth::passwordMatches(const User &user, const QString &password) {
+    return !user.passwordDigest.isEmpty() &&
+           passwordDigest(password, QByteArray::fromHex(user.salt.toLatin1())) == user.passwordDigest;
 }
 
 Json TestAuth::metadataOf(const QString &email) const {
@@ -124,7 +155,7 @@ Json TestAuth::metadataOf(const QString &email) const {
 }
 
 TestAuth::TokenState TestAuth::tokenState(const QString &accessToken) const {
-    const auto found = _accessTokens.find(accessToken);
+    const auto found = _accessTokens.find(digest(accessToken));
     if (found == _accessTokens.end()) return TokenState::Unknown;
     return nowMs() < found->second.expiresAtMs ? TokenState::Valid : TokenState::Expired;
 }
@@ -134,7 +165,18 @@ std::optional<QString> TestAuth::userOf(const HttpRequest &request) const {
     if (!authorization.startsWith("Bearer ")) return std::nullopt;
     const QString token = QString::fromUtf8(authorization.mid(7));
     if (tokenState(token) != TokenState::Valid) return std::nullopt;
-    return _accessTokens.at(token).userId;
+    return _accessTokens.at(digest(token)).userId;
+}
+
+bool TestAuth::signedOut(const QString &accessToken) const {
+    const auto found = _accessTokens.find(digest(accessToken));
+    return found != _accessTokens.end() && found->second.signedOut;
+}
+
+std::optional<QString> TestAuth::userOfToken(const QString &accessToken) const {
+    const auto found = _accessTokens.find(digest(accessToken));
+    if (found == _accessTokens.end()) return std::nullopt;
+    return found->second.userId;
 }
 
 QString TestAuth::lastCode(const QString &email, const QString &type) const {
@@ -145,15 +187,99 @@ QString TestAuth::lastCode(const QString &email, const QString &type) const {
     return {};
 }
 
+void TestAuth::removeUser(const QString &userId) {
+    const User *user = byId(userId);
+    if (user == nullptr) return;
+    const QString email = user->email;
+    std::erase_if(_users, [&](const User &each) { return each.id == userId; });
+    std::erase_if(_accessTokens, [&](const auto &each) { return each.second.userId == userId; });
+    std::erase_if(_refreshTokens, [&](const auto &each) { return each.second.userId == userId; });
+    std::erase_if(_codes, [&](const SentCode &code) { return code.email == email; });
+    changed();
+}
+
 void TestAuth::expireAccessTokens() {
     for (auto &[token, access] : _accessTokens) access.expiresAtMs = std::min(access.expiresAtMs, nowMs());
+    changed();
 }
 
 void TestAuth::expireCodes() {
     for (SentCode &code : _codes) code.expiresAtMs = std::min(code.expiresAtMs, nowMs());
+    changed();
 }
 
 HttpResponse TestAuth::handle(const HttpRequest &request) {
+    const HttpResponse answer = route(request);
+    try {
+        changed();
+    } catch (const std::exception &error) {
+        // Not on disk: not acknowledged.
+        return refusal(503, "unexpected_failure", QStringLiteral("The sign-in state could not be kept: ") + QString::fromUtf8(error.what()));
+    }
+    return answer;
+}
+
+void TestAuth::changed() {
+    if (_onChange) _onChange();
+}
+
+Json TestAuth::state() const {
+    Json users = Json::array();
+    for (const User &user : _users) {
+        users.push_back({{"id", utf8(user.id)},
+                         {"email", utf8(user.email)},
+                         {"salt", utf8(user.salt)},
+                         {"password", utf8(user.passwordDigest)},
+                         {"confirmed", user.confirmed},
+                         {"metadata", user.metadata}});
+    }
+    Json access = Json::object();
+    for (const auto &[token, each] : _accessTokens) {
+        access[utf8(token)] = {{"user", utf8(each.userId)}, {"expires", each.expiresAtMs}, {"signed_out", each.signedOut}};
+    }
+    Json refresh = Json::object();
+    for (const auto &[token, each] : _refreshTokens) refresh[utf8(token)] = {{"user", utf8(each.userId)}, {"used", each.used}};
+    Json codes = Json::array();
+    for (const SentCode &code : _codes) {
+        codes.push_back({{"email", utf8(code.email)},
+                         {"type", utf8(code.type)},
+                         {"code", utf8(code.code)},
+                         {"expires", code.expiresAtMs},
+                         {"used", code.used}});
+    }
+    return {{"users", users}, {"access", access}, {"refresh", refresh}, {"codes", codes}, {"serial", _serial}};
+}
+
+void TestAuth::restore(const Json &state) {
+    if (!state.is_object()) return;
+    const auto text = [](const Json &object, const char *key) { return textOf(object, key); };
+    const Json users = state.value("users", Json::array());
+    const Json access = state.value("access", Json::object());
+    const Json refresh = state.value("refresh", Json::object());
+    const Json codes = state.value("codes", Json::array());
+    _users.clear();
+    for (const Json &each : users) {
+        _users.push_back({text(each, "id"), text(each, "email"), text(each, "salt"), text(each, "password"),
+                          each.value("confirmed", false), each.value("metadata", Json::object())});
+    }
+    _accessTokens.clear();
+    for (const auto &[token, each] : access.items()) {
+        _accessTokens[QString::fromStdString(token)] = {text(each, "user"), each.value("expires", qint64(0)),
+                                                        each.value("signed_out", false)};
+    }
+    _refreshTokens.clear();
+    for (const auto &[token, each] : refresh.items()) {
+        _refreshTokens[QString::fromStdString(token)] = {text(each, "user"), each.value("used", false)};
+    }
+    _codes.clear();
+    for (const Json &each : codes) {
+        _codes.push_back({text(each, "email"), text(each, "type"), text(each, "code"), each.value("expires", qint64(0)),
+                          each.value("used", false)});
+    }
+    _serial = state.value("serial", 0);
+}
+
+HttpResponse TestAuth::route(const HttpRequest &request) {
     if (request.header("apikey") != TestBackend::kKey) {
         return HttpResponse::json(401, {{"message", "Invalid API key"}});
     }
@@ -183,8 +309,9 @@ std::optional<HttpResponse> TestAuth::mail(const QString &email, const QString &
         if (code.email == address && code.type == type) code.used = true;
     }
     const QString code = sixDigits();
-    _codes.push_back({address, type, code, now + kCodeLifetimeMs, false});
+    _codes.push_back({address, type, digest(code), now + kCodeLifetimeMs, false});
     _mailbox.push_back({address, type, code, redirectTo});
+    if (_mailListener) _mailListener(_mailbox.back());
     return std::nullopt;
 }
 
@@ -209,8 +336,8 @@ Json TestAuth::session(const User &user) {
     const QString access = QStringLiteral("access-%1-%2").arg(_serial).arg(newId());
     const QString refresh = QStringLiteral("refresh-%1-%2").arg(_serial).arg(newId());
     const qint64 expiresAt = nowMs() / 1000 + _tokenLifetime;
-    _accessTokens[access] = {user.id, expiresAt * 1000};
-    _refreshTokens[refresh] = {user.id, false};
+    _accessTokens[digest(access)] = {user.id, expiresAt * 1000};
+    _refreshTokens[digest(refresh)] = {user.id, false};
     return {{"access_token", utf8(access)},
             {"token_type", "bearer"},
             {"expires_in", _tokenLifetime},
@@ -248,22 +375,24 @@ HttpResponse TestAuth::signUp(const HttpRequest &request) {
             return HttpResponse::json(200, answer);
         }
         if (auto limited = mail(email, QStringLiteral("signup"), redirectTo)) return *limited;
-        existing->password = password;
+        setPassword(*existing, password);
         existing->metadata = data;
         return HttpResponse::json(200, userJson(*existing));
     }
     User user;
     user.id = newId();
     user.email = email;
-    user.password = password;
+    setPassword(user, password);
     user.metadata = data;
     user.confirmed = !_confirmationRequired;
     if (_confirmationRequired) {
         if (auto limited = mail(email, QStringLiteral("signup"), redirectTo)) return *limited;
         _users.push_back(user);
+        addProfile(user);
         return HttpResponse::json(200, userJson(user));
     }
     _users.push_back(user);
+    addProfile(user);
     return HttpResponse::json(200, session(_users.back()));
 }
 
@@ -272,14 +401,14 @@ HttpResponse TestAuth::token(const HttpRequest &request) {
     const QString grant = queryValue(request, QStringLiteral("grant_type"));
     if (grant == QLatin1String("password")) {
         const User *user = find(textOf(body, "email"));
-        if (user == nullptr || user->password != textOf(body, "password")) {
+        if (user == nullptr || !passwordMatches(*user, textOf(body, "password"))) {
             return refusal(400, "invalid_credentials", QStringLiteral("Invalid login credentials"));
         }
         if (!user->confirmed) return refusal(400, "email_not_confirmed", QStringLiteral("Email not confirmed"));
         return HttpResponse::json(200, session(*user));
     }
     if (grant == QLatin1String("refresh_token")) {
-        const auto found = _refreshTokens.find(textOf(body, "refresh_token"));
+        const auto found = _refreshTokens.find(digest(textOf(body, "refresh_token")));
         if (found == _refreshTokens.end() || found->second.used) {
             return refusal(400, "refresh_token_not_found",
                            QStringLiteral("Invalid Refresh Token: Refresh Token Not Found"));
@@ -300,7 +429,7 @@ HttpResponse TestAuth::verify(const HttpRequest &request) {
     User *user = find(email);
     if (user == nullptr) return invalidCode();
     for (SentCode &sent : _codes) {
-        if (sent.email != email || sent.type != type || sent.code != code || sent.used) continue;
+        if (sent.email != email || sent.type != type || sent.code != digest(code) || sent.used) continue;
         if (nowMs() >= sent.expiresAtMs) return invalidCode();
         sent.used = true;
         if (type == QLatin1String("signup")) user->confirmed = true;
@@ -333,8 +462,13 @@ HttpResponse TestAuth::recover(const HttpRequest &request) {
 std::optional<QString> TestAuth::bearerUser(const HttpRequest &request, HttpResponse &refused) const {
     const QByteArray authorization = request.header("Authorization");
     const QString token = QString::fromUtf8(authorization.mid(7));
+    const auto known = _accessTokens.find(digest(token));
+    if (known != _accessTokens.end() && known->second.signedOut) {
+        refused = refusal(403, "session_not_found", QStringLiteral("Session from session_id claim in JWT does not exist"));
+        return std::nullopt;
+    }
     switch (tokenState(token)) {
-    case TokenState::Valid: return _accessTokens.at(token).userId;
+    case TokenState::Valid: return _accessTokens.at(digest(token)).userId;
     case TokenState::Expired:
         refused = refusal(401, "bad_jwt",
                           QStringLiteral("invalid JWT: unable to parse or verify signature, token has invalid claims: "
@@ -360,7 +494,7 @@ HttpResponse TestAuth::user(const HttpRequest &request) {
                 return refusal(422, "weak_password",
                                QStringLiteral("Password should be at least %1 characters.").arg(_minPasswordLength));
             }
-            user->password = password;
+            setPassword(*user, password);
         }
         if (body.is_object() && body.contains("data") && body["data"].is_object()) {
             for (const auto &[key, value] : body["data"].items()) user->metadata[key] = value;
@@ -373,7 +507,9 @@ HttpResponse TestAuth::logout(const HttpRequest &request) {
     HttpResponse refused;
     const std::optional<QString> userId = bearerUser(request, refused);
     if (!userId) return refused;
-    std::erase_if(_accessTokens, [&](const auto &entry) { return entry.second.userId == *userId; });
+    for (auto &[token, access] : _accessTokens) {
+        if (access.userId == *userId) access.signedOut = true;
+    }
     for (auto &[token, refresh] : _refreshTokens) {
         if (refresh.userId == *userId) refresh.used = true;
     }

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
@@ -13,11 +14,14 @@ namespace tesmaro::test {
 
 class TestBackend;
 
-// The sign-in API of the local backend under /auth/v1, mounted on a TestBackend: users with
-// passwords and metadata, sessions whose access tokens expire, refresh tokens that serve once,
-// one-time codes (signup, recovery) delivered to a mailbox that the tests read, per-address
-// e-mail rate limits answered with 429, and the service's error codes. It also teaches the
-// backend's table calls to refuse expired or revoked access tokens.
+// The sign-in API of the local backend under /auth/v1, owned by its TestBackend
+// (TestBackend::auth()): users with passwords and metadata (each with its `profiles` row, as the
+// hosted backend makes one per user), sessions whose access tokens expire, refresh tokens that
+// serve once, one-time codes (signup, recovery) delivered to a mailbox that the tests read,
+// per-address e-mail rate limits answered with 429, and the service's error codes. The backend's
+// table, procedure and function calls run as the user of a valid access token. Signing out ends
+// the session at the sign-in API and its refresh tokens; its access tokens, being signed
+// tokens, still pass the table calls until they expire, as on the hosted backend.
 class TestAuth {
 public:
     struct Mail {
@@ -28,7 +32,12 @@ public:
     };
     enum class TokenState { Valid, Expired, Unknown };
 
-    explicit TestAuth(TestBackend &backend);
+    struct Session {
+        QString userId;
+        QString accessToken;
+        QString refreshToken;
+    };
+
     ~TestAuth();
     TestAuth(const TestAuth &) = delete;
     TestAuth &operator=(const TestAuth &) = delete;
@@ -45,6 +54,14 @@ public:
     // valid now.
     [[nodiscard]] std::optional<QString> userOf(const HttpRequest &request) const;
     [[nodiscard]] TokenState tokenState(const QString &accessToken) const;
+    // Whether the session of the access token was ended by a sign-out.
+    [[nodiscard]] bool signedOut(const QString &accessToken) const;
+    // The user an access token was issued to, valid or not; none for a token never issued.
+    [[nodiscard]] std::optional<QString> userOfToken(const QString &accessToken) const;
+
+    // A new session of the user, as a password sign-in would give it (also for a user who has
+    // not confirmed the address); the user must exist.
+    [[nodiscard]] Session sessionFor(const QString &email);
 
     [[nodiscard]] const std::vector<Mail> &mailbox() const { return _mailbox; }
     // The newest code of that type sent to the address; empty when none was.
@@ -55,22 +72,39 @@ public:
     void setTokenLifetime(int seconds) { _tokenLifetime = seconds; }
     // At most one e-mail per address within this many seconds; 0 (the default) means no limit.
     void setEmailInterval(int seconds) { _emailInterval = seconds; }
+    // Removes the user with every session and code of the user: the user's tokens are unknown
+    // from now on, and the address may sign up again.
+    void removeUser(const QString &userId);
     // Every access token issued so far has expired.
     void expireAccessTokens();
     // Every code sent so far has expired.
     void expireCodes();
 
+    // The users, sessions and codes as one JSON value, with digests in place of every secret
+    // (passwords salted, tokens and codes hashed), and its restoration at a start.
+    [[nodiscard]] Json state() const;
+    void restore(const Json &state);
+    // Called after every change of that state, before the request that made it is answered.
+    void setOnChange(std::function<void()> onChange) { _onChange = std::move(onChange); }
+    // Called with every e-mail the service sends (a program prints it for whoever runs it).
+    void setMailListener(std::function<void(const Mail &)> listener) { _mailListener = std::move(listener); }
+
 private:
+    friend class TestBackend;
+    explicit TestAuth(TestBackend &backend);
+
     struct User {
         QString id;
         QString email;
-        QString password;
+        QString salt;
+        QString passwordDigest;
         bool confirmed = false;
         Json metadata = Json::object();
     };
     struct AccessToken {
         QString userId;
         qint64 expiresAtMs = 0;
+        bool signedOut = false; // the sign-in API no longer knows its session
     };
     struct RefreshToken {
         QString userId;
@@ -79,12 +113,16 @@ private:
     struct SentCode {
         QString email;
         QString type;
-        QString code;
+        QString code; // its digest
         qint64 expiresAtMs = 0;
         bool used = false;
     };
 
     [[nodiscard]] HttpResponse handle(const HttpRequest &request);
+    [[nodiscard]] HttpResponse route(const HttpRequest &request);
+    void changed();
+    static void setPassword(User &user, const QString &password);
+    [[nodiscard]] static bool passwordMatches(const User &user, const QString &password);
     [[nodiscard]] HttpResponse signUp(const HttpRequest &request);
     [[nodiscard]] HttpResponse token(const HttpRequest &request);
     [[nodiscard]] HttpResponse verify(const HttpRequest &request);
@@ -100,11 +138,14 @@ private:
     [[nodiscard]] std::optional<HttpResponse> mail(const QString &email, const QString &type,
                                                    const QString &redirectTo);
     [[nodiscard]] Json session(const User &user);
+    // The user's `profiles` row, as the hosted backend makes it when the user is created.
+    void addProfile(const User &user);
     [[nodiscard]] static Json userJson(const User &user);
     [[nodiscard]] std::optional<QString> bearerUser(const HttpRequest &request, HttpResponse &refusal) const;
 
     TestBackend &_backend;
     std::vector<User> _users;
+    // By the digest of the token.
     std::map<QString, AccessToken> _accessTokens;
     std::map<QString, RefreshToken> _refreshTokens;
     std::vector<SentCode> _codes;
@@ -115,6 +156,8 @@ private:
     int _emailInterval = 0;
     int _minPasswordLength = 6;
     int _serial = 0;
+    std::function<void()> _onChange;
+    std::function<void(const Mail &)> _mailListener;
 };
 
 } // namespace tesmaro::test

@@ -2,16 +2,19 @@
 
 #include "app/build_settings.h"
 #include "data/backend/backend_client.h"
+#include "tests/support/test_auth.h"
 
 namespace tesmaro::test {
 
-TestBackend::TestBackend() {
+TestBackend::TestBackend() : _auth(new TestAuth(*this)) {
     _server.route("/rest/v1/", [this](const HttpRequest &request) {
-        if (auto refused = checkKey(request)) return *refused;
-        return _tables.handle(request);
+        const auto caller = callerOf(request);
+        if (const auto *refused = std::get_if<HttpResponse>(&caller)) return *refused;
+        return _tables.handle(request, std::get<Caller>(caller));
     });
     _server.route("/functions/v1/", [this](const HttpRequest &request) {
-        if (auto refused = checkKey(request)) return *refused;
+        const auto caller = callerOf(request);
+        if (const auto *refused = std::get_if<HttpResponse>(&caller)) return *refused;
         const QString name = QString::fromUtf8(QByteArray::fromPercentEncoding(request.path().mid(14)));
         const auto found = _functions.find(name);
         if (found == _functions.end()) {
@@ -26,8 +29,14 @@ TestBackend::TestBackend() {
     });
 }
 
+TestBackend::~TestBackend() = default;
+
 bool TestBackend::start() {
     return _server.listen();
+}
+
+bool TestBackend::start(quint16 port) {
+    return port == 0 ? _server.listen() : _server.listen(port);
 }
 
 QUrl TestBackend::url() const {
@@ -50,7 +59,7 @@ QList<QByteArray> TestBackend::requestLines() const {
     return lines;
 }
 
-std::optional<HttpResponse> TestBackend::checkKey(const HttpRequest &request) const {
+std::variant<Caller, HttpResponse> TestBackend::callerOf(const HttpRequest &request) const {
     const QByteArray apikey = request.header("apikey");
     if (apikey.isEmpty()) return HttpResponse::json(401, {{"message", "No API key found in request"}});
     if (apikey != kKey) return HttpResponse::json(401, {{"message", "Invalid API key"}});
@@ -58,8 +67,28 @@ std::optional<HttpResponse> TestBackend::checkKey(const HttpRequest &request) co
     if (!authorization.startsWith("Bearer ")) {
         return HttpResponse::json(401, {{"code", "PGRST301"}, {"message", "No bearer token in request"}});
     }
-    if (_bearerCheck) return _bearerCheck(authorization.mid(7));
-    return std::nullopt;
+    const QByteArray token = authorization.mid(7);
+    if (_bearerCheck) {
+        if (auto refused = _bearerCheck(token)) return *refused;
+    }
+    if (token == kKey) return Caller::anonymous();
+    switch (_auth->tokenState(QString::fromUtf8(token))) {
+    case TestAuth::TokenState::Valid: return Caller::user(*_auth->userOfToken(QString::fromUtf8(token)));
+    case TestAuth::TokenState::Expired:
+        return HttpResponse::json(401, {{"code", "PGRST303"}, {"details", nullptr}, {"hint", nullptr}, {"message", "JWT expired"}});
+    case TestAuth::TokenState::Unknown: break;
+    }
+    return HttpResponse::json(401, {{"code", "PGRST301"},
+                                    {"details", nullptr},
+                                    {"hint", nullptr},
+                                    {"message", "No suitable key or wrong key type"}});
+}
+
+std::optional<QString> TestBackend::userOf(const HttpRequest &request) const {
+    const auto caller = callerOf(request);
+    const Caller *known = std::get_if<Caller>(&caller);
+    if (known == nullptr || known->kind != Caller::Kind::User) return std::nullopt;
+    return known->userId;
 }
 
 } // namespace tesmaro::test

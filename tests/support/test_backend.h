@@ -7,14 +7,28 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
+#include <optional>
+#include <variant>
 
 namespace tesmaro::test {
 
-// The local stand-in of the hosted backend, started by a test on 127.0.0.1 (random port): the
-// REST dialect over in-memory tables under /rest/v1, remote procedures and server functions that
-// the test registers, a log of every request, and faults per route. Further services mount their
-// handlers on their own path prefix (the sign-in API under /auth/v1, the realtime websocket
-// under /realtime/v1 through HttpServer::takeOver).
+class TestAuth;
+
+// The local stand-in of the hosted backend, started by a test on 127.0.0.1 (random port), as
+// strict as the hosted one: the REST dialect over the hosted schema's tables under /rest/v1
+// (RestTables: schema, keys, foreign keys, row security, the row cap), remote procedures and
+// server functions that the test registers, the sign-in API under /auth/v1 (TestAuth, always
+// there), a log of every request, and faults per route. Further services mount their handlers
+// on their own path prefix (the realtime websocket under /realtime/v1 through
+// HttpServer::takeOver).
+//
+// Every call needs the publishable key as `apikey`. The bearer token decides who the call runs
+// as: the key alone is the anonymous role (which sees no rows and may call only the customer
+// portal's procedures); a user's access token from the sign-in API runs as that user; an expired
+// token answers 401 PGRST303 "JWT expired" and any other token 401 PGRST301, as the hosted
+// backend does. Tests sign a user in with TestAuth::sessionFor (or through the sign-in API) and
+// give the token to the client (BackendTest::signInAs).
 class TestBackend {
 public:
     using FunctionHandler = std::function<HttpResponse(const Json &body, const HttpRequest &request)>;
@@ -22,8 +36,13 @@ public:
     static constexpr const char *kKey = "local-publishable-key";
 
     TestBackend();
+    ~TestBackend();
+    TestBackend(const TestBackend &) = delete;
+    TestBackend &operator=(const TestBackend &) = delete;
 
     [[nodiscard]] bool start();
+    // Listens on this port of 127.0.0.1 (0: any free one).
+    [[nodiscard]] bool start(quint16 port);
     [[nodiscard]] QUrl url() const;
     [[nodiscard]] QString key() const { return QString::fromUtf8(kKey); }
     // Points the process's backend client here, through the environment variables that the
@@ -32,14 +51,24 @@ public:
 
     [[nodiscard]] HttpServer &server() { return _server; }
     [[nodiscard]] RestTables &tables() { return _tables; }
+    [[nodiscard]] TestAuth &auth() { return *_auth; }
 
-    void onRpc(const QString &name, RestTables::RpcHandler handler) { _tables.onRpc(name, std::move(handler)); }
+    void onRpc(const QString &name, RestTables::RpcHandler handler, std::optional<QStringList> params = std::nullopt) {
+        _tables.onRpc(name, std::move(handler), std::move(params));
+    }
     void onFunction(const QString &name, FunctionHandler handler);
     // A route of its own below the endpoint, for the services that later work adds.
     void mount(const QByteArray &prefix, HttpServer::Handler handler) { _server.route(prefix, std::move(handler)); }
+    // The most rows one read answers (1000 unless set).
+    void setRowCap(int rows) { _tables.setRowCap(rows); }
 
-    // Checks the bearer token of table, procedure and function calls beyond its presence; an
-    // answer refuses the call. The sign-in API installs one that knows its tokens.
+    // Who a call runs as, by its key and bearer token; the refusal when they are not accepted.
+    [[nodiscard]] std::variant<Caller, HttpResponse> callerOf(const HttpRequest &request) const;
+    // The signed-in user of a call; none for the anonymous role or a refused token.
+    [[nodiscard]] std::optional<QString> userOf(const HttpRequest &request) const;
+
+    // An extra check of the bearer token of table, procedure and function calls, after the
+    // backend's own; an answer refuses the call.
     using BearerCheck = std::function<std::optional<HttpResponse>(const QByteArray &token)>;
     void setBearerCheck(BearerCheck check) { _bearerCheck = std::move(check); }
 
@@ -55,10 +84,9 @@ public:
     void clearRequests() { _server.clearLog(); }
 
 private:
-    [[nodiscard]] std::optional<HttpResponse> checkKey(const HttpRequest &request) const;
-
     HttpServer _server;
     RestTables _tables;
+    std::unique_ptr<TestAuth> _auth;
     std::map<QString, FunctionHandler> _functions;
     BearerCheck _bearerCheck;
 };

@@ -1,6 +1,7 @@
 #include "tests/support/test_realtime.h"
 
 #include "tests/support/test_auth.h"
+#include "tests/support/rest_refusal.h"
 #include "tests/support/test_backend.h"
 
 #include <QDateTime>
@@ -46,12 +47,15 @@ Json columnsOf(const Json &record) {
 } // namespace
 
 TestRealtime::TestRealtime(TestBackend &backend, const TestAuth *auth)
-    : _backend(backend), _auth(auth), _server(QStringLiteral("local realtime"), QWebSocketServer::NonSecureMode) {
+    : _backend(backend), _auth(auth != nullptr ? auth : &backend.auth()),
+      _server(QStringLiteral("local realtime"), QWebSocketServer::NonSecureMode) {
     connect(&_server, &QWebSocketServer::newConnection, this, &TestRealtime::accept);
     _backend.server().takeOver("/realtime/v1/", [this](QTcpSocket *socket) { _server.handleConnection(socket); });
+    _insertListener = _backend.tables().onInserted([this](const QString &table, const Json &row) { push(table, row); });
 }
 
 TestRealtime::~TestRealtime() {
+    _backend.tables().removeListener(_insertListener);
     _backend.server().takeOver("/realtime/v1/", [](QTcpSocket *socket) { socket->abort(); });
     for (Connection &connection : _connections) {
         if (!connection.socket) continue;
@@ -90,7 +94,7 @@ TestRealtime::Connection *TestRealtime::connectionOf(QWebSocket *socket) {
 }
 
 bool TestRealtime::tokenAccepted(const QString &token) const {
-    if (_auth == nullptr || token == QLatin1String(TestBackend::kKey)) return true;
+    if (token == QLatin1String(TestBackend::kKey)) return true;
     return _auth->tokenState(token) == TestAuth::TokenState::Valid;
 }
 
@@ -161,16 +165,26 @@ void TestRealtime::receive(QWebSocket *socket, const QString &text) {
 }
 
 Json TestRealtime::insertNotification(const Json &row) {
+    // Stored rows reach the channels through the tables' insert listener.
     const Json stored = _backend.tables().insert(QStringLiteral("notifications"), row);
-    const Json record = stored.is_array() ? stored.at(0) : stored;
-    push(QStringLiteral("notifications"), record);
-    return record;
+    return stored.is_array() ? stored.at(0) : stored;
 }
 
 void TestRealtime::push(const QString &table, const Json &record) {
     for (Connection &connection : _connections) {
         if (!connection.socket) continue;
         for (const Joined &joined : connection.channels) {
+            // Realtime delivers only what the channel's token may read.
+            const std::optional<QString> reader = _auth->tokenState(joined.accessToken) == TestAuth::TokenState::Valid
+                                                      ? _auth->userOfToken(joined.accessToken)
+                                                      : std::nullopt;
+            bool readable = false;
+            try {
+                readable = reader && _backend.tables().canRead(Caller::user(*reader), table, record);
+            } catch (const RestRefusal &) {
+                readable = false; // a table the backend does not have
+            }
+            if (!readable) continue;
             Json ids = Json::array();
             for (const Binding &binding : joined.bindings) {
                 if (!sameOrAny(binding.event, QStringLiteral("INSERT")) || binding.schema != QLatin1String("public")

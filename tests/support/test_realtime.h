@@ -19,13 +19,16 @@ class TestBackend;
 
 // The realtime websocket of the local backend under /realtime/v1/websocket, speaking Phoenix
 // channels v1: joins with a postgres_changes config (answered with the binding ids), heartbeats,
-// leaves and access-token updates. Rows inserted into `notifications` through it are pushed to
-// every joined channel whose filter (column=eq.value) the row matches. Tests can drop every
-// socket, leave heartbeats unanswered, and read what the clients sent.
+// leaves and access-token updates. Every row inserted into the backend's tables (by a request,
+// a procedure or a test) is pushed to every joined channel whose binding names its table and
+// whose filter (column=eq.value) it matches, provided that the channel's access token may read
+// the row under row security (a channel joined with the key alone receives nothing). A join
+// needs the key or a valid access token. Tests can drop every socket, leave heartbeats
+// unanswered, and read what the clients sent.
 class TestRealtime : public QObject {
     Q_OBJECT
 public:
-    // With the sign-in API given, a join must carry the key or a valid access token.
+    // The sign-in API checks the tokens; the backend's own unless another is given.
     explicit TestRealtime(TestBackend &backend, const TestAuth *auth = nullptr);
     ~TestRealtime() override;
 
@@ -81,6 +84,7 @@ private:
     int _joins = 0;
     int _bindingIds = 0;
     bool _answerHeartbeats = true;
+    int _insertListener = 0;
 };
 
 } // namespace tesmaro::test

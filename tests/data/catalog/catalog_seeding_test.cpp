@@ -25,7 +25,7 @@ std::vector<std::string> codesOf(const std::vector<CatalogArticle> &articles) {
 class CatalogSeedingTest : public CatalogBackendTest {
 protected:
     [[nodiscard]] Catalog load(bool canManage, std::chrono::milliseconds limit = 20s) {
-        return runTask(CatalogRepo("c-1", limit).load(canManage, true));
+        return runTask(CatalogRepo(qidFor("c-1"), limit).load(canManage, true));
     }
 
     [[nodiscard]] std::size_t count(const char *table) { return backend.tables().rows(table).size(); }
@@ -119,14 +119,14 @@ TEST_F(CatalogSeedingTest, TheStarterRowsAreWrittenAsTheBackendExpectsThem) {
     EXPECT_EQ(rowsOf("colors")[0]["code"], "9016");
     Json colour = rowsOf("colors")[3];
     for (const char *generated : {"id", "created_at", "is_active"}) colour.erase(generated);
-    EXPECT_EQ(colour, Json({{"company_id", "c-1"}, {"code", "9005"}, {"name", "E zezë mat RAL 9005"}, {"hex", "#1E1E1E"},
+    EXPECT_EQ(colour, Json({{"company_id", idFor("c-1")}, {"code", "9005"}, {"name", "E zezë mat RAL 9005"}, {"hex", "#1E1E1E"},
                             {"surcharge_pct", 20}, {"is_foil", true}, {"sort", 3}}));
 
     const auto glass = rowsOf("glass_types");
     EXPECT_EQ(glass[0]["sort"], 1);
     EXPECT_EQ(glass[36]["sort"], 37);
     EXPECT_EQ(glass[0]["composition"], glass[0]["name"]);
-    EXPECT_FALSE(glass[27].contains("ug"));  // XH-28
+    EXPECT_TRUE(glass[27]["ug"].is_null());  // XH-28
     EXPECT_EQ(glass[27]["code"], "XH-28");
     EXPECT_EQ(rowsOf("glass_costs")[0]["glass_id"], glass[0]["id"]);
     EXPECT_EQ(rowsOf("glass_costs")[0]["cost_m2"], 16.45);
@@ -152,10 +152,10 @@ TEST_F(CatalogSeedingTest, TheStarterRowsAreWrittenAsTheBackendExpectsThem) {
     EXPECT_EQ(article("A65-PRAG")["bar_length_mm"], 6000);
     EXPECT_EQ(article("PANEL-24")["kind"], "panel");
     EXPECT_EQ(article("DOR")["min_stock"], 10);
-    EXPECT_FALSE(article("PUNA").contains("min_stock"));
+    EXPECT_TRUE(article("PUNA")["min_stock"].is_null());
     EXPECT_EQ(article("GOM")["kind"], "gasket");
     EXPECT_EQ(article("ROL-MOT")["kind"], "accessory");
-    EXPECT_FALSE(article("ROL-MOT").contains("system_id"));
+    EXPECT_TRUE(article("ROL-MOT")["system_id"].is_null());
 
     const auto norms = rowsOf("norms");
     EXPECT_EQ(norms[0]["article_id"], article("DOR")["id"]);
@@ -169,23 +169,23 @@ TEST_F(CatalogSeedingTest, TheStarterRowsAreWrittenAsTheBackendExpectsThem) {
     EXPECT_EQ(warehouse["is_default"], true);
     for (const char *table : {"colors", "glass_types", "glass_costs", "systems", "articles", "article_costs", "norms",
                               "warehouses"}) {
-        for (const Json &row : rowsOf(table)) EXPECT_EQ(row["company_id"], "c-1") << table;
+        for (const Json &row : rowsOf(table)) EXPECT_EQ(row["company_id"], idFor("c-1")) << table;
     }
 }
 
 TEST_F(CatalogSeedingTest, ASwitchedOffShutterArticleBlocksTheExtras) {
-    backend.tables().insert("systems", {{"id", "s-1"}, {"company_id", "c-1"}, {"name", "PVC"}, {"material", "pvc"}, {"sort", 0}});
-    backend.tables().insert("articles", {{"id", "a-1"}, {"company_id", "c-1"}, {"code", "ROL-OLD"}, {"name", "Old shutter"},
+    backend.tables().insert("systems", {{"id", idFor("s-1")}, {"company_id", idFor("c-1")}, {"name", "PVC"}, {"material", "pvc"}, {"sort", 0}});
+    backend.tables().insert("articles", {{"id", idFor("a-1")}, {"company_id", idFor("c-1")}, {"code", "ROL-OLD"}, {"name", "Old shutter"},
                                          {"kind", "shutter"}, {"unit", "m2"}, {"is_active", false}});
     const Catalog catalog = load(true);
     EXPECT_EQ(count("articles"), 1u);
     EXPECT_TRUE(catalog.shutters().empty());
-    EXPECT_TRUE(backend.requestLines().contains(
+    EXPECT_TRUE(withNames(backend.requestLines()).contains(
         "GET /rest/v1/articles?select=id&company_id=eq.c-1&kind=in.%28shutter%2Cblind%2Cmosquito_net%2Csill%29&limit=1"));
 }
 
 TEST_F(CatalogSeedingTest, AFailedExtrasCheckEndsQuietlyAndKeepsWhatItWrote) {
-    backend.tables().insert("systems", {{"id", "s-1"}, {"company_id", "c-1"}, {"name", "PVC"}, {"material", "pvc"}, {"sort", 0}});
+    backend.tables().insert("systems", {{"id", idFor("s-1")}, {"company_id", idFor("c-1")}, {"name", "PVC"}, {"material", "pvc"}, {"sort", 0}});
     backend.fault("POST", "/rest/v1/article_costs", Fault::respond(500, {{"message", "boom"}}, 1));
     const Catalog catalog = load(true);
     EXPECT_FALSE(catalog.isDemo());
@@ -196,7 +196,7 @@ TEST_F(CatalogSeedingTest, AFailedExtrasCheckEndsQuietlyAndKeepsWhatItWrote) {
 
 TEST_F(CatalogSeedingTest, AFailedSeedingWriteFailsTheLoad) {
     backend.fault("POST", "/rest/v1/glass_types", Fault::respond(400, {{"code", "23502"}, {"message", "null value"}}, 1));
-    const auto error = runFailure<BackendError>(CatalogRepo("c-1").load(true, true));
+    const auto error = runFailure<BackendError>(CatalogRepo(qidFor("c-1")).load(true, true));
     EXPECT_EQ(error.status(), 400);
     EXPECT_EQ(count("colors"), 4u);  // written before the failure, and kept
     EXPECT_EQ(count("systems"), 0u);
@@ -204,7 +204,7 @@ TEST_F(CatalogSeedingTest, AFailedSeedingWriteFailsTheLoad) {
 
 TEST_F(CatalogSeedingTest, ASecondSeedingWritesOnlyWhatIsMissing) {
     backend.fault("POST", "/rest/v1/systems", Fault::respond(503, {{"message", "unavailable"}}, 1));
-    EXPECT_THROW(runTask(CatalogRepo("c-1").load(true, true)), BackendError);
+    EXPECT_THROW(runTask(CatalogRepo(qidFor("c-1")).load(true, true)), BackendError);
     EXPECT_EQ(count("colors"), 4u);
     EXPECT_EQ(count("glass_types"), 37u);
     EXPECT_EQ(count("systems"), 0u);
@@ -216,7 +216,7 @@ TEST_F(CatalogSeedingTest, ASecondSeedingWritesOnlyWhatIsMissing) {
 
 TEST_F(CatalogSeedingTest, AnInterruptedCostRowIsWrittenByTheNextSeeding) {
     backend.fault("POST", "/rest/v1/glass_costs", Fault::respond(503, {{"message", "unavailable"}}, 1));
-    EXPECT_THROW(runTask(CatalogRepo("c-1").load(true, true)), BackendError);
+    EXPECT_THROW(runTask(CatalogRepo(qidFor("c-1")).load(true, true)), BackendError);
     EXPECT_EQ(count("glass_types"), 1u);
     EXPECT_EQ(count("glass_costs"), 0u);
 
@@ -225,8 +225,8 @@ TEST_F(CatalogSeedingTest, AnInterruptedCostRowIsWrittenByTheNextSeeding) {
 }
 
 TEST_F(CatalogSeedingTest, TwoLoadsAtOnceSeedOnce) {
-    auto first = CatalogRepo("c-1").load(true, true);
-    auto second = CatalogRepo("c-1").load(true, false);
+    auto first = CatalogRepo(qidFor("c-1")).load(true, true);
+    auto second = CatalogRepo(qidFor("c-1")).load(true, false);
     const Catalog a = runTask(std::move(first));
     const Catalog b = runTask(std::move(second));
     expectOneStarterCatalogue();
@@ -237,7 +237,7 @@ TEST_F(CatalogSeedingTest, TwoLoadsAtOnceSeedOnce) {
 TEST_F(CatalogSeedingTest, ASeedingGoesOnAfterTheLoadGaveUpWaiting) {
     // The wait ends long before the seeding's requests are done.
     backend.fault("POST", "/rest/v1/colors", Fault::delay(100, 1));
-    const auto error = runFailure<BackendError>(CatalogRepo("c-1", 50ms).load(true, true));
+    const auto error = runFailure<BackendError>(CatalogRepo(qidFor("c-1"), 50ms).load(true, true));
     EXPECT_TRUE(error.isTimeout());
     ASSERT_TRUE(waitUntil([this] { return count("warehouses") == 1 && count("articles") == 33; }));
     // A load while the check may still be finishing waits for it instead of adding the extras again.

@@ -17,17 +17,17 @@ protected:
         t.setDefault("colors", "is_active", true);
         t.setDefault("articles", "is_active", true);
         t.insert("systems", Json::array({
-            {{"id", "s-pvc"}, {"company_id", "c-1"}, {"name", "PVC 70"}, {"material", "pvc"}, {"sort", 1}},
-            {{"id", "s-old"}, {"company_id", "c-1"}, {"name", "Old 58"}, {"material", "pvc"}, {"sort", 0}, {"is_active", false}},
-            {{"id", "s-other"}, {"company_id", "c-2"}, {"name", "Theirs"}, {"material", "pvc"}, {"sort", 0}},
+            {{"id", idFor("s-pvc")}, {"company_id", idFor("c-1")}, {"name", "PVC 70"}, {"material", "pvc"}, {"sort", 1}},
+            {{"id", idFor("s-old")}, {"company_id", idFor("c-1")}, {"name", "Old 58"}, {"material", "pvc"}, {"sort", 0}, {"is_active", false}},
+            {{"id", idFor("s-other")}, {"company_id", idFor("c-2")}, {"name", "Theirs"}, {"material", "pvc"}, {"sort", 0}},
         }));
         t.insert("glass_types", Json::array({
-            {{"id", "g-1"}, {"company_id", "c-1"}, {"name", "Float"}, {"price_m2", 27}, {"sort", 0}},
-            {{"id", "g-old"}, {"company_id", "c-1"}, {"name", "Old float"}, {"price_m2", 20}, {"sort", 1}, {"is_active", false}},
+            {{"id", idFor("g-1")}, {"company_id", idFor("c-1")}, {"code", "4-16-4"}, {"name", "Float"}, {"price_m2", 27}, {"sort", 0}},
+            {{"id", idFor("g-old")}, {"company_id", idFor("c-1")}, {"code", "4-12-4"}, {"name", "Old float"}, {"price_m2", 20}, {"sort", 1}, {"is_active", false}},
         }));
         t.insert("colors", Json::array({
-            {{"id", "c-white"}, {"company_id", "c-1"}, {"name", "E bardhë"}, {"hex", "#FFFFFF"}, {"sort", 0}},
-            {{"id", "c-old"}, {"company_id", "c-1"}, {"name", "Old oak"}, {"hex", "#806040"}, {"sort", 1}, {"is_active", false}},
+            {{"id", idFor("c-white")}, {"company_id", idFor("c-1")}, {"code", "RAL 9016"}, {"name", "E bardhë"}, {"hex", "#FFFFFF"}, {"sort", 0}},
+            {{"id", idFor("c-old")}, {"company_id", idFor("c-1")}, {"code", "DEC-OAK"}, {"name", "Old oak"}, {"hex", "#806040"}, {"sort", 1}, {"is_active", false}},
         }));
     }
 
@@ -36,12 +36,12 @@ protected:
 
 TEST_F(DocumentCatalogTest, AddsTheSwitchedOffEntriesOfTheCompanyAfterTheActiveOnes) {
     fillDocumentCatalogue();
-    const auto active = std::make_shared<const Catalog>(runTask(CatalogRepo("c-1").load(false, false)));
+    const auto active = std::make_shared<const Catalog>(runTask(CatalogRepo(qidFor("c-1")).load(false, false)));
     ASSERT_EQ(active->systemsRaw().size(), 1u);
-    const std::shared_ptr<const Catalog> documents = runTask(DocumentCatalog::load(QStringLiteral("c-1"), active));
+    const std::shared_ptr<const Catalog> documents = runTask(DocumentCatalog::load(qidFor("c-1"), active));
     ASSERT_EQ(documents->systemsRaw().size(), 2u);
-    EXPECT_EQ(documents->systemsRaw()[0].id, "s-pvc");
-    EXPECT_EQ(documents->systemsRaw()[1].id, "s-old");
+    EXPECT_EQ(documents->systemsRaw()[0].id, idFor("s-pvc"));
+    EXPECT_EQ(documents->systemsRaw()[1].id, idFor("s-old"));
     ASSERT_EQ(documents->glasses().size(), 2u);
     EXPECT_EQ(documents->glasses()[1].name, "Old float");
     ASSERT_EQ(documents->colors().size(), 2u);
@@ -50,9 +50,9 @@ TEST_F(DocumentCatalogTest, AddsTheSwitchedOffEntriesOfTheCompanyAfterTheActiveO
 
 TEST_F(DocumentCatalogTest, WithoutTheBackendTheActiveCatalogueAloneIsUsed) {
     fillDocumentCatalogue();
-    const auto active = std::make_shared<const Catalog>(runTask(CatalogRepo("c-1").load(false, false)));
+    const auto active = std::make_shared<const Catalog>(runTask(CatalogRepo(qidFor("c-1")).load(false, false)));
     backend.refuse();
-    const std::shared_ptr<const Catalog> documents = runTask(DocumentCatalog::load(QStringLiteral("c-1"), active));
+    const std::shared_ptr<const Catalog> documents = runTask(DocumentCatalog::load(qidFor("c-1"), active));
     EXPECT_EQ(documents, active);
 }
 

@@ -5,14 +5,16 @@
 
 namespace tesmaro::test {
 
-// The test backend with a clean offline layer around each test, and catalogue norms switched on
-// unless a row says otherwise (as the real table's default does).
+// The test backend with company c-1 (and a neighbour c-2) whose owner is signed in, and a clean
+// offline layer around each test.
 class CatalogBackendTest : public BackendTest {
 protected:
     void SetUp() override {
         BackendTest::SetUp();
         Offline::instance().reset();
-        backend.tables().setDefault("norms", "is_active", true);
+        addCompany(qidFor("c-1"));
+        addCompany(qidFor("c-2"));
+        addMember(qidFor("c-1"), signInAs(QStringLiteral("owner@example.com")));
     }
 
     void TearDown() override {

@@ -2,10 +2,9 @@
 
 #include "data/offline.h"
 #include "data/repo.h"
-#include "tests/support/quote_backend.h"
-#include "tests/support/backend_test.h"
-#include "tests/support/fake_preferences.h"
+#include "tests/support/company_backend_test.h"
 #include "tests/support/qt_printers.h"
+#include "tests/support/quote_backend.h"
 
 #include <QTest>
 
@@ -13,26 +12,10 @@
 
 namespace tesmaro::test {
 
-// A repository of company "c-1" against the local backend with the quote procedures, an empty
-// local store and a fresh offline layer with a signed-in user and short waits.
-class OfflineRepoTest : public BackendTest {
+// A repository of the company `companyId` against the local backend with the quote procedures,
+// its owner signed in, an empty local store and a fresh offline layer with short waits.
+class OfflineRepoTest : public CompanyBackendTest {
 protected:
-    void SetUp() override {
-        BackendTest::SetUp();
-        offline().reset();
-        offline().setTimings({.read = std::chrono::milliseconds(5000),
-                              .replay = std::chrono::milliseconds(5000),
-                              .period = std::chrono::hours(1)});
-        offline().setUserId(QStringLiteral("u-1"));
-    }
-
-    void TearDown() override {
-        backend.server().clearFaults();
-        (void)waitIdle();
-        offline().reset();
-        BackendTest::TearDown();
-    }
-
     [[nodiscard]] static Offline &offline() { return Offline::instance(); }
 
     // The backend stops answering: every request fails as a network failure.
@@ -43,7 +26,7 @@ protected:
     void holdOutbox() { offline().setUserId(std::nullopt); }
     // Signs the user in again, which sends what is queued; true once the outbox is empty.
     [[nodiscard]] bool release() {
-        offline().setUserId(QStringLiteral("u-1"));
+        offline().setUserId(userId);
         return waitSent();
     }
     // Sends what is queued now, as the banner's "Try now" does; true once the outbox is empty.
@@ -59,22 +42,22 @@ protected:
         return QTest::qWaitFor([] { return !Offline::instance().syncing(); }, 5000);
     }
 
-    // The value cached under "qm.c." + key; null when none.
+    // The value cached under "qm.c." + key (ids in the key by their test names); null when none.
     [[nodiscard]] Json cached(const QString &key) {
-        const auto found = prefs.values().find(QStringLiteral("qm.c.") + key);
+        const auto found = prefs.values().find(QStringLiteral("qm.c.") + withIds(key));
         return found == prefs.values().end() ? Json() : Json::parse(found->second.toStdString());
     }
     void cache(const QString &key, const Json &value) {
-        prefs.values()[QStringLiteral("qm.c.") + key] = QString::fromStdString(value.dump());
+        prefs.values()[QStringLiteral("qm.c.") + withIds(key)] = QString::fromStdString(value.dump());
     }
 
-    // A `quote_items` row as the backend holds it.
-    [[nodiscard]] static Json itemRow(const char *id, const char *quoteId, int sort, double unitPrice, int qty) {
+    // A `quote_items` row as the backend holds it; ids by their test names.
+    [[nodiscard]] Json itemRow(const char *id, const char *quoteId, int sort, double unitPrice, int qty) const {
         Json design = Design::single(1000, 1200).toJson();
         design["meta"] = ItemMeta{}.toJson();
-        return Json{{"id", id},
-                    {"quote_id", quoteId},
-                    {"company_id", "c-1"},
+        return Json{{"id", idFor(id)},
+                    {"quote_id", idFor(quoteId)},
+                    {"company_id", cid},
                     {"kind", "window"},
                     {"name", std::string("Dritare ") + id},
                     {"qty", qty},
@@ -89,11 +72,10 @@ protected:
     }
 
     [[nodiscard]] std::vector<Json> outbox() const { return offline().outbox(); }
-    [[nodiscard]] QList<QByteArray> lines() const { return backend.requestLines(); }
+    // The request lines, with the ids of the test's names written as those names.
+    [[nodiscard]] QList<QByteArray> lines() const { return withNames(backend.requestLines()); }
 
-    FakePreferences prefs;
     QuoteBackend quoteBackend{backend};
-    Repo repo{QStringLiteral("c-1")};
 };
 
 } // namespace tesmaro::test

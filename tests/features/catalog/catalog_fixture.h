@@ -199,7 +199,6 @@ protected:
     }
 
     FakePreferences prefs;
-    TestAuth auth{backend};
     AuthClient signIn;
     std::string companyId = catalogUuid();
     Repo repo{QString::fromStdString(companyId)};

@@ -66,14 +66,13 @@ protected:
 TEST_F(CatalogGrabs, EveryTabWideAndNarrowInBothPalettes) {
     signInAs("owner");
     fill();
-    backend.tables().clear(QStringLiteral("companies"));
-    backend.tables().insert(QStringLiteral("companies"), {{"id", companyId},
-                                                          {"name", "Dritare Sh.p.k."},
-                                                          {"legal_name", "Dritare Sh.p.k."},
-                                                          {"address", "Rruga e Kavajës 12"},
-                                                          {"city", "Tiranë"},
-                                                          {"vat_rate", 20.4},
-                                                          {"bank_accounts", Json::array({{{"bank", "BKT"}, {"iban", "AL47 2121 1009 0000 0002 3569 8741"}}})}});
+    // The company's details as the company tab shows them (its memberships and rows stay).
+    backend.tables().update(QStringLiteral("companies"), QStringLiteral("id"), companyId,
+                            {{"legal_name", "Dritare Sh.p.k."},
+                             {"address", "Rruga e Kavajës 12"},
+                             {"city", "Tiranë"},
+                             {"vat_rate", 20.4},
+                             {"bank_accounts", Json::array({{{"bank", "BKT"}, {"iban", "AL47 2121 1009 0000 0002 3569 8741"}}})}});
     for (const bool dark : {false, true}) {
         PaletteScope palette(dark ? VColors::darkPalette() : VColors::lightPalette());
         for (const int width : {1200, 699}) {

@@ -75,7 +75,7 @@ TEST_F(CustomerDialogTest, SavingANewCustomerSendsTrimmedValuesAndNullForBlanks)
     ASSERT_EQ(rows.size(), 1u);
     const Json &row = rows[0];
     EXPECT_EQ(row["id"], saved->id);
-    EXPECT_EQ(row["company_id"], "c-1");
+    EXPECT_EQ(row["company_id"], cid);
     EXPECT_EQ(row["kind"], "person");
     EXPECT_EQ(row["name"], "Drita Hoxha");
     EXPECT_EQ(row["phone"], "049 555 010");

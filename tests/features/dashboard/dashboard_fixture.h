@@ -14,10 +14,11 @@
 
 namespace tesmaro::test {
 
-inline const QString kCompany = QStringLiteral("c-1");
+// The fixture's company (CompanyBackendTest's "c-1").
+inline const QString kCompany = qidFor("c-1");
 
-// The local backend with company "c-1", an empty local store and a fresh offline layer with a
-// signed-in user; screens are shown in a window of their own inside a StringsScope.
+// The local backend with company "c-1" whose owner is signed in, an empty local store and a fresh
+// offline layer; screens are shown in a window of their own inside a StringsScope.
 class DashboardFixture : public CompanyBackendTest {
 protected:
     void TearDown() override {
@@ -34,25 +35,21 @@ protected:
         processEvents();
     }
 
+    // Sets these columns of the company's row.
     void company(const Json &values) {
-        Json row{{"id", kCompany.toStdString()}, {"name", "Dritare Sh.p.k."}};
-        for (const auto &[key, value] : values.items()) row[key] = value;
-        backend.tables().insert("companies", row);
+        if (!values.empty()) backend.tables().update("companies", "id", cid, values);
     }
 
+    // The company has `count` memberships: its owner and switched-off sales members.
     void members(int count) {
-        for (int i = 0; i < count; ++i) {
-            backend.tables().insert("memberships", {{"id", "m-" + std::to_string(i)},
-                                                    {"company_id", kCompany.toStdString()},
-                                                    {"user_id", "u-" + std::to_string(i + 1)},
-                                                    {"role", i == 0 ? "owner" : "sales"},
-                                                    {"is_active", i == 0}});
+        for (int i = 1; i < count; ++i) {
+            const QString user = auth.addUser(QStringLiteral("member%1@example.com").arg(i), QStringLiteral("member-pass-1"));
+            addMember(kCompany, user, QStringLiteral("sales"), false);
         }
     }
 
     void logo() {
-        backend.tables().insert("company_assets",
-                                {{"id", "a-1"}, {"company_id", kCompany.toStdString()}, {"kind", "logo"}, {"data", "iVBO"}});
+        backend.tables().insert("company_assets", {{"company_id", cid}, {"kind", "logo"}, {"data", "iVBO"}});
     }
 
     // A quote of the company, numbered `number`, created `minute` minutes after a fixed start.
@@ -60,8 +57,8 @@ protected:
         char number[16];
         std::snprintf(number, sizeof number, "Q-%04d", index);
         const QDateTime created = QDateTime(QDate(2026, 12, 1), QTime(8, 0), Qt::UTC).addSecs(60 * index);
-        Json row{{"id", "q-" + std::to_string(index)},
-                 {"company_id", kCompany.toStdString()},
+        Json row{{"id", idFor("q-" + std::to_string(index))},
+                 {"company_id", cid},
                  {"number", number},
                  {"status", "draft"},
                  {"total", 100.0 * index},
@@ -81,7 +78,7 @@ protected:
 
     [[nodiscard]] Json storedOnboarding() {
         for (const Json &row : backend.tables().rows("companies")) {
-            if (row["id"] == kCompany.toStdString()) return row.contains("onboarding") ? row["onboarding"] : Json();
+            if (row["id"] == cid) return row["onboarding"];
         }
         return Json();
     }

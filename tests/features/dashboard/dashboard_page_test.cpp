@@ -36,7 +36,7 @@ protected:
         DashboardPage::Config config{
             .repo = Repo(kCompany),
             .companyName = QStringLiteral("Dritare Sh.p.k."),
-            .onOpenQuote = [this](QString id) { calls.opened << id; },
+            .onOpenQuote = [this](QString id) { calls.opened << withNames(id); },
             .onNewQuote = [this]() -> QCoro::Task<> {
                 ++calls.newQuotes;
                 co_return;
@@ -70,17 +70,18 @@ protected:
 
     void measurements(int count) {
         for (int i = 0; i < count; ++i) {
-            backend.tables().insert("visits", {{"id", "v-" + std::to_string(i)},
-                                               {"company_id", kCompany.toStdString()},
+            backend.tables().insert("visits", {{"id", idFor("v-" + std::to_string(i))},
+                                               {"company_id", cid},
                                                {"kind", "measurement"},
                                                {"sent_at", "2026-12-10T09:00:00Z"},
                                                {"quote_id", nullptr}});
         }
         // Not waiting: not sent yet, or already quoted.
-        backend.tables().insert("visits", {{"id", "v-draft"}, {"company_id", kCompany.toStdString()},
+        backend.tables().insert("visits", {{"id", idFor("v-draft")}, {"company_id", cid},
                                            {"kind", "measurement"}, {"sent_at", nullptr}, {"quote_id", nullptr}});
-        backend.tables().insert("visits", {{"id", "v-done"}, {"company_id", kCompany.toStdString()},
-                                           {"kind", "measurement"}, {"sent_at", "2026-12-09T09:00:00Z"}, {"quote_id", "q-1"}});
+        backend.tables().insert("quotes", {{"id", idFor("q-measured")}, {"company_id", cid}});
+        backend.tables().insert("visits", {{"id", idFor("v-done")}, {"company_id", cid},
+                                           {"kind", "measurement"}, {"sent_at", "2026-12-09T09:00:00Z"}, {"quote_id", idFor("q-measured")}});
     }
 
     [[nodiscard]] bool visitsAnswered() const {
@@ -192,7 +193,7 @@ TEST_F(DashboardPageTest, MoneyFiguresAreWholeEurosAndTableTotalsHaveCents) {
     quote(3, {{"status", "accepted"}, {"total", 1234.5}});
     quote(4, {{"status", "converted"}, {"total", 765.5}});
     quote(5, {{"status", "rejected"}, {"total", 99999}});
-    backend.tables().insert("customers", {{"id", "k-1"}, {"company_id", kCompany.toStdString()}, {"name", "Ana"}});
+    backend.tables().insert("customers", {{"id", idFor("k-1")}, {"company_id", cid}, {"name", "Ana"}});
     show(page());
     ASSERT_NE(loaded(), nullptr);
     const auto shown = tiles();
@@ -232,7 +233,7 @@ TEST_P(DashboardOrders, OrdersInProgressCountReadyOnesAndAreMarkedAboveZero) {
     company({});
     int n = 0;
     for (const char *status : c.statuses) {
-        backend.tables().insert("orders", {{"id", "o-" + std::to_string(++n)}, {"company_id", kCompany.toStdString()},
+        backend.tables().insert("orders", {{"id", idFor("o-" + std::to_string(++n))}, {"company_id", cid},
                                            {"status", status}});
     }
     show(page());
@@ -273,8 +274,8 @@ TEST_F(DashboardPageTest, TwentyQuotesShowTheEightNewestAndATapOpensThatQuote) {
 
 TEST_F(DashboardPageTest, AQuoteWithoutCustomerSaysSoAndItsStatusIsAChip) {
     company({});
-    backend.tables().insert("customers", {{"id", "k-1"}, {"company_id", kCompany.toStdString()}, {"name", "Arben Krasniqi"}});
-    quote(1, {{"customer_id", "k-1"}, {"status", "accepted"}});
+    backend.tables().insert("customers", {{"id", idFor("k-1")}, {"company_id", cid}, {"name", "Arben Krasniqi"}});
+    quote(1, {{"customer_id", idFor("k-1")}, {"status", "accepted"}});
     quote(2, {{"status", "sent"}});
     show(page());
     ASSERT_NE(loaded(), nullptr);
@@ -402,18 +403,18 @@ TEST_P(DashboardGrab, Saves) {
     PaletteScope palette(c.dark ? VColors::darkPalette() : VColors::lightPalette());
     newCompany();
     if (!c.empty) {
-        backend.tables().insert("customers", {{"id", "k-1"}, {"company_id", kCompany.toStdString()}, {"name", "Arben Krasniqi"}});
-        backend.tables().insert("customers", {{"id", "k-2"}, {"company_id", kCompany.toStdString()},
+        backend.tables().insert("customers", {{"id", idFor("k-1")}, {"company_id", cid}, {"name", "Arben Krasniqi"}});
+        backend.tables().insert("customers", {{"id", idFor("k-2")}, {"company_id", cid},
                                               {"name", "Ndërtimi Kosova Sh.p.k. – Objekti i ri në Prishtinë, hyrja B"}});
         const char *statuses[] = {"draft", "sent", "viewed", "accepted", "rejected", "expired", "converted", "archived", "sent"};
         for (int i = 1; i <= 9; ++i) {
             Json more{{"status", statuses[i - 1]}, {"total", 1850.75 * i}};
-            if (i % 3 == 1) more["customer_id"] = "k-1";
-            if (i % 3 == 2) more["customer_id"] = "k-2";
+            if (i % 3 == 1) more["customer_id"] = idFor("k-1");
+            if (i % 3 == 2) more["customer_id"] = idFor("k-2");
             quote(i, more);
         }
-        backend.tables().insert("orders", {{"id", "o-1"}, {"company_id", kCompany.toStdString()}, {"status", "ready"}});
-        backend.tables().insert("orders", {{"id", "o-2"}, {"company_id", kCompany.toStdString()}, {"status", "cutting"}});
+        backend.tables().insert("orders", {{"id", idFor("o-1")}, {"company_id", cid}, {"status", "ready"}});
+        backend.tables().insert("orders", {{"id", idFor("o-2")}, {"company_id", cid}, {"status", "cutting"}});
         measurements(3);
     }
     show(page(), c.width, c.width > 700 ? 1750 : 2500);

@@ -288,7 +288,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(OnboardingCardTest, AMissingCompanyRowHidesTheCard) {
-    members(1);
+    backend.tables().clear("companies");
     OnboardingCard *view = loaded();
     EXPECT_FALSE(view->showing());
     EXPECT_EQ(companyWrites(), 0);
@@ -323,7 +323,7 @@ TEST_F(OnboardingCardTest, EveryReadIsScopedByTheCompany) {
     backend.clearRequests();
     loaded();
     int reads = 0;
-    for (const QByteArray &line : backend.requestLines()) {
+    for (const QByteArray &line : withNames(backend.requestLines())) {
         if (!line.startsWith("GET /rest/v1/")) continue;
         ++reads;
         EXPECT_TRUE(line.contains("company_id=eq.c-1") || line.contains("id=eq.c-1")) << line.toStdString();

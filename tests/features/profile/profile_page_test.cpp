@@ -104,7 +104,7 @@ protected:
         SignInTest::SetUp();
         PinLock::instance().reset();
         backend.onRpc("is_platform_admin", [](const Json &, const HttpRequest &) { return Json(false); });
-        backend.tables().insert("companies", {{"id", "c-alfa"}, {"name", "Alfa PVC"}, {"status", "active"}});
+        backend.tables().insert("companies", {{"id", idFor("c-alfa")}, {"name", "Alfa PVC"}, {"status", "active"}});
     }
 
     void TearDown() override {
@@ -119,10 +119,10 @@ protected:
     ProfilePage *open() { return open(Setup{}); }
     ProfilePage *open(const Setup &setup) {
         anaId = auth.addUser(kAna, kPassword, setup.metadata);
-        backend.tables().insert("profiles", {{"id", anaId.toStdString()}, {"full_name", "old"}});
+        backend.tables().update("profiles", "id", anaId.toStdString(), {{"full_name", "old"}});
         if (setup.role != nullptr) {
             backend.tables().insert("memberships", {{"user_id", anaId.toStdString()},
-                                                    {"company_id", "c-alfa"},
+                                                    {"company_id", idFor("c-alfa")},
                                                     {"role", setup.role},
                                                     {"is_active", true}});
         }

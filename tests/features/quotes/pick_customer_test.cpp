@@ -178,7 +178,7 @@ TEST_F(PickCustomerTest, CreatingACustomerAnswersItAtOnce) {
     const std::vector<Json> stored = backend.tables().rows(QStringLiteral("customers"));
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0]["id"], pick.customer()->id);
-    EXPECT_EQ(stored[0]["company_id"], "c-1");
+    EXPECT_EQ(stored[0]["company_id"], cid);
     EXPECT_EQ(screen->layers(), 0);
 }
 

@@ -29,7 +29,7 @@ using namespace std::chrono_literals;
 Json editorItemRow(const char *id, int sort, double unitPrice, int qty) {
     Json design = Design::single(1000, 1200).toJson();
     design["meta"] = ItemMeta{}.toJson();
-    return Json{{"id", id},           {"quote_id", "q-1"},    {"company_id", "c-1"},       {"kind", "window"},
+    return Json{{"id", idFor(id)},    {"quote_id", idFor("q-1")}, {"company_id", idFor("c-1")}, {"kind", "window"},
                 {"name", ""},         {"qty", qty},           {"design", design},          {"unit_price", unitPrice},
                 {"manual_price", false}, {"extras", Json::array()}, {"position", "P" + std::to_string(sort + 1)},
                 {"sort", sort}};
@@ -40,15 +40,13 @@ protected:
     void SetUp() override {
         CompanyBackendTest::SetUp();
         const Json customer = addCustomer("Arben Krasniqi", {{"city", "Prizren"}});
-        backend.tables().insert(QStringLiteral("companies"),
-                                Json{{"id", "c-1"},
-                                     {"name", "Dritare Sh.p.k."},
-                                     {"vat_rate", 20},
+        backend.tables().update(QStringLiteral("companies"), QStringLiteral("id"), cid,
+                                Json{{"vat_rate", 20},
                                      {"quote_texts",
                                       {{"en", {{"intro", " Dear customer, we offer you: "}, {"terms", "Valid 15 days."}}},
                                        {"sq", {{"intro", "Të nderuar,"}, {"terms", "Oferta vlen 15 ditë."}}}}}});
-        backend.tables().insert(QStringLiteral("quotes"), Json{{"id", "q-1"},
-                                                               {"company_id", "c-1"},
+        backend.tables().insert(QStringLiteral("quotes"), Json{{"id", idFor("q-1")},
+                                                               {"company_id", cid},
                                                                {"number", "Q-0007"},
                                                                {"status", "draft"},
                                                                {"customer_id", customer["id"]},
@@ -61,11 +59,11 @@ protected:
         backend.tables().insert(QStringLiteral("quote_items"),
                                 Json::array({editorItemRow("i-1", 0, 100, 2), editorItemRow("i-2", 1, 50.5, 1)}));
         backend.tables().insert(QStringLiteral("quote_item_costs"),
-                                Json::array({Json{{"item_id", "i-1"}, {"company_id", "c-1"}, {"unit_cost", 60}, {"bom", Json::array()}},
-                                             Json{{"item_id", "i-2"}, {"company_id", "c-1"}, {"unit_cost", 30}, {"bom", Json::array()}}}));
+                                Json::array({Json{{"item_id", idFor("i-1")}, {"company_id", cid}, {"unit_cost", 60}, {"bom", Json::array()}},
+                                             Json{{"item_id", idFor("i-2")}, {"company_id", cid}, {"unit_cost", 30}, {"bom", Json::array()}}}));
         backend.tables().insert(QStringLiteral("sketch_reads"),
-                                Json{{"company_id", "c-1"}, {"quote_id", "q-1"}, {"status", "open"}, {"result", Json::object()}, {"photo", "AA=="}});
-        awaitTask(repo.rpc(QStringLiteral("recalc_quote"), Json{{"p_quote", "q-1"}}));
+                                Json{{"company_id", cid}, {"quote_id", idFor("q-1")}, {"status", "open"}, {"result", Json::object()}, {"photo", "AA=="}});
+        awaitTask(repo.rpc(QStringLiteral("recalc_quote"), Json{{"p_quote", idFor("q-1")}}));
         page = new QWidget;
         screen = std::make_unique<DialogScreen>(Lang::en, QSize(900, 640), page);
         QObject::connect(screen->navigator->messages(), &VToastHost::toastShown, [this](const QString &text) {
@@ -81,8 +79,8 @@ protected:
 
     QuoteEditorPageState *open(const QString &role = QStringLiteral("owner")) {
         backend.clearRequests();
-        state = new QuoteEditorPageState(repo, Company(QStringLiteral("c-1"), QStringLiteral("Dritare Sh.p.k."), role, false),
-                                         QStringLiteral("q-1"), page);
+        state = new QuoteEditorPageState(repo, Company(companyId, QStringLiteral("Dritare Sh.p.k."), role, false),
+                                         qidFor("q-1"), page);
         QObject::connect(state, &QuoteEditorPageState::changed, [this] { ++changes; });
         state->initState();
         return state;
@@ -111,7 +109,7 @@ protected:
     void patchQuote(const Json &values) {
         HttpRequest request;
         request.method = "PATCH";
-        request.target = "/rest/v1/quotes?id=eq.q-1";
+        request.target = QByteArray("/rest/v1/quotes?id=eq.") + qidFor("q-1").toUtf8();
         request.body = QByteArray::fromStdString(values.dump());
         (void)backend.tables().handle(request);
     }
@@ -119,7 +117,7 @@ protected:
     void keepTexts() { patchQuote({{"intro_text", "Hello"}, {"notes", "Net 30."}}); }
     [[nodiscard]] Json storedQuote() {
         for (const Json &row : backend.tables().rows(QStringLiteral("quotes"))) {
-            if (row["id"] == "q-1") return row;
+            if (row["id"] == idFor("q-1")) return row;
         }
         return {};
     }
@@ -133,7 +131,7 @@ protected:
 };
 
 TEST_F(QuoteEditorStateTest, StartsLoadingWithTheDefaultsOfItsTable) {
-    state = new QuoteEditorPageState(repo, Company("c-1", "D", "owner", false), "q-1", page);
+    state = new QuoteEditorPageState(repo, Company(companyId, "D", "owner", false), qidFor("q-1"), page);
     EXPECT_TRUE(state->loading());
     EXPECT_FALSE(state->busy());
     EXPECT_FALSE(state->quote().has_value());
@@ -165,14 +163,16 @@ TEST_F(QuoteEditorStateTest, QuoteAndPositionsAreAskedForTogetherThenReadingsAnd
     ASSERT_TRUE(state->quote()->customer.has_value());
     EXPECT_EQ(state->quote()->customer->name, "Arben Krasniqi");
     ASSERT_EQ(state->positions().size(), 2u);
-    EXPECT_EQ(state->positions()[1].id, "i-2");
+    EXPECT_EQ(state->positions()[1].id, idFor("i-2"));
     EXPECT_FALSE(state->loading());
     EXPECT_EQ(state->sketchReadings().size(), 1u);
     ASSERT_EQ(state->costs().size(), 2u);
-    EXPECT_EQ(state->costs().at("i-1")["unit_cost"], 60);
+    EXPECT_EQ(state->costs().at(qidFor("i-1"))["unit_cost"], 60);
     EXPECT_EQ(requestsTo("GET /rest/v1/quote_item_costs"), 1);
     for (const QByteArray &line : backend.requestLines()) {
-        if (line.startsWith("GET /rest/v1/quote_item_costs")) EXPECT_TRUE(line.contains("item_id=in.")) << line.toStdString();
+        if (line.startsWith("GET /rest/v1/quote_item_costs")) {
+            EXPECT_TRUE(line.contains("item_id=in.")) << line.toStdString();
+        }
     }
     EXPECT_EQ(state->defaultVatRate(), 20);
     EXPECT_EQ(requestsTo("GET /rest/v1/companies"), 1);
@@ -251,9 +251,9 @@ TEST_F(QuoteEditorStateTest, OverlappingActionsKeepTheEditorBusyUntilTheLastEnds
     // The first action's write answers late.
     backend.fault("PATCH", "/rest/v1/quotes", Fault::delay(1500, 1));
     const Repo r = repo;
-    QCoro::Task<> slow = state->_run([r] { return r.updateQuote("q-1", {{"notes", "slow"}}); }, QStringLiteral("slow done"));
+    QCoro::Task<> slow = state->_run([r] { return r.updateQuote(qidFor("q-1"), {{"notes", "slow"}}); }, QStringLiteral("slow done"));
     EXPECT_TRUE(state->busy());
-    QCoro::Task<> fast = state->_run([r] { return r.updateQuote("q-1", {{"title", "fast"}}); }, QStringLiteral("fast done"));
+    QCoro::Task<> fast = state->_run([r] { return r.updateQuote(qidFor("q-1"), {{"title", "fast"}}); }, QStringLiteral("fast done"));
     awaitTask(std::move(fast));
     EXPECT_TRUE(toasts.contains(QStringLiteral("fast done")));
     EXPECT_TRUE(state->busy()) << "busy cleared while an action was still saving";
@@ -270,7 +270,7 @@ TEST_F(QuoteEditorStateTest, ARunReloadsAndShowsItsTextAFailedOneItsErrorWithout
     settle();
     const Repo r = repo;
     backend.clearRequests();
-    awaitTask(state->_run([r] { return r.updateQuote("q-1", {{"title", "Banesa"}}); }, QStringLiteral("Saved")));
+    awaitTask(state->_run([r] { return r.updateQuote(qidFor("q-1"), {{"title", "Banesa"}}); }, QStringLiteral("Saved")));
     EXPECT_EQ(state->quote()->title, std::optional<std::string>("Banesa"));
     EXPECT_EQ(requestsTo("GET /rest/v1/quotes"), 1);
     EXPECT_EQ(toasts, QStringList{QStringLiteral("Saved")});
@@ -291,7 +291,7 @@ TEST_F(QuoteEditorStateTest, ARunReloadsAndShowsItsTextAFailedOneItsErrorWithout
         backend.clearRequests();
         driver.advance(VToastHost::kShowMs + 100);
         toasts.clear();
-        awaitTask(state->_run([r] { return r.setQuoteTotal("q-1", 500); }, QStringLiteral("Total changed")));
+        awaitTask(state->_run([r] { return r.setQuoteTotal(qidFor("q-1"), 500); }, QStringLiteral("Total changed")));
         EXPECT_EQ(toasts, QStringList{QString::fromUtf8(f.toast)});
         EXPECT_EQ(requestsTo("GET /rest/v1/quotes"), 0) << "a failed action is not followed by a reload";
         EXPECT_FALSE(state->busy());
@@ -334,7 +334,7 @@ TEST_P(QuoteEditorStateFill, FillsOnlyTheEmptyTextsOfADraft) {
     patchQuote(c.quote);
     HttpRequest request;
     request.method = "PATCH";
-    request.target = "/rest/v1/companies?id=eq.c-1";
+    request.target = QByteArray("/rest/v1/companies?id=eq.") + qidFor("c-1").toUtf8();
     request.body = QByteArray::fromStdString(c.company.dump());
     (void)backend.tables().handle(request);
     open();
@@ -386,7 +386,7 @@ TEST_F(QuoteEditorStateTest, ACompanyWithoutARateKeepsEighteenAndAFailedProfileI
     for (const Json &rate : {Json(0), Json(nullptr)}) {
         HttpRequest request;
         request.method = "PATCH";
-        request.target = "/rest/v1/companies?id=eq.c-1";
+        request.target = QByteArray("/rest/v1/companies?id=eq.") + qidFor("c-1").toUtf8();
         request.body = QByteArray::fromStdString(Json{{"vat_rate", rate}}.dump());
         (void)backend.tables().handle(request);
         open();
@@ -465,7 +465,7 @@ TEST_F(QuoteEditorTotalTest, ATotalTypedAndSavedWithoutLeavingTheFieldIsSpread) 
     save();
     finish();
     ASSERT_EQ(totalsSet().size(), 1u);
-    EXPECT_EQ(totalsSet()[0], Json({{"p_quote", "q-1"}, {"p_total", 354.0}}));
+    EXPECT_EQ(totalsSet()[0], Json({{"p_quote", idFor("q-1")}, {"p_total", 354.0}}));
     EXPECT_EQ(toasts, QStringList{QStringLiteral("Total changed and spread over every position.")});
     EXPECT_NEAR(state->quote()->total, 354, 0.02);
     EXPECT_EQ(screen->layers(), 0);

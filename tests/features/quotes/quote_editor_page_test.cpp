@@ -44,7 +44,7 @@ constexpr QSize kEditorNarrow{700, 900};
 Json editorPageItem(const char *id, int sort, double unitPrice, int qty, bool manual = false) {
     Json design = Design::columns({Opening::tiltTurnLeft, Opening::tiltTurnRight}, 1300, 1400).toJson();
     design["meta"] = ItemMeta{.system = "", .glass = "", .colorIn = "", .colorOut = "", .kind = "window"}.toJson();
-    return Json{{"id", id},       {"quote_id", "q-1"},     {"company_id", "c-1"},  {"kind", "window"},
+    return Json{{"id", idFor(id)}, {"quote_id", idFor("q-1")}, {"company_id", idFor("c-1")}, {"kind", "window"},
                 {"name", ""},     {"qty", qty},            {"design", design},     {"unit_price", unitPrice},
                 {"manual_price", manual}, {"extras", Json::array()}, {"position", "P" + std::to_string(sort + 1)},
                 {"sort", sort}};
@@ -102,10 +102,8 @@ protected:
         _catalogBefore = Catalog::current();
         Catalog::setCurrent(std::make_shared<const Catalog>(Catalog::demo()));
         customer = addCustomer("Arben Krasniqi", {{"city", "Prizren"}});
-        backend.tables().insert(QStringLiteral("companies"),
-                                Json{{"id", "c-1"},
-                                     {"name", "Dritare Sh.p.k."},
-                                     {"vat_rate", 18},
+        backend.tables().update(QStringLiteral("companies"), QStringLiteral("id"), cid,
+                                Json{{"vat_rate", 18},
                                      {"quote_texts",
                                       {{"sq", {{"intro", "Të nderuar,"}, {"terms", "Oferta vlen 15 ditë."}}},
                                        {"de", {{"intro", "Sehr geehrte Damen und Herren,"}, {"terms", "Gültig 15 Tage."}}}}}});
@@ -117,7 +115,7 @@ protected:
     }
 
     void addEditorQuote(const std::string &status, Json more = Json::object()) {
-        Json row{{"id", "q-1"},          {"company_id", "c-1"},     {"number", "Q-0042"},
+        Json row{{"id", idFor("q-1")},   {"company_id", cid},       {"number", "Q-0042"},
                  {"status", status},     {"customer_id", customer["id"]}, {"language", "sq"},
                  {"vat_rate", 18},       {"discount_pct", 0},       {"services", Json::array()},
                  {"template", "plan"},   {"public_token", "t-42"},  {"intro_text", "Hello"},
@@ -129,15 +127,15 @@ protected:
         backend.tables().insert(QStringLiteral("quote_items"),
                                 Json::array({editorPageItem("i-1", 0, 420, 2), editorPageItem("i-2", 1, 310.5, 1, true)}));
         backend.tables().insert(QStringLiteral("quote_item_costs"),
-                                Json::array({Json{{"item_id", "i-1"}, {"company_id", "c-1"}, {"unit_cost", 250}, {"bom", Json::array()}},
-                                             Json{{"item_id", "i-2"}, {"company_id", "c-1"}, {"unit_cost", 200}, {"bom", Json::array()}}}));
-        awaitTask(repo.rpc(QStringLiteral("recalc_quote"), Json{{"p_quote", "q-1"}}));
+                                Json::array({Json{{"item_id", idFor("i-1")}, {"company_id", cid}, {"unit_cost", 250}, {"bom", Json::array()}},
+                                             Json{{"item_id", idFor("i-2")}, {"company_id", cid}, {"unit_cost", 200}, {"bom", Json::array()}}}));
+        awaitTask(repo.rpc(QStringLiteral("recalc_quote"), Json{{"p_quote", idFor("q-1")}}));
     }
 
     void open(QSize size = kEditorWide, const QString &role = QStringLiteral("owner"), bool quiet = true) {
         page = new QuoteEditorPage({.repo = repo,
-                                    .company = Company(QStringLiteral("c-1"), QStringLiteral("Dritare Sh.p.k."), role, false),
-                                    .quoteId = QStringLiteral("q-1"),
+                                    .company = Company(companyId, QStringLiteral("Dritare Sh.p.k."), role, false),
+                                    .quoteId = qidFor("q-1"),
                                     .onBack = [this] { ++backs; },
                                     .openConfigurator = [fake = configurator](QWidget *, ConfiguratorRequest request) {
                                         return editorConfiguratorAnswer(fake, std::move(request));
@@ -186,9 +184,11 @@ protected:
         std::erase_if(out, [](ItemRow *row) { return !row->isVisible(); });
         return out;
     }
+    // The stored row whose key is that id, given as the test's name of it or as the id itself.
     [[nodiscard]] Json stored(const QString &table, const std::string &id, const char *key = "id") {
         for (const Json &row : backend.tables().rows(table)) {
-            if (row.value(key, Json()) == id) return row;
+            const Json value = row.value(key, Json());
+            if (value.is_string() && (value == id || withNames(value.get<std::string>()) == id)) return row;
         }
         return {};
     }
@@ -454,7 +454,7 @@ TEST_F(QuoteEditorPageTest, RenameDuplicateAndDelete) {
     pickFromMenu(rows()[0], QStringLiteral("del"));
     waitQuiet();
     ASSERT_EQ(rows().size(), 2u);
-    EXPECT_EQ(rows()[0]->item().id, "i-2");
+    EXPECT_EQ(rows()[0]->item().id, idFor("i-2"));
     EXPECT_EQ(rows()[0]->item().position, "P1");
     EXPECT_EQ(rows()[1]->item().position, "P2");
 }
@@ -636,7 +636,7 @@ TEST_F(QuoteEditorPageTest, AFailedLoadKeepsTheBackArrowAndOffersARetry) {
 TEST_F(QuoteEditorPageTest, TheAnswerBannersAndASketchReadingWaitingForReview) {
     addEditorQuote("rejected", {{"rejected_reason", "Too expensive"}});
     backend.tables().insert(QStringLiteral("sketch_reads"),
-                            Json{{"id", "r-1"}, {"company_id", "c-1"}, {"quote_id", "q-1"}, {"status", "open"},
+                            Json{{"id", idFor("r-1")}, {"company_id", cid}, {"quote_id", idFor("q-1")}, {"status", "open"},
                                  {"result", {{"positions", Json::array({Json::object(), Json::object()})}}}, {"photo", "AA=="}});
     open();
     EXPECT_EQ(requireByName<VLabel>(page, QStringLiteral("answerText"))->text(),

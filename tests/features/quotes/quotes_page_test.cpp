@@ -70,13 +70,13 @@ protected:
     // Three quotes, the newest last stored: a draft with a titled customer quote between.
     void addThree() {
         const Json arben = addCustomer("Arben Krasniqi");
-        backend.tables().insert(QStringLiteral("quotes"), {{"company_id", "c-1"}, {"number", "Q-0001"}, {"status", "sent"},
+        backend.tables().insert(QStringLiteral("quotes"), {{"company_id", cid}, {"number", "Q-0001"}, {"status", "sent"},
                                                            {"customer_id", arben["id"]}, {"total", 1250.5},
                                                            {"created_at", "2026-03-02T09:00:00+00:00"}});
-        backend.tables().insert(QStringLiteral("quotes"), {{"company_id", "c-1"}, {"number", "Q-0002"}, {"status", "draft"},
+        backend.tables().insert(QStringLiteral("quotes"), {{"company_id", cid}, {"number", "Q-0002"}, {"status", "draft"},
                                                            {"title", "Shtëpia në Pejë"}, {"total", 0},
                                                            {"created_at", "2026-03-05T09:00:00+00:00"}});
-        backend.tables().insert(QStringLiteral("quotes"), {{"company_id", "c-1"}, {"number", "Q-0003"}, {"status", "accepted"},
+        backend.tables().insert(QStringLiteral("quotes"), {{"company_id", cid}, {"number", "Q-0003"}, {"status", "accepted"},
                                                            {"customer_id", arben["id"]}, {"total", 98765.4},
                                                            {"created_at", "2026-03-09T09:00:00+00:00"}});
     }
@@ -201,7 +201,7 @@ TEST_F(QuotesPageTest, OfflineANewQuoteIsALocalDraftThatTheEditorOpens) {
     ASSERT_EQ(Offline::instance().outbox().size(), 1u);
     // The editor of the new quote, still offline.
     auto *editor = new QuoteEditorPage({.repo = repo,
-                                        .company = Company(QStringLiteral("c-1"), QStringLiteral("D"), QStringLiteral("owner"), false),
+                                        .company = Company(companyId, QStringLiteral("D"), QStringLiteral("owner"), false),
                                         .quoteId = opened[0]});
     screen->navigator->setPage(editor);
     page = nullptr;

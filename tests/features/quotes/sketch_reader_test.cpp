@@ -19,7 +19,7 @@ namespace {
 
 const S kReaderEn(Lang::en);
 const S kReaderSq(Lang::sq);
-const QString kReaderQuote = QStringLiteral("q-1");
+const QString kReaderQuote = qidFor("q-1");
 
 QByteArray readerPhoto(int width, int height) {
     QImage image(width, height, QImage::Format_RGB32);
@@ -69,6 +69,7 @@ class SketchReading : public CompanyBackendTest {
 protected:
     void SetUp() override {
         CompanyBackendTest::SetUp();
+        backend.tables().insert(QStringLiteral("quotes"), Json{{"id", idFor("q-1")}, {"company_id", cid}, {"number", "Q-0001"}});
         _previous = Catalog::current();
         Catalog::setCurrent(readerCatalog());
         answer({{"ok", true}, {"result", readerResult()}});
@@ -120,14 +121,14 @@ TEST_F(SketchReading, SendsTheShrunkPhotoAndStoresTheAnswerOnTheQuote) {
     const Json body = calls[0].json();
     ASSERT_EQ(body.size(), 3u);
     EXPECT_EQ(body["media_type"], "image/jpeg");
-    EXPECT_EQ(body["company_id"], "c-1");
+    EXPECT_EQ(body["company_id"], cid);
     const QByteArray sent = QByteArray::fromBase64(QByteArray::fromStdString(body["image"].get<std::string>()));
     EXPECT_EQ(QImage::fromData(sent, "JPEG").size(), QSize(1600, 1200));
 
     const std::vector<Json> rows = stored();
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0]["company_id"], "c-1");
-    EXPECT_EQ(rows[0]["quote_id"], "q-1");
+    EXPECT_EQ(rows[0]["company_id"], cid);
+    EXPECT_EQ(rows[0]["quote_id"], idFor("q-1"));
     EXPECT_EQ(rows[0]["status"], "open");
     EXPECT_EQ(rows[0]["result"], readerResult());
     EXPECT_EQ(rows[0]["photo"], body["image"]);  // the very bytes that were sent
@@ -319,17 +320,17 @@ TEST_F(SketchReading, CoupledUnitsOfTheAnswerBecomeTwoDrafts) {
 }
 
 TEST_F(SketchReading, AStoredReadingShowsWithoutCallingTheServer) {
-    auto sketch = reader(readerPhoto(800, 600), std::nullopt, QStringLiteral("r-7"), readerResult());
+    auto sketch = reader(readerPhoto(800, 600), std::nullopt, qidFor("r-7"), readerResult());
     sketch->start();
     EXPECT_TRUE(functionCalls().empty());
     ASSERT_TRUE(sketch->drafts().has_value());
     EXPECT_EQ(sketch->drafts()->size(), 1u);
-    EXPECT_EQ(sketch->readId(), QStringLiteral("r-7"));
+    EXPECT_EQ(sketch->readId(), qidFor("r-7"));
     EXPECT_EQ(sketch->system().id, "s-76");
 }
 
 TEST_F(SketchReading, AStoredReadingOfAnotherFormatShowsTheGeneralMessage) {
-    auto sketch = reader(readerPhoto(800, 600), std::nullopt, QStringLiteral("r-8"), Json{{"positions", "none"}});
+    auto sketch = reader(readerPhoto(800, 600), std::nullopt, qidFor("r-8"), Json{{"positions", "none"}});
     sketch->start();
     EXPECT_EQ(sketch->error(), SketchFailure::unreadable);
     EXPECT_TRUE(functionCalls().empty());
@@ -376,7 +377,7 @@ TEST_F(SketchReading, AReadingThatEndsAfterTheScreenClosedIsStillStored) {
     awaitTask(std::move(reading));
     ASSERT_EQ(stored().size(), 1u);
     EXPECT_EQ(stored()[0]["result"], readerResult());
-    EXPECT_EQ(stored()[0]["quote_id"], "q-1");
+    EXPECT_EQ(stored()[0]["quote_id"], idFor("q-1"));
 }
 
 TEST_F(SketchReading, AScreenClosedWhileStoringIsNotTouched) {
@@ -429,7 +430,7 @@ private:
 
 TEST_P(SketchMatching, PicksTheCatalogueEntriesTheSketchNames) {
     const ReaderMatchCase &c = GetParam();
-    SketchReader sketch({.photo = {}, .pdf = std::nullopt, .repo = Repo(QStringLiteral("c-1")), .quoteId = kReaderQuote});
+    SketchReader sketch({.photo = {}, .pdf = std::nullopt, .repo = Repo(qidFor("c-1")), .quoteId = kReaderQuote});
     // The defaults: the first system, the first low-e glass, the first colour on both sides.
     EXPECT_EQ(sketch.system().id, "s-70");
     EXPECT_EQ(sketch.glass().id, "g-lowe");
@@ -471,7 +472,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SketchMatchingAgain, KeepsEarlierChoicesWhenTheTextsNameNothing) {
     const std::shared_ptr<const Catalog> previous = Catalog::current();
     Catalog::setCurrent(readerCatalog());
-    SketchReader sketch({.photo = {}, .pdf = std::nullopt, .repo = Repo(QStringLiteral("c-1")), .quoteId = kReaderQuote});
+    SketchReader sketch({.photo = {}, .pdf = std::nullopt, .repo = Repo(qidFor("c-1")), .quoteId = kReaderQuote});
     Catalog::setCurrent(previous);
     sketch.match({{"system", "Alu 76"}, {"glass", "36 mm"}, {"color_in", "antracit"}});
     sketch.match({{"system", "PVC"}, {"glass", "4-16-4"}, {"color_in", "Mahagoni"}});

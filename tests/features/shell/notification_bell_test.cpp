@@ -21,7 +21,6 @@
 namespace tesmaro::test {
 namespace {
 
-const QString kBellUser = QStringLiteral("5d1e0a2b-0000-4000-8000-0000000000a1");
 
 struct BadgeCase {
     int unread;
@@ -89,6 +88,9 @@ class BellScreenTest : public SignInTest {
 protected:
     void SetUp() override {
         SignInTest::SetUp();
+        // The feed's user is signed in: the tables and the realtime channel run as her.
+        bellUser = signInAs(QStringLiteral("dita@example.com"));
+        RealtimeClient::instance().setAuth(accessToken);
         backend.onRpc("mark_notifications_read", [this](const Json &, const HttpRequest &) {
             ++markCalls;
             return Json();
@@ -105,8 +107,8 @@ protected:
                bool read = false) {
         const QDateTime created = QDateTime::currentDateTimeUtc().addSecs(-ageSeconds);
         backend.tables().insert("notifications",
-                                {{"id", id.toStdString()},
-                                 {"user_id", kBellUser.toStdString()},
+                                {{"id", idFor(id.toStdString())},
+                                 {"user_id", bellUser.toStdString()},
                                  {"kind", kind.toStdString()},
                                  {"title", title.toStdString()},
                                  {"body", body.toStdString()},
@@ -127,7 +129,7 @@ protected:
     }
 
     void open(Lang lang = Lang::en, int width = 1000, int height = 700) {
-        runTask(Push::instance().start(kBellUser));
+        runTask(Push::instance().start(bellUser));
         navigator = std::make_unique<Navigator>();
         auto *page = new QWidget;
         auto *layout = new QVBoxLayout(page);
@@ -152,6 +154,7 @@ protected:
     // Clicks the window outside the list, which closes it.
     void clickOutside() { click(navigator->topLayer(), QPoint(navigator->width() - 8, navigator->height() - 8)); }
 
+    QString bellUser;
     int markCalls = 0;
     std::unique_ptr<Navigator> navigator;
     NotificationBell *bell = nullptr;
@@ -168,8 +171,8 @@ TEST_F(BellScreenTest, TheBadgeFollowsTheUnreadCountLive) {
                Push::instance().channel()->state() == RealtimeChannel::State::Joined;
     }));
 
-    realtime.insertNotification({{"id", "n-10"},
-                                 {"user_id", kBellUser.toStdString()},
+    realtime.insertNotification({{"id", idFor("n-10")},
+                                 {"user_id", bellUser.toStdString()},
                                  {"kind", "quote_accepted"},
                                  {"title", "T"},
                                  {"body", "B"},
@@ -193,7 +196,7 @@ TEST_F(BellScreenTest, PressingTheBellOpensTheListWhereTheLeftTopCornerSays) {
     // Newest first, each with its age.
     const auto rows = list()->findChildren<QWidget *>(QRegularExpression("^notification-row-"));
     QStringList names;
-    for (QWidget *row : rows) names << row->objectName().mid(17);
+    for (QWidget *row : rows) names << withNames(row->objectName().mid(17));
     EXPECT_EQ(names, (QStringList{"n-1", "n-2", "n-3", "n-4", "n-5"}));
     QStringList ages;
     for (QWidget *row : rows) ages << requireByName<VLabel>(row, QStringLiteral("notification-age"))->text();
@@ -243,14 +246,14 @@ TEST_F(BellScreenTest, ANotificationArrivingWhileTheListIsOpenShowsAtOnceAndIsRe
         return Push::instance().channel() != nullptr &&
                Push::instance().channel()->state() == RealtimeChannel::State::Joined;
     }));
-    realtime.insertNotification({{"id", "n-live"},
-                                 {"user_id", kBellUser.toStdString()},
+    realtime.insertNotification({{"id", idFor("n-live")},
+                                 {"user_id", bellUser.toStdString()},
                                  {"kind", "quote_accepted"},
                                  {"title", "Live"},
                                  {"body", "Arrived while open"},
                                  {"data", nullptr},
                                  {"read_at", nullptr}});
-    ASSERT_TRUE(waitUntil([&] { return findByName(list(), QStringLiteral("notification-row-n-live")) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return findByName(list(), QStringLiteral("notification-row-") + qidFor("n-live")) != nullptr; }));
     EXPECT_NE(findByName(list(), QStringLiteral("notification-mark-all")), nullptr);
     EXPECT_EQ(bell->shownBadge(), "1");
 
@@ -266,14 +269,14 @@ TEST_F(BellScreenTest, TappingARowClosesTheListThenOpensItThenMarksAllRead) {
     QStringList events;
     QObject::connect(&Push::instance(), &Push::opened, navigator.get(), [&](const AppNotification &n) {
         events << QStringLiteral("opened %1, layers %2, unread %3")
-                      .arg(n.id())
+                      .arg(withNames(n.id()))
                       .arg(navigator->layerCount() - (navigator->topLayer() && navigator->topLayer()->finished()))
                       .arg(Push::instance().unread());
     });
     QCoro::Task<> shown = NotificationBell::_open(bell);
     ASSERT_TRUE(waitUntil([&] { return list() != nullptr; }));
     processEvents();
-    click(requireByName(list(), QStringLiteral("notification-row-n-3")));
+    click(requireByName(list(), QStringLiteral("notification-row-") + qidFor("n-3")));
     ASSERT_TRUE(waitUntil([&] { return shown.isReady(); }));
     EXPECT_EQ(events, QStringList{"opened n-3, layers 0, unread 3"});
     EXPECT_EQ(markCalls, 1);

@@ -1,0 +1,181 @@
+// The local backend as the program runs it: what a user writes is on disk before it is
+// acknowledged and is there again after a restart, sign-ins survive it, secrets are never stored
+// in the clear, and server functions that need outside services say so.
+#include "data/backend/auth_client.h"
+#include "data/backend/backend_client.h"
+#include "data/backend/backend_error.h"
+#include "data/repo.h"
+#include "tests/support/await_task.h"
+#include "tests/support/fake_preferences.h"
+#include "tests/support/local_backend.h"
+#include "tests/support/test_auth.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace tesmaro::test {
+namespace {
+
+const QString kDea = QStringLiteral("dea@example.com");
+const QString kDeaPassword = QStringLiteral("dritare-2026");
+
+class LocalBackendTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder.isValid());
+        open();
+    }
+
+    void TearDown() override {
+        BackendClient::instance().clearSession();
+        local.reset();
+    }
+
+    // Starts the local backend on the data file, as the program does at each start.
+    void open() {
+        local.reset();
+        local = std::make_unique<LocalBackend>(LocalBackend::Options{
+            .dataFile = dataFile(), .port = 0, .print = [this](const QString &line) { printed << line; }, .verbose = false});
+        ASSERT_TRUE(local->start());
+        local->backend().connectClient();
+    }
+
+    [[nodiscard]] QString dataFile() const { return folder.filePath(QStringLiteral("data/backend.sqlite")); }
+
+    // Dea signs up with the code the backend printed and sets up her company; answers its id.
+    QString signUpWithACompany(AuthClient &client) {
+        awaitTask(client.signUp(kDea, kDeaPassword, {{"full_name", "Dea Krasniqi"}, {"locale", "sq"}}, "https://app.tesmaro.app"));
+        const QString line = printed.filter(QStringLiteral("Sign-up code for dea@example.com")).value(0);
+        EXPECT_FALSE(line.isEmpty()) << printed.join(u'\n').toStdString();
+        awaitTask(client.verifyOtp(kDea, line.section(QStringLiteral(": "), 1, 1).left(6), AuthClient::OtpType::Signup));
+        return QString::fromStdString(
+            awaitTask(BackendClient::instance().rpc("create_company", {{"p_name", "Dritare Dea"}, {"p_city", "Pejë"}, {"p_phone", "049"}}))
+                .get<std::string>());
+    }
+
+    QTemporaryDir folder;
+    QStringList printed;
+    FakePreferences prefs;
+    std::unique_ptr<LocalBackend> local;
+};
+
+TEST_F(LocalBackendTest, WhatAUserWroteIsThereAgainAfterARestartAndTheSignInHolds) {
+    AuthClient client;
+    const QString company = signUpWithACompany(client);
+    const Repo repo(company);
+    const Customer ana = awaitTask(repo.saveCustomer({{"name", "Ana"}, {"city", "Pejë"}}));
+    const Customer besa = awaitTask(repo.saveCustomer({{"name", "Besa"}}));
+    awaitTask(repo.saveCustomer({{"name", "Ana Vila"}}, QString::fromStdString(ana.id)));
+    awaitTask(repo.deleteCustomer(QString::fromStdString(besa.id)));
+    const std::vector<Json> customers = local->backend().tables().rows("customers");
+    const std::vector<Json> memberships = local->backend().tables().rows("memberships");
+    const QString token = client.currentSession()->accessToken;
+    const QString refresh = client.currentSession()->refreshToken;
+
+    open();
+
+    EXPECT_EQ(local->backend().tables().rows("customers"), customers);
+    EXPECT_EQ(local->backend().tables().rows("memberships"), memberships);
+    // The session of before the restart still reads the company's rows and still refreshes.
+    BackendClient::instance().setSession(client.currentUser()->id, token);
+    const std::vector<Customer> read = awaitTask(repo.customers());
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0].name, "Ana Vila");
+    EXPECT_EQ(read[0].city, std::optional<std::string>("Pejë"));
+    EXPECT_EQ(local->backend().auth().tokenState(token), TestAuth::TokenState::Valid);
+    awaitTask(client.refreshSession());
+    EXPECT_NE(client.currentSession()->refreshToken, refresh);
+    // And the password signs in again.
+    AuthClient again;
+    awaitTask(again.signInWithPassword(kDea, kDeaPassword));
+    EXPECT_EQ(again.currentUser()->id, client.currentUser()->id);
+}
+
+TEST_F(LocalBackendTest, ARefusedRequestStoresNothing) {
+    AuthClient client;
+    const Repo repo(signUpWithACompany(client));
+    const Customer ana = awaitTask(repo.saveCustomer({{"name", "Ana"}}));
+    // Two rows in one request, the second a duplicate of the first: neither is kept.
+    const std::string twin = Repo::newId().toStdString();
+    const std::string company = repo.companyId().toStdString();
+    const auto refused = awaitFailure<BackendError>(BackendClient::instance().from("customers").insert(
+        Json::array({{{"id", twin}, {"company_id", company}, {"name", "Besa"}},
+                     {{"id", twin}, {"company_id", company}, {"name", "Twin"}}})));
+    EXPECT_EQ(refused.code(), "23505");
+    open();
+    ASSERT_EQ(local->backend().tables().rows("customers").size(), 1u);
+    EXPECT_EQ(local->backend().tables().rows("customers")[0]["name"], "Ana");
+}
+
+TEST_F(LocalBackendTest, AChangeThatCannotBeStoredIsRefusedAndNotKept) {
+    AuthClient client;
+    const Repo repo(signUpWithACompany(client));
+    local->backend().tables().setPersistence([](const std::vector<RestTables::Change> &) {
+        throw std::runtime_error("the disk is full");
+    });
+    const auto error = awaitFailure<BackendError>(repo.saveCustomer({{"name", "Ana"}}));
+    EXPECT_EQ(error.status(), 503);
+    EXPECT_TRUE(local->backend().tables().rows("customers").empty());
+}
+
+TEST_F(LocalBackendTest, TheFileIsTheOwnersAndHoldsNoSecretInTheClear) {
+    AuthClient client;
+    signUpWithACompany(client);
+    const QString token = client.currentSession()->accessToken;
+    const QString refresh = client.currentSession()->refreshToken;
+    local.reset();  // closed: the write-ahead log is folded into the file
+    QFile file(dataFile());
+    EXPECT_EQ(file.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther),
+              QFileDevice::Permissions());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_TRUE(bytes.contains("dea@example.com"));
+    for (const QString &secret : {kDeaPassword, token, refresh}) {
+        EXPECT_FALSE(bytes.contains(secret.toUtf8())) << secret.toStdString();
+    }
+}
+
+TEST_F(LocalBackendTest, ADeletedAccountIsGoneForGoodAndTheOnlyOwnerOfATeamMustHandItOverFirst) {
+    AuthClient client;
+    const QString company = signUpWithACompany(client);
+    const QString dea = client.currentUser()->id;
+    const QString besa = local->backend().auth().addUser(QStringLiteral("besa@example.com"), kDeaPassword);
+    local->backend().tables().insert("memberships", {{"company_id", company.toStdString()},
+                                                     {"user_id", besa.toStdString()},
+                                                     {"role", "sales"},
+                                                     {"is_active", true}});
+    const auto refused = awaitFailure<BackendError>(BackendClient::instance().rpc("delete_my_account", Json::object()));
+    EXPECT_TRUE(QString::fromUtf8(refused.what()).contains(QStringLiteral("transfer_ownership_first"))) << refused.what();
+    EXPECT_TRUE(local->backend().auth().userIdOf(kDea).has_value());
+
+    local->backend().tables().update("memberships", "user_id", besa.toStdString(), {{"is_active", false}});
+    awaitTask(BackendClient::instance().rpc("delete_my_account", Json::object()));
+    open();
+    EXPECT_FALSE(local->backend().auth().userIdOf(kDea).has_value());
+    for (const char *table : {"profiles", "memberships"}) {
+        for (const Json &row : local->backend().tables().rows(table)) {
+            EXPECT_NE(row.value(table == std::string("profiles") ? "id" : "user_id", ""), dea.toStdString()) << table;
+        }
+    }
+    AuthClient again;
+    EXPECT_ANY_THROW(awaitTask(again.signInWithPassword(kDea, kDeaPassword)));
+}
+
+TEST_F(LocalBackendTest, ServerFunctionsThatNeedOutsideServicesSaySo) {
+    AuthClient client;
+    signUpWithACompany(client);
+    const auto error = awaitFailure<BackendError>(BackendClient::instance().invoke("social", {{"action", "status"}}));
+    EXPECT_EQ(error.status(), 501);
+    EXPECT_EQ(error.code(), "not_available_locally");
+    EXPECT_TRUE(error.message().contains(QStringLiteral("local backend"))) << error.what();
+    // The sketch reading answers in its own terms, which the quote editor shows as not switched on.
+    const Json reading = awaitTask(BackendClient::instance().invoke("read-sketch", {{"image", "AA=="}, {"media_type", "image/png"}}));
+    EXPECT_EQ(reading.value("ok", Json()), false);
+    EXPECT_EQ(reading.value("error", Json()), "not_configured");
+    EXPECT_TRUE(QString::fromStdString(reading.value("message", "")).contains(QStringLiteral("local backend")));
+}
+
+} // namespace
+} // namespace tesmaro::test

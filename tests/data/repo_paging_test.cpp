@@ -1,0 +1,87 @@
+// Reads that no limit bounds page through the service's row cap of 1000, so that a company with
+// more rows than that still gets all of them: the dashboard's figures, the count of new
+// measurements, the catalogue and a quote's positions.
+#include "data/catalog/catalog_repo.h"
+#include "data/repo.h"
+#include "tests/support/company_backend_test.h"
+
+#include <functional>
+
+namespace tesmaro::test {
+namespace {
+
+struct PagingCase {
+    const char *name;
+    const char *table;     // the table read page by page
+    int rows;              // rows stored in it
+    std::function<Json(int index, const std::string &company)> row;
+    std::function<int(CompanyBackendTest &, Repo &)> read;  // the rows the client ends up with
+};
+
+void PrintTo(const PagingCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class ClientPaging : public CompanyBackendTest, public ::testing::WithParamInterface<PagingCase> {
+protected:
+    void SetUp() override {
+        CompanyBackendTest::SetUp();
+        backend.tables().insert("systems", {{"company_id", cid}, {"name", "PVC 70"}, {"material", "pvc"}});
+        backend.tables().insert("quotes", {{"id", idFor("q-big")}, {"company_id", cid}});
+    }
+};
+
+TEST_P(ClientPaging, ReadsEveryRowBeyondTheCap) {
+    const PagingCase &c = GetParam();
+    Json rows = Json::array();
+    for (int i = 0; i < c.rows; ++i) rows.push_back(c.row(i, cid));
+    backend.tables().insert(QString::fromLatin1(c.table), rows);
+    backend.clearRequests();
+
+    EXPECT_EQ(c.read(*this, repo), c.rows + (std::string(c.table) == "quotes" ? 1 : 0));
+
+    // Two pages of at most 1000 rows, under an order that ends with the id.
+    QList<QByteArray> pages;
+    for (const QByteArray &line : backend.requestLines()) {
+        if (line.startsWith(QByteArray("GET /rest/v1/") + c.table + '?')) pages << line;
+    }
+    ASSERT_EQ(pages.size(), 2) << pages.join('\n').toStdString();
+    EXPECT_TRUE(pages[0].contains("id.asc&limit=1000")) << pages[0].toStdString();
+    EXPECT_FALSE(pages[0].contains("offset="));
+    EXPECT_TRUE(pages[1].endsWith("&limit=1000&offset=1000")) << pages[1].toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reads, ClientPaging,
+    ::testing::Values(
+        PagingCase{"dashboard_figures", "quotes", 1500,
+                   [](int, const std::string &company) { return Json{{"company_id", company}, {"status", "draft"}, {"total", 2}}; },
+                   [](CompanyBackendTest &, Repo &repo) { return awaitTask(repo.dashboard())["quotes_open"].get<int>(); }},
+        PagingCase{"new_measurements", "visits", 1001,
+                   [](int, const std::string &company) {
+                       return Json{{"company_id", company}, {"kind", "measurement"}, {"sent_at", "2026-12-01T08:00:00Z"}};
+                   },
+                   [](CompanyBackendTest &, Repo &repo) { return awaitTask(repo.newMeasurements()); }},
+        PagingCase{"catalogue_articles", "articles", 1234,
+                   [](int i, const std::string &company) {
+                       return Json{{"company_id", company}, {"code", "A" + std::to_string(10000 + i)}, {"name", "Artikull"}};
+                   },
+                   [](CompanyBackendTest &, Repo &repo) {
+                       return int(awaitTask(CatalogRepo(repo.companyId()).load(false, false)).articles().size());
+                   }},
+        PagingCase{"quote_positions", "quote_items", 1111,
+                   [](int i, const std::string &company) {
+                       return Json{{"company_id", company}, {"quote_id", idFor("q-big")}, {"position", "P" + std::to_string(i + 1)},
+                                   {"sort", i}, {"design", Design::single(1000, 1200).toJson()}};
+                   },
+                   [](CompanyBackendTest &, Repo &repo) {
+                       const std::vector<QuoteItem> items = awaitTask(repo.items(qidFor("q-big")));
+                       for (std::size_t i = 0; i < items.size(); ++i) {
+                           if (items[i].sort != int(i)) return -1;  // out of order
+                       }
+                       return int(items.size());
+                   }}),
+    [](const ::testing::TestParamInfo<PagingCase> &info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace tesmaro::test

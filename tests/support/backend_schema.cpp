@@ -1,0 +1,619 @@
+#include "tests/support/backend_schema.h"
+
+namespace tesmaro::test {
+namespace {
+
+using Type = ColumnType;
+using Delete = ForeignKey::OnDelete;
+
+const QStringList kEveryMember{QStringLiteral("*")};
+const QStringList kNobody{};
+const QStringList kManagers{QStringLiteral("owner"), QStringLiteral("admin")};
+// Costs, margins, purchase prices, suppliers, purchase orders and expenses.
+const QStringList kCostRoles{QStringLiteral("owner"), QStringLiteral("admin"), QStringLiteral("accountant")};
+// Who plans and records field visits and site measurements.
+const QStringList kVisitRoles{QStringLiteral("owner"), QStringLiteral("admin"), QStringLiteral("sales"),
+                              QStringLiteral("field")};
+// Who moves stock: by hand (owner, admin, production, sales), by a production order's
+// consumption (production) and by receiving a purchase order (the cost roles).
+const QStringList kStockRoles{QStringLiteral("owner"), QStringLiteral("admin"), QStringLiteral("production"),
+                              QStringLiteral("sales"), QStringLiteral("accountant")};
+// Who keeps offcuts.
+const QStringList kOffcutRoles{QStringLiteral("owner"), QStringLiteral("admin"), QStringLiteral("production"),
+                               QStringLiteral("sales")};
+// Anyone allowed to do it (for scopes that are not about a company role).
+const QStringList kAllowed{QStringLiteral("*")};
+
+class Table {
+public:
+    Table(const char *name, RowScope scope) {
+        _def.name = QString::fromLatin1(name);
+        _def.scope = scope;
+    }
+
+    // A uuid primary key made by the database.
+    Table &id() { return add({QStringLiteral("id"), Type::Uuid, true, nullptr, Generated::Uuid, {}}); }
+    // The owning company: required, and the rows go with their company.
+    Table &company() {
+        add({QStringLiteral("company_id"), Type::Uuid, true, nullptr, Generated::None, {}});
+        _def.foreignKeys.push_back({QStringLiteral("company_id"), QStringLiteral("companies"), Delete::Cascade});
+        return *this;
+    }
+    Table &optional(const char *name, Type type, Json fallback = nullptr) {
+        return add({QString::fromLatin1(name), type, false, std::move(fallback), Generated::None, {}});
+    }
+    Table &required(const char *name, Type type, Json fallback = nullptr) {
+        return add({QString::fromLatin1(name), type, true, std::move(fallback), Generated::None, {}});
+    }
+    Table &generated(const char *name, Type type, Generated how, const char *prefix = "") {
+        return add({QString::fromLatin1(name), type, true, nullptr, how, QString::fromLatin1(prefix)});
+    }
+    Table &reference(const char *name, const char *target, Delete onDelete, bool notNull = false) {
+        add({QString::fromLatin1(name), Type::Uuid, notNull, nullptr, Generated::None, {}});
+        _def.foreignKeys.push_back({QString::fromLatin1(name), QString::fromLatin1(target), onDelete});
+        return *this;
+    }
+    Table &createdAt() { return generated("created_at", Type::Timestamp, Generated::Now); }
+    Table &key(QStringList columns) {
+        _def.primaryKey = std::move(columns);
+        return *this;
+    }
+    Table &unique(QStringList columns) {
+        _def.unique.push_back(std::move(columns));
+        return *this;
+    }
+    Table &access(const QStringList &read, const QStringList &insert, const QStringList &update,
+                  const QStringList &remove) {
+        _def.read = {read};
+        _def.insert = {insert};
+        _def.update = {update};
+        _def.remove = {remove};
+        return *this;
+    }
+    // Read by every member, changed by none: the backend keeps these rows itself.
+    Table &readOnly() { return access(kEveryMember, kNobody, kNobody, kNobody); }
+    Table &open() { return access(kEveryMember, kEveryMember, kEveryMember, kEveryMember); }
+
+    operator TableDef() const { return _def; } // NOLINT(google-explicit-constructor)
+
+private:
+    Table &add(ColumnDef column) {
+        _def.columns.push_back(std::move(column));
+        return *this;
+    }
+
+    TableDef _def;
+};
+
+// Every table that the client reads or writes, with the columns that its Parts name and the keys
+// and relations that its reads, upserts and embeddings rely on.
+std::vector<TableDef> hostedTables() {
+    std::vector<TableDef> tables;
+
+    // --- the company and its people ---
+    tables.push_back(Table("companies", RowScope::CompanyRow)
+                         .id()
+                         .required("name", Type::Text)
+                         .optional("legal_name", Type::Text)
+                         .optional("business_no", Type::Text)
+                         .optional("vat_no", Type::Text)
+                         .optional("address", Type::Text)
+                         .optional("city", Type::Text)
+                         .optional("phone", Type::Text)
+                         .optional("email", Type::Text)
+                         .optional("vat_rate", Type::Number, 18)
+                         .optional("quote_terms", Type::Text)
+                         .optional("quote_valid_days", Type::Integer)
+                         .optional("brand_color", Type::Text)
+                         .optional("bank_accounts", Type::Json, Json::array())
+                         .optional("quote_texts", Type::Json, Json::object())
+                         .optional("onboarding", Type::Json)
+                         .optional("locale", Type::Text, "sq")
+                         .required("status", Type::Text, "active")
+                         .createdAt()
+                         .access(kEveryMember, kNobody, kManagers, kNobody));
+    tables.push_back(Table("profiles", RowScope::Profile)
+                         .key({QStringLiteral("id")})
+                         .required("id", Type::Uuid)
+                         .optional("full_name", Type::Text)
+                         .optional("email", Type::Text)
+                         .createdAt()
+                         .access(kAllowed, kNobody, kAllowed, kNobody));
+    tables.push_back(Table("memberships", RowScope::Membership)
+                         .id()
+                         .company()
+                         .reference("user_id", "profiles", Delete::Cascade, true)
+                         .required("role", Type::Text)
+                         .optional("is_active", Type::Boolean, true)
+                         .createdAt()
+                         .unique({QStringLiteral("company_id"), QStringLiteral("user_id")})
+                         .access(kEveryMember, kNobody, kManagers, kManagers));
+    tables.push_back(Table("invitations", RowScope::Company)
+                         .id()
+                         .company()
+                         .required("email", Type::Text)
+                         .required("role", Type::Text)
+                         .reference("invited_by", "profiles", Delete::SetNull)
+                         .optional("accepted_at", Type::Timestamp)
+                         .createdAt()
+                         .access(kManagers, kNobody, kNobody, kManagers));
+    tables.push_back(Table("company_assets", RowScope::Company)
+                         .id()
+                         .company()
+                         .required("kind", Type::Text)
+                         .optional("mime", Type::Text)
+                         .optional("data", Type::Text)
+                         .optional("updated_at", Type::Timestamp)
+                         .createdAt()
+                         .unique({QStringLiteral("company_id"), QStringLiteral("kind")})
+                         .access(kEveryMember, kManagers, kManagers, kManagers));
+
+    // --- sales ---
+    tables.push_back(Table("customers", RowScope::Company)
+                         .id()
+                         .company()
+                         .required("kind", Type::Text, "person")
+                         .required("name", Type::Text)
+                         .optional("phone", Type::Text)
+                         .optional("email", Type::Text)
+                         .optional("address", Type::Text)
+                         .optional("city", Type::Text)
+                         .optional("business_no", Type::Text)
+                         .optional("notes", Type::Text)
+                         .createdAt()
+                         .open());
+    tables.push_back(Table("quotes", RowScope::Company)
+                         .id()
+                         .company()
+                         .generated("number", Type::Text, Generated::Number, "Q")
+                         .required("status", Type::Text, "draft")
+                         .reference("customer_id", "customers", Delete::Restrict)
+                         .optional("title", Type::Text)
+                         .optional("intro_text", Type::Text)
+                         .optional("notes", Type::Text)
+                         .optional("services", Type::Json, Json::array())
+                         .optional("subtotal", Type::Number, 0)
+                         .optional("discount_pct", Type::Number, 0)
+                         .optional("discount", Type::Number, 0)
+                         .optional("vat_rate", Type::Number, 18)
+                         .optional("vat", Type::Number, 0)
+                         .optional("total", Type::Number, 0)
+                         .generated("public_token", Type::Text, Generated::Token)
+                         .optional("valid_until", Type::Date)
+                         .required("template", Type::Text, "plan")
+                         .required("language", Type::Text, "sq")
+                         .optional("signature_data", Type::Text)
+                         .optional("accepted_name", Type::Text)
+                         .optional("accepted_at", Type::Timestamp)
+                         .optional("rejected_reason", Type::Text)
+                         .optional("sent_at", Type::Timestamp)
+                         .optional("viewed_at", Type::Timestamp)
+                         .createdAt()
+                         .optional("updated_at", Type::Timestamp)
+                         .unique({QStringLiteral("public_token")})
+                         .open());
+    tables.push_back(Table("quote_items", RowScope::Company)
+                         .id()
+                         .reference("quote_id", "quotes", Delete::Cascade, true)
+                         .company()
+                         .required("kind", Type::Text, "window")
+                         .optional("name", Type::Text)
+                         .required("qty", Type::Integer, 1)
+                         .optional("width_mm", Type::Integer)
+                         .optional("height_mm", Type::Integer)
+                         .optional("design", Type::Json)
+                         .optional("unit_price", Type::Number, 0)
+                         .optional("manual_price", Type::Boolean, false)
+                         .optional("extras", Type::Json, Json::array())
+                         .optional("notes", Type::Text)
+                         .required("position", Type::Text)
+                         .optional("sort", Type::Integer, 0)
+                         .optional("line_total", Type::Number, 0)
+                         .createdAt()
+                         .open());
+    // Written with every position; read only by the roles that may see costs.
+    tables.push_back(Table("quote_item_costs", RowScope::Company)
+                         .id()
+                         .reference("item_id", "quote_items", Delete::Cascade, true)
+                         .company()
+                         // No default: a position saved by a role without costs has none.
+                         .optional("unit_cost", Type::Number)
+                         .optional("bom", Type::Json, Json::array())
+                         .createdAt()
+                         .unique({QStringLiteral("item_id")})
+                         .access(kCostRoles, kEveryMember, kEveryMember, kEveryMember));
+    tables.push_back(Table("sketch_reads", RowScope::Company)
+                         .id()
+                         .company()
+                         .reference("quote_id", "quotes", Delete::Cascade, true)
+                         .optional("result", Type::Json)
+                         .optional("photo", Type::Text)
+                         .required("status", Type::Text, "open")
+                         .createdAt()
+                         .open());
+
+    // --- production: the backend writes these ---
+    tables.push_back(Table("orders", RowScope::Company)
+                         .id()
+                         .company()
+                         .generated("number", Type::Text, Generated::Number, "P")
+                         .required("status", Type::Text, "new")
+                         .reference("customer_id", "customers", Delete::Restrict)
+                         .reference("quote_id", "quotes", Delete::SetNull)
+                         .optional("due_date", Type::Date)
+                         .optional("notes", Type::Text)
+                         .createdAt()
+                         .readOnly());
+    tables.push_back(Table("order_items", RowScope::Company)
+                         .id()
+                         .company()
+                         .reference("order_id", "orders", Delete::Cascade, true)
+                         .reference("quote_item_id", "quote_items", Delete::SetNull)
+                         .required("position", Type::Text)
+                         .required("kind", Type::Text, "window")
+                         .optional("name", Type::Text)
+                         .required("status", Type::Text, "new")
+                         .required("qty", Type::Integer, 1)
+                         .optional("design", Type::Json)
+                         .optional("bom", Type::Json, Json::array())
+                         .optional("unit_price", Type::Number, 0)
+                         .optional("sort", Type::Integer, 0)
+                         .createdAt()
+                         .readOnly());
+    tables.push_back(Table("units", RowScope::Company)
+                         .id()
+                         .company()
+                         .reference("order_item_id", "order_items", Delete::Cascade, true)
+                         .required("code", Type::Text)
+                         .required("serial", Type::Integer)
+                         .required("status", Type::Text, "new")
+                         .createdAt()
+                         .unique({QStringLiteral("code")})
+                         .readOnly());
+
+    // --- the catalogue: read by every member, kept by owner and admin ---
+    const QStringList manage = kManagers;
+    tables.push_back(Table("systems", RowScope::Company)
+                         .id()
+                         .company()
+                         .required("name", Type::Text)
+                         .optional("brand", Type::Text)
+                         .required("material", Type::Text, "pvc")
+                         .optional("geometry", Type::Json)
+                         .optional("uf", Type::Number)
+                         .optional("sort", Type::Integer, 0)
+                         .optional("is_active", Type::Boolean, true)
+                         .createdAt()
+                         .access(kEveryMember, manage, manage, manage));
+    tables.push_back(Table("articles", RowScope::Company)
+                         .id()
+                         .company()
+                         .reference("system_id", "systems", Delete::SetNull)
+                         .required("code", Type::Text)
+                         .required("name", Type::Text)
+                         .required("kind", Type::Text, "other")
+                         .required("unit", Type::Text, "pcs")
+                         .optional("sell_price", Type::Number, 0)
+                         .optional("waste_pct", Type::Number, 0)
+                         .optional("bar_length_mm", Type::Integer)
+                         .optional("color_dependent", Type::Boolean, false)
+                         .optional("min_stock", Type::Number)
+                         .optional("weight_per_unit", Type::Number)
+                         .optional("u_value", Type::Number)
+                         .optional("is_active", Type::Boolean, true)
+                         .createdAt()
+                         .access(kEveryMember, manage, manage, manage));
+    tables.push_back(Table("glass_types", RowScope::Company)
+                         .id()
+                         .company()
+                         .required("code", Type::Text)
+                         .required("name", Type::Text)
+                         .optional("composition", Type::Text)
+                         .optional("panes", Type::Integer)
+                         .optional("thickness_mm", Type::Number)
+                         .optional("ug", Type::Number)
+                         .optional("price_m2", Type::Number, 0)
+                         .optional("min_area_m2", Type::Number, 0.3)
+                         .optional("is_favorite", Type::Boolean, false)
+                         .optional("sort", Type::Integer, 0)
+                         .optional("is_active", Type::Boolean, true)
+                         .createdAt()
+                         .access(kEveryMember, manage, manage, manage));
+    tables.push_back(Table("colors", RowScope::Company)
+                         .id()
+                         .company()
+                         .required("code", Type::Text)
+                         .required("name", Type::Text)
+                         .optional("hex", Type::Text)
+                         .optional("surcharge_pct", Type::Number, 0)
+                         .optional("is_foil", Type::Boolean, false)
+                         .optional("sort", Type::Integer, 0)
+                         .optional("is_active", Type::Boolean, true)
+                         .createdAt()
+                         .access(kEveryMember, manage, manage, manage));
+    tables.push_back(Table("norms", RowScope::Company)
+                         .id()
+                         .company()
+                         .reference("article_id", "articles", Delete::Cascade, true)
+                         .required("qty_formula", Type::Text)
+                         .reference("system_id", "systems", Delete::Cascade)
+                         .optional("opening", Type::Text)
+                         .optional("condition", Type::Text)
+                         .optional("sort", Type::Integer, 0)
+                         .optional("is_active", Type::Boolean, true)
+                         .createdAt()
+                         .access(kEveryMember, manage, manage, manage));
+    tables.push_back(Table("article_costs", RowScope::Company)
+                         .id()
+                         .company()
+                         .reference("article_id", "articles", Delete::Cascade, true)
+                         .optional("cost_price", Type::Number, 0)
+                         .createdAt()
+                         .unique({QStringLiteral("article_id")})
+                         .access(kCostRoles, manage, manage, manage));
+    tables.push_back(Table("glass_costs", RowScope::Company)
+                         .id()
+                         .company()
+                         .reference("glass_id", "glass_types", Delete::Cascade, true)
+                         .optional("cost_m2", Type::Number, 0)
+                         .createdAt()
+                         .unique({QStringLiteral("glass_id")})
+                         .access(kCostRoles, manage, manage, manage));
+    tables.push_back(Table("warehouses", RowScope::Company)
+                         .id()
+                         .company()
+                         .required("name", Type::Text)
+                         .optional("is_default", Type::Boolean, false)
+                         .optional("is_active", Type::Boolean, true)
+                         .createdAt()
+                         .access(kEveryMember, manage, manage, manage));
+
+    // --- stock ---
+    tables.push_back(Table("stock_levels", RowScope::Company)
+                         .id()
+                         .company()
+                         .reference("article_id", "articles", Delete::Cascade, true)
+                         .reference("warehouse_id", "warehouses", Delete::Cascade)
+                         .optional("on_hand", Type::Number)
+                         .optional("updated_at", Type::Timestamp)
+                         .createdAt()
+                         .readOnly());
+    tables.push_back(Table("suppliers", RowScope::Company)
+                         .id()
+                         .company()
+                         .required("name", Type::Text)
+                         .optional("contact_person", Type::Text)
+                         .optional("phone", Type::Text)
+                         .optional("email", Type::Text)
+                         .optional("address", Type::Text)
+                         .optional("notes", Type::Text)
+                         .createdAt()
+                         .access(kCostRoles, kCostRoles, kCostRoles, kCostRoles));
+    tables.push_back(Table("purchase_orders", RowScope::Company)
+                         .id()
+                         .company()
+                         .generated("number", Type::Text, Generated::Number, "PO")
+                         .required("status", Type::Text, "draft")
+                         .reference("supplier_id", "suppliers", Delete::Restrict)
+                         .optional("total", Type::Number, 0)
+                         .optional("notes", Type::Text)
+                         .createdAt()
+                         .access(kCostRoles, kCostRoles, kCostRoles, kCostRoles));
+    tables.push_back(Table("purchase_order_lines", RowScope::Company)
+                         .id()
+                         .company()
+                         .reference("po_id", "purchase_orders", Delete::Cascade, true)
+                         .reference("article_id", "articles", Delete::Restrict)
+                         .optional("description", Type::Text)
+                         .optional("qty", Type::Number, 0)
+                         .optional("unit", Type::Text)
+                         .optional("unit_cost", Type::Number, 0)
+                         .optional("received_qty", Type::Number)
+                         .createdAt()
+                         .access(kCostRoles, kCostRoles, kCostRoles, kCostRoles));
+    tables.push_back(Table("stock_moves", RowScope::Company)
+                         .id()
+                         .company()
+                         .reference("article_id", "articles", Delete::Cascade, true)
+                         .required("kind", Type::Text)
+                         .required("qty", Type::Number)
+                         .optional("note", Type::Text)
+                         .optional("actor", Type::Uuid)
+                         .reference("po_id", "purchase_orders", Delete::SetNull)
+                         .reference("order_id", "orders", Delete::SetNull)
+                         .createdAt()
+                         .access(kEveryMember, kStockRoles, kNobody, kNobody));
+    tables.push_back(Table("offcuts", RowScope::Company)
+                         .id()
+                         .company()
+                         .reference("article_id", "articles", Delete::SetNull)
+                         .required("length_mm", Type::Integer)
+                         .optional("location", Type::Text)
+                         .generated("code", Type::Text, Generated::Number, "OC")
+                         .optional("used_at", Type::Timestamp)
+                         .createdAt()
+                         .access(kEveryMember, kOffcutRoles, kOffcutRoles, kOffcutRoles));
+
+    // --- field work ---
+    tables.push_back(Table("visits", RowScope::Company)
+                         .id()
+                         .company()
+                         .required("kind", Type::Text, "measurement")
+                         .required("status", Type::Text, "planned")
+                         .reference("customer_id", "customers", Delete::Restrict)
+                         .optional("contact_name", Type::Text)
+                         .optional("contact_phone", Type::Text)
+                         .optional("address", Type::Text)
+                         .optional("notes", Type::Text)
+                         .optional("measurements", Type::Json, Json::array())
+                         .optional("starts_at", Type::Timestamp)
+                         .optional("ends_at", Type::Timestamp)
+                         .optional("assignees", Type::Json, Json::array())
+                         .optional("created_by", Type::Uuid)
+                         .createdAt()
+                         .optional("sent_at", Type::Timestamp)
+                         .optional("completed_at", Type::Timestamp)
+                         .reference("quote_id", "quotes", Delete::SetNull)
+                         .access(kEveryMember, kVisitRoles, kVisitRoles, kVisitRoles));
+
+    // --- finance ---
+    tables.push_back(Table("invoices", RowScope::Company)
+                         .id()
+                         .company()
+                         .generated("number", Type::Text, Generated::Number, "F")
+                         .reference("customer_id", "customers", Delete::Restrict)
+                         .reference("order_id", "orders", Delete::SetNull)
+                         .reference("quote_id", "quotes", Delete::SetNull)
+                         .required("status", Type::Text, "issued")
+                         .generated("issue_date", Type::Date, Generated::Today)
+                         .optional("due_date", Type::Date)
+                         .optional("lines", Type::Json, Json::array())
+                         .optional("subtotal", Type::Number, 0)
+                         .optional("vat_rate", Type::Number, 0)
+                         .optional("vat", Type::Number, 0)
+                         .optional("total", Type::Number, 0)
+                         .optional("paid", Type::Number, 0)
+                         .optional("notes", Type::Text)
+                         .createdAt()
+                         .readOnly());
+    tables.push_back(Table("payments", RowScope::Company)
+                         .id()
+                         .company()
+                         .reference("invoice_id", "invoices", Delete::Cascade, true)
+                         .reference("customer_id", "customers", Delete::Restrict)
+                         .reference("order_id", "orders", Delete::SetNull)
+                         .required("amount", Type::Number)
+                         .optional("method", Type::Text)
+                         .required("kind", Type::Text, "payment")
+                         .optional("paid_at", Type::Date)
+                         .optional("notes", Type::Text)
+                         .optional("created_by", Type::Uuid)
+                         .createdAt()
+                         .access(kEveryMember, kEveryMember, kNobody, kNobody));
+    tables.push_back(Table("expenses", RowScope::Company)
+                         .id()
+                         .company()
+                         .required("category", Type::Text)
+                         .required("amount", Type::Number)
+                         .generated("spent_at", Type::Date, Generated::Today)
+                         .optional("notes", Type::Text)
+                         .optional("recurring", Type::Text)
+                         .reference("order_id", "orders", Delete::SetNull)
+                         .optional("created_by", Type::Uuid)
+                         .createdAt()
+                         .access(kCostRoles, kCostRoles, kCostRoles, kCostRoles));
+
+    // --- the user's notifications: written by the backend only ---
+    tables.push_back(Table("notifications", RowScope::OwnUser)
+                         .id()
+                         .reference("user_id", "profiles", Delete::Cascade, true)
+                         .reference("company_id", "companies", Delete::Cascade)
+                         .required("kind", Type::Text)
+                         .required("title", Type::Text)
+                         .required("body", Type::Text)
+                         .optional("data", Type::Json, Json::object())
+                         .optional("read_at", Type::Timestamp)
+                         .createdAt()
+                         .access(kAllowed, kNobody, kNobody, kNobody));
+
+    // --- the operator console ---
+    tables.push_back(Table("social_posts", RowScope::Operator)
+                         .id()
+                         .required("due_at", Type::Timestamp)
+                         .required("status", Type::Text, "planned")
+                         .optional("manual", Type::Boolean, false)
+                         .optional("title", Type::Text)
+                         .optional("theme", Type::Text)
+                         .required("kind", Type::Text, "photo")
+                         .optional("media", Type::Json)
+                         .optional("thumb", Type::Text)
+                         .optional("cover", Type::Text)
+                         .optional("pillar", Type::Text)
+                         .optional("caption_ig", Type::Text)
+                         .optional("caption_fb", Type::Text)
+                         .optional("caption_li", Type::Text)
+                         .optional("li_done_at", Type::Timestamp)
+                         .optional("stickers", Type::Json)
+                         .optional("note", Type::Text)
+                         .optional("to_fb", Type::Boolean, true)
+                         .optional("to_ig", Type::Boolean, true)
+                         .optional("fb_state", Type::Text)
+                         .optional("ig_state", Type::Text)
+                         .optional("fb_url", Type::Text)
+                         .optional("ig_url", Type::Text)
+                         .optional("fb_error", Type::Text)
+                         .optional("ig_error", Type::Text)
+                         .optional("published_at", Type::Timestamp)
+                         .optional("edited_at", Type::Timestamp)
+                         .createdAt()
+                         .access(kAllowed, kAllowed, kAllowed, kAllowed));
+    tables.push_back(Table("social_account", RowScope::Operator)
+                         .required("id", Type::Boolean, true)
+                         .optional("auto_publish", Type::Boolean, false)
+                         .optional("checked_at", Type::Timestamp)
+                         .optional("error", Type::Text)
+                         .optional("page_name", Type::Text)
+                         .optional("ig_username", Type::Text)
+                         .optional("token_expires_at", Type::Timestamp)
+                         .access(kAllowed, kNobody, kAllowed, kNobody));
+
+    // --- the backend's own bookkeeping, not reachable over REST ---
+    tables.push_back(Table("platform_admins", RowScope::Internal)
+                         .key({QStringLiteral("user_id")})
+                         .reference("user_id", "profiles", Delete::Cascade, true)
+                         .createdAt()
+                         .access(kNobody, kNobody, kNobody, kNobody));
+    tables.push_back(Table("app_opens", RowScope::Internal)
+                         .id()
+                         .reference("user_id", "profiles", Delete::Cascade, true)
+                         .reference("company_id", "companies", Delete::Cascade)
+                         .optional("platform", Type::Text)
+                         .optional("build", Type::Text)
+                         .createdAt()
+                         .access(kNobody, kNobody, kNobody, kNobody));
+    return tables;
+}
+
+} // namespace
+
+const ColumnDef *TableDef::column(const QString &name) const {
+    for (const ColumnDef &def : columns) {
+        if (def.name == name) return &def;
+    }
+    return nullptr;
+}
+
+const ForeignKey *TableDef::foreignKey(const QString &name) const {
+    for (const ForeignKey &key : foreignKeys) {
+        if (key.column == name) return &key;
+    }
+    return nullptr;
+}
+
+const BackendSchema &BackendSchema::hosted() {
+    static const BackendSchema schema(hostedTables());
+    return schema;
+}
+
+const TableDef *BackendSchema::table(const QString &name) const {
+    for (const TableDef &def : _tables) {
+        if (def.name == name) return &def;
+    }
+    return nullptr;
+}
+
+QString BackendSchema::typeName(ColumnType type) {
+    switch (type) {
+    case ColumnType::Uuid: return QStringLiteral("uuid");
+    case ColumnType::Text: return QStringLiteral("text");
+    case ColumnType::Integer: return QStringLiteral("integer");
+    case ColumnType::Number: return QStringLiteral("numeric");
+    case ColumnType::Boolean: return QStringLiteral("boolean");
+    case ColumnType::Timestamp: return QStringLiteral("timestamp with time zone");
+    case ColumnType::Date: return QStringLiteral("date");
+    case ColumnType::Json: return QStringLiteral("jsonb");
+    }
+    return QStringLiteral("text");
+}
+
+} // namespace tesmaro::test

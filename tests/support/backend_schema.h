@@ -1,0 +1,105 @@
+#pragma once
+
+#include "engine/format_error.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace tesmaro::test {
+
+// The hosted backend's tables as the local backend enforces them, described once as data:
+// columns with their types, nullability and defaults, primary and unique keys (the keys an
+// upsert's on_conflict may name), foreign keys (which also give the embeddable relations), the
+// row scope that row security applies, and which roles may read and write.
+//
+// Types follow the database's own: uuid, text, integer, numeric, boolean, timestamptz, date and
+// jsonb. A value is accepted as the database would cast it from JSON and stored in the form the
+// REST interface answers with (a timestamp in UTC as "2026-01-02T03:04:05.678+00:00").
+enum class ColumnType { Uuid, Text, Integer, Number, Boolean, Timestamp, Date, Json };
+
+// What the database puts into a column an insert leaves out.
+enum class Generated {
+    None,   // the literal default, or null
+    Uuid,   // gen_random_uuid()
+    Now,    // now(); rows written in the same millisecond tie
+    Today,  // current_date (UTC)
+    Number, // the next number of the row's company in this table: prefix + "-" + 4 digits
+    Token,  // 32 random hexadecimal digits
+};
+
+struct ColumnDef {
+    QString name;
+    ColumnType type = ColumnType::Text;
+    bool notNull = false;
+    Json defaultValue = nullptr;
+    Generated generated = Generated::None;
+    QString prefix; // of Generated::Number
+};
+
+struct ForeignKey {
+    enum class OnDelete { Restrict, Cascade, SetNull };
+    QString column;
+    QString target; // referenced by its primary key "id"
+    OnDelete onDelete = OnDelete::Restrict;
+};
+
+// Which rows of a table row security lets a signed-in user reach.
+enum class RowScope {
+    Company,    // rows whose company_id is a company of the user's active memberships
+    CompanyRow, // `companies`: the rows whose id is such a company
+    Membership, // `memberships`: the rows of those companies, and the user's own rows
+    Profile,    // `profiles`: the user's own row and those of the members of the user's companies
+    OwnUser,    // rows whose user_id is the user
+    Operator,   // only the service's operators (platform admins)
+    Internal,   // not exposed over REST at all
+};
+
+// Roles of the user's membership in the row's company that may do something; "*" is every
+// active member (of any role), an empty list nobody. For the other scopes only the emptiness
+// counts.
+struct RoleRule {
+    QStringList roles;
+    [[nodiscard]] bool nobody() const { return roles.isEmpty(); }
+    [[nodiscard]] bool allows(const QString &role) const {
+        return roles.contains(QStringLiteral("*")) || roles.contains(role);
+    }
+};
+
+struct TableDef {
+    QString name;
+    std::vector<ColumnDef> columns;
+    QStringList primaryKey{QStringLiteral("id")};
+    std::vector<QStringList> unique;
+    std::vector<ForeignKey> foreignKeys;
+    RowScope scope = RowScope::Company;
+    RoleRule read;
+    RoleRule insert;
+    RoleRule update;
+    RoleRule remove;
+
+    [[nodiscard]] const ColumnDef *column(const QString &name) const;
+    [[nodiscard]] const ForeignKey *foreignKey(const QString &column) const;
+};
+
+class BackendSchema {
+public:
+    // The schema of the hosted backend: every table that the client reads or writes.
+    [[nodiscard]] static const BackendSchema &hosted();
+
+    [[nodiscard]] const std::vector<TableDef> &tables() const { return _tables; }
+    // The table, also an internal one; none for a name the schema does not have.
+    [[nodiscard]] const TableDef *table(const QString &name) const;
+
+    // The database's name of a type, as its error messages write it.
+    [[nodiscard]] static QString typeName(ColumnType type);
+
+    explicit BackendSchema(std::vector<TableDef> tables) : _tables(std::move(tables)) {}
+
+private:
+    std::vector<TableDef> _tables;
+};
+
+} // namespace tesmaro::test

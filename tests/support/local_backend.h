@@ -1,0 +1,58 @@
+#pragma once
+
+#include "tests/support/company_procedures.h"
+#include "tests/support/quote_procedures.h"
+#include "tests/support/root_procedures.h"
+#include "tests/support/table_store.h"
+#include "tests/support/test_backend.h"
+#include "tests/support/test_realtime.h"
+
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+namespace tesmaro::test {
+
+// The local backend as a program runs it for trying Tesmaro on one computer: the test backend's
+// services on 127.0.0.1 (sign-in, tables with the hosted schema and row security, the
+// procedures that the built screens call, realtime), its tables and sign-in state kept in a
+// SQLite file (TableStore), the codes and e-mails that the hosted backend would send handed to
+// `print`, and the server functions that need outside services answering that they are not
+// available locally: "read-sketch" in its own answer (ok false, error "not_configured"), the
+// others with 501 not_available_locally.
+class LocalBackend {
+public:
+    struct Options {
+        QString dataFile;
+        quint16 port = 0; // 0: any free port
+        std::function<void(const QString &line)> print;
+        bool verbose = false; // print every request line with its status
+    };
+
+    // Opens the data file and loads what it holds; raises std::runtime_error when it cannot.
+    explicit LocalBackend(Options options);
+    ~LocalBackend();
+    LocalBackend(const LocalBackend &) = delete;
+    LocalBackend &operator=(const LocalBackend &) = delete;
+
+    [[nodiscard]] bool start();
+    [[nodiscard]] QUrl url() const { return _backend.url(); }
+    [[nodiscard]] TestBackend &backend() { return _backend; }
+
+    // The answer of a server function that the local backend cannot run.
+    [[nodiscard]] static HttpResponse notAvailable(const QString &what);
+    [[nodiscard]] static QString notAvailableText(const QString &what);
+
+private:
+    Options _options;
+    std::unique_ptr<TableStore> _store;
+    TestBackend _backend;
+    TestRealtime _realtime{_backend};
+    QuoteProcedures _quotes{_backend};
+    CompanyProcedures _companies{_backend, _backend.auth()};
+    RootProcedures _root{_backend, _backend.auth()};
+};
+
+} // namespace tesmaro::test
