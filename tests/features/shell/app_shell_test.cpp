@@ -333,7 +333,8 @@ TEST_F(ShellTest, TheSearchFieldAndItsKeyCapShowOnlyInTheWideRailAndOpenThePalet
     auto *key = findByName<Kbd>(navigator.get(), QStringLiteral("shell-search-key"));
     ASSERT_NE(key, nullptr);
     EXPECT_TRUE(key->isVisible());
-    EXPECT_EQ(key->text(), QStringLiteral("⌘K"));
+    // The platform's own modifier: Ctrl here, Command on Apple's systems.
+    EXPECT_EQ(key->text(), Kbd::shortcut(QLatin1Char('K')));
     EXPECT_EQ(named(QStringLiteral("shell-search"))->accessibleName(), QStringLiteral("Search or jump to…"));
     click(named(QStringLiteral("shell-search")));
     EXPECT_EQ(calls.palette, 1);
