@@ -51,6 +51,9 @@ public:
     [[nodiscard]] QLineEdit *lineEdit() const { return _line; }
     [[nodiscard]] QPlainTextEdit *textEdit() const { return _area; }
 
+    // The outlined box, below the room kept for the floating caption.
+    [[nodiscard]] QRect fieldBox() const { return box().toRect(); }
+
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override;
 
