@@ -1,5 +1,6 @@
 #include "root/entry.h"
 #include "core/app_fonts.h"
+#include "root/startup_trace.h"
 #include "host/platform/platform_handlers.h"
 
 #include <QApplication>
@@ -7,10 +8,17 @@
 #include <QWidget>
 
 int main(int argc, char *argv[]) {
-    // The interface fonts go in before any widget resolves a font.
-    tesmaro::AppFonts::load();
+    using tesmaro::StartupTrace;
+    StartupTrace::mark("main");
+    // The interface fonts go in before any widget resolves a font; fontconfig reads its
+    // configuration while the application connects to the display.
+    tesmaro::AppFonts::startLoading();
     QApplication application(argc, argv);
+    StartupTrace::mark("application made");
+    tesmaro::AppFonts::finishLoading();
+    StartupTrace::mark("fonts registered");
     tesmaro::AppFonts::applyApplicationFont();
+    StartupTrace::mark("application font set");
     QApplication::setApplicationName(QStringLiteral("Tesmaro"));
     QApplication::setOrganizationName(QStringLiteral("Tesmaro"));
     QApplication::setQuitOnLastWindowClosed(true);
@@ -22,7 +30,10 @@ int main(int argc, char *argv[]) {
     window.setCentralWidget(view);
 
     tesmaro::registerPlatformHandlers();
+    StartupTrace::mark("platform handlers registered");
     tesmaro::tesmaroMain(view);
+    StartupTrace::mark("entry started");
     window.show();
+    StartupTrace::mark("window shown");
     return QApplication::exec();
 }

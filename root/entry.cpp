@@ -1,6 +1,7 @@
 #include "root/entry.h"
 
 #include "app/build_settings.h"
+#include "root/startup_trace.h"
 #include "data/backend/auth_client.h"
 #include "data/backend/backend_client.h"
 #include "data/offline.h"
@@ -32,8 +33,11 @@ QCoro::Task<> run(QPointer<QWidget> hostView) {
 QCoro::Task<> tesmaroStart(QWidget *hostView) {
     QPointer<QWidget> host(hostView);
     BackendClient::setup(QUrl(BuildSettings::backendUrl()), BuildSettings::backendKey());
+    StartupTrace::mark("backend client set up");
     co_await AuthClient::instance().initialize();
+    StartupTrace::mark("stored sign-in restored");
     co_await Offline::instance().init();
+    StartupTrace::mark("offline layer ready");
     if (!host) {
         co_return;
     }
@@ -46,6 +50,7 @@ QCoro::Task<> tesmaroStart(QWidget *hostView) {
     auto *root = new TesmaroApp({}, AuthClient::instance(), TesmaroApp::Services::real(), host.data());
     layout->addWidget(root);
     root->show();
+    StartupTrace::mark("root view mounted");
 }
 
 void tesmaroMain(QWidget *hostView) {
