@@ -365,12 +365,14 @@ void TesmaroApp::rebuild() {
                                              }});
             _signIn = page;
             // The two-pane frame offers the guest configurator beside the form.
-            return new AuthLayout(page, [self] {
+            auto *frame = new AuthLayout(page, [self] {
                 if (self) {
                     self->_state.guest = true;
                     self->scheduleRebuild();
                 }
             });
+            frame->keepSteadyAbove(page->errorView());
+            return frame;
         });
         break;
     case Screen::admin:

@@ -32,6 +32,7 @@ public:
         int maxLength = 0;                       // 0: no limit (single-line only)
         bool obscured = false;                   // each character shows as "•"
         Qt::InputMethodHints inputHints = Qt::ImhNone;
+        Qt::Alignment alignment = Qt::AlignLeft; // of the text (single-line only)
         std::function<void(const QString &)> onChanged = {};
         std::function<void()> onSubmit = {};
     };
@@ -66,6 +67,8 @@ protected:
 private:
     void edited(const QString &typed);
     void showHint();
+    // A centred line hides its own placeholder while it has the focus; this input draws it.
+    [[nodiscard]] bool drawsHint() const;
     [[nodiscard]] int boxHeight() const;
     [[nodiscard]] QRectF box() const;
     [[nodiscard]] bool labelFloats() const;

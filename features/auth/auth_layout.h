@@ -23,9 +23,14 @@ public:
     static constexpr int kFormMargin = 32;
     static constexpr int kHeroMargin = 48;
     static constexpr int kLogoHeight = 26;
+    static constexpr int kCompactLogoInset = 24; // below 980 px, from the left and top edges
 
     // `onTryConfigurator` may be empty: the guest entry is then left out.
     AuthLayout(QWidget *child, std::function<void()> onTryConfigurator = {}, QWidget *parent = nullptr);
+
+    // `transient` (an error text under the fields) counts nothing in the centring of the form:
+    // the form then grows downwards when it appears instead of jumping up by half its height.
+    void keepSteadyAbove(QWidget *transient);
 
     [[nodiscard]] bool wide() const { return _wide; }
     [[nodiscard]] QWidget *child() const { return _child; }
@@ -45,6 +50,7 @@ private:
     [[nodiscard]] int windowWidth() const;
 
     QPointer<QWidget> _child;
+    QPointer<QWidget> _transient;
     std::function<void()> _onTryConfigurator;
     Construction _hero;
     std::optional<Animation> _anim;
