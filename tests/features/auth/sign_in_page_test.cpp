@@ -449,7 +449,7 @@ TEST_F(SignInPageTest, EveryModeInBothPalettesAndWidths) {
                           {SignInPage::_Mode::resetCode, "reset_code"},   {SignInPage::_Mode::newPassword, "new_password"}};
     for (const bool dark : {false, true}) {
         ThemeController::instance().setPalette(dark ? VColors::darkPalette() : VColors::lightPalette(), false);
-        for (const int width : {600, 1280}) {
+        for (const int width : {360, 700, 900, 1440}) {
             host.reset();
             session.reset();
             SignInPage *page = open({.startEmail = kSignInAna}, width);
@@ -457,8 +457,9 @@ TEST_F(SignInPageTest, EveryModeInBothPalettesAndWidths) {
                 page->_go(m.mode);
                 processEvents();
                 saveGrab(host.get(), QStringLiteral("auth/%1_%2_%3")
-                                         .arg(QString::fromLatin1(m.name), width < 980 ? u"narrow" : u"wide",
-                                              dark ? u"dark" : u"light"));
+                                         .arg(QString::fromLatin1(m.name))
+                                         .arg(width)
+                                         .arg(dark ? u"dark" : u"light"));
             }
         }
     }
