@@ -8,6 +8,7 @@
 #include "tests/support/ui_harness.h"
 
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QFileInfo>
@@ -15,6 +16,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <cstdio>
 #include <memory>
 
 namespace tesmaro::test {
@@ -30,6 +32,16 @@ constexpr int kHeight = 820;
 // The build folder holds the program; the grabs folder sits in it.
 QString programPath() {
     return QDir(grabDir()).absoluteFilePath(QStringLiteral("../Tesmaro"));
+}
+
+// The resident memory of a process in KiB, as the kernel counts it; 0 when unknown.
+qint64 residentKiB(qint64 pid) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return 0;
 }
 
 bool haveTools() {
@@ -269,6 +281,16 @@ TEST_F(SmokeTest, SignInSetUpACompanyAndReachTheDashboard) {
     ASSERT_TRUE(eventually([&] { return requested("GET /rest/v1/quotes"); }, 30s)) << "no dashboard";
     settle();
     const QString dashboard = screenshot(QStringLiteral("05_dashboard"));
+
+    // Idle on the dashboard, the program stays within its memory budget.
+    QTest::qWait(1000);
+    const qint64 resident = residentKiB(program->processId());
+    RecordProperty("dashboard_resident_kib", static_cast<int>(resident));
+    std::printf("resident memory on the dashboard: %.1f MB\n", static_cast<double>(resident) / 1024);
+#if !defined(__SANITIZE_ADDRESS__)
+    EXPECT_GT(resident, 0);
+    EXPECT_LT(resident, 120 * 1024);
+#endif
 
     ASSERT_EQ(procedures.opens().size(), 1u);
     EXPECT_EQ(procedures.opens()[0].params.value("p_platform", Json()), Json("Linux"));
