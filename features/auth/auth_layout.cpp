@@ -138,7 +138,7 @@ VIcon instrumentsIcon() {
 } // namespace
 
 AuthLayout::AuthLayout(QWidget *child, std::function<void()> onTryConfigurator, QWidget *parent)
-    : QWidget(parent), _child(child), _onTryConfigurator(std::move(onTryConfigurator)), _hero(heroConstruction()) {
+    : QWidget(parent), _child(child), _onTryConfigurator(std::move(onTryConfigurator)) {
     setObjectName(QStringLiteral("authLayout"));
     setAutoFillBackground(false);
     layOut();
@@ -147,6 +147,13 @@ AuthLayout::AuthLayout(QWidget *child, std::function<void()> onTryConfigurator, 
 void AuthLayout::keepSteadyAbove(QWidget *transient) {
     _transient = transient;
     layOut();
+}
+
+const Construction &AuthLayout::hero() const {
+    if (!_hero.has_value()) {
+        _hero.emplace(heroConstruction());
+    }
+    return *_hero;
 }
 
 double AuthLayout::drawProgress() const { return _anim.has_value() ? kHeroEase.transform(_anim->value()) : 0.0; }

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QBoxLayout;
 
@@ -34,8 +35,9 @@ public:
 
     [[nodiscard]] bool wide() const { return _wide; }
     [[nodiscard]] QWidget *child() const { return _child; }
-    // The hero construction, built once with the frame.
-    [[nodiscard]] const Construction &hero() const { return _hero; }
+    // The hero construction, built once, the first time the drawing needs it: a frame that
+    // starts narrow, and the first frame of a wide one, do not wait for it.
+    [[nodiscard]] const Construction &hero() const;
     // The drawing's progress, eased: 0 before the first wide frame, 1 once drawn.
     [[nodiscard]] double drawProgress() const;
     [[nodiscard]] bool animating() const { return _anim.has_value() && _anim->running(); }
@@ -52,7 +54,7 @@ private:
     QPointer<QWidget> _child;
     QPointer<QWidget> _transient;
     std::function<void()> _onTryConfigurator;
-    Construction _hero;
+    mutable std::optional<Construction> _hero;
     std::optional<Animation> _anim;
     QWidget *_content = nullptr;
     bool _wide = false;
