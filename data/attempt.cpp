@@ -7,7 +7,7 @@
 namespace tesmaro {
 namespace {
 
-QCoro::Task<Json> jsonOf(QCoro::Task<BackendResponse> sending) {
+QCoro::Task<Json> attemptJsonOf(QCoro::Task<BackendResponse> sending) {
     const BackendResponse response = co_await sending;
     co_return BackendClient::parseBody(response);
 }
@@ -36,7 +36,7 @@ QCoro::Task<Json> Attempt::rpc(QString name, Json params) const {
     request.target = "/rest/v1/rpc/" + RestEncoding::component(name);
     request.body = QByteArray::fromStdString(params.dump());
     request.timeLimit = left();
-    return jsonOf(BackendClient::instance().send(std::move(request)));
+    return attemptJsonOf(BackendClient::instance().send(std::move(request)));
 }
 
 } // namespace tesmaro

@@ -22,13 +22,23 @@ void collectPassiveLeafIds(const FieldPtr &field, std::set<std::string> &out) {
     for (const auto &part : division->parts()) collectPassiveLeafIds(part.field, out);
 }
 
+// An extension below 0 means none, as 0 does: the writer leaves both out, so they read back alike.
+double noneBelowZero(double mm) { return mm > 0 ? mm : 0; }
+
+double readExtension(const JsonReader &read, std::string_view key) {
+    const double mm = read.number(key, 0);
+    if (mm > maxDesignLength) throw JsonReader::outOfRange(key, 0, maxDesignLength);
+    return noneBelowZero(mm);
+}
+
 } // namespace
 
 Design::Design(double width, double height, FieldPtr root, bool threshold, std::optional<Shutter> shutter,
                bool shutterOnly, double extBottom, double extTop, double extLeft, double extRight) {
     if (!root) throw std::invalid_argument("a design needs a root field");
     _body = std::make_shared<const Body>(Body{width, height, std::move(root), threshold, std::move(shutter), shutterOnly,
-                                              extBottom, extTop, extLeft, extRight});
+                                              noneBelowZero(extBottom), noneBelowZero(extTop), noneBelowZero(extLeft),
+                                              noneBelowZero(extRight)});
 }
 
 Design Design::single(double width, double height, Opening opening) {
@@ -98,8 +108,8 @@ Json Design::toJson() const {
 
 Design Design::fromJson(const Json &json) {
     const JsonReader read(json, "a design");
-    const double width = read.number("width");
-    const double height = read.number("height");
+    const double width = read.numberWithin("width", 0, maxDesignLength);
+    const double height = read.numberWithin("height", 0, maxDesignLength);
     const bool threshold = read.boolean("threshold", false);
     std::optional<Shutter> shutter;
     bool shutterOnly = false;
@@ -107,10 +117,10 @@ Design Design::fromJson(const Json &json) {
         shutter = Shutter::fromJson(*value);
         shutterOnly = read.isTrue("shutter_only");
     }
-    const double extBottom = read.number("ext_bottom", 0);
-    const double extTop = read.number("ext_top", 0);
-    const double extLeft = read.number("ext_left", 0);
-    const double extRight = read.number("ext_right", 0);
+    const double extBottom = readExtension(read, "ext_bottom");
+    const double extTop = readExtension(read, "ext_top");
+    const double extLeft = readExtension(read, "ext_left");
+    const double extRight = readExtension(read, "ext_right");
     auto root = Field::fromJson(read.object("root"));
     return Design(width, height, std::move(root), threshold, std::move(shutter), shutterOnly, extBottom, extTop, extLeft,
                   extRight);

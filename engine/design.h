@@ -33,7 +33,8 @@ struct DesignChanges {
 // whether two handles are the very same design (operations return their input when nothing applies).
 class Design {
 public:
-    // Throws std::invalid_argument when `root` is null.
+    // Throws std::invalid_argument when `root` is null. An extension below 0 (or not a number) is
+    // held as 0, none.
     Design(double width, double height, FieldPtr root, bool threshold = false, std::optional<Shutter> shutter = std::nullopt,
            bool shutterOnly = false, double extBottom = 0, double extTop = 0, double extLeft = 0, double extRight = 0);
 
@@ -75,7 +76,8 @@ public:
 
     [[nodiscard]] Json toJson() const;
     // Throws FormatError, naming the key, when a required value is missing or a typed value has
-    // the wrong type, or when the tree is nested deeper than `maxDesignDepth`.
+    // the wrong type, when a length lies outside 0 .. `maxDesignLength` (an extension below 0
+    // reads as 0), or when the tree is nested deeper than `maxDesignDepth`.
     [[nodiscard]] static Design fromJson(const Json &json);
 
     // The very same design (not merely an equal one).

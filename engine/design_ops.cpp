@@ -1,5 +1,7 @@
 #include "engine/design_ops.h"
 
+#include "engine/design_validation.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -14,6 +16,8 @@ std::atomic<std::uint64_t> idSequence{0};
 constexpr double minPartSize = 200;   // smallest part that setPartSize leaves
 constexpr double minTopLight = 200;   // smallest top light of addTop
 constexpr double minBelowTop = 300;   // smallest height left under a top light
+// The most fields a split makes: as many as the widest frame holds at the smallest valid field.
+constexpr int maxSplitCount = static_cast<int>(maxTotalWidth / minFieldSize);
 
 std::int64_t systemMicros() {
     return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
@@ -76,25 +80,41 @@ FieldPtr renumberNode(const FieldPtr &node, int &count) {
     return std::make_shared<const Division>(division->copyWith({.parts = std::move(parts)}));
 }
 
-// Scales every division's parts by the factor of its axis, rounding with a kept total; an empty
-// factor leaves that axis untouched.
-FieldPtr scaleNode(const FieldPtr &node, std::optional<double> widthFactor, std::optional<double> heightFactor) {
+// As validation counts it.
+bool addsUp(double sum, double extent) { return sum - extent <= maxPartsGap && sum - extent >= -maxPartsGap; }
+
+// Rescales a subtree from its old cell to its new one. A division whose extent along its axis
+// changed (every division, with `roundAll`) scales its parts by new extent / old extent, rounded to
+// whole millimetres keeping a total: the new extent itself when the parts added up to the old one,
+// so that they add up again, otherwise their old sum times the factor. Each part then hands its new,
+// rounded size down as the extent of its own children. Untouched subtrees are shared.
+FieldPtr rescale(const FieldPtr &node, CellSize from, CellSize to, bool roundAll) {
     const auto *division = node->asDivision();
     if (!division) return node;
-    const auto factor = division->axis() == SplitAxis::vertical ? widthFactor : heightFactor;
+    const bool vertical = division->axis() == SplitAxis::vertical;
+    const double oldExtent = vertical ? from.width : from.height;
+    const double newExtent = vertical ? to.width : to.height;
+    const auto &old = division->parts();
     std::vector<double> sizes;
-    double total = 0;
-    for (const auto &part : division->parts()) {
-        sizes.push_back(factor ? part.size * *factor : part.size);
-        total += part.size;
+    sizes.reserve(old.size());
+    for (const auto &part : old) sizes.push_back(part.size);
+    if (roundAll || newExtent != oldExtent) {
+        const double factor = oldExtent != 0 ? newExtent / oldExtent : 1;
+        double sum = 0;
+        for (double &size : sizes) {
+            sum += size;
+            size *= factor;
+        }
+        sizes = DesignOps::roundKeepingTotal(sizes, addsUp(sum, oldExtent) ? newExtent : sum * factor);
     }
-    if (factor) sizes = DesignOps::roundKeepingTotal(sizes, total * *factor);
     std::vector<Part> parts;
     parts.reserve(sizes.size());
     bool changed = false;
     for (std::size_t i = 0; i < sizes.size(); ++i) {
-        const auto &part = division->parts()[i];
-        auto field = scaleNode(part.field, widthFactor, heightFactor);
+        const auto &part = old[i];
+        const CellSize partFrom = vertical ? CellSize{part.size, from.height} : CellSize{from.width, part.size};
+        const CellSize partTo = vertical ? CellSize{sizes[i], to.height} : CellSize{to.width, sizes[i]};
+        auto field = rescale(part.field, partFrom, partTo, roundAll);
         changed = changed || field != part.field || sizes[i] != part.size;
         parts.push_back(Part{sizes[i], std::move(field)});
     }
@@ -102,12 +122,40 @@ FieldPtr scaleNode(const FieldPtr &node, std::optional<double> widthFactor, std:
     return std::make_shared<const Division>(division->copyWith({.parts = std::move(parts)}));
 }
 
-bool allSizesFinite(const Field &node) {
+// A part's subtree brought from its old size to its new one along the axis; across it nothing
+// changes, so any equal extent serves for that side.
+FieldPtr rescaleAlong(const FieldPtr &node, SplitAxis axis, double from, double to) {
+    return axis == SplitAxis::vertical ? rescale(node, {from, 0}, {to, 0}, false)
+                                       : rescale(node, {0, from}, {0, to}, false);
+}
+
+// Levels of the tree, the root being level 1.
+int depthOf(const Field &node) {
+    const auto *division = node.asDivision();
+    if (!division) return 1;
+    int deepest = 0;
+    for (const auto &part : division->parts()) deepest = std::max(deepest, depthOf(*part.field));
+    return deepest + 1;
+}
+
+bool partsAreLengths(const Field &node) {
     const auto *division = node.asDivision();
     if (!division) return true;
     return std::all_of(division->parts().begin(), division->parts().end(), [](const Part &part) {
-        return std::isfinite(part.size) && allSizesFinite(*part.field);
+        return isDesignLength(part.size) && partsAreLengths(*part.field);
     });
+}
+
+// What an operation can change of a design, within what `Design::fromJson` reads back.
+bool readsBack(const Design &design) {
+    return isDesignLength(design.width()) && isDesignLength(design.height()) && partsAreLengths(*design.root()) &&
+           depthOf(*design.root()) <= maxDesignDepth;
+}
+
+// An edit is refused, giving the input itself, when it would make a design that could be saved but
+// never loaded again.
+Design unlessUnreadable(const Design &input, const Design &result) {
+    return readsBack(result) || !readsBack(input) ? result : input;
 }
 
 bool findCell(const FieldPtr &node, std::string_view id, CellSize cell, CellSize &out) {
@@ -205,12 +253,13 @@ Design DesignOps::adapterPair(const Design &design, std::string_view divisionId,
         parts.insert(parts.end(), first + 2, old.end());
         return std::make_shared<const Division>(division->copyWith({.parts = std::move(parts)}));
     });
-    return renumber(withRoot(design, root));
+    // The coupled pair is one level deeper than before.
+    return unlessUnreadable(design, renumber(withRoot(design, root)));
 }
 
 Design DesignOps::split(const Design &design, std::string_view leafId, SplitAxis axis, int count) {
     const auto cell = sizeOf(design, leafId);
-    if (!cell || count < 2) return design;
+    if (!cell || count < 2 || count > maxSplitCount) return design;
     const auto node = find(design.root(), leafId);
     const auto *leaf = node->asLeaf();
     if (!leaf) return design;
@@ -226,7 +275,7 @@ Design DesignOps::split(const Design &design, std::string_view leafId, SplitAxis
     const FieldPtr division = std::make_shared<const Division>(newId("S"), axis, std::move(parts));
     const auto root = replaceById(design.root(), leafId,
                                   [&](const FieldPtr &match) { return match->isLeaf() ? division : match; });
-    return renumber(withRoot(design, root));
+    return unlessUnreadable(design, renumber(withRoot(design, root)));
 }
 
 Design DesignOps::merge(const Design &design, std::string_view leafId) {
@@ -243,33 +292,33 @@ Design DesignOps::setPartSize(const Design &design, std::string_view divisionId,
     if (const auto *division = node ? node->asDivision() : nullptr; division && !validPartIndex(*division, index)) {
         return design;
     }
-    return withRoot(design, replaceById(design.root(), divisionId, [&](const FieldPtr &match) -> FieldPtr {
-                        const auto *division = match->asDivision();
-                        if (!division || division->parts().size() < 2 || !validPartIndex(*division, index)) {
-                            return match;
-                        }
-                        auto parts = division->parts();
-                        const auto at = static_cast<std::size_t>(index);
-                        const auto neighbour = at + 1 < parts.size() ? at + 1 : at - 1;
-                        const double neighbourSize = parts[neighbour].size - (size - parts[at].size);
-                        if (size < minPartSize || neighbourSize < minPartSize) return match;
-                        parts[at].size = size;
-                        parts[neighbour].size = neighbourSize;
-                        return std::make_shared<const Division>(division->copyWith({.parts = std::move(parts)}));
-                    }));
+    const auto result = withRoot(design, replaceById(design.root(), divisionId, [&](const FieldPtr &match) -> FieldPtr {
+        const auto *division = match->asDivision();
+        if (!division || division->parts().size() < 2 || !validPartIndex(*division, index)) return match;
+        auto parts = division->parts();
+        const auto at = static_cast<std::size_t>(index);
+        const auto neighbour = at + 1 < parts.size() ? at + 1 : at - 1;
+        const double neighbourSize = parts[neighbour].size - (size - parts[at].size);
+        if (size < minPartSize || neighbourSize < minPartSize) return match;
+        // Both changed parts take their content along, so that what is inside them still adds up.
+        const auto resized = [&](const Part &part, double newSize) {
+            return Part{newSize, rescaleAlong(part.field, division->axis(), part.size, newSize)};
+        };
+        parts[at] = resized(parts[at], size);
+        parts[neighbour] = resized(parts[neighbour], neighbourSize);
+        return std::make_shared<const Division>(division->copyWith({.parts = std::move(parts)}));
+    }));
+    return unlessUnreadable(design, result);
 }
 
 Design DesignOps::resize(const Design &design, std::optional<double> width, std::optional<double> height) {
     const double newWidth = width.value_or(design.width());
     const double newHeight = height.value_or(design.height());
     if (design.width() == 0 || design.height() == 0) return design;
-    const double widthFactor = newWidth / design.width();
-    const double heightFactor = newHeight / design.height();
-    if (!std::isfinite(widthFactor) || !std::isfinite(heightFactor)) return design;
-    auto root = scaleNode(design.root(), widthFactor, heightFactor);
-    // Huge factors can still overflow a part to infinity.
-    if (!allSizesFinite(*root)) return design;
-    return design.copyWith({.width = newWidth, .height = newHeight, .root = std::move(root)});
+    // A window has a size above 0; one of 0 could never be scaled back.
+    if (!(newWidth > 0 && newHeight > 0 && isDesignLength(newWidth) && isDesignLength(newHeight))) return design;
+    auto root = rescale(design.root(), {design.width(), design.height()}, {newWidth, newHeight}, true);
+    return unlessUnreadable(design, design.copyWith({.width = newWidth, .height = newHeight, .root = std::move(root)}));
 }
 
 Design DesignOps::addTop(const Design &design, double height) {
@@ -279,11 +328,12 @@ Design DesignOps::addTop(const Design &design, double height) {
     const double top = std::clamp(height, minTopLight, frame - minBelowTop);
     const double rest = frame - top;
     // The old content now fills `rest`: its horizontal divisions are scaled so that they still add up.
-    auto below = scaleNode(design.root(), std::nullopt, rest / frame);
+    auto below = rescale(design.root(), {design.width(), frame}, {design.width(), rest}, false);
     std::vector<Part> parts{Part{top, std::make_shared<const Leaf>(newId("L"), Opening::fixed)},
                             Part{rest, std::move(below)}};
     const auto root = std::make_shared<const Division>(newId("S"), SplitAxis::horizontal, std::move(parts));
-    return renumber(withRoot(design, root));
+    // The old content is one level deeper than before.
+    return unlessUnreadable(design, renumber(withRoot(design, root)));
 }
 
 Design DesignOps::renumber(const Design &design) {

@@ -27,7 +27,9 @@ struct CellSize {
 
 // The edit operations of a design. Each is a pure function returning a new design; `adapterPair`,
 // `split` and `merge` return the input itself when they do not apply, the others an equal design.
-// Operations that add or remove leaves renumber them "A1", "A2", ... in drawing order.
+// Operations that add or remove leaves renumber them "A1", "A2", ... in drawing order. An edit that
+// would make a design `Design::fromJson` refuses (nested deeper than `maxDesignDepth`, or a length
+// outside 0 .. `maxDesignLength`) gives the input itself: every design saved loads again.
 class DesignOps {
 public:
     DesignOps() = delete;
@@ -47,17 +49,23 @@ public:
     // The division's adapter flag set, and its passive index when one is given.
     [[nodiscard]] static Design setAdapter(const Design &design, std::string_view divisionId, bool adapter,
                                            std::optional<int> passive = std::nullopt);
-    // Parts index and index + 1 of the division coupled as an adapter pair.
+    // Parts index and index + 1 of the division coupled as an adapter pair (one level deeper, unless
+    // the division has only these two).
     [[nodiscard]] static Design adapterPair(const Design &design, std::string_view divisionId, int index, int passive);
-    // The leaf split into count equal fields (whole millimetres) along the axis.
+    // The leaf split into count equal fields (whole millimetres) along the axis. A count below 2 or
+    // above 24 (the widest valid frame in fields of the smallest valid width) gives the input itself.
     [[nodiscard]] static Design split(const Design &design, std::string_view leafId, SplitAxis axis, int count);
     // The division directly holding the leaf replaced by the leaf.
     [[nodiscard]] static Design merge(const Design &design, std::string_view leafId);
     // The part set to the size, its neighbour absorbing the difference; both must stay at least 200.
-    // A bad index or a size that is not finite gives the input itself.
+    // The divisions inside both parts along the same axis are scaled to the new sizes in whole
+    // millimetres, so that they still add up. A bad index or a size that is not finite gives the
+    // input itself.
     [[nodiscard]] static Design setPartSize(const Design &design, std::string_view divisionId, int index, double size);
-    // The design at the new outer size with every division's parts scaled. A current width or height
-    // of 0, or a factor that is not finite, gives the input itself.
+    // The design at the new outer size with every division's parts scaled and rounded to whole
+    // millimetres, each division to the new size of the cell it fills, so that parts that added up
+    // still do. A current width or height of 0, or a new one not above 0 or beyond
+    // `maxDesignLength`, gives the input itself.
     [[nodiscard]] static Design resize(const Design &design, std::optional<double> width, std::optional<double> height);
     // A fixed glass top light of `height` (clamped to 200 .. frame height - 300) above the old
     // content, whose horizontal divisions are scaled to the remaining height. A design lower than

@@ -22,7 +22,7 @@ DivisionPtr readDivision(const Json &json, int depth) {
     std::vector<Part> parts;
     for (const auto &element : read.list("parts")) {
         const JsonReader part(element, "each of \"parts\"");
-        const double size = part.number("size");
+        const double size = part.numberWithin("size", 0, maxDesignLength);
         parts.push_back(Part{size, readNode(part.object("field"), "field", depth + 1)});
     }
     const bool adapter = read.isTrue("adapter");
@@ -131,10 +131,10 @@ Json Division::toJson() const {
     json["type"] = "split";
     json["id"] = id();
     json["axis"] = nameOf(_axis);
-    if (_adapter) {
-        json["adapter"] = true;
-        json["passive"] = _passive;
-    }
+    if (_adapter) json["adapter"] = true;
+    // Also kept while the flag is off, so that turning it on again after a save and load gives the
+    // same passive sash as before.
+    if (_adapter || _passive != 0) json["passive"] = _passive;
     Json parts = Json::array();
     for (const auto &part : _parts) parts.push_back(part.toJson());
     json["parts"] = std::move(parts);

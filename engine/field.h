@@ -39,6 +39,14 @@ using LeafPtr = std::shared_ptr<const Leaf>;
 // with FormatError instead of exhausting the stack.
 inline constexpr int maxDesignDepth = 64;
 
+// Largest length in mm that a design may hold anywhere (frame, part, shutter box, extension): far
+// beyond any window, yet small enough that every figure computed from it stays meaningful. Stored
+// lengths outside 0 .. this fail to read, and the edit operations never make one.
+inline constexpr double maxDesignLength = 100'000;
+
+// A finite length of 0 .. `maxDesignLength` mm.
+[[nodiscard]] constexpr bool isDesignLength(double mm) { return mm >= 0 && mm <= maxDesignLength; }
+
 // A node of a design's tree: a `Division` or a `Leaf`. Nodes are immutable and shared between
 // designs through `FieldPtr`.
 class Field {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <sstream>
 
 namespace tesmaro {
 
@@ -23,6 +24,13 @@ FormatError JsonReader::wrongType(std::string_view key, std::string_view type) {
     return FormatError("\"" + std::string(key) + "\" must be " + std::string(type));
 }
 
+FormatError JsonReader::outOfRange(std::string_view key, double min, double max) {
+    std::ostringstream text;
+    text.precision(15);
+    text << '"' << key << "\" must be between " << min << " and " << max;
+    return FormatError(text.str());
+}
+
 double JsonReader::number(std::string_view key) const {
     const auto *value = find(key);
     if (!value) throw missing(key);
@@ -33,6 +41,16 @@ double JsonReader::number(std::string_view key) const {
 
 double JsonReader::number(std::string_view key, double fallback) const {
     return find(key) ? number(key) : fallback;
+}
+
+double JsonReader::numberWithin(std::string_view key, double min, double max) const {
+    const double value = number(key);
+    if (value < min || value > max) throw outOfRange(key, min, max);
+    return value;
+}
+
+double JsonReader::numberWithin(std::string_view key, double min, double max, double fallback) const {
+    return find(key) ? numberWithin(key, min, max) : fallback;
 }
 
 int JsonReader::integer(std::string_view key, int fallback) const {

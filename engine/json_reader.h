@@ -20,6 +20,10 @@ public:
 
     [[nodiscard]] double number(std::string_view key) const;
     [[nodiscard]] double number(std::string_view key, double fallback) const;
+    // A number that must lie in min .. max (both included); throws FormatError naming the key and
+    // the range otherwise, so that values nothing real can have never reach the computations.
+    [[nodiscard]] double numberWithin(std::string_view key, double min, double max) const;
+    [[nodiscard]] double numberWithin(std::string_view key, double min, double max, double fallback) const;
     // A number truncated towards zero and clamped to the range of int.
     [[nodiscard]] int integer(std::string_view key, int fallback) const;
     [[nodiscard]] std::string text(std::string_view key) const;
@@ -37,6 +41,7 @@ public:
 
     [[nodiscard]] static FormatError missing(std::string_view key);
     [[nodiscard]] static FormatError wrongType(std::string_view key, std::string_view type);
+    [[nodiscard]] static FormatError outOfRange(std::string_view key, double min, double max);
 
 private:
     const Json &_object;

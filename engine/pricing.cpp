@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <utility>
@@ -53,9 +54,16 @@ double priceFactor(const ArticleRef &article, double surcharge) {
     return article.colorDependent ? 1 + surcharge / 100 : 1;
 }
 
-// Whole millimetres for a pane's name, halves away from zero.
+// Whole millimetres for a pane's name, halves away from zero. Stored designs hold only lengths
+// that fit an integer, but one built in memory may hold any number: that is written out in full
+// rather than converted, which would be undefined.
 std::string wholeMm(double mm) {
-    return std::to_string(static_cast<long long>(std::round(mm)));
+    const double whole = std::round(mm);
+    if (std::abs(whole) < 1e15) return std::to_string(static_cast<long long>(whole));
+    const int size = std::snprintf(nullptr, 0, "%.0f", whole);
+    std::string text(static_cast<std::size_t>(size), '\0');
+    std::snprintf(text.data(), text.size() + 1, "%.0f", whole);
+    return text;
 }
 
 void priceProfiles(const Construction &construction, const SystemRef &system, double surcharge, LineSink &sink) {
@@ -140,7 +148,7 @@ void priceNorms(const Construction &construction, const PricingInput &input, dou
 
 Quote1 priceProduct(const PricingInput &input) {
     Construction construction = Construction::of(input.design, input.system.geometry);
-    std::vector<std::string> warnings = validateDesign(input.design);
+    std::vector<std::string> warnings = validateDesign(construction);
     // the shutter of a stand-alone shutter is priced by the position pricer
     if (input.design.shutterOnly()) return Quote1({}, 0, 0.0, std::move(construction), std::move(warnings));
 

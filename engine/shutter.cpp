@@ -1,5 +1,6 @@
 #include "engine/shutter.h"
 
+#include "engine/field.h"
 #include "engine/json_reader.h"
 
 #include <array>
@@ -53,7 +54,7 @@ Json Shutter::toJson() const {
 
 Shutter Shutter::fromJson(const Json &json) {
     const JsonReader read(json, "\"shutter\"");
-    const double box = read.number("box", defaultBox);
+    const double box = read.numberWithin("box", 0, maxDesignLength, defaultBox);
     auto articleId = read.optionalText("article_id");
     auto colorId = read.optionalText("color_id");
     return Shutter(read.isTrue("raff"), read.textIs("side", "left") ? "left" : "right",

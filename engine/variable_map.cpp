@@ -6,8 +6,17 @@
 namespace tesmaro {
 
 VariableMap::VariableMap(const std::vector<Variable> &entries) {
+    // Built in place: every pricing run makes one, and a copy per entry cost more than the norms.
+    _entries.reserve(entries.size());
     for (const auto &entry : entries) {
-        *this = with(entry.name, entry.value, entry.integer);
+        const auto it = std::find_if(_entries.begin(), _entries.end(),
+                                     [&entry](const Variable &v) { return v.name == entry.name; });
+        if (it != _entries.end()) {
+            it->value = entry.value;
+            it->integer = entry.integer;
+        } else {
+            _entries.push_back(entry);
+        }
     }
 }
 

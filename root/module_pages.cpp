@@ -1,5 +1,6 @@
 #include "root/module_pages.h"
 
+#include "features/customers/customers_page.h"
 #include "root/module_placeholder.h"
 #include "shared/module_icons.h"
 #include "shared/v_icons.h"
@@ -73,8 +74,8 @@ QWidget *ModulePages::quoteEditor(Repo, Company, QString, Action onBack, Open) {
         std::move(onBack));
 }
 
-QWidget *ModulePages::customers(Repo, std::function<QCoro::Task<>(Customer)>) {
-    return placeholder(QStringLiteral("customersPage"), [](const S &s) { return s.mCustomers(); }, ModuleIcons::of(2));
+QWidget *ModulePages::customers(Repo repo, std::function<QCoro::Task<>(Customer)> onNewQuote) {
+    return new CustomersPage(std::move(repo), std::move(onNewQuote));
 }
 
 QWidget *ModulePages::orders(Repo, Open) {

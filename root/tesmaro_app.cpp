@@ -769,11 +769,11 @@ QCoro::Task<> TesmaroApp::_newQuote(QWidget *context, std::optional<Customer> cu
         customerId = QString::fromStdString(customer->id);
     } else {
         const CustomerPick pick = co_await _services.pickCustomer(context, repo);
-        if (!self || pick.dismissed) {
+        if (!self || pick.isDismissed()) {
             co_return;
         }
-        if (pick.customer) {
-            customerId = QString::fromStdString(pick.customer->id);
+        if (const Customer *chosen = pick.customer()) {
+            customerId = QString::fromStdString(chosen->id);
         }
     }
     try {

@@ -1,8 +1,8 @@
 #include "data/catalog/catalog.h"
+#include "core/color_math.h"
 #include "data/catalog/starter_catalog.h"
 
 #include <algorithm>
-#include <charconv>
 
 namespace tesmaro {
 namespace {
@@ -12,14 +12,6 @@ std::string text(std::string_view view) { return std::string(view); }
 SystemGeometry geometryOf(const StarterCatalog::Geometry &g) {
     return SystemGeometry(g.frameFace, g.mullionFace, g.sashFace, g.sashOverlap, g.thresholdFace, g.weldAllowance,
                           g.mullionAllowance, g.glassGapFixed, g.glassGapSash, g.reinforcementDeduction, g.welded);
-}
-
-// "#3B4045" → opaque 0xFF3B4045.
-std::uint32_t opaque(std::string_view hex) {
-    if (hex.starts_with('#')) hex.remove_prefix(1);
-    std::uint32_t rgb = 0xFFFFFF;
-    std::from_chars(hex.data(), hex.data() + hex.size(), rgb, 16);
-    return 0xFF000000u | rgb;
 }
 
 } // namespace
@@ -94,7 +86,7 @@ Catalog Catalog::demo() {
     }
     for (const auto &colour : StarterCatalog::colours()) {
         c.colors.emplace_back(text(colour.demoId), text(colour.name), colour.surchargePct);
-        c.colorHex.insert_or_assign(text(colour.demoId), opaque(colour.hex));
+        c.colorHex.insert_or_assign(text(colour.demoId), ColorMath::readArgb(colour.hex));
     }
     return Catalog(std::move(c));
 }

@@ -1,9 +1,9 @@
 #include "data/catalog/catalog_rows.h"
 
+#include "core/color_math.h"
 #include "data/records/record_error.h"
 #include "data/records/row_reader.h"
 
-#include <charconv>
 #include <map>
 #include <string>
 
@@ -69,20 +69,7 @@ CatalogRows CatalogRows::fromJson(const Json &copy) {
     return rows;
 }
 
-std::uint32_t CatalogRows::colorValue(std::string_view hex) {
-    std::string digits;
-    for (const char c : hex) {
-        if (c != '#') digits += c;
-    }
-    // Fewer than six digits would leave the colour without its alpha (a see-through swatch).
-    constexpr std::uint32_t white = 0xFFFFFFFFu;
-    if (digits.size() < 6 || digits.size() > 14) return white;
-    const std::string text = "FF" + digits;
-    std::uint64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
-    if (error != std::errc() || end != text.data() + text.size()) return white;
-    return static_cast<std::uint32_t>(value & 0xFFFFFFFFu);
-}
+std::uint32_t CatalogRows::colorValue(std::string_view hex) { return ColorMath::readArgb(hex); }
 
 Catalog CatalogRows::build(bool withCosts) const {
     const auto articleCosts = costMap(results[ArticleCosts], "article_costs", "article_id", "cost_price");

@@ -28,8 +28,8 @@ struct CatalogRows {
     // column or has a value of the wrong type, FormatError for an unreadable geometry.
     [[nodiscard]] Catalog build(bool withCosts) const;
 
-    // "FF" + the hex text without any "#", read as a hexadecimal number; opaque white when it
-    // does not read as a colour.
+    // The hex text as an opaque colour (ColorMath::readArgb): six digits, any "#" ignored; opaque
+    // white for anything else.
     [[nodiscard]] static std::uint32_t colorValue(std::string_view hex);
 };
 

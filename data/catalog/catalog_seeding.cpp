@@ -18,7 +18,7 @@ namespace {
 
 using Starter = StarterCatalog;
 
-std::string text(std::string_view view) { return std::string(view); }
+std::string seedText(std::string_view view) { return std::string(view); }
 
 SingleFlight &seedings() {
     static SingleFlight flights;
@@ -72,7 +72,7 @@ Json profileRow(const std::string &company, const Json &systemId, const Starter:
                 const Starter::SeedProfile &p) {
     Json row{{"company_id", company},
              {"system_id", systemId},
-             {"code", text(s.codePrefix) + "-" + text(p.codeSuffix)},
+             {"code", seedText(s.codePrefix) + "-" + seedText(p.codeSuffix)},
              {"name", p.profile.name},
              {"kind", p.profile.kind},
              {"unit", "m"}};
@@ -105,7 +105,7 @@ Json normRow(const std::string &company, const Json &articleId, const Starter::H
     return Json{{"company_id", company},
                 {"article_id", articleId},
                 {"qty_formula", h.qtyFormula},
-                {"opening", h.opening ? Json(text(*h.opening)) : Json()},
+                {"opening", h.opening ? Json(seedText(*h.opening)) : Json()},
                 {"sort", sort}};
 }
 
@@ -200,13 +200,13 @@ QCoro::Task<> writeStarter(QString companyId) {
 
     int sort = 0;
     for (const auto &c : Starter::colours()) {
-        if (!existing.colourCodes.contains(text(c.code))) co_await insert("colors", colourRow(company, c, sort));
+        if (!existing.colourCodes.contains(seedText(c.code))) co_await insert("colors", colourRow(company, c, sort));
         ++sort;
     }
 
     sort = 1;
     for (const auto &g : Starter::glasses()) {
-        const auto found = existing.glassByCode.find(text(g.code));
+        const auto found = existing.glassByCode.find(seedText(g.code));
         Json id;
         if (found != existing.glassByCode.end()) {
             id = found->second;
@@ -229,7 +229,7 @@ QCoro::Task<> writeStarter(QString companyId) {
     }
 
     const auto &panel = Starter::panel();
-    const auto foundPanel = existing.articleByCode.find(text(panel.code));
+    const auto foundPanel = existing.articleByCode.find(seedText(panel.code));
     Json panelId;
     if (foundPanel != existing.articleByCode.end()) {
         panelId = foundPanel->second;
@@ -242,7 +242,7 @@ QCoro::Task<> writeStarter(QString companyId) {
 
     sort = 0;
     for (const auto &h : Starter::hardware()) {
-        const auto found = existing.articleByCode.find(text(h.code));
+        const auto found = existing.articleByCode.find(seedText(h.code));
         Json articleId;
         if (found != existing.articleByCode.end()) {
             articleId = found->second;
@@ -258,7 +258,7 @@ QCoro::Task<> writeStarter(QString companyId) {
         ++sort;
     }
 
-    if (!existing.warehouseNames.contains(text(Starter::warehouseName))) {
+    if (!existing.warehouseNames.contains(seedText(Starter::warehouseName))) {
         co_await insert("warehouses", warehouseRow(company));
     }
 }

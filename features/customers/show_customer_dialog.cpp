@@ -38,6 +38,8 @@ Json nullable(const QString &typed) {
 // It saves or deletes through the repository itself and closes its dialog with the result.
 class CustomerForm : public QWidget {
 public:
+    enum class Running { nothing, save, remove };
+
     CustomerForm(Repo repo, std::optional<Customer> existing, S s)
         : _repo(std::move(repo)), _existing(std::move(existing)), _s(std::move(s)) {
         setObjectName(QStringLiteral("customerForm"));
@@ -89,20 +91,20 @@ public:
         buttons->setContentsMargins(0, 6, 0, 0);
         buttons->setSpacing(kRowSpacing);
         if (_existing.has_value()) {
-            auto *remove = new VButton({.label = _s.deleteLabel(), .onPressed = [this] { this->remove(); },
-                                        .kind = VButtonKind::ghost});
-            remove->setObjectName(QStringLiteral("customerDelete"));
-            buttons->addWidget(remove);
+            _delete = new VButton({.label = _s.deleteLabel(), .kind = VButtonKind::ghost});
+            _delete->setObjectName(QStringLiteral("customerDelete"));
+            buttons->addWidget(_delete);
         }
         buttons->addStretch(1);
         auto *cancel = new VButton({.label = _s.cancel(), .kind = VButtonKind::secondary});
         cancel->setObjectName(QStringLiteral("customerCancel"));
         cancel->setOnPressed([cancel] { Navigator::dismiss(cancel); });
         buttons->addWidget(cancel);
-        _save = new VButton({.label = _s.save(), .onPressed = submit, .kind = VButtonKind::primary});
+        _save = new VButton({.label = _s.save(), .kind = VButtonKind::primary});
         _save->setObjectName(QStringLiteral("customerSave"));
         buttons->addWidget(_save);
         column->addLayout(buttons);
+        setRunning(Running::nothing);
     }
 
     void focusName() { _name->focusInput(); }
@@ -139,7 +141,7 @@ private:
     }
 
     void save() {
-        if (_busy) return;
+        if (_running != Running::nothing) return;
         if (_name->text().trimmed().isEmpty()) {
             showError(_s.nameRequired());
             return;
@@ -149,13 +151,13 @@ private:
 
     QCoro::Task<> saving() {
         QPointer<CustomerForm> self(this);
-        setBusy(true);
+        setRunning(Running::save);
         std::optional<Customer> stored;
         try {
             const std::optional<QString> id =
                 _existing.has_value() ? std::optional<QString>(QString::fromStdString(_existing->id)) : std::nullopt;
             stored = co_await _repo.saveCustomer(values(), id);
-        } catch (const std::exception &) {
+        } catch (...) {
         }
         if (!self) co_return;
         if (stored.has_value()) {
@@ -163,37 +165,54 @@ private:
             co_return;
         }
         // The values stay; Save can be pressed again.
-        setBusy(false);
+        setRunning(Running::nothing);
         showError(_s.somethingWrong());
     }
 
-    QCoro::Task<> remove() {
+    void remove() {
+        if (_running != Running::nothing || !_existing.has_value()) return;
+        removing();
+    }
+
+    QCoro::Task<> removing() {
         QPointer<CustomerForm> self(this);
         const Customer existing = *_existing;
+        setRunning(Running::remove);
         bool removed = false;
         try {
             co_await _repo.deleteCustomer(QString::fromStdString(existing.id));
             removed = true;
-        } catch (const std::exception &) {
+        } catch (...) {
         }
         if (!self) co_return;
         if (removed) {
             popVDialog(this, existing);
-        } else {
-            showError(_s.somethingWrong());
+            co_return;
         }
+        // Said in the dialog, which stays open with its values: a silent failure would look
+        // like a deletion that did not take.
+        setRunning(Running::nothing);
+        showError(_s.somethingWrong());
     }
 
-    void setBusy(bool busy) {
-        _busy = busy;
-        _save->setBusy(busy);
+    // Save and Delete never run at the same time: while one runs it shows its spinner and the
+    // other waits, disabled.
+    void setRunning(Running running) {
+        _running = running;
+        const bool idle = running == Running::nothing;
+        _save->setBusy(running == Running::save);
+        _save->setOnPressed(idle ? std::function<void()>([this] { save(); }) : std::function<void()>());
+        if (_delete != nullptr) {
+            _delete->setBusy(running == Running::remove);
+            _delete->setOnPressed(idle ? std::function<void()>([this] { remove(); }) : std::function<void()>());
+        }
     }
 
     Repo _repo;
     std::optional<Customer> _existing;
     S _s;
     QString _kind;
-    bool _busy = false;
+    Running _running = Running::nothing;
     VSegmented<QString> *_kinds;
     VTextInput *_name;
     VTextInput *_phone;
@@ -203,6 +222,7 @@ private:
     VTextInput *_businessNo;
     VTextInput *_notes;
     VLabel *_error;
+    VButton *_delete = nullptr;
     VButton *_save;
 };
 

@@ -39,7 +39,7 @@ QCoro::Task<std::optional<T>> settled(QCoro::Task<T> task) {
     }
 }
 
-QCoro::Task<> runAction(std::function<QCoro::Task<>()> action) {
+QCoro::Task<> runCardAction(std::function<QCoro::Task<>()> action) {
     if (!action) co_return;
     try {
         co_await action();
@@ -178,7 +178,7 @@ std::vector<_Step> OnboardingCard::steps() const {
                         .autoDone = _teamMade ? std::optional<bool>(true) : std::nullopt});
     }
     std::function<void()> newQuote;
-    if (_config.onNewQuote) newQuote = [onNewQuote = _config.onNewQuote] { runAction(onNewQuote); };
+    if (_config.onNewQuote) newQuote = [onNewQuote = _config.onNewQuote] { runCardAction(onNewQuote); };
     list.push_back({.key = QStringLiteral("quote"),
                     .title = t("Oferta e parë", "First quote", "Prva ponuda"),
                     .body = t("Bëni një ofertë: vizatoni dritaren ose ngarkoni foton e skicës ose një PDF me \"Foto / "

@@ -13,7 +13,7 @@ namespace tesmaro {
 
 QCoro::Task<CustomerPick> pickCustomer(QWidget *context, Repo repo) {
     Navigator *navigator = Navigator::of(context);
-    if (navigator == nullptr) co_return CustomerPick{};
+    if (navigator == nullptr) co_return CustomerPick::dismissed();
     OverlayLayer::Options options;
     options.placement = [](const QRect &area, QWidget *) { return CustomerPicker::placeIn(area); };
     options.shadowRadius = CustomerPicker::kRadius;
@@ -26,14 +26,14 @@ QCoro::Task<CustomerPick> pickCustomer(QWidget *context, Repo repo) {
     // The layer is on screen now: the search field takes the focus at once.
     if (search) search->focusInput();
     const std::optional<std::any> answer = co_await std::move(opening);
-    if (!answer.has_value() || !answer->has_value()) co_return CustomerPick{};
+    if (!answer.has_value() || !answer->has_value()) co_return CustomerPick::dismissed();
     if (const auto *customer = std::any_cast<Customer>(&*answer)) {
-        co_return CustomerPick{.dismissed = false, .customer = *customer};
+        co_return CustomerPick::of(*customer);
     }
     if (const auto *text = std::any_cast<QString>(&*answer); text != nullptr && *text == CustomerPicker::kNone) {
-        co_return CustomerPick{.dismissed = false, .customer = std::nullopt};
+        co_return CustomerPick::noCustomer();
     }
-    co_return CustomerPick{};
+    co_return CustomerPick::dismissed();
 }
 
 } // namespace tesmaro

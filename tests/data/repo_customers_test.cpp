@@ -74,7 +74,8 @@ const auto kSearchCases = ::testing::Values(
     SearchCase{"(PVC)", {"Dritare (PVC)"}}, SearchCase{")", {"Dritare (PVC)"}}, SearchCase{"ana, v", {"Ana, Vila"}},
     SearchCase{"  drita ", {"Studio \"Drita\"", "Dritare (PVC)"}}, SearchCase{"TIRANË", {"Besa"}},
     SearchCase{"example.al", {"Besa"}}, SearchCase{"069", {}}, SearchCase{"355 69", {"Besa"}},
-    SearchCase{"plain", {"Plain"}}, SearchCase{"r*l", {"star*light"}},
+    SearchCase{"plain", {"Plain"}}, SearchCase{"r*l", {"star*light"}}, SearchCase{"A+B", {"A+B Dyer"}},
+    SearchCase{"ë", {"Besa"}}, SearchCase{"rAnË", {"Besa"}},
     SearchCase{"x\"),name.ilike.*", {}}, SearchCase{"a,name.ilike.%", {}}, SearchCase{"a:b", {}});
 
 class CustomerSearch : public RepoCustomersTest, public ::testing::WithParamInterface<SearchCase> {};
@@ -96,6 +97,100 @@ TEST_P(CustomerSearch, OfflineFiltersTheCachedListTheSameWay) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, CustomerSearch, kSearchCases, [](const auto &info) { return "Case" + std::to_string(info.index); });
+
+// What the backend reads from the "or" filter: its conditions split at the commas outside double
+// quotes, each value unquoted (a backslash keeps the next character).
+struct ReadCondition {
+    QString column;
+    QString op;
+    QString value;
+};
+
+std::vector<ReadCondition> readOrFilter(const QString &filter) {
+    std::vector<ReadCondition> out;
+    if (!filter.startsWith(u'(') || !filter.endsWith(u')')) return out;
+    const QString inner = filter.mid(1, filter.size() - 2);
+    QStringList parts{QString()};
+    bool quoted = false;
+    for (qsizetype i = 0; i < inner.size(); ++i) {
+        const QChar c = inner[i];
+        if (quoted && c == u'\\' && i + 1 < inner.size()) {
+            parts.back() += c;
+            parts.back() += inner[++i];
+        } else if (c == u'"') {
+            quoted = !quoted;
+            parts.back() += c;
+        } else if (c == u',' && !quoted) {
+            parts << QString();
+        } else {
+            parts.back() += c;
+        }
+    }
+    for (const QString &part : parts) {
+        const qsizetype firstDot = part.indexOf(u'.');
+        const qsizetype secondDot = part.indexOf(u'.', firstDot + 1);
+        QString raw = part.mid(secondDot + 1);
+        QString value;
+        if (raw.size() >= 2 && raw.startsWith(u'"') && raw.endsWith(u'"')) {
+            raw = raw.mid(1, raw.size() - 2);
+            for (qsizetype i = 0; i < raw.size(); ++i) value += raw[i] == u'\\' && i + 1 < raw.size() ? raw[++i] : raw[i];
+        } else {
+            value = raw; // unquoted: the text itself would be the filter's syntax
+        }
+        out.push_back({part.left(firstDot), part.mid(firstDot + 1, secondDot - firstDot - 1), value});
+    }
+    return out;
+}
+
+struct SentSearchCase {
+    const char *text;
+    const char *pattern; // the LIKE pattern that each of the four conditions must carry
+};
+
+void PrintTo(const SentSearchCase &c, std::ostream *out) {
+    *out << '"' << c.text << '"';
+}
+
+class SentCustomerSearch : public RepoCustomersTest, public ::testing::WithParamInterface<SentSearchCase> {};
+
+TEST_P(SentCustomerSearch, ReachesTheBackendAsOnePatternInFourConditions) {
+    const SentSearchCase &c = GetParam();
+    backend.clearRequests();
+    (void)awaitTask(repo.customers(QString::fromUtf8(c.text)));
+    const std::vector<LoggedRequest> sent = backend.requests();
+    ASSERT_EQ(sent.size(), 1u);
+    QStringList keys;
+    QString filter;
+    for (const auto &[key, value] : sent[0].request.queryItems()) {
+        keys << key;
+        if (key == QStringLiteral("or")) filter = value;
+    }
+    // Nothing in the text adds a parameter or splits one.
+    EXPECT_EQ(keys, (QStringList{"select", "company_id", "or", "order", "limit"}));
+    const std::vector<ReadCondition> conditions = readOrFilter(filter);
+    ASSERT_EQ(conditions.size(), 4u) << filter.toStdString();
+    const char *columns[] = {"name", "phone", "city", "email"};
+    for (std::size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(columns[i]);
+        EXPECT_EQ(conditions[i].column, QString::fromUtf8(columns[i]));
+        EXPECT_EQ(conditions[i].op, QStringLiteral("ilike"));
+        EXPECT_EQ(conditions[i].value, QString::fromUtf8(c.pattern));
+    }
+}
+
+// % _ and \ are escaped so that they match themselves; '*' is the backend's many-character
+// wildcard and cannot be escaped, so it stands for exactly one character.
+INSTANTIATE_TEST_SUITE_P(
+    Hostile, SentCustomerSearch,
+    ::testing::Values(SentSearchCase{",", "%,%"}, SentSearchCase{"(PVC)", "%(PVC)%"}, SentSearchCase{")", "%)%"},
+                      SentSearchCase{"\"", "%\"%"}, SentSearchCase{"\\", "%\\\\%"}, SentSearchCase{"100%", "%100\\%%"},
+                      SentSearchCase{"snake_case", "%snake\\_case%"}, SentSearchCase{"star*light", "%star_light%"},
+                      SentSearchCase{"A+B", "%A+B%"}, SentSearchCase{"  TIRANË ", "%TIRANË%"},
+                      SentSearchCase{"Çajupi Ndërtim", "%Çajupi Ndërtim%"}, SentSearchCase{"Đorđe Žižić", "%Đorđe Žižić%"},
+                      SentSearchCase{"a,name.ilike.%", "%a,name.ilike.\\%%"},
+                      SentSearchCase{"x\"),name.ilike.*", "%x\"),name.ilike._%"},
+                      SentSearchCase{"a&limit=1", "%a&limit=1%"}, SentSearchCase{"a:b;c=d#e", "%a:b;c=d#e%"}),
+    [](const auto &info) { return "Case" + std::to_string(info.index); });
 
 TEST_F(RepoCustomersTest, OfflineWithoutACopyTheListIsEmpty) {
     cutOff();

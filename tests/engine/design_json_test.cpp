@@ -56,12 +56,22 @@ TEST(DesignJson, RoundTripsToAnEqualDesign) {
         Design::columns({Opening::fixed, Opening::slideLeft, Opening::slideRight}, 1000, 2200),
         Design::shutterAlone(Shutter().copyWith({.box = 180}), 1200, 1400),
         Design::single(900, 900).copyWith({.shutter = Shutter(), .extBottom = 0.5}),
+        // An adapter flag turned off keeps its passive sash for when it is turned on again.
+        design(1300, 1400, division("S1", SplitAxis::vertical,
+                                    {{650, leaf("A1", Opening::turnLeft)}, {650, leaf("A2", Opening::turnRight)}}, false, 1)),
     };
     for (const auto &d : designs) {
         SCOPED_TRACE(d.toJson().dump());
         EXPECT_EQ(Design::fromJson(d.toJson()), d);
         EXPECT_EQ(Design::fromJson(Json::parse(d.toJson().dump())), d);
     }
+}
+
+TEST(DesignJson, WritesPassiveWithoutTheAdapterFlagOnlyWhenItIsNot0) {
+    const auto pair = std::vector<Part>{{650, leaf("A1", Opening::turnLeft)}, {650, leaf("A2", Opening::turnRight)}};
+    EXPECT_EQ(division("S1", SplitAxis::vertical, pair, false, 1)->toJson()["passive"], 1);
+    EXPECT_FALSE(division("S1", SplitAxis::vertical, pair, false, 0)->toJson().contains("passive"));
+    EXPECT_EQ(division("S1", SplitAxis::vertical, pair, true, 0)->toJson()["passive"], 0);
 }
 
 TEST(DesignJson, NodeAndShutterRoundTripOnTheirOwn) {
@@ -213,6 +223,33 @@ INSTANTIATE_TEST_SUITE_P(
                         EXPECT_EQ(d.width(), 1300);
                         EXPECT_EQ(d.height(), 1400.75);
                         EXPECT_EQ(d.extLeft(), 12);
+                    }},
+        // The writer leaves out an extension of 0 or below, so one stored below 0 means none.
+        LenientCase{"extensions_below_0_are_none",
+                    [](Json &j) {
+                        j["ext_bottom"] = -30;
+                        j["ext_top"] = -0.5;
+                        j["ext_left"] = -1e300;
+                        j["ext_right"] = -2;
+                    },
+                    [](const Design &d) {
+                        EXPECT_EQ(d, Design::single(1300, 1400, Opening::turnLeft));
+                        EXPECT_EQ(Design::fromJson(d.toJson()), d);
+                    }},
+        LenientCase{"lengths_at_the_ends_of_the_range_read",
+                    [](Json &j) {
+                        j["width"] = 100000;
+                        j["height"] = 0;
+                        j["ext_top"] = 100000;
+                        j["shutter"] = {{"box", 0}};
+                        j["root"] = divisionJson(), j["root"]["parts"][0]["size"] = 0;
+                    },
+                    [](const Design &d) {
+                        EXPECT_EQ(d.width(), 100000);
+                        EXPECT_EQ(d.height(), 0);
+                        EXPECT_EQ(d.extTop(), 100000);
+                        EXPECT_EQ(d.shutter()->box(), 0);
+                        EXPECT_EQ(sizesOf(d.root()), (std::vector<double>{0, 650}));
                     }}),
     [](const auto &info) { return std::string(info.param.name); });
 
@@ -290,8 +327,38 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"shutter_article_number", [](Json &j) { j["shutter"] = {{"article_id", 3}}; },
                     "\"article_id\" must be a text"},
         FailureCase{"shutter_color_list", [](Json &j) { j["shutter"] = {{"color_id", Json::array()}}; },
-                    "\"color_id\" must be a text"}),
+                    "\"color_id\" must be a text"},
+        // Lengths no window can have fail where they are read, before any figure is made of them.
+        FailureCase{"width_1e300", [](Json &j) { j["width"] = 1e300; }, "\"width\" must be between 0 and 100000"},
+        FailureCase{"width_negative", [](Json &j) { j["width"] = -1300; }, "\"width\" must be between 0 and 100000"},
+        FailureCase{"height_just_beyond", [](Json &j) { j["height"] = 100000.5; },
+                    "\"height\" must be between 0 and 100000"},
+        FailureCase{"part_size_huge", [](Json &j) { j["root"] = divisionJson(), j["root"]["parts"][1]["size"] = 1e19; },
+                    "\"size\" must be between 0 and 100000"},
+        FailureCase{"part_size_negative",
+                    [](Json &j) { j["root"] = divisionJson(), j["root"]["parts"][0]["size"] = -650; },
+                    "\"size\" must be between 0 and 100000"},
+        FailureCase{"shutter_box_huge", [](Json &j) { j["shutter"] = {{"box", 9.2e18}}; },
+                    "\"box\" must be between 0 and 100000"},
+        FailureCase{"shutter_box_negative", [](Json &j) { j["shutter"] = {{"box", -200}}; },
+                    "\"box\" must be between 0 and 100000"},
+        FailureCase{"ext_bottom_huge", [](Json &j) { j["ext_bottom"] = 1e300; },
+                    "\"ext_bottom\" must be between 0 and 100000"}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// The stored design of the field report: a frame 1e300 wide failed only in pricing, if at all.
+TEST(DesignJson, AFrameWiderThanAnyWindowFailsToRead) {
+    EXPECT_THROW((void)Design::fromJson(Json::parse(R"({"width":1e300,"height":1000,"root":{"id":"A1"}})")),
+                 FormatError);
+}
+
+TEST(DesignJson, AnExtensionBelow0IsHeldAsNoneSoThatSavingDoesNotChangeTheDesign) {
+    const auto d = Design::single(1000, 1000).copyWith({.extBottom = -30, .extTop = 20});
+    EXPECT_EQ(d.extBottom(), 0);
+    EXPECT_EQ(d.extTop(), 20);
+    EXPECT_EQ(d.totalHeight(), 1020);
+    EXPECT_EQ(Design::fromJson(d.toJson()), d);
+}
 
 TEST(DesignJson, ADesignThatIsNoObjectFails) {
     for (const auto &json : {Json::array(), Json("design"), Json(nullptr), Json(3)}) {

@@ -270,6 +270,11 @@ INSTANTIATE_TEST_SUITE_P(
                  [](const Design &d) { return DesignOps::split(d, "A1", SplitAxis::horizontal, 0); }},
         NoOpCase{"split_count_negative", twoColumns,
                  [](const Design &d) { return DesignOps::split(d, "A1", SplitAxis::horizontal, -3); }},
+        // More fields than the widest valid frame holds: refused before anything is made.
+        NoOpCase{"split_count_int_max", twoColumns,
+                 [](const Design &d) { return DesignOps::split(d, "A1", SplitAxis::vertical, 2147483647); }},
+        NoOpCase{"split_count_25", [] { return Design::single(6000, 1400); },
+                 [](const Design &d) { return DesignOps::split(d, "A1", SplitAxis::vertical, 25); }},
         NoOpCase{"split_a_division", columnWithTransom,
                  [](const Design &d) { return DesignOps::split(d, "S2", SplitAxis::vertical, 2); }},
         NoOpCase{"merge_unknown_id", twoColumns, [](const Design &d) { return DesignOps::merge(d, "Z9"); }},
@@ -286,6 +291,13 @@ INSTANTIATE_TEST_SUITE_P(
         NoOpCase{"resize_nan_width", fourColumns, [](const Design &d) { return DesignOps::resize(d, nan, std::nullopt); }},
         NoOpCase{"resize_infinite_height", fourColumns,
                  [](const Design &d) { return DesignOps::resize(d, std::nullopt, inf); }},
+        NoOpCase{"resize_negative_width", fourColumns,
+                 [](const Design &d) { return DesignOps::resize(d, -500, std::nullopt); }},
+        NoOpCase{"resize_negative_height", fourColumns,
+                 [](const Design &d) { return DesignOps::resize(d, std::nullopt, -500); }},
+        NoOpCase{"resize_to_zero", fourColumns, [](const Design &d) { return DesignOps::resize(d, 0, std::nullopt); }},
+        NoOpCase{"resize_beyond_any_window", fourColumns,
+                 [](const Design &d) { return DesignOps::resize(d, 100000.5, std::nullopt); }},
         NoOpCase{"resize_overflowing_parts", overfull,
                  [](const Design &d) { return DesignOps::resize(d, std::numeric_limits<double>::max(), std::nullopt); }},
         NoOpCase{"addTop_nan", twoColumns, [](const Design &d) { return DesignOps::addTop(d, nan); }},
@@ -304,6 +316,131 @@ TEST_F(DesignOpsTest, ResizeOfAZeroSizedDesignReturnsTheInput) {
         EXPECT_TRUE(DesignOps::resize(d, 1000, 1000).isSameAs(d));
         EXPECT_TRUE(DesignOps::resize(d, std::nullopt, std::nullopt).isSameAs(d));
     }
+}
+
+// --- limits of what reads back -------------------------------------------------------------------
+
+TEST_F(DesignOpsTest, SplitInto24FieldsIsTheMost) {
+    const auto r = DesignOps::split(Design::single(6000, 1400, Opening::fixed), "A1", SplitAxis::vertical, 24);
+    EXPECT_EQ(r.leaves().size(), 24u);
+    EXPECT_TRUE(validateDesign(r).empty()) << r;
+}
+
+// Top lights added one above the other until the tree is as deep as a stored design may be.
+Design asDeepAsReadable(Design d) {
+    for (int i = 0; i < 2 * maxDesignDepth; ++i) {
+        const auto next = DesignOps::addTop(d, 250);
+        if (next.isSameAs(d)) break;
+        d = next;
+    }
+    return d;
+}
+
+int levelsOf(const Field &field) {
+    const auto *d = field.asDivision();
+    if (!d) return 1;
+    int deepest = 0;
+    for (const auto &part : d->parts()) deepest = std::max(deepest, levelsOf(*part.field));
+    return deepest + 1;
+}
+
+TEST_F(DesignOpsTest, NoOperationNestsDeeperThanADesignIsRead) {
+    const auto three = Design::columns({Opening::turnLeft, Opening::turnLeft, Opening::turnRight}, 1800, 4000);
+    const auto deep = asDeepAsReadable(three);
+    ASSERT_EQ(levelsOf(*deep.root()), maxDesignDepth);
+    EXPECT_EQ(Design::fromJson(deep.toJson()), deep);
+
+    // The three columns' leaves are at the deepest level; none of these may go one further.
+    const auto last = deep.leaves().back()->id();
+    EXPECT_TRUE(DesignOps::addTop(deep, 300).isSameAs(deep));
+    EXPECT_TRUE(DesignOps::split(deep, last, SplitAxis::horizontal, 2).isSameAs(deep));
+    EXPECT_TRUE(DesignOps::adapterPair(deep, "S1", 0, 0).isSameAs(deep));
+    // Operations that stay within the depth still apply.
+    EXPECT_FALSE(DesignOps::split(deep, "A1", SplitAxis::vertical, 2).isSameAs(deep));
+    EXPECT_FALSE(DesignOps::merge(deep, last).isSameAs(deep));
+}
+
+// --- nested divisions keep adding up -----------------------------------------------------------------
+
+// 1500 × 1400 in three columns of 500, the last one split in two of 250.
+Design nestedLastColumn() {
+    const auto three = DesignOps::split(Design::single(1500, 1400), "A1", SplitAxis::vertical, 3);
+    return DesignOps::split(three, "A3", SplitAxis::vertical, 2);
+}
+
+TEST_F(DesignOpsTest, ResizeScalesANestedDivisionToItsPartsNewRoundedSize) {
+    // 1510: 503.33 each, the last column absorbs the rounding and becomes 504; its two halves must
+    // make 504 too, not 503 (250 × 1510/1500 twice).
+    const auto r = DesignOps::resize(nestedLastColumn(), 1510, std::nullopt);
+    EXPECT_EQ(sizesOf(r.root()), (Sizes{503, 503, 504}));
+    EXPECT_EQ(sizesOf(asDivision(r.root()).parts()[2].field), (Sizes{252, 252}));
+    EXPECT_TRUE(validateDesign(r).empty()) << r;
+}
+
+TEST_F(DesignOpsTest, AddTopScalesANestedTransomToItsRowsNewRoundedSize) {
+    // Rows 1000/1000/1000, the last split in 500/500; below a top light of 580 the rows share 2420:
+    // 807, 807 and 806, and the last row's two halves must make 806.
+    const auto three = DesignOps::split(Design::single(1500, 3000), "A1", SplitAxis::horizontal, 3);
+    const auto d = DesignOps::split(three, "A3", SplitAxis::horizontal, 2);
+    const auto r = DesignOps::addTop(d, 580);
+    const auto &rowsNode = asDivision(r.root()).parts()[1].field;
+    EXPECT_EQ(sizesOf(rowsNode), (Sizes{807, 807, 806}));
+    EXPECT_EQ(sizesOf(asDivision(rowsNode).parts()[2].field), (Sizes{403, 403}));
+    EXPECT_TRUE(validateDesign(r).empty()) << r;
+}
+
+TEST_F(DesignOpsTest, ResizeOfADivisionThatAddsUpWithinHalfAMillimetreStaysValid) {
+    // 650 + 650.4 passes in 1300; scaled by two, the old sum would give 2601 in a frame of 2600.
+    const auto d = design(1300, 1400, columns("S1", {{650, leaf("A1")}, {650.4, leaf("A2")}}));
+    const auto r = DesignOps::resize(d, 2600, std::nullopt);
+    EXPECT_EQ(sizesOf(r.root()), (Sizes{1300, 1300}));
+    EXPECT_TRUE(validateDesign(r).empty()) << r;
+}
+
+TEST_F(DesignOpsTest, ResizeKeepsTheShareOfADivisionThatDidNotAddUp) {
+    // Nothing tells what such parts should fill: they are scaled by the factor, as they were.
+    const auto d = design(1000, 1400, columns("S1", {{600, leaf("A1")}, {600, leaf("A2")}}));
+    EXPECT_EQ(sizesOf(DesignOps::resize(d, 1500, std::nullopt).root()), (Sizes{900, 900}));
+}
+
+struct NestedPartCase {
+    const char *name;
+    int index;
+    double size;
+    Sizes columns;
+    Sizes halves; // of the column that holds the split
+};
+
+void PrintTo(const NestedPartCase &c, std::ostream *out) { *out << c.name; }
+
+class SetPartSizeNested : public DesignOpsTest, public ::testing::WithParamInterface<NestedPartCase> {};
+
+// 1300 in 433/433/434, the last column split in 217/217.
+TEST_P(SetPartSizeNested, TheContentOfBothChangedPartsStillAddsUp) {
+    const auto three = DesignOps::split(Design::single(1300, 1400), "A1", SplitAxis::vertical, 3);
+    const auto d = DesignOps::split(three, "A3", SplitAxis::vertical, 2);
+    const auto r = DesignOps::setPartSize(d, asDivision(d.root()).id(), GetParam().index, GetParam().size);
+    EXPECT_EQ(sizesOf(r.root()), GetParam().columns);
+    EXPECT_EQ(sizesOf(asDivision(r.root()).parts()[2].field), GetParam().halves);
+    for (const auto &code : validateDesign(r)) EXPECT_EQ(code.rfind("parts_do_not_add_up", 0), std::string::npos) << code;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SetPartSizeNested,
+    ::testing::Values(NestedPartCase{"neighbour_shrinks_with_its_halves", 1, 533, {433, 533, 334}, {167, 167}},
+                      NestedPartCase{"part_grows_with_its_halves", 2, 534, {433, 333, 534}, {267, 267}},
+                      NestedPartCase{"fractional_size_rounds_the_halves", 2, 533.5, {433, 333.5, 533.5}, {267, 267}},
+                      NestedPartCase{"other_column_leaves_the_halves", 0, 400, {400, 466, 434}, {217, 217}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(DesignOpsTest, SetPartSizeScalesOnlyTheDivisionsAlongItsAxis) {
+    // A column holding rows of fractional heights: the rows are left exactly as they are.
+    const auto d = design(1300, 1400,
+                          columns("S1", {{650, rows("S2", {{1400.0 / 3, leaf("A1")}, {2800.0 / 3, leaf("A2")}})},
+                                         {650, leaf("A3")}}));
+    const auto r = DesignOps::setPartSize(d, "S1", 0, 700);
+    EXPECT_EQ(sizesOf(r.root()), (Sizes{700, 600}));
+    EXPECT_EQ(asDivision(r.root()).parts()[0].field, asDivision(d.root()).parts()[0].field);
 }
 
 // --- split ----------------------------------------------------------------------------------------

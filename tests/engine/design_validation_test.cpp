@@ -108,6 +108,62 @@ INSTANTIATE_TEST_SUITE_P(
                        {}}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// A leaf whose glass would have no size, on the default geometry: a sash's pane is its cell less
+// 288 mm between two frame edges, less 266 beside a mullion at the frame and less 244 between two
+// mullions.
+INSTANTIATE_TEST_SUITE_P(
+    Panes, DesignValidation,
+    ::testing::Values(
+        ValidationCase{"sash_of_259_beside_a_mullion_has_no_glass",
+                       design(778, 1400,
+                              columns("S1", {{259, leaf("A1", Opening::turnLeft)}, {259, leaf("A2")}, {260, leaf("A3")}})),
+                       {"field_too_small:A1"}},
+        ValidationCase{"sash_of_259_between_mullions_has_glass",
+                       design(778, 1400,
+                              columns("S1", {{259, leaf("A1")}, {259, leaf("A2", Opening::turnLeft)}, {260, leaf("A3")}})),
+                       {}},
+        ValidationCase{"sash_of_266_beside_a_mullion_has_no_glass",
+                       design(778, 1400,
+                              columns("S1", {{253, leaf("A1")}, {259, leaf("A2")}, {266, leaf("A3", Opening::tilt)}})),
+                       {"field_too_small:A3"}},
+        ValidationCase{"sash_of_267_beside_a_mullion_has_glass",
+                       design(778, 1400,
+                              columns("S1", {{252, leaf("A1")}, {259, leaf("A2")}, {267, leaf("A3", Opening::tilt)}})),
+                       {}},
+        ValidationCase{"panel_sash_counts_too",
+                       design(778, 1400,
+                              columns("S1", {{259, leaf("A1", Opening::doorInLeft, Fill::panel)}, {259, leaf("A2")},
+                                             {260, leaf("A3")}})),
+                       {"field_too_small:A1"}},
+        ValidationCase{"fixed_leaf_of_259_has_glass",
+                       design(778, 1400, columns("S1", {{259, leaf("A1")}, {259, leaf("A2")}, {260, leaf("A3")}})),
+                       {}},
+        ValidationCase{"height_counts_as_well",
+                       design(1000, 600, rows("S1", {{334, leaf("A1")}, {266, leaf("A2", Opening::tilt)}})),
+                       {"field_too_small:A2"}},
+        ValidationCase{"short_part_is_reported_once_not_again_for_its_leaf",
+                       design(778, 1400,
+                              columns("S1", {{240, leaf("A1", Opening::turnLeft)}, {278, leaf("A2")}, {260, leaf("A3")}})),
+                       {"field_too_small:S1"}},
+        ValidationCase{"short_row_explains_the_leaves_inside_it",
+                       design(1000, 1400,
+                              rows("S1", {{1160, leaf("A1")},
+                                          {240, columns("S2", {{500, leaf("A2", Opening::tilt)}, {500, leaf("A3")}})}})),
+                       {"field_too_small:S1"}},
+        ValidationCase{"short_frame_explains_its_leaf", Design::single(280, 1400), {"too_small"}},
+        ValidationCase{"shutter_only_placeholder_has_no_leaf_codes", Design::shutterAlone(Shutter(), 400, 800), {}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(DesignValidationGeometry, PanesAreThoseOfTheGivenGeometry) {
+    const auto d = design(778, 1400,
+                          columns("S1", {{259, leaf("A1", Opening::turnLeft)}, {259, leaf("A2")}, {260, leaf("A3")}}));
+    SystemGeometry slim;
+    slim.sashFace = 50;
+    EXPECT_EQ(validateDesign(d, slim), Codes{});
+    EXPECT_EQ(validateDesign(Construction::of(d, slim)), Codes{});
+    EXPECT_EQ(validateDesign(Construction::of(d, SystemGeometry())), Codes{"field_too_small:A1"});
+}
+
 // Every rule at once: size codes first, then per division in pre-order its adapter, sum and
 // small-part codes, a part's own code before those of its subtree.
 INSTANTIATE_TEST_SUITE_P(

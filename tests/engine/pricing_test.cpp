@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -228,6 +229,36 @@ TEST(PriceProduct, PaneNameRoundsHalvesAwayFromZero) {
     in.design = Design::single(764.4, 1063.5, Opening::fixed);
     const Quote1 quote = in.price();
     EXPECT_TRUE(lineNamed(quote, "4mm Float / 16 / 4mm Float · 612×912"));
+}
+
+TEST(PriceProduct, PaneNameOfALengthBeyondAnyIntegerIsWrittenInFull) {
+    // Such a design no longer reads from storage, but one can still be built in memory.
+    Input in;
+    in.design = Design::single(1e300, 1000, Opening::fixed);
+    const Quote1 quote = in.price();
+    const auto pane = std::find_if(quote.lines.begin(), quote.lines.end(),
+                                   [](const PriceLine &l) { return l.unit == Unit::m2; });
+    ASSERT_NE(pane, quote.lines.end());
+    const std::string prefix = "4mm Float / 16 / 4mm Float · ";
+    ASSERT_EQ(pane->name.rfind(prefix, 0), 0u) << pane->name;
+    const std::string size = pane->name.substr(prefix.size());
+    EXPECT_EQ(size.substr(size.find("×")), "×848");
+    const std::string width = size.substr(0, size.find("×"));
+    EXPECT_EQ(width.size(), 301u) << width;
+    EXPECT_EQ(width.find_first_not_of("0123456789"), std::string::npos) << width;
+    EXPECT_EQ(width.front(), '1');
+    EXPECT_EQ(quote.warnings, std::vector<std::string>{"too_large"});
+}
+
+TEST(PriceProduct, APaneWithoutGlassIsReportedOnTheSystemsGeometry) {
+    // A turn sash of 259 mm beside a mullion has a glazing opening of 17 mm: no pane fits.
+    Input in;
+    in.design = Design(778, 1400,
+                       std::make_shared<const Division>(
+                           "S1", SplitAxis::vertical,
+                           std::vector<Part>{{259, leaf("A1", Opening::turnLeft)}, {259, leaf("A2", Opening::fixed)},
+                                             {260, leaf("A3", Opening::fixed)}}));
+    EXPECT_EQ(in.price().warnings, std::vector<std::string>{"field_too_small:A1"});
 }
 
 TEST(PriceProduct, PanesTakeTheirOwnGlassOrThePanel) {

@@ -68,7 +68,7 @@ QCoro::Task<PaletteAnswer> gatedPalette(std::shared_ptr<PaletteGate> gate) {
 
 struct PickerGate {
     int calls = 0;
-    CustomerPick pick;
+    CustomerPick pick = CustomerPick::dismissed();
 };
 
 QCoro::Task<CustomerPick> answerPick(CustomerPick pick) {
@@ -624,9 +624,9 @@ TEST_F(RootTest, ANewQuoteFollowsThePickersAnswer) {
         CustomerPick pick;
         bool created;
         Json customerId;
-    } cases[] = {{"dismissed", CustomerPick{true, std::nullopt}, false, nullptr},
-                 {"no customer", CustomerPick{false, std::nullopt}, true, nullptr},
-                 {"a customer", CustomerPick{false, besa}, true, "cu-1"}};
+    } cases[] = {{"dismissed", CustomerPick::dismissed(), false, nullptr},
+                 {"no customer", CustomerPick::noCustomer(), true, nullptr},
+                 {"a customer", CustomerPick::of(besa), true, "cu-1"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         backend.tables().clear("quotes");
@@ -659,7 +659,7 @@ TEST_F(RootTest, AFailedQuoteCreationShowsTheGenericToast) {
     QTest::qWait(300);
     saveGrab(app.get(), QStringLiteral("root/english_shell"));
     backend.fault("POST", "/rest/v1/rpc/create_quote_with_id", Fault::respond(500, Json{{"code", "XX000"}, {"message", "boom"}}));
-    picker->pick = CustomerPick{false, std::nullopt};
+    picker->pick = CustomerPick::noCustomer();
     app->_go(0);
     awaitTask(app->_newQuote(app->navigator(), std::nullopt));
     EXPECT_EQ(toastText(), QStringLiteral("Something went wrong. Please try again."));
@@ -896,7 +896,7 @@ TEST_F(PaletteKeyTest, ThePaletteAnswerIsCarriedOut) {
     ASSERT_TRUE(eventually([&] { return backend.tables().rows("quotes").size() == 1; }));
     EXPECT_EQ(picker->calls, 0);
 
-    picker->pick = CustomerPick{false, std::nullopt};
+    picker->pick = CustomerPick::noCustomer();
     key(Qt::ControlModifier);
     palette->answer = PaletteAnswer{QStringLiteral("new_quote")};
     ASSERT_TRUE(eventually([&] { return backend.tables().rows("quotes").size() == 2; }));

@@ -22,7 +22,7 @@ namespace {
 using namespace std::chrono_literals;
 using test::DialogScreen;
 
-using Answer = std::optional<QDate>;
+using DateAnswer = std::optional<QDate>;
 
 const QDate kFirst{2020, 1, 1};
 const QDate kLast{2100, 1, 1};
@@ -41,10 +41,10 @@ struct OpenPicker {
         QTest::keyClick(focus, key, modifiers);
         test::processEvents();
     }
-    Answer result() { return test::waitForTask(std::move(answer), 3s); }
+    DateAnswer result() { return test::waitForTask(std::move(answer), 3s); }
 
     DialogScreen screen;
-    QCoro::Task<Answer> answer;
+    QCoro::Task<DateAnswer> answer;
     VCalendar *calendar = nullptr;
 };
 
@@ -126,7 +126,7 @@ TEST(DatePickerKeys, EnterSpaceAndTheKeypadsEnterPickTheFocusedDay) {
         picker.key(Qt::Key_Right);
         picker.key(Qt::Key_Down);
         picker.key(key);
-        EXPECT_EQ(picker.result(), Answer(QDate(2026, 3, 23)));
+        EXPECT_EQ(picker.result(), DateAnswer(QDate(2026, 3, 23)));
         test::processEvents();
         EXPECT_EQ(picker.screen.layers(), 0);
     }
@@ -135,7 +135,7 @@ TEST(DatePickerKeys, EnterSpaceAndTheKeypadsEnterPickTheFocusedDay) {
 TEST(DatePickerKeys, EnterAtOncePicksTheStartDate) {
     OpenPicker picker({2026, 3, 14});
     picker.key(Qt::Key_Return);
-    EXPECT_EQ(picker.result(), Answer(QDate(2026, 3, 14)));
+    EXPECT_EQ(picker.result(), DateAnswer(QDate(2026, 3, 14)));
 }
 
 TEST(DatePickerKeys, EscapeCancelsAfterMoving) {
@@ -152,7 +152,7 @@ TEST(DatePickerKeys, AStartBeforeTheFirstAllowedDayIsFocusedOnTheFirst) {
     ASSERT_NE(picker.calendar, nullptr);
     EXPECT_EQ(picker.calendar->focusedDay(), QDate(2020, 1, 1));
     picker.key(Qt::Key_Return);
-    EXPECT_EQ(picker.result(), Answer(QDate(2020, 1, 1)));
+    EXPECT_EQ(picker.result(), DateAnswer(QDate(2020, 1, 1)));
 }
 
 TEST(DatePickerKeys, TheMonthButtonsTakeTheFocusedDayAlongAndKeepTheFocus) {
@@ -166,7 +166,7 @@ TEST(DatePickerKeys, TheMonthButtonsTakeTheFocusedDayAlongAndKeepTheFocus) {
     EXPECT_EQ(picker.calendar->focusedDay(), QDate(2027, 2, 28));
     picker.key(Qt::Key_Left);
     picker.key(Qt::Key_Space);
-    EXPECT_EQ(picker.result(), Answer(QDate(2027, 2, 27)));
+    EXPECT_EQ(picker.result(), DateAnswer(QDate(2027, 2, 27)));
 }
 
 TEST(DatePickerKeys, ATapStillPicksTheTappedDay) {
@@ -174,7 +174,7 @@ TEST(DatePickerKeys, ATapStillPicksTheTappedDay) {
     ASSERT_NE(picker.calendar, nullptr);
     picker.key(Qt::Key_Down);
     test::click(picker.calendar, picker.calendar->dayRect(QDate(2026, 3, 5)).center());
-    EXPECT_EQ(picker.result(), Answer(QDate(2026, 3, 5)));
+    EXPECT_EQ(picker.result(), DateAnswer(QDate(2026, 3, 5)));
 }
 
 TEST(DatePickerKeys, TheFocusedDayHasARing) {

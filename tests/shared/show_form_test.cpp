@@ -31,7 +31,7 @@ using namespace std::chrono_literals;
 using test::DialogScreen;
 using test::waitForTask;
 
-using Answer = std::optional<QVariantMap>;
+using FormAnswer = std::optional<QVariantMap>;
 
 F text(const char *key, const char *label, bool required = false) {
     return {.key = QString::fromUtf8(key), .label = QString::fromUtf8(label), .kind = FKind::text, .required = required};
@@ -61,10 +61,10 @@ struct OpenForm {
         auto *label = test::findByName<VLabel>(screen.dialog(), QStringLiteral("formError"));
         return label != nullptr && label->isVisible() ? label->text() : QString();
     }
-    Answer result() { return waitForTask(std::move(answer), 3s); }
+    FormAnswer result() { return waitForTask(std::move(answer), 3s); }
 
     DialogScreen screen;
-    QCoro::Task<Answer> answer;
+    QCoro::Task<FormAnswer> answer;
 };
 
 TEST(ShowForm, ARequiredTextLeftBlankOrBlankOnlyIsReportedAndTheFormStaysOpen) {
@@ -96,7 +96,7 @@ TEST(ShowForm, OfTwoMissingRequiredFieldsOnlyTheFirstInListOrderIsNamed) {
     EXPECT_EQ(f.error(), QStringLiteral("Name: is required"));
     f.type(QStringLiteral("name"), QStringLiteral("Frame"));
     f.press("save");
-    const Answer result = f.result();
+    const FormAnswer result = f.result();
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->value(QStringLiteral("width")), QVariant(1200.0));
 }
@@ -136,7 +136,7 @@ TEST_P(FormNumber, ReadsACommaAsThePointAndAnythingElseAsNone) {
     f.type(QStringLiteral("price"), QString::fromUtf8(c.typed));
     // Enter in a single-line input saves.
     QTest::keyClick(f.editorOf(QStringLiteral("price")), Qt::Key_Return);
-    const Answer result = f.result();
+    const FormAnswer result = f.result();
     ASSERT_TRUE(result.has_value());
     ASSERT_TRUE(result->contains(QStringLiteral("price")));
     const QVariant value = result->value(QStringLiteral("price"));
@@ -184,7 +184,7 @@ TEST(ShowForm, TheResultHasEveryFieldKeyAndNoOther) {
                             {QStringLiteral("company_id"), QStringLiteral("k-9")},
                             {QStringLiteral("discount"), 5}}});
     f.press("save");
-    const Answer result = f.result();
+    const FormAnswer result = f.result();
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->keys(), (QStringList{QStringLiteral("city"), QStringLiteral("discount"), QStringLiteral("name"),
                                            QStringLiteral("notes")}));
@@ -237,7 +237,7 @@ TEST(ShowForm, AnUntouchedToggleIsNoneAndARequiredToggleThatIsOffPasses) {
     {
         OpenForm f({active, vat}, {.initial = {{QStringLiteral("vat"), false}}});
         f.press("save");
-        const Answer result = f.result();
+        const FormAnswer result = f.result();
         ASSERT_TRUE(result.has_value());
         EXPECT_FALSE(result->value(QStringLiteral("active")).isValid());
         EXPECT_EQ(result->value(QStringLiteral("vat")), QVariant(false));
@@ -254,7 +254,7 @@ TEST(ShowForm, AnUntouchedToggleIsNoneAndARequiredToggleThatIsOffPasses) {
         EXPECT_TRUE(first->isOn());
         EXPECT_FALSE(second->isOn());
         f.press("save");
-        const Answer result = f.result();
+        const FormAnswer result = f.result();
         EXPECT_EQ(result->value(QStringLiteral("active")), QVariant(true));
         EXPECT_EQ(result->value(QStringLiteral("vat")), QVariant(false));
     }
@@ -326,7 +326,7 @@ TEST(ShowForm, OnlyAnOptionOfExactlyTheStoredValueShowsAsChosen) {
 TEST(ShowForm, DeleteAnswersTheDeleteMapAtOnceEvenWithRequiredFieldsEmpty) {
     OpenForm f({text("name", "Name", true), number("width", "Width", true)}, {.canDelete = true});
     f.press("delete");
-    const Answer result = f.result();
+    const FormAnswer result = f.result();
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(*result, (QVariantMap{{QStringLiteral("_delete"), true}}));
 }
@@ -384,7 +384,7 @@ TEST(ShowForm, AValidateTextKeepsTheFormOpenAndNoneLetsItClose) {
     to->selectAll();
     QTest::keyClicks(to, QStringLiteral("30"));
     f.press("save");
-    const Answer result = f.result();
+    const FormAnswer result = f.result();
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(calls, 2);
     EXPECT_EQ(result->value(QStringLiteral("to")), QVariant(30.0));
@@ -460,7 +460,7 @@ TEST(ShowForm, ADateShowsDayMonthYearAndIsPickedFromACalendar) {
     EXPECT_EQ(dueBox->text(), QStringLiteral("09.07.2026"));
 
     f.press("save");
-    const Answer result = f.result();
+    const FormAnswer result = f.result();
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->value(QStringLiteral("due")), QVariant(QDate(2026, 7, 9)));
     EXPECT_EQ(result->value(QStringLiteral("paid_on")), QVariant(QDate(2026, 3, 5)));

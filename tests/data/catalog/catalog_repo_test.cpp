@@ -184,8 +184,10 @@ INSTANTIATE_TEST_SUITE_P(Catalog, ColourValue,
                                            ColourCase{"#b47a3c", 0xFFB47A3Cu}, ColourCase{"##1E#1E1E", 0xFF1E1E1Eu},
                                            ColourCase{"oak", 0xFFFFFFFFu}, ColourCase{"", 0xFFFFFFFFu},
                                            ColourCase{"#12 456", 0xFFFFFFFFu},
-                                           // Too short to be a colour: white, not a see-through swatch.
-                                           ColourCase{"#FFF", 0xFFFFFFFFu}));
+                                           // Too short or too long to be a colour: white, not a
+                                           // see-through or garbled swatch.
+                                           ColourCase{"#FFF", 0xFFFFFFFFu}, ColourCase{"#803B4045", 0xFFFFFFFFu},
+                                           ColourCase{"#3B40451", 0xFFFFFFFFu}));
 
 TEST_F(CatalogRepoTest, ColourRowsPaintTheirHex) {
     fillCatalogue();

@@ -6,6 +6,7 @@
 #include "shared/v_label.h"
 #include "shared/v_text_input.h"
 #include "tests/shared/dialog_screen.h"
+#include "tests/shared/palette_scope.h"
 #include "tests/support/company_backend_test.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/task_wait.h"
@@ -102,21 +103,33 @@ TEST_F(CustomerDialogTest, ABlankNameIsRefusedWithoutSendingAnything) {
     EXPECT_EQ(result(), std::nullopt);
 }
 
-TEST_F(CustomerDialogTest, AFailedSaveKeepsTheValuesAndCanBeRepeated) {
-    backend.fault("POST", "/rest/v1/customers", Fault::respond(500, {{"message", "boom"}}, 1));
-    open();
-    fill("customerName", QStringLiteral("Arben"));
-    press("customerSave");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !error().isEmpty(); }, 5000));
-    EXPECT_EQ(error(), QStringLiteral("Something went wrong. Please try again."));
-    EXPECT_FALSE(requireByName<VButton>(screen->dialog(), QStringLiteral("customerSave"))->busy());
-    EXPECT_EQ(field("customerName")->text(), QStringLiteral("Arben"));
-    processEvents();
-    saveGrab(screen->scope.get(), QStringLiteral("customers/customer_dialog_failed"));
-    press("customerSave");
-    const std::optional<Customer> saved = result();
-    ASSERT_TRUE(saved.has_value());
-    EXPECT_EQ(saved->name, "Arben");
+TEST_F(CustomerDialogTest, ARefusedSaveShowsTheMessageKeepsTheValuesAndCanBeRepeated) {
+    // A server fault, a duplicate and a row-security refusal all read the same to the user.
+    const Json refusals[] = {Json{{"message", "boom"}}, Json{{"code", "23505"}, {"message", "duplicate key"}},
+                             Json{{"code", "42501"}, {"message", "new row violates row-level security policy"}}};
+    const int statuses[] = {500, 409, 403};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(statuses[i]);
+        backend.fault("POST", "/rest/v1/customers", Fault::respond(statuses[i], refusals[i], 1));
+        open();
+        fill("customerName", QStringLiteral("Arben"));
+        press("customerSave");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !error().isEmpty(); }, 5000));
+        EXPECT_EQ(error(), QStringLiteral("Something went wrong. Please try again."));
+        auto *save = requireByName<VButton>(screen->dialog(), QStringLiteral("customerSave"));
+        EXPECT_FALSE(save->busy());
+        EXPECT_TRUE(save->enabled());
+        EXPECT_EQ(field("customerName")->text(), QStringLiteral("Arben"));
+        EXPECT_EQ(screen->layers(), 1);
+        processEvents();
+        if (i == 0) saveGrab(screen->scope.get(), QStringLiteral("customers/customer_dialog_failed"));
+        press("customerSave");
+        const std::optional<Customer> saved = result();
+        ASSERT_TRUE(saved.has_value());
+        EXPECT_EQ(saved->name, "Arben");
+        screen.reset();
+    }
+    EXPECT_EQ(backend.tables().rows(QStringLiteral("customers")).size(), 3u);
 }
 
 TEST_F(CustomerDialogTest, TheBusinessNumberShowsOnlyForABusinessButIsSavedWhateverTheKind) {
@@ -162,17 +175,100 @@ TEST_F(CustomerDialogTest, EditingUpdatesTheRowAndDeleteAnswersTheEditedCustomer
     EXPECT_TRUE(backend.tables().rows(QStringLiteral("customers")).empty());
 }
 
-TEST_F(CustomerDialogTest, AFailedDeletionLeavesTheDialogOpen) {
+TEST_F(CustomerDialogTest, AFailedDeletionSaysSoAndLeavesTheDialogOpen) {
     const Customer besa = Customer::fromJson(addCustomer("Besa Gashi"));
-    backend.fault("DELETE", "/rest/v1/customers", Fault::respond(500, {{"message", "boom"}}));
+    backend.fault("DELETE", "/rest/v1/customers", Fault::respond(500, {{"message", "boom"}}, 1));
     open(besa);
     press("customerDelete");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !error().isEmpty(); }, 5000));
+    EXPECT_EQ(error(), QStringLiteral("Something went wrong. Please try again."));
     EXPECT_EQ(screen->layers(), 1);
     EXPECT_EQ(field("customerName")->text(), QStringLiteral("Besa Gashi"));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-    EXPECT_EQ(result(), std::nullopt);
+    for (const char *name : {"customerDelete", "customerSave"}) {
+        SCOPED_TRACE(name);
+        auto *button = requireByName<VButton>(screen->dialog(), QString::fromUtf8(name));
+        EXPECT_FALSE(button->busy());
+        EXPECT_TRUE(button->enabled());
+    }
     EXPECT_EQ(backend.tables().rows(QStringLiteral("customers")).size(), 1u);
+    // Once the backend takes it, a second Delete closes the dialog with the customer.
+    press("customerDelete");
+    const std::optional<Customer> deleted = result();
+    ASSERT_TRUE(deleted.has_value());
+    EXPECT_EQ(deleted->id, besa.id);
+    EXPECT_TRUE(backend.tables().rows(QStringLiteral("customers")).empty());
+}
+
+TEST_F(CustomerDialogTest, SaveAndDeleteNeverRunAtTheSameTime) {
+    const struct {
+        const char *first;
+        const char *method;
+        const char *other;
+        bool deleted;
+    } cases[] = {{"customerSave", "PATCH", "customerDelete", false}, {"customerDelete", "DELETE", "customerSave", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.first);
+        backend.tables().clear(QStringLiteral("customers"));
+        const Customer besa = Customer::fromJson(addCustomer("Besa Gashi"));
+        backend.fault(c.method, "/rest/v1/customers", Fault::delay(700, 1));
+        open(besa);
+        backend.clearRequests();
+        press(c.first);
+        auto *first = requireByName<VButton>(screen->dialog(), QString::fromUtf8(c.first));
+        auto *other = requireByName<VButton>(screen->dialog(), QString::fromUtf8(c.other));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return backend.requests().size() == 1; }, 2000));
+        EXPECT_TRUE(first->busy());
+        EXPECT_FALSE(other->busy());
+        EXPECT_FALSE(other->enabled());
+        // Grabbed once the buttons have settled into their new looks.
+        QTest::qWait(250);
+        saveGrab(screen->scope.get(), QStringLiteral("customers/customer_dialog_running_") + QString::fromUtf8(c.method).toLower());
+        // Neither the other button, nor the first again, nor Enter in a field starts anything.
+        press(c.other);
+        press(c.first);
+        field("customerName")->focusInput();
+        QTest::keyClick(field("customerName")->editor(), Qt::Key_Return);
+        processEvents();
+        EXPECT_EQ(backend.requests().size(), 1u);
+        const std::optional<Customer> answer = result();
+        ASSERT_TRUE(answer.has_value());
+        EXPECT_EQ(answer->id, besa.id);
+        EXPECT_EQ(backend.tables().rows(QStringLiteral("customers")).empty(), c.deleted);
+        int writes = 0;
+        for (const QByteArray &line : backend.requestLines()) {
+            if (line.startsWith("PATCH") || line.startsWith("DELETE") || line.startsWith("POST")) ++writes;
+        }
+        EXPECT_EQ(writes, 1);
+        screen.reset();
+    }
+}
+
+TEST_F(CustomerDialogTest, BothKindsInBothPalettes) {
+    const Customer firm = Customer::fromJson(addCustomer(
+        "Dritare Sh.p.k.", {{"kind", "business"}, {"phone", "044 123 456"}, {"email", "zyra@dritare.example.com"},
+                            {"address", "Rr. Nëna Terezë 12"}, {"city", "Prizren"}, {"business_no", "810 123 456"},
+                            {"notes", "Delivery after 14:00.\nCall before coming."}}));
+    for (const VColors *palette : {&VColors::lightPalette(), &VColors::darkPalette()}) {
+        PaletteScope scope(*palette);
+        const QString suffix = palette->dark ? QStringLiteral("_dark") : QStringLiteral("_light");
+        open();
+        fill("customerName", QStringLiteral("Drita Hoxha"));
+        fill("customerPhone", QStringLiteral("049 555 010"));
+        processEvents();
+        saveGrab(screen->scope.get(), QStringLiteral("customers/customer_dialog_person") + suffix);
+        QTest::keyClick(field("customerName")->editor(), Qt::Key_Escape);
+        EXPECT_EQ(result(), std::nullopt);
+        screen.reset();
+
+        open(firm);
+        EXPECT_TRUE(field("customerBusinessNo")->isVisible());
+        EXPECT_EQ(field("customerBusinessNo")->text(), QStringLiteral("810 123 456"));
+        processEvents();
+        saveGrab(screen->scope.get(), QStringLiteral("customers/customer_dialog_business") + suffix);
+        press("customerCancel");
+        EXPECT_EQ(result(), std::nullopt);
+        screen.reset();
+    }
 }
 
 } // namespace

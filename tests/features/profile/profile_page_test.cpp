@@ -64,29 +64,29 @@ INSTANTIATE_TEST_SUITE_P(
                       InitialsCase{"blank_name_no_email", "  ", "", "?"}),
     [](const auto &info) { return std::string(info.param.name); });
 
-struct RoleCase {
+struct ProfileRoleCase {
     const char *role;
     Lang lang;
     const char *label;
 };
-void PrintTo(const RoleCase &c, std::ostream *os) { *os << c.role << " " << int(c.lang); }
+void PrintTo(const ProfileRoleCase &c, std::ostream *os) { *os << c.role << " " << int(c.lang); }
 
-class ProfileRole : public ::testing::TestWithParam<RoleCase> {};
+class ProfileRole : public ::testing::TestWithParam<ProfileRoleCase> {};
 
 TEST_P(ProfileRole, NamesTheSevenRolesAndShowsAnyOtherAsItIs) {
-    const RoleCase &c = GetParam();
+    const ProfileRoleCase &c = GetParam();
     EXPECT_EQ(ProfilePage::_role(S(c.lang), QString::fromUtf8(c.role)), QString::fromUtf8(c.label));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Roles, ProfileRole,
-    ::testing::Values(RoleCase{"owner", Lang::en, "Owner"}, RoleCase{"admin", Lang::en, "Admin"},
-                      RoleCase{"sales", Lang::en, "Sales"}, RoleCase{"production", Lang::en, "Production"},
-                      RoleCase{"field", Lang::en, "Field"}, RoleCase{"accountant", Lang::en, "Accountant"},
-                      RoleCase{"partner", Lang::en, "Partner"}, RoleCase{"owner", Lang::sq, "Pronar"},
-                      RoleCase{"admin", Lang::sq, "Administrator"}, RoleCase{"accountant", Lang::sr, "Knjigovođa"},
-                      RoleCase{"installer", Lang::en, "installer"}, RoleCase{"Owner", Lang::en, "Owner"},
-                      RoleCase{"", Lang::en, ""}));
+    ::testing::Values(ProfileRoleCase{"owner", Lang::en, "Owner"}, ProfileRoleCase{"admin", Lang::en, "Admin"},
+                      ProfileRoleCase{"sales", Lang::en, "Sales"}, ProfileRoleCase{"production", Lang::en, "Production"},
+                      ProfileRoleCase{"field", Lang::en, "Field"}, ProfileRoleCase{"accountant", Lang::en, "Accountant"},
+                      ProfileRoleCase{"partner", Lang::en, "Partner"}, ProfileRoleCase{"owner", Lang::sq, "Pronar"},
+                      ProfileRoleCase{"admin", Lang::sq, "Administrator"}, ProfileRoleCase{"accountant", Lang::sr, "Knjigovođa"},
+                      ProfileRoleCase{"installer", Lang::en, "installer"}, ProfileRoleCase{"Owner", Lang::en, "Owner"},
+                      ProfileRoleCase{"", Lang::en, ""}));
 
 // A signed-in user with the profile open over the main window.
 class ProfileTest : public SignInTest {
@@ -475,19 +475,19 @@ TEST_F(ProfileTest, WithoutANavigatorNothingOpens) {
     EXPECT_TRUE(eventually([&] { return task.isReady(); }));
 }
 
-struct GrabCase {
+struct ProfileGrabCase {
     const char *name;
     int width;
     bool dark;
     Lang lang = Lang::en;
     const char *pin = "4826";
 };
-void PrintTo(const GrabCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const ProfileGrabCase &c, std::ostream *os) { *os << c.name; }
 
-class ProfileGrab : public ProfileTest, public ::testing::WithParamInterface<GrabCase> {};
+class ProfileGrab : public ProfileTest, public ::testing::WithParamInterface<ProfileGrabCase> {};
 
 TEST_P(ProfileGrab, LaysTheSectionsOutInAColumnOfAtMost720Px) {
-    const GrabCase &c = GetParam();
+    const ProfileGrabCase &c = GetParam();
     PaletteScope palette(c.dark ? VColors::darkPalette() : VColors::lightPalette());
     ProfilePage *page = open({.metadata = {{"full_name", "Ana Berisha"}},
                               .role = "owner",
@@ -506,11 +506,11 @@ TEST_P(ProfileGrab, LaysTheSectionsOutInAColumnOfAtMost720Px) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, ProfileGrab,
-                         ::testing::Values(GrabCase{"profile_light_wide", 1000, false},
-                                           GrabCase{"profile_dark_wide", 1000, true},
-                                           GrabCase{"profile_light_narrow", 420, false},
-                                           GrabCase{"profile_dark_narrow", 420, true},
-                                           GrabCase{"profile_light_narrow_sq_no_pin", 360, false, Lang::sq, nullptr}),
+                         ::testing::Values(ProfileGrabCase{"profile_light_wide", 1000, false},
+                                           ProfileGrabCase{"profile_dark_wide", 1000, true},
+                                           ProfileGrabCase{"profile_light_narrow", 420, false},
+                                           ProfileGrabCase{"profile_dark_narrow", 420, true},
+                                           ProfileGrabCase{"profile_light_narrow_sq_no_pin", 360, false, Lang::sq, nullptr}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "shared/v_search_field.h"
 #include "shared/v_text_input.h"
 #include "tests/shared/dialog_screen.h"
+#include "tests/shared/palette_scope.h"
 #include "tests/support/company_backend_test.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/task_wait.h"
@@ -93,8 +94,8 @@ TEST_F(PickCustomerTest, DismissingAnswersDismissedNeverNoCustomer) {
             screen->tapOutside();
         }
         const CustomerPick pick = result();
-        EXPECT_TRUE(pick.dismissed);
-        EXPECT_FALSE(pick.customer.has_value());
+        EXPECT_TRUE(pick.isDismissed());
+        EXPECT_EQ(pick.customer(), nullptr);
         screen.reset();
     }
 }
@@ -109,17 +110,17 @@ TEST_F(PickCustomerTest, NoCustomerAnswersNullAndATapAnswersTheCustomer) {
     saveGrab(screen->scope.get(), QStringLiteral("quotes/customer_picker"));
     clickByName(picker(), QStringLiteral("pickerNoCustomer"));
     CustomerPick pick = result();
-    EXPECT_FALSE(pick.dismissed);
-    EXPECT_FALSE(pick.customer.has_value());
+    EXPECT_FALSE(pick.isDismissed());
+    EXPECT_EQ(pick.customer(), nullptr);
     screen.reset();
 
     open();
     click(row(QStringLiteral("Besa Gashi")));
     pick = result();
-    EXPECT_FALSE(pick.dismissed);
-    ASSERT_TRUE(pick.customer.has_value());
-    EXPECT_EQ(pick.customer->id, besa["id"].get<std::string>());
-    EXPECT_EQ(pick.customer->city, std::optional<std::string>("Prishtinë"));
+    EXPECT_FALSE(pick.isDismissed());
+    ASSERT_NE(pick.customer(), nullptr);
+    EXPECT_EQ(pick.customer()->id, besa["id"].get<std::string>());
+    EXPECT_EQ(pick.customer()->city, std::optional<std::string>("Prishtinë"));
 }
 
 TEST_F(PickCustomerTest, EveryKeystrokeLoadsTheCustomersAgain) {
@@ -147,7 +148,7 @@ TEST_F(PickCustomerTest, EveryKeystrokeLoadsTheCustomersAgain) {
         EXPECT_EQ(requestsTo("GET /rest/v1/customers"), keys);
     }
     QTest::keyClick(search(), Qt::Key_Escape);
-    EXPECT_TRUE(result().dismissed);
+    EXPECT_TRUE(result().isDismissed());
 }
 
 TEST_F(PickCustomerTest, ACustomerWithoutPhoneAndCityShowsAnEmptySecondLine) {
@@ -158,7 +159,7 @@ TEST_F(PickCustomerTest, ACustomerWithoutPhoneAndCityShowsAnEmptySecondLine) {
     // The row keeps the height of two lines.
     EXPECT_GE(row(QStringLiteral("Teuta Lala"))->height(), 40);
     QTest::keyClick(search(), Qt::Key_Escape);
-    EXPECT_TRUE(result().dismissed);
+    EXPECT_TRUE(result().isDismissed());
 }
 
 TEST_F(PickCustomerTest, CreatingACustomerAnswersItAtOnce) {
@@ -170,13 +171,13 @@ TEST_F(PickCustomerTest, CreatingACustomerAnswersItAtOnce) {
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("  Vesa Dardani "));
     clickByName(screen->dialog(), QStringLiteral("customerSave"));
     const CustomerPick pick = result();
-    EXPECT_FALSE(pick.dismissed);
-    ASSERT_TRUE(pick.customer.has_value());
-    EXPECT_EQ(pick.customer->name, "Vesa Dardani");
-    EXPECT_FALSE(pick.customer->id.empty());
+    EXPECT_FALSE(pick.isDismissed());
+    ASSERT_NE(pick.customer(), nullptr);
+    EXPECT_EQ(pick.customer()->name, "Vesa Dardani");
+    EXPECT_FALSE(pick.customer()->id.empty());
     const std::vector<Json> stored = backend.tables().rows(QStringLiteral("customers"));
     ASSERT_EQ(stored.size(), 1u);
-    EXPECT_EQ(stored[0]["id"], pick.customer->id);
+    EXPECT_EQ(stored[0]["id"], pick.customer()->id);
     EXPECT_EQ(stored[0]["company_id"], "c-1");
     EXPECT_EQ(screen->layers(), 0);
 }
@@ -208,7 +209,42 @@ TEST_F(PickCustomerTest, CancellingTheCustomerDialogLeavesThePickerAsItWas) {
     }
     EXPECT_FALSE(answer->isReady());
     click(row(QStringLiteral("Besa Gashi")));
-    EXPECT_EQ(result().customer->name, "Besa Gashi");
+    EXPECT_EQ(result().customer()->name, "Besa Gashi");
+}
+
+TEST_F(PickCustomerTest, ASlowEarlierSearchNeverReplacesALaterOne) {
+    addCustomer("Ana Vila");
+    addCustomer("Abaz Kupi");
+    open();
+    ASSERT_EQ(names().size(), 2);
+    backend.fault("GET", "/rest/v1/customers", Fault::delay(600, 1));
+    backend.clearRequests();
+    QTest::keyClicks(search(), QStringLiteral("a"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return backend.requests().size() == 1; }, 2000));
+    QTest::keyClicks(search(), QStringLiteral("b"));
+    EXPECT_EQ(names(), QStringList{"Abaz Kupi"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return backend.requests()[0].state != LoggedRequest::State::Pending; }, 3000));
+    QTest::qWait(100);
+    EXPECT_EQ(names(), QStringList{"Abaz Kupi"});
+    QTest::keyClick(search(), Qt::Key_Escape);
+    EXPECT_TRUE(result().isDismissed());
+}
+
+TEST_F(PickCustomerTest, LooksRightInBothPalettes) {
+    addCustomer("Teuta Lala");
+    addCustomer("Arben Krasniqi", {{"city", "Prizren"}});
+    addCustomer("Dritare Sh.p.k.", {{"kind", "business"}, {"phone", "044 123 456"}, {"city", "Pejë"}});
+    addCustomer("Besa Gashi", {{"phone", "049 555 010"}});
+    for (const VColors *palette : {&VColors::lightPalette(), &VColors::darkPalette()}) {
+        PaletteScope scope(*palette);
+        open();
+        ASSERT_EQ(names().size(), 4);
+        processEvents();
+        saveGrab(screen->scope.get(), QStringLiteral("quotes/customer_picker_") + (palette->dark ? QStringLiteral("dark") : QStringLiteral("light")));
+        screen->tapOutside();
+        EXPECT_TRUE(result().isDismissed());
+        screen.reset();
+    }
 }
 
 TEST_F(PickCustomerTest, AFailedLoadShowsTheErrorAndTheButtonsStillWork) {
@@ -219,8 +255,8 @@ TEST_F(PickCustomerTest, AFailedLoadShowsTheErrorAndTheButtonsStillWork) {
     saveGrab(screen->scope.get(), QStringLiteral("quotes/customer_picker_error"));
     clickByName(picker(), QStringLiteral("pickerNoCustomer"));
     const CustomerPick pick = result();
-    EXPECT_FALSE(pick.dismissed);
-    EXPECT_FALSE(pick.customer.has_value());
+    EXPECT_FALSE(pick.isDismissed());
+    EXPECT_EQ(pick.customer(), nullptr);
 }
 
 } // namespace

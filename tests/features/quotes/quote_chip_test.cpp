@@ -6,6 +6,8 @@
 #include "tests/shared/palette_scope.h"
 #include "tests/support/ui_harness.h"
 
+#include <QHBoxLayout>
+
 #include <memory>
 #include <utility>
 
@@ -64,6 +66,31 @@ TEST(QuoteChipLanguage, FollowsTheLanguageOfItsScreen) {
     // Without a screen it speaks Albanian.
     std::unique_ptr<VChip> chip(quoteChip(nullptr, QStringLiteral("sent")));
     EXPECT_EQ(chip->label(), QStringLiteral("Dërguar"));
+}
+
+TEST(QuoteChipLook, EveryStatusInBothPalettes) {
+    const char *statuses[] = {"draft", "sent", "viewed", "accepted", "rejected", "expired", "converted", "archived"};
+    for (const VColors *palette : {&VColors::lightPalette(), &VColors::darkPalette()}) {
+        PaletteScope scope(*palette);
+        auto *strip = new QWidget;
+        auto *row = new QHBoxLayout(strip);
+        row->setContentsMargins(16, 16, 16, 16);
+        row->setSpacing(8);
+        auto screen = std::make_unique<StringsScope>(S(Lang::en), strip);
+        for (const char *status : statuses) row->addWidget(quoteChip(strip, QString::fromUtf8(status)));
+        row->addStretch(1);
+        screen->setAutoFillBackground(true);
+        QPalette background = screen->palette();
+        background.setColor(QPalette::Window, palette->surface);
+        screen->setPalette(background);
+        screen->resize(760, 54);
+        showAndWait(screen.get());
+        for (auto *chip : strip->findChildren<VChip *>()) {
+            EXPECT_EQ(chip->height(), VChip::kHeight);
+            EXPECT_GE(chip->width(), chip->sizeHint().width());
+        }
+        saveGrab(screen.get(), QStringLiteral("quotes/quote_chips_") + (palette->dark ? QStringLiteral("dark") : QStringLiteral("light")));
+    }
 }
 
 } // namespace
