@@ -9,6 +9,7 @@
 #include "core/theme_controller.h"
 #include "features/shell/notification_bell.h"
 #include "shared/navigator.h"
+#include "shared/overlay_layer.h"
 #include "tests/support/sign_in_test.h"
 #include "tests/support/ui_harness.h"
 
