@@ -4,6 +4,7 @@
 #include "app/push.h"
 #include "data/backend/auth_error.h"
 #include "data/backend/backend_client.h"
+#include "data/log_text.h"
 #include "data/offline.h"
 
 #include <QDebug>
@@ -112,7 +113,7 @@ QCoro::Task<> AppSession::_refresh() {
         const Json answer = co_await BackendClient::instance().rpc(QStringLiteral("is_platform_admin"));
         operatorFlag = answer.is_boolean() && answer.get<bool>();
     } catch (const std::exception &error) {
-        qWarning() << "SESSION: is_platform_admin failed:" << error.what();
+        qWarning() << "SESSION: is_platform_admin failed:" << LogText::kindOf(error);
     }
     if (!self) co_return;
 
@@ -147,7 +148,7 @@ QCoro::Task<> AppSession::_refresh() {
             const std::optional<Json> stored = co_await Offline::instance().get(cacheKeyOf(userId));
             if (stored) copy = companiesOfCopy(*stored);
         } catch (const std::exception &error) {
-            qWarning() << "SESSION: the offline copy of the companies is unreadable:" << error.what();
+            qWarning() << "SESSION: the offline copy of the companies is unreadable:" << LogText::kindOf(error);
             copy.clear();
         }
         if (!self) co_return;
@@ -163,7 +164,7 @@ QCoro::Task<> AppSession::_refresh() {
         try {
             std::rethrow_exception(failure);
         } catch (const std::exception &error) {
-            qWarning() << "SESSION: the companies could not be read:" << error.what();
+            qWarning() << "SESSION: the companies could not be read:" << LogText::kindOf(error);
         } catch (...) {
         }
         _stage = AuthStage::needsCompany;

@@ -21,4 +21,10 @@ QString BuildSettings::supportEmail() { return fromEnvironment("TESMARO_SUPPORT_
 QString BuildSettings::pinPepper() { return fromEnvironment("TESMARO_PIN_PEPPER", build::kPinPepper); }
 QString BuildSettings::buildId() { return QString::fromUtf8(build::kBuildId); }
 
+std::chrono::milliseconds BuildSettings::statementLimit() {
+    bool ok = false;
+    const qlonglong ms = qgetenv("TESMARO_STATEMENT_LIMIT_MS").toLongLong(&ok);
+    return std::chrono::milliseconds(ok && ms > 0 ? ms : build::kStatementLimitMs);
+}
+
 } // namespace tesmaro

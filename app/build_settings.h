@@ -2,11 +2,14 @@
 
 #include <QString>
 
+#include <chrono>
+
 namespace tesmaro {
 
 // The settings fixed by the build, each overridable at run time by an environment variable
 // (TESMARO_BACKEND_URL, TESMARO_BACKEND_KEY, TESMARO_WEB_APP_URL, TESMARO_SUPPORT_EMAIL,
-// TESMARO_PIN_PEPPER) so that tests and local runs can point the program at a local backend.
+// TESMARO_PIN_PEPPER, TESMARO_STATEMENT_LIMIT_MS) so that tests and local runs can point the
+// program at a local backend.
 struct BuildSettings {
     [[nodiscard]] static QString backendUrl();
     [[nodiscard]] static QString backendKey();
@@ -14,6 +17,10 @@ struct BuildSettings {
     [[nodiscard]] static QString supportEmail();
     [[nodiscard]] static QString pinPepper();
     [[nodiscard]] static QString buildId();
+    // The backend's statement time limit: after a write whose answer was lost, the outbox waits
+    // this long before it sends again. A value that is no positive number of milliseconds keeps
+    // the build's.
+    [[nodiscard]] static std::chrono::milliseconds statementLimit();
 };
 
 } // namespace tesmaro

@@ -1,6 +1,7 @@
 #include "app/pin_entry.h"
 
 #include "app/pin_lock.h"
+#include "data/log_text.h"
 
 #include <QDebug>
 #include <QKeyEvent>
@@ -63,7 +64,7 @@ QCoro::Task<> PinEntry::checkDigits(QString pin) {
         if (self) _checking = false;
     } catch (const PinLock::MalformedRecord &e) {
         // No PIN can open this record; leave the keypad instead of hanging on four digits.
-        qWarning().noquote() << "PIN_RECORD:" << e.what();
+        qWarning().noquote() << "PIN_RECORD:" << LogText::kindOf(e);
         if (!self) co_return;
         _checking = false;
         _digits.clear();
@@ -71,7 +72,7 @@ QCoro::Task<> PinEntry::checkDigits(QString pin) {
         Q_EMIT changed();
         co_return;
     } catch (const std::exception &e) {
-        qWarning().noquote() << "PIN_CHECK:" << e.what();
+        qWarning().noquote() << "PIN_CHECK:" << LogText::kindOf(e);
         if (!self) co_return;
         _checking = false;
         _digits.clear();
@@ -108,7 +109,7 @@ QCoro::Task<> PinEntry::leave(bool removeRecord) {
         try {
             co_await PinLock::instance().clear(userId);
         } catch (const std::exception &e) {
-            qWarning().noquote() << "PIN_RECORD:" << e.what();
+            qWarning().noquote() << "PIN_RECORD:" << LogText::kindOf(e);
         }
     }
     try {
@@ -116,7 +117,7 @@ QCoro::Task<> PinEntry::leave(bool removeRecord) {
             co_await onForgot();
         }
     } catch (const std::exception &e) {
-        qWarning().noquote() << "PIN_FORGOT:" << e.what();
+        qWarning().noquote() << "PIN_FORGOT:" << LogText::kindOf(e);
     }
     if (self) {
         _leaving = false;

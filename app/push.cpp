@@ -2,6 +2,7 @@
 
 #include "data/backend/backend_client.h"
 #include "data/backend/realtime_client.h"
+#include "data/log_text.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -47,7 +48,7 @@ QCoro::Task<> Push::_loadList(unsigned generation) {
                                            .list();
         for (const Json &row : rows) loaded.push_back(AppNotification::fromJson(row));
     } catch (const std::exception &error) {
-        qWarning() << "NOTIFICATIONS: the list could not be loaded:" << error.what();
+        qWarning() << "NOTIFICATIONS: the list could not be loaded:" << LogText::kindOf(error);
         co_return;
     }
     if (!self || generation != _generation) co_return;
@@ -71,7 +72,7 @@ void Push::received(const Json &record) {
     try {
         notification = AppNotification::fromJson(record);
     } catch (const std::exception &error) {
-        qWarning() << "NOTIFICATIONS: an unreadable row was dropped:" << error.what();
+        qWarning() << "NOTIFICATIONS: an unreadable row was dropped:" << LogText::kindOf(error);
         return;
     }
     const bool known = std::any_of(_items.begin(), _items.end(),
@@ -108,7 +109,7 @@ QCoro::Task<> Push::markAllRead() {
     try {
         co_await BackendClient::instance().rpc(QStringLiteral("mark_notifications_read"));
     } catch (const std::exception &error) {
-        qWarning() << "NOTIFICATIONS: mark_notifications_read failed:" << error.what();
+        qWarning() << "NOTIFICATIONS: mark_notifications_read failed:" << LogText::kindOf(error);
     }
 }
 

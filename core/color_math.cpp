@@ -42,16 +42,20 @@ QColor ColorMath::withLightness(const QColor &color, double lightness) {
 }
 
 std::uint32_t ColorMath::readArgb(std::string_view stored) {
-    constexpr std::uint32_t white = 0xFFFFFFFFu;
+    return parseArgb(stored).value_or(0xFFFFFFFFu);
+}
+
+std::optional<std::uint32_t> ColorMath::parseArgb(std::string_view stored) {
     std::uint32_t rgb = 0;
     int digits = 0;
     for (const char c : stored) {
         if (c == '#') continue;
         const int value = colorMathHexDigit(c);
-        if (value < 0 || ++digits > 6) return white;
+        if (value < 0 || ++digits > 6) return std::nullopt;
         rgb = rgb << 4 | static_cast<std::uint32_t>(value);
     }
-    return digits == 6 ? 0xFF000000u | rgb : white;
+    if (digits != 6) return std::nullopt;
+    return 0xFF000000u | rgb;
 }
 
 } // namespace tesmaro

@@ -3,6 +3,7 @@
 #include <QColor>
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace tesmaro {
@@ -27,6 +28,8 @@ struct ColorMath {
     // opaque colour. Anything else (three or eight digits, other characters, nothing) reads as
     // opaque white, never as a see-through colour; the stored text itself is left as it is.
     [[nodiscard]] static std::uint32_t readArgb(std::string_view stored);
+    // The same reading, with none where `readArgb` gives white for a text it cannot read.
+    [[nodiscard]] static std::optional<std::uint32_t> parseArgb(std::string_view stored);
     [[nodiscard]] static QColor read(std::string_view stored) { return fromArgb(readArgb(stored)); }
 
     // A 32-bit ARGB value as a colour.

@@ -81,4 +81,14 @@ QString qtyText(double value) { return plainNumber(value, 2); }
 
 QString pct(double value) { return plainNumber(value, 1); }
 
+QString _date(const QDate &date) {
+    if (!date.isValid()) return {};
+    return QStringLiteral("%1.%2.%3")
+        .arg(date.day(), 2, 10, QLatin1Char('0'))
+        .arg(date.month(), 2, 10, QLatin1Char('0'))
+        .arg(date.year());
+}
+
+QString _date(const QDateTime &dateTime) { return dateTime.isValid() ? _date(dateTime.date()) : QString(); }
+
 } // namespace tesmaro

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QDate>
+#include <QDateTime>
 #include <QString>
 
 namespace tesmaro {
@@ -20,5 +22,11 @@ namespace tesmaro {
 
 // A percentage without the sign: whole numbers in plain digits, others with one decimal.
 [[nodiscard]] QString pct(double value);
+
+// A date as day.month.year: day and month with two digits, the year as it is ("07.03.2026").
+// The date-time is written in the zone it carries: records convert their timestamps to local
+// time once, where they are read, so no conversion happens here. An invalid date gives "".
+[[nodiscard]] QString _date(const QDate &date);
+[[nodiscard]] QString _date(const QDateTime &dateTime);
 
 } // namespace tesmaro

@@ -2,7 +2,10 @@
 
 #include "data/backend/backend_client.h"
 #include "data/backend/backend_error.h"
+#include "data/log_text.h"
 #include "data/platform/prefs.h"
+#include "data/replay_verdict.h"
+#include "data/row_write.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -30,22 +33,18 @@ QString cacheKey(const QString &key) {
 
 QString opOf(const Json &entry) {
     const Json op = entry.value("op", Json());
-    return op.is_string() ? QString::fromStdString(op.get<std::string>()) : QString::fromStdString(op.dump());
+    return op.is_string() ? QString::fromStdString(op.get<std::string>()).left(40) : QStringLiteral("(no op)");
 }
 
-QString describe(const std::exception_ptr &error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const BackendError &e) {
-        if (!e.isRefusal()) return e.message();
-        QString text = QStringLiteral("HTTP %1").arg(e.status());
-        if (!e.code().isEmpty()) text += QStringLiteral(" ") + e.code();
-        return text + QStringLiteral(" ") + e.message();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown failure");
+bool isKnownOp(const QString &op) {
+    for (const char *known : {"create_quote", "update_quote", "upsert_item", "item_values", "delete_item"}) {
+        if (op == QLatin1String(known)) return true;
     }
+    return false;
+}
+
+Json quoteOf(const Json &entry) {
+    return entry.value("quote", Json());
 }
 
 // A key the entry must have; a malformed entry is refused like one the backend refuses.
@@ -77,6 +76,36 @@ QCoro::Task<> recalc(Attempt attempt, Json entry, std::function<void()> check) {
     co_await attempt.rpc(QStringLiteral("recalc_quote"), recalcParams(entry));
 }
 
+bool isDuplicateRefusal(const std::exception_ptr &failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const BackendError &e) {
+        return e.isRefusal() && e.code() == QLatin1String("23505");
+    } catch (...) {
+        return false;
+    }
+}
+
+// A creation whose quote is already there: an earlier send of the same entry landed although its
+// answer was lost. It counts as done when the backend holds that quote in the entry's company.
+QCoro::Task<> replayCreation(Attempt attempt, Json entry, std::function<void()> check) {
+    check();
+    std::exception_ptr failure;
+    try {
+        co_await attempt.rpc(QStringLiteral("create_quote_with_id"), createParams(entry));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) co_return;
+    if (!isDuplicateRefusal(failure)) std::rethrow_exception(failure);
+    check();
+    const std::vector<Json> rows = co_await attempt.from(QStringLiteral("quotes"))
+                                       .select(QStringLiteral("id,company_id"))
+                                       .eq(QStringLiteral("id"), need(entry, "quote"))
+                                       .list();
+    if (rows.size() != 1 || rows[0].value("company_id", Json()) != need(entry, "company")) std::rethrow_exception(failure);
+}
+
 QByteArray outboxText(const std::vector<Json> &outbox) {
     Json list = Json::array();
     for (const Json &entry : outbox) list.push_back(entry);
@@ -93,6 +122,11 @@ std::optional<std::vector<Json>> entriesOf(const QString &text) {
         entries.push_back(entry);
     }
     return entries;
+}
+
+QString unreadableKey() {
+    return QString::fromLatin1(Offline::unreadableOutboxPrefix)
+           + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddTHHmmsszzz"));
 }
 
 // The backend's answer to an access token that has run out (or is no longer valid).
@@ -133,6 +167,10 @@ void Offline::setTimings(Timings timings) {
 void Offline::setUserId(std::optional<QString> userId) {
     if (userId == _userId) return;
     _userId = std::move(userId);
+    // Another user's failures say nothing about this user's entries.
+    _failures = 0;
+    _backoff = QDeadlineTimer(0);
+    Q_EMIT changed();
     if (_userId) startSync();
 }
 
@@ -143,10 +181,13 @@ void Offline::setTokenRefresher(std::function<QCoro::Task<>()> refresher) {
 QCoro::Task<> Offline::init() {
     const unsigned generation = _generation;
     std::optional<QString> stored;
+    bool unread = false;
     try {
         stored = co_await Prefs::get(QString::fromLatin1(outboxKey));
     } catch (const std::exception &error) {
-        qWarning().noquote() << "The stored outbox could not be read:" << error.what();
+        // Kept as it is stored: saving an outbox over it would lose the edits it holds.
+        qWarning().noquote() << "The stored outbox could not be read:" << LogText::kindOf(error);
+        unread = true;
     }
     std::vector<Json> entries;
     if (stored) {
@@ -154,22 +195,37 @@ QCoro::Task<> Offline::init() {
             entries = std::move(*read);
         } else {
             // Kept for a person to look at; the program starts with an empty outbox.
-            const QString aside = QString::fromLatin1(unreadableOutboxPrefix)
-                                  + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddTHHmmsszzz"));
+            const QString aside = unreadableKey();
             qWarning().noquote() << "The stored outbox is not a list of entries; it is kept under" << aside;
             try {
                 co_await Prefs::set(aside, *stored);
                 co_await Prefs::remove(QString::fromLatin1(outboxKey));
             } catch (const std::exception &error) {
-                qWarning().noquote() << "The unreadable outbox could not be set aside:" << error.what();
+                qWarning().noquote() << "The unreadable outbox could not be set aside:" << LogText::kindOf(error);
+                unread = true;
             }
         }
     }
     if (generation != _generation) co_return;
-    if (!entries.empty()) {
-        _outbox = std::move(entries);
-        Q_EMIT changed();
+    RefusedEdits refused;
+    co_await refused.load();
+    Prefs::Health health = Prefs::Health::Sound;
+    try {
+        health = co_await Prefs::health();
+    } catch (const std::exception &error) {
+        qWarning().noquote() << "The local store did not say how it stands:" << LogText::kindOf(error);
     }
+    if (generation != _generation) co_return;
+    if (health == Prefs::Health::Repaired) {
+        qWarning().noquote() << "The local store was damaged; what could be read was kept and the damaged file set aside";
+    }
+    _storeUnwritable = health == Prefs::Health::Unwritable;
+    _storedUnread = unread;
+    _refused = std::move(refused);
+    // Entries queued before the start (none in the program) stay behind the stored ones.
+    entries.insert(entries.end(), _outbox.begin(), _outbox.end());
+    _outbox = std::move(entries);
+    Q_EMIT changed();
     if (!_timer) {
         _timer = new QTimer(this);
         _timer->setInterval(_timings.period);
@@ -193,7 +249,7 @@ QCoro::Task<> Offline::put(QString key, Json value) const {
         const QString text = QString::fromStdString(value.dump());
         co_await Prefs::set(cacheKey(key), text);
     } catch (const std::exception &error) {
-        qWarning().noquote() << "The cache could not store" << key << ":" << error.what();
+        qWarning().noquote() << "The cache could not store a copy:" << LogText::kindOf(error);
     }
 }
 
@@ -227,8 +283,31 @@ bool Offline::hasPending(const QString &quoteId) const {
     });
 }
 
+std::size_t Offline::pendingCount() const {
+    return static_cast<std::size_t>(
+        std::count_if(_outbox.begin(), _outbox.end(), [this](const Json &entry) { return belongsToSignedIn(entry); }));
+}
+
+std::size_t Offline::unsavedCount() const {
+    return _refused.unseen(_userId);
+}
+
+QCoro::Task<> Offline::acknowledgeUnsaved() {
+    const unsigned generation = _generation;
+    co_await _refused.acknowledge(_userId);
+    if (generation == _generation) Q_EMIT changed();
+}
+
+void Offline::afterDirectFailure(const std::exception_ptr &failure) {
+    if (ReplayVerdict::mayHaveReached(failure)) holdFor(_timings.statementLimit);
+}
+
 QCoro::Task<> Offline::sync() {
-    if (_syncing || _outbox.empty() || !_userId) co_return;
+    if (_syncing || !_userId || !hasOwnPending()) co_return;
+    if (!_backoff.hasExpired() || !_quiet.hasExpired()) {
+        armRetryTimer();  // the run starts when the wait is over
+        co_return;
+    }
     const RunFlag flag(this);
     const unsigned generation = _generation;
 
@@ -241,16 +320,17 @@ QCoro::Task<> Offline::sync() {
         }
         if (generation != _generation) co_return;
         if (failure) {
-            qWarning().noquote() << "The access token could not be renewed:" << describe(failure);
+            qWarning().noquote() << "The access token could not be renewed:" << LogText::kindOf(failure);
             if (isNetworkError(failure)) setOnline(false);
+            waitBeforeRetry(false);
             co_return;
         }
         _tokenExpired = false;
     }
 
-    while (!_outbox.empty()) {
-        const Json head = _outbox.front();
-        if (!mayReplay(head)) co_return;  // another user's edit waits for that user, keeping the order
+    std::exception_ptr saveFailure;
+    while (const std::optional<std::size_t> index = nextOwn()) {
+        const Json head = _outbox[*index];
         std::exception_ptr failure;
         try {
             const Attempt attempt(_timings.replay);
@@ -263,72 +343,173 @@ QCoro::Task<> Offline::sync() {
         }
         if (generation != _generation) co_return;
         if (failure) {
-            if (isInterruption(failure)) co_return;
-            if (isNetworkError(failure)) {
-                if (isExpiredToken(failure)) _tokenExpired = true;
-                setOnline(false);
-                co_return;
+            if (isInterruption(failure)) break;
+            const ReplayVerdict verdict = ReplayVerdict::of(failure);
+            if (!verdict.refused) {
+                qDebug().noquote() << QStringLiteral("OFFLINE retry ") + opOf(head) + QStringLiteral(": ") + LogText::kindOf(failure);
+                if (verdict.renewToken) _tokenExpired = true;
+                if (isNetworkError(failure)) setOnline(false);
+                waitBeforeRetry(verdict.uncertain);
+                break;
             }
-            qDebug().noquote() << QStringLiteral("OFFLINE drop ") + opOf(head) + QStringLiteral(": ") + describe(failure);
-        } else if (!_online) {
-            _online = true;
-            Q_EMIT changed();
+            qDebug().noquote() << QStringLiteral("OFFLINE set aside ") + opOf(head) + QStringLiteral(": ") + LogText::kindOf(failure);
+            try {
+                co_await putAside(head, verdict.refusal);
+            } catch (...) {
+                saveFailure = std::current_exception();
+                if (generation != _generation) co_return;
+                // Not stored aside (the entries stay queued and are tried again later), or set aside
+                // but the shorter outbox not saved (a later start sets them aside once more).
+                _saveFailed = true;
+                Q_EMIT changed();
+                waitBeforeRetry(false);
+                break;
+            }
+            if (generation != _generation) co_return;
+        } else {
+            _failures = 0;
+            if (!_online) {
+                _online = true;
+                Q_EMIT changed();
+            }
+            // The outbox as it stands now: entries queued during the send stay.
+            drop(head);
+            try {
+                co_await saveOutbox();
+            } catch (...) {
+                saveFailure = std::current_exception();
+            }
+            if (generation != _generation) co_return;
         }
-        // The outbox as it stands now: entries queued during the send stay.
-        _outbox = std::vector<Json>(_outbox.begin() + 1, _outbox.end());
-        std::exception_ptr saveFailure;
-        try {
-            co_await saveOutbox();
-        } catch (...) {
-            saveFailure = std::current_exception();
-        }
-        if (generation != _generation) co_return;
         Q_EMIT changed();
-        if (saveFailure) std::rethrow_exception(saveFailure);
     }
+    if (saveFailure) std::rethrow_exception(saveFailure);
+}
+
+QCoro::Task<> Offline::tryNow() {
+    _backoff = QDeadlineTimer(0);
+    return sync();
+}
+
+QCoro::Task<> Offline::putAside(Json head, Json refusal) {
+    const unsigned generation = _generation;
+    std::vector<Json> group;
+    group.push_back(head);
+    const Json quote = quoteOf(head);
+    // The later edits of the same quote build on the refused one: they go with it, in order. Of
+    // an op this program does not know, nothing can be said: it goes alone.
+    const bool known = isKnownOp(opOf(head)) && !quote.is_null();
+    bool after = false;
+    for (const Json &entry : _outbox) {
+        if (!after) {
+            after = entry == head;
+            continue;
+        }
+        if (known && mayReplay(entry) && quoteOf(entry) == quote) group.push_back(entry);
+    }
+    // Named, not a conditional inside the co_await expression, which GCC 12 evaluates wrongly.
+    std::optional<QString> owner;
+    if (const Json user = head.value(userKey, Json()); user.is_string()) owner = QString::fromStdString(user.get<std::string>());
+    // Stored aside first: a failure then leaves everything in the outbox.
+    co_await _refused.keep(owner, std::move(refusal), group);
+    if (generation != _generation) co_return;
+    for (const Json &entry : group) drop(entry);
+    co_await saveOutbox();
+}
+
+void Offline::drop(const Json &entry) {
+    const auto found = std::find(_outbox.begin(), _outbox.end(), entry);
+    if (found == _outbox.end()) return;
+    std::vector<Json> next(_outbox.begin(), found);
+    next.insert(next.end(), found + 1, _outbox.end());
+    _outbox = std::move(next);
 }
 
 QCoro::Task<> Offline::send(Json entry, Attempt attempt, std::function<void()> check) {
     const QString op = opOf(entry);
     if (op == QLatin1String("create_quote")) {
-        check();
-        co_await attempt.rpc(QStringLiteral("create_quote_with_id"), createParams(entry));
+        co_await replayCreation(attempt, entry, check);
     } else if (op == QLatin1String("update_quote")) {
         check();
-        co_await attempt.from(QStringLiteral("quotes")).eq(QStringLiteral("id"), need(entry, "quote")).update(need(entry, "values"));
+        co_await RowWrite::update(attempt.from(QStringLiteral("quotes")), need(entry, "quote"), need(entry, "values"));
         co_await recalc(attempt, entry, check);
     } else if (op == QLatin1String("upsert_item")) {
         check();
-        co_await attempt.from(QStringLiteral("quote_items")).onConflict(QStringLiteral("id")).upsert(need(entry, "row"));
+        co_await RowWrite::upsert(attempt.from(QStringLiteral("quote_items")), QStringLiteral("id"), need(entry, "row"));
         const Json cost = entry.value("cost", Json());
         if (!cost.is_null()) {
             check();
-            co_await attempt.from(QStringLiteral("quote_item_costs")).onConflict(QStringLiteral("item_id")).upsert(cost);
+            co_await RowWrite::upsert(attempt.from(QStringLiteral("quote_item_costs")), QStringLiteral("item_id"), cost);
         }
         co_await recalc(attempt, entry, check);
     } else if (op == QLatin1String("item_values")) {
         check();
-        co_await attempt.from(QStringLiteral("quote_items")).eq(QStringLiteral("id"), need(entry, "item")).update(need(entry, "values"));
+        co_await RowWrite::update(attempt.from(QStringLiteral("quote_items")), need(entry, "item"), need(entry, "values"));
         co_await recalc(attempt, entry, check);
     } else if (op == QLatin1String("delete_item")) {
         check();
-        co_await attempt.from(QStringLiteral("quote_items")).eq(QStringLiteral("id"), need(entry, "item")).remove();
+        // A delete that finds no row is done: the row is gone either way, and a repeat of a delete
+        // whose answer was lost (which the network stack itself may send) finds it so. The
+        // renumbering that follows finds out a quote whose positions are not there.
+        co_await RowWrite::remove(attempt.from(QStringLiteral("quote_items")), need(entry, "item"));
         const Json renumber = entry.value("renumber", Json::array());
         for (const Json &each : renumber) {
             check();
-            co_await attempt.from(QStringLiteral("quote_items")).eq(QStringLiteral("id"), need(each, "id")).update(renumbered(each));
+            co_await RowWrite::update(attempt.from(QStringLiteral("quote_items")), need(each, "id"), renumbered(each));
         }
         co_await recalc(attempt, entry, check);
+    } else {
+        // An op this program does not know (a newer one wrote it) cannot be sent; it is kept aside.
+        throw std::invalid_argument("The entry's op is not one this program sends");
     }
-    // Any other op has nothing to send and counts as sent.
+}
+
+bool Offline::belongsToSignedIn(const Json &entry) const {
+    const auto user = entry.find(userKey);
+    // Entries queued while nobody was signed in go out under whoever signs in.
+    if (user == entry.end() || user->is_null()) return true;
+    return _userId && user->is_string() && user->get<std::string>() == _userId->toStdString();
 }
 
 bool Offline::mayReplay(const Json &entry) const {
-    if (!_userId) return false;
-    const auto user = entry.find(userKey);
-    // Entries queued before entries carried their user go out under whoever is signed in.
-    if (user == entry.end() || user->is_null()) return true;
-    return user->is_string() && user->get<std::string>() == _userId->toStdString();
+    return _userId && belongsToSignedIn(entry);
+}
+
+std::optional<std::size_t> Offline::nextOwn() const {
+    for (std::size_t i = 0; i < _outbox.size(); ++i) {
+        if (mayReplay(_outbox[i])) return i;
+    }
+    return std::nullopt;
+}
+
+void Offline::waitBeforeRetry(bool uncertain) {
+    ++_failures;
+    const int doublings = std::min(_failures - 1, 16);
+    const std::chrono::milliseconds wait = std::min<std::chrono::milliseconds>(
+        std::chrono::milliseconds(_timings.retryFirst.count() << doublings), _timings.retryMost);
+    _backoff = QDeadlineTimer(wait);
+    if (uncertain) {
+        holdFor(_timings.statementLimit);
+    } else {
+        armRetryTimer();
+    }
+}
+
+void Offline::holdFor(std::chrono::milliseconds wait) {
+    // A wait never shortens one already running.
+    if (_quiet.hasExpired() || _quiet.remainingTimeAsDuration() < wait) _quiet = QDeadlineTimer(wait);
+    armRetryTimer();
+}
+
+void Offline::armRetryTimer() {
+    if (!_retryTimer) {
+        _retryTimer = new QTimer(this);
+        _retryTimer->setSingleShot(true);
+        connect(_retryTimer, &QTimer::timeout, this, [this] { startSync(); });
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::max(_backoff.remainingTimeAsDuration(), _quiet.remainingTimeAsDuration()));
+    _retryTimer->start(std::max(left, std::chrono::milliseconds(1)));
 }
 
 void Offline::setOnline(bool value) {
@@ -346,13 +527,42 @@ QCoro::Task<> Offline::runDetached(Offline *self) {
     try {
         co_await self->sync();
     } catch (const std::exception &error) {
-        qWarning().noquote() << "Synchronising the outbox failed:" << error.what();
+        qWarning().noquote() << "Synchronising the outbox failed:" << LogText::kindOf(error);
     }
 }
 
-QCoro::Task<> Offline::saveOutbox() const {
-    const QString text = QString::fromUtf8(outboxText(_outbox));
-    co_await Prefs::set(QString::fromLatin1(outboxKey), text);
+QCoro::Task<> Offline::saveOutbox() {
+    const unsigned generation = _generation;
+    std::exception_ptr failure;
+    try {
+        if (_storedUnread) {
+            // The outbox of an earlier run could not be read at start: read it again before
+            // anything is written over it, and keep its entries ahead of the new ones.
+            const std::optional<QString> stored = co_await Prefs::get(QString::fromLatin1(outboxKey));
+            if (generation != _generation) co_return;
+            std::vector<Json> earlier;
+            if (stored) {
+                if (std::optional<std::vector<Json>> read = entriesOf(*stored)) {
+                    earlier = std::move(*read);
+                } else {
+                    co_await Prefs::set(unreadableKey(), *stored);
+                    if (generation != _generation) co_return;
+                }
+            }
+            earlier.insert(earlier.end(), _outbox.begin(), _outbox.end());
+            _outbox = std::move(earlier);
+            _storedUnread = false;
+        }
+        const QString text = QString::fromUtf8(outboxText(_outbox));
+        co_await Prefs::set(QString::fromLatin1(outboxKey), text);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (generation != _generation) co_return;
+    const bool was = _saveFailed;
+    _saveFailed = failure != nullptr;
+    if (was != _saveFailed) Q_EMIT changed();
+    if (failure) std::rethrow_exception(failure);
 }
 
 bool Offline::isNetworkError(const std::exception_ptr &error) {
@@ -405,14 +615,23 @@ void Offline::reset() {
     _syncing = false;
     _online = true;
     _tokenExpired = false;
+    _failures = 0;
+    _backoff = QDeadlineTimer(0);
+    _quiet = QDeadlineTimer(0);
     _outbox.clear();
+    _refused.clear();
+    _storedUnread = false;
+    _storeUnwritable = false;
+    _saveFailed = false;
     _userId.reset();
     _refreshToken = {};
     _timings = Timings{};
-    if (_timer) {
-        _timer->stop();
-        _timer->deleteLater();
-        _timer = nullptr;
+    for (QTimer **timer : {&_timer, &_retryTimer}) {
+        if (*timer) {
+            (*timer)->stop();
+            (*timer)->deleteLater();
+            *timer = nullptr;
+        }
     }
 }
 

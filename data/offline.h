@@ -1,8 +1,10 @@
 #pragma once
 
 #include "data/attempt.h"
+#include "data/refused_edits.h"
 #include "engine/format_error.h"
 
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QString>
 #include <qcoro/qcorotask.h>
@@ -18,8 +20,11 @@ class QTimer;
 namespace tesmaro {
 
 // The process-wide online flag, local cache and outbox of quote edits made while the backend
-// could not be reached. The outbox is replayed in order, one entry at a time, by `sync`.
-// Listeners connect to `changed`, which fires on every change of the flag or the outbox.
+// could not be reached. The outbox is replayed in order, one entry at a time, by `sync`. An entry
+// leaves it only when the backend confirmed that it applied it to the intended row, or refused
+// the data itself; a refused entry is set aside with the later entries of its quote, never
+// deleted. Listeners connect to `changed`, which fires on every change of the flag, the outbox,
+// the set-aside entries and the store's state.
 class Offline : public QObject {
     Q_OBJECT
 public:
@@ -28,6 +33,13 @@ public:
         std::chrono::milliseconds read{12000};    // a read's wait before it serves the local copy
         std::chrono::milliseconds replay{20000};  // the replay of one outbox entry
         std::chrono::milliseconds period{20000};  // between two synchronisations by the timer
+        // The wait after a replay that failed and may succeed later; it doubles with each further
+        // failure, up to `retryMost`.
+        std::chrono::milliseconds retryFirst{1000};
+        std::chrono::milliseconds retryMost{20000};
+        // The backend's statement time limit: a write whose answer was lost can still be applied
+        // until it has passed, so nothing is sent before then.
+        std::chrono::milliseconds statementLimit{10000};
     };
 
     static constexpr const char *outboxKey = "qm.outbox";
@@ -49,13 +61,14 @@ public:
     // queued under this user and replayed only while the same user is signed in.
     void setUserId(std::optional<QString> userId);
     [[nodiscard]] const std::optional<QString> &userId() const { return _userId; }
-    // Renews the signed-in user's access token; set by the session. A synchronisation that met an
-    // expired token calls it before it sends again.
+    // Renews the signed-in user's access token; set by the session. A synchronisation that met a
+    // refused token calls it before it sends again.
     void setTokenRefresher(std::function<QCoro::Task<>()> refresher);
 
-    // Loads the stored outbox, starts the periodic timer and, with edits pending, a
-    // synchronisation. A stored outbox that is not a JSON list of objects is set aside under
-    // "qm.outbox.unreadable." + time and the outbox starts empty.
+    // Loads the stored outbox and the set-aside entries, asks the store how it stands, starts the
+    // periodic timer and, with edits pending, a synchronisation. A stored outbox that is not a
+    // JSON list of objects is set aside under "qm.outbox.unreadable." + time and the outbox starts
+    // empty; one that cannot be read at all is never written over.
     QCoro::Task<> init();
 
     // Reads through the backend with the local copy as fallback. `remote` gets the attempt to
@@ -79,14 +92,38 @@ public:
     // outbox, tells the listeners and starts a synchronisation. A failure to save is raised after
     // that; the entry stays queued in memory.
     QCoro::Task<> enqueue(Json entry);
+    // Whether any queued entry, of whichever user, concerns the quote.
     [[nodiscard]] bool hasPending(const QString &quoteId) const;
+    // The signed-in user's queued entries (entries queued while nobody was signed in count as
+    // anybody's); while signed out, those of nobody.
+    [[nodiscard]] std::size_t pendingCount() const;
+    [[nodiscard]] bool hasOwnPending() const { return pendingCount() > 0; }
 
-    // Sends the outbox in order. Returns at once while a run is under way, with an empty outbox
-    // and while signed out. A network failure (see isNetworkError) keeps the entry at the head,
-    // turns the flag off and ends the run; an entry queued by another user than the signed-in one
-    // ends the run as well; an entry the backend refuses is dropped with the debug line
-    // "OFFLINE drop ". A failure to save the outbox is raised.
+    // Every set-aside group as stored (see RefusedEdits).
+    [[nodiscard]] std::vector<Json> setAside() const { return _refused.groups(); }
+    // The signed-in user's set-aside entries that the user has not acknowledged yet.
+    [[nodiscard]] std::size_t unsavedCount() const;
+    // Marks them as seen; they stay stored.
+    QCoro::Task<> acknowledgeUnsaved();
+
+    // The local store cannot keep what is written (it could not be opened for writing, or a
+    // write of the outbox failed): edits then live only as long as the program.
+    [[nodiscard]] bool storeTrouble() const { return _storeUnwritable || _saveFailed || _storedUnread; }
+
+    // A write sent straight to the backend failed; when its answer may have been lost, nothing is
+    // replayed before the backend's statement time limit has passed.
+    void afterDirectFailure(const std::exception_ptr &failure);
+
+    // Sends the signed-in user's entries in order, stepping over other users' entries without
+    // reordering them. Returns at once while a run is under way, while signed out, without own
+    // entries, and before the wait after a failure has passed (a timer then starts it). A refused
+    // entry is set aside with the later entries of its quote; any other failure keeps it, turns
+    // the flag off when the backend was not reached and ends the run. A failure to save the
+    // outbox is raised.
     QCoro::Task<> sync();
+    // `sync` as the user asks for it ("Try now"): without the growing wait after failures, but
+    // still not before a write whose answer was lost can no longer be applied.
+    QCoro::Task<> tryNow();
 
     // A failure that means the backend was not reached or could not serve the request for now:
     // a time-out, a transport failure, an answer 408, 429, 502, 503 or 504, an expired access
@@ -117,18 +154,41 @@ private:
     void setOnline(bool value);
     void startSync();
     static QCoro::Task<> runDetached(Offline *self);
-    QCoro::Task<> saveOutbox() const;
+    QCoro::Task<> saveOutbox();
+    [[nodiscard]] bool belongsToSignedIn(const Json &entry) const;
     [[nodiscard]] bool mayReplay(const Json &entry) const;
-    QCoro::Task<> refreshToken();
+    [[nodiscard]] std::optional<std::size_t> nextOwn() const;
+    // Waits before the next run: longer with every failure in a row, and at least the statement
+    // time limit when the request may still be applied.
+    void waitBeforeRetry(bool uncertain);
+    void holdFor(std::chrono::milliseconds wait);
+    void armRetryTimer();
+    // Stores the refused entry with the later entries of its quote under a key of their own and
+    // removes them from the outbox. Raises when they cannot be stored (they then stay queued).
+    QCoro::Task<> putAside(Json head, Json refusal);
+    // Removes the first entry equal to `entry`.
+    void drop(const Json &entry);
     // The replay of one entry; `check` runs before each request and raises Interrupted when the
     // entry may no longer be sent.
     static QCoro::Task<> send(Json entry, Attempt attempt, std::function<void()> check);
 
     QTimer *_timer = nullptr;
+    QTimer *_retryTimer = nullptr;
     bool _syncing = false;
     bool _online = true;
     bool _tokenExpired = false;
+    // Failed runs in a row, for the growing wait between them.
+    int _failures = 0;
+    // No run starts before these: the growing wait after failures, which the user may skip, and
+    // the wait for a write whose answer was lost, which nothing skips.
+    QDeadlineTimer _backoff{0};
+    QDeadlineTimer _quiet{0};
     std::vector<Json> _outbox;
+    RefusedEdits _refused;
+    // The stored outbox could not be read at start; it must not be written over.
+    bool _storedUnread = false;
+    bool _storeUnwritable = false;
+    bool _saveFailed = false;
     std::optional<QString> _userId;
     std::function<QCoro::Task<>()> _refreshToken;
     Timings _timings;

@@ -2,6 +2,8 @@
 
 #include "core/clock.h"
 #include "data/backend/backend_client.h"
+#include "data/backend/backend_error.h"
+#include "data/replay_verdict.h"
 
 #include <stdexcept>
 
@@ -14,8 +16,42 @@ Json scoped(Json values, const QString &companyId) {
     return values;
 }
 
-QCoro::Task<Json> insertScoped(QueryBuilder query, Json values, QString companyId) {
-    co_return co_await query.insertRow(scoped(std::move(values), companyId));
+bool isOwnDuplicate(const std::exception_ptr &failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const BackendError &e) {
+        // The primary key: the constraint "<table>_pkey", or the details naming the id.
+        const QString details = e.details().is_string() ? QString::fromStdString(e.details().get<std::string>()) : QString();
+        return e.isRefusal() && e.code() == QLatin1String("23505") &&
+               (e.message().contains(QLatin1String("_pkey")) || details.startsWith(QLatin1String("Key (id)=")));
+    } catch (...) {
+        return false;
+    }
+}
+
+QCoro::Task<Json> insertWithId(QString table, QString select, Json row, QString companyId) {
+    const BackendClient &client = BackendClient::instance();
+    const Json id = row["id"];
+    std::exception_ptr failure;
+    for (int send = 0; send < 2; ++send) {
+        failure = nullptr;
+        try {
+            co_return co_await client.from(table).select(select).insertRow(row);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!ReplayVerdict::mayHaveReached(failure)) break;
+    }
+    if (!isOwnDuplicate(failure)) std::rethrow_exception(failure);
+    // Read back only within this company, so that the id of another company's row cannot pass
+    // for ours.
+    const std::vector<Json> stored = co_await client.from(table)
+                                         .select(select)
+                                         .eq(QStringLiteral("id"), id)
+                                         .eq(QStringLiteral("company_id"), companyId.toStdString())
+                                         .list();
+    if (stored.size() != 1) std::rethrow_exception(failure);
+    co_return stored[0];
 }
 
 QCoro::Task<> upsertScoped(QueryBuilder query, Json values, QString companyId) {
@@ -54,7 +90,13 @@ QCoro::Task<std::vector<Json>> Repo::rows(QString table) const {
 }
 
 QCoro::Task<Json> Repo::insert(QString table, Json values) const {
-    return insertScoped(BackendClient::instance().from(std::move(table)), std::move(values), _companyId);
+    return insertSelecting(std::move(table), QStringLiteral("*"), std::move(values));
+}
+
+QCoro::Task<Json> Repo::insertSelecting(QString table, QString select, Json values) const {
+    Json row = scoped(std::move(values), _companyId);
+    if (!row.contains("id") || row["id"].is_null()) row["id"] = newId().toStdString();
+    return insertWithId(std::move(table), std::move(select), std::move(row), _companyId);
 }
 
 QCoro::Task<> Repo::update(QString table, QString id, Json values) const {

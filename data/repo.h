@@ -68,7 +68,11 @@ public:
     [[nodiscard]] QCoro::Task<std::vector<Json>> rows(QString table, RowsOptions options) const;
     [[nodiscard]] QCoro::Task<std::vector<Json>> rows(QString table) const;
     // Inserts the values under this company (whatever company_id they name) and answers the
-    // stored row; fails unless the backend answers exactly one row.
+    // stored row; fails unless the backend answers exactly one row. The row carries an id made
+    // here unless the values name one, so that a repeat after a lost answer cannot store it
+    // twice: a send whose answer may have been lost is repeated once, and a duplicate of the id
+    // whose row is there in this company is that earlier send, which counts as done. A caller
+    // that lets the user retry a failed save passes the same "id" again for the same effect.
     [[nodiscard]] QCoro::Task<Json> insert(QString table, Json values) const;
     // Sets the values on the row with this id, whatever its company.
     [[nodiscard]] QCoro::Task<> update(QString table, QString id, Json values) const;
@@ -176,6 +180,8 @@ public:
 
 private:
     [[nodiscard]] QCoro::Task<Json> rpcJson(QString name, Json params) const;
+    // `insert` answering the `select` columns of the stored row.
+    [[nodiscard]] QCoro::Task<Json> insertSelecting(QString table, QString select, Json values) const;
 
     // The company's row, cached for offline use (RepoCache holds the cached quotes and positions).
     [[nodiscard]] QCoro::Task<Json> companyRow() const;

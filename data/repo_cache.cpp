@@ -16,14 +16,14 @@ QString quotesKey(const QString &companyId) {
     return QStringLiteral("quotes.") + companyId;
 }
 
-std::string idOf(const Json &object) {
+std::string cachedIdOf(const Json &object) {
     const auto id = object.find("id");
     return id != object.end() && id->is_string() ? id->get<std::string>() : std::string();
 }
 
 std::vector<Json> withQuote(std::vector<Json> list, const Json &quote) {
-    const std::string id = idOf(quote);
-    const auto same = std::find_if(list.begin(), list.end(), [&id](const Json &each) { return idOf(each) == id; });
+    const std::string id = cachedIdOf(quote);
+    const auto same = std::find_if(list.begin(), list.end(), [&id](const Json &each) { return cachedIdOf(each) == id; });
     if (same != list.end()) {
         *same = quote;
     } else {
@@ -44,7 +44,13 @@ QCoro::Task<> store(QString key, Json value, std::optional<Attempt> attempt) {
 
 bool RepoCache::direct() {
     const Offline &offline = Offline::instance();
-    return offline.online() && offline.outbox().empty();
+    return offline.online() && !offline.hasOwnPending();
+}
+
+QCoro::Task<> RepoCache::queue(Json entry, std::exception_ptr directFailure) {
+    Offline &offline = Offline::instance();
+    if (directFailure) offline.afterDirectFailure(directFailure);
+    co_await offline.enqueue(std::move(entry));
 }
 
 QCoro::Task<std::optional<Json>> RepoCache::object(QString key) {
@@ -71,7 +77,7 @@ QCoro::Task<std::vector<Json>> RepoCache::list(QString key) {
 }
 
 QCoro::Task<> RepoCache::cacheQuote(QString companyId, Json quote, std::optional<Attempt> attempt) {
-    co_await store(quoteKey(idOf(quote)), quote, attempt);
+    co_await store(quoteKey(cachedIdOf(quote)), quote, attempt);
     const std::vector<Json> cached = co_await list(quotesKey(companyId));
     co_await store(quotesKey(companyId), Json(withQuote(cached, quote)), attempt);
 }

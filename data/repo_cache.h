@@ -6,6 +6,7 @@
 #include <QString>
 #include <qcoro/qcorotask.h>
 
+#include <exception>
 #include <optional>
 #include <vector>
 
@@ -16,9 +17,14 @@ namespace tesmaro {
 // company's "company.", "customers." and "assets." keys.
 class RepoCache {
 public:
-    // Offline-aware writes go straight to the backend only while it is reachable and nothing is
-    // queued, so that the backend receives every edit in the order it was made.
+    // Offline-aware writes go straight to the backend only while it is reachable and none of
+    // the signed-in user's edits is queued, so that the backend receives every edit of the user in
+    // the order it was made. Other users' queued edits wait for those users and hold nobody up.
     [[nodiscard]] static bool direct();
+    // Queues the entry of a write that took the offline path. When the write was sent straight
+    // to the backend first and its answer may have been lost (`directFailure`), nothing is
+    // replayed before a late apply of that write could have happened.
+    [[nodiscard]] static QCoro::Task<> queue(Json entry, std::exception_ptr directFailure);
 
     // The cache key of a quote's positions.
     [[nodiscard]] static QString itemsKey(const QString &quoteId) { return QStringLiteral("items.") + quoteId; }

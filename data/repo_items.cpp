@@ -6,6 +6,7 @@
 #include "data/offline.h"
 #include "data/records/read_records.h"
 #include "data/repo_cache.h"
+#include "data/row_write.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,7 +15,7 @@
 namespace tesmaro {
 namespace {
 
-std::string idOf(const Json &object) {
+std::string itemIdOf(const Json &object) {
     const auto id = object.find("id");
     return id != object.end() && id->is_string() ? id->get<std::string>() : std::string();
 }
@@ -108,8 +109,8 @@ Json costOf(const ItemInput &input, const QString &itemId, bool existing) {
 }
 
 std::vector<Json> withRow(std::vector<Json> local, const Json &row) {
-    const std::string id = idOf(row);
-    const auto same = std::find_if(local.begin(), local.end(), [&id](const Json &each) { return idOf(each) == id; });
+    const std::string id = itemIdOf(row);
+    const auto same = std::find_if(local.begin(), local.end(), [&id](const Json &each) { return itemIdOf(each) == id; });
     if (same == local.end()) {
         local.push_back(row);
     } else {
@@ -130,12 +131,13 @@ QCoro::Task<QString> save(ItemInput input) {
     const QuoteItem *existing = found != current.end() ? &*found : nullptr;
     const Json row = rowOf(input, itemId, existing, static_cast<int>(current.size()));
     const Json cost = costOf(input, itemId, existing != nullptr);
+    std::exception_ptr failure;
     if (RepoCache::direct()) {
-        std::exception_ptr failure;
         try {
-            co_await BackendClient::instance().from(QStringLiteral("quote_items")).onConflict(QStringLiteral("id")).upsert(row);
+            const BackendClient &client = BackendClient::instance();
+            co_await RowWrite::upsert(client.from(QStringLiteral("quote_items")), QStringLiteral("id"), row);
             if (!cost.is_null()) {
-                co_await BackendClient::instance().from(QStringLiteral("quote_item_costs")).onConflict(QStringLiteral("item_id")).upsert(cost);
+                co_await RowWrite::upsert(client.from(QStringLiteral("quote_item_costs")), QStringLiteral("item_id"), cost);
             }
             co_await recalc(input.quoteId);
         } catch (...) {
@@ -146,7 +148,7 @@ QCoro::Task<QString> save(ItemInput input) {
     }
     const std::vector<Json> local = co_await RepoCache::localItems(input.quoteId);
     co_await RepoCache::offlineTotals(input.companyId, input.quoteId, withRow(local, row));
-    co_await Offline::instance().enqueue(upsertEntry(input.quoteId, row, cost));
+    co_await RepoCache::queue(upsertEntry(input.quoteId, row, cost), failure);
     co_return itemId;
 }
 
@@ -154,7 +156,7 @@ QCoro::Task<QString> save(ItemInput input) {
 
 std::vector<Json> withValues(std::vector<Json> local, const std::string &itemId, const Json &values) {
     for (Json &item : local) {
-        if (idOf(item) != itemId) continue;
+        if (itemIdOf(item) != itemId) continue;
         for (const auto &[key, value] : values.items()) item[key] = value;
     }
     return local;
@@ -165,10 +167,10 @@ Json valuesEntry(const QString &quoteId, const QString &itemId, const Json &valu
 }
 
 QCoro::Task<> changeItem(QString companyId, QString quoteId, QString itemId, Json values) {
+    std::exception_ptr failure;
     if (RepoCache::direct()) {
-        std::exception_ptr failure;
         try {
-            co_await BackendClient::instance().from(QStringLiteral("quote_items")).eq(QStringLiteral("id"), itemId.toStdString()).update(values);
+            co_await RowWrite::update(BackendClient::instance().from(QStringLiteral("quote_items")), itemId.toStdString(), values);
             co_await recalc(quoteId);
         } catch (...) {
             failure = std::current_exception();
@@ -178,7 +180,7 @@ QCoro::Task<> changeItem(QString companyId, QString quoteId, QString itemId, Jso
     }
     const std::vector<Json> local = co_await RepoCache::localItems(quoteId);
     co_await RepoCache::offlineTotals(companyId, quoteId, withValues(local, itemId.toStdString(), values));
-    co_await Offline::instance().enqueue(valuesEntry(quoteId, itemId, values));
+    co_await RepoCache::queue(valuesEntry(quoteId, itemId, values), failure);
 }
 
 // --- deleting a position ------------------------------------------------------------------
@@ -198,7 +200,7 @@ Json renumbering(const std::vector<QuoteItem> &current, const std::string &delet
 std::vector<Json> renumbered(const std::vector<Json> &local, const std::string &deleted, const Json &renumber) {
     std::vector<Json> remaining;
     for (const Json &item : local) {
-        if (idOf(item) == deleted) continue;
+        if (itemIdOf(item) == deleted) continue;
         Json copy = item;
         for (const Json &each : renumber) {
             if (each["id"] != copy.value("id", Json())) continue;
@@ -221,14 +223,15 @@ Json deleteEntry(const QString &quoteId, const QString &itemId, const Json &renu
 QCoro::Task<> removeItem(QString companyId, QString quoteId, QString itemId) {
     const std::vector<QuoteItem> current = co_await readItems(quoteId);
     const Json renumber = renumbering(current, itemId.toStdString());
+    std::exception_ptr failure;
     if (RepoCache::direct()) {
-        std::exception_ptr failure;
         try {
             const BackendClient &client = BackendClient::instance();
-            co_await client.from(QStringLiteral("quote_items")).eq(QStringLiteral("id"), itemId.toStdString()).remove();
+            // A position already gone is deleted; the renumbering finds out missing ones.
+            co_await RowWrite::remove(client.from(QStringLiteral("quote_items")), itemId.toStdString());
             // One after the other, in order, never in parallel.
             for (const Json &each : renumber) {
-                co_await client.from(QStringLiteral("quote_items")).eq(QStringLiteral("id"), each["id"]).update(placeOf(each));
+                co_await RowWrite::update(client.from(QStringLiteral("quote_items")), each["id"], placeOf(each));
             }
             co_await recalc(quoteId);
         } catch (...) {
@@ -239,7 +242,7 @@ QCoro::Task<> removeItem(QString companyId, QString quoteId, QString itemId) {
     }
     const std::vector<Json> local = co_await RepoCache::localItems(quoteId);
     co_await RepoCache::offlineTotals(companyId, quoteId, renumbered(local, itemId.toStdString(), renumber));
-    co_await Offline::instance().enqueue(deleteEntry(quoteId, itemId, renumber));
+    co_await RepoCache::queue(deleteEntry(quoteId, itemId, renumber), failure);
 }
 
 // --- cost rows -----------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "data/offline.h"
 #include "data/records/read_records.h"
 #include "data/repo_cache.h"
+#include "data/row_write.h"
 
 #include <algorithm>
 #include <functional>
@@ -188,8 +189,8 @@ Json createParams(const DraftInput &input) {
 }
 
 QCoro::Task<QString> create(DraftInput input) {
+    std::exception_ptr failure;
     if (RepoCache::direct()) {
-        std::exception_ptr failure;
         try {
             co_await BackendClient::instance().rpc(QStringLiteral("create_quote_with_id"), createParams(input));
         } catch (...) {
@@ -202,7 +203,7 @@ QCoro::Task<QString> create(DraftInput input) {
     const std::vector<Json> customers = co_await RepoCache::list(QStringLiteral("customers.") + input.companyId);
     co_await RepoCache::cacheQuote(input.companyId, draftOf(input, company, customers));
     co_await Offline::instance().put(RepoCache::itemsKey(input.id), Json::array());
-    co_await Offline::instance().enqueue(createEntry(input));
+    co_await RepoCache::queue(createEntry(input), failure);
     co_return input.id;
 }
 
@@ -217,10 +218,10 @@ Json updateEntry(const QString &quoteId, const Json &values) {
 
 QCoro::Task<> change(QString companyId, QString quoteId, Json values) {
     values["updated_at"] = Repo::utcNow().toStdString();
+    std::exception_ptr failure;
     if (RepoCache::direct()) {
-        std::exception_ptr failure;
         try {
-            co_await BackendClient::instance().from(QStringLiteral("quotes")).eq(QStringLiteral("id"), quoteId.toStdString()).update(values);
+            co_await RowWrite::update(BackendClient::instance().from(QStringLiteral("quotes")), quoteId.toStdString(), values);
             co_await BackendClient::instance().rpc(QStringLiteral("recalc_quote"), RepoCache::recalcParams(quoteId));
         } catch (...) {
             failure = std::current_exception();
@@ -232,7 +233,7 @@ QCoro::Task<> change(QString companyId, QString quoteId, Json values) {
     if (!cached) throw std::runtime_error("offline: quote not cached");
     std::vector<Json> items = co_await RepoCache::localItems(quoteId);
     co_await RepoCache::cacheQuote(companyId, Repo::recalcLocal(withValues(*cached, values), items));
-    co_await Offline::instance().enqueue(updateEntry(quoteId, values));
+    co_await RepoCache::queue(updateEntry(quoteId, values), failure);
 }
 
 Json servicesValue(const std::vector<QuoteService> &services) {

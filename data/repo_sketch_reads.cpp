@@ -29,7 +29,7 @@ QCoro::Task<QString> Repo::saveSketchRead(QString photo, QString quoteId, Json r
                       {"quote_id", quoteId.toStdString()},
                       {"result", std::move(result)},
                       {"photo", photo.toStdString()}};
-    return idOf(BackendClient::instance().from(QStringLiteral("sketch_reads")).select(QStringLiteral("id")).insertRow(values));
+    return idOf(insertSelecting(QStringLiteral("sketch_reads"), QStringLiteral("id"), values));
 }
 
 QCoro::Task<> Repo::closeSketchRead(QString id, bool used) const {

@@ -1,7 +1,9 @@
 #include "root/entry.h"
 #include "core/app_fonts.h"
 #include "root/startup_trace.h"
+#include "host/platform/kv_store.h"
 #include "host/platform/platform_handlers.h"
+#include "host/platform/single_instance.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -23,13 +25,35 @@ int main(int argc, char *argv[]) {
     QApplication::setOrganizationName(QStringLiteral("Tesmaro"));
     QApplication::setQuitOnLastWindowClosed(true);
 
+    // One copy per user account: a second launch hands its start link to the running copy and
+    // ends before it opens the store, whose outbox the running copy owns.
+    const QString link = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    const QString store = tesmaro::KvStore::defaultPath();
+    tesmaro::SingleInstance instance(store);
+    switch (instance.claim(link)) {
+    case tesmaro::SingleInstance::Claim::HandedOver:
+        return 0;
+    case tesmaro::SingleInstance::Claim::Unanswered:
+        qCritical("Tesmaro is already running for this user but does not answer");
+        return 1;
+    case tesmaro::SingleInstance::Claim::First:
+        break;
+    }
+
     QMainWindow window;
     window.setWindowTitle(QStringLiteral("Tesmaro"));
     window.resize(1280, 820);
     auto *view = new QWidget(&window);
     window.setCentralWidget(view);
+    // A later launch brings the running window to the front.
+    QObject::connect(&instance, &tesmaro::SingleInstance::linkReceived, &window, [&window] {
+        window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+        window.show();
+        window.raise();
+        window.activateWindow();
+    });
 
-    tesmaro::registerPlatformHandlers();
+    tesmaro::registerPlatformHandlers(store);
     StartupTrace::mark("platform handlers registered");
     tesmaro::tesmaroMain(view);
     StartupTrace::mark("entry started");

@@ -4,6 +4,7 @@
 #include "root/startup_trace.h"
 #include "data/backend/auth_client.h"
 #include "data/backend/backend_client.h"
+#include "data/log_text.h"
 #include "data/offline.h"
 #include "root/tesmaro_app.h"
 
@@ -22,7 +23,7 @@ QCoro::Task<> run(QPointer<QWidget> hostView) {
     try {
         co_await tesmaroStart(hostView.data());
     } catch (const std::exception &error) {
-        qCritical("Tesmaro could not start: %s", error.what());
+        qCritical("Tesmaro could not start: %s", qPrintable(LogText::kindOf(error)));
         // Posted, so that a failure before the event loop runs still ends it.
         QTimer::singleShot(0, [] { QCoreApplication::exit(1); });
     }
@@ -36,6 +37,9 @@ QCoro::Task<> tesmaroStart(QWidget *hostView) {
     StartupTrace::mark("backend client set up");
     co_await AuthClient::instance().initialize();
     StartupTrace::mark("stored sign-in restored");
+    Offline::Timings timings = Offline::instance().timings();
+    timings.statementLimit = BuildSettings::statementLimit();
+    Offline::instance().setTimings(timings);
     co_await Offline::instance().init();
     StartupTrace::mark("offline layer ready");
     if (!host) {

@@ -1,5 +1,6 @@
 #include "root/module_pages.h"
 
+#include "features/catalog/catalog_page.h"
 #include "features/customers/customers_page.h"
 #include "root/module_placeholder.h"
 #include "shared/module_icons.h"
@@ -100,9 +101,20 @@ QWidget *ModulePages::finance(Repo, Company) {
     return placeholder(QStringLiteral("financePage"), [](const S &s) { return s.mFinance(); }, ModuleIcons::of(6));
 }
 
-QWidget *ModulePages::catalog(int tab, Repo, Company, std::shared_ptr<const Catalog>, AsyncAction) {
-    return placeholder(
-        QStringLiteral("catalogPage%1").arg(tab), [](const S &s) { return s.mCatalog(); }, ModuleIcons::of(7));
+QWidget *ModulePages::catalog(int tab, Repo repo, Company company, std::shared_ptr<const Catalog> catalog,
+                              AsyncAction onChanged) {
+    return new CatalogPage({.tab = tab,
+                            .repo = std::move(repo),
+                            .company = std::move(company),
+                            .catalog = std::move(catalog),
+                            .onChanged = std::move(onChanged)});
+}
+
+void ModulePages::catalogReloaded(QWidget *body, std::shared_ptr<const Catalog> catalog) {
+    if (body == nullptr) return;
+    auto *page = qobject_cast<CatalogPage *>(body);
+    if (page == nullptr) page = body->findChild<CatalogPage *>();
+    if (page != nullptr) page->setCatalog(std::move(catalog));
 }
 
 QWidget *ModulePages::team(Repo, Company) {

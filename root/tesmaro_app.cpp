@@ -563,12 +563,16 @@ QString TesmaroApp::bodyKey() const {
         key += QLatin1Char('/') + QString::number(_state.catalogTab);
         break;
     }
-    // Another company, role, repository or catalogue makes a page anew.
-    key += QLatin1Char('|') + (company ? company->id() + QLatin1Char('/') + company->role() + QLatin1Char('/') +
-                                             company->name()
+    // Another company, role, repository or catalogue makes a page anew; the catalogue page
+    // takes a reloaded catalogue (and a renamed company) in place, keeping its own state.
+    const bool catalogPage = _state.moduleIndex == 7 || _state.moduleIndex > 8;
+    key += QLatin1Char('|') + (company ? company->id() + QLatin1Char('/') + company->role() +
+                                             (catalogPage ? QString() : QLatin1Char('/') + company->name())
                                        : QString());
-    key += QLatin1Char('|') + QString::number(reinterpret_cast<quintptr>(_state.repo.get())) + QLatin1Char('/') +
-           QString::number(reinterpret_cast<quintptr>(_state.catalog.get()));
+    key += QLatin1Char('|') + QString::number(reinterpret_cast<quintptr>(_state.repo.get()));
+    if (!catalogPage) {
+        key += QLatin1Char('/') + QString::number(reinterpret_cast<quintptr>(_state.catalog.get()));
+    }
     return key;
 }
 
@@ -584,6 +588,8 @@ void TesmaroApp::presentShell() {
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(0);
         layout->addWidget(_module(body));
+    } else if ((_state.moduleIndex == 7 || _state.moduleIndex > 8) && _state.catalog) {
+        ModulePages::catalogReloaded(body, _state.catalog);
     }
     AppShell::Config config{
         .onProfile =

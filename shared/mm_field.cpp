@@ -248,6 +248,9 @@ bool MmField::eventFilter(QObject *watched, QEvent *event) {
 
 void MmField::paintEvent(QPaintEvent *) {
     QPainter painter(this);
+    if (!isEnabled()) {
+        painter.setOpacity(0.5); // as every disabled control
+    }
     painter.setRenderHint(QPainter::Antialiasing);
     const VColors p = VThemeX::v();
     const QRectF b = box();

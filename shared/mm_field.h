@@ -15,7 +15,8 @@ namespace tesmaro {
 // counts as the decimal point, a text that is no number brings back the last value, and the
 // number is clamped to the range and rounded to the field's decimals; the owner hears of it
 // only when it differs from `value`. Up and Down step by 10, with Shift by 100, reporting
-// every step. The value is the owner's: it changes only through setValue.
+// every step. The value is the owner's: it changes only through setValue. Disabled, it is
+// drawn at half opacity and takes no focus.
 class MmField : public QWidget {
     Q_OBJECT
 public:
@@ -53,6 +54,9 @@ public:
     [[nodiscard]] QString text() const;
     [[nodiscard]] QLineEdit *editor() const { return _c; }
     [[nodiscard]] bool editing() const;
+    // Commits the text being typed, as Enter or a loss of focus does: for an action that must
+    // not miss a value the user has not yet left the field with.
+    void commitTyped() { commit(); }
 
     [[nodiscard]] QSize sizeHint() const override;
 

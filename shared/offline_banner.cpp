@@ -2,6 +2,7 @@
 
 #include "core/v_text.h"
 #include "core/v_theme_x.h"
+#include "data/log_text.h"
 #include "data/offline.h"
 #include "l10n/strings_scope.h"
 #include "shared/v_icons.h"
@@ -39,17 +40,53 @@ QString offlineText(const S &s, std::size_t pending) {
                       QStringLiteral(" i šalju se kad se internet vrati"));
 }
 
+QString unsavedText(const S &s, std::size_t refused) {
+    const QString count = QString::number(refused);
+    return s.t(QStringLiteral("Ndryshime që nuk u ruajtën: %1. Serveri i refuzoi; ato mbahen në këtë kompjuter.").arg(count),
+               QStringLiteral("Changes that could not be saved: %1. The server refused them; they are kept on this computer.")
+                   .arg(count),
+               QStringLiteral("Izmene koje nisu sačuvane: %1. Server ih je odbio; čuvaju se na ovom računaru.").arg(count),
+               QStringLiteral("Nicht gespeicherte Änderungen: %1. Der Server hat sie abgelehnt; sie bleiben auf diesem "
+                              "Computer erhalten.")
+                   .arg(count),
+               QStringLiteral("Modifiche non salvate: %1. Il server le ha rifiutate; restano su questo computer.").arg(count),
+               QStringLiteral("Modifications non enregistrées : %1. Le serveur les a refusées ; elles restent sur cet "
+                              "ordinateur.")
+                   .arg(count));
+}
+
+QString storeText(const S &s) {
+    return s.t(QStringLiteral("Ky kompjuter nuk mund të ruajë ndryshimet: ato mbahen vetëm deri sa të mbyllet programi."),
+               QStringLiteral("This computer cannot store changes: they are kept only until the program is closed."),
+               QStringLiteral("Ovaj računar ne može da sačuva izmene: čuvaju se samo dok se program ne zatvori."),
+               QStringLiteral("Dieser Computer kann keine Änderungen speichern: sie bleiben nur erhalten, bis das Programm "
+                              "geschlossen wird."),
+               QStringLiteral("Questo computer non può salvare le modifiche: restano solo finché il programma non viene "
+                              "chiuso."),
+               QStringLiteral("Cet ordinateur ne peut pas enregistrer les modifications : elles sont conservées seulement "
+                              "jusqu'à la fermeture du programme."));
+}
+
 QString tryNowText(const S &s) {
     return s.t(QStringLiteral("Provo tani"), QStringLiteral("Try now"), QStringLiteral("Pokušaj"));
+}
+
+QString okText(const S &s) {
+    return s.t(QStringLiteral("Në rregull"), QStringLiteral("OK"), QStringLiteral("U redu"), QStringLiteral("OK"),
+               QStringLiteral("OK"), QStringLiteral("OK"));
 }
 
 // A synchronisation started by the user; its failures are the offline layer's to handle.
 QCoro::Task<> syncNow() {
     try {
-        co_await Offline::instance().sync();
+        co_await Offline::instance().tryNow();
     } catch (const std::exception &error) {
-        qWarning().noquote() << "Synchronising the outbox failed:" << error.what();
+        qWarning().noquote() << "Synchronising the outbox failed:" << LogText::kindOf(error);
     }
+}
+
+QCoro::Task<> acknowledgeRefusedEdits() {
+    co_await Offline::instance().acknowledgeUnsaved();
 }
 
 } // namespace
@@ -66,35 +103,67 @@ OfflineBanner::OfflineBanner(QWidget *child, QWidget *parent)
                               this);
     _tryNow->setObjectName(QStringLiteral("tryNow"));
     _tryNow->hide();
+    _ok = new VTextButton({.label = okText(StringsX::s(this)),
+                           .onPressed = [this] { acknowledge(); },
+                           .foreground = [this] { return foreground(); }},
+                          this);
+    _ok->setObjectName(QStringLiteral("acknowledge"));
+    _ok->hide();
     connect(&Offline::instance(), &Offline::changed, this, &OfflineBanner::refresh);
     refresh();
 }
 
 QColor OfflineBanner::foreground() const {
     const VColors p = VThemeX::v();
-    return VPaint::mix(p.info, p.warning, _tone.value());
+    return isError() ? p.danger : VPaint::mix(p.info, p.warning, _tone.value());
 }
 
 QColor OfflineBanner::background() const {
     const VColors p = VThemeX::v();
-    return VPaint::mix(p.infoSoft, p.warningSoft, _tone.value());
+    return isError() ? p.dangerSoft : VPaint::mix(p.infoSoft, p.warningSoft, _tone.value());
+}
+
+VTextButton *OfflineBanner::button() const {
+    if (_strip == Strip::offline) return _tryNow;
+    if (isError()) return _ok;
+    return nullptr;
+}
+
+void OfflineBanner::acknowledge() {
+    if (_strip == Strip::store) {
+        _storeSeen = true;
+        refresh();
+    } else if (_strip == Strip::unsaved) {
+        acknowledgeRefusedEdits();
+    }
 }
 
 void OfflineBanner::refresh() {
     const Offline &offline = Offline::instance();
-    const std::size_t pending = offline.outbox().size();
+    const std::size_t pending = offline.pendingCount();
+    const std::size_t refused = offline.unsavedCount();
     const Strip was = _strip;
-    _strip = !offline.online() ? Strip::offline : pending > 0 ? Strip::sending : Strip::none;
+    _strip = offline.storeTrouble() && !_storeSeen ? Strip::store
+             : refused > 0                         ? Strip::unsaved
+             : !offline.online()                   ? Strip::offline
+             : pending > 0                         ? Strip::sending
+                                                   : Strip::none;
     const S s = StringsX::s(this);
-    _text = _strip == Strip::offline   ? offlineText(s, pending)
-            : _strip == Strip::sending ? sendingText(s, pending)
-                                       : QString();
+    switch (_strip) {
+    case Strip::store: _text = storeText(s); break;
+    case Strip::unsaved: _text = unsavedText(s, refused); break;
+    case Strip::offline: _text = offlineText(s, pending); break;
+    case Strip::sending: _text = sendingText(s, pending); break;
+    case Strip::none: _text.clear(); break;
+    }
     _tryNow->setLabel(tryNowText(s));
+    _ok->setLabel(okText(s));
     _tryNow->setVisible(_strip == Strip::offline);
-    if (_strip != Strip::none) {
+    _ok->setVisible(isError());
+    if (_strip == Strip::offline || _strip == Strip::sending) {
         const double tone = _strip == Strip::offline ? 1.0 : 0.0;
         // A strip that appears takes its colours at once; only a change of an existing one moves.
-        if (was == Strip::none) {
+        if (was != Strip::offline && was != Strip::sending) {
             _tone.set(tone);
         } else if (_tone.target() != tone) {
             _tone.animateTo(tone, kColourMs);
@@ -106,7 +175,8 @@ void OfflineBanner::refresh() {
 }
 
 double OfflineBanner::textWidth(int width) const {
-    const int button = _strip == Strip::offline ? _tryNow->sizeHint().width() + kGap : 0;
+    const VTextButton *shown = button();
+    const int button = shown != nullptr ? shown->sizeHint().width() + kGap : 0;
     return std::max(1, width - 2 * kPaddingX - kIconSize - kGap - button);
 }
 
@@ -116,7 +186,7 @@ int OfflineBanner::stripHeight(int width) const {
     }
     const auto lines = VLabel::breakLines(_text, VText::label, textWidth(width));
     const double text = static_cast<double>(lines.size()) * VText::label.lineHeightPx();
-    // Both strips are as high as the button, so that a change between them does not move the screen.
+    // Every strip is as high as the button, so that a change between them does not move the screen.
     const double button = _tryNow->sizeHint().height();
     return static_cast<int>(std::ceil(std::max({text, button, double(kIconSize)}))) + 2 * kPaddingY;
 }
@@ -125,10 +195,10 @@ QRect OfflineBanner::stripRect() const { return {0, 0, width(), stripHeight(widt
 
 void OfflineBanner::layoutContent() {
     const QRect strip = stripRect();
-    if (_tryNow->isVisibleTo(this)) {
-        const QSize size = _tryNow->sizeHint();
-        _tryNow->setGeometry(strip.right() + 1 - kPaddingX + VTextButton::kPaddingX - size.width(),
-                             strip.top() + (strip.height() - size.height()) / 2, size.width(), size.height());
+    if (VTextButton *shown = button()) {
+        const QSize size = shown->sizeHint();
+        shown->setGeometry(strip.right() + 1 - kPaddingX + VTextButton::kPaddingX - size.width(),
+                           strip.top() + (strip.height() - size.height()) / 2, size.width(), size.height());
     }
     if (_child != nullptr) {
         _child->setGeometry(0, strip.height(), width(), std::max(0, height() - strip.height()));
@@ -173,7 +243,7 @@ void OfflineBanner::paintEvent(QPaintEvent *) {
     const double textTop = strip.top() + (strip.height() - lines.size() * lineHeight) / 2;
     // The icon stands by the first line.
     const double iconTop = textTop + (lineHeight - kIconSize) / 2;
-    const VIcon icon = _strip == Strip::offline ? VIcons::cloudOff() : VIcons::cloudUpload();
+    const VIcon icon = isError() ? VIcons::errorMark() : _strip == Strip::offline ? VIcons::cloudOff() : VIcons::cloudUpload();
     icon.paint(painter, QRectF(kPaddingX, iconTop, kIconSize, kIconSize), kIconSize, fg);
     for (int i = 0; i < lines.size(); ++i) {
         VPaint::text(painter, QRectF(textLeft, textTop + i * lineHeight, textWidth(width()), lineHeight), VText::label,

@@ -14,11 +14,14 @@ class VTextButton;
 
 // Wraps a screen with the strip that tells the user edits are kept on this device: a warning
 // strip with "Try now" while offline, an information strip while queued edits are still being
-// sent, nothing otherwise. It mirrors the process-wide Offline and redraws on its every change.
+// sent, nothing otherwise. Above both it tells, in the colours of an error and with "OK", that
+// this computer cannot store changes (until "OK" for this run) and that edits were refused by
+// the server and kept aside (until "OK" acknowledges them). It mirrors the process-wide Offline
+// and redraws on its every change.
 class OfflineBanner : public QWidget {
     Q_OBJECT
 public:
-    enum class Strip { none, sending, offline };
+    enum class Strip { none, sending, offline, unsaved, store };
 
     static constexpr int kPaddingX = 16;
     static constexpr int kPaddingY = 6;
@@ -35,6 +38,8 @@ public:
     [[nodiscard]] QRect stripRect() const;
     // "Try now" of the offline strip; hidden with the other strips.
     [[nodiscard]] VTextButton *tryNowButton() const { return _tryNow; }
+    // "OK" of the store and unsaved strips; hidden with the other strips.
+    [[nodiscard]] VTextButton *okButton() const { return _ok; }
 
     [[nodiscard]] QSize sizeHint() const override;
 
@@ -46,6 +51,9 @@ protected:
 
 private:
     void refresh();
+    void acknowledge();
+    [[nodiscard]] VTextButton *button() const;
+    [[nodiscard]] bool isError() const { return _strip == Strip::unsaved || _strip == Strip::store; }
     void layoutContent();
     [[nodiscard]] int stripHeight(int width) const;
     [[nodiscard]] double textWidth(int width) const;
@@ -54,7 +62,10 @@ private:
 
     QPointer<QWidget> _child;
     VTextButton *_tryNow = nullptr;
+    VTextButton *_ok = nullptr;
     Strip _strip = Strip::none;
+    // The store's trouble was acknowledged for this run.
+    bool _storeSeen = false;
     QString _text;
     Animation _tone; // 0 the information colours .. 1 the warning colours
 };

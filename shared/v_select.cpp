@@ -181,6 +181,9 @@ bool VSelect::opensOnKey(int key) const { return key == Qt::Key_Down; }
 
 void VSelect::paintEvent(QPaintEvent *) {
     QPainter painter(this);
+    if (!isEnabled()) {
+        painter.setOpacity(0.5); // as every disabled control
+    }
     const QRectF b = box();
     const bool chosen = _config.selected >= 0;
     VFieldFrame::paint(painter, b, _config.label, chosen || _menuOpen, hasFocus() || _menuOpen);

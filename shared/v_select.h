@@ -15,7 +15,8 @@ namespace tesmaro {
 // A drop-down in the outlined box of the forms: the caption, the chosen option's label (cut
 // with an ellipsis) and a chevron. A tap opens the list of options as a menu layer under the
 // box; picking an entry reports its index, a tap outside or Escape picks nothing. The owner
-// answers with setSelectedIndex; -1 shows nothing as selected.
+// answers with setSelectedIndex; -1 shows nothing as selected. Disabled, it is drawn at half
+// opacity and opens nothing.
 class VSelect : public VFieldBox {
     Q_OBJECT
 public:

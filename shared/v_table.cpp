@@ -6,12 +6,13 @@
 #include "shared/v_abstract_button.h"
 #include "shared/v_paint.h"
 
+#include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 
-#include <functional>
-
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <numeric>
 
@@ -82,6 +83,37 @@ QSize cellSize(QWidget *cell, int columnWidth) {
     return {width, std::max(0, height)};
 }
 
+// The font of a text style with its metrics, for the cells of one paint.
+struct PaintedFont {
+    VTextStyle style;
+    QFont font;
+    QFontMetricsF metrics;
+};
+
+const PaintedFont &paintedFontOf(std::vector<PaintedFont> &fonts, const VTextStyle &style) {
+    for (const PaintedFont &known : fonts) {
+        if (known.style == style) return known;
+    }
+    const QFont font = VPaint::font(style);
+    fonts.push_back({style, font, QFontMetricsF(font)});
+    return fonts.back();
+}
+
+// One line of a cell's text, cut with an ellipsis, centred on the cell's height; as VPaint::text
+// draws it, without making the font anew for every cell.
+void paintCellText(QPainter &painter, std::vector<PaintedFont> &fonts, const QRectF &box, const VTable::Cell &cell,
+                   const QColor &color, bool right) {
+    const PaintedFont &f = paintedFontOf(fonts, cell.style);
+    const double lineHeight = cell.style.lineHeightPx();
+    const double top = box.top() + (box.height() - lineHeight) / 2;
+    const QString shown = f.metrics.elidedText(cell.text, Qt::ElideRight, box.width() + 0.5);
+    const double left = right ? box.right() - f.metrics.horizontalAdvance(shown) : box.left();
+    const double baseline = top + (lineHeight - (f.metrics.ascent() + f.metrics.descent())) / 2 + f.metrics.ascent();
+    painter.setFont(f.font);
+    painter.setPen(color);
+    painter.drawText(QPointF(left, baseline), shown);
+}
+
 } // namespace
 
 VTable::VTable(std::vector<VCol> columns, std::vector<Row> rows, std::function<void(int)> onTap, QWidget *parent)
@@ -111,8 +143,93 @@ VTable::VTable(std::vector<VCol> columns, std::vector<Row> rows, std::function<v
     }
 }
 
+VTable::VTable(std::vector<VCol> columns, int rowCount, CellSource cells, std::function<void(int)> onTap,
+               QWidget *parent)
+    : QWidget(parent), _columns(std::move(columns)), _onTap(std::move(onTap)), _painted(true),
+      _paintedCount(std::max(0, rowCount)), _source(std::move(cells)) {
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    setMouseTracking(static_cast<bool>(_onTap));
+}
+
 QWidget *VTable::row(int index) const {
+    if (_painted) {
+        return nullptr;
+    }
     return index >= 0 && index < rowCount() ? _rows[static_cast<std::size_t>(index)] : nullptr;
+}
+
+QRect VTable::rowRect(int index) const {
+    if (index < 0 || index >= rowCount()) {
+        return {};
+    }
+    if (!_painted) {
+        return _rows[static_cast<std::size_t>(index)]->geometry();
+    }
+    const int pitch = kMinRowHeight + 1;
+    const int last = index + 1 == rowCount() ? 1 : 0;
+    return {kBorder, kBorder + kHeaderHeight + 1 + index * pitch, width() - 2 * kBorder, pitch - last};
+}
+
+int VTable::paintedRowAt(QPoint point) const {
+    if (!_painted || point.x() < kBorder || point.x() >= width() - kBorder) {
+        return -1;
+    }
+    const int y = point.y() - (kBorder + kHeaderHeight + 1);
+    if (y < 0) {
+        return -1;
+    }
+    const int index = y / (kMinRowHeight + 1);
+    return index < rowCount() ? index : -1;
+}
+
+void VTable::setHovered(int row) {
+    if (row == _hovered) {
+        return;
+    }
+    const QRect was = rowRect(_hovered);
+    _hovered = row;
+    update(was);
+    update(rowRect(_hovered));
+}
+
+void VTable::mouseMoveEvent(QMouseEvent *event) {
+    if (_painted && _onTap) {
+        setHovered(paintedRowAt(event->position().toPoint()));
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+void VTable::mousePressEvent(QMouseEvent *event) {
+    if (_painted && _onTap && event->button() == Qt::LeftButton) {
+        _pressed = paintedRowAt(event->position().toPoint());
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void VTable::mouseReleaseEvent(QMouseEvent *event) {
+    if (_painted && _onTap && event->button() == Qt::LeftButton) {
+        const int row = paintedRowAt(event->position().toPoint());
+        const bool tapped = row >= 0 && row == _pressed;
+        _pressed = -1;
+        event->accept();
+        if (tapped) {
+            const auto onTap = _onTap; // the tap may rebuild the owner and delete this table
+            onTap(row);
+        }
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void VTable::leaveEvent(QEvent *event) {
+    if (_painted) {
+        setHovered(-1);
+    }
+    QWidget::leaveEvent(event);
 }
 
 std::vector<double> VTable::columnWidths(const std::vector<VCol> &columns, double width,
@@ -182,6 +299,9 @@ std::vector<double> VTable::columnLefts(const std::vector<VCol> &columns, double
 
 std::vector<double> VTable::contentNeeds() const {
     std::vector<double> needs;
+    if (_painted) {
+        return needs;
+    }
     needs.reserve(_columns.size());
     for (std::size_t c = 0; c < _columns.size(); ++c) {
         double need = std::ceil(VPaint::textWidth(headerStyle(), _columns[c].label.toUpper()));
@@ -210,8 +330,11 @@ int VTable::rowHeight(int index, int width, const std::vector<double> &needs) co
 }
 
 int VTable::heightForWidth(int width) const {
-    const std::vector<double> needs = contentNeeds();
     int height = 2 * kBorder + kHeaderHeight + 1;
+    if (_painted) {
+        return height + rowCount() * (kMinRowHeight + 1) - (rowCount() > 0 ? 1 : 0);
+    }
+    const std::vector<double> needs = contentNeeds();
     for (int i = 0; i < rowCount(); ++i) {
         height += rowHeight(i, width, needs) + (i + 1 < rowCount() ? 1 : 0);
     }
@@ -237,6 +360,9 @@ void VTable::resizeEvent(QResizeEvent *event) {
 }
 
 void VTable::place() {
+    if (_painted) {
+        return;
+    }
     const std::vector<double> needs = contentNeeds();
     const double area = width() - 2 * kBorder - 2 * kPaddingX;
     const double gaps = kGap * std::max<double>(0, static_cast<double>(_columns.size()) - 1);
@@ -264,7 +390,7 @@ void VTable::place() {
     }
 }
 
-void VTable::paintEvent(QPaintEvent *) {
+void VTable::paintEvent(QPaintEvent *event) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const VColors p = VThemeX::v();
@@ -283,6 +409,57 @@ void VTable::paintEvent(QPaintEvent *) {
                      (_columns[c].numeric ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter, true);
     }
     painter.fillRect(QRectF(kBorder, kBorder + kHeaderHeight, width() - 2 * kBorder, 1), p.lineStrong);
+    if (_painted) {
+        paintRows(painter, event->rect());
+    }
+}
+
+void VTable::paintRows(QPainter &painter, const QRect &exposed) {
+    if (rowCount() == 0 || !_source) {
+        return;
+    }
+    const VColors p = VThemeX::v();
+    const double area = width() - 2 * kBorder - 2 * kPaddingX;
+    const double gaps = kGap * std::max<double>(0, static_cast<double>(_columns.size()) - 1);
+    const std::vector<double> widths = columnWidths(_columns, area - gaps);
+    const std::vector<double> lefts = columnLefts(_columns, area);
+    const int top = kBorder + kHeaderHeight + 1;
+    const int pitch = kMinRowHeight + 1;
+    std::vector<PaintedFont> fonts; // made once per paint, not once per cell
+    const int first = std::max(0, (exposed.top() - top) / pitch);
+    const int last = std::min(rowCount() - 1, (exposed.bottom() - top) / pitch);
+    for (int r = first; r <= last; ++r) {
+        const QRect box = rowRect(r);
+        const bool lastRow = r + 1 == rowCount();
+        const int body = box.height() - (lastRow ? 0 : 1);
+        if (r == _hovered && _onTap) {
+            const QColor fill = VPaint::withOpacity(p.sunken, 0.6);
+            if (lastRow) {
+                const double radius = kRadius - kBorder;
+                QPainterPath path;
+                path.addRoundedRect(QRectF(box.left(), box.top() - radius, box.width(), body + radius), radius, radius);
+                QPainterPath clip;
+                clip.addRect(QRectF(box.left(), box.top(), box.width(), body));
+                painter.fillPath(path.intersected(clip), fill);
+            } else {
+                painter.fillRect(QRect(box.left(), box.top(), box.width(), body), fill);
+            }
+        }
+        if (!lastRow) {
+            painter.fillRect(QRect(box.left(), box.bottom(), box.width(), 1), p.line);
+        }
+        for (std::size_t c = 0; c < _columns.size(); ++c) {
+            const Cell cell = _source(r, static_cast<int>(c));
+            const QRectF cellBox(kBorder + kPaddingX + lefts[c], box.top() + kPaddingY, widths[c], body - 2 * kPaddingY);
+            if (cell.paint) {
+                painter.save();
+                cell.paint(painter, cellBox);
+                painter.restore();
+            } else if (!cell.text.isEmpty()) {
+                paintCellText(painter, fonts, cellBox, cell, cell.color.resolve(p), _columns[c].numeric);
+            }
+        }
+    }
 }
 
 } // namespace tesmaro

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "core/v_text.h"
 #include "shared/v_col.h"
+#include "shared/v_color_ref.h"
 
 #include <QWidget>
 
 #include <functional>
 #include <vector>
+
+class QPainter;
 
 namespace tesmaro {
 
@@ -13,6 +17,10 @@ namespace tesmaro {
 // entry, each a list of cell views in column order (the table takes them). With `onTap` the
 // rows light up under the pointer and a tap reports the row's index; without it they are inert.
 // Body rows are children named "row-0", "row-1", ….
+//
+// Long lists use the painted mode instead: rows of one height whose cells are drawn from a
+// source of cell values, asked only for the rows on screen, so that ten thousand rows cost no
+// more to show than ten. Taps and hover work alike; `rowRect` tells where a row is drawn.
 class VTable : public QWidget {
     Q_OBJECT
 public:
@@ -26,12 +34,32 @@ public:
 
     using Row = std::vector<QWidget *>;
 
+    // One cell of a painted row: a line of text (cut with an ellipsis), or, when `paint` is
+    // set, whatever it draws inside the cell's box.
+    struct Cell {
+        QString text = {};
+        VTextStyle style = VText::body;
+        VColorRef color = &VColors::text;
+        std::function<void(QPainter &painter, const QRectF &box)> paint = {};
+    };
+    // The cell of a row and a column; called while painting, for the rows on screen only.
+    using CellSource = std::function<Cell(int row, int column)>;
+
     VTable(std::vector<VCol> columns, std::vector<Row> rows, std::function<void(int)> onTap = {},
+           QWidget *parent = nullptr);
+    // The painted mode: `rowCount` rows of kMinRowHeight, drawn from `cells`.
+    VTable(std::vector<VCol> columns, int rowCount, CellSource cells, std::function<void(int)> onTap = {},
            QWidget *parent = nullptr);
 
     [[nodiscard]] const std::vector<VCol> &columns() const { return _columns; }
-    [[nodiscard]] int rowCount() const { return static_cast<int>(_rows.size()); }
+    [[nodiscard]] int rowCount() const { return _painted ? _paintedCount : static_cast<int>(_rows.size()); }
+    // The widget of a built row; nullptr in the painted mode.
     [[nodiscard]] QWidget *row(int index) const;
+    [[nodiscard]] bool painted() const { return _painted; }
+    // Where a body row lies in the table (its line below included); empty outside the rows.
+    [[nodiscard]] QRect rowRect(int index) const;
+    // The painted row under the pointer, or -1.
+    [[nodiscard]] int hoveredRow() const { return _hovered; }
     [[nodiscard]] bool tappable() const { return static_cast<bool>(_onTap); }
 
     // The share of the cell width that flexible columns keep on a narrow table, where fixed
@@ -51,7 +79,8 @@ public:
     // The left edge of each column, from the left of the cell area.
     [[nodiscard]] static std::vector<double> columnLefts(const std::vector<VCol> &columns, double width,
                                                          const std::vector<double> &needs = {});
-    // What each column's content needs: its header and its widest cell.
+    // What each column's content needs: its header and its widest cell. Empty in the painted
+    // mode, whose cells are asked for only while on screen: its fixed columns count as full.
     [[nodiscard]] std::vector<double> contentNeeds() const;
 
     [[nodiscard]] QSize sizeHint() const override;
@@ -62,15 +91,28 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
 
 private:
     void place();
     [[nodiscard]] int rowHeight(int index, int width, const std::vector<double> &needs) const;
+    // The painted row at a point of the table, or -1.
+    [[nodiscard]] int paintedRowAt(QPoint point) const;
+    void setHovered(int row);
+    void paintRows(QPainter &painter, const QRect &exposed);
 
     std::vector<VCol> _columns;
     std::vector<QWidget *> _rows;
     std::vector<Row> _cells;
     std::function<void(int)> _onTap;
+    bool _painted = false;
+    int _paintedCount = 0;
+    CellSource _source;
+    int _hovered = -1;
+    int _pressed = -1;
 };
 
 } // namespace tesmaro

@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProxyStyle>
+#include <QAbstractTextDocumentLayout>
 #include <QTextDocument>
 
 #include <algorithm>
@@ -76,6 +77,10 @@ VTextInput::VTextInput(Config config, QWidget *parent) : QWidget(parent), _confi
         _area->setPlainText(_config.text);
         _area->installEventFilter(this);
         setFocusProxy(_area);
+        if (_config.maxRows > kMultilineRows) {
+            connect(_area->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+                    [this] { fitRows(); });
+        }
         connect(_area, &QPlainTextEdit::textChanged, this, [this] {
             update();
             if (_config.onChanged) {
@@ -189,7 +194,21 @@ int VTextInput::boxHeight() const {
         return VFieldFrame::kBoxHeight;
     }
     const QFontMetrics metrics(_area->font());
-    return 2 * kPaddingY + kMultilineRows * metrics.lineSpacing() + 2;
+    return 2 * kPaddingY + _rows * metrics.lineSpacing() + 2;
+}
+
+void VTextInput::fitRows() {
+    // A plain-text layout measures its height in lines, wrapped lines included.
+    const double lines = _area->document()->documentLayout()->documentSize().height();
+    const int rows = std::clamp(static_cast<int>(std::ceil(lines)), kMultilineRows, _config.maxRows);
+    if (rows == _rows) {
+        return;
+    }
+    _rows = rows;
+    setFixedHeight(sizeHint().height());
+    resizeEvent(nullptr);
+    _area->ensureCursorVisible();
+    update();
 }
 
 QSize VTextInput::sizeHint() const {
@@ -206,7 +225,9 @@ QRectF VTextInput::box() const {
 bool VTextInput::labelFloats() const { return editing() || !text().isEmpty(); }
 
 void VTextInput::resizeEvent(QResizeEvent *event) {
-    QWidget::resizeEvent(event);
+    if (event != nullptr) {
+        QWidget::resizeEvent(event);
+    }
     const QRectF b = box();
     const double suffix = _config.suffix.isEmpty() ? 0 : VPaint::textWidth(VText::numS, _config.suffix) + kSuffixGap;
     const int left = VFieldFrame::kPaddingX;
@@ -235,6 +256,9 @@ bool VTextInput::eventFilter(QObject *watched, QEvent *event) {
 
 void VTextInput::paintEvent(QPaintEvent *) {
     QPainter painter(this);
+    if (!isEnabled()) {
+        painter.setOpacity(0.5);
+    }
     const QRectF b = box();
     VFieldFrame::paint(painter, b, _config.label, labelFloats(), editing());
     if (drawsHint() && _line->text().isEmpty() && (!_config.label.has_value() || editing())) {

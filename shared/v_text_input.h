@@ -16,8 +16,9 @@ namespace tesmaro {
 
 // A text input in the outlined box of the forms: a floating caption, a placeholder while it is
 // empty, a unit after the text. Single-line inputs report Enter through onSubmit; a multiline
-// one is three lines tall, scrolls beyond that and takes Enter as a line break. Characters that
-// `accepts` refuses are dropped whether typed or pasted.
+// one is three lines tall (growing with its text up to `maxRows` lines when that is more), scrolls
+// beyond that and takes Enter as a line break. Characters that `accepts` refuses are dropped
+// whether typed or pasted. A disabled input is drawn at half opacity and takes no focus.
 class VTextInput : public QWidget {
     Q_OBJECT
 public:
@@ -27,6 +28,7 @@ public:
         std::optional<QString> hint = {};  // the placeholder
         QString suffix = {};               // unit after the text: "€", "mm", …
         bool multiline = false;
+        int maxRows = kMultilineRows; // a multiline input grows up to this many lines
         VTextStyle style = VText::body;
         std::function<bool(QChar)> accepts = {}; // none: every character
         int maxLength = 0;                       // 0: no limit (single-line only)
@@ -46,6 +48,8 @@ public:
     // Takes the keyboard focus, with all of the text selected when `selectAll` is set.
     void focusInput(bool selectAll = false);
     [[nodiscard]] bool editing() const;
+    // The lines a multiline input shows now (3 up to `maxRows`); 1 for a single line.
+    [[nodiscard]] int rows() const { return _area != nullptr ? _rows : 1; }
 
     // The editor inside: a QLineEdit, or a QPlainTextEdit when multiline.
     [[nodiscard]] QWidget *editor() const;
@@ -69,6 +73,8 @@ private:
     void showHint();
     // A centred line hides its own placeholder while it has the focus; this input draws it.
     [[nodiscard]] bool drawsHint() const;
+    // Fits a growing multiline input to the lines of its text.
+    void fitRows();
     [[nodiscard]] int boxHeight() const;
     [[nodiscard]] QRectF box() const;
     [[nodiscard]] bool labelFloats() const;
@@ -76,6 +82,7 @@ private:
     Config _config;
     QLineEdit *_line = nullptr;
     QPlainTextEdit *_area = nullptr;
+    int _rows = kMultilineRows;
 };
 
 } // namespace tesmaro

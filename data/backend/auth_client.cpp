@@ -6,6 +6,7 @@
 #include "data/backend/latch.h"
 #include "data/backend/realtime_client.h"
 #include "data/backend/rest_encoding.h"
+#include "data/log_text.h"
 #include "data/platform/prefs.h"
 
 #include <QCoreApplication>
@@ -91,7 +92,7 @@ QCoro::Task<> persist(std::optional<QString> text) {
             co_await Prefs::remove(QString(AuthClient::storeKey));
         }
     } catch (const std::exception &error) {
-        qWarning() << "AUTH_STORE:" << error.what();
+        qWarning() << "AUTH_STORE:" << LogText::kindOf(error);
     }
 }
 
@@ -148,7 +149,7 @@ QCoro::Task<> AuthClient::initialize() {
     try {
         stored = co_await Prefs::get(QString(storeKey));
     } catch (const std::exception &error) {
-        qWarning() << "AUTH_STORE:" << error.what();
+        qWarning() << "AUTH_STORE:" << LogText::kindOf(error);
     }
     if (!self) co_return;
 
@@ -158,7 +159,7 @@ QCoro::Task<> AuthClient::initialize() {
         try {
             restored = AuthSession::fromJson(Json::parse(stored->toStdString()), nowSeconds());
         } catch (const std::exception &error) {
-            qWarning() << "AUTH_STORE: the stored session is unreadable and is dropped:" << error.what();
+            qWarning() << "AUTH_STORE: the stored session is unreadable and is dropped:" << LogText::kindOf(error);
             unreadable = true;
         }
     }
@@ -268,7 +269,7 @@ QCoro::Task<> AuthClient::signOut() {
         co_await call("POST", "/logout?scope=global", nullptr, token);
     } catch (const std::exception &error) {
         // Signed out here already; a token that the service cannot revoke now expires on its own.
-        qWarning() << "AUTH_SIGN_OUT:" << error.what();
+        qWarning() << "AUTH_SIGN_OUT:" << LogText::kindOf(error);
     }
 }
 
@@ -318,7 +319,7 @@ QCoro::Task<> AuthClient::autoRefresh() {
     try {
         co_await refreshSession();
     } catch (const std::exception &error) {
-        qWarning() << "AUTH_REFRESH:" << error.what();
+        qWarning() << "AUTH_REFRESH:" << LogText::kindOf(error);
     }
 }
 

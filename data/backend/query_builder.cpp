@@ -51,6 +51,15 @@ QCoro::Task<> refuseUnfiltered(QByteArray method) {
     co_return;
 }
 
+QCoro::Task<std::vector<Json>> refuseUnfilteredRows(QByteArray method) {
+    throw std::logic_error(method.toStdString() + " without a filter");
+    co_return std::vector<Json>{};
+}
+
+void askForRows(BackendRequest &request, const QByteArray &more = {}) {
+    request.headers.append(qMakePair(QByteArray("Prefer"), "return=representation" + more));
+}
+
 bool isFilter(const QString &key) {
     return key != QStringLiteral("select") && key != QStringLiteral("order") && key != QStringLiteral("limit") &&
            key != QStringLiteral("on_conflict");
@@ -198,6 +207,26 @@ QCoro::Task<> QueryBuilder::update(const Json &values) const {
 QCoro::Task<> QueryBuilder::remove() const {
     if (!hasFilter()) return refuseUnfiltered("DELETE");
     return nothingOf(_client->send(request("DELETE", nullptr)));
+}
+
+QCoro::Task<std::vector<Json>> QueryBuilder::upsertReturning(const Json &values) const {
+    BackendRequest post = request("POST", &values);
+    askForRows(post, ",resolution=merge-duplicates");
+    return rowsOf(_client->send(std::move(post)));
+}
+
+QCoro::Task<std::vector<Json>> QueryBuilder::updateReturning(const Json &values) const {
+    if (!hasFilter()) return refuseUnfilteredRows("PATCH");
+    BackendRequest patch = request("PATCH", &values);
+    askForRows(patch);
+    return rowsOf(_client->send(std::move(patch)));
+}
+
+QCoro::Task<std::vector<Json>> QueryBuilder::removeReturning() const {
+    if (!hasFilter()) return refuseUnfilteredRows("DELETE");
+    BackendRequest erase = request("DELETE", nullptr);
+    askForRows(erase);
+    return rowsOf(_client->send(std::move(erase)));
 }
 
 } // namespace tesmaro

@@ -67,6 +67,13 @@ public:
     // Deletes the rows that match the filters (at least one filter).
     [[nodiscard]] QCoro::Task<> remove() const;
 
+    // The same writes, answering the rows they changed with the selected columns (the backend
+    // answers an empty list when row security or a missing row left nothing to change), so that
+    // the caller can tell a write that reached no row.
+    [[nodiscard]] QCoro::Task<std::vector<Json>> upsertReturning(const Json &values) const;
+    [[nodiscard]] QCoro::Task<std::vector<Json>> updateReturning(const Json &values) const;
+    [[nodiscard]] QCoro::Task<std::vector<Json>> removeReturning() const;
+
 private:
     [[nodiscard]] QueryBuilder withParam(const QString &key, const QString &value) const;
     [[nodiscard]] QueryBuilder replacingParam(const QString &key, const QString &value) const;

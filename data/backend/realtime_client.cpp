@@ -310,7 +310,9 @@ void RealtimeClient::received(QWebSocket *socket, const QString &text) {
                 channel->_rejoinTries = 0;
                 channel->setState(RealtimeChannel::State::Joined);
             } else {
-                qWarning() << "REALTIME: join refused" << topic << QString::fromStdString(payload.dump());
+                // The reply's status only: its response may quote the backend's message.
+                const Json status = payload.is_object() ? payload.value("status", Json()) : Json();
+                qWarning() << "REALTIME: join refused" << topic << QString::fromStdString(status.dump());
                 channel->setState(RealtimeChannel::State::Errored);
                 rejoinLater(channel);
             }

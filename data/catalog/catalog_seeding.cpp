@@ -1,9 +1,10 @@
 #include "data/catalog/catalog_seeding.h"
 
 #include "data/backend/backend_client.h"
+#include "data/catalog/starter_catalog.h"
+#include "data/log_text.h"
 #include "data/single_flight.h"
 #include "engine/system_geometry.h"
-#include "data/catalog/starter_catalog.h"
 
 #include <QDebug>
 
@@ -278,7 +279,7 @@ QCoro::Task<> addExtras(QString companyId) {
             co_await insert("article_costs", articleCostRow(company, articleId, e.costPrice));
         }
     } catch (const std::exception &error) {
-        qDebug().noquote() << "The catalogue extras could not be added:" << error.what();
+        qDebug().noquote() << "The catalogue extras could not be added:" << LogText::kindOf(error);
     }
 }
 

@@ -48,4 +48,19 @@ QCoro::Task<QStringList> Prefs::keys(QString prefix) {
     co_return keys;
 }
 
+QCoro::Task<Prefs::Health> Prefs::health() {
+    QJsonValue reply;
+    try {
+        reply = co_await ChannelRegistry::instance().call(Prefs::channel, methodHealth);
+    } catch (const ChannelError &error) {
+        if (error.kind() == ChannelError::Kind::UnknownMethod) co_return Health::Sound;
+        throw;
+    }
+    const QString state = reply.toString();
+    if (state == QLatin1String("sound")) co_return Health::Sound;
+    if (state == QLatin1String("repaired")) co_return Health::Repaired;
+    if (state == QLatin1String("unwritable")) co_return Health::Unwritable;
+    throw ChannelValues::badReply(Prefs::channel, methodHealth, reply);
+}
+
 } // namespace tesmaro

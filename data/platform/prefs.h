@@ -21,6 +21,7 @@ public:
     static constexpr QLatin1String methodSet{"set"};        // {key, value} -> null
     static constexpr QLatin1String methodRemove{"remove"};  // {key} -> null
     static constexpr QLatin1String methodKeys{"keys"};      // {prefix} -> array of text, sorted
+    static constexpr QLatin1String methodHealth{"health"};  // {} -> "sound", "repaired" or "unwritable"
     static constexpr QLatin1String argKey{"key"};
     static constexpr QLatin1String argValue{"value"};
     static constexpr QLatin1String argPrefix{"prefix"};
@@ -32,6 +33,15 @@ public:
     static QCoro::Task<> remove(QString key);
     // Every stored key that begins with the prefix, in the order of their UTF-8 bytes.
     [[nodiscard]] static QCoro::Task<QStringList> keys(QString prefix);
+
+    // How the store stands since it was opened.
+    enum class Health {
+        Sound,       // its file is written as asked
+        Repaired,    // its file was damaged: set aside, and a fresh one holds what could be read
+        Unwritable,  // its file cannot be written: what could be read is kept in memory for the run
+    };
+    // A handler that does not know the question answers Sound.
+    [[nodiscard]] static QCoro::Task<Health> health();
 };
 
 } // namespace tesmaro

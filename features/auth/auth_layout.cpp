@@ -3,6 +3,7 @@
 #include "core/v_text.h"
 #include "core/v_theme_x.h"
 #include "features/auth/hero_design.h"
+#include "features/configurator/window_painter.h"
 #include "l10n/strings_scope.h"
 #include "shared/v_button.h"
 #include "shared/v_label.h"
@@ -15,6 +16,8 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace tesmaro {
 
@@ -129,6 +132,24 @@ private:
     QPointer<QWidget> _transient;
 };
 
+// The hero window, drawn in by the frame's animation.
+class HeroDrawing : public QWidget {
+public:
+    explicit HeroDrawing(const AuthLayout *frame) : _frame(frame) {
+        setObjectName(QStringLiteral("heroDrawing"));
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter painter(this);
+        WindowPainter(VThemeX::v(), _frame->hero(), {.progress = _frame->drawProgress()}).paint(painter, QSizeF(size()));
+    }
+
+private:
+    const AuthLayout *_frame;
+};
+
 // The drawing instruments of the guest entry: a set square and a pencil.
 VIcon instrumentsIcon() {
     return VIcon(QStringLiteral(R"(<path d="M4 20V4l16 16z"/><path d="M8 16v-4l4 4z"/>)"
@@ -149,11 +170,11 @@ void AuthLayout::keepSteadyAbove(QWidget *transient) {
     layOut();
 }
 
-const Construction &AuthLayout::hero() const {
-    if (!_hero.has_value()) {
-        _hero.emplace(heroConstruction());
+std::shared_ptr<const Construction> AuthLayout::hero() const {
+    if (_hero == nullptr) {
+        _hero = std::make_shared<const Construction>(heroConstruction());
     }
-    return *_hero;
+    return _hero;
 }
 
 double AuthLayout::drawProgress() const { return _anim.has_value() ? kHeroEase.transform(_anim->value()) : 0.0; }
@@ -245,11 +266,7 @@ void AuthLayout::buildFrame() {
     heroColumn->addSpacing(16);
     heroColumn->addWidget(new VLabel(s.welcomeBody(), VText::bodyL, &VColors::textSecondary));
     heroColumn->addSpacing(32);
-    // The window painter draws here once it exists; until then the pane's own background shows.
-    auto *drawing = new QWidget;
-    drawing->setObjectName(QStringLiteral("heroDrawing"));
-    drawing->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    heroColumn->addWidget(drawing, 1);
+    heroColumn->addWidget(new HeroDrawing(this), 1);
     if (!_anim.has_value()) {
         _anim.emplace(this, [this] {
             if (auto *d = findChild<QWidget *>(QStringLiteral("heroDrawing"))) {

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QBoxLayout;
@@ -37,7 +38,7 @@ public:
     [[nodiscard]] QWidget *child() const { return _child; }
     // The hero construction, built once, the first time the drawing needs it: a frame that
     // starts narrow, and the first frame of a wide one, do not wait for it.
-    [[nodiscard]] const Construction &hero() const;
+    [[nodiscard]] std::shared_ptr<const Construction> hero() const;
     // The drawing's progress, eased: 0 before the first wide frame, 1 once drawn.
     [[nodiscard]] double drawProgress() const;
     [[nodiscard]] bool animating() const { return _anim.has_value() && _anim->running(); }
@@ -54,7 +55,7 @@ private:
     QPointer<QWidget> _child;
     QPointer<QWidget> _transient;
     std::function<void()> _onTryConfigurator;
-    mutable std::optional<Construction> _hero;
+    mutable std::shared_ptr<const Construction> _hero;
     std::optional<Animation> _anim;
     QWidget *_content = nullptr;
     bool _wide = false;

@@ -6,6 +6,7 @@
 #include "core/v_text.h"
 #include "core/v_theme_x.h"
 #include "data/backend/backend_client.h"
+#include "data/log_text.h"
 #include "l10n/strings_scope.h"
 #include "shared/navigator.h"
 #include "shared/overlay_layer.h"
@@ -64,7 +65,7 @@ QCoro::Task<> runDetached(std::function<QCoro::Task<>()> action, const char *wha
     try {
         co_await action();
     } catch (const std::exception &error) {
-        qWarning() << what << error.what();
+        qWarning() << what << LogText::kindOf(error);
     }
 }
 
@@ -429,7 +430,7 @@ QCoro::Task<> ProfilePage::loadPin() {
         _pinOn = on;
         rebuild();
     } catch (const std::exception &error) {
-        qWarning() << "PROFILE_PIN:" << error.what();
+        qWarning() << "PROFILE_PIN:" << LogText::kindOf(error);
     }
 }
 
@@ -458,7 +459,7 @@ QCoro::Task<> ProfilePage::_saveName() {
         co_await session->updateUserData(fullNameData(name));
         saved = true;
     } catch (const std::exception &error) {
-        qWarning() << "PROFILE_NAME:" << error.what();
+        qWarning() << "PROFILE_NAME:" << LogText::kindOf(error);
     }
     if (saved) {
         // The sign-in service holds the name that counts; the table's copy may lag behind.
@@ -468,7 +469,7 @@ QCoro::Task<> ProfilePage::_saveName() {
                 .eq(QStringLiteral("id"), id.toStdString())
                 .update(fullNameData(name));
         } catch (const std::exception &error) {
-            qWarning() << "PROFILE_NAME_TABLE:" << error.what();
+            qWarning() << "PROFILE_NAME_TABLE:" << LogText::kindOf(error);
         }
     }
     if (!self) co_return;

@@ -2,6 +2,7 @@
 
 #include "host/platform/deep_links_handler.h"
 #include "host/platform/file_opener_handler.h"
+#include "host/platform/file_picker_handler.h"
 #include "host/platform/files_handler.h"
 #include "host/platform/kv_store.h"
 #include "host/platform/preferences_handler.h"
@@ -10,6 +11,7 @@
 #include "data/platform/channel_registry.h"
 #include "shared/deep_links.h"
 #include "shared/file_opener.h"
+#include "shared/file_picker.h"
 #include "shared/files.h"
 #include "data/platform/prefs.h"
 #include "shared/printing.h"
@@ -27,6 +29,7 @@ void registerPlatformHandlers(const QString &storePath) {
     registry.registerHandler(Printing::channel, printingHandler());
     registry.registerHandler(Prefs::channel, preferencesHandler(std::make_shared<KvStore>(storePath)));
     registry.registerHandler(UrlLauncher::channel, urlLauncherHandler());
+    registry.registerHandler(FilePicker::channel, filePickerHandler());
 }
 
 } // namespace tesmaro

@@ -34,6 +34,13 @@ QCoro::Task<QJsonValue> serve(std::shared_ptr<KvStore> store, QString method, QJ
     if (method == Prefs::methodKeys) {
         co_return QJsonArray::fromStringList(store->keys(text(arguments, Prefs::argPrefix)));
     }
+    if (method == Prefs::methodHealth) {
+        switch (store->health()) {
+        case KvStore::Health::Sound: co_return QJsonValue(QStringLiteral("sound"));
+        case KvStore::Health::Repaired: co_return QJsonValue(QStringLiteral("repaired"));
+        case KvStore::Health::Unwritable: co_return QJsonValue(QStringLiteral("unwritable"));
+        }
+    }
     throw ChannelError(Prefs::channel, ChannelError::Kind::UnknownMethod,
                        QStringLiteral("unknown method \"%1\"").arg(method));
 }

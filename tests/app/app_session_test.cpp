@@ -484,7 +484,7 @@ TEST_F(AppSessionTest, TellsTheOfflineLayerWhoIsSignedIn) {
 
 TEST_F(AppSessionTest, TheOfflineLayerRenewsAnExpiredTokenThroughTheSignInClient) {
     using namespace std::chrono_literals;
-    Offline::instance().setTimings({.read = 2s, .replay = 2s, .period = 1h});
+    Offline::instance().setTimings({.read = 2s, .replay = 2s, .period = 1h, .retryFirst = 20ms});
     backend.tables().insert("quotes", {{"id", "q-1"}, {"company_id", "c-alfa"}, {"title", "Kuzhina"}});
     backend.onRpc("recalc_quote", [](const Json &, const HttpRequest &) { return Json(); });
     open();
@@ -497,9 +497,8 @@ TEST_F(AppSessionTest, TheOfflineLayerRenewsAnExpiredTokenThroughTheSignInClient
     ASSERT_TRUE(eventually([] { return !Offline::instance().syncing(); }));
     ASSERT_EQ(Offline::instance().outbox().size(), 1u) << "an expired token is no refusal";
 
-    awaitTask(Offline::instance().sync());
-
-    EXPECT_TRUE(Offline::instance().outbox().empty());
+    // The next run, after a short wait, renews the token and sends the edit.
+    EXPECT_TRUE(eventually([] { return Offline::instance().outbox().empty() && !Offline::instance().syncing(); }));
     EXPECT_EQ(backend.tables().rows("quotes").at(0)["title"], "Banja");
     EXPECT_NE(client->currentSession()->accessToken, expired);
 }

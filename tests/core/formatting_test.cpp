@@ -1,5 +1,7 @@
 #include "core/formatting.h"
 
+#include <QTimeZone>
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -97,6 +99,47 @@ INSTANTIATE_TEST_SUITE_P(Numbers, QuantityAndPercent,
                                            PlainCase{12.25, "12,25", "12,3"},
                                            PlainCase{-0.05, "-0,05", "-0,1"},
                                            PlainCase{-0.001, "-0,00", "-0,0"}));
+
+} // namespace
+} // namespace tesmaro
+
+namespace tesmaro {
+namespace {
+
+struct DateCase {
+    QDate date;
+    const char *text;
+};
+void PrintTo(const DateCase &c, std::ostream *os) { *os << c.text; }
+
+class DateFormat : public ::testing::TestWithParam<DateCase> {};
+
+TEST_P(DateFormat, DayAndMonthWithTwoDigitsAndTheYearAsItIs) {
+    const DateCase &c = GetParam();
+    EXPECT_EQ(_date(c.date), QString::fromUtf8(c.text));
+    EXPECT_EQ(_date(QDateTime(c.date, QTime(23, 59, 59))), QString::fromUtf8(c.text));
+}
+
+INSTANTIATE_TEST_SUITE_P(Dates, DateFormat,
+                         ::testing::Values(DateCase{QDate(2026, 3, 7), "07.03.2026"},
+                                           DateCase{QDate(2026, 12, 31), "31.12.2026"},
+                                           DateCase{QDate(2025, 1, 1), "01.01.2025"},
+                                           // the year is not padded
+                                           DateCase{QDate(987, 6, 5), "05.06.987"},
+                                           DateCase{QDate(10000, 2, 29), "29.02.10000"}));
+
+TEST(DateFormat, WritesTheZoneTheTimeCarriesWithoutConverting) {
+    // Records convert to local time where they are read; the formatter keeps what it is given.
+    const QDateTime lateUtc(QDate(2026, 3, 6), QTime(23, 30), Qt::UTC);
+    EXPECT_EQ(_date(lateUtc), QStringLiteral("06.03.2026"));
+    const QDateTime tokyo(QDate(2026, 3, 7), QTime(8, 30), QTimeZone("Asia/Tokyo"));
+    EXPECT_EQ(_date(tokyo), QStringLiteral("07.03.2026"));
+}
+
+TEST(DateFormat, AnInvalidDateIsEmpty) {
+    EXPECT_EQ(_date(QDate()), QString());
+    EXPECT_EQ(_date(QDateTime()), QString());
+}
 
 } // namespace
 } // namespace tesmaro

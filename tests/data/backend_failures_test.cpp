@@ -76,7 +76,8 @@ TEST_F(BackendFailure, RefusedPortIsATransportFailure) {
 }
 
 TEST_F(BackendFailure, DuplicateKeyIsARefusalWithTheBackendsMessage) {
-    backend.tables().insert("customers", {{"id", "k-1"}, {"company_id", "c-1"}, {"name", "Ana"}});
+    // Another company's row: a duplicate of it is no earlier insert of this repository.
+    backend.tables().insert("customers", {{"id", "k-1"}, {"company_id", "c-2"}, {"name", "Ana"}});
     const auto error = awaitFailure<BackendError>(Repo("c-1").insert("customers", {{"id", "k-1"}, {"name", "Ana"}}));
     EXPECT_TRUE(error.isRefusal());
     EXPECT_EQ(error.status(), 409);
@@ -118,7 +119,7 @@ TEST_F(BackendFailure, WrongKeyIsRefused) {
 TEST_F(BackendFailure, TimedOutRequestIsAbortedSoNoLateAnswerArrives) {
     client().setTimeLimit(200ms);
     backend.fault("POST", "/rest/v1/customers", Fault::delay(600, 1));
-    const auto error = awaitFailure<BackendError>(Repo("c-1").insert("customers", {{"name", "Late"}}));
+    const auto error = awaitFailure<BackendError>(client().from("customers").insertRow({{"name", "Late"}}));
     EXPECT_TRUE(error.isTimeout());
     // The client closed the connection: when the backend's answer is ready nobody takes it.
     ASSERT_TRUE(QTest::qWaitFor([&] {
@@ -127,7 +128,7 @@ TEST_F(BackendFailure, TimedOutRequestIsAbortedSoNoLateAnswerArrives) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return backend.tables().rows("customers").size() == 1; }, 5000));
     EXPECT_EQ(backend.requests()[0].state, LoggedRequest::State::Abandoned);
     // The client works on afterwards.
-    EXPECT_EQ(awaitTask(Repo("c-1").rows("customers")).size(), 1u);
+    EXPECT_EQ(awaitTask(client().from("customers").list()).size(), 1u);
 }
 
 TEST_F(BackendFailure, HungRequestIsAbortedAtItsOwnTimeLimit) {

@@ -12,6 +12,10 @@
 #include <sqlite3.h>
 
 #include <functional>
+#include <ostream>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace tesmaro {
 namespace {
@@ -129,44 +133,48 @@ TEST(KvStore, HoldsNoReadLockBetweenCalls) {
     EXPECT_EQ(QFileInfo(path + QStringLiteral("-wal")).size(), 0);
 }
 
-struct UnopenableCase {
+QByteArray bytesOf(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// --- a damaged file is set aside and a fresh one started -------------------------------------
+
+struct DamagedCase {
     const char *name;
     // Prepares the folder and gives the path to open.
     std::function<QString(const QDir &)> arrange;
 };
 
-void PrintTo(const UnopenableCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const DamagedCase &c, std::ostream *os) { *os << c.name; }
 
-class KvStoreUnopenable : public ::testing::TestWithParam<UnopenableCase> {};
+class KvStoreDamaged : public ::testing::TestWithParam<DamagedCase> {};
 
-TEST_P(KvStoreUnopenable, ReportsWhyAndKeepsValuesInMemoryLeavingTheFileAlone) {
+TEST_P(KvStoreDamaged, IsSetAsideUnderADatedNameAndAFreshFileTakesItsPlace) {
     QTemporaryDir folder;
     const QString path = GetParam().arrange(QDir(folder.path()));
-    const QByteArray before = QFileInfo(path).isFile() ? [&] {
-        QFile file(path);
-        file.open(QIODevice::ReadOnly);
-        return file.readAll();
-    }()
-                                                       : QByteArray();
+    const bool wasFolder = QFileInfo(path).isDir();
+    const QByteArray before = bytesOf(path);
 
-    KvStore store(path);
-    EXPECT_FALSE(store.isPersistent());
-    EXPECT_TRUE(store.problem().contains(QStringLiteral("kept in memory"))) << store.problem().toStdString();
-    if (!path.isEmpty()) {
-        EXPECT_TRUE(store.problem().contains(path)) << store.problem().toStdString();
+    {
+        KvStore store(path);
+        EXPECT_EQ(store.health(), KvStore::Health::Repaired) << store.problem().toStdString();
+        EXPECT_TRUE(store.isPersistent());
+        EXPECT_TRUE(store.problem().contains(store.setAsidePath())) << store.problem().toStdString();
+        const QFileInfo aside(store.setAsidePath());
+        EXPECT_EQ(aside.absolutePath(), QFileInfo(path).absolutePath());
+        EXPECT_TRUE(aside.fileName().startsWith(QStringLiteral("preferences.sqlite.damaged-2"))) << aside.fileName().toStdString();
+        // Kept as it was, for a person to look at.
+        EXPECT_EQ(aside.isDir(), wasFolder);
+        if (!wasFolder) {
+            EXPECT_TRUE(bytesOf(store.setAsidePath()) == before) << "the damaged file was changed";
+        }
+        store.set(QStringLiteral("qm.outbox"), QStringLiteral("[]"));
     }
-    store.set(QStringLiteral("qm.outbox"), QStringLiteral("[]"));
-    store.set(QStringLiteral("pin.u1"), QStringLiteral("salt|digest"));
-    EXPECT_EQ(store.get(QStringLiteral("qm.outbox")), QStringLiteral("[]"));
-    EXPECT_EQ(store.keys(QStringLiteral("pin.")), QStringList{QStringLiteral("pin.u1")});
-    store.remove(QStringLiteral("pin.u1"));
-    EXPECT_EQ(store.get(QStringLiteral("pin.u1")), std::nullopt);
-
-    if (!before.isEmpty()) {
-        QFile file(path);
-        file.open(QIODevice::ReadOnly);
-        EXPECT_EQ(file.readAll(), before) << "the unreadable file was changed";
-    }
+    EXPECT_EQ(RawDb(path).row("PRAGMA integrity_check"), QStringList{QStringLiteral("ok")});
+    KvStore reopened(path);
+    EXPECT_EQ(reopened.health(), KvStore::Health::Sound);
+    EXPECT_EQ(reopened.get(QStringLiteral("qm.outbox")), QStringLiteral("[]"));
 }
 
 QString garbageFile(const QDir &folder) {
@@ -179,6 +187,91 @@ QString garbageFile(const QDir &folder) {
     return path;
 }
 
+QString aFolder(const QDir &folder) {
+    folder.mkpath(QStringLiteral("preferences.sqlite"));
+    return folder.filePath(QStringLiteral("preferences.sqlite"));
+}
+
+// A store of many small values with one page in the middle overwritten: the file opens, but
+// the pages no longer hold together.
+constexpr int kDamagedRows = 3000;
+QString valueAt(int i) { return QStringLiteral("value %1 ").arg(i) + QString(120, QChar(u'a' + i % 26)); }
+QString keyAt(int i) { return QStringLiteral("qm.c.row.%1").arg(i, 5, 10, QLatin1Char('0')); }
+
+QString damagedPages(const QDir &folder) {
+    const QString path = folder.filePath(QStringLiteral("preferences.sqlite"));
+    {
+        KvStore store(path);
+        store.set(QStringLiteral("qm.outbox"), QStringLiteral(R"([{"op":"update_quote","quote":"q-1"}])"));
+        for (int i = 0; i < kDamagedRows; ++i) store.set(keyAt(i), valueAt(i));
+    }
+    const int pageSize = RawDb(path).row("PRAGMA page_size").value(0).toInt();
+    QFile file(path);
+    file.open(QIODevice::ReadWrite);
+    const QByteArray all = file.readAll();
+    const qint64 pages = all.size() / pageSize;
+    // A page two thirds in that does not hold the outbox.
+    qint64 page = pages * 2 / 3;
+    while (all.mid(page * pageSize, pageSize).contains("qm.outbox")) ++page;
+    file.seek(page * pageSize);
+    file.write(QByteArray(pageSize, char(0xA5)));
+    return path;
+}
+
+INSTANTIATE_TEST_SUITE_P(KvStore, KvStoreDamaged,
+                         ::testing::Values(DamagedCase{"NotADatabase", garbageFile}, DamagedCase{"PathIsAFolder", aFolder},
+                                           DamagedCase{"DamagedPages", damagedPages}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(KvStore, WhatIsReadableOfADamagedFileIsKeptAndNothingComesBackChanged) {
+    QTemporaryDir folder;
+    const QString path = damagedPages(QDir(folder.path()));
+    ASSERT_NE(RawDb(path).row("PRAGMA quick_check"), QStringList{QStringLiteral("ok")}) << "the damage was not done";
+
+    KvStore store(path);
+    ASSERT_EQ(store.health(), KvStore::Health::Repaired);
+    EXPECT_EQ(store.get(QStringLiteral("qm.outbox")), QStringLiteral(R"([{"op":"update_quote","quote":"q-1"}])"));
+    int kept = 0;
+    for (int i = 0; i < kDamagedRows; ++i) {
+        const std::optional<QString> value = store.get(keyAt(i));
+        if (!value) continue;
+        ++kept;
+        ASSERT_EQ(*value, valueAt(i)) << "row " << i << " came back changed";
+    }
+    // One page of about forty rows is lost at most.
+    EXPECT_GE(kept, kDamagedRows - 100);
+    EXPECT_EQ(store.keys(QStringLiteral("qm.c.row.")).size(), kept);
+}
+
+// --- a store that cannot be written keeps working in memory --------------------------------------
+
+struct UnwritableCase {
+    const char *name;
+    std::function<QString(const QDir &)> arrange;
+};
+
+void PrintTo(const UnwritableCase &c, std::ostream *os) { *os << c.name; }
+
+class KvStoreUnwritable : public ::testing::TestWithParam<UnwritableCase> {};
+
+TEST_P(KvStoreUnwritable, ReportsWhyAndKeepsValuesInMemory) {
+    QTemporaryDir folder;
+    const QString path = GetParam().arrange(QDir(folder.path()));
+    KvStore store(path);
+    EXPECT_EQ(store.health(), KvStore::Health::Unwritable);
+    EXPECT_FALSE(store.isPersistent());
+    EXPECT_TRUE(store.problem().contains(QStringLiteral("kept in memory"))) << store.problem().toStdString();
+    if (!path.isEmpty()) {
+        EXPECT_TRUE(store.problem().contains(path)) << store.problem().toStdString();
+    }
+    store.set(QStringLiteral("qm.outbox"), QStringLiteral("[]"));
+    store.set(QStringLiteral("pin.u1"), QStringLiteral("salt|digest"));
+    EXPECT_EQ(store.get(QStringLiteral("qm.outbox")), QStringLiteral("[]"));
+    EXPECT_EQ(store.keys(QStringLiteral("pin.")), QStringList{QStringLiteral("pin.u1")});
+    store.remove(QStringLiteral("pin.u1"));
+    EXPECT_EQ(store.get(QStringLiteral("pin.u1")), std::nullopt);
+}
+
 QString underAPlainFile(const QDir &folder) {
     QFile file(folder.filePath(QStringLiteral("share")));
     file.open(QIODevice::WriteOnly);
@@ -186,19 +279,59 @@ QString underAPlainFile(const QDir &folder) {
     return folder.filePath(QStringLiteral("share/Tesmaro/preferences.sqlite"));
 }
 
-QString aFolder(const QDir &folder) {
-    folder.mkpath(QStringLiteral("preferences.sqlite"));
-    return folder.filePath(QStringLiteral("preferences.sqlite"));
-}
-
 QString noPath(const QDir &) { return QString(); }
 
-INSTANTIATE_TEST_SUITE_P(KvStore, KvStoreUnopenable,
-                         ::testing::Values(UnopenableCase{"NotADatabase", garbageFile},
-                                           UnopenableCase{"FolderCannotBeMade", underAPlainFile},
-                                           UnopenableCase{"PathIsAFolder", aFolder},
-                                           UnopenableCase{"NoDataFolder", noPath}),
+INSTANTIATE_TEST_SUITE_P(KvStore, KvStoreUnwritable,
+                         ::testing::Values(UnwritableCase{"FolderCannotBeMade", underAPlainFile},
+                                           UnwritableCase{"NoDataFolder", noPath}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// What the child below found, as its exit status: 0 when all held, else the first that failed.
+enum ReadOnlyFinding { kAllHeld = 0, kNotUnwritable, kSessionUnread, kOutboxUnread, kPinUnread, kWriteLost, kThrew, kNoUser };
+
+// In a folder the program may read but not write (as another user would find it), the stored
+// sign-in, PIN record and outbox are still read; changes live in memory.
+[[noreturn]] void openReadOnlyAsAnotherUser(const QString &path) {
+    try {
+        // Root may write anywhere: the check runs as nobody, for whom the modes hold.
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(kNoUser);
+        KvStore store(path);
+        if (store.health() != KvStore::Health::Unwritable) _exit(kNotUnwritable);
+        if (store.get(QStringLiteral("qm.auth.session")) != QStringLiteral(R"({"refresh_token":"r"})")) _exit(kSessionUnread);
+        if (store.get(QStringLiteral("qm.outbox")) != QStringLiteral(R"([{"op":"create_quote"}])")) _exit(kOutboxUnread);
+        if (store.keys(QStringLiteral("pin.")) != QStringList{QStringLiteral("pin.u1")}) _exit(kPinUnread);
+        store.set(QStringLiteral("qm.outbox"), QStringLiteral("[]"));
+        if (store.get(QStringLiteral("qm.outbox")) != QStringLiteral("[]")) _exit(kWriteLost);
+        _exit(kAllHeld);
+    } catch (...) {
+        _exit(kThrew);
+    }
+}
+
+TEST(KvStore, AFolderThatCannotBeWrittenIsStillRead) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("preferences.sqlite"));
+    {
+        KvStore store(path);
+        store.set(QStringLiteral("qm.auth.session"), QStringLiteral(R"({"refresh_token":"r"})"));
+        store.set(QStringLiteral("qm.outbox"), QStringLiteral(R"([{"op":"create_quote"}])"));
+        store.set(QStringLiteral("pin.u1"), QStringLiteral("salt|digest"));
+    }
+    const QByteArray before = bytesOf(path);
+    constexpr auto kReadable = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    constexpr auto kEnterable = kReadable | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
+    ASSERT_TRUE(QFile::setPermissions(path, kReadable));
+    ASSERT_TRUE(QFile::setPermissions(folder.path(), kEnterable));
+
+    const pid_t child = fork();
+    if (child == 0) openReadOnlyAsAnotherUser(path);
+    int status = 0;
+    waitpid(child, &status, 0);
+    QFile::setPermissions(folder.path(), kEnterable | QFileDevice::WriteOwner);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), kAllHeld);
+    EXPECT_TRUE(bytesOf(path) == before) << "the file was changed";
+}
 
 } // namespace
 } // namespace tesmaro

@@ -1,6 +1,8 @@
-// Two hundred random quote edits queued while the local backend refuses connections, hangs,
-// closes them or answers "not now"; once the faults stop and the outbox has drained, the
-// backend holds exactly what was edited.
+// Random quote edits of two users who take turns on one computer, queued while the local backend
+// refuses connections, hangs, closes them, answers "not now" or with server errors, applies a
+// request late after the client gave up on it, or applies it and loses the answer; once the faults
+// stop and each user has signed in again, the backend holds exactly what each user edited. The
+// figures (edits, faults by kind, edits lost, time to drain) are printed and recorded.
 #include "data/offline.h"
 #include "tests/support/backend_test.h"
 #include "tests/support/event_wait.h"
@@ -8,7 +10,11 @@
 #include "tests/support/message_log.h"
 #include "tests/support/quote_procedures.h"
 
+#include <QElapsedTimer>
+
 #include <chrono>
+#include <cmath>
+#include <iostream>
 #include <map>
 #include <random>
 
@@ -34,7 +40,7 @@ struct QuoteModel {
 // The edits as the user makes them, kept as the expected state and queued as outbox entries.
 class Editor {
 public:
-    explicit Editor(unsigned seed) : _random(seed) {}
+    Editor(unsigned seed, std::string prefix) : _random(seed), _prefix(std::move(prefix)) {}
 
     [[nodiscard]] Json next() {
         if (_quotes.empty() || (_quotes.size() < 6 && chance(0.08))) return createQuote();
@@ -75,7 +81,7 @@ private:
     }
 
     Json createQuote() {
-        const std::string id = "q-" + std::to_string(++_made);
+        const std::string id = _prefix + "q-" + std::to_string(++_made);
         QuoteModel &q = _quotes[id];
         q.title = word();
         return {{"op", "create_quote"}, {"quote", id}, {"company", "c-1"}, {"customer", nullptr}, {"title", q.title}};
@@ -92,7 +98,7 @@ private:
     Json upsertItem(const std::string &quote, QuoteModel &q) {
         std::string item;
         if (q.items.empty() || chance(0.5)) {
-            item = "i-" + std::to_string(++_made);
+            item = _prefix + "i-" + std::to_string(++_made);
             q.order.push_back(item);
         } else {
             item = pick(q.order);
@@ -134,6 +140,7 @@ private:
     }
 
     std::mt19937 _random;
+    std::string _prefix;
     std::map<std::string, QuoteModel> _quotes;
     int _made = 0;
 };
@@ -144,13 +151,41 @@ std::map<std::string, Json> byId(const std::vector<Json> &rows, const char *key 
     return found;
 }
 
+// Every kind of fault the soak injects, with a name for the figures.
+enum class SoakFault { Hang, Close, BadGateway, Unavailable, GatewayTimeout, ServerError, LateApply, LostAnswer, Refuse, Count };
+
+const char *soakFaultName(SoakFault kind) {
+    switch (kind) {
+    case SoakFault::Hang: return "hang";
+    case SoakFault::Close: return "close";
+    case SoakFault::BadGateway: return "502";
+    case SoakFault::Unavailable: return "503";
+    case SoakFault::GatewayTimeout: return "504";
+    case SoakFault::ServerError: return "500";
+    case SoakFault::LateApply: return "late apply";
+    case SoakFault::LostAnswer: return "lost answer";
+    case SoakFault::Refuse: return "refused connections";
+    case SoakFault::Count: break;
+    }
+    return "?";
+}
+
 class OfflineSoak : public BackendTest {
 protected:
+    // Short waits so that the soak stays short; a slow machine only makes more retries. A late
+    // apply comes 150 ms after the client gave up, well within the statement time limit.
+    static constexpr Offline::Timings kSoakTimings{.read = 250ms,
+                                                   .replay = 250ms,
+                                                   .period = 40ms,
+                                                   .retryFirst = 10ms,
+                                                   .retryMost = 80ms,
+                                                   .statementLimit = 400ms};
+    static constexpr int kLateMs = 400;
+
     void SetUp() override {
         BackendTest::SetUp();
         Offline::instance().reset();
-        // Short waits so that the soak stays short; a slow machine only makes more retries.
-        Offline::instance().setTimings({.read = 250ms, .replay = 250ms, .period = 40ms});
+        Offline::instance().setTimings(kSoakTimings);
         Offline::instance().setUserId(QStringLiteral("u-1"));
         runTask(Offline::instance().init());
     }
@@ -163,81 +198,155 @@ protected:
         BackendTest::TearDown();
     }
 
-    // One random fault for the next request or two.
-    void injectFault(Editor &editor) {
-        const int times = editor.between(1, 3);
-        switch (editor.between(0, 4)) {
-        case 0: backend.fault("", "/rest/v1/", Fault::hang(times)); break;
-        case 1: backend.fault("", "/rest/v1/", Fault::close(times)); break;
-        case 2: backend.fault("", "/rest/v1/", Fault::respond(502, {{"message", "bad gateway"}}, times)); break;
-        case 3: backend.fault("", "/rest/v1/", Fault::respond(503, {{"message", "unavailable"}}, times)); break;
-        default: backend.fault("", "/rest/v1/", Fault::respond(504, {{"message", "gateway timeout"}}, times)); break;
+    // One random fault for the next request or few.
+    void injectFault(Editor &random) {
+        const int times = random.between(1, 3);
+        const auto kind = static_cast<SoakFault>(random.between(0, static_cast<int>(SoakFault::LostAnswer)));
+        ++injected[kind];
+        const char *const serverErrors[] = {"40001", "40P01", "57014"};
+        switch (kind) {
+        case SoakFault::Hang: backend.fault("", "/rest/v1/", Fault::hang(times)); break;
+        case SoakFault::Close: backend.fault("", "/rest/v1/", Fault::close(times)); break;
+        case SoakFault::BadGateway: backend.fault("", "/rest/v1/", Fault::respond(502, {{"message", "bad gateway"}}, times)); break;
+        case SoakFault::Unavailable: backend.fault("", "/rest/v1/", Fault::respond(503, {{"message", "unavailable"}}, times)); break;
+        case SoakFault::GatewayTimeout:
+            backend.fault("", "/rest/v1/", Fault::respond(504, {{"message", "gateway timeout"}}, times));
+            break;
+        case SoakFault::ServerError:
+            backend.fault("", "/rest/v1/", Fault::respond(500, {{"code", serverErrors[random.between(0, 2)]}, {"message", "rolled back"}}, times));
+            break;
+        case SoakFault::LateApply: backend.fault("", "/rest/v1/", Fault::delay(kLateMs, 1)); break;
+        case SoakFault::LostAnswer: backend.fault("", "/rest/v1/", Fault::lose(times)); break;
+        default: break;
         }
     }
 
+    // Differences between the backend and what the user edited, each one an edit lost.
+    int lostEdits(const Editor &editor) {
+        int lost = 0;
+        const auto quotes = byId(backend.tables().rows("quotes"));
+        const auto items = byId(backend.tables().rows("quote_items"));
+        const auto costs = byId(backend.tables().rows("quote_item_costs"), "item_id");
+        for (const auto &[id, q] : editor.quotes()) {
+            SCOPED_TRACE(id);
+            const auto row = quotes.find(id);
+            if (row == quotes.end()) {
+                ADD_FAILURE() << "quote missing";
+                lost += 1 + static_cast<int>(q.order.size());
+                continue;
+            }
+            if (row->second["title"] != q.title || (!q.notes.empty() && row->second["notes"] != q.notes)) {
+                ADD_FAILURE() << "quote values " << row->second.dump();
+                ++lost;
+            }
+            double total = 0;
+            for (std::size_t i = 0; i < q.order.size(); ++i) {
+                const std::string &itemId = q.order[i];
+                const ItemModel &m = q.items.at(itemId);
+                total += m.qty * m.price;
+                const auto item = items.find(itemId);
+                const auto cost = costs.find(itemId);
+                const Json expected{{"quote_id", id}, {"name", m.name}, {"qty", m.qty}, {"price", m.price}, {"position", i + 1}, {"sort", i}};
+                bool same = item != items.end() && cost != costs.end() && cost->second["unit_cost"] == m.unitCost;
+                for (const auto &[key, value] : expected.items()) same = same && item->second[key] == value;
+                if (!same) {
+                    ADD_FAILURE() << "position " << itemId << (item == items.end() ? std::string(" missing") : " " + item->second.dump());
+                    ++lost;
+                }
+            }
+            if (std::abs(row->second["total"].get<double>() - total) > 1e-6) {
+                ADD_FAILURE() << "total " << row->second["total"] << " instead of " << total;
+                ++lost;
+            }
+        }
+        // Deleted positions stay deleted.
+        for (const auto &[itemId, item] : items) {
+            const std::string quote = item["quote_id"].get<std::string>();
+            const auto owner = editor.quotes().find(quote);
+            if (owner != editor.quotes().end() && owner->second.items.count(itemId) == 0) {
+                ADD_FAILURE() << "position " << itemId << " came back";
+                ++lost;
+            }
+        }
+        return lost;
+    }
+
+    std::map<SoakFault, int> injected;
     FakePreferences prefs;
     QuoteProcedures procedures{backend};
 };
 
-TEST_F(OfflineSoak, TwoHundredEditsUnderRandomFaultsEndAsEdited) {
-    constexpr unsigned seed = 20250301;
+TEST_F(OfflineSoak, EditsOfTwoUsersUnderRandomFaultsEndAsEdited) {
+    const unsigned seed = qEnvironmentVariableIsSet("TESMARO_SOAK_SEED") ? qEnvironmentVariableIntValue("TESMARO_SOAK_SEED") : 20250301;
+    constexpr int kEdits = 400;
     SCOPED_TRACE(seed);
     MessageLog log;
-    Editor editor(seed);
+    Editor faults(seed, "f-");  // only its random numbers are used
+    std::map<QString, Editor> editors;
+    editors.emplace(QStringLiteral("u-1"), Editor(seed + 1, "a-"));
+    editors.emplace(QStringLiteral("u-2"), Editor(seed + 2, "b-"));
+    QString user = QStringLiteral("u-1");
+    int switches = 0;
     bool refusing = false;
-    for (int edit = 0; edit < 200; ++edit) {
-        if (editor.chance(0.35)) injectFault(editor);
-        if (!refusing && editor.chance(0.04)) {
+    for (int edit = 0; edit < kEdits; ++edit) {
+        if (faults.chance(0.35)) injectFault(faults);
+        if (!refusing && faults.chance(0.04)) {
             backend.refuse();
             refusing = true;
-        } else if (refusing && editor.chance(0.25)) {
+            ++injected[SoakFault::Refuse];
+        } else if (refusing && faults.chance(0.25)) {
             ASSERT_TRUE(backend.resume());
             refusing = false;
         }
-        runTask(Offline::instance().enqueue(editor.next()));
-        waitUntil([] { return false; }, std::chrono::milliseconds(editor.between(0, 4)));
+        // The other user signs in now and then; each one's edits wait for that user.
+        if (faults.chance(0.03)) {
+            user = user == QStringLiteral("u-1") ? QStringLiteral("u-2") : QStringLiteral("u-1");
+            Offline::instance().setUserId(user);
+            ++switches;
+        }
+        runTask(Offline::instance().enqueue(editors.at(user).next()));
+        waitUntil([] { return false; }, std::chrono::milliseconds(faults.between(0, 4)));
     }
 
     backend.server().clearFaults();
     ASSERT_TRUE(backend.resume());
-    ASSERT_TRUE(waitUntil([] { return Offline::instance().outbox().empty() && !Offline::instance().syncing(); }, 60s))
-        << Offline::instance().outbox().size() << " entries left";
+    const std::size_t left = Offline::instance().outbox().size();
+    QElapsedTimer drain;
+    drain.start();
+    // Each user signs in once more until nothing is left.
+    for (int round = 0; round < 4 && !Offline::instance().outbox().empty(); ++round) {
+        for (const QString &next : {QStringLiteral("u-1"), QStringLiteral("u-2")}) {
+            Offline::instance().setUserId(next);
+            ASSERT_TRUE(waitUntil([] { return Offline::instance().pendingCount() == 0 && !Offline::instance().syncing(); }, 60s))
+                << Offline::instance().pendingCount() << " entries of " << next.toStdString() << " left";
+        }
+    }
+    const qint64 drainMs = drain.elapsed();
+    ASSERT_TRUE(Offline::instance().outbox().empty());
+    // Any write applied late has landed by now.
+    waitUntil([] { return false; }, std::chrono::milliseconds(kLateMs));
     EXPECT_TRUE(Offline::instance().online());
     EXPECT_EQ(prefs.values()[QStringLiteral("qm.outbox")], QStringLiteral("[]"));
-    EXPECT_TRUE(log.startingWith("OFFLINE drop ").isEmpty()) << log.startingWith("OFFLINE drop ").join('\n').toStdString();
 
-    const auto quotes = byId(backend.tables().rows("quotes"));
-    const auto items = byId(backend.tables().rows("quote_items"));
-    const auto costs = byId(backend.tables().rows("quote_item_costs"), "item_id");
-    ASSERT_EQ(quotes.size(), editor.quotes().size());
-    std::size_t itemCount = 0;
-    for (const auto &[id, q] : editor.quotes()) {
-        SCOPED_TRACE(id);
-        const Json &row = quotes.at(id);
-        EXPECT_EQ(row["title"], q.title);
-        if (!q.notes.empty()) {
-            EXPECT_EQ(row["notes"], q.notes);
-        }
-        double total = 0;
-        for (std::size_t i = 0; i < q.order.size(); ++i) {
-            const std::string &itemId = q.order[i];
-            const ItemModel &m = q.items.at(itemId);
-            SCOPED_TRACE(itemId);
-            ASSERT_EQ(items.count(itemId), 1u);
-            const Json &item = items.at(itemId);
-            EXPECT_EQ(item["quote_id"], id);
-            EXPECT_EQ(item["name"], m.name);
-            EXPECT_EQ(item["qty"], m.qty);
-            EXPECT_EQ(item["price"], m.price);
-            EXPECT_EQ(item["position"], i + 1);
-            EXPECT_EQ(item["sort"], i);
-            EXPECT_EQ(costs.at(itemId)["unit_cost"], m.unitCost);
-            total += m.qty * m.price;
-        }
-        itemCount += q.order.size();
-        EXPECT_NEAR(row["total"].get<double>(), total, 1e-6);
+    std::size_t setAside = 0;
+    for (const Json &group : Offline::instance().setAside()) setAside += group["entries"].size();
+    EXPECT_EQ(setAside, 0u) << log.startingWith("OFFLINE set aside ").join('\n').toStdString();
+    const int lost = lostEdits(editors.at(QStringLiteral("u-1"))) + lostEdits(editors.at(QStringLiteral("u-2")));
+    EXPECT_EQ(lost, 0);
+    EXPECT_EQ(backend.tables().rows("quotes").size(),
+              editors.at(QStringLiteral("u-1")).quotes().size() + editors.at(QStringLiteral("u-2")).quotes().size());
+
+    std::string figures = "edits " + std::to_string(kEdits) + ", user switches " + std::to_string(switches) + ", faults";
+    int faultCount = 0;
+    for (int kind = 0; kind < static_cast<int>(SoakFault::Count); ++kind) {
+        const int n = injected[static_cast<SoakFault>(kind)];
+        faultCount += n;
+        figures += std::string(" ") + soakFaultName(static_cast<SoakFault>(kind)) + " " + std::to_string(n) + ",";
     }
-    EXPECT_EQ(items.size(), itemCount);  // deleted positions stay deleted
+    figures += " total " + std::to_string(faultCount) + "; edits lost " + std::to_string(lost + static_cast<int>(setAside)) +
+               "; time to drain the " + std::to_string(left) + " entries left " + std::to_string(drainMs) + " ms";
+    std::cout << "[ SOAK     ] " << figures << std::endl;
+    RecordProperty("figures", figures);
 }
 
 } // namespace

@@ -50,9 +50,25 @@ protected:
     void SetUp() override {
         BackendTest::SetUp();
         offline().reset();
-        // Long enough for any loopback request on a busy machine; tests that need a time-out
-        // make their request hang or shorten the wait themselves.
-        offline().setTimings({.read = 500ms, .replay = 500ms, .period = 1h});
+        offline().setTimings(kOfflineTestTimings);
+    }
+
+    // Long enough for any loopback request on a busy machine; tests that need a time-out make
+    // their request hang or shorten the wait themselves. The waits after a failure are short.
+    static constexpr Offline::Timings kOfflineTestTimings{.read = 500ms,
+                                                         .replay = 500ms,
+                                                         .period = 1h,
+                                                         .retryFirst = 20ms,
+                                                         .retryMost = 100ms,
+                                                         .statementLimit = 150ms};
+
+    [[nodiscard]] static Offline::Timings withWaits(std::chrono::milliseconds read, std::chrono::milliseconds replay,
+                                                    std::chrono::milliseconds period) {
+        Offline::Timings timings = kOfflineTestTimings;
+        timings.read = read;
+        timings.replay = replay;
+        timings.period = period;
+        return timings;
     }
 
     void TearDown() override {
@@ -104,7 +120,7 @@ QCoro::Task<std::optional<Json>> localCopy(Json copy, int *calls) {
 }
 
 TEST_F(OfflineTest, ReadThatTimesOutServesTheLocalCopyAndTurnsOfflineOnce) {
-    offline().setTimings({.read = 150ms, .replay = 500ms, .period = 1h});
+    offline().setTimings(withWaits(150ms, 500ms, 1h));
     backend.fault("GET", "/rest/v1/quotes", Fault::hang());
     QSignalSpy changed(&offline(), &Offline::changed);
     int localCalls = 0;
@@ -121,7 +137,7 @@ TEST_F(OfflineTest, ReadThatTimesOutServesTheLocalCopyAndTurnsOfflineOnce) {
 }
 
 TEST_F(OfflineTest, ReadRefusedForAnotherReasonRaisesAndLeavesTheFlag) {
-    offline().setTimings({.read = 150ms, .replay = 500ms, .period = 1h});
+    offline().setTimings(withWaits(150ms, 500ms, 1h));
     backend.fault("GET", "/rest/v1/quotes", Fault::respond(400, {{"code", "22P02"}, {"message", "invalid input syntax"}}));
     int localCalls = 0;
     const auto error =
@@ -179,7 +195,7 @@ QCoro::Task<Json> slowRemote(Attempt attempt, bool *finished) {
 }
 
 TEST_F(OfflineTest, ALateAnswerOfATimedOutReadNeverOverwritesNewerLocalData) {
-    offline().setTimings({.read = 100ms, .replay = 500ms, .period = 1h});
+    offline().setTimings(withWaits(100ms, 500ms, 1h));
     bool finished = false;
     int localCalls = 0;
     const Json result = runTask(
@@ -199,7 +215,7 @@ QCoro::Task<Json> remoteThatAsksLate(Attempt attempt) {
 }
 
 TEST_F(OfflineTest, ATimedOutReadSendsNothingMore) {
-    offline().setTimings({.read = 100ms, .replay = 500ms, .period = 1h});
+    offline().setTimings(withWaits(100ms, 500ms, 1h));
     int localCalls = 0;
     runTask(offline().read<Json>(remoteThatAsksLate, [&] { return localCopy("copy", &localCalls); }));
     waitUntil([] { return false; }, 400ms);
@@ -294,7 +310,7 @@ TEST_F(OfflineTest, EnqueueStoresTheEntryUnderTheUserAndTellsTheListeners) {
 }
 
 TEST_F(OfflineTest, SyncWithAnEmptyOutboxDoesNothingAlsoWhileOffline) {
-    offline().setTimings({.read = 150ms, .replay = 500ms, .period = 1h});
+    offline().setTimings(withWaits(150ms, 500ms, 1h));
     signIn();
     backend.fault("GET", "/rest/v1/quotes", Fault::hang(1));
     int localCalls = 0;
@@ -315,40 +331,65 @@ TEST_F(OfflineTest, CreationIsReplayedBeforeTheUpdateOfTheSameQuote) {
     ASSERT_TRUE(waitIdle());
     // The update hung and timed out: the creation is done, only the update is left.
     EXPECT_EQ(stored(), Json::array({updateQuote("q-1", {{"title", "Banesa"}, {"updated_at", "2025-03-01T10:00:00Z"}})}));
-    EXPECT_EQ(lines(), QList<QByteArray>({"POST /rest/v1/rpc/create_quote_with_id", "PATCH /rest/v1/quotes?id=eq.q-1"}));
+    EXPECT_EQ(lines(), QList<QByteArray>({"POST /rest/v1/rpc/create_quote_with_id", "PATCH /rest/v1/quotes?id=eq.q-1&select=id"}));
     EXPECT_FALSE(offline().online());
 
-    runTask(offline().sync());
+    ASSERT_TRUE(waitEmpty());
     EXPECT_EQ(stored(), Json::array());
     EXPECT_TRUE(offline().online());
     EXPECT_EQ(backend.tables().rows("quotes").at(0)["title"], "Banesa");
 }
 
-TEST_F(OfflineTest, ARefusedEntryIsDroppedWithTheDebugLineAndTheNextOneFollows) {
+TEST_F(OfflineTest, ARefusedEntryIsSetAsideWithTheLaterEditsOfItsQuoteAndTheNextQuoteFollows) {
     MessageLog log;
     signIn();
     backend.fault("POST", "/rest/v1/rpc/create_quote_with_id",
-                  Fault::respond(409, {{"code", "23505"}, {"message", "duplicate key value violates unique constraint \"quotes_pkey\""}}, 1));
-    startWith({createQuote("q-1"), createQuote("q-2")});
+                  Fault::respond(409, {{"code", "23503"}, {"message", "insert or update violates foreign key constraint \"quotes_customer_id_fkey\""}}, 1));
+    const Json update = updateQuote("q-1", {{"title", "Banesa"}});
+    startWith({createQuote("q-1"), createQuote("q-2"), update});
     ASSERT_TRUE(waitEmpty());
-    EXPECT_EQ(log.startingWith("OFFLINE drop "),
-              QStringList({"OFFLINE drop create_quote: HTTP 409 23505 duplicate key value violates unique constraint \"quotes_pkey\""}));
+    // The log names the kind of refusal, not the backend's message.
+    EXPECT_EQ(log.startingWith("OFFLINE set aside "), QStringList({"OFFLINE set aside create_quote: HTTP 409 23503"}));
     ASSERT_EQ(backend.tables().rows("quotes").size(), 1u);
     EXPECT_EQ(backend.tables().rows("quotes")[0]["id"], "q-2");
     EXPECT_EQ(stored(), Json::array());
+
+    const std::vector<Json> aside = offline().setAside();
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(aside[0]["entries"], Json::array({createQuote("q-1"), update}));
+    EXPECT_EQ(aside[0]["refusal"]["status"], 409);
+    EXPECT_EQ(aside[0]["refusal"]["code"], "23503");
+    EXPECT_EQ(offline().unsavedCount(), 2u);
+    // Stored under a key of its own, the same as in memory.
+    QStringList keys;
+    for (const auto &[key, value] : prefs.values()) {
+        if (key.startsWith("qm.outbox.refused.")) {
+            keys << key;
+            EXPECT_EQ(Json::parse(value.toStdString()), aside[0]);
+        }
+    }
+    EXPECT_EQ(keys.size(), 1);
+
+    // Acknowledged, it stays stored and is no longer counted.
+    runTask(offline().acknowledgeUnsaved());
+    EXPECT_EQ(offline().unsavedCount(), 0u);
+    EXPECT_EQ(Json::parse(prefs.values()[keys[0]].toStdString())["seen"], true);
 }
 
-TEST_F(OfflineTest, AnEntryOfUnknownOpIsRemovedWithoutARequest) {
+TEST_F(OfflineTest, AnEntryOfUnknownOpIsSetAsideWithoutARequest) {
     signIn();
-    startWith({{{"op", "archive_quote"}, {"quote", "q-1"}}});
+    startWith({{{"op", "archive_quote"}, {"quote", "q-1"}}, createQuote("q-1")});
     ASSERT_TRUE(waitEmpty());
-    EXPECT_TRUE(lines().isEmpty());
+    EXPECT_EQ(lines(), QList<QByteArray>({"POST /rest/v1/rpc/create_quote_with_id"}));
     EXPECT_EQ(stored(), Json::array());
+    ASSERT_EQ(offline().setAside().size(), 1u);
+    EXPECT_EQ(offline().setAside()[0]["entries"].size(), 1u);
+    EXPECT_EQ(offline().setAside()[0]["refusal"]["code"], "malformed_entry");
 }
 
 TEST_F(OfflineTest, AnEntryQueuedDuringARunIsSentByTheSameRun) {
     signIn();
-    offline().setTimings({.read = 500ms, .replay = 2s, .period = 1h});
+    offline().setTimings(withWaits(500ms, 2s, 1h));
     backend.fault("POST", "/rest/v1/rpc/create_quote_with_id", Fault::delay(200, 1));
     startWith({createQuote("q-1")});
     ASSERT_TRUE(offline().syncing());
@@ -356,13 +397,13 @@ TEST_F(OfflineTest, AnEntryQueuedDuringARunIsSentByTheSameRun) {
     ASSERT_EQ(offline().outbox().size(), 2u);
     // Nothing else starts a run (the timer waits an hour), so the run under way sends both.
     ASSERT_TRUE(waitEmpty());
-    EXPECT_EQ(lines(), QList<QByteArray>({"POST /rest/v1/rpc/create_quote_with_id", "PATCH /rest/v1/quotes?id=eq.q-1",
+    EXPECT_EQ(lines(), QList<QByteArray>({"POST /rest/v1/rpc/create_quote_with_id", "PATCH /rest/v1/quotes?id=eq.q-1&select=id",
                                           "POST /rest/v1/rpc/recalc_quote"}));
 }
 
 TEST_F(OfflineTest, ASecondTriggerDuringARunReturnsAtOnce) {
     signIn();
-    offline().setTimings({.read = 500ms, .replay = 2s, .period = 1h});
+    offline().setTimings(withWaits(500ms, 2s, 1h));
     backend.fault("POST", "/rest/v1/rpc/create_quote_with_id", Fault::delay(200, 1));
     startWith({createQuote("q-1")});
     ASSERT_TRUE(offline().syncing());
@@ -411,23 +452,22 @@ INSTANTIATE_TEST_SUITE_P(
         ReplayCase{"create_quote", createQuote("q-9"), {"POST /rest/v1/rpc/create_quote_with_id"}},
         ReplayCase{"update_quote",
                    updateQuote("q-1", {{"notes", "Kati 2"}}),
-                   {"PATCH /rest/v1/quotes?id=eq.q-1", "POST /rest/v1/rpc/recalc_quote"}},
+                   {"PATCH /rest/v1/quotes?id=eq.q-1&select=id", "POST /rest/v1/rpc/recalc_quote"}},
         ReplayCase{"upsert_item",
                    upsertItem("q-1", "i-4", 80),
-                   {"POST /rest/v1/quote_items?on_conflict=id", "POST /rest/v1/quote_item_costs?on_conflict=item_id",
-                    "POST /rest/v1/rpc/recalc_quote"}},
+                   {"POST /rest/v1/quote_items?on_conflict=id&select=id",
+                    "POST /rest/v1/quote_item_costs?on_conflict=item_id&select=item_id", "POST /rest/v1/rpc/recalc_quote"}},
         ReplayCase{"upsert_item_without_cost",
                    upsertItem("q-1", "i-4", 80, false),
-                   {"POST /rest/v1/quote_items?on_conflict=id", "POST /rest/v1/rpc/recalc_quote"}},
+                   {"POST /rest/v1/quote_items?on_conflict=id&select=id", "POST /rest/v1/rpc/recalc_quote"}},
         ReplayCase{"item_values",
                    itemValues("q-1", "i-2", {{"price", 60}}),
-                   {"PATCH /rest/v1/quote_items?id=eq.i-2", "POST /rest/v1/rpc/recalc_quote"}},
+                   {"PATCH /rest/v1/quote_items?id=eq.i-2&select=id", "POST /rest/v1/rpc/recalc_quote"}},
         ReplayCase{"delete_item",
                    deleteItem("q-1", "i-1", Json::array({{{"id", "i-2"}, {"position", 1}, {"sort", 0}},
                                                          {{"id", "i-3"}, {"position", 2}, {"sort", 1}}})),
-                   {"DELETE /rest/v1/quote_items?id=eq.i-1", "PATCH /rest/v1/quote_items?id=eq.i-2",
-                    "PATCH /rest/v1/quote_items?id=eq.i-3", "POST /rest/v1/rpc/recalc_quote"}},
-        ReplayCase{"unknown_op", {{"op", "archive_quote"}, {"quote", "q-1"}}, {}}),
+                   {"DELETE /rest/v1/quote_items?id=eq.i-1&select=id", "PATCH /rest/v1/quote_items?id=eq.i-2&select=id",
+                    "PATCH /rest/v1/quote_items?id=eq.i-3&select=id", "POST /rest/v1/rpc/recalc_quote"}}),
     [](const ::testing::TestParamInfo<ReplayCase> &info) { return std::string(info.param.name); });
 
 TEST_F(OfflineTest, ReplayedRequestsCarryTheEntrysValues) {
@@ -475,7 +515,7 @@ TEST_F(OfflineTest, PendingEditsSurviveARestart) {
 
     offline().reset();  // a new start of the program
     ASSERT_TRUE(backend.resume());
-    offline().setTimings({.read = 500ms, .replay = 500ms, .period = 1h});
+    offline().setTimings(withWaits(500ms, 500ms, 1h));
     signIn();
     runTask(offline().init());
     ASSERT_TRUE(waitEmpty());
@@ -485,7 +525,7 @@ TEST_F(OfflineTest, PendingEditsSurviveARestart) {
 
 TEST_F(OfflineTest, TheTimerSendsWhatAFailedRunLeft) {
     signIn();
-    offline().setTimings({.read = 500ms, .replay = 500ms, .period = 100ms});
+    offline().setTimings(withWaits(500ms, 500ms, 100ms));
     backend.fault("POST", "/rest/v1/rpc/create_quote_with_id", Fault::respond(503, {{"message", "unavailable"}}, 1));
     startWith({createQuote("q-1")});
     // No enqueue, no read, no call of sync: only the timer tries again.
@@ -520,29 +560,7 @@ INSTANTIATE_TEST_SUITE_P(Offline, UnreadableOutbox,
                          ::testing::Values("[{\"op\":\"create_quote\"", "{\"op\":\"create_quote\"}", "[1, 2]",
                                            "[{\"op\":\"create_quote\",\"quote\":\"q-1\"}, \"x\"]", "garbage"));
 
-// --- mended faults ----------------------------------------------------------------------------
-
-// Answers that mean "not now": the entry stays at the head, the flag turns off, the run ends.
-class TransientAnswer : public OfflineTest, public ::testing::WithParamInterface<int> {};
-
-TEST_P(TransientAnswer, KeepsTheEntry) {
-    MessageLog log;
-    signIn();
-    backend.fault("POST", "/rest/v1/rpc/create_quote_with_id", Fault::respond(GetParam(), {{"message", "not now"}}, 1));
-    startWith({createQuote("q-1"), createQuote("q-2")});
-    ASSERT_TRUE(waitIdle());
-    EXPECT_EQ(offline().outbox().size(), 2u);
-    EXPECT_EQ(stored().size(), 2u);
-    EXPECT_FALSE(offline().online());
-    EXPECT_EQ(lines().size(), 1);
-    EXPECT_TRUE(log.startingWith("OFFLINE drop ").isEmpty());
-
-    runTask(offline().sync());
-    EXPECT_TRUE(offline().outbox().empty());
-    EXPECT_EQ(backend.tables().rows("quotes").size(), 2u);
-}
-
-INSTANTIATE_TEST_SUITE_P(Offline, TransientAnswer, ::testing::Values(408, 429, 502, 503, 504));
+// --- renewed tokens, users and failures to save ---------------------------------------------
 
 QCoro::Task<> countRefresh(int *calls) {
     ++*calls;
@@ -562,53 +580,15 @@ TEST_F(OfflineTest, AnExpiredTokenKeepsTheEntryAndIsRenewedBeforeTheNextRun) {
     EXPECT_FALSE(offline().online());
     EXPECT_EQ(refreshes, 0);
 
-    runTask(offline().sync());
+    // The next run, after a short wait, renews the token first.
+    ASSERT_TRUE(waitEmpty());
     EXPECT_EQ(refreshes, 1);
-    EXPECT_TRUE(offline().outbox().empty());
-    EXPECT_TRUE(log.startingWith("OFFLINE drop ").isEmpty());
+    EXPECT_TRUE(offline().setAside().empty());
 
     // Renewed once: later runs do not renew again.
     runTask(offline().enqueue(createQuote("q-2")));
     ASSERT_TRUE(waitEmpty());
     EXPECT_EQ(refreshes, 1);
-}
-
-TEST_F(OfflineTest, ADuplicateKeyDropsTheEntryWithTheDebugLine) {
-    MessageLog log;
-    backend.tables().insert("quotes", {{"id", "q-1"}, {"company_id", "c-1"}});
-    signIn();
-    startWith({createQuote("q-1")});
-    ASSERT_TRUE(waitEmpty());
-    const QStringList drops = log.startingWith("OFFLINE drop ");
-    ASSERT_EQ(drops.size(), 1);
-    EXPECT_TRUE(drops[0].startsWith("OFFLINE drop create_quote: HTTP 409 23505 duplicate key")) << drops[0].toStdString();
-    EXPECT_TRUE(offline().online());
-}
-
-TEST_F(OfflineTest, AnotherUsersEditsWaitForThatUserInOrder) {
-    signIn("u-1");
-    backend.refuse();
-    runTask(offline().enqueue(createQuote("q-1")));
-    ASSERT_TRUE(waitIdle());
-    ASSERT_TRUE(backend.resume());
-    const Json before = stored();
-
-    signIn("u-2");
-    runTask(offline().enqueue(createQuote("q-2")));
-    runTask(offline().sync());
-    EXPECT_TRUE(lines().isEmpty());
-    EXPECT_EQ(offline().outbox().size(), 2u);
-    EXPECT_EQ(stored()[0], before[0]);
-    EXPECT_EQ(stored()[1]["user"], "u-2");
-
-    signIn("u-1");  // starts a run: u-1's edit, then it stops at u-2's
-    ASSERT_TRUE(waitIdle());
-    EXPECT_EQ(offline().outbox().size(), 1u);
-    EXPECT_EQ(lines(), QList<QByteArray>({"POST /rest/v1/rpc/create_quote_with_id"}));
-
-    signIn("u-2");
-    ASSERT_TRUE(waitEmpty());
-    EXPECT_EQ(backend.tables().rows("quotes").size(), 2u);
 }
 
 TEST_F(OfflineTest, NothingIsSentWhileSignedOut) {
@@ -624,13 +604,13 @@ TEST_F(OfflineTest, NothingIsSentWhileSignedOut) {
 
 TEST_F(OfflineTest, SigningOutDuringAReplayStopsTheEntryBeforeItsNextRequest) {
     signIn();
-    offline().setTimings({.read = 500ms, .replay = 2s, .period = 1h});
+    offline().setTimings(withWaits(500ms, 2s, 1h));
     backend.fault("POST", "/rest/v1/quote_items", Fault::delay(200, 1));
     startWith({upsertItem("q-1", "i-1", 80)});
     ASSERT_TRUE(offline().syncing());
     offline().setUserId(std::nullopt);
     ASSERT_TRUE(waitIdle());
-    EXPECT_EQ(lines(), QList<QByteArray>({"POST /rest/v1/quote_items?on_conflict=id"}));
+    EXPECT_EQ(lines(), QList<QByteArray>({"POST /rest/v1/quote_items?on_conflict=id&select=id"}));
     EXPECT_EQ(offline().outbox().size(), 1u);
     EXPECT_EQ(stored().size(), 1u);
 }
@@ -643,21 +623,27 @@ TEST_F(OfflineTest, AFailedSaveIsRaisedAndStillEndsTheRun) {
     ASSERT_TRUE(waitIdle());
     EXPECT_EQ(offline().outbox().size(), 1u);  // queued in memory all the same
 
+    EXPECT_TRUE(offline().storeTrouble());
+
     ASSERT_TRUE(backend.resume());
-    // The entry is sent, then saving the shorter outbox fails: raised to whoever started the run.
-    EXPECT_THROW(runTask(offline().sync()), ChannelError);
-    EXPECT_FALSE(offline().syncing());
-    EXPECT_TRUE(offline().outbox().empty());
+    // The next run sends the entry; saving the shorter outbox fails and is raised to whoever
+    // started the run (here the retry timer, which logs it).
+    ASSERT_TRUE(waitEmpty());
+    EXPECT_EQ(backend.tables().rows("quotes").size(), 1u);
+    EXPECT_TRUE(offline().storeTrouble());
 
     prefs.setFailingWrites(false);
     runTask(offline().enqueue(createQuote("q-2")));
+    EXPECT_FALSE(offline().storeTrouble());
     ASSERT_TRUE(waitEmpty());
     EXPECT_EQ(stored(), Json::array());
     EXPECT_EQ(backend.tables().rows("quotes").size(), 2u);
 }
 
 TEST_F(OfflineTest, ATimedOutReplayIsAbortedBeforeItsNextRequest) {
-    offline().setTimings({.read = 500ms, .replay = 150ms, .period = 1h});
+    Offline::Timings timings = withWaits(500ms, 150ms, 1h);
+    timings.statementLimit = 10s;  // no second send within the test
+    offline().setTimings(timings);
     signIn();
     backend.fault("POST", "/rest/v1/quote_items", Fault::delay(400, 1));
     startWith({upsertItem("q-1", "i-1", 80)});
@@ -666,7 +652,7 @@ TEST_F(OfflineTest, ATimedOutReplayIsAbortedBeforeItsNextRequest) {
     EXPECT_EQ(offline().outbox().size(), 1u);
     waitUntil([] { return false; }, 500ms);
     // Neither the cost nor the recalculation went out after the time was up.
-    EXPECT_EQ(lines(), QList<QByteArray>({"POST /rest/v1/quote_items?on_conflict=id"}));
+    EXPECT_EQ(lines(), QList<QByteArray>({"POST /rest/v1/quote_items?on_conflict=id&select=id"}));
     EXPECT_EQ(backend.requests()[0].state, LoggedRequest::State::Abandoned);
 }
 

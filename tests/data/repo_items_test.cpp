@@ -148,7 +148,7 @@ TEST_F(RepoItemsTest, OnlineTheRowTheCostRowAndTheRecalculationAreSentInOrder) {
                             120, 2);
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f-]{36}$")).match(id).hasMatch());
     EXPECT_EQ(lines(), QList<QByteArray>({"GET /rest/v1/quote_items?select=*&quote_id=eq.q-1&order=sort.asc",
-                                          "POST /rest/v1/quote_items?on_conflict=id", "POST /rest/v1/quote_item_costs?on_conflict=item_id",
+                                          "POST /rest/v1/quote_items?on_conflict=id&select=id", "POST /rest/v1/quote_item_costs?on_conflict=item_id&select=item_id",
                                           "POST /rest/v1/rpc/recalc_quote"}));
     const Json row = backend.requests()[1].request.json();
     EXPECT_EQ(keysOf(row), QStringList({"id", "quote_id", "company_id", "kind", "name", "qty", "width_mm", "height_mm", "design",
@@ -245,7 +245,7 @@ TEST_P(ItemCost, IsWrittenOnlyWhenKnownOrNew) {
         reconnect();
         ASSERT_TRUE(sendNow());
     } else {
-        const bool costSent = lines().contains("POST /rest/v1/quote_item_costs?on_conflict=item_id");
+        const bool costSent = lines().contains("POST /rest/v1/quote_item_costs?on_conflict=item_id&select=item_id");
         EXPECT_EQ(costSent, !(c.itemId && !c.unitCost));
     }
     const Json stored = rowWithId(backend.tables().rows("quote_item_costs"), id.toStdString(), "item_id");
@@ -325,7 +325,7 @@ TEST_F(RepoItemsTest, ADuplicateGoesLastWithoutNotesAndWithCostZero) {
 
 TEST_F(RepoItemsTest, OnlineARenameIsOneUpdateAndTheRecalculation) {
     awaitTask(repo.setItemName(QStringLiteral("q-1"), QStringLiteral("i-2"), QStringLiteral("Dera e hyrjes")));
-    EXPECT_EQ(lines(), QList<QByteArray>({"PATCH /rest/v1/quote_items?id=eq.i-2", "POST /rest/v1/rpc/recalc_quote"}));
+    EXPECT_EQ(lines(), QList<QByteArray>({"PATCH /rest/v1/quote_items?id=eq.i-2&select=id", "POST /rest/v1/rpc/recalc_quote"}));
     EXPECT_EQ(backend.requests()[0].request.json(), Json({{"name", "Dera e hyrjes"}}));
     EXPECT_EQ(rowWithId(backend.tables().rows("quote_items"), "i-2")["name"], "Dera e hyrjes");
 }
@@ -370,8 +370,8 @@ TEST_F(RepoItemsTest, OnlineDeletingRenumbersEveryRemainingPositionOneAfterTheOt
     backend.tables().insert("quote_items", itemRow("i-4", "q-1", 3, 1, 1));
     awaitTask(repo.deleteItem(QStringLiteral("q-1"), QStringLiteral("i-2")));
     EXPECT_EQ(lines(), QList<QByteArray>({"GET /rest/v1/quote_items?select=*&quote_id=eq.q-1&order=sort.asc",
-                                          "DELETE /rest/v1/quote_items?id=eq.i-2", "PATCH /rest/v1/quote_items?id=eq.i-1",
-                                          "PATCH /rest/v1/quote_items?id=eq.i-3", "PATCH /rest/v1/quote_items?id=eq.i-4",
+                                          "DELETE /rest/v1/quote_items?id=eq.i-2&select=id", "PATCH /rest/v1/quote_items?id=eq.i-1&select=id",
+                                          "PATCH /rest/v1/quote_items?id=eq.i-3&select=id", "PATCH /rest/v1/quote_items?id=eq.i-4&select=id",
                                           "POST /rest/v1/rpc/recalc_quote"}));
     // The first update leaves "P1" as it was; every remaining position is sent all the same.
     EXPECT_EQ(backend.requests()[2].request.json(), Json({{"position", "P1"}, {"sort", 0}}));

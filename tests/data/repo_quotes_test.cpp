@@ -282,7 +282,7 @@ TEST_F(RepoQuotesTest, OnlineAChangeIsSetAndRecalculated) {
     backend.tables().insert("quotes", backendQuote("q-1", "Q-0001", {{"vat_rate", 18}}));
     backend.tables().insert("quote_items", {{"id", "i-1"}, {"quote_id", "q-1"}, {"unit_price", 100}, {"qty", 2}});
     awaitTask(repo.updateQuote(QStringLiteral("q-1"), {{"discount_pct", 10}}));
-    EXPECT_EQ(lines(), QList<QByteArray>({"PATCH /rest/v1/quotes?id=eq.q-1", "POST /rest/v1/rpc/recalc_quote"}));
+    EXPECT_EQ(lines(), QList<QByteArray>({"PATCH /rest/v1/quotes?id=eq.q-1&select=id", "POST /rest/v1/rpc/recalc_quote"}));
     const Json body = backend.requests()[0].request.json();
     EXPECT_EQ(body["discount_pct"], 10);
     EXPECT_EQ(body["updated_at"], "2026-01-15T12:00:00.000Z");

@@ -38,5 +38,14 @@ TEST_F(EntryTest, TheRootIsMountedOnceClientAndOfflineLayerAreUp) {
     EXPECT_EQ(root->parentWidget(), &host);
 }
 
+TEST_F(EntryTest, TheOutboxWaitsTheStatementTimeLimitOfTheBuildSettings) {
+    FakePreferences prefs;
+    qputenv("TESMARO_STATEMENT_LIMIT_MS", "2500");
+    QWidget host;
+    awaitTask(tesmaroStart(&host));
+    qunsetenv("TESMARO_STATEMENT_LIMIT_MS");
+    EXPECT_EQ(Offline::instance().timings().statementLimit, std::chrono::milliseconds(2500));
+}
+
 } // namespace
 } // namespace tesmaro::test

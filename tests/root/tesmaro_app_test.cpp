@@ -1,6 +1,7 @@
 // The root view against the local backend: the screen choice, the start parameters, the usage
 // report, the repository and catalogue per company, notification routing and floating messages,
 // module switching, new quotes, the account deletion and the palette's keyboard shortcut.
+#include "features/catalog/catalog_page.h"
 #include "root/tesmaro_app.h"
 
 #include "app/pin_lock.h"
@@ -760,9 +761,9 @@ TEST_F(RootTest, EachModuleShowsItsPageAndKeysDecideWhenItIsMadeAnew) {
                  {2, nullptr, nullptr, 0, 0, "customersPage"}, {3, nullptr, nullptr, 0, 0, "ordersPage"},
                  {3, nullptr, "o-1", 0, 0, "orderPage"},        {4, nullptr, nullptr, 0, 0, "stockPage"},
                  {5, nullptr, nullptr, 0, 0, "fieldHub0"},      {5, nullptr, nullptr, 1, 0, "fieldHub1"},
-                 {6, nullptr, nullptr, 0, 0, "financePage"},    {7, nullptr, nullptr, 0, 0, "catalogPage0"},
-                 {7, nullptr, nullptr, 0, 3, "catalogPage3"},   {8, nullptr, nullptr, 0, 0, "teamPage"},
-                 {9, nullptr, nullptr, 0, 2, "catalogPage2"}};
+                 {6, nullptr, nullptr, 0, 0, "financePage"},    {7, nullptr, nullptr, 0, 0, "catalogPage"},
+                 {7, nullptr, nullptr, 0, 3, "catalogPage"},    {8, nullptr, nullptr, 0, 0, "teamPage"},
+                 {9, nullptr, nullptr, 0, 2, "catalogPage"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.page);
         TesmaroApp::State &state = app->editState();
@@ -775,6 +776,9 @@ TEST_F(RootTest, EachModuleShowsItsPageAndKeysDecideWhenItIsMadeAnew) {
         QWidget *body = findByName(app->screenWidget(), QStringLiteral("moduleBody"));
         ASSERT_NE(body, nullptr);
         ASSERT_NE(findByName(body, QString::fromUtf8(c.page)), nullptr);
+        if (auto *catalogue = findByName<CatalogPage>(body, QString::fromUtf8(c.page))) {
+            EXPECT_EQ(catalogue->tab(), c.catalogTab);
+        }
         // A rebuild with the same key keeps the page; a change of language or theme does too.
         QPointer<QWidget> kept(body);
         app->editState().lang = Lang::sr;
@@ -795,6 +799,29 @@ TEST_F(RootTest, EachModuleShowsItsPageAndKeysDecideWhenItIsMadeAnew) {
     ASSERT_TRUE(eventually([&] { return !app->state().openQuoteId; }));
     EXPECT_EQ(app->state().moduleIndex, 1);
     ASSERT_TRUE(eventually([&] { return findByName(app->screenWidget(), QStringLiteral("quotesPage")) != nullptr; }));
+}
+
+TEST_F(RootTest, TheCataloguePageTakesTheReloadedCatalogueInPlace) {
+    addUser(QStringLiteral("ana@example.com"), "c-alfa");
+    open({{QStringLiteral("lang"), QStringLiteral("en")}});
+    signIn(QStringLiteral("ana@example.com"));
+    ASSERT_TRUE(reaches(Screen::shell));
+    app->editState().moduleIndex = 7;
+    app->editState().catalogTab = 0;
+    app->rebuild();
+    processEvents();
+    QPointer<CatalogPage> page = findByName<CatalogPage>(app->screenWidget(), QStringLiteral("catalogPage"));
+    ASSERT_NE(page, nullptr);
+    clickByName(page, QStringLiteral("tab-4"));
+    processEvents();
+    ASSERT_EQ(page->tab(), 4);
+    auto reloaded = std::make_shared<const Catalog>(Catalog::demo());
+    app->editState().catalog = reloaded;
+    app->rebuild();
+    processEvents();
+    EXPECT_EQ(findByName<CatalogPage>(app->screenWidget(), QStringLiteral("catalogPage")), page.data());
+    EXPECT_EQ(page->catalog(), reloaded);
+    EXPECT_EQ(page->tab(), 4);
 }
 
 // --- the real screens inside the root ----------------------------------------------------

@@ -43,6 +43,22 @@ void goOffline() {
     ASSERT_FALSE(offline().online());
 }
 
+// The store as the program found it at start: `health` as it answers, and `refused` edits kept
+// aside by an earlier run.
+void startWithStore(test::FakePreferences &prefs, const char *health, int refused) {
+    prefs.setHealth(QString::fromUtf8(health));
+    if (refused > 0) {
+        Json entries = Json::array();
+        for (int i = 0; i < refused; ++i) entries.push_back(createQuote("q-r" + std::to_string(i)));
+        const Json group{{"user", nullptr},
+                         {"at", "2026-01-15T12:00:00.000Z"},
+                         {"refusal", {{"status", 409}, {"code", "23503"}, {"message", "refused"}}},
+                         {"entries", entries}};
+        prefs.values()[QStringLiteral("qm.outbox.refused.20260115T120000000.a1")] = QString::fromStdString(group.dump());
+    }
+    test::runTask(offline().init());
+}
+
 // Queues edits while signed out, so that nothing is sent.
 void queue(int count) {
     for (int i = 0; i < count; ++i) {
@@ -83,6 +99,8 @@ struct StripCase {
     int pending;
     OfflineBanner::Strip strip;
     const char *text;
+    const char *health = "sound";
+    int refused = 0;
 };
 
 void PrintTo(const StripCase &c, std::ostream *os) { *os << c.name; }
@@ -91,6 +109,7 @@ class StripStates : public OfflineBannerTest, public ::testing::WithParamInterfa
 
 TEST_P(StripStates, ShowTheirTextAndTryNowOnlyWhileOffline) {
     const auto &c = GetParam();
+    startWithStore(prefs, c.health, c.refused);
     if (!c.online) goOffline();
     queue(c.pending);
     for (const bool dark : {false, true}) {
@@ -101,13 +120,17 @@ TEST_P(StripStates, ShowTheirTextAndTryNowOnlyWhileOffline) {
         EXPECT_EQ(banner->strip(), c.strip);
         EXPECT_EQ(banner->stripText(), QString::fromUtf8(c.text));
         EXPECT_EQ(banner->tryNowButton()->isVisible(), c.strip == OfflineBanner::Strip::offline);
+        const bool error = c.strip == OfflineBanner::Strip::store || c.strip == OfflineBanner::Strip::unsaved;
+        EXPECT_EQ(banner->okButton()->isVisible(), error);
         // The screen fills what the strip leaves.
         const int strip = banner->stripRect().height();
         EXPECT_EQ(strip == 0, c.strip == OfflineBanner::Strip::none);
         EXPECT_EQ(banner->child()->geometry(), QRect(0, strip, 900, 220 - strip));
         if (c.strip != OfflineBanner::Strip::none) {
             const VColors p = VThemeX::v();
-            EXPECT_EQ(screen.stripPixel(), c.strip == OfflineBanner::Strip::offline ? p.warningSoft : p.infoSoft);
+            EXPECT_EQ(screen.stripPixel(), error                                    ? p.dangerSoft
+                                           : c.strip == OfflineBanner::Strip::offline ? p.warningSoft
+                                                                                     : p.infoSoft);
         }
         test::saveGrab(screen.scope.get(),
                        QStringLiteral("offline_banner/%1_%2").arg(QString::fromUtf8(c.name), dark ? "dark" : "light"));
@@ -130,7 +153,42 @@ INSTANTIATE_TEST_SUITE_P(
                   "Pa internet · ofertat ruhen në këtë pajisje (3 ndryshime presin) dhe dërgohen vetë kur të "
                   "kthehet interneti"},
         StripCase{"online_two_queued_sr", Lang::sr, true, 2, OfflineBanner::Strip::sending,
-                  "Šalje se 2 izmena napravljenih bez interneta…"}),
+                  "Šalje se 2 izmena napravljenih bez interneta…"},
+        // Above the others: a store that cannot keep changes, then refused edits kept aside.
+        StripCase{"store_unwritable", Lang::en, false, 2, OfflineBanner::Strip::store,
+                  "This computer cannot store changes: they are kept only until the program is closed.", "unwritable"},
+        StripCase{"store_unwritable_sq", Lang::sq, true, 0, OfflineBanner::Strip::store,
+                  "Ky kompjuter nuk mund të ruajë ndryshimet: ato mbahen vetëm deri sa të mbyllet programi.", "unwritable"},
+        StripCase{"store_unwritable_sr", Lang::sr, true, 0, OfflineBanner::Strip::store,
+                  "Ovaj računar ne može da sačuva izmene: čuvaju se samo dok se program ne zatvori.", "unwritable"},
+        StripCase{"store_unwritable_de", Lang::de, true, 0, OfflineBanner::Strip::store,
+                  "Dieser Computer kann keine Änderungen speichern: sie bleiben nur erhalten, bis das Programm "
+                  "geschlossen wird.",
+                  "unwritable"},
+        StripCase{"store_unwritable_it", Lang::it, true, 0, OfflineBanner::Strip::store,
+                  "Questo computer non può salvare le modifiche: restano solo finché il programma non viene chiuso.",
+                  "unwritable"},
+        StripCase{"store_unwritable_fr", Lang::fr, true, 0, OfflineBanner::Strip::store,
+                  "Cet ordinateur ne peut pas enregistrer les modifications : elles sont conservées seulement jusqu'à "
+                  "la fermeture du programme.",
+                  "unwritable"},
+        StripCase{"store_repaired_is_no_trouble", Lang::en, true, 0, OfflineBanner::Strip::none, "", "repaired"},
+        StripCase{"unsaved_over_offline", Lang::en, false, 1, OfflineBanner::Strip::unsaved,
+                  "Changes that could not be saved: 3. The server refused them; they are kept on this computer.",
+                  "sound", 3},
+        StripCase{"unsaved_sq", Lang::sq, true, 0, OfflineBanner::Strip::unsaved,
+                  "Ndryshime që nuk u ruajtën: 2. Serveri i refuzoi; ato mbahen në këtë kompjuter.", "sound", 2},
+        StripCase{"unsaved_sr", Lang::sr, true, 0, OfflineBanner::Strip::unsaved,
+                  "Izmene koje nisu sačuvane: 2. Server ih je odbio; čuvaju se na ovom računaru.", "sound", 2},
+        StripCase{"unsaved_de", Lang::de, true, 0, OfflineBanner::Strip::unsaved,
+                  "Nicht gespeicherte Änderungen: 2. Der Server hat sie abgelehnt; sie bleiben auf diesem Computer "
+                  "erhalten.",
+                  "sound", 2},
+        StripCase{"unsaved_it", Lang::it, true, 0, OfflineBanner::Strip::unsaved,
+                  "Modifiche non salvate: 2. Il server le ha rifiutate; restano su questo computer.", "sound", 2},
+        StripCase{"unsaved_fr", Lang::fr, true, 0, OfflineBanner::Strip::unsaved,
+                  "Modifications non enregistrées : 2. Le serveur les a refusées ; elles restent sur cet ordinateur.",
+                  "sound", 2}),
     [](const ::testing::TestParamInfo<StripCase> &info) { return std::string(info.param.name); });
 
 TEST_F(OfflineBannerTest, ANarrowWindowWrapsTheTextBesideIconAndButton) {
@@ -159,6 +217,35 @@ TEST_F(OfflineBannerTest, RedrawsOnEveryChangeOfTheOfflineLayer) {
     screen.scope->setS(S(Lang::sr));
     EXPECT_TRUE(screen.banner->stripText().startsWith(QStringLiteral("Bez interneta")));
     EXPECT_EQ(screen.banner->tryNowButton()->label(), QStringLiteral("Pokušaj"));
+}
+
+TEST_F(OfflineBannerTest, OkHidesTheStoreNoticeForTheRunAndShowsWhatLiesBeneath) {
+    startWithStore(prefs, "unwritable", 2);
+    Screen screen;
+    ASSERT_EQ(screen.banner->strip(), OfflineBanner::Strip::store);
+    EXPECT_EQ(screen.banner->okButton()->label(), QStringLiteral("OK"));
+    test::click(screen.banner->okButton());
+    // The refused edits come next; acknowledged, they stay stored and the strip goes.
+    ASSERT_EQ(screen.banner->strip(), OfflineBanner::Strip::unsaved);
+    test::saveGrab(screen.scope.get(), QStringLiteral("offline_banner/unsaved_after_store_ok"));
+    test::click(screen.banner->okButton());
+    ASSERT_TRUE(test::waitUntil([&] { return screen.banner->strip() == OfflineBanner::Strip::none; }));
+    const Json kept = Json::parse(prefs.values()[QStringLiteral("qm.outbox.refused.20260115T120000000.a1")].toStdString());
+    EXPECT_EQ(kept["seen"], true);
+    EXPECT_EQ(kept["entries"].size(), 2u);
+    EXPECT_EQ(screen.banner->child()->geometry(), QRect(0, 0, 900, 220));
+    // A store that still cannot keep changes is not shown again in this run.
+    offline().setUserId(QStringLiteral("u-2"));
+    EXPECT_EQ(screen.banner->strip(), OfflineBanner::Strip::none);
+}
+
+TEST_F(OfflineBannerTest, ANarrowWindowWrapsTheStoreNoticeBesideItsButton) {
+    startWithStore(prefs, "unwritable", 0);
+    Screen screen(Lang::fr, 420, 200);
+    const QRect strip = screen.banner->stripRect();
+    EXPECT_GT(strip.height(), 2 * OfflineBanner::kPaddingY + 16);
+    EXPECT_TRUE(strip.contains(screen.banner->okButton()->geometry()));
+    test::saveGrab(screen.scope.get(), QStringLiteral("offline_banner/store_unwritable_narrow_fr"));
 }
 
 TEST_F(OfflineBannerTest, ColoursMoveFromInformationToWarningOver200Ms) {

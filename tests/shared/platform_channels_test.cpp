@@ -185,10 +185,35 @@ TEST(UrlLauncherHandler, HandsTheAddressToTheBrowser) {
     EXPECT_EQ(web.taken[0], address);
 }
 
-TEST(UrlLauncherHandler, RefusesARelativeAddress) {
+TEST(UrlLauncherHandler, HandsAnEmailAddressToTheMailProgram) {
     ScopedChannelHandler served(UrlLauncher::channel, urlLauncherHandler());
-    EXPECT_THROW(waitForTask(UrlLauncher::launch(QUrl(QStringLiteral("oferta/a1b2")))), ChannelError);
+    AddressCatcher mail(QStringLiteral("mailto"));
+    const QUrl address(QStringLiteral("mailto:support@tesmaro.app?subject=Tesmaro"));
+    EXPECT_TRUE(waitForTask(UrlLauncher::launch(address)));
+    ASSERT_EQ(mail.taken.size(), 1);
+    EXPECT_EQ(mail.taken[0], address);
 }
+
+// Addresses that would hand something else than a web page or an e-mail to the system.
+class UrlLauncherRefusal : public ::testing::TestWithParam<const char *> {};
+
+TEST_P(UrlLauncherRefusal, OpensNothing) {
+    ScopedChannelHandler served(UrlLauncher::channel, urlLauncherHandler());
+    const QUrl address(QString::fromUtf8(GetParam()));
+    AddressCatcher caught(address.scheme().isEmpty() ? QStringLiteral("file") : address.scheme());
+    try {
+        waitForTask(UrlLauncher::launch(address));
+        ADD_FAILURE() << "the address was opened";
+    } catch (const ChannelError &e) {
+        EXPECT_EQ(e.kind(), ChannelError::Kind::BadArguments);
+    }
+    EXPECT_TRUE(caught.taken.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(UrlLauncherHandler, UrlLauncherRefusal,
+                         ::testing::Values("oferta/a1b2", "file:///etc/passwd", "smb://server/share/x.exe",
+                                           "javascript:alert(1)", "ftp://example.com/a", "tesmaro://open?oferta=x",
+                                           "https:relative/path", "vbscript:x"));
 
 TEST(DeepLinks, TheDesktopStartAddressCarriesNoParameters) {
     ScopedChannelHandler served(DeepLinks::channel, deepLinksHandler());

@@ -32,17 +32,17 @@ QByteArray readSaved(const QString &path) {
 
 QByteArray samplePdf() { return QByteArrayLiteral("%PDF-1.4\n% Oferta nr. 2024-0012\n%%EOF\n"); }
 
-struct NameCase {
+struct SaveNameCase {
     const char *name;
     const char *extension;
 };
 
-void PrintTo(const NameCase &c, std::ostream *os) { *os << '"' << c.name << '"'; }
+void PrintTo(const SaveNameCase &c, std::ostream *os) { *os << '"' << c.name << '"'; }
 
-class SaveFileOffers : public ::testing::TestWithParam<NameCase> {};
+class SaveFileOffers : public ::testing::TestWithParam<SaveNameCase> {};
 
 TEST_P(SaveFileOffers, OnlyTheExtensionAfterTheNamesLastDot) {
-    const NameCase &c = GetParam();
+    const SaveNameCase &c = GetParam();
     FakeFiles files;
     files.choose(QStringLiteral("/tmp/chosen"));
     waitForTask(saveFile(samplePdf(), QString::fromUtf8(c.name)));
@@ -53,12 +53,12 @@ TEST_P(SaveFileOffers, OnlyTheExtensionAfterTheNamesLastDot) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, SaveFileOffers,
-                         ::testing::Values(NameCase{"oferta-2024-0012.pdf", "pdf"},
-                                           NameCase{"tesmaro-artikujt.csv", "csv"},
-                                           NameCase{"fatura-F-2025-7.pdf", "pdf"},
-                                           NameCase{"porosia-P.12.pdf", "pdf"},
-                                           NameCase{"shenime", ""},
-                                           NameCase{"kopja.", ""}));
+                         ::testing::Values(SaveNameCase{"oferta-2024-0012.pdf", "pdf"},
+                                           SaveNameCase{"tesmaro-artikujt.csv", "csv"},
+                                           SaveNameCase{"fatura-F-2025-7.pdf", "pdf"},
+                                           SaveNameCase{"porosia-P.12.pdf", "pdf"},
+                                           SaveNameCase{"shenime", ""},
+                                           SaveNameCase{"kopja.", ""}));
 
 TEST(SaveFile, ACancelledDialogIsNoFailure) {
     FakeFiles files;

@@ -207,3 +207,59 @@ TEST(VTable, RowsWithoutATapActionStayInert) {
 
 } // namespace
 } // namespace tesmaro
+
+namespace tesmaro {
+namespace {
+
+// The painted mode: ten thousand rows drawn from a source asked only for what is on screen.
+TEST(VTablePainted, DrawsOnlyTheRowsOnScreenAndTapsReportTheRowUnderThePointer) {
+    constexpr int kPaintedRows = 10000;
+    auto asked = std::make_shared<std::vector<int>>();
+    std::vector<int> tapped;
+    VTable table({{.label = QStringLiteral("Code"), .width = 110.0}, {.label = QStringLiteral("Price"), .flex = 1, .numeric = true}},
+                 kPaintedRows,
+                 [asked](int row, int column) {
+                     if (column == 0) asked->push_back(row);
+                     return VTable::Cell{.text = QStringLiteral("A-%1").arg(row)};
+                 },
+                 [&tapped](int row) { tapped.push_back(row); });
+    EXPECT_TRUE(table.painted());
+    EXPECT_EQ(table.rowCount(), kPaintedRows);
+    EXPECT_EQ(table.row(0), nullptr);
+    const int height = table.heightForWidth(600);
+    EXPECT_EQ(height, 2 + VTable::kHeaderHeight + 1 + kPaintedRows * (VTable::kMinRowHeight + 1) - 1);
+    table.resize(600, height);
+    EXPECT_EQ(table.rowRect(0).top(), 1 + VTable::kHeaderHeight + 1);
+    EXPECT_EQ(table.rowRect(kPaintedRows - 1).bottom(), height - 2);
+    EXPECT_TRUE(table.rowRect(kPaintedRows).isNull());
+
+    // A picture of a window's worth of rows far down asks for those rows alone.
+    const QRect shown(0, table.rowRect(5000).top(), 600, 10 * (VTable::kMinRowHeight + 1));
+    (void)table.grab(shown);
+    ASSERT_FALSE(asked->empty());
+    EXPECT_GE(*std::min_element(asked->begin(), asked->end()), 4999);
+    EXPECT_LE(*std::max_element(asked->begin(), asked->end()), 5011);
+
+    // On screen only its top shows (a window as tall as the table would hold a gigabyte).
+    table.resize(600, 600);
+    test::showAndWait(&table);
+    test::click(&table, table.rowRect(7).center());
+    test::click(&table, QPoint(300, 10)); // the header is no row
+    EXPECT_EQ(tapped, std::vector<int>{7});
+    test::hover(&table, table.rowRect(3).center());
+    EXPECT_EQ(table.hoveredRow(), 3);
+    test::unhover(&table);
+    EXPECT_EQ(table.hoveredRow(), -1);
+}
+
+TEST(VTablePainted, WithoutATapHandlerRowsAreInert) {
+    VTable table({{.label = QStringLiteral("Code")}}, 3, [](int, int) { return VTable::Cell{}; });
+    EXPECT_FALSE(table.tappable());
+    table.resize(300, table.heightForWidth(300));
+    test::showAndWait(&table);
+    test::hover(&table, table.rowRect(1).center());
+    EXPECT_EQ(table.hoveredRow(), -1);
+}
+
+} // namespace
+} // namespace tesmaro

@@ -34,6 +34,10 @@ ChannelHandler FakePreferences::handlerFor(std::shared_ptr<State> state) {
         if (writes && state->failingWrites) {
             throw std::runtime_error("disk I/O error");
         }
+        const bool reads = method == Prefs::methodGet || method == Prefs::methodKeys;
+        if (reads && state->failingReads) {
+            throw std::runtime_error("database disk image is malformed");
+        }
         QJsonValue result(QJsonValue::Null);
         if (method == Prefs::methodGet) {
             const auto found = state->values.find(argument(arguments, Prefs::argKey));
@@ -56,6 +60,8 @@ ChannelHandler FakePreferences::handlerFor(std::shared_ptr<State> state) {
             std::sort(keys.begin(), keys.end(),
                       [](const QString &a, const QString &b) { return a.toUtf8() < b.toUtf8(); });
             result = QJsonArray::fromStringList(keys);
+        } else if (method == Prefs::methodHealth) {
+            result = state->health;
         } else {
             throw ChannelError(Prefs::channel, ChannelError::Kind::UnknownMethod,
                                QStringLiteral("unknown method \"%1\"").arg(method));

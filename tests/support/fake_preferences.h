@@ -17,6 +17,10 @@ public:
 
     [[nodiscard]] std::map<QString, QString> &values() { return _state->values; }
     void setFailingWrites(bool failing) { _state->failingWrites = failing; }
+    // With failing reads on, get and keys fail as a damaged file would.
+    void setFailingReads(bool failing) { _state->failingReads = failing; }
+    // What the store answers when asked how it stands ("sound", "repaired", "unwritable").
+    void setHealth(QString health) { _state->health = std::move(health); }
     // The methods called so far, in order.
     [[nodiscard]] const QStringList &calls() const { return _state->calls; }
 
@@ -24,6 +28,8 @@ private:
     struct State {
         std::map<QString, QString> values;
         bool failingWrites = false;
+        bool failingReads = false;
+        QString health = QStringLiteral("sound");
         QStringList calls;
     };
     std::shared_ptr<State> _state;

@@ -99,6 +99,10 @@ Fault Fault::close(int times) {
     return {Kind::Close, 0, {}, times};
 }
 
+Fault Fault::lose(int times) {
+    return {Kind::Lose, 0, {}, times};
+}
+
 Fault Fault::respond(int status, const Json &body, int times) {
     return {Kind::Respond, 0, HttpResponse::json(status, body), times};
 }
@@ -286,6 +290,9 @@ void HttpServer::dispatch(QTcpSocket *socket, HttpRequest request) {
     case Fault::Kind::Respond:
         finish(socket, entry, fault->response);
         return;
+    case Fault::Kind::Lose:
+        static_cast<void>(answer(request));
+        [[fallthrough]];
     case Fault::Kind::Close:
         _log[entry].state = LoggedRequest::State::Closed;
         std::erase(connection.open, entry);

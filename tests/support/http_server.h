@@ -53,7 +53,7 @@ struct HttpResponse {
 
 // What a route does instead of answering normally.
 struct Fault {
-    enum class Kind { Delay, Hang, Close, Respond };
+    enum class Kind { Delay, Hang, Close, Respond, Lose };
     Kind kind = Kind::Respond;
     int delayMs = 0;
     HttpResponse response;
@@ -68,6 +68,9 @@ struct Fault {
     [[nodiscard]] static Fault close(int times = -1);
     // Answers with this status and JSON body instead of handling the request.
     [[nodiscard]] static Fault respond(int status, const Json &body, int times = -1);
+    // Handles the request (it takes effect) and closes the connection without answering: the
+    // answer is lost on its way back.
+    [[nodiscard]] static Fault lose(int times = -1);
 };
 
 struct LoggedRequest {

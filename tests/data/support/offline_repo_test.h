@@ -2,7 +2,7 @@
 
 #include "data/offline.h"
 #include "data/repo.h"
-#include "tests/data/support/quote_backend.h"
+#include "tests/support/quote_backend.h"
 #include "tests/support/backend_test.h"
 #include "tests/support/fake_preferences.h"
 #include "tests/support/qt_printers.h"

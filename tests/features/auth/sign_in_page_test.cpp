@@ -16,6 +16,7 @@
 
 #include <QLineEdit>
 
+#include <functional>
 #include <memory>
 
 namespace tesmaro::test {
@@ -428,15 +429,33 @@ TEST_F(SignInPageTest, TheDrawingAnimatesOnceAndDoesNotRestartOnResize) {
     ManualAnimationDriver driver;
     open({}, 1200);
     EXPECT_TRUE(layout->animating());
+    // Pixels of the window's strokes and of its dimension chains in the drawing as shown.
+    const auto inked = [&](const std::function<bool(const QColor &)> &wanted) {
+        QWidget *drawing = findByName(layout, QStringLiteral("heroDrawing"));
+        const QImage image = drawing != nullptr ? drawing->grab().toImage() : QImage();
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) count += wanted(image.pixelColor(x, y));
+        }
+        return count;
+    };
+    const auto stroke = [](const QColor &c) { return c.lightness() < 40; };
+    const auto dimension = [](const QColor &c) { return c.red() - c.blue() > 80; };
+    EXPECT_EQ(inked(stroke), 0);
+    EXPECT_EQ(inked(dimension), 0);
     driver.advance(1100);
     const double half = layout->drawProgress();
     EXPECT_NEAR(half, kHeroEase.transform(0.5), 0.02);
+    EXPECT_GT(inked(stroke), 500);
+    saveGrab(host.get(), QStringLiteral("auth/hero_drawing_half"));
     host->resize(1300, 760);
     processEvents();
     EXPECT_NEAR(layout->drawProgress(), half, 0.02);
     driver.advance(1200);
     EXPECT_FALSE(layout->animating());
     EXPECT_DOUBLE_EQ(layout->drawProgress(), 1.0);
+    EXPECT_GT(inked(dimension), 200);
+    saveGrab(host.get(), QStringLiteral("auth/hero_drawing_done"));
 }
 
 TEST_F(SignInPageTest, EveryModeInBothPalettesAndWidths) {

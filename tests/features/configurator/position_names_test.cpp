@@ -14,11 +14,11 @@ namespace {
 const char *const kNamesLangCodes[] = {"sq", "en", "sr", "de", "it", "fr"};
 
 // Six wordings in the order of Lang.
-struct Wordings {
+struct NameWordings {
     const char *of[6];
 };
 
-void expectWordings(const std::function<QString(const S &)> &word, const Wordings &expected) {
+void expectNameWordings(const std::function<QString(const S &)> &word, const NameWordings &expected) {
     for (const Lang lang : Lang::values()) {
         SCOPED_TRACE(kNamesLangCodes[lang.index()]);
         EXPECT_EQ(word(S(lang)), QString::fromUtf8(expected.of[lang.index()]));
@@ -31,42 +31,42 @@ Design namesThreeFields() {
 }
 Design namesShutterOnly() { return Design::shutterAlone(Shutter(), 1200, 1500); }
 
-struct NameCase {
+struct PositionNameCase {
     const char *kind;
     Design (*design)();
-    Wordings name;
+    NameWordings name;
 };
-void PrintTo(const NameCase &c, std::ostream *os) { *os << (*c.kind ? c.kind : "<empty>"); }
+void PrintTo(const PositionNameCase &c, std::ostream *os) { *os << (*c.kind ? c.kind : "<empty>"); }
 
-class AutoPositionName : public ::testing::TestWithParam<NameCase> {};
+class AutoPositionName : public ::testing::TestWithParam<PositionNameCase> {};
 
 TEST_P(AutoPositionName, NamesKindAndFields) {
-    const NameCase &c = GetParam();
+    const PositionNameCase &c = GetParam();
     const Design design = c.design();
-    expectWordings([&](const S &s) { return autoPositionName(s, QString::fromUtf8(c.kind), design); }, c.name);
+    expectNameWordings([&](const S &s) { return autoPositionName(s, QString::fromUtf8(c.kind), design); }, c.name);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, AutoPositionName,
     ::testing::Values(
-        NameCase{"door", namesDoor, {{"Derë", "Door", "Vrata", "Tür", "Porta", "Porte"}}},
-        NameCase{"window",
+        PositionNameCase{"door", namesDoor, {{"Derë", "Door", "Vrata", "Tür", "Porta", "Porte"}}},
+        PositionNameCase{"window",
                  namesThreeFields,
                  {{"Dritare · 3 fusha", "Window · 3 fields", "Prozor · 3 polja", "Fenster · 3 Felder",
                    "Finestra · 3 campi", "Fenêtre · 3 champs"}}},
         // A kind the list does not know is named like a window.
-        NameCase{"balcony",
+        PositionNameCase{"balcony",
                  namesThreeFields,
                  {{"Dritare · 3 fusha", "Window · 3 fields", "Prozor · 3 polja", "Fenster · 3 Felder",
                    "Finestra · 3 campi", "Fenêtre · 3 champs"}}},
-        NameCase{"", namesDoor, {{"Dritare", "Window", "Prozor", "Fenster", "Finestra", "Fenêtre"}}},
-        NameCase{"balcony_door",
+        PositionNameCase{"", namesDoor, {{"Dritare", "Window", "Prozor", "Fenster", "Finestra", "Fenêtre"}}},
+        PositionNameCase{"balcony_door",
                  namesDoor,
                  {{"Derë ballkoni", "Balcony door", "Balkonska vrata", "Balkontür", "Portafinestra", "Porte-fenêtre"}}},
-        NameCase{"sliding", namesDoor, {{"Rrëshqitëse", "Sliding", "Klizna", "Schiebeelement", "Scorrevole", "Coulissant"}}},
-        NameCase{"fixed", namesDoor, {{"Fikse", "Fixed", "Fiksni", "Festelement", "Fisso", "Fixe"}}},
+        PositionNameCase{"sliding", namesDoor, {{"Rrëshqitëse", "Sliding", "Klizna", "Schiebeelement", "Scorrevole", "Coulissant"}}},
+        PositionNameCase{"fixed", namesDoor, {{"Fikse", "Fixed", "Fiksni", "Festelement", "Fisso", "Fixe"}}},
         // No German wording: German, Italian and French read the English one.
-        NameCase{"shutter",
+        PositionNameCase{"shutter",
                  namesShutterOnly,
                  {{"Roletë", "Roller shutter", "Roletna", "Roller shutter", "Roller shutter", "Roller shutter"}}}));
 
@@ -78,29 +78,29 @@ TEST(AutoPositionNameCount, TwoLeavesAreTheFirstToCount) {
               QStringLiteral("Window · 2 fields"));
 }
 
-struct SideCase {
+struct ExtensionSideCase {
     const char *side;
-    Wordings word;
+    NameWordings word;
 };
-void PrintTo(const SideCase &c, std::ostream *os) { *os << '"' << c.side << '"'; }
+void PrintTo(const ExtensionSideCase &c, std::ostream *os) { *os << '"' << c.side << '"'; }
 
-class ExtensionSide : public ::testing::TestWithParam<SideCase> {};
+class ExtensionSide : public ::testing::TestWithParam<ExtensionSideCase> {};
 
 TEST_P(ExtensionSide, NamesTheSide) {
-    expectWordings([&](const S &s) { return extensionSide(s, QString::fromUtf8(GetParam().side)); }, GetParam().word);
+    expectNameWordings([&](const S &s) { return extensionSide(s, QString::fromUtf8(GetParam().side)); }, GetParam().word);
 }
 
-constexpr Wordings kRightWord{{"djathtas", "right", "desno", "rechts", "destra", "droite"}};
+constexpr NameWordings kNamesRightWord{{"djathtas", "right", "desno", "rechts", "destra", "droite"}};
 
 INSTANTIATE_TEST_SUITE_P(Sides, ExtensionSide,
-                         ::testing::Values(SideCase{"bottom", {{"poshtë", "below", "dole", "unten", "sotto", "en bas"}}},
-                                           SideCase{"top", {{"lart", "above", "gore", "oben", "sopra", "en haut"}}},
-                                           SideCase{"left", {{"majtas", "left", "levo", "links", "sinistra", "gauche"}}},
-                                           SideCase{"right", kRightWord}, SideCase{"", kRightWord},
-                                           SideCase{"Bottom", kRightWord}, SideCase{"middle", kRightWord}));
+                         ::testing::Values(ExtensionSideCase{"bottom", {{"poshtë", "below", "dole", "unten", "sotto", "en bas"}}},
+                                           ExtensionSideCase{"top", {{"lart", "above", "gore", "oben", "sopra", "en haut"}}},
+                                           ExtensionSideCase{"left", {{"majtas", "left", "levo", "links", "sinistra", "gauche"}}},
+                                           ExtensionSideCase{"right", kNamesRightWord}, ExtensionSideCase{"", kNamesRightWord},
+                                           ExtensionSideCase{"Bottom", kNamesRightWord}, ExtensionSideCase{"middle", kNamesRightWord}));
 
 TEST(ShutterDriveName, NamesEveryDriveInEveryLanguage) {
-    const std::pair<ShutterDrive, Wordings> cases[] = {
+    const std::pair<ShutterDrive, NameWordings> cases[] = {
         {ShutterDrive::strap,
          {{"Me shirit (manual)", "Strap (manual)", "Traka (ručno)", "Gurtband (manuell)", "Cinghia (manuale)",
            "Sangle (manuel)"}}},
@@ -113,12 +113,12 @@ TEST(ShutterDriveName, NamesEveryDriveInEveryLanguage) {
     };
     for (const auto &[drive, wordings] : cases) {
         SCOPED_TRACE(toString(drive));
-        expectWordings([drive = drive](const S &s) { return shutterDriveName(s, drive); }, wordings);
+        expectNameWordings([drive = drive](const S &s) { return shutterDriveName(s, drive); }, wordings);
     }
 }
 
 TEST(ShutterMountName, NamesEveryMountingInEveryLanguage) {
-    const std::pair<ShutterMount, Wordings> cases[] = {
+    const std::pair<ShutterMount, NameWordings> cases[] = {
         {ShutterMount::top,
          {{"Mbi dritare (kasetë)", "On the window (top box)", "Na prozoru (kutija)", "Aufsatzrollladen",
            "Cassonetto sopra la finestra", "Coffre sur la fenêtre"}}},
@@ -131,7 +131,7 @@ TEST(ShutterMountName, NamesEveryMountingInEveryLanguage) {
     };
     for (const auto &[mount, wordings] : cases) {
         SCOPED_TRACE(toString(mount));
-        expectWordings([mount = mount](const S &s) { return shutterMountName(s, mount); }, wordings);
+        expectNameWordings([mount = mount](const S &s) { return shutterMountName(s, mount); }, wordings);
     }
 }
 

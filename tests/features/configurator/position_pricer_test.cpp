@@ -220,7 +220,7 @@ TEST(PositionPricer, ExtensionWithoutArticleInEveryLanguage) {
     EXPECT_EQ(pricer.result(kPricerEn).lines.back().unit, Unit::pcs);
 }
 
-struct AddOnCase {
+struct PricerAddOnCase {
     const char *what;
     const char *unit;
     const char *kind;
@@ -228,12 +228,12 @@ struct AddOnCase {
     double height;
     double qty;
 };
-void PrintTo(const AddOnCase &c, std::ostream *os) { *os << c.what; }
+void PrintTo(const PricerAddOnCase &c, std::ostream *os) { *os << c.what; }
 
-class PositionPricerAddOnQty : public ::testing::TestWithParam<AddOnCase> {};
+class PositionPricerAddOnQty : public ::testing::TestWithParam<PricerAddOnCase> {};
 
 TEST_P(PositionPricerAddOnQty, FollowsTheUnit) {
-    const AddOnCase &c = GetParam();
+    const PricerAddOnCase &c = GetParam();
     const auto catalog = pricerCatalog({});
     const auto article = pricerArticle("a", "A", "A", c.kind, c.unit, 10, 5);
     EXPECT_DOUBLE_EQ(makePricer(catalog, Design::single(c.width, c.height)).extraQty(article), c.qty);
@@ -241,13 +241,13 @@ TEST_P(PositionPricerAddOnQty, FollowsTheUnit) {
 
 INSTANTIATE_TEST_SUITE_P(
     Units, PositionPricerAddOnQty,
-    ::testing::Values(AddOnCase{"sill", "m", "sill", 1000, 1400, 1.10},
-                      AddOnCase{"screen", "m2", "mosquito_net", 1000, 1200, 1.20},
-                      AddOnCase{"pieces", "pcs", "blind", 1000, 1200, 1},
-                      AddOnCase{"blind_in_metres", "m", "blind", 1000, 1200, 1.00},
-                      AddOnCase{"half_up", "m", "blind", 1005, 1200, 1.01},
-                      AddOnCase{"area_half_up", "m2", "blind", 1000, 1205, 1.21},
-                      AddOnCase{"unknown_unit", "set", "blind", 2000, 2000, 1}));
+    ::testing::Values(PricerAddOnCase{"sill", "m", "sill", 1000, 1400, 1.10},
+                      PricerAddOnCase{"screen", "m2", "mosquito_net", 1000, 1200, 1.20},
+                      PricerAddOnCase{"pieces", "pcs", "blind", 1000, 1200, 1},
+                      PricerAddOnCase{"blind_in_metres", "m", "blind", 1000, 1200, 1.00},
+                      PricerAddOnCase{"half_up", "m", "blind", 1005, 1200, 1.01},
+                      PricerAddOnCase{"area_half_up", "m2", "blind", 1000, 1205, 1.21},
+                      PricerAddOnCase{"unknown_unit", "set", "blind", 2000, 2000, 1}));
 
 TEST(PositionPricer, ChosenAddOnsInCatalogueOrder) {
     const auto catalog = pricerCatalog({pricerArticle("net", "RRJ", "Insect screen", "mosquito_net", "m2", 24, 13),

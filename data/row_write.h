@@ -1,0 +1,24 @@
+#pragma once
+
+#include "data/backend/query_builder.h"
+#include "engine/format_error.h"
+
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+namespace tesmaro {
+
+// Writes of one row that ask the backend which rows they changed, since an update or delete of a
+// row that is missing or hidden by row security still answers success. The query is the table
+// as a client or an attempt gives it (`client.from("quotes")`).
+class RowWrite {
+public:
+    // Sets the values on the row with this id; raises NoRowError when no row changed.
+    static QCoro::Task<> update(QueryBuilder table, Json id, Json values);
+    // Inserts or merges the row on its key column; raises NoRowError when no row came back.
+    static QCoro::Task<> upsert(QueryBuilder table, QString keyColumn, Json values);
+    // Deletes the row with this id; answers whether a row was deleted.
+    [[nodiscard]] static QCoro::Task<bool> remove(QueryBuilder table, Json id);
+};
+
+} // namespace tesmaro

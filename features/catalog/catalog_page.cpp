@@ -1,0 +1,291 @@
+#include "features/catalog/catalog_page.h"
+
+#include "features/catalog/article_import.h"
+#include "features/catalog/articles_tab.h"
+#include "features/catalog/catalog_cancelled.h"
+#include "features/catalog/colors_tab.h"
+#include "features/catalog/company_tab.h"
+#include "features/catalog/glass_tab.h"
+#include "features/catalog/norms_tab.h"
+#include "features/catalog/systems_tab.h"
+#include "l10n/strings_scope.h"
+#include "shared/loader_base.h"
+#include "shared/page_header.h"
+#include "shared/show_v_toast.h"
+#include "shared/v_button.h"
+#include "shared/v_icons.h"
+#include "shared/v_scroll_area.h"
+#include "shared/v_tabs.h"
+
+#include <QEvent>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace tesmaro {
+namespace {
+
+QStringList catalogTabLabels(const S &s) {
+    return {s.t(QStringLiteral("Profile dhe artikuj"), QStringLiteral("Profiles and articles"),
+                QStringLiteral("Profili i artikli")),
+            s.glass(),
+            s.t(QStringLiteral("Ngjyrat"), QStringLiteral("Colours"), QStringLiteral("Boje")),
+            s.t(QStringLiteral("Sistemet"), QStringLiteral("Systems"), QStringLiteral("Sistemi")),
+            s.t(QStringLiteral("Normativa"), QStringLiteral("Norms"), QStringLiteral("Normativ")),
+            s.t(QStringLiteral("Kompania"), QStringLiteral("Company"), QStringLiteral("Firma"))};
+}
+
+// The label of the header's button that opens a tab's editor for a new row; none on tab 5.
+std::optional<QString> catalogNewLabel(const S &s, int tab) {
+    switch (tab) {
+    case 0: return s.t(QStringLiteral("Artikull i ri"), QStringLiteral("New article"), QStringLiteral("Novi artikal"));
+    case 1: return s.t(QStringLiteral("Xham i ri"), QStringLiteral("New glass"), QStringLiteral("Novo staklo"));
+    case 2: return s.t(QStringLiteral("Ngjyrë e re"), QStringLiteral("New colour"), QStringLiteral("Nova boja"));
+    case 3: return s.t(QStringLiteral("Sistem i ri"), QStringLiteral("New system"), QStringLiteral("Novi sistem"));
+    case 4: return s.t(QStringLiteral("Rregull i ri"), QStringLiteral("New rule"), QStringLiteral("Novo pravilo"));
+    default: return std::nullopt;
+    }
+}
+
+// Whether the backend refused a row because its key is taken.
+bool catalogIsDuplicate(const std::exception &error) {
+    return QString::fromUtf8(error.what()).contains(QLatin1String("duplicate"));
+}
+
+} // namespace
+
+CatalogPage::CatalogPage(Config config, QWidget *parent)
+    : QWidget(parent), _config(std::move(config)), _tab(std::clamp(_config.tab, 0, kTabCount - 1)) {
+    setObjectName(QStringLiteral("catalogPage"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+}
+
+void CatalogPage::showEvent(QShowEvent *event) {
+    // Built when first shown, so that its texts are those of the screen it is on.
+    if (!_built) {
+        _built = true;
+        rebuild();
+    }
+    QWidget::showEvent(event);
+}
+
+bool CatalogPage::canManage() const {
+    const QString &role = _config.company.role();
+    return role == QLatin1String("owner") || role == QLatin1String("admin");
+}
+
+void CatalogPage::setCatalog(std::shared_ptr<const Catalog> catalog) {
+    if (!catalog || catalog == _config.catalog) return;
+    _config.catalog = std::move(catalog);
+    // The tabs that load their own rows read the catalogue at their next load (the save
+    // wrapper's counter starts it); the others show the catalogue and are made anew.
+    if (_bodyTab == 0 || _bodyTab == 3 || _bodyTab == 4) {
+        _bodyTab = -1;
+        rebuildBody();
+    }
+}
+
+void CatalogPage::selectTab(int tab) {
+    tab = std::clamp(tab, 0, kTabCount - 1);
+    if (tab == _tab) return;
+    _tab = tab;
+    rebuild();
+}
+
+void CatalogPage::setSystemFilter(std::optional<QString> filter) {
+    if (filter == _filter) return;
+    _filter = std::move(filter);
+    if (_tab == 0) {
+        _bodyTab = -1;
+        rebuildBody();
+    }
+}
+
+void CatalogPage::rebuild() {
+    if (!_built) return;
+    auto *column = static_cast<QVBoxLayout *>(layout());
+    const S s = StringsX::s(this);
+    rebuildHeader();
+    if (_tabs == nullptr) {
+        _tabs = new VTabs(catalogTabLabels(s), _tab, [this](int index) { selectTab(index); });
+        _tabs->setObjectName(QStringLiteral("catalogTabs"));
+        column->insertWidget(1, _tabs);
+    } else {
+        _tabs->setIndex(_tab);
+    }
+    if (_scroll == nullptr) {
+        _scroll = new VScrollArea;
+        _scroll->setObjectName(QStringLiteral("catalogScroll"));
+        _scroll->setWidgetResizable(true);
+        column->addWidget(_scroll, 1);
+    }
+    rebuildBody();
+}
+
+void CatalogPage::rebuildHeader() {
+    auto *column = static_cast<QVBoxLayout *>(layout());
+    const S s = StringsX::s(this);
+    std::vector<QWidget *> actions;
+    if (canManage()) {
+        if (_tab == 0) {
+            for (QWidget *button : ArticlesTab::headerActions(this)) actions.push_back(button);
+        }
+        if (const auto label = catalogNewLabel(s, _tab)) {
+            auto *add = new VButton({.label = *label,
+                                     .onPressed = [this] { openNew(); },
+                                     .kind = VButtonKind::primary,
+                                     .icon = VIcons::plus()});
+            add->setObjectName(QStringLiteral("new"));
+            actions.push_back(add);
+        }
+    }
+    auto *header = new PageHeader({.title = s.t(QStringLiteral("Katalogu dhe cilësimet"),
+                                                QStringLiteral("Catalogue and settings"),
+                                                QStringLiteral("Katalog i podešavanja")),
+                                   .actions = std::move(actions)});
+    header->setObjectName(QStringLiteral("catalogHeader"));
+    if (_header != nullptr) {
+        column->replaceWidget(_header, header);
+        // Later: the old header may hold the button whose press led here.
+        _header->hide();
+        _header->setParent(nullptr);
+        _header->deleteLater();
+    } else {
+        column->insertWidget(0, header);
+    }
+    _header = header;
+}
+
+QString CatalogPage::loaderKey() const {
+    switch (_tab) {
+    case 1: return QStringLiteral("g%1").arg(_reloads);
+    case 2: return QStringLiteral("c%1").arg(_reloads);
+    case 5: return QStringLiteral("co%1").arg(_reloads);
+    default: return {};
+    }
+}
+
+QWidget *CatalogPage::makeTabContent() {
+    switch (_tab) {
+    case 0: return ArticlesTab::build(this);
+    case 1: return GlassTab::build(this, loaderKey());
+    case 2: return ColorsTab::build(this, loaderKey());
+    case 3: return SystemsTab::build(this);
+    case 4: return NormsTab::build(this);
+    default: return CompanyTab::build(this, loaderKey());
+    }
+}
+
+void CatalogPage::rebuildBody() {
+    if (_scroll == nullptr || !_built) return;
+    const bool loaderTab = _tab == 1 || _tab == 2 || _tab == 5;
+    if (loaderTab && _bodyTab == _tab && _loader != nullptr) {
+        // Same tab: a new counter loads again in place; the same one changes nothing.
+        _loader->setKey(loaderKey());
+        return;
+    }
+    const int keptScroll = _bodyTab == _tab ? _scroll->verticalScrollBar()->value() : 0;
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("catalogContent"));
+    auto *column = new QVBoxLayout(content);
+    column->setSpacing(0);
+    QWidget *body = makeTabContent();
+    _loader = qobject_cast<LoaderBase *>(body);
+    column->addWidget(body);
+    column->addStretch(1);
+    _scroll->setContent(content);
+    _content = content;
+    _bodyTab = _tab;
+    pad();
+    if (keptScroll > 0) {
+        content->adjustSize();
+        _scroll->verticalScrollBar()->setValue(keptScroll);
+    }
+}
+
+void CatalogPage::pad() {
+    if (_content == nullptr) return;
+    const int padding = window()->width() < kNarrowWidth ? kNarrowPadding : kWidePadding;
+    _content->layout()->setContentsMargins(padding, padding, padding, padding);
+}
+
+void CatalogPage::resizeEvent(QResizeEvent *event) {
+    pad();
+    QWidget::resizeEvent(event);
+}
+
+void CatalogPage::changeEvent(QEvent *event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange && _built) {
+        delete _tabs;
+        _bodyTab = -1;
+        rebuild();
+    }
+}
+
+void CatalogPage::openNew() {
+    QPointer<CatalogPage> self(this);
+    switch (_tab) {
+    case 0: ArticlesTab::edit(self, std::nullopt); break;
+    case 1: GlassTab::edit(self, std::nullopt); break;
+    case 2: ColorsTab::edit(self, std::nullopt); break;
+    case 3: SystemsTab::edit(self, std::nullopt); break;
+    case 4: NormsTab::edit(self, std::nullopt); break;
+    default: break;
+    }
+}
+
+QCoro::Task<> CatalogPage::runImport() {
+    if (_importing) co_return;
+    QPointer<CatalogPage> self(this);
+    _importing = true;
+    rebuildHeader();
+    const std::shared_ptr<const Catalog> catalog = _config.catalog;
+    const bool costs = canSeeCosts();
+    const Repo repo = _config.repo;
+    Action action = [self, catalog, costs, repo]() -> QCoro::Task<> {
+        const bool written = co_await ArticleImport::importArticles(self.data(), catalog, costs, repo);
+        if (!written) throw CatalogCancelled();
+    };
+    co_await save(std::move(action));
+    if (!self) co_return;
+    _importing = false;
+    rebuildHeader();
+}
+
+QCoro::Task<> CatalogPage::saveTemplate() {
+    QPointer<CatalogPage> self(this);
+    const S s = StringsX::s(this);
+    try {
+        co_await ArticleImport::downloadImportTemplate();
+    } catch (const std::exception &) {
+        if (self) showVToast(this, s.somethingWrong(), true);
+    }
+}
+
+QCoro::Task<> CatalogPage::save(Action action) {
+    QPointer<CatalogPage> self(this);
+    const Action onChanged = _config.onChanged;
+    const S s = StringsX::s(this);
+    try {
+        co_await action();
+        if (onChanged) co_await onChanged();
+        if (!self) co_return;
+        ++_reloads;
+        if (_tab == 1 || _tab == 2 || _tab == 5) rebuildBody();
+        showVToast(this, s.saved());
+    } catch (const CatalogCancelled &) {
+    } catch (const std::exception &error) {
+        if (!self) co_return;
+        QString text = s.somethingWrong() + QLatin1Char(' ');
+        if (catalogIsDuplicate(error)) {
+            text += s.t(QStringLiteral("(kodi ekziston)"), QStringLiteral("(code exists)"), QStringLiteral("(šifra postoji)"));
+        }
+        showVToast(this, text, true);
+    }
+}
+
+} // namespace tesmaro

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "app/company.h"
+#include "data/catalog/catalog.h"
+#include "data/repo.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tesmaro {
+
+class LoaderBase;
+class VScrollArea;
+class VTabs;
+
+// Module 7, "Catalogue and settings": six tabs (articles, glass, colours, systems, norms,
+// company). Owners and admins change things; every change goes through one save wrapper, which
+// awaits the root view's catalogue reload and reports the outcome. The page keeps its tab, the
+// articles' system filter and its reload counter when the reloaded catalogue is handed to it.
+class CatalogPage : public QWidget {
+    Q_OBJECT
+public:
+    using Action = std::function<QCoro::Task<>()>;
+
+    struct Config {
+        int tab = 0;
+        Repo repo;
+        Company company;
+        std::shared_ptr<const Catalog> catalog;
+        Action onChanged; // reloads the catalogue (and the session); hands the page its new catalogue
+    };
+
+    static constexpr int kTabCount = 6;
+    static constexpr int kNarrowWidth = 700;
+    static constexpr int kWidePadding = 24;
+    static constexpr int kNarrowPadding = 16;
+
+    explicit CatalogPage(Config config, QWidget *parent = nullptr);
+
+    // The catalogue after a reload: the tabs that show it are made anew, nothing else changes.
+    void setCatalog(std::shared_ptr<const Catalog> catalog);
+    [[nodiscard]] const std::shared_ptr<const Catalog> &catalog() const { return _config.catalog; }
+    [[nodiscard]] const Repo &repo() const { return _config.repo; }
+    [[nodiscard]] const Company &company() const { return _config.company; }
+
+    [[nodiscard]] int tab() const { return _tab; }
+    void selectTab(int tab);
+    // None: every article; empty: articles without a system; else a system id.
+    [[nodiscard]] const std::optional<QString> &systemFilter() const { return _filter; }
+    void setSystemFilter(std::optional<QString> filter);
+    // Grows by one after every successful save; the tabs that load their own rows key on it.
+    [[nodiscard]] int reloadCounter() const { return _reloads; }
+
+    // Owner and admin change the catalogue.
+    [[nodiscard]] bool canManage() const;
+    // Owner, admin and accountant see purchase costs and margins.
+    [[nodiscard]] bool canSeeCosts() const { return _config.company.canSeeCosts(); }
+
+    // Runs a change: the action, then the catalogue reload, then the toast "Saved". A failure
+    // shows the error toast (with "(code exists)" for a duplicate); CatalogCancelled ends it
+    // silently. Never raises.
+    QCoro::Task<> save(Action action);
+
+    // The article import is running: its button waits, so a second press imports nothing.
+    [[nodiscard]] bool importing() const { return _importing; }
+    // The article import inside the save wrapper (what "Import from Excel" does).
+    QCoro::Task<> runImport();
+    // Offers the import template in the save dialog (outside the save wrapper).
+    QCoro::Task<> saveTemplate();
+
+protected:
+    void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void rebuild();
+    void rebuildHeader();
+    void rebuildBody();
+    [[nodiscard]] QWidget *makeTabContent();
+    [[nodiscard]] QString loaderKey() const;
+    void pad();
+    void openNew();
+
+    Config _config;
+    int _tab;
+    std::optional<QString> _filter;
+    int _reloads = 0;
+    bool _importing = false;
+    bool _built = false;
+
+    QPointer<QWidget> _header;
+    QPointer<VTabs> _tabs;
+    QPointer<VScrollArea> _scroll;
+    QPointer<QWidget> _content;
+    QPointer<LoaderBase> _loader; // the body's loader on the glass, colours and company tabs
+    int _bodyTab = -1;
+};
+
+} // namespace tesmaro

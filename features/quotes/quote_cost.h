@@ -1,0 +1,47 @@
+#pragma once
+
+#include "data/records/quote_item.h"
+#include "engine/format_error.h"
+
+#include <QString>
+
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace tesmaro {
+
+// The internal economics of one quote, for the roles that may see costs: what its positions
+// cost to make (their stored unit costs), what it sells for without VAT, the profit and the
+// margin. An immutable value, made by the quote editor from its loaded positions, cost rows and
+// the quote's subtotal minus discount; never shown to the customer.
+class QuoteCost {
+public:
+    // `costs`: position id → its `quote_item_costs` row; `revenue`: subtotal − discount. Raises
+    // RecordError when a row's "unit_cost" is neither a number nor null.
+    QuoteCost(std::vector<QuoteItem> items, std::map<QString, Json> costs, double revenue);
+
+    [[nodiscard]] const std::vector<QuoteItem> &items() const { return _items; }
+    [[nodiscard]] const std::map<QString, Json> &costs() const { return _costs; }
+    [[nodiscard]] double revenue() const { return _revenue; }
+
+    // The cost of one piece: the row's "unit_cost", 0 without a row or a value.
+    [[nodiscard]] double unitCost(const QuoteItem &item) const;
+    // Unit cost × quantity of every position, added in list order.
+    [[nodiscard]] double total() const;
+    [[nodiscard]] double profit() const { return _revenue - total(); }
+    // (revenue − total) / revenue as a fraction; none unless the revenue is above 0.
+    [[nodiscard]] std::optional<double> margin() const;
+
+    // A stored number as a real number: null (or nothing) gives 0, any JSON number its value;
+    // anything else raises RecordError naming `key`.
+    [[nodiscard]] static double _d(const Json &value, const char *key = "unit_cost");
+
+private:
+    std::vector<QuoteItem> _items;
+    std::map<QString, Json> _costs;
+    std::map<QString, double> _unitCosts; // read once, when made
+    double _revenue;
+};
+
+} // namespace tesmaro

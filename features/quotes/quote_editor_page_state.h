@@ -1,0 +1,115 @@
+#pragma once
+
+#include "app/company.h"
+#include "data/records/company_info.h"
+#include "data/records/quote_item.h"
+#include "data/records/quote_row.h"
+#include "data/records/quote_service.h"
+#include "data/repo.h"
+#include "engine/format_error.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace tesmaro {
+
+// The state of the quote editor for one quote and the operations every editing action rests
+// on: loading the quote with everything shown with it, the busy wrapper through which changes
+// are saved and the quote reloaded, the filling of a draft's standard texts, the "Change the
+// total" dialog and the storing of the service lines. It belongs to the editor screen (its
+// parent), opens its dialogs and messages over it, goes away with it, and tells every change
+// through `changed`. Results that arrive after it went away are dropped.
+class QuoteEditorPageState : public QObject {
+    Q_OBJECT
+public:
+    using Action = std::function<QCoro::Task<>()>;
+
+    static constexpr double kDefaultVatRate = 18;
+    // A new total closer than this to the old one is no change.
+    static constexpr double kTotalTolerance = 0.005;
+    static constexpr double kTotalMin = 1;
+    static constexpr double kTotalMax = 9999999;
+
+    QuoteEditorPageState(Repo repo, Company company, QString quoteId, QWidget *screen);
+
+    [[nodiscard]] const Repo &repo() const { return _repo; }
+    [[nodiscard]] const Company &company() const { return _company; }
+    [[nodiscard]] const QString &quoteId() const { return _quoteId; }
+
+    [[nodiscard]] const std::optional<QuoteRow> &quote() const { return _quote; }
+    [[nodiscard]] const std::vector<QuoteItem> &positions() const { return _positions; }
+    // Position id → its `quote_item_costs` row; only for the roles that may see costs.
+    [[nodiscard]] const std::map<QString, Json> &costs() const { return _costs; }
+    // The quote's open sketch readings: {"id", "result", "photo", "created_at"}.
+    [[nodiscard]] const std::vector<Json> &sketchReadings() const { return _sketchReadings; }
+    // Nothing has been loaded yet.
+    [[nodiscard]] bool loading() const { return _loading; }
+    // A change is being saved: as long as any action run through `_run` has not ended.
+    [[nodiscard]] bool busy() const { return _busyRuns > 0; }
+    // The text of the last failed load, until a load succeeds.
+    [[nodiscard]] const std::optional<QString> &error() const { return _error; }
+    // The rate proposed for the company: 18, or the company's own rate when above 0.
+    [[nodiscard]] double defaultVatRate() const { return _defaultVatRate; }
+    [[nodiscard]] const std::optional<CompanyInfo> &companyProfile() const { return _companyProfile; }
+    // The standard texts were already handled once in this editor.
+    [[nodiscard]] bool textsFilled() const { return _textsFilled; }
+
+    // Starts loading the quote and, beside it, the company's profile.
+    void initState();
+
+    // Loads the quote and its positions together and shows them; the sketch readings and, for
+    // the roles that may see costs, the positions' costs follow in the background. Returns when
+    // the quote and positions are in. A failure becomes `error`, keeping what was shown; a load
+    // that ends after a newer one was shown is dropped.
+    QCoro::Task<> _load();
+    // Marks the editor busy, awaits `action` and then the reload, and shows `done` as a message;
+    // a failed action shows its error message instead and is not followed by a reload.
+    QCoro::Task<> _run(Action action, std::optional<QString> done = std::nullopt);
+    // The "Change the total" dialog; a new total (0.005 or more away from the old one) is
+    // spread over the quote by the backend.
+    QCoro::Task<> _editTotal();
+    // Fills a draft's empty intro and closing texts with the company's texts of the quote's
+    // language, once per editor.
+    QCoro::Task<> _fillTexts();
+    // Stores the complete new list of service lines.
+    QCoro::Task<> _saveServices(std::vector<QuoteService> services);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    QCoro::Task<> loadCompany();
+    QCoro::Task<> loadReadings(quint64 generation);
+    QCoro::Task<> loadCosts(quint64 generation, std::vector<QString> ids);
+    // The texts were not handled yet: marks them handled and fills them.
+    void fillTextsOnce();
+
+    Repo _repo;
+    Company _company;
+    QString _quoteId;
+    QPointer<QWidget> _screen;
+
+    std::optional<QuoteRow> _quote;
+    std::vector<QuoteItem> _positions;
+    std::map<QString, Json> _costs;
+    std::vector<Json> _sketchReadings;
+    bool _loading = true;
+    int _busyRuns = 0;
+    std::optional<QString> _error;
+    double _defaultVatRate = kDefaultVatRate;
+    std::optional<CompanyInfo> _companyProfile;
+    bool _textsFilled = false;
+
+    quint64 _loadsStarted = 0;  // numbers every load
+    quint64 _loadShown = 0;     // the number of the load whose quote and positions are shown
+};
+
+} // namespace tesmaro
