@@ -39,6 +39,7 @@ int main(int argc, char *argv[]) {
     case tesmaro::SingleInstance::Claim::First:
         break;
     }
+    StartupTrace::mark("single instance claimed");
 
     QMainWindow window;
     window.setWindowTitle(QStringLiteral("Tesmaro"));
