@@ -1,7 +1,10 @@
 #include "root/module_pages.h"
 
 #include "features/catalog/catalog_page.h"
+#include "features/configurator/configurator_page.h"
 #include "features/customers/customers_page.h"
+#include "features/quotes/quote_editor_page.h"
+#include "features/quotes/quotes_page.h"
 #include "root/module_placeholder.h"
 #include "shared/module_icons.h"
 #include "shared/v_icons.h"
@@ -52,27 +55,24 @@ QWidget *ModulePages::dashboard(DashboardPage::Config config) {
 }
 
 QWidget *ModulePages::configurator(Action onClose) {
-    std::vector<Button> actions;
-    if (onClose) {
-        actions.push_back({.objectName = QStringLiteral("close"),
-                           .label = [](const S &s) { return s.close(); },
-                           .onPressed = std::move(onClose),
-                           .icon = VIcons::close()});
-    }
-    return placeholder(
-        QStringLiteral("configuratorPage"),
-        [](const S &s) { return s.t(QStringLiteral("Konfiguratori"), QStringLiteral("Configurator"), QStringLiteral("Konfigurator")); },
-        ModuleIcons::of(1), std::move(actions));
+    // A position of its own, outside any quote: nothing to save, costs shown, the usual VAT.
+    return new ConfiguratorPage({.vatPercent = 18,
+                                 .extraIds = {},
+                                 .initialQty = 1,
+                                 .onClose = std::move(onClose),
+                                 .showCosts = true});
 }
 
-QWidget *ModulePages::quotes(Repo, Open) {
-    return placeholder(QStringLiteral("quotesPage"), [](const S &s) { return s.mQuotes(); }, ModuleIcons::of(1));
+QWidget *ModulePages::quotes(Repo repo, Open onOpen) {
+    return new QuotesPage(std::move(repo), std::move(onOpen));
 }
 
-QWidget *ModulePages::quoteEditor(Repo, Company, QString, Action onBack, Open) {
-    return placeholder(
-        QStringLiteral("quoteEditorPage"), [](const S &s) { return s.quote(); }, ModuleIcons::of(1), {},
-        std::move(onBack));
+QWidget *ModulePages::quoteEditor(Repo repo, Company company, QString quoteId, Action onBack, Open onOrder) {
+    return new QuoteEditorPage({.repo = std::move(repo),
+                                .company = std::move(company),
+                                .quoteId = std::move(quoteId),
+                                .onBack = std::move(onBack),
+                                .onOrder = std::move(onOrder)});
 }
 
 QWidget *ModulePages::customers(Repo repo, std::function<QCoro::Task<>(Customer)> onNewQuote) {

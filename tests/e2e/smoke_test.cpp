@@ -1,8 +1,13 @@
 // The real program under a display of its own, against the local backend of this process: a
 // user signs in, sets up a company and reaches the dashboard; a screenshot is saved at each step.
 #include "root/tesmaro_app.h"
+#include "engine/construction.h"
+#include "features/configurator/configurator_canvas.h"
+#include "features/configurator/configurator_page.h"
+#include "features/configurator/window_painter.h"
 #include "data/backend/auth_client.h"
 #include "tests/support/company_procedures.h"
+#include "tests/support/quote_backend.h"
 #include "tests/support/root_procedures.h"
 #include "tests/support/sign_in_test.h"
 #include "tests/support/ui_harness.h"
@@ -228,6 +233,35 @@ protected:
         return spots;
     }
 
+    // Where "New quote" of the dashboard and "No customer" of the picker sit for the user who
+    // now has a company: the same root view, signed in as that user, tells.
+    struct QuoteSpots {
+        QPoint newQuote, noCustomer;
+    };
+
+    QuoteSpots probeNewQuote() {
+        QuoteSpots spots;
+        auto probeClient = std::make_unique<AuthClient>();
+        auto root = std::make_unique<TesmaroApp>(TesmaroApp::StartParams{}, *probeClient);
+        root->resize(kWidth, kHeight);
+        showAndWait(root.get());
+        auto centre = [&](const QString &name) {
+            QWidget *found = nullptr;
+            (void)eventually([&] { return (found = findByName(root.get(), name)) != nullptr && found->isVisible(); }, 20s);
+            QTest::qWait(300);
+            return found != nullptr ? found->mapTo(root.get(), found->rect().center()) : QPoint();
+        };
+        awaitTask(root->session().signIn(kEmail, kPassword));
+        spots.newQuote = centre(QStringLiteral("dashboard-new-quote"));
+        if (QWidget *button = findByName(root.get(), QStringLiteral("dashboard-new-quote"))) click(button);
+        spots.noCustomer = centre(QStringLiteral("pickerNoCustomer"));
+        pressKey(root.get(), Qt::Key_Escape);
+        QTest::qWait(300);
+        root.reset();
+        probeClient.reset();
+        return spots;
+    }
+
     QTemporaryDir home;
     QString shots;
     QString display;
@@ -236,6 +270,7 @@ protected:
     std::unique_ptr<QProcess> program;
     RootProcedures procedures{backend, auth};
     CompanyProcedures companies{backend, auth};
+    QuoteBackend quotes{backend};
 };
 
 TEST_F(SmokeTest, SignInSetUpACompanyAndReachTheDashboard) {
@@ -299,6 +334,109 @@ TEST_F(SmokeTest, SignInSetUpACompanyAndReachTheDashboard) {
     QImage shot(dashboard);
     ASSERT_FALSE(shot.isNull());
     EXPECT_EQ(shot.size(), QSize(kWidth, kHeight));
+
+    // From the dashboard to a new quote without customer, open in its editor.
+    const QuoteSpots quoteSpots = probeNewQuote();
+    ASSERT_FALSE(quoteSpots.newQuote.isNull());
+    ASSERT_FALSE(quoteSpots.noCustomer.isNull());
+    EXPECT_TRUE(quotes.creations().isEmpty()) << "the probe made a quote";
+    clickAt(quoteSpots.newQuote);
+    settle(800ms, 10s);
+    screenshot(QStringLiteral("06_customer_picker"));
+    clickAt(quoteSpots.noCustomer);
+    ASSERT_TRUE(eventually([&] { return quotes.creations().size() == 1; }, 20s)) << "no quote created";
+    ASSERT_TRUE(eventually([&] { return requested("GET /rest/v1/quote_items"); }, 20s)) << "no quote editor";
+    settle();
+    const QString editor = screenshot(QStringLiteral("07_quote_editor"));
+    EXPECT_FALSE(QImage(editor).isNull());
+    EXPECT_EQ(program->state(), QProcess::Running);
+}
+
+// Where the guest configurator's controls sit in a window of the program's size.
+struct GuestSpots {
+    QPoint tryConfigurator, width, fieldA1, splitColumns;
+};
+
+TEST_F(SmokeTest, TheGuestConfiguratorChangesTheDesignWithMouseAndKeys) {
+    GuestSpots spots;
+    auto client = std::make_unique<AuthClient>();
+    auto root = std::make_unique<TesmaroApp>(TesmaroApp::StartParams{}, *client);
+    root->resize(kWidth, kHeight);
+    showAndWait(root.get());
+    auto centre = [&](const QString &name) {
+        QWidget *found = nullptr;
+        (void)eventually([&] { return (found = findByName(root.get(), name)) != nullptr && found->isVisible(); }, 10s);
+        QTest::qWait(200);
+        return found != nullptr ? found->mapTo(root.get(), found->rect().center()) : QPoint();
+    };
+    spots.tryConfigurator = centre(QStringLiteral("tryConfigurator"));
+    clickByName(root.get(), QStringLiteral("tryConfigurator"));
+    spots.width = centre(QStringLiteral("width"));
+    auto *page = findByName<ConfiguratorPage>(root.get(), QStringLiteral("configuratorPage"));
+    if (page != nullptr) {
+        const QRect area = page->canvas()->drawingArea();
+        const auto construction = Construction::of(page->design(), SystemGeometry());
+        for (int x = area.width() / 8; x < area.width() && spots.fieldA1.isNull(); x += 4) {
+            const QPointF at(x, area.height() / 2.0);
+            if (WindowPainter::hit(construction, QSizeF(area.size()), at) == std::optional<std::string>("A1")) {
+                spots.fieldA1 = page->canvas()->mapTo(root.get(), area.topLeft() + at.toPoint() + QPoint(40, 0));
+            }
+        }
+        // The field menu opens at the tap: the same tap here tells where its rows stand.
+        if (!spots.fieldA1.isNull()) {
+            click(page->canvas(), page->canvas()->mapFrom(root.get(), spots.fieldA1));
+            spots.splitColumns = centre(QStringLiteral("menu-cols"));
+            pressKey(root.get(), Qt::Key_Escape);
+        }
+    }
+    root.reset();
+    client.reset();
+    ASSERT_FALSE(spots.tryConfigurator.isNull());
+    ASSERT_FALSE(spots.splitColumns.isNull());
+    ASSERT_FALSE(spots.width.isNull());
+    ASSERT_FALSE(spots.fieldA1.isNull());
+    backend.clearRequests();
+
+    ASSERT_TRUE(startDisplay());
+    program = std::make_unique<QProcess>();
+    program->setProcessEnvironment(environment());
+    program->setProcessChannelMode(QProcess::ForwardedChannels);
+    program->start(programPath(), {});
+    ASSERT_TRUE(program->waitForStarted(10000));
+    ASSERT_TRUE(findWindow()) << "no window";
+    QTest::qWait(1500);
+    clickAt(spots.tryConfigurator);
+    QTest::qWait(2500);
+    const QString opened = screenshot(QStringLiteral("11_configurator"));
+
+    // The window becomes 1800 mm wide, its left field is split into two columns.
+    clickAt(spots.width);
+    key(QStringLiteral("ctrl+a"));
+    type(QStringLiteral("1800"));
+    key(QStringLiteral("Return"));
+    clickAt(spots.fieldA1);
+    QTest::qWait(400);
+    screenshot(QStringLiteral("12_configurator_field_menu"));
+    clickAt(spots.splitColumns);
+    // A tap on the left field opens its menu again; Escape closes it. Undo takes the split back,
+    // redo brings it again.
+    clickAt(spots.fieldA1);
+    key(QStringLiteral("Escape"));
+    key(QStringLiteral("ctrl+z"));
+    QTest::qWait(300);
+    const QString undone = screenshot(QStringLiteral("13_configurator_undone"));
+    key(QStringLiteral("ctrl+shift+z"));
+    QTest::qWait(1800);
+    const QString changed = screenshot(QStringLiteral("14_configurator_changed"));
+
+    EXPECT_EQ(program->state(), QProcess::Running);
+    const QImage first(opened);
+    const QImage back(undone);
+    const QImage last(changed);
+    ASSERT_FALSE(first.isNull() || back.isNull() || last.isNull());
+    EXPECT_EQ(last.size(), QSize(kWidth, kHeight));
+    EXPECT_NE(first, last);
+    EXPECT_NE(back, last);
 }
 
 } // namespace
