@@ -3,16 +3,18 @@
 #include "core/v_text.h"
 
 #include <QApplication>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QResource>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QtDebug>
 
 #include <fontconfig/fontconfig.h>
+
+#include <future>
 
 namespace tesmaro {
 namespace {
@@ -32,30 +34,42 @@ QString cacheFolder() {
     return folder;
 }
 
-// Copies a resource into the cache under a name that carries its digest, so that other
-// versions of the program never read a different file under the same name. Processes that
-// start together may write the same file; each write replaces it whole.
+// Copies a resource into the cache under a name that carries its size and the time stamp that
+// the resource compiler kept, so that other versions of the program never read a different file
+// under the same name; a copy made by an earlier start is taken without reading the resource
+// (whose pages would otherwise be loaded at every start). Processes that start together may
+// write the same file; each write replaces it whole.
 QString cachedCopy(const QString &resource, const QString &folder) {
+    const QResource info(resource);
+    if (!info.isValid()) {
+        qWarning("AppFonts: resource %s is missing", qPrintable(resource));
+        return {};
+    }
+    const qint64 size = info.uncompressedSize();
+    const QString path = folder + QLatin1Char('/') + QFileInfo(resource).completeBaseName() + QLatin1Char('-') +
+                         QString::number(size) + QLatin1Char('-') +
+                         QString::number(info.lastModified().toSecsSinceEpoch(), 16) + QStringLiteral(".ttf");
+    const QFileInfo existing(path);
+    if (existing.exists() && existing.size() == size) {
+        return path;
+    }
     QFile source(resource);
     if (!source.open(QIODevice::ReadOnly)) {
         qWarning("AppFonts: resource %s is missing", qPrintable(resource));
         return {};
     }
     const QByteArray bytes = source.readAll();
-    const QString digest =
-        QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().left(16));
-    const QString path = folder + QLatin1Char('/') + QFileInfo(resource).completeBaseName() + QLatin1Char('-') +
-                         digest + QStringLiteral(".ttf");
-    const QFileInfo existing(path);
-    if (existing.exists() && existing.size() == bytes.size()) {
-        return path;
-    }
     QSaveFile target(path);
     if (!target.open(QIODevice::WriteOnly) || target.write(bytes) != bytes.size() || !target.commit()) {
         qWarning("AppFonts: cannot write %s", qPrintable(path));
         return {};
     }
     return path;
+}
+
+std::future<bool> &pendingLoad() {
+    static std::future<bool> pending;
+    return pending;
 }
 
 } // namespace
@@ -79,6 +93,15 @@ bool AppFonts::load() {
     }
     loaded = ok;
     return ok;
+}
+
+void AppFonts::startLoading() {
+    pendingLoad() = std::async(std::launch::async, [] { return load(); });
+}
+
+bool AppFonts::finishLoading() {
+    std::future<bool> &pending = pendingLoad();
+    return pending.valid() ? pending.get() : load();
 }
 
 bool AppFonts::available() {

@@ -18,6 +18,13 @@ public:
     // Answers whether both files were registered.
     static bool load();
 
+    // load() on a thread of its own, so that fontconfig reads its configuration while the
+    // application connects to the display; finishLoading() waits for it and answers as load()
+    // does. Qt must not look at fonts in between: start before the QApplication is made and
+    // finish right after.
+    static void startLoading();
+    static bool finishLoading();
+
     // Makes VText::body the application font, so no widget falls back to a system font.
     // Needs the QApplication; call after load().
     static void applyApplicationFont();

@@ -1,5 +1,6 @@
 #include "root/entry.h"
 #include "core/app_fonts.h"
+#include "root/startup_trace.h"
 #include "host/platform/kv_store.h"
 #include "host/platform/platform_handlers.h"
 #include "host/platform/single_instance.h"
@@ -9,10 +10,17 @@
 #include <QWidget>
 
 int main(int argc, char *argv[]) {
-    // The interface fonts go in before any widget resolves a font.
-    tesmaro::AppFonts::load();
+    using tesmaro::StartupTrace;
+    StartupTrace::mark("main");
+    // The interface fonts go in before any widget resolves a font; fontconfig reads its
+    // configuration while the application connects to the display.
+    tesmaro::AppFonts::startLoading();
     QApplication application(argc, argv);
+    StartupTrace::mark("application made");
+    tesmaro::AppFonts::finishLoading();
+    StartupTrace::mark("fonts registered");
     tesmaro::AppFonts::applyApplicationFont();
+    StartupTrace::mark("application font set");
     QApplication::setApplicationName(QStringLiteral("Tesmaro"));
     QApplication::setOrganizationName(QStringLiteral("Tesmaro"));
     QApplication::setQuitOnLastWindowClosed(true);
@@ -31,6 +39,7 @@ int main(int argc, char *argv[]) {
     case tesmaro::SingleInstance::Claim::First:
         break;
     }
+    StartupTrace::mark("single instance claimed");
 
     QMainWindow window;
     window.setWindowTitle(QStringLiteral("Tesmaro"));
@@ -46,7 +55,10 @@ int main(int argc, char *argv[]) {
     });
 
     tesmaro::registerPlatformHandlers(store);
+    StartupTrace::mark("platform handlers registered");
     tesmaro::tesmaroMain(view);
+    StartupTrace::mark("entry started");
     window.show();
+    StartupTrace::mark("window shown");
     return QApplication::exec();
 }

@@ -1,6 +1,7 @@
 #include "root/entry.h"
 
 #include "app/build_settings.h"
+#include "root/startup_trace.h"
 #include "data/backend/auth_client.h"
 #include "data/backend/backend_client.h"
 #include "data/log_text.h"
@@ -33,11 +34,14 @@ QCoro::Task<> run(QPointer<QWidget> hostView) {
 QCoro::Task<> tesmaroStart(QWidget *hostView) {
     QPointer<QWidget> host(hostView);
     BackendClient::setup(QUrl(BuildSettings::backendUrl()), BuildSettings::backendKey());
+    StartupTrace::mark("backend client set up");
     co_await AuthClient::instance().initialize();
+    StartupTrace::mark("stored sign-in restored");
     Offline::Timings timings = Offline::instance().timings();
     timings.statementLimit = BuildSettings::statementLimit();
     Offline::instance().setTimings(timings);
     co_await Offline::instance().init();
+    StartupTrace::mark("offline layer ready");
     if (!host) {
         co_return;
     }
@@ -50,6 +54,7 @@ QCoro::Task<> tesmaroStart(QWidget *hostView) {
     auto *root = new TesmaroApp({}, AuthClient::instance(), TesmaroApp::Services::real(), host.data());
     layout->addWidget(root);
     root->show();
+    StartupTrace::mark("root view mounted");
 }
 
 void tesmaroMain(QWidget *hostView) {

@@ -17,6 +17,7 @@ namespace tesmaro {
 namespace {
 
 constexpr int kWidth = 380;
+constexpr int kSuspendedMargin = 24; // from the window's edges, where the texts wrap on a narrow one
 
 class LockMark final : public QWidget {
 public:
@@ -38,6 +39,7 @@ SuspendedNotice::SuspendedNotice(QString supportEmail, std::function<QCoro::Task
     : QWidget(parent), _supportEmail(std::move(supportEmail)) {
     setObjectName(QStringLiteral("suspendedNotice"));
     auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(kSuspendedMargin, kSuspendedMargin, kSuspendedMargin, kSuspendedMargin);
     outer->addStretch(1);
     auto *column = new QVBoxLayout;
     column->setSpacing(12);
@@ -45,12 +47,12 @@ SuspendedNotice::SuspendedNotice(QString supportEmail, std::function<QCoro::Task
     _heading = new VLabel({}, VText::headingM, &VColors::text);
     _heading->setObjectName(QStringLiteral("suspendedHeading"));
     _heading->setAlignment(Qt::AlignHCenter);
-    _heading->setFixedWidth(kWidth);
+    _heading->setMaximumWidth(kWidth);
     column->addWidget(_heading, 0, Qt::AlignHCenter);
     _line = new VLabel({}, VText::body, &VColors::textSecondary);
     _line->setObjectName(QStringLiteral("suspendedLine"));
     _line->setAlignment(Qt::AlignHCenter);
-    _line->setFixedWidth(kWidth);
+    _line->setMaximumWidth(kWidth);
     column->addWidget(_line, 0, Qt::AlignHCenter);
     _signOut = new VTextButton({.onPressed = [onSignOut = std::move(onSignOut)] {
                                     if (onSignOut) {

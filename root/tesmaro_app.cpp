@@ -8,6 +8,7 @@
 #include "app/push.h"
 #include "root/splash.h"
 #include "root/suspended_notice.h"
+#include "root/startup_trace.h"
 #include "core/theme_controller.h"
 #include "data/backend/backend_client.h"
 #include "data/backend/backend_error.h"
@@ -98,6 +99,21 @@ QString errorTextOf(const std::exception &error) {
                 QString::fromStdString(backend->hint().dump());
     }
     return text;
+}
+
+const char *screenName(TesmaroApp::Screen screen) {
+    switch (screen) {
+    case TesmaroApp::Screen::portal: return "portal";
+    case TesmaroApp::Screen::guest: return "guest configurator";
+    case TesmaroApp::Screen::signIn: return "sign-in";
+    case TesmaroApp::Screen::admin: return "operator console";
+    case TesmaroApp::Screen::pin: return "PIN";
+    case TesmaroApp::Screen::setup: return "company set-up";
+    case TesmaroApp::Screen::suspended: return "suspended notice";
+    case TesmaroApp::Screen::fieldHome: return "field home";
+    case TesmaroApp::Screen::shell: return "shell";
+    default: return "splash";
+    }
 }
 
 QString somethingWrong(const S &s) {
@@ -348,12 +364,14 @@ void TesmaroApp::rebuild() {
                                              }});
             _signIn = page;
             // The two-pane frame offers the guest configurator beside the form.
-            return new AuthLayout(page, [self] {
+            auto *frame = new AuthLayout(page, [self] {
                 if (self) {
                     self->_state.guest = true;
                     self->scheduleRebuild();
                 }
             });
+            frame->keepSteadyAbove(page->errorView());
+            return frame;
         });
         break;
     case Screen::admin:
@@ -502,6 +520,9 @@ void TesmaroApp::present(Screen screen, const QString &key, const std::function<
     _screenWidget = made;
     _hostLayout->addWidget(made);
     made->show();
+    if (screen != Screen::splashLoading && screen != Screen::splashPin && screen != Screen::splashCatalog) {
+        StartupTrace::watchFirstPaint(made, screenName(screen));
+    }
 }
 
 QString TesmaroApp::userName() const {

@@ -40,6 +40,18 @@ Kbd::Kbd(QString text, bool inverted, QWidget *parent) : QWidget(parent), _text(
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
+Kbd::Platform Kbd::hostPlatform() {
+#if defined(Q_OS_DARWIN)
+    return Platform::apple;
+#else
+    return Platform::other;
+#endif
+}
+
+QString Kbd::shortcut(QChar key, Platform platform) {
+    return platform == Platform::apple ? QString(kCommand) + key.toUpper() : QStringLiteral("Ctrl+") + key.toUpper();
+}
+
 QSizeF Kbd::sizeFor(const QString &text) {
     const VTextStyle style = capStyle();
     return {capTextWidth(text) + 2 * (kPadX + kBorder), style.lineHeightPx() + 2 * (kPadY + kBorder)};

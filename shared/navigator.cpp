@@ -33,13 +33,26 @@ Navigator::Navigator(QWidget *parent) : QWidget(parent) {
 
 Navigator::~Navigator() {
     watchKeys(false);
-    // Layers go first, while the navigator is still whole: their relays settle with none.
-    const auto layers = std::move(_layers);
+    if (currentNavigator() == this) {
+        currentNavigator() = nullptr;
+    }
+    // Everything the navigator holds goes here, while it is still whole: the base class would
+    // delete the children only after this destructor, and the handlers of their signals
+    // (a layer's destroyed, a page's clean-up that looks for its navigator) would then reach
+    // a navigator that no longer exists. Open layers first, so that their relays settle with
+    // none; then layers that closed and wait for their deferred deletion; then the page.
     _layers.clear();
     _focusBefore.clear();
-    for (const auto &layer : layers) {
-        delete layer.data();
+    const QList<OverlayLayer *> layers = findChildren<OverlayLayer *>(Qt::FindDirectChildrenOnly);
+    for (OverlayLayer *layer : layers) {
+        disconnect(layer, nullptr, this, nullptr);
     }
+    for (OverlayLayer *layer : layers) {
+        delete layer;
+    }
+    delete _page.data();
+    delete _messages;
+    _messages = nullptr;
 }
 
 Navigator *Navigator::current() {

@@ -38,6 +38,16 @@ VButton::VButton(Config config, QWidget *parent)
     applyEnabled();
 }
 
+void VButton::setLabel(const QString &label) {
+    if (label == _config.label) {
+        return;
+    }
+    _config.label = label;
+    setAccessibleName(label);
+    updateGeometry();
+    update();
+}
+
 void VButton::setBusy(bool busy) {
     if (busy == _config.busy) {
         return;

@@ -50,7 +50,8 @@ public:
     [[nodiscard]] bool busy() const { return _config.busy; }
     [[nodiscard]] bool enabled() const { return state().enabled; }
 
-    // What a rebuild of the owner changes: the busy flag and the action.
+    // What a rebuild of the owner changes: the caption, the busy flag and the action.
+    void setLabel(const QString &label);
     void setBusy(bool busy);
     void setOnPressed(std::function<void()> onPressed);
 

@@ -12,6 +12,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <numeric>
 
@@ -231,32 +232,62 @@ void VTable::leaveEvent(QEvent *event) {
     QWidget::leaveEvent(event);
 }
 
-std::vector<double> VTable::columnWidths(const std::vector<VCol> &columns, double width) {
+std::vector<double> VTable::columnWidths(const std::vector<VCol> &columns, double width,
+                                         const std::vector<double> &needs) {
     double fixed = 0;
     int flexTotal = 0;
+    std::vector<double> out;
+    out.reserve(columns.size());
     for (const VCol &col : columns) {
+        out.push_back(col.width.value_or(0.0));
         if (col.width.has_value()) {
             fixed += *col.width;
         } else {
             flexTotal += std::max(0, col.flex);
         }
     }
+    // A narrow table: fixed columns give way until the flexible ones have their share, first
+    // the room their content leaves, then (text only) down to the least a column is given.
+    double deficit = flexTotal > 0 ? std::max(0.0, width * kFlexibleShare - (width - fixed)) : 0.0;
+    const auto giveWay = [&](const std::function<double(std::size_t)> &floorOf) {
+        double spare = 0;
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            if (columns[c].width.has_value()) {
+                spare += std::max(0.0, out[c] - floorOf(c));
+            }
+        }
+        if (deficit <= 0 || spare <= 0) {
+            return;
+        }
+        const double taken = std::min(deficit, spare);
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            if (columns[c].width.has_value()) {
+                out[c] -= taken * std::max(0.0, out[c] - floorOf(c)) / spare;
+            }
+        }
+        deficit -= taken;
+        fixed -= taken;
+    };
+    const auto needOf = [&](std::size_t c) {
+        return c < needs.size() ? std::min(needs[c], *columns[c].width) : *columns[c].width;
+    };
+    giveWay(needOf);
+    giveWay([&](std::size_t c) {
+        return columns[c].numeric ? needOf(c) : std::min(needOf(c), kMinTextColumn);
+    });
     const double free = std::max(0.0, width - fixed);
-    std::vector<double> out;
-    out.reserve(columns.size());
-    for (const VCol &col : columns) {
-        if (col.width.has_value()) {
-            out.push_back(*col.width);
-        } else {
-            out.push_back(flexTotal > 0 ? free * std::max(0, col.flex) / flexTotal : 0.0);
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        if (!columns[c].width.has_value()) {
+            out[c] = flexTotal > 0 ? free * std::max(0, columns[c].flex) / flexTotal : 0.0;
         }
     }
     return out;
 }
 
-std::vector<double> VTable::columnLefts(const std::vector<VCol> &columns, double width) {
+std::vector<double> VTable::columnLefts(const std::vector<VCol> &columns, double width,
+                                        const std::vector<double> &needs) {
     const double gaps = kGap * std::max<double>(0, static_cast<double>(columns.size()) - 1);
-    const std::vector<double> widths = columnWidths(columns, width - gaps);
+    const std::vector<double> widths = columnWidths(columns, width - gaps, needs);
     std::vector<double> lefts;
     double x = 0;
     for (double w : widths) {
@@ -266,11 +297,29 @@ std::vector<double> VTable::columnLefts(const std::vector<VCol> &columns, double
     return lefts;
 }
 
-int VTable::rowHeight(int index, int width) const {
+std::vector<double> VTable::contentNeeds() const {
+    std::vector<double> needs;
+    if (_painted) {
+        return needs;
+    }
+    needs.reserve(_columns.size());
+    for (std::size_t c = 0; c < _columns.size(); ++c) {
+        double need = std::ceil(VPaint::textWidth(headerStyle(), _columns[c].label.toUpper()));
+        for (const Row &cells : _cells) {
+            if (c < cells.size() && cells[c] != nullptr) {
+                need = std::max<double>(need, cells[c]->sizeHint().width());
+            }
+        }
+        needs.push_back(need);
+    }
+    return needs;
+}
+
+int VTable::rowHeight(int index, int width, const std::vector<double> &needs) const {
     const auto &cells = _cells[static_cast<std::size_t>(index)];
     const double area = width - 2 * kBorder - 2 * kPaddingX;
     const double gaps = kGap * std::max<double>(0, static_cast<double>(_columns.size()) - 1);
-    const std::vector<double> widths = columnWidths(_columns, area - gaps);
+    const std::vector<double> widths = columnWidths(_columns, area - gaps, needs);
     int tallest = 0;
     for (std::size_t c = 0; c < cells.size() && c < widths.size(); ++c) {
         if (cells[c] != nullptr) {
@@ -285,8 +334,9 @@ int VTable::heightForWidth(int width) const {
     if (_painted) {
         return height + rowCount() * (kMinRowHeight + 1) - (rowCount() > 0 ? 1 : 0);
     }
+    const std::vector<double> needs = contentNeeds();
     for (int i = 0; i < rowCount(); ++i) {
-        height += rowHeight(i, width) + (i + 1 < rowCount() ? 1 : 0);
+        height += rowHeight(i, width, needs) + (i + 1 < rowCount() ? 1 : 0);
     }
     return height;
 }
@@ -313,13 +363,14 @@ void VTable::place() {
     if (_painted) {
         return;
     }
+    const std::vector<double> needs = contentNeeds();
     const double area = width() - 2 * kBorder - 2 * kPaddingX;
     const double gaps = kGap * std::max<double>(0, static_cast<double>(_columns.size()) - 1);
-    const std::vector<double> widths = columnWidths(_columns, area - gaps);
-    const std::vector<double> lefts = columnLefts(_columns, area);
+    const std::vector<double> widths = columnWidths(_columns, area - gaps, needs);
+    const std::vector<double> lefts = columnLefts(_columns, area, needs);
     int y = kBorder + kHeaderHeight + 1;
     for (int i = 0; i < rowCount(); ++i) {
-        const int h = rowHeight(i, width());
+        const int h = rowHeight(i, width(), needs);
         const int total = h + (i + 1 < rowCount() ? 1 : 0);
         QWidget *row = _rows[static_cast<std::size_t>(i)];
         row->setGeometry(kBorder, y, width() - 2 * kBorder, total);
@@ -346,10 +397,11 @@ void VTable::paintEvent(QPaintEvent *event) {
     const QRectF frame = QRectF(rect());
     VPaint::box(painter, frame, kRadius, p.surface, p.line, kBorder);
 
+    const std::vector<double> needs = contentNeeds();
     const double area = width() - 2 * kBorder - 2 * kPaddingX;
     const double gaps = kGap * std::max<double>(0, static_cast<double>(_columns.size()) - 1);
-    const std::vector<double> widths = columnWidths(_columns, area - gaps);
-    const std::vector<double> lefts = columnLefts(_columns, area);
+    const std::vector<double> widths = columnWidths(_columns, area - gaps, needs);
+    const std::vector<double> lefts = columnLefts(_columns, area, needs);
     const VTextStyle style = headerStyle();
     for (std::size_t c = 0; c < _columns.size(); ++c) {
         const QRectF cell(kBorder + kPaddingX + lefts[c], kBorder, widths[c], kHeaderHeight);

@@ -62,11 +62,26 @@ public:
     [[nodiscard]] int hoveredRow() const { return _hovered; }
     [[nodiscard]] bool tappable() const { return static_cast<bool>(_onTap); }
 
+    // The share of the cell width that flexible columns keep on a narrow table, where fixed
+    // columns give up room for them.
+    static constexpr double kFlexibleShare = 1.0 / 3.0;
+    // The least a fixed column of text gives way to (its cells are then cut with an ellipsis);
+    // a numeric column never goes below what its figures need.
+    static constexpr double kMinTextColumn = 40;
+
     // The widths of `columns` across `width` px of cells (gaps excluded from the shares): fixed
-    // widths as given, the rest shared by flex; flexible columns get nothing when none is left.
-    [[nodiscard]] static std::vector<double> columnWidths(const std::vector<VCol> &columns, double width);
+    // widths as given, the rest shared by flex. When that leaves the flexible columns less than
+    // kFlexibleShare of the width, the fixed columns give up room, in proportion to what they
+    // can spare: first what their content does not need (`needs`, one per column; none: the
+    // fixed width itself), then, columns of text only, down to kMinTextColumn.
+    [[nodiscard]] static std::vector<double> columnWidths(const std::vector<VCol> &columns, double width,
+                                                          const std::vector<double> &needs = {});
     // The left edge of each column, from the left of the cell area.
-    [[nodiscard]] static std::vector<double> columnLefts(const std::vector<VCol> &columns, double width);
+    [[nodiscard]] static std::vector<double> columnLefts(const std::vector<VCol> &columns, double width,
+                                                         const std::vector<double> &needs = {});
+    // What each column's content needs: its header and its widest cell. Empty in the painted
+    // mode, whose cells are asked for only while on screen: its fixed columns count as full.
+    [[nodiscard]] std::vector<double> contentNeeds() const;
 
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override;
@@ -83,7 +98,7 @@ protected:
 
 private:
     void place();
-    [[nodiscard]] int rowHeight(int index, int width) const;
+    [[nodiscard]] int rowHeight(int index, int width, const std::vector<double> &needs) const;
     // The painted row at a point of the table, or -1.
     [[nodiscard]] int paintedRowAt(QPoint point) const;
     void setHovered(int row);

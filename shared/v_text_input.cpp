@@ -102,6 +102,7 @@ VTextInput::VTextInput(Config config, QWidget *parent) : QWidget(parent), _confi
             _line->setStyle(bulletStyle());
             _line->setEchoMode(QLineEdit::Password);
         }
+        _line->setAlignment((_config.alignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter);
         makeTransparent(_line);
         _line->setText(_config.text);
         _line->installEventFilter(this);
@@ -173,13 +174,17 @@ void VTextInput::edited(const QString &typed) {
     }
 }
 
+bool VTextInput::drawsHint() const {
+    return _line != nullptr && (_config.alignment & Qt::AlignHCenter) && _config.hint.has_value();
+}
+
 void VTextInput::showHint() {
     // With a caption, the placeholder shows only once the caption has floated out of its way.
     const QString hint = _config.hint.value_or(QString());
     const QString shown = !_config.label.has_value() || editing() ? hint : QString();
     if (_area != nullptr) {
         _area->setPlaceholderText(shown);
-    } else {
+    } else if (!drawsHint()) {
         _line->setPlaceholderText(shown);
     }
 }
@@ -256,6 +261,14 @@ void VTextInput::paintEvent(QPaintEvent *) {
     }
     const QRectF b = box();
     VFieldFrame::paint(painter, b, _config.label, labelFloats(), editing());
+    if (drawsHint() && _line->text().isEmpty() && (!_config.label.has_value() || editing())) {
+        // Where the line would put its own placeholder: its text rectangle, centred.
+        painter.save();
+        painter.setFont(_line->font());
+        painter.setPen(VThemeX::v().textMuted);
+        painter.drawText(QRectF(_line->geometry()), Qt::AlignCenter, *_config.hint);
+        painter.restore();
+    }
     if (!_config.suffix.isEmpty()) {
         const VColors p = VThemeX::v();
         const QRectF row(VFieldFrame::kPaddingX, b.top(), width() - 2 * VFieldFrame::kPaddingX, VFieldFrame::kBoxHeight);

@@ -34,6 +34,7 @@ public:
         int maxLength = 0;                       // 0: no limit (single-line only)
         bool obscured = false;                   // each character shows as "•"
         Qt::InputMethodHints inputHints = Qt::ImhNone;
+        Qt::Alignment alignment = Qt::AlignLeft; // of the text (single-line only)
         std::function<void(const QString &)> onChanged = {};
         std::function<void()> onSubmit = {};
     };
@@ -55,6 +56,9 @@ public:
     [[nodiscard]] QLineEdit *lineEdit() const { return _line; }
     [[nodiscard]] QPlainTextEdit *textEdit() const { return _area; }
 
+    // The outlined box, below the room kept for the floating caption.
+    [[nodiscard]] QRect fieldBox() const { return box().toRect(); }
+
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override;
 
@@ -67,6 +71,8 @@ protected:
 private:
     void edited(const QString &typed);
     void showHint();
+    // A centred line hides its own placeholder while it has the focus; this input draws it.
+    [[nodiscard]] bool drawsHint() const;
     // Fits a growing multiline input to the lines of its text.
     void fitRows();
     [[nodiscard]] int boxHeight() const;

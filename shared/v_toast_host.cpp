@@ -2,11 +2,14 @@
 
 #include "shared/v_toast.h"
 
+#include <QEvent>
 #include <QWidget>
 
 #include <algorithm>
 
 namespace tesmaro {
+
+static_assert(VToastHost::kAboveBar >= VToast::kShadowMargin + VToast::kRise);
 
 VToastHost::VToastHost(QWidget *area) : QObject(area), _area(area), _life(this, [this] { tick(); }) {}
 
@@ -91,12 +94,54 @@ void VToastHost::tapped(bool onAction) {
     }
 }
 
+void VToastHost::keepClearOf(QWidget *bar) {
+    if (bar == nullptr || !_area->isAncestorOf(bar)) {
+        return;
+    }
+    for (const QPointer<QWidget> &known : _bars) {
+        if (known == bar) {
+            return;
+        }
+    }
+    _bars.erase(std::remove(_bars.begin(), _bars.end(), nullptr), _bars.end());
+    _bars.emplace_back(bar);
+    bar->installEventFilter(this);
+    place();
+}
+
+int VToastHost::toastBottom() const {
+    int bottom = _area->height() - kBottom;
+    for (const QPointer<QWidget> &bar : _bars) {
+        if (bar && bar->isVisible() && _area->isAncestorOf(bar)) {
+            const QRect at(bar->mapTo(_area, QPoint(0, 0)), bar->size());
+            if (at.intersects(_area->rect())) {
+                bottom = std::min(bottom, at.top() - kAboveBar);
+            }
+        }
+    }
+    return bottom;
+}
+
+bool VToastHost::eventFilter(QObject *watched, QEvent *event) {
+    switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::Move:
+    case QEvent::Resize:
+        place();
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
 void VToastHost::place() {
     if (_current.isNull()) {
         return;
     }
     const int width = std::min(VToast::kMaxWidth, std::max(0, _area->width() - 2 * kMargin));
-    _current->setGeometry(_current->geometryFor(QPoint(_area->width() / 2, _area->height() - kBottom), width));
+    _current->setGeometry(_current->geometryFor(QPoint(_area->width() / 2, toastBottom()), width));
 }
 
 void VToastHost::raise() {

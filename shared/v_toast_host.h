@@ -9,6 +9,7 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace tesmaro {
 
@@ -25,6 +26,9 @@ public:
     static constexpr int kFadeMs = 200;
     static constexpr int kBottom = 24; // distance from the bottom edge
     static constexpr int kMargin = 16; // from the side edges on narrow windows
+    // From the top of a bar that toasts keep clear of to the box: the toast's shadow and the
+    // room it rises through stay off the bar too, so that every tap on the bar reaches it.
+    static constexpr int kAboveBar = 28;
 
     explicit VToastHost(QWidget *area);
 
@@ -42,12 +46,21 @@ public:
     [[nodiscard]] VToast *current() const;
     [[nodiscard]] int queued() const { return static_cast<int>(_queue.size()); }
 
+    // Keeps toasts above `bar` (a bar along the bottom of the area, such as the narrow
+    // layout's module bar) while it is shown; a widget outside the area is ignored.
+    void keepClearOf(QWidget *bar);
+    // The bottom edge of a toast in the area as things stand.
+    [[nodiscard]] int toastBottom() const;
+
     // Places the toast on screen again (the area was resized).
     void place();
     void raise();
 
 Q_SIGNALS:
     void toastShown(const QString &text);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     struct Pending {
@@ -62,6 +75,7 @@ private:
     void tick();
 
     QWidget *_area;
+    std::vector<QPointer<QWidget>> _bars;
     std::deque<Pending> _queue;
     QPointer<VToast> _current;
     std::optional<Action> _action; // of the toast on screen

@@ -39,6 +39,7 @@ private:
 class Logo : public QWidget {
 public:
     explicit Logo(QWidget *parent = nullptr) : QWidget(parent) {
+        setObjectName(QStringLiteral("logo"));
         setFixedSize(kLockupWidth, AuthLayout::kLogoHeight);
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
@@ -57,11 +58,84 @@ private:
     static constexpr int kLockupWidth = 112 * AuthLayout::kLogoHeight / 26;
 };
 
+// The form pane's content: the form at most 380 px wide with 32 px around it, centred across
+// and down the pane. A transient part of the form (an error text) is left out of the centring,
+// so that the form grows downwards when it shows. Taller than the pane, it starts at the top
+// and the pane scrolls.
+class FormPane : public QWidget {
+public:
+    FormPane(QWidget *form, QPointer<QWidget> transient) : _form(form), _transient(std::move(transient)) {
+        setAutoFillBackground(false);
+        if (_form != nullptr) {
+            _form->setParent(this);
+            _form->installEventFilter(this);
+            _form->show();
+        }
+        if (_transient != nullptr) {
+            _transient->installEventFilter(this);
+        }
+    }
+
+    [[nodiscard]] QSize sizeHint() const override { return {formWidth(AuthLayout::kFormMaxWidth) + 2 * AuthLayout::kFormMargin, 0}; }
+    [[nodiscard]] QSize minimumSizeHint() const override { return {0, formHeight(formWidth(width())) + 2 * AuthLayout::kFormMargin}; }
+
+protected:
+    void resizeEvent(QResizeEvent *) override { place(); }
+    bool event(QEvent *event) override {
+        if (event->type() == QEvent::LayoutRequest) {
+            place();
+        }
+        return QWidget::event(event);
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if ((watched == _transient && (event->type() == QEvent::Show || event->type() == QEvent::Hide)) ||
+            (watched == _form && event->type() == QEvent::LayoutRequest)) {
+            QMetaObject::invokeMethod(this, [this] { place(); }, Qt::QueuedConnection);
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+
+private:
+    [[nodiscard]] int formWidth(int paneWidth) const {
+        return std::max(0, std::min(AuthLayout::kFormMaxWidth, paneWidth - 2 * AuthLayout::kFormMargin));
+    }
+    [[nodiscard]] int formHeight(int width) const {
+        if (_form == nullptr) {
+            return 0;
+        }
+        const int forWidth = _form->hasHeightForWidth() ? _form->heightForWidth(width) : -1;
+        return std::max({forWidth, _form->sizeHint().height(), _form->minimumSizeHint().height()});
+    }
+    // What the transient part adds to the form's height while it shows: itself and one gap.
+    [[nodiscard]] int transientHeight(int width) const {
+        if (_transient == nullptr || _form == nullptr || !_transient->isVisibleTo(_form)) {
+            return 0;
+        }
+        const int height = _transient->hasHeightForWidth() ? _transient->heightForWidth(width)
+                                                           : _transient->sizeHint().height();
+        const int gap = _form->layout() != nullptr ? std::max(0, _form->layout()->spacing()) : 0;
+        return height + gap;
+    }
+    void place() {
+        if (_form == nullptr) {
+            return;
+        }
+        const int width = formWidth(this->width());
+        const int height = formHeight(width);
+        setMinimumHeight(height + 2 * AuthLayout::kFormMargin);
+        const int steady = height - transientHeight(width);
+        const int top = std::max(AuthLayout::kFormMargin, (this->height() - steady) / 2);
+        _form->setGeometry((this->width() - width) / 2, top, width, height);
+    }
+
+    QPointer<QWidget> _form;
+    QPointer<QWidget> _transient;
+};
+
 // The hero window, drawn in by the frame's animation.
 class HeroDrawing : public QWidget {
 public:
-    HeroDrawing(const AuthLayout *frame, std::shared_ptr<const Construction> hero)
-        : _frame(frame), _hero(std::move(hero)) {
+    explicit HeroDrawing(const AuthLayout *frame) : _frame(frame) {
         setObjectName(QStringLiteral("heroDrawing"));
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     }
@@ -69,12 +143,11 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override {
         QPainter painter(this);
-        WindowPainter(VThemeX::v(), _hero, {.progress = _frame->drawProgress()}).paint(painter, QSizeF(size()));
+        WindowPainter(VThemeX::v(), _frame->hero(), {.progress = _frame->drawProgress()}).paint(painter, QSizeF(size()));
     }
 
 private:
     const AuthLayout *_frame;
-    std::shared_ptr<const Construction> _hero;
 };
 
 // The drawing instruments of the guest entry: a set square and a pencil.
@@ -86,10 +159,22 @@ VIcon instrumentsIcon() {
 } // namespace
 
 AuthLayout::AuthLayout(QWidget *child, std::function<void()> onTryConfigurator, QWidget *parent)
-    : QWidget(parent), _child(child), _onTryConfigurator(std::move(onTryConfigurator)), _hero(heroConstruction()) {
+    : QWidget(parent), _child(child), _onTryConfigurator(std::move(onTryConfigurator)) {
     setObjectName(QStringLiteral("authLayout"));
     setAutoFillBackground(false);
     layOut();
+}
+
+void AuthLayout::keepSteadyAbove(QWidget *transient) {
+    _transient = transient;
+    layOut();
+}
+
+std::shared_ptr<const Construction> AuthLayout::hero() const {
+    if (_hero == nullptr) {
+        _hero = std::make_shared<const Construction>(heroConstruction());
+    }
+    return _hero;
 }
 
 double AuthLayout::drawProgress() const { return _anim.has_value() ? kHeroEase.transform(_anim->value()) : 0.0; }
@@ -148,32 +233,20 @@ void AuthLayout::buildFrame() {
     scroll->setObjectName(QStringLiteral("formPane"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
-    auto *inner = new QWidget;
-    inner->setAutoFillBackground(false);
-    auto *centred = new QHBoxLayout(inner);
-    centred->setContentsMargins(kFormMargin, kFormMargin, kFormMargin, kFormMargin);
-    auto *formColumn = new QVBoxLayout;
-    formColumn->addStretch();
-    if (_child != nullptr) {
-        _child->setMaximumWidth(kFormMaxWidth);
-        formColumn->addWidget(_child);
-    }
-    formColumn->addStretch();
-    centred->addStretch();
-    centred->addLayout(formColumn, 1);
-    centred->addStretch();
-    if (_child != nullptr) {
-        _child->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        _child->setMinimumWidth(0);
-    }
-    scroll->setWidget(inner);
+    scroll->setWidget(new FormPane(_child, _transient));
 
     if (!_wide) {
+        // The logo keeps its 24 px from the edges; the form is centred on the whole width.
         auto *column = new QVBoxLayout(_content);
-        column->setContentsMargins(24, 24, 0, 0);
+        column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);
-        column->addWidget(new Logo, 0, Qt::AlignLeft);
+        auto *logoRow = new QHBoxLayout;
+        logoRow->setContentsMargins(kCompactLogoInset, kCompactLogoInset, kCompactLogoInset, 0);
+        logoRow->addWidget(new Logo, 0, Qt::AlignLeft);
+        logoRow->addStretch(1);
+        column->addLayout(logoRow);
         column->addWidget(scroll, 1);
         return;
     }
@@ -193,7 +266,7 @@ void AuthLayout::buildFrame() {
     heroColumn->addSpacing(16);
     heroColumn->addWidget(new VLabel(s.welcomeBody(), VText::bodyL, &VColors::textSecondary));
     heroColumn->addSpacing(32);
-    heroColumn->addWidget(new HeroDrawing(this, std::make_shared<const Construction>(_hero)), 1);
+    heroColumn->addWidget(new HeroDrawing(this), 1);
     if (!_anim.has_value()) {
         _anim.emplace(this, [this] {
             if (auto *d = findChild<QWidget *>(QStringLiteral("heroDrawing"))) {

@@ -7,6 +7,8 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 class QBoxLayout;
 
@@ -23,14 +25,20 @@ public:
     static constexpr int kFormMargin = 32;
     static constexpr int kHeroMargin = 48;
     static constexpr int kLogoHeight = 26;
+    static constexpr int kCompactLogoInset = 24; // below 980 px, from the left and top edges
 
     // `onTryConfigurator` may be empty: the guest entry is then left out.
     AuthLayout(QWidget *child, std::function<void()> onTryConfigurator = {}, QWidget *parent = nullptr);
 
+    // `transient` (an error text under the fields) counts nothing in the centring of the form:
+    // the form then grows downwards when it appears instead of jumping up by half its height.
+    void keepSteadyAbove(QWidget *transient);
+
     [[nodiscard]] bool wide() const { return _wide; }
     [[nodiscard]] QWidget *child() const { return _child; }
-    // The hero construction, built once with the frame.
-    [[nodiscard]] const Construction &hero() const { return _hero; }
+    // The hero construction, built once, the first time the drawing needs it: a frame that
+    // starts narrow, and the first frame of a wide one, do not wait for it.
+    [[nodiscard]] std::shared_ptr<const Construction> hero() const;
     // The drawing's progress, eased: 0 before the first wide frame, 1 once drawn.
     [[nodiscard]] double drawProgress() const;
     [[nodiscard]] bool animating() const { return _anim.has_value() && _anim->running(); }
@@ -45,8 +53,9 @@ private:
     [[nodiscard]] int windowWidth() const;
 
     QPointer<QWidget> _child;
+    QPointer<QWidget> _transient;
     std::function<void()> _onTryConfigurator;
-    Construction _hero;
+    mutable std::shared_ptr<const Construction> _hero;
     std::optional<Animation> _anim;
     QWidget *_content = nullptr;
     bool _wide = false;

@@ -86,6 +86,7 @@ CompanySetupPage::CompanySetupPage(AppSession *session, QWidget *parent) : QWidg
     _column->addStretch();
 
     _frame = new AuthLayout(_form, {}, this);
+    _frame->keepSteadyAbove(_errorLabel);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(_frame);

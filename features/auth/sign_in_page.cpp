@@ -6,12 +6,11 @@
 #include "shared/v_button.h"
 #include "shared/v_label.h"
 #include "shared/v_segmented.h"
+#include "shared/v_text_input.h"
 
 #include <QHBoxLayout>
-#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 namespace tesmaro {
@@ -21,7 +20,8 @@ namespace {
 constexpr int kLangSwitchWidth = 150;
 constexpr int kPrimaryHeight = 42;
 constexpr int kErrorGap = 12;
-constexpr int kFieldHeight = 40;
+constexpr int kSignInCaptionGap = 6;
+constexpr int kCodeLetterSpacing = 14;
 
 // A text in the accent ink colour that acts on a click; drawn faded while disabled.
 class TextLink : public QWidget {
@@ -64,38 +64,30 @@ private:
     std::function<void()> _onPressed;
 };
 
-// A one-line input drawn from the palette: surface fill, strong border.
-QLineEdit *makeEditor(const QString &name, QWidget *parent) {
-    auto *edit = new QLineEdit(parent);
-    edit->setObjectName(name);
-    edit->setFixedHeight(kFieldHeight);
-    edit->setFont(VText::body.font());
-    edit->setTextMargins(8, 0, 8, 0);
-    const VColors v = VThemeX::v();
-    QPalette palette = edit->palette();
-    palette.setColor(QPalette::Base, v.surface);
-    palette.setColor(QPalette::Text, v.text);
-    palette.setColor(QPalette::Highlight, v.accentSoft);
-    palette.setColor(QPalette::HighlightedText, v.text);
-    palette.setColor(QPalette::PlaceholderText, v.textMuted);
-    edit->setPalette(palette);
-    return edit;
-}
-
-// A label above its input, and an optional hint line under it.
-QWidget *makeRow(VLabel *label, QLineEdit *edit, VLabel *hint, QWidget *parent) {
+// A caption above its input, and an optional hint line under it.
+QWidget *makeRow(VLabel *label, VTextInput *input, VLabel *hint, QWidget *parent) {
     auto *row = new QWidget(parent);
     auto *column = new QVBoxLayout(row);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
+    column->setSpacing(kSignInCaptionGap);
     if (label != nullptr) {
         column->addWidget(label);
     }
-    column->addWidget(edit);
+    column->addWidget(input);
     if (hint != nullptr) {
         column->addWidget(hint);
     }
     return row;
+}
+
+// The code's large numerals, set wide apart.
+VTextStyle codeStyle() {
+    const VTextStyle &numerals = VText::numL;
+    return {numerals.size(), numerals.lineHeightPx(), numerals.wght(), kCodeLetterSpacing / numerals.size(), true};
+}
+
+bool isDigit(QChar c) {
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
 
 bool isCodeMode(SignInPage::_Mode mode) {
@@ -127,11 +119,13 @@ void SignInPage::showEvent(QShowEvent *event) {
 
 void SignInPage::focusMode() {
     if (isCodeMode(_mode)) {
-        _code->setFocus();
+        _code->focusInput();
     } else if (_mode == _Mode::newPassword) {
-        _password->setFocus();
+        _password->focusInput();
     }
 }
+
+QWidget *SignInPage::errorView() const { return _errorLabel; }
 
 void SignInPage::setLang(Lang lang) {
     _config.lang = lang;
@@ -167,9 +161,9 @@ QString SignInPage::email() const { return _email->text().trimmed(); }
 void SignInPage::_go(_Mode mode) {
     _mode = mode;
     _error.clear();
-    _code->clear();
+    _code->setText(QString());
     if (mode == _Mode::newPassword) {
-        _password->clear();
+        _password->setText(QString());
     }
     refresh();
     focusMode();
@@ -329,44 +323,48 @@ void SignInPage::build() {
     _subtitle->setObjectName(QStringLiteral("subtitle"));
     _column->addWidget(_subtitle);
 
-    _name = makeEditor(QStringLiteral("fullName"), this);
+    _name = new VTextInput({}, this);
+    _name->setObjectName(QStringLiteral("fullName"));
     _nameLabel = new VLabel(QString(), VText::label, &VColors::textMuted, this);
     _nameRow = makeRow(_nameLabel, _name, nullptr, this);
     _column->addWidget(_nameRow);
 
-    _email = makeEditor(QStringLiteral("email"), this);
-    _email->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
+    // Enter submits only in the mode that asks for the e-mail alone.
+    _email = new VTextInput({.inputHints = Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase,
+                             .onSubmit =
+                                 [this] {
+                                     if (_mode == _Mode::forgot) {
+                                         _submit();
+                                     }
+                                 }},
+                            this);
+    _email->setObjectName(QStringLiteral("email"));
     _emailLabel = new VLabel(QString(), VText::label, &VColors::textMuted, this);
     _emailRow = makeRow(_emailLabel, _email, nullptr, this);
     _column->addWidget(_emailRow);
-    connect(_email, &QLineEdit::returnPressed, this, [this] {
-        if (_mode == _Mode::forgot) {
-            _submit();
-        }
-    });
 
-    _password = makeEditor(QStringLiteral("password"), this);
-    _password->setEchoMode(QLineEdit::Password);
-    _password->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
+    _password = new VTextInput({.obscured = true,
+                                .inputHints = Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText,
+                                .onSubmit = [this] { _submit(); }},
+                               this);
+    _password->setObjectName(QStringLiteral("password"));
     _passwordLabel = new VLabel(QString(), VText::label, &VColors::textMuted, this);
     _passwordHint = new VLabel(QString(), VText::bodyS, &VColors::textMuted, this);
     _passwordRow = makeRow(_passwordLabel, _password, _passwordHint, this);
     _column->addWidget(_passwordRow);
-    connect(_password, &QLineEdit::returnPressed, this, [this] { _submit(); });
 
-    _code = makeEditor(QStringLiteral("code"), this);
-    _code->setMaxLength(kCodeLength);
-    _code->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,8}")), _code));
-    _code->setInputMethodHints(Qt::ImhDigitsOnly);
-    _code->setPlaceholderText(QStringLiteral("••••••"));
-    _code->setAlignment(Qt::AlignCenter);
-    QFont numerals = VText::numL.font();
-    numerals.setLetterSpacing(QFont::AbsoluteSpacing, 14);
-    _code->setFont(numerals);
-    _code->setFixedHeight(int(VText::numL.lineHeightPx()) + 20);
+    // Digits only, at most eight, typed or pasted; the eighth submits at once.
+    _code = new VTextInput({.hint = QStringLiteral("••••••"),
+                            .style = codeStyle(),
+                            .accepts = isDigit,
+                            .maxLength = kCodeLength,
+                            .inputHints = Qt::ImhDigitsOnly,
+                            .alignment = Qt::AlignHCenter,
+                            .onChanged = [this](const QString &text) { codeEdited(text); }},
+                           this);
+    _code->setObjectName(QStringLiteral("code"));
     _codeRow = makeRow(nullptr, _code, nullptr, this);
     _column->addWidget(_codeRow);
-    connect(_code, &QLineEdit::textChanged, this, &SignInPage::codeEdited);
 
     _forgot = new TextLink(QString(), [this] { _go(_Mode::forgot); }, this);
     _forgot->setObjectName(QStringLiteral("forgot"));
@@ -392,13 +390,19 @@ void SignInPage::build() {
     bottom->addWidget(_bottomLink);
     bottom->addStretch();
 
-    replacePrimary();
+    _primary = new VButton(VButton::Config{.onPressed = [this] { _submit(); },
+                                           .kind = VButtonKind::primary,
+                                           .expand = true,
+                                           .height = kPrimaryHeight},
+                           this);
+    _primary->setObjectName(QStringLiteral("primary"));
+    _column->addWidget(_primary);
     _column->addWidget(_resend, 0, Qt::AlignHCenter);
     _column->addWidget(_bottomRow);
     _column->addStretch();
 }
 
-void SignInPage::replacePrimary() {
+void SignInPage::retextPrimary() {
     const S s = this->s();
     QString label;
     switch (_mode) {
@@ -409,21 +413,8 @@ void SignInPage::replacePrimary() {
     case _Mode::forgot: label = s.sendCode(); break;
     case _Mode::newPassword: label = s.save(); break;
     }
-    auto *primary = new VButton(VButton::Config{.label = label,
-                                                .onPressed = [this] { _submit(); },
-                                                .kind = VButtonKind::primary,
-                                                .busy = _busy,
-                                                .expand = true,
-                                                .height = kPrimaryHeight},
-                                this);
-    primary->setObjectName(QStringLiteral("primary"));
-    if (_primary == nullptr) {
-        _column->addWidget(primary);
-    } else {
-        _column->replaceWidget(_primary, primary);
-        delete _primary;
-    }
-    _primary = primary;
+    _primary->setLabel(label);
+    _primary->setBusy(_busy);
 }
 
 void SignInPage::refresh() {
@@ -459,7 +450,7 @@ void SignInPage::refresh() {
     _errorLabel->setText(_error);
     _errorLabel->setContentsMargins(0, kErrorGap - _column->spacing() > 0 ? kErrorGap - _column->spacing() : 0, 0, 0);
 
-    replacePrimary();
+    retextPrimary();
     _resend->setVisible(code);
     _resend->setEnabled(!_busy);
     static_cast<TextLink *>(_resend)->setText(s.resendCode());

@@ -12,13 +12,13 @@
 
 #include <functional>
 
-class QLineEdit;
 class QVBoxLayout;
 
 namespace tesmaro {
 
 class VButton;
 class VLabel;
+class VTextInput;
 template <typename T>
 class VSegmented;
 
@@ -52,6 +52,9 @@ public:
     [[nodiscard]] const QString &error() const { return _error; }
     // The root's answer to onLang: the texts follow at once, input and mode stay.
     void setLang(Lang lang);
+    // The error text under the fields, which comes and goes; the frame keeps the form steady
+    // above it.
+    [[nodiscard]] QWidget *errorView() const;
 
     // The text of a refusal of the sign-in service; the first matching rule wins.
     [[nodiscard]] static QString _describe(const AuthError &error, const S &s);
@@ -69,7 +72,7 @@ private:
     [[nodiscard]] QString email() const;
     void build();
     void refresh();
-    void replacePrimary();
+    void retextPrimary();
     void codeEdited(const QString &text);
     // The field that the mode focuses at once: the code, or the new password.
     void focusMode();
@@ -89,10 +92,10 @@ private:
     QWidget *_emailRow = nullptr;
     QWidget *_passwordRow = nullptr;
     QWidget *_codeRow = nullptr;
-    QLineEdit *_name = nullptr;
-    QLineEdit *_email = nullptr;
-    QLineEdit *_password = nullptr;
-    QLineEdit *_code = nullptr;
+    VTextInput *_name = nullptr;
+    VTextInput *_email = nullptr;
+    VTextInput *_password = nullptr;
+    VTextInput *_code = nullptr;
     VLabel *_nameLabel = nullptr;
     VLabel *_emailLabel = nullptr;
     VLabel *_passwordLabel = nullptr;

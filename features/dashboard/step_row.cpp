@@ -133,7 +133,8 @@ _StepRow::_StepRow(const _Step &step, bool done, bool current, std::function<voi
     const S s = StringsX::s(this);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(kPaddingX, kPaddingY, kPaddingX, kPaddingY);
-    row->setSpacing(12);
+    row->setSpacing(kGap);
+    _row = row;
 
     std::function<void()> onTick;
     if (mark) onTick = [mark, done] { mark(!done); };
@@ -142,6 +143,7 @@ _StepRow::_StepRow(const _Step &step, bool done, bool current, std::function<voi
     row->addWidget(tick, 0, Qt::AlignTop);
 
     auto *text = new QVBoxLayout;
+    _texts = text;
     text->setSpacing(2);
     text->setContentsMargins(0, 0, 0, 0);
     auto *title = new Title(step.title, done, this);
@@ -170,6 +172,30 @@ _StepRow::_StepRow(const _Step &step, bool done, bool current, std::function<voi
                                    this);
         button->setObjectName(QStringLiteral("action"));
         row->addWidget(button, 0, Qt::AlignVCenter);
+        _button = button;
+    }
+}
+
+void _StepRow::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    placeButton(width());
+}
+
+void _StepRow::placeButton(int width) {
+    if (_button == nullptr) return;
+    const int beside = width - 2 * kPaddingX - kTick - 2 * kGap - _button->sizeHint().width();
+    const bool stack = beside < kMinTextBesideButton;
+    if (stack == _stacked) return;
+    _stacked = stack;
+    if (stack) {
+        _row->removeWidget(_button);
+        _texts->addSpacing(8);
+        _texts->addWidget(_button, 0, Qt::AlignLeft);
+    } else {
+        _texts->removeWidget(_button);
+        // The spacing added with the button goes with it.
+        delete _texts->takeAt(_texts->count() - 1);
+        _row->addWidget(_button, 0, Qt::AlignVCenter);
     }
 }
 

@@ -14,6 +14,7 @@
 #include "shared/page_header.h"
 #include "shared/show_v_toast.h"
 #include "shared/v_button.h"
+#include "shared/v_field_frame.h"
 #include "shared/v_icon.h"
 #include "shared/v_icon_button.h"
 #include "shared/v_icons.h"
@@ -315,7 +316,11 @@ void ProfilePage::build() {
     nameRow->addWidget(_name, 1);
     _save = new VButton({.label = s.save(), .onPressed = [this] { _saveName(); }, .kind = VButtonKind::secondary});
     _save->setObjectName(QStringLiteral("saveName"));
-    nameRow->addWidget(_save, 0, Qt::AlignVCenter);
+    // Centred on the field's outlined box, below the room that the floating caption keeps.
+    auto *saveColumn = new QVBoxLayout;
+    saveColumn->setContentsMargins(0, VFieldFrame::kLabelRoom, 0, 0);
+    saveColumn->addWidget(_save, 0, Qt::AlignVCenter);
+    nameRow->addLayout(saveColumn);
     accountColumn->addLayout(nameRow);
     column->addWidget(new Section(s.t(QStringLiteral("Llogaria"), QStringLiteral("Account"), QStringLiteral("Nalog")),
                                   account));

@@ -128,7 +128,11 @@ void NotificationList::rebuild() {
                                    QStringLiteral("Obaveštenja")),
                                VText::headingS, &VColors::text);
     heading->setMaxLines(1);
+    heading->setObjectName(QStringLiteral("notification-heading"));
     header->addWidget(heading, 1, Qt::AlignVCenter);
+    // The row is as tall as the button whether or not it shows, so the title stays put once
+    // everything is read.
+    header->addStrut(VButton::Config{}.height);
     if (push.unread() > 0) {
         auto *markAll = new VButton({.label = s.t(QStringLiteral("Shëno të lexuara"), QStringLiteral("Mark all read"),
                                                   QStringLiteral("Označi pročitano")),
@@ -136,10 +140,6 @@ void NotificationList::rebuild() {
                                      .kind = VButtonKind::ghost});
         markAll->setObjectName(QStringLiteral("notification-mark-all"));
         header->addWidget(markAll, 0, Qt::AlignVCenter);
-    } else {
-        // Keeps the header as tall as with the button.
-        header->addSpacing(0);
-        heading->setMinimumHeight(36);
     }
     column->addLayout(header);
     column->addWidget(new Hairline());

@@ -3,9 +3,11 @@
 #include "core/v_text.h"
 #include "core/v_theme_x.h"
 #include "shared/module_icons.h"
+#include "shared/navigator.h"
 #include "shared/v_abstract_button.h"
 #include "shared/v_icons.h"
 #include "shared/v_paint.h"
+#include "shared/v_toast_host.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -113,6 +115,14 @@ void ShellBottomBar::paintEvent(QPaintEvent *) {
     const VColors p = VThemeX::v();
     painter.fillRect(rect(), p.panel);
     painter.fillRect(QRect(0, 0, width(), 1), p.line);
+}
+
+void ShellBottomBar::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    // Floating messages rise above the bar rather than cover its entries.
+    if (Navigator *navigator = Navigator::of(this)) {
+        navigator->messages()->keepClearOf(this);
+    }
 }
 
 } // namespace tesmaro

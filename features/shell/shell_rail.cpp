@@ -63,7 +63,7 @@ public:
     explicit RailSearch(QWidget *parent) : VAbstractButton(parent), _hover(this, 0.0) {
         setObjectName(QStringLiteral("shell-search"));
         setFixedHeight(ShellRail::kSearchHeight);
-        _key = new Kbd(QStringLiteral("⌘K"), false, this);
+        _key = new Kbd(Kbd::shortcut(QLatin1Char('K')), false, this);
         _key->setObjectName(QStringLiteral("shell-search-key"));
         _key->setAttribute(Qt::WA_TransparentForMouseEvents);
     }

@@ -16,6 +16,7 @@
 #include "tests/support/ui_harness.h"
 
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
@@ -26,6 +27,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <cstdio>
 #include <memory>
 
 namespace tesmaro::test {
@@ -43,6 +45,16 @@ constexpr int kHeight = 820;
 // The build folder holds the programs; the grabs folder sits in it.
 QString builtProgram(const char *name) {
     return QDir(grabDir()).absoluteFilePath(QStringLiteral("../") + QString::fromLatin1(name));
+}
+
+// The resident memory of a process in KiB, as the kernel counts it; 0 when unknown.
+qint64 residentKiB(qint64 pid) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return 0;
 }
 
 bool haveTools() {
@@ -431,6 +443,16 @@ TEST_F(LocalRunTest, SignUpSetUpACompanyQuitAndStartAgain) {
     ASSERT_FALSE(dashboard.isNull());
     EXPECT_EQ(dashboard.size(), QSize(kWidth, kHeight));
     EXPECT_EQ(companiesOf(kEmail), QStringList{kCompanyName});
+
+    // Idle on the dashboard, the program stays within its memory budget.
+    QTest::qWait(1000);
+    const qint64 resident = residentKiB(program->processId());
+    RecordProperty("dashboard_resident_kib", static_cast<int>(resident));
+    std::printf("resident memory on the dashboard: %.1f MB\n", static_cast<double>(resident) / 1024);
+#if !defined(__SANITIZE_ADDRESS__)
+    EXPECT_GT(resident, 0);
+    EXPECT_LT(resident, 120 * 1024);
+#endif
 
     // Quit, and start both again as the next ./run.sh does.
     stop(program);

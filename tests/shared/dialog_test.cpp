@@ -224,6 +224,24 @@ TEST(VDialog, ANavigatorThatGoesAwayAnswersNone) {
     EXPECT_EQ(test::waitForTask(std::move(answer), 2s), std::nullopt);
 }
 
+TEST(Navigator, GoingAwayTakesItsLayersAlongWithoutCallingBack) {
+    auto screen = std::make_unique<Screen>();
+    Navigator *navigator = screen->navigator.get();
+    auto open = askToRemove(navigator);
+    // A layer that closed and waits for its deferred deletion, as after any dialog.
+    auto *closing = new OverlayLayer(paragraph(QStringLiteral("Closing")), {});
+    auto closed = navigator->open(closing);
+    closing->dismiss();
+    ASSERT_EQ(navigator->layerCount(), 1);
+    int changes = 0;
+    QObject::connect(navigator, &Navigator::layersChanged, [&changes] { ++changes; });
+    screen.reset();
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(Navigator::current(), nullptr);
+    EXPECT_EQ(test::waitForTask(std::move(open), 2s), std::nullopt);
+    EXPECT_FALSE(test::waitForTask(std::move(closed), 2s).has_value());
+}
+
 TEST(VDialog, OnlyTheFirstPopCounts) {
     Screen screen;
     auto *body = paragraph(QStringLiteral("Pick"));

@@ -6,6 +6,7 @@
 #include "core/v_theme_x.h"
 #include "shared/counting_text.h"
 #include "shared/empty_state.h"
+#include "shared/kbd.h"
 #include "shared/overline.h"
 #include "shared/ruler.h"
 #include "shared/v_button.h"
@@ -110,6 +111,17 @@ TEST(VChip, HoldsDotAndLabelOnItsTint) {
     EXPECT_EQ(image.pixelColor(7, 8), p.success);
     EXPECT_EQ(image.pixelColor(12, 13), p.success);
     EXPECT_EQ(image.pixelColor(13, 11), p.successSoft);
+}
+
+TEST(Kbd, NamesTheShortcutWithThePlatformsOwnModifier) {
+    EXPECT_EQ(Kbd::shortcut(QLatin1Char('k'), Kbd::Platform::apple), QStringLiteral("⌘K"));
+    EXPECT_EQ(Kbd::shortcut(QLatin1Char('k'), Kbd::Platform::other), QStringLiteral("Ctrl+K"));
+#if defined(Q_OS_DARWIN)
+    EXPECT_EQ(Kbd::hostPlatform(), Kbd::Platform::apple);
+#else
+    EXPECT_EQ(Kbd::hostPlatform(), Kbd::Platform::other);
+    EXPECT_EQ(Kbd::shortcut(QLatin1Char('K')), QStringLiteral("Ctrl+K"));
+#endif
 }
 
 TEST(Overline, UpperCasesItsText) {

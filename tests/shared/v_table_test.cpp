@@ -23,6 +23,7 @@ struct WidthCase {
     std::vector<VCol> columns;
     double width;
     std::vector<double> expected;
+    std::vector<double> needs = {}; // what each column's content needs; none: its fixed width
 };
 
 void PrintTo(const WidthCase &c, std::ostream *os) {
@@ -33,10 +34,10 @@ class VTableWidths : public ::testing::TestWithParam<WidthCase> {};
 
 TEST_P(VTableWidths, ShareTheFreeWidth) {
     const WidthCase &c = GetParam();
-    const std::vector<double> widths = VTable::columnWidths(c.columns, c.width);
+    const std::vector<double> widths = VTable::columnWidths(c.columns, c.width, c.needs);
     ASSERT_EQ(widths.size(), c.expected.size());
     for (std::size_t i = 0; i < widths.size(); ++i) {
-        EXPECT_DOUBLE_EQ(widths[i], c.expected[i]) << "column " << i;
+        EXPECT_NEAR(widths[i], c.expected[i], 1e-9) << "column " << i;
     }
 }
 
@@ -51,7 +52,25 @@ INSTANTIATE_TEST_SUITE_P(
                   {{.width = 110}, {.flex = 3}, {.width = 140}, {.width = 120, .numeric = true}},
                   800,
                   {110, 430, 140, 120}},
-        WidthCase{"NothingLeftForFlex", {{.width = 300}, {.flex = 1}}, 200, {300, 0}},
+        // Narrow: the flexible columns keep a third of the width; fixed columns give up the
+        // room their content leaves, in proportion to it (here 60, 38 and 28 of 126 px).
+        WidthCase{"NarrowDashboardAt480",
+                  {{.width = 110}, {.flex = 3}, {.width = 140}, {.width = 120, .numeric = true}},
+                  378,
+                  {110 - 118 * 60.0 / 126, 126, 140 - 118 * 38.0 / 126, 120 - 118 * 28.0 / 126},
+                  {50, 0, 102, 92}},
+        // Narrower still: after that room, a column of text goes on down to 40 px (cut with an
+        // ellipsis); figures keep what they need.
+        WidthCase{"NarrowDashboardAt360",
+                  {{.width = 110}, {.flex = 3}, {.width = 140}, {.width = 120, .numeric = true}},
+                  258,
+                  {40, 86, 40, 92},
+                  {50, 0, 102, 92}},
+        WidthCase{"NoRoomToSpareLeavesFiguresWhole",
+                  {{.width = 100, .numeric = true}, {.flex = 1}, {.width = 100, .numeric = true}},
+                  210,
+                  {100, 10, 100}},
+        WidthCase{"TextGivesWayWithoutKnownNeeds", {{.width = 300}, {.flex = 1}}, 210, {140, 70}},
         WidthCase{"OnlyFixed", {{.width = 50}, {.width = 60}}, 400, {50, 60}}, WidthCase{"NoColumns", {}, 400, {}}),
     [](const auto &info) { return std::string(info.param.name); });
 

@@ -175,11 +175,16 @@ TEST_F(CompanySetupPageTest, AFailingCallShowsTheTextAndContinueCanBePressedAgai
         CompanySetupPage *page = open();
         type(page, "companyName", QStringLiteral("Alfa PVC"));
         type(page, "phone", QStringLiteral("044 123 456"));
+        processEvents();
+        auto titleAt = [&] { return requireByName<QWidget>(page, QStringLiteral("title"))->mapTo(page, QPoint()); };
+        const QPoint titleBefore = titleAt();
         backend.fault("POST", "/rest/v1/rpc/create_company", c.fault);
         clickByName(page, QStringLiteral("continue"));
         ASSERT_TRUE(eventually([&] { return !page->busy(); }));
         EXPECT_EQ(page->error(), QStringLiteral("Something went wrong. Please try again."));
         EXPECT_TRUE(requireByName<QWidget>(page, QStringLiteral("error"))->isVisible());
+        processEvents();
+        EXPECT_EQ(titleAt(), titleBefore); // the text grows the form downwards
         EXPECT_EQ(edit(page, "companyName")->text(), QStringLiteral("Alfa PVC"));
         EXPECT_EQ(edit(page, "phone")->text(), QStringLiteral("044 123 456"));
         EXPECT_EQ(session->stage(), AuthStage::needsCompany);

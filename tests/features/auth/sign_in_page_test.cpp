@@ -7,7 +7,10 @@
 #include "features/auth/hero_design.h"
 #include "l10n/strings_scope.h"
 #include "shared/v_button.h"
+#include "shared/v_field_frame.h"
 #include "shared/v_label.h"
+#include "shared/v_text_input.h"
+#include "tests/shared/palette_scope.h"
 #include "tests/support/sign_in_test.h"
 #include "tests/support/ui_harness.h"
 
@@ -98,6 +101,7 @@ protected:
         }
         auto *page = new SignInPage(config);
         layout = new AuthLayout(page, [this] { ++guestEntries; });
+        layout->keepSteadyAbove(page->errorView()); // as the root frames the page
         host = std::make_unique<StringsScope>(S(config.lang), layout);
         host->resize(width, 760);
         showAndWait(host.get());
@@ -105,7 +109,8 @@ protected:
     }
 
     QLineEdit *edit(SignInPage *page, const char *name) {
-        return requireByName<QLineEdit>(page, QString::fromLatin1(name));
+        auto *input = requireByName<VTextInput>(page, QString::fromLatin1(name));
+        return input != nullptr ? input->lineEdit() : nullptr;
     }
     void type(SignInPage *page, const char *name, const QString &text) {
         QLineEdit *e = edit(page, name);
@@ -149,6 +154,7 @@ TEST_F(SignInPageTest, AWrongPasswordShowsTheTextAndKeepsTheMode) {
     ASSERT_TRUE(eventually([&] { return !page->error().isEmpty(); }));
     EXPECT_EQ(page->error(), QStringLiteral("Wrong email or password."));
     EXPECT_EQ(page->mode(), SignInPage::_Mode::signIn);
+    processEvents();
     saveGrab(host.get(), QStringLiteral("auth/sign_in_error_narrow_light"));
 }
 
@@ -277,6 +283,86 @@ TEST_F(SignInPageTest, TheCodeFieldTakesEightDigitsAndSubmitsAtTheEighth) {
     EXPECT_EQ(code->text(), QStringLiteral("12345678")); // kept until a mode change
 }
 
+TEST_F(SignInPageTest, TheFieldsAreTheSharedInputWithItsOutlineAndFocusBorderInBothPalettes) {
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        PaletteScope palette(dark ? VColors::darkPalette() : VColors::lightPalette());
+        host.reset();
+        session.reset();
+        SignInPage *page = open({.startInSignUp = true});
+        const VColors p = VThemeX::v();
+        for (const char *name : {"fullName", "email", "password"}) {
+            SCOPED_TRACE(name);
+            auto *input = requireByName<VTextInput>(page, QString::fromLatin1(name));
+            ASSERT_NE(input, nullptr);
+            EXPECT_EQ(input->fieldBox().height(), VFieldFrame::kBoxHeight);
+            const int middle = input->fieldBox().center().y();
+            EXPECT_EQ(input->grab().toImage().pixelColor(0, middle), p.lineStrong);
+            input->focusInput();
+            processEvents();
+            EXPECT_EQ(input->grab().toImage().pixelColor(0, middle), p.accent);
+        }
+    }
+}
+
+TEST_F(SignInPageTest, ThePasswordShowsBulletsAndTheCodeItsPlaceholderWhileFocused) {
+    SignInPage *page = open({.startEmail = kSignInAna});
+    type(page, "password", QStringLiteral("abc"));
+    EXPECT_EQ(edit(page, "password")->displayText(), QStringLiteral("•••"));
+
+    page->_go(SignInPage::_Mode::resetCode);
+    processEvents();
+    auto *code = requireByName<VTextInput>(page, QStringLiteral("code"));
+    ASSERT_NE(code, nullptr);
+    EXPECT_TRUE(code->editing());
+    // Between the box's edges, something besides the surface and the caret: the placeholder.
+    const QImage image = code->grab().toImage();
+    const QRect inner = code->fieldBox().adjusted(4, 4, -4, -4);
+    int marks = 0;
+    for (int y = inner.top(); y <= inner.bottom(); ++y) {
+        for (int x = inner.left(); x <= inner.right(); ++x) {
+            marks += image.pixelColor(x, y) != VThemeX::v().surface ? 1 : 0;
+        }
+    }
+    EXPECT_GT(marks, 60);
+    saveGrab(code, QStringLiteral("auth/code_placeholder"));
+}
+
+TEST_F(SignInPageTest, BelowNineHundredEightyPixelsTheFormIsCentredOnTheWindow) {
+    for (const int width : {360, 600, 979}) {
+        SCOPED_TRACE(width);
+        host.reset();
+        session.reset();
+        SignInPage *page = open({}, width);
+        processEvents();
+        const QRect form(page->mapTo(host.get(), QPoint(0, 0)), page->size());
+        EXPECT_NEAR(form.left() + form.width() / 2.0, width / 2.0, 1.0);
+        EXPECT_EQ(form.width(), std::min(AuthLayout::kFormMaxWidth, width - 2 * AuthLayout::kFormMargin));
+        // The logo keeps its place at the top left.
+        EXPECT_EQ(findByName(layout, QStringLiteral("logo"))->mapTo(host.get(), QPoint(0, 0)),
+                  QPoint(AuthLayout::kCompactLogoInset, AuthLayout::kCompactLogoInset));
+    }
+}
+
+TEST_F(SignInPageTest, AnErrorTextAppearsBelowTheFieldsWithoutMovingThem) {
+    auth.addUser(kSignInAna, kSignInPassword);
+    for (const int width : {600, 1280}) {
+        SCOPED_TRACE(width);
+        host.reset();
+        session.reset();
+        SignInPage *page = open({.startEmail = kSignInAna}, width);
+        processEvents();
+        auto titleAt = [&] { return findByName(page, QStringLiteral("title"))->mapTo(host.get(), QPoint(0, 0)); };
+        const QPoint before = titleAt();
+        type(page, "password", QStringLiteral("wrong-password"));
+        clickByName(page, QStringLiteral("primary"));
+        ASSERT_TRUE(eventually([&] { return !page->error().isEmpty() && !page->busy(); }));
+        processEvents();
+        EXPECT_TRUE(page->errorView()->isVisible());
+        EXPECT_EQ(titleAt(), before);
+    }
+}
+
 TEST_F(SignInPageTest, SignUpChecksThePasswordLengthBeforeAnyCall) {
     struct Case {
         QString password;
@@ -382,7 +468,7 @@ TEST_F(SignInPageTest, EveryModeInBothPalettesAndWidths) {
                           {SignInPage::_Mode::resetCode, "reset_code"},   {SignInPage::_Mode::newPassword, "new_password"}};
     for (const bool dark : {false, true}) {
         ThemeController::instance().setPalette(dark ? VColors::darkPalette() : VColors::lightPalette(), false);
-        for (const int width : {600, 1280}) {
+        for (const int width : {360, 700, 900, 1440}) {
             host.reset();
             session.reset();
             SignInPage *page = open({.startEmail = kSignInAna}, width);
@@ -390,8 +476,9 @@ TEST_F(SignInPageTest, EveryModeInBothPalettesAndWidths) {
                 page->_go(m.mode);
                 processEvents();
                 saveGrab(host.get(), QStringLiteral("auth/%1_%2_%3")
-                                         .arg(QString::fromLatin1(m.name), width < 980 ? u"narrow" : u"wide",
-                                              dark ? u"dark" : u"light"));
+                                         .arg(QString::fromLatin1(m.name))
+                                         .arg(width)
+                                         .arg(dark ? u"dark" : u"light"));
             }
         }
     }

@@ -288,6 +288,31 @@ TEST_F(DashboardPageTest, AQuoteWithoutCustomerSaysSoAndItsStatusIsAChip) {
     EXPECT_EQ(table->row(1)->findChild<VChip *>()->label(), QStringLiteral("Approved"));
 }
 
+TEST_F(DashboardPageTest, AtFourHundredEightyPixelsTheCustomerNamesStayReadableAndTotalsWhole) {
+    company({});
+    backend.tables().insert("customers", {{"id", "k-1"}, {"company_id", kCompany.toStdString()}, {"name", "Arben Krasniqi"}});
+    quote(1, {{"customer_id", "k-1"}, {"status", "converted"}, {"total", 123456.78}});
+    quote(2, {{"customer_id", "k-1"}, {"status", "accepted"}, {"total", 950}});
+    show(page(), 480, 1400);
+    ASSERT_NE(loaded(), nullptr);
+    auto *table = requireByName<VTable>(window.get(), QStringLiteral("dashboard-recent"));
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->rowCount(), 2);
+    for (int i = 0; i < table->rowCount(); ++i) {
+        SCOPED_TRACE(i);
+        const QList<VLabel *> labels = table->row(i)->findChildren<VLabel *>();
+        ASSERT_EQ(labels.size(), 3);
+        VLabel *customer = labels.at(1);
+        VLabel *total = labels.at(2);
+        EXPECT_EQ(customer->text(), QStringLiteral("Arben Krasniqi"));
+        // The whole name fits: the label is as wide as its text wants.
+        EXPECT_GE(customer->width(), customer->sizeHint().width());
+        EXPECT_GE(total->width(), total->sizeHint().width());
+        EXPECT_GE(table->row(i)->findChild<VChip *>()->width(), table->row(i)->findChild<VChip *>()->sizeHint().width());
+    }
+    saveGrab(table, QStringLiteral("dashboard/recent_480"));
+}
+
 TEST_F(DashboardPageTest, ACompanyWithoutQuotesShowsTheEmptyStateWithNewQuote) {
     company({});
     show(page());

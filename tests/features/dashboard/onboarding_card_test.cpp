@@ -164,6 +164,34 @@ TEST_F(OnboardingCardTest, TheButtonsOpenTheirPlaces) {
     EXPECT_EQ(newQuotes, 1);
 }
 
+TEST_F(OnboardingCardTest, OnANarrowWindowTheButtonGoesUnderTheTextsAndBackBesideThem) {
+    company({});
+    members(1);
+    loaded();
+    for (const auto &[width, stacked] : {std::pair{360, true}, std::pair{900, false}, std::pair{360, true}}) {
+        SCOPED_TRACE(width);
+        window->resize(width, 1000);
+        processEvents();
+        _StepRow *systems = row("systems");
+        ASSERT_NE(systems, nullptr);
+        EXPECT_EQ(systems->stacked(), stacked);
+        auto *body = systems->findChild<VLabel *>(QStringLiteral("body"));
+        auto *button = systems->findChild<VButton *>(QStringLiteral("action"));
+        ASSERT_NE(body, nullptr);
+        ASSERT_NE(button, nullptr);
+        if (stacked) {
+            // Under the body, at its left edge; the body has the row's width beside the tick.
+            EXPECT_GE(button->y(), body->geometry().bottom());
+            EXPECT_EQ(button->x(), body->x());
+        } else {
+            EXPECT_GE(button->x(), body->geometry().right());
+        }
+        EXPECT_LE(button->geometry().right(), systems->width());
+    }
+    click(row("systems")->findChild<VButton *>(QStringLiteral("action")));
+    EXPECT_EQ(tabs, QList<int>({3}));
+}
+
 // --- marking -----------------------------------------------------------------------------------
 
 TEST_F(OnboardingCardTest, AnAutoTickHasNoMarkAndCannotBeUntickedWhileAHandTickCan) {

@@ -221,6 +221,16 @@ TEST_F(ProfileTest, AUserWithoutAFullNameSeesAnEmptyFieldAndTheEmailsInitial) {
     EXPECT_EQ(findByName(page, QStringLiteral("companyLine")), nullptr);
 }
 
+TEST_F(ProfileTest, SaveSitsBesideTheNameFieldCentredOnItsBox) {
+    ProfilePage *page = open();
+    auto *field = requireByName<VTextInput>(page, QStringLiteral("fullName"));
+    VButton *save = button("saveName");
+    const QRect box = field->fieldBox().translated(field->mapTo(page, QPoint(0, 0)));
+    const QRect button(save->mapTo(page, QPoint(0, 0)), save->size());
+    EXPECT_NEAR(button.center().y(), box.center().y(), 1);
+    EXPECT_EQ(button.left() - box.right() - 1, 12);
+}
+
 TEST_F(ProfileTest, TheAvatarFollowsTheTypedNameOnlyAtTheNextRebuild) {
     ProfilePage *page = open({.metadata = {{"full_name", "Ana Berisha"}}});
     EXPECT_EQ(nameEdit()->text(), QStringLiteral("Ana Berisha"));

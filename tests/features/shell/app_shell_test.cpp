@@ -11,6 +11,8 @@
 #include "shared/kbd.h"
 #include "shared/navigator.h"
 #include "shared/overlay_layer.h"
+#include "shared/v_toast.h"
+#include "shared/v_toast_host.h"
 #include "tests/shared/palette_scope.h"
 #include "tests/support/fake_preferences.h"
 #include "tests/support/sign_in_test.h"
@@ -327,13 +329,38 @@ TEST_F(ShellTest, ABarEntryGoesToItsModule) {
 
 // --- wide rail: search, language, profile; compact rail: theme ---------------------------------
 
+TEST_F(ShellTest, AFloatingMessageRisesAboveTheBottomBarAndComesBackDownWithTheRail) {
+    open(config(), 700, 640);
+    VToastHost *messages = navigator->messages();
+    // As the root shows a new notification: an action, and it stays until tapped.
+    messages->show(QStringLiteral("Quote accepted · Q-2026-0042"), false,
+                   {.label = QStringLiteral("Open"), .onTap = {}, .durationMs = 6000, .persist = true});
+    driver.advance(400);
+    VToast *toast = messages->current();
+    ASSERT_NE(toast, nullptr);
+    QWidget *bar = named(QStringLiteral("shell-bar"));
+    ASSERT_NE(bar, nullptr);
+    const QRect barAt(bar->mapTo(navigator.get(), QPoint(0, 0)), bar->size());
+    const QRect boxAt = toast->box().translated(toast->pos());
+    EXPECT_EQ(boxAt.bottom() + 1, barAt.top() - VToastHost::kAboveBar);
+    EXPECT_FALSE(toast->geometry().intersects(barAt));
+    saveGrab(navigator.get(), QStringLiteral("shell/narrow-message-above-bar"));
+
+    // Without the bar the message sits its usual distance above the window's edge.
+    resizeTo(900);
+    EXPECT_EQ(toast->box().translated(toast->pos()).bottom() + 1, navigator->height() - VToastHost::kBottom);
+    resizeTo(700);
+    EXPECT_EQ(toast->box().translated(toast->pos()).bottom() + 1, barAt.top() - VToastHost::kAboveBar);
+}
+
 TEST_F(ShellTest, TheSearchFieldAndItsKeyCapShowOnlyInTheWideRailAndOpenThePalette) {
     open(config(), 1100);
     ASSERT_TRUE(shown(QStringLiteral("shell-search")));
     auto *key = findByName<Kbd>(navigator.get(), QStringLiteral("shell-search-key"));
     ASSERT_NE(key, nullptr);
     EXPECT_TRUE(key->isVisible());
-    EXPECT_EQ(key->text(), QStringLiteral("⌘K"));
+    // The platform's own modifier: Ctrl here, Command on Apple's systems.
+    EXPECT_EQ(key->text(), Kbd::shortcut(QLatin1Char('K')));
     EXPECT_EQ(named(QStringLiteral("shell-search"))->accessibleName(), QStringLiteral("Search or jump to…"));
     click(named(QStringLiteral("shell-search")));
     EXPECT_EQ(calls.palette, 1);

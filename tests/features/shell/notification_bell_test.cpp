@@ -221,10 +221,17 @@ TEST_F(BellScreenTest, MarkAllReadKeepsTheListOpenAndDropsTheTintAndTheBadge) {
     QCoro::Task<> shown = NotificationBell::_open(bell);
     ASSERT_TRUE(waitUntil([&] { return list() != nullptr; }));
     processEvents();
+    auto headingAt = [&] {
+        QWidget *heading = requireByName(list(), QStringLiteral("notification-heading"));
+        return heading != nullptr ? heading->mapTo(list(), QPoint(0, 0)) : QPoint(-1, -1);
+    };
+    const QPoint headingBefore = headingAt();
     click(requireByName(list(), QStringLiteral("notification-mark-all")));
     ASSERT_TRUE(waitUntil([&] { return markCalls == 1; }));
     processEvents();
     EXPECT_EQ(Push::instance().unread(), 0);
+    // The title keeps its place when the button beside it goes.
+    EXPECT_EQ(headingAt(), headingBefore);
     EXPECT_FALSE(badgeShown());
     ASSERT_NE(list(), nullptr);
     EXPECT_EQ(findByName(list(), QStringLiteral("notification-mark-all")), nullptr);
