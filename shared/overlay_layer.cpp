@@ -91,7 +91,7 @@ void OverlayLayer::paintEvent(QPaintEvent *) {
 void OverlayLayer::mousePressEvent(QMouseEvent *event) {
     // Presses on the content that its widgets left unhandled end here too.
     event->accept();
-    if (!_content->geometry().contains(event->position().toPoint())) {
+    if (!_content->geometry().contains(event->position().toPoint()) && _options.dismissOnTap && dismissibleByUser()) {
         dismiss();
     }
 }
@@ -99,7 +99,7 @@ void OverlayLayer::mousePressEvent(QMouseEvent *event) {
 void OverlayLayer::keyPressEvent(QKeyEvent *event) {
     if (event->key() == Qt::Key_Escape) {
         event->accept();
-        dismiss();
+        if (dismissibleByUser()) dismiss();
         return;
     }
     QWidget::keyPressEvent(event);
