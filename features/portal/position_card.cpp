@@ -31,7 +31,7 @@ VLabel *cardLabel(const QString &text, const VTextStyle &style, VColorRef color,
 } // namespace
 
 PositionDrawing::PositionDrawing(PositionFacts facts, int drawMs, std::function<void()> onOpen, QWidget *parent)
-    : VAbstractButton(parent), _facts(std::move(facts)), _drawMs(drawMs), _draw(this, 0.0) {
+    : VAbstractButton(parent), _facts(std::move(facts)), _drawMs(drawMs), _draw(this, drawMs > 0 ? 0.0 : 1.0) {
     setObjectName(QStringLiteral("positionDrawing"));
     setCursor(Qt::PointingHandCursor);
     setOnClick(std::move(onOpen));
@@ -39,7 +39,7 @@ PositionDrawing::PositionDrawing(PositionFacts facts, int drawMs, std::function<
 
 void PositionDrawing::showEvent(QShowEvent *event) {
     VAbstractButton::showEvent(event);
-    if (!_started) {
+    if (!_started && _drawMs > 0) {
         _started = true;
         _draw.start(0.0, 1.0, _drawMs, kDrawCurve);
     }
@@ -75,7 +75,7 @@ int PositionCard::drawMs(int index) {
 
 PositionCard::PositionCard(Config config, QWidget *parent) : QWidget(parent), _config(std::move(config)) {
     setObjectName(QStringLiteral("positionCard"));
-    const S s = stringsOf(parent);
+    const S s(_config.lang);
     const QuoteItem &item = _config.item;
     _facts = PositionFacts::of(item, *_config.catalog, s);
 
@@ -83,7 +83,7 @@ PositionCard::PositionCard(Config config, QWidget *parent) : QWidget(parent), _c
                             .colorIn = _facts.viewColorIn,
                             .colorOut = _facts.viewColorOut,
                             .title = _facts.label + QStringLiteral(" · ") + _facts.name};
-    _drawing = new PositionDrawing(_facts, drawMs(_config.index), [this, viewer] { Viewer3D::show(this, viewer); });
+    _drawing = new PositionDrawing(_facts, _config.drawIn ? drawMs(_config.index) : 0, [this, viewer] { Viewer3D::show(this, viewer); });
     if (_config.narrow) {
         _drawing->setFixedHeight(kNarrowDrawingHeight);
         _drawing->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

@@ -5,6 +5,7 @@
 #include "data/catalog/catalog.h"
 #include "data/records/quote_item.h"
 #include "features/portal/position_facts.h"
+#include "l10n/lang.h"
 #include "shared/v_abstract_button.h"
 
 #include <QWidget>
@@ -20,6 +21,7 @@ class PositionDrawing : public VAbstractButton {
 public:
     static constexpr Curve kDrawCurve = Curve::cubic(0.215, 0.61, 0.355, 1.0);
 
+    // A `drawMs` of 0 draws the construction complete at once.
     PositionDrawing(PositionFacts facts, int drawMs, std::function<void()> onOpen, QWidget *parent = nullptr);
 
     // The draw-in's value now, 0 to 1.
@@ -49,6 +51,8 @@ public:
         std::shared_ptr<const Catalog> catalog;
         bool narrow = false;
         int index = 0;
+        Lang lang = Lang::sq;  // of the texts; the card is made before it joins the screen
+        bool drawIn = true;  // false: drawn complete at once (a rebuild of cards already seen)
     };
 
     static constexpr int kLabelWidth = 92;

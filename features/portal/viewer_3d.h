@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/construction.h"
+#include "features/configurator/window_3d_open_controller.h"
 
 #include <QColor>
 #include <QPointer>
@@ -15,7 +16,6 @@ namespace tesmaro {
 
 class VButton;
 class Window3D;
-class Window3DOpenController;
 
 // The portal's 3-D viewer of one position: the title with a close control, the turning view
 // and, when the position has a sash, the button that opens and closes the sashes. Its

@@ -1,0 +1,14 @@
+#include "features/portal/portal_document.h"
+
+#include <stdexcept>
+
+namespace tesmaro {
+
+QCoro::Task<QByteArray> PortalDocument::build(std::shared_ptr<const PortalData> data) {
+    if (data == nullptr) throw std::invalid_argument("no quote to print");
+    // The quote document's maker is not part of this build yet.
+    throw std::runtime_error("the quote document is not available");
+    co_return QByteArray();
+}
+
+} // namespace tesmaro
