@@ -190,6 +190,15 @@ QString portalServiceQty(double qty) {
     return QString::number(qty, 'g', QLocale::FloatingPointShortest);
 }
 
+// What the accept dialog starts from. Made outside the coroutine: a braced temporary inside an
+// awaited call is not destroyed safely by every compiler.
+AcceptDialog::Config acceptConfig(const QString &token, const QuoteRow &quote) {
+    return {.token = token,
+            .customerName = quote.customer.has_value() ? QString::fromStdString(quote.customer->name) : QString(),
+            .number = QString::fromStdString(quote.number),
+            .total = quote.total};
+}
+
 // The document's file name: "oferta-" and the quote number.
 QString documentName(const QuoteRow &quote) {
     return QStringLiteral("oferta-") + QString::fromStdString(quote.number) + QStringLiteral(".pdf");
@@ -336,8 +345,11 @@ void PortalPage::rebuild() {
         view = portalView(*fields.data);
     }
     if (_view != nullptr) {
+        // Out of the tree at once, so that nothing finds the old view; deleted once the event
+        // loop is back, since the control whose action led here may be in it.
         _layout->removeWidget(_view);
         _view->hide();
+        _view->setParent(nullptr);
         _view->deleteLater();
     }
     _view = view;
@@ -666,12 +678,8 @@ QCoro::Task<> PortalPage::accept() {
     const PortalPageState::Fields &fields = _state->fields();
     if (fields.busy || fields.data == nullptr) co_return;
     QPointer<PortalPage> self(this);
-    const QuoteRow &quote = fields.data->quote;
-    const bool accepted = co_await AcceptDialog::show(
-        this, {.token = _token,
-               .customerName = quote.customer.has_value() ? QString::fromStdString(quote.customer->name) : QString(),
-               .number = QString::fromStdString(quote.number),
-               .total = quote.total});
+    AcceptDialog::Config config = acceptConfig(_token, fields.data->quote);
+    const bool accepted = co_await AcceptDialog::show(this, std::move(config));
     if (!self || !accepted) co_return;
     // Both actions stay off until the new status arrives: the quote is no longer open.
     self->_state->setJustAccepted();

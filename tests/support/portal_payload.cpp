@@ -83,7 +83,7 @@ Json PortalPayload::sample(const std::string &status, const std::string &languag
           {"title", "Shtëpia në Gërmi"},
           {"notes", "Çmimet përfshijnë montimin dhe transportin brenda qytetit."},
           {"created_at", created},
-          {"valid_until", "2026-04-04"},
+          {"valid_until", "2030-12-31"},
           {"public_token", kToken},
           {"language", language},
           {"subtotal", 3005.8},
