@@ -46,7 +46,7 @@ int main(int argc, char *argv[]) {
     });
 
     tesmaro::registerPlatformHandlers(store);
-    tesmaro::tesmaroMain(view);
+    tesmaro::tesmaroMain(view, link);
     window.show();
     return QApplication::exec();
 }
