@@ -34,6 +34,7 @@
 #include <QDebug>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -81,6 +82,13 @@ public:
         placeMargins();
     }
     [[nodiscard]] QVBoxLayout *column() const { return _column; }
+    // The scrolling body takes its height from its width alone: the least heights of wrapping
+    // texts, measured at their narrowest, would leave empty room under the content.
+    [[nodiscard]] QSize minimumSizeHint() const override {
+        const QSize least = QWidget::minimumSizeHint();
+        return _scrolled ? QSize(least.width(), 0) : least;
+    }
+    void setScrolled(bool scrolled) { _scrolled = scrolled; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override {
@@ -107,6 +115,7 @@ private:
     Border _border;
     VColorRef _fill;
     QVBoxLayout *_column;
+    bool _scrolled = false;
 };
 
 // The thin line that runs while the page is busy: a moving stretch on a transparent track.
@@ -155,6 +164,32 @@ protected:
 
 private:
     QString _code;
+};
+
+// A line the customer can select and copy; it starts no call or e-mail.
+class PortalSelectable final : public QLabel {
+public:
+    explicit PortalSelectable(const QString &text) : QLabel(text) {
+        setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        setTextFormat(Qt::PlainText);
+        setFont(VPaint::font(VText::body));
+        setCursor(Qt::IBeamCursor);
+        setWordWrap(true);
+    }
+
+protected:
+    // The colours follow the theme in effect at each paint.
+    void paintEvent(QPaintEvent *event) override {
+        const VColors p = VThemeX::v();
+        QPalette colours = palette();
+        if (colours.color(QPalette::WindowText) != p.text || colours.color(QPalette::Highlight) != p.accentSoft) {
+            colours.setColor(QPalette::WindowText, p.text);
+            colours.setColor(QPalette::Highlight, p.accentSoft);
+            colours.setColor(QPalette::HighlightedText, p.text);
+            setPalette(colours);
+        }
+        QLabel::paintEvent(event);
+    }
 };
 
 VLabel *portalLabel(const QString &text, const VTextStyle &style, VColorRef color, const QString &name = {}) {
@@ -418,6 +453,7 @@ QWidget *PortalPage::body(const PortalData &data) {
     const QuoteRow &quote = data.quote;
     auto *band = new PortalBand(isNarrow ? 16 : 24, isNarrow ? 20 : 32, PortalBand::Border::none, Qt::transparent,
                                 QStringLiteral("portalBody"));
+    band->setScrolled(true);
     QVBoxLayout *column = band->column();
     column->addWidget(hero(data));
     column->addSpacing(24);
@@ -595,7 +631,7 @@ QWidget *PortalPage::contact(const PortalData &data) {
     int index = 0;
     for (const QString &line : lines) {
         // Plain selectable text: the customer copies it; it starts no call or e-mail.
-        auto *shown = new VTextInput({.text = line, .style = VText::body});
+        auto *shown = new PortalSelectable(line);
         shown->setObjectName(QStringLiteral("contactLine%1").arg(index++));
         column->addWidget(shown);
     }

@@ -14,12 +14,16 @@
 #include "shared/v_label.h"
 #include "shared/v_text_input.h"
 #include "tests/shared/dialog_screen.h"
+#include "tests/shared/palette_scope.h"
 #include "tests/support/backend_test.h"
 #include "tests/support/portal_payload.h"
 #include "tests/support/portal_procedures.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 
 namespace tesmaro::test {
 namespace {
@@ -570,12 +574,69 @@ TEST_F(PortalPageTest, TheContactBlockListsThePresentLines) {
     open();
     QStringList lines;
     for (int i = 0; i < 5; ++i) {
-        auto *line = find<VTextInput>(QStringLiteral("contactLine%1").arg(i));
+        auto *line = find<QLabel>(QStringLiteral("contactLine%1").arg(i));
         if (line != nullptr) lines << line->text();
     }
     EXPECT_EQ(lines, (QStringList{QStringLiteral("Rr. Nëna Terezë 12"), QStringLiteral("+383 44 123 456"),
                                   QStringLiteral("zyra@dritare-alfa.example")}));
 }
+
+struct PortalGrabCase {
+    const char *status;
+    Lang lang;
+    int width;
+    bool dark = false;
+};
+
+void PrintTo(const PortalGrabCase &c, std::ostream *os) { *os << c.status << " " << Lang(c.lang).code().toStdString() << " " << c.width; }
+
+class PortalGrabs : public PortalPageTest, public ::testing::WithParamInterface<PortalGrabCase> {};
+
+// Grabs of the whole page, top and bottom, with the drawings complete, for a person to look at.
+TEST_P(PortalGrabs, TopAndBottom) {
+    const PortalGrabCase &c = GetParam();
+    Json payload = PortalPayload::sample(c.status, Lang(c.lang).code().toStdString());
+    if (std::string(c.status) == "accepted") {
+        payload["quote"]["accepted_name"] = "Arben Krasniqi";
+        payload["quote"]["accepted_at"] = "2026-03-09T14:05:00+01:00";
+    }
+    procedures.add(payload);
+    std::optional<PaletteScope> palette;
+    if (c.dark) palette.emplace(VColors::darkPalette());
+    ManualAnimationDriver driver;
+    open(QSize(c.width, 900), c.lang);
+    driver.finish(3000);
+    processEvents();
+    const QString name = QStringLiteral("portal/page_%1_%2_%3%4")
+                             .arg(QString::fromUtf8(c.status), Lang(c.lang).code())
+                             .arg(c.width)
+                             .arg(c.dark ? QStringLiteral("_dark") : QString());
+    saveGrab(screen->scope.get(), name + QStringLiteral("_top"));
+    auto *scroll = find<QScrollArea>(QStringLiteral("portalScroll"));
+    ASSERT_NE(scroll, nullptr);
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    processEvents();
+    saveGrab(screen->scope.get(), name + QStringLiteral("_bottom"));
+    if (std::string(c.status) == "sent") {
+        AcceptDialog *dialog = openAccept();
+        ASSERT_NE(dialog, nullptr);
+        sign(dialog);
+        setName(dialog, QString());
+        click(dialog->acceptButton());
+        driver.finish(1000);
+        processEvents();
+        saveGrab(screen->scope.get(), name + QStringLiteral("_accept_dialog"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Portal, PortalGrabs,
+                         ::testing::Values(PortalGrabCase{"sent", Lang::sq, 1100}, PortalGrabCase{"accepted", Lang::sr, 600},
+                                           PortalGrabCase{"rejected", Lang::de, 1100}, PortalGrabCase{"expired", Lang::it, 600},
+                                           PortalGrabCase{"sent", Lang::fr, 600}, PortalGrabCase{"accepted", Lang::en, 1100, true}),
+                         [](const auto &info) {
+                             return std::string(info.param.status) + "_" + Lang(info.param.lang).code().toStdString() + "_" +
+                                    std::to_string(info.param.width);
+                         });
 
 } // namespace
 } // namespace tesmaro::test
