@@ -501,6 +501,39 @@ TEST_F(PortalPageTest, AcceptingSendsTheTrimmedNameAndSignatureThenShowsTheAccep
     saveGrab(screen->scope.get(), QStringLiteral("portal/accepted_wide_en"));
 }
 
+TEST_F(PortalPageTest, AfterAcceptingTheActionsStayOffUntilTheNewStatusArrives) {
+    procedures.add(PortalPayload::sample("sent", "en"));
+    open();
+    AcceptDialog *dialog = openAccept();
+    ASSERT_NE(dialog, nullptr);
+    sign(dialog);
+    backend.fault("POST", "/rest/v1/rpc/portal_quote", Fault::delay(600, 1));
+    click(dialog->acceptButton());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->layers() == 0; }, 5000));
+    processEvents();
+    EXPECT_TRUE(page->state()->fields().busy);
+    ASSERT_NE(find<VButton>(QStringLiteral("portalAccept")), nullptr);
+    EXPECT_FALSE(find<VButton>(QStringLiteral("portalAccept"))->enabled());
+    EXPECT_FALSE(find<VButton>(QStringLiteral("portalDecline"))->enabled());
+    waitIdle();
+    EXPECT_EQ(find(QStringLiteral("portalAccept")), nullptr);
+    EXPECT_EQ(status(), QStringLiteral("accepted"));
+}
+
+TEST_F(PortalPageTest, AFailedReloadAfterAcceptingKeepsThePageWithAMessage) {
+    procedures.add(PortalPayload::sample("sent", "en"));
+    open();
+    AcceptDialog *dialog = openAccept();
+    ASSERT_NE(dialog, nullptr);
+    sign(dialog);
+    backend.fault("POST", "/rest/v1/rpc/portal_quote", Fault::respond(503, Json{{"message", "busy"}}, 1));
+    click(dialog->acceptButton());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->toast().isEmpty(); }, 5000));
+    waitIdle();
+    EXPECT_NE(find(QStringLiteral("portalView")), nullptr);
+    EXPECT_EQ(screen->toast(), QStringLiteral("Your answer was saved, but the page could not be refreshed. Open the link again."));
+}
+
 TEST_F(PortalPageTest, TheBannerPopsOnlyRightAfterAccepting) {
     Json payload = PortalPayload::sample("accepted", "en");
     payload["quote"]["accepted_name"] = "Arben Krasniqi";
