@@ -17,10 +17,14 @@
 
 #include <QDebug>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QSet>
+#include <QStringMatcher>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
+#include <charconv>
 #include <map>
 
 namespace tesmaro {
@@ -103,26 +107,50 @@ bool impNamed(const std::vector<const char *> &aliases, const QString &text) {
     return std::any_of(aliases.begin(), aliases.end(), [&](const char *alias) { return text == QString::fromUtf8(alias); });
 }
 
+// Every kind alias with its matcher, in the table's order: the first alias found in a line's
+// words decides, and a price list asks this for each of its thousands of lines.
+const std::vector<std::pair<QString, QStringMatcher>> &impKindMatchers() {
+    static const std::vector<std::pair<QString, QStringMatcher>> matchers = [] {
+        std::vector<std::pair<QString, QStringMatcher>> out;
+        for (const auto &[kind, aliases] : impKindTexts()) {
+            for (const QString &alias : aliases) out.emplace_back(kind, QStringMatcher(alias));
+        }
+        return out;
+    }();
+    return matchers;
+}
+
+// Each unit alias to its unit; the first unit of the table wins where two share an alias.
+const QHash<QString, QString> &impUnitByAlias() {
+    static const QHash<QString, QString> units = [] {
+        QHash<QString, QString> out;
+        for (const auto &[unit, aliases] : impUnitTexts()) {
+            for (const QString &alias : aliases) {
+                if (!out.contains(alias)) out.insert(alias, unit);
+            }
+        }
+        return out;
+    }();
+    return units;
+}
+
 QString impKind(const QString &cell, const QString &name) {
     const QString key = ArticleImport::_norm(cell);
     for (const auto &[kind, aliases] : impKindTexts()) {
         if (key == kind) return key;
     }
     const QString words = ArticleImport::_norm(cell + QLatin1Char(' ') + name);
-    for (const auto &[kind, aliases] : impKindTexts()) {
-        for (const QString &alias : aliases) {
-            if (words.contains(alias)) return kind;
-        }
+    for (const auto &[kind, matcher] : impKindMatchers()) {
+        if (matcher.indexIn(words) >= 0) return kind;
     }
     return QStringLiteral("other");
 }
 
 std::optional<QString> impUnit(const QString &cell) {
-    const QString key = ArticleImport::_norm(cell);
-    for (const auto &[unit, aliases] : impUnitTexts()) {
-        if (aliases.contains(key)) return unit;
-    }
-    return std::nullopt;
+    const QHash<QString, QString> &units = impUnitByAlias();
+    const auto found = units.constFind(ArticleImport::_norm(cell));
+    if (found == units.constEnd()) return std::nullopt;
+    return *found;
 }
 
 // --- writing ---
@@ -294,6 +322,21 @@ QCoro::Task<> impShowProgress(const QWidget *context, QWidget *body, QString tit
 } // namespace
 
 QString ArticleImport::_norm(const QString &text) {
+    // Latin letters, the common case, in one pass; anything else (and the dotted capital I, whose
+    // small form is two characters) through Qt's full case mapping.
+    const bool latin = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x250 && c.unicode() != 0x130; });
+    if (latin) {
+        const QStringView kept = QStringView(text).trimmed();
+        QString out(kept.size(), Qt::Uninitialized);
+        QChar *at = out.data();
+        for (const QChar c : kept) {
+            if (c == QLatin1Char('.') || c == QLatin1Char('_') || c == QLatin1Char(':')) continue;
+            const char16_t u = c.unicode();
+            *at++ = u < 128 ? QChar(u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u) : c.toLower();
+        }
+        out.truncate(at - out.constData());
+        return out;
+    }
     QString out = text.toLower().trimmed();
     out.remove(QLatin1Char('.'));
     out.remove(QLatin1Char('_'));
@@ -302,20 +345,26 @@ QString ArticleImport::_norm(const QString &text) {
 }
 
 std::optional<double> ArticleImport::_num(const QString &text) {
-    QString kept;
+    // Only ASCII digits and the three marks are kept, so the number is read as plain ASCII: a
+    // price list asks this twice per line, and reading through QString costs a third of the mapping.
+    std::string kept;
+    kept.reserve(static_cast<std::size_t>(text.size()));
     for (const QChar c : text) {
-        if (c.isDigit() && c.unicode() < 128) kept += c;
-        else if (c == QLatin1Char(',') || c == QLatin1Char('.') || c == QLatin1Char('-')) kept += c;
+        const char16_t u = c.unicode();
+        if ((u >= u'0' && u <= u'9') || u == u',' || u == u'.' || u == u'-') kept += static_cast<char>(u);
     }
-    if (kept.isEmpty()) return std::nullopt;
-    if (kept.contains(QLatin1Char(',')) && kept.contains(QLatin1Char('.'))) {
-        if (kept.lastIndexOf(QLatin1Char('.')) > kept.lastIndexOf(QLatin1Char(','))) kept.remove(QLatin1Char(','));
-        else kept.remove(QLatin1Char('.'));
+    if (kept.empty()) return std::nullopt;
+    const auto lastDot = kept.rfind('.');
+    const auto lastComma = kept.rfind(',');
+    if (lastDot != std::string::npos && lastComma != std::string::npos) {
+        std::erase(kept, lastDot > lastComma ? ',' : '.');
     }
-    kept.replace(QLatin1Char(','), QLatin1Char('.'));
-    bool ok = false;
-    const double value = kept.toDouble(&ok);
-    return ok ? std::optional<double>(value) : std::nullopt;
+    std::replace(kept.begin(), kept.end(), ',', '.');
+    double value = 0;
+    const char *const end = kept.data() + kept.size();
+    const auto [stop, error] = std::from_chars(kept.data(), end, value);
+    if (error != std::errc() || stop != end) return std::nullopt;
+    return value;
 }
 
 ArticleImport::Mapped ArticleImport::mapRows(const SheetRows &rows, const Catalog &catalog) {
@@ -350,6 +399,7 @@ ArticleImport::Mapped ArticleImport::mapRows(const SheetRows &rows, const Catalo
         at[k] = found != columns.end() ? static_cast<long>(found->second) : -1;
     }
     QSet<QString> seen;
+    seen.reserve(static_cast<qsizetype>(rows.size()));
     Mapped mapped;
     mapped.rows.reserve(rows.size());
     for (std::size_t r = *headerRow + 1; r < rows.size(); ++r) {

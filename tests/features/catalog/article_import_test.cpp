@@ -36,13 +36,19 @@ Catalog importCatalog() {
 TEST(ImportNumbers, ReadPriceCells) {
     const std::vector<std::pair<const char *, std::optional<double>>> cases{
         {"1.234,50", 1234.5}, {"1,234.50", 1234.5}, {"95,00 €", 95}, {"1,2,3", std::nullopt}, {"12-3", std::nullopt},
-        {"", std::nullopt},   {"abc", std::nullopt}, {"-4,5", -4.5}, {"7.8", 7.8}};
+        {"", std::nullopt},   {"abc", std::nullopt}, {"-4,5", -4.5}, {"7.8", 7.8},
+        {"-", std::nullopt},  {".5", 0.5},           {"1.000.000", std::nullopt}, {"2e3", 23}};
+    const std::string tooLarge = "1" + std::string(400, '0');
+    EXPECT_EQ(ArticleImport::_num(QString::fromStdString(tooLarge)), std::nullopt);
     for (const auto &[text, expected] : cases) {
         EXPECT_EQ(ArticleImport::_num(QString::fromUtf8(text)), expected) << text;
     }
     EXPECT_EQ(ArticleImport::_norm(QStringLiteral("  Artikulli Nr. ")), QStringLiteral("artikulli nr"));
     EXPECT_EQ(ArticleImport::_norm(QStringLiteral("CODE:")), QStringLiteral("code"));
     EXPECT_EQ(ArticleImport::_norm(QStringLiteral("Sell_Price")), QStringLiteral("sellprice"));
+    EXPECT_EQ(ArticleImport::_norm(QString::fromUtf8("  ÇMIMI i Shitjes: ")), QString::fromUtf8("çmimi i shitjes"));
+    EXPECT_EQ(ArticleImport::_norm(QString::fromUtf8("ŠIFRA")), QString::fromUtf8("šifra"));
+    EXPECT_EQ(ArticleImport::_norm(QString::fromUtf8("İ.Ω")), QString::fromUtf8("İ.Ω").toLower().remove(QLatin1Char('.')));
 }
 
 TEST(ImportTemplate, HasItsExactBytes) {
