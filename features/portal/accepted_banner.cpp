@@ -5,7 +5,6 @@
 #include "core/v_theme_x.h"
 #include "features/portal/portal_icons.h"
 #include "features/portal/portal_texts.h"
-#include "shared/strings_of.h"
 #include "shared/v_label.h"
 #include "shared/v_paint.h"
 
@@ -21,12 +20,12 @@ namespace tesmaro {
 // The round check mark; its scale runs from 0 to 1 on a linear clock and is eased here.
 class AcceptedBadge final : public QWidget {
 public:
-    AcceptedBadge(bool animate, QWidget *parent = nullptr) : QWidget(parent), _pop(this, animate ? 0.0 : 1.0) {
+    explicit AcceptedBadge(bool animate, QWidget *parent = nullptr)
+        : QWidget(parent), _animate(animate), _pop(this, animate ? 0.0 : 1.0) {
         setObjectName(QStringLiteral("acceptedBadge"));
         setFixedSize(AcceptedBanner::kBadge, AcceptedBanner::kBadge);
-        _animate = animate;
     }
-    [[nodiscard]] double scale() const { return _pop.running() || _animate ? AcceptedBanner::elasticOut(_pop.value()) : 1.0; }
+    [[nodiscard]] double scale() const { return _animate ? AcceptedBanner::elasticOut(_pop.value()) : 1.0; }
 
 protected:
     void showEvent(QShowEvent *event) override {
@@ -51,8 +50,8 @@ protected:
     }
 
 private:
+    bool _animate;
     Animation _pop;
-    bool _animate = false;
     bool _started = false;
 };
 

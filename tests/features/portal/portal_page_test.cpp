@@ -650,6 +650,18 @@ TEST_P(PortalGrabs, TopAndBottom) {
     scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
     processEvents();
     saveGrab(screen->scope.get(), name + QStringLiteral("_bottom"));
+    if (std::string(c.status) == "rejected") {
+        scroll->verticalScrollBar()->setValue(0);
+        processEvents();
+        click(page->findChildren<PositionDrawing *>().value(0));
+        driver.finish(2000);
+        processEvents();
+        ASSERT_NE(screen->top(), nullptr);
+        clickByName(screen->top(), QStringLiteral("viewerSashes"));
+        driver.finish(2000);
+        processEvents();
+        saveGrab(screen->scope.get(), name + QStringLiteral("_viewer"));
+    }
     if (std::string(c.status) == "sent") {
         AcceptDialog *dialog = openAccept();
         ASSERT_NE(dialog, nullptr);
