@@ -4,6 +4,7 @@
 #include "features/portal/portal_data.h"
 
 #include "data/records/record_error.h"
+#include "features/portal/portal_document.h"
 #include "tests/support/portal_payload.h"
 
 #include <gtest/gtest.h>
@@ -130,6 +131,18 @@ INSTANTIATE_TEST_SUITE_P(
                       PortalBrokenCase{"asset_not_text", [](Json &p) { p["assets"]["stamp"] = 12; }},
                       PortalBrokenCase{"not_an_object", [](Json &p) { p = Json::array(); }}),
     [](const auto &info) { return std::string(info.param.name); });
+
+TEST(PortalDocumentInput, TakesEveryImageAndTheQuotesLanguage) {
+    Json payload = PortalPayload::sample("sent", "de");
+    payload["assets"]["sys:sys-a:1"] = QByteArray("photo").toBase64().toStdString();
+    const PortalData data = PortalData::parse(payload);
+    const CompanyAssets assets = PortalDocument::assetsOf(data);
+    EXPECT_EQ(assets.keys(), (QStringList{QStringLiteral("logo"), QStringLiteral("sys:sys-a:1")}));
+    EXPECT_EQ(assets.value(QStringLiteral("sys:sys-a:1")), QByteArray("photo"));
+    EXPECT_EQ(PortalDocument::langOf(data), Lang::de);
+    payload["quote"]["language"] = "xx";
+    EXPECT_EQ(PortalDocument::langOf(PortalData::parse(payload)), Lang::sq);
+}
 
 } // namespace
 } // namespace tesmaro::test
