@@ -113,7 +113,7 @@ def main():
         fail(f"getters.tsv: {german} getters carry German, expected {GERMAN_GETTERS}")
 
     coded = {}
-    for table, size in (("quote_statuses", 7), ("order_statuses", 12), ("problems", 5)):
+    for table, size in (("quote_statuses", 7), ("order_statuses", 12), ("problems", 6)):
         records = read_tsv(os.path.join(data, table + ".tsv"), 4)
         if len(records) != size:
             fail(f"{table}.tsv holds {len(records)} rows, expected {size}")

@@ -22,6 +22,7 @@
 #include "shared/offline_banner.h"
 #include "shared/show_v_toast.h"
 #include "shared/update_banner.h"
+#include "shared/v_tooltips.h"
 #include "shared/v_toast_host.h"
 
 #include <QApplication>
@@ -115,6 +116,7 @@ TesmaroApp::Services TesmaroApp::Services::real() {
 TesmaroApp::TesmaroApp(StartParams params, AuthClient &auth, Services services, QWidget *parent)
     : QWidget(parent), _params(std::move(params)), _services(std::move(services)) {
     setObjectName(QStringLiteral("tesmaroApp"));
+    VTooltips::install();
     _state.lang = Lang::fromCode(_params.value(QStringLiteral("lang")));
     _session = new AppSession(auth, this);
 

@@ -6,7 +6,20 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <array>
+#include <cmath>
+#include <utility>
+
 namespace tesmaro {
+namespace {
+
+// The shadow falls a little below its content and spreads by half its blur around it.
+constexpr QPointF kShadowOffset(0, 8);
+
+// Room around the content for its shadow on every side.
+int shadowMargin(double blur) { return static_cast<int>(std::ceil(blur / 2 + kShadowOffset.y())) + 1; }
+
+} // namespace
 
 OverlayLayer::OverlayLayer(QWidget *content, Options options, QWidget *parent)
     : QWidget(parent), _content(content), _options(std::move(options)), _fade(this, 0.0) {
@@ -82,10 +95,62 @@ void OverlayLayer::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     const double t = _fade.value();
     painter.fillRect(rect(), QColor(0, 0, 0, static_cast<int>(255 * _options.dim * t)));
-    if (_options.shadowRadius > 0 && _content->isVisible()) {
-        VPaint::shadow(painter, QRectF(_content->geometry()), _options.shadowRadius,
-                       QColor(0, 0, 0, static_cast<int>(60 * t)), QPointF(0, 8), _options.shadowBlur);
+    if (_options.shadowRadius > 0 && _content->isVisible() && t > 0) {
+        const QRect content = _content->geometry();
+        painter.setOpacity(t);
+        const int margin = shadowMargin(_options.shadowBlur);
+        painter.drawImage(content.topLeft() - QPoint(margin, margin), shadowFor(content.size()));
     }
+}
+
+const QImage &OverlayLayer::shadowFor(QSize content) {
+    const double ratio = devicePixelRatioF();
+    if (content == _shadowSize && qFuzzyCompare(_shadow.devicePixelRatio(), ratio)) {
+        return _shadow;
+    }
+    const int margin = shadowMargin(_options.shadowBlur);
+    const auto render = [&](QSize inner) {
+        const QSize size = inner + QSize(2 * margin, 2 * margin);
+        QImage image((QSizeF(size) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        VPaint::shadow(painter, QRectF(QPointF(margin, margin), QSizeF(inner)), _options.shadowRadius,
+                       QColor(0, 0, 0, 60), kShadowOffset, _options.shadowBlur);
+        return image;
+    };
+    // Along its straight edges the shadow does not change, so a large one is stretched from the
+    // shadow of a small box: corners copied, the edges' and middle's uniform strips drawn wider.
+    const int corner = static_cast<int>(std::ceil(_options.shadowRadius + _options.shadowBlur / 2 + kShadowOffset.y())) + 2;
+    constexpr int kStrip = 4;
+    const QSize small(2 * corner + kStrip, 2 * corner + kStrip);
+    if (content.width() <= small.width() || content.height() <= small.height()) {
+        _shadow = render(content);
+    } else {
+        const QImage source = render(small);
+        const QSize size = content + QSize(2 * margin, 2 * margin);
+        _shadow = QImage((QSizeF(size) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        _shadow.setDevicePixelRatio(ratio);
+        _shadow.fill(Qt::transparent);
+        QPainter painter(&_shadow);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        const int cut = margin + corner;
+        const auto cuts = [&](int sourceLength, int targetLength) {
+            const int end = sourceLength - cut - kStrip;
+            return std::array<std::pair<QPoint, QPoint>, 3>{{{{0, cut}, {0, cut}},
+                                                            {{cut, kStrip}, {cut, targetLength - end - cut}},
+                                                            {{cut + kStrip, end}, {targetLength - end, end}}}};
+        };
+        const auto xs = cuts(small.width() + 2 * margin, size.width());
+        const auto ys = cuts(small.height() + 2 * margin, size.height());
+        for (const auto &[sx, tx] : xs) {
+            for (const auto &[sy, ty] : ys) {
+                painter.drawImage(QRectF(tx.x(), ty.x(), tx.y(), ty.y()), source, QRectF(sx.x(), sy.x(), sx.y(), sy.y()));
+            }
+        }
+    }
+    _shadowSize = content;
+    return _shadow;
 }
 
 void OverlayLayer::mousePressEvent(QMouseEvent *event) {

@@ -3,6 +3,7 @@
 #include "core/animation.h"
 
 #include <QPointer>
+#include <QImage>
 #include <QWidget>
 
 #include <any>
@@ -67,10 +68,15 @@ protected:
 
 private:
     void finish(std::optional<std::any> value);
+    // The content's shadow at full strength, drawn once per content size (its many soft layers
+    // cost more than the rest of the window); the fade only sets how strongly it is copied.
+    [[nodiscard]] const QImage &shadowFor(QSize content);
 
     QWidget *_content;
     Options _options;
     Animation _fade;
+    QImage _shadow;
+    QSize _shadowSize;
     // Empty until finished; then holds the answer (itself none when dismissed).
     std::optional<std::optional<std::any>> _result;
 };

@@ -145,6 +145,8 @@ TEST(Problem, NamesEveryProblemByItsPartBeforeTheColon) {
          "Formula normativa ima grešku."},
         {"norm:3:x", "Një formulë e normativës ka gabim.", "A norm formula has an error.",
          "Formula normativa ima grešku."},
+        {"adapter_needs_two_sashes:S1", "Adapteri kërkon dy krahë që hapen.", "An adapter needs two opening sashes.",
+         "Adapter traži dva krila koja se otvaraju."},
     };
     for (const auto &r : rows) {
         SCOPED_TRACE(r.code);

@@ -83,7 +83,7 @@ TEST(Dictionaries, CoverEveryGermanWordingOfGettersAndOpenings) {
 TEST(CodedTables, HoldEveryStatusAndProblem) {
     EXPECT_EQ(StringTables::quoteStatuses().size(), 7u);
     EXPECT_EQ(StringTables::orderStatuses().size(), 12u);
-    EXPECT_EQ(StringTables::problems().size(), 5u);
+    EXPECT_EQ(StringTables::problems().size(), 6u);
 }
 
 } // namespace

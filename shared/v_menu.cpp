@@ -1,0 +1,173 @@
+#include "shared/v_menu.h"
+
+#include "core/animation.h"
+#include "core/v_text.h"
+#include "core/v_theme_x.h"
+#include "shared/anchored_layer.h"
+#include "shared/navigator.h"
+#include "shared/v_abstract_button.h"
+#include "shared/v_paint.h"
+
+#include <QKeyEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tesmaro {
+namespace {
+
+// A row to choose: icon, label cut with an ellipsis, a sunken fill under the pointer.
+class MenuRow final : public VAbstractButton {
+public:
+    MenuRow(const VMenuEntry &entry, int height) : _entry(entry), _hover(this, 0.0) {
+        setObjectName(QStringLiteral("menu-") + entry.value);
+        setAccessibleName(entry.label);
+        setFixedHeight(height);
+        setOnClick([this] { Navigator::pop(this, std::any(_entry.value)); });
+    }
+
+    [[nodiscard]] QSize sizeHint() const override {
+        const double icon = _entry.icon.isNull() ? 0 : VMenu::kIconSize + VMenu::kIconGap;
+        return {static_cast<int>(std::ceil(2 * VMenu::kRowPaddingX + icon + VPaint::textWidth(VText::body, _entry.label))),
+                height()};
+    }
+
+protected:
+    void onStateChanged(State) override {
+        _hover.follow(state().hovered || hasFocus(), 100);
+        update();
+    }
+    void focusInEvent(QFocusEvent *event) override {
+        VAbstractButton::focusInEvent(event);
+        _hover.follow(true, 100);
+    }
+    void focusOutEvent(QFocusEvent *event) override {
+        VAbstractButton::focusOutEvent(event);
+        _hover.follow(state().hovered, 100);
+    }
+    void paintEvent(QPaintEvent *) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const VColors p = VThemeX::v();
+        if (_hover.value() > 0) {
+            painter.fillRect(rect(), VPaint::withOpacity(p.sunken, _hover.value()));
+        }
+        double x = VMenu::kRowPaddingX;
+        if (!_entry.icon.isNull()) {
+            _entry.icon.paint(painter, QRectF(x, 0, VMenu::kIconSize, height()), VMenu::kIconSize,
+                              _entry.danger ? p.danger : p.textSecondary);
+            x += VMenu::kIconSize + VMenu::kIconGap;
+        }
+        VPaint::text(painter, QRectF(x, 0, width() - x - VMenu::kRowPaddingX, height()), VText::body,
+                     _entry.danger ? p.danger : p.text, _entry.label);
+    }
+
+private:
+    VMenuEntry _entry;
+    Animation _hover;
+};
+
+class MenuDivider final : public QWidget {
+public:
+    MenuDivider() { setFixedHeight(9); }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter painter(this);
+        painter.fillRect(QRectF(0, 4, width(), 1), VThemeX::v().line);
+    }
+};
+
+} // namespace
+
+VMenuEntry VMenuEntry::row(QString value, QString label, VIcon icon, bool danger) {
+    VMenuEntry entry;
+    entry.value = std::move(value);
+    entry.label = std::move(label);
+    entry.icon = std::move(icon);
+    entry.danger = danger;
+    return entry;
+}
+
+VMenuEntry VMenuEntry::header(std::function<QWidget *()> makeHeader) {
+    VMenuEntry entry;
+    entry.kind = Kind::header;
+    entry.makeHeader = std::move(makeHeader);
+    return entry;
+}
+
+VMenuEntry VMenuEntry::divider() {
+    VMenuEntry entry;
+    entry.kind = Kind::divider;
+    return entry;
+}
+
+VMenu::VMenu(VMenuConfig config, QWidget *parent) : QWidget(parent), _config(std::move(config)) {
+    setObjectName(QStringLiteral("menu"));
+    setFocusPolicy(Qt::StrongFocus);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(1, kPaddingY, 1, kPaddingY);
+    column->setSpacing(0);
+    for (const VMenuEntry &entry : _config.entries) {
+        switch (entry.kind) {
+        case VMenuEntry::Kind::row:
+            column->addWidget(new MenuRow(entry, _config.rowHeight));
+            break;
+        case VMenuEntry::Kind::header:
+            if (entry.makeHeader) {
+                if (QWidget *header = entry.makeHeader()) {
+                    column->addWidget(header);
+                }
+            }
+            break;
+        case VMenuEntry::Kind::divider:
+            column->addWidget(new MenuDivider);
+            break;
+        }
+    }
+}
+
+QSize VMenu::sizeHint() const {
+    const int natural = layout()->sizeHint().width();
+    const int width = std::clamp(natural, _config.minWidth, std::max(_config.minWidth, _config.maxWidth));
+    return {width, heightForWidth(width)};
+}
+
+int VMenu::heightForWidth(int width) const {
+    QLayout *column = layout();
+    return column->hasHeightForWidth() ? column->heightForWidth(width) : column->sizeHint().height();
+}
+
+void VMenu::keyPressEvent(QKeyEvent *event) {
+    if (event->key() == Qt::Key_Down || event->key() == Qt::Key_Up) {
+        event->accept();
+        focusNextPrevChild(event->key() == Qt::Key_Down);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void VMenu::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const VColors p = VThemeX::v();
+    VPaint::box(painter, QRectF(rect()), kRadius, p.surface, p.line, 1);
+}
+
+QCoro::Task<std::optional<QString>> showVMenu(const QWidget *context, QRect anchor, VMenuConfig config) {
+    auto *menu = new VMenu(std::move(config));
+    AnchoredLayer::Anchor at = [anchor] { return anchor; };
+    const std::optional<std::any> answer =
+        co_await AnchoredLayer::open(context, menu, std::move(at), AnchoredLayer::Options{.gap = 0, .radius = VMenu::kRadius});
+    if (!answer.has_value() || !answer->has_value()) {
+        co_return std::nullopt;
+    }
+    if (const QString *value = std::any_cast<QString>(&*answer)) {
+        co_return *value;
+    }
+    co_return std::nullopt;
+}
+
+} // namespace tesmaro
