@@ -1,7 +1,6 @@
 #include "features/portal/viewer_3d.h"
 
 #include "core/v_text.h"
-#include "core/v_theme_x.h"
 #include "features/configurator/window_3d.h"
 #include "features/configurator/window_3d_open_controller.h"
 #include "features/portal/portal_icons.h"
@@ -13,16 +12,14 @@
 #include "shared/v_icon_button.h"
 #include "shared/v_icons.h"
 #include "shared/v_label.h"
-#include "shared/v_paint.h"
+#include "shared/v_large_dialog.h"
 
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QVBoxLayout>
 
 namespace tesmaro {
 namespace {
 
-constexpr double kViewerRadius = 14;
 constexpr int kViewerPadding = 16;
 
 } // namespace
@@ -101,28 +98,12 @@ void Viewer3D::syncButton() {
     _sashButton = button;
 }
 
-QRect Viewer3D::placeIn(const QRect &area) {
-    const QRect room = area.adjusted(kInset, kInset, -kInset, -kInset);
-    const int width = std::max(0, std::min(kMaxWidth, room.width()));
-    const int height = std::max(0, std::min(kMaxHeight, room.height()));
-    return {room.left() + (room.width() - width) / 2, room.top() + (room.height() - height) / 2, width, height};
-}
-
-void Viewer3D::paintEvent(QPaintEvent *) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const VColors p = VThemeX::v();
-    VPaint::box(painter, QRectF(rect()), kViewerRadius, p.surface, p.line, 1);
-}
-
 QCoro::Task<> Viewer3D::show(const QWidget *context, Config config) {
     Navigator *navigator = Navigator::of(context);
     if (navigator == nullptr) co_return;
     auto *viewer = new Viewer3D(std::move(config), const_cast<QWidget *>(context));
-    OverlayLayer::Options options;
-    options.shadowRadius = kViewerRadius;
-    options.placement = [](const QRect &area, QWidget *) { return placeIn(area); };
-    co_await navigator->open(new OverlayLayer(viewer, options));
+    auto *frame = new VLargeDialogFrame(kSize, viewer);
+    co_await navigator->open(new OverlayLayer(frame, VLargeDialogFrame::layerOptions()));
 }
 
 } // namespace tesmaro

@@ -30,9 +30,8 @@ public:
         QString title;
     };
 
-    static constexpr int kMaxWidth = 760;
-    static constexpr int kMaxHeight = 640;
-    static constexpr int kInset = 16;
+    // At most this large; a smaller window keeps 16 px around it.
+    static constexpr QSize kSize{760, 640};
 
     explicit Viewer3D(Config config, QWidget *parent = nullptr);
 
@@ -43,12 +42,6 @@ public:
     [[nodiscard]] Window3DOpenController *open() const { return _open; }
     // The open/close button, or nullptr when the construction has no sash.
     [[nodiscard]] VButton *sashButton() const { return _sashButton; }
-
-    // Where the viewer goes in a window area: at most 760 × 640, 16 from the edges, centred.
-    [[nodiscard]] static QRect placeIn(const QRect &area);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
 
 private:
     // Makes the button anew when the controller crosses the middle, so that it reads what a tap does.

@@ -195,9 +195,9 @@ TEST_F(PortalCardScreen, TheViewerOpensClosedAndItsButtonOpensAndClosesTheSashes
     driver->finish();
     click(cards[0]->drawing());
     processEvents();
-    auto *viewer = qobject_cast<Viewer3D *>(screen->top());
+    auto *viewer = screen->top()->findChild<Viewer3D *>();
     ASSERT_NE(viewer, nullptr);
-    EXPECT_LE(viewer->width(), Viewer3D::kMaxWidth);
+    EXPECT_LE(viewer->width(), Viewer3D::kSize.width());
     EXPECT_EQ(viewer->findChild<VLabel *>(QStringLiteral("viewerTitle"))->text(), QStringLiteral("P1 · ") + cards[0]->facts().name);
     ASSERT_NE(viewer->sashButton(), nullptr);
     EXPECT_EQ(viewer->sashButton()->label(), QStringLiteral("Open sashes"));
@@ -214,7 +214,7 @@ TEST_F(PortalCardScreen, TheViewerOpensClosedAndItsButtonOpensAndClosesTheSashes
     // Opened again, the sashes start closed.
     click(cards[0]->drawing());
     processEvents();
-    viewer = qobject_cast<Viewer3D *>(screen->top());
+    viewer = screen->top()->findChild<Viewer3D *>();
     ASSERT_NE(viewer, nullptr);
     EXPECT_DOUBLE_EQ(viewer->open()->value(), 0.0);
 }
@@ -224,10 +224,10 @@ TEST_F(PortalCardScreen, AConstructionWithoutSashesHasNoSashButton) {
     screen = std::make_unique<DialogScreen>(Lang::en, QSize(900, 700));
     Viewer3D::show(screen->navigator, {.construction = construction, .title = QStringLiteral("P3 · Window")});
     processEvents();
-    auto *viewer = qobject_cast<Viewer3D *>(screen->top());
+    auto *viewer = screen->top()->findChild<Viewer3D *>();
     ASSERT_NE(viewer, nullptr);
     EXPECT_EQ(viewer->sashButton(), nullptr);
-    EXPECT_EQ(viewer->geometry().size(), QSize(760, 640));
+    EXPECT_EQ(screen->top()->size(), QSize(760, 640));
 }
 
 } // namespace
