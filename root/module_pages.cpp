@@ -1,6 +1,7 @@
 #include "root/module_pages.h"
 
 #include "features/catalog/catalog_page.h"
+#include "features/configurator/configurator_page.h"
 #include "features/customers/customers_page.h"
 #include "features/portal/portal_page.h"
 #include "features/quotes/quote_editor_page.h"
@@ -55,17 +56,12 @@ QWidget *ModulePages::dashboard(DashboardPage::Config config) {
 }
 
 QWidget *ModulePages::configurator(Action onClose) {
-    std::vector<Button> actions;
-    if (onClose) {
-        actions.push_back({.objectName = QStringLiteral("close"),
-                           .label = [](const S &s) { return s.close(); },
-                           .onPressed = std::move(onClose),
-                           .icon = VIcons::close()});
-    }
-    return placeholder(
-        QStringLiteral("configuratorPage"),
-        [](const S &s) { return s.t(QStringLiteral("Konfiguratori"), QStringLiteral("Configurator"), QStringLiteral("Konfigurator")); },
-        ModuleIcons::of(1), std::move(actions));
+    // A position of its own, outside any quote: nothing to save, costs shown, the usual VAT.
+    return new ConfiguratorPage({.vatPercent = 18,
+                                 .extraIds = {},
+                                 .initialQty = 1,
+                                 .onClose = std::move(onClose),
+                                 .showCosts = true});
 }
 
 QWidget *ModulePages::quotes(Repo repo, Open onOpen) {

@@ -12,18 +12,24 @@ namespace tesmaro {
 struct ShrunkPhoto {
     QByteArray bytes;
     QString mime;          // always "image/jpeg"
-    bool decoded = false;  // false: the input came back as it was
+    // False when the input could not be decoded and came back unchanged: the caller decides
+    // whether to keep it whole or refuse it rather than send bytes that are no picture.
+    bool decoded = false;
 };
 
 // The longest side a shrunk photo keeps.
 inline constexpr int kPhotoLongSide = 1600;
+// The JPEG quality of a shrunk photo.
+inline constexpr int kPhotoQuality = 82;
 // More pixels than this are not decoded: a small file can ask for a gigantic picture.
 inline constexpr qint64 kPhotoMaxPixels = 200LL * 1000 * 1000;
 
-// Decodes a photo (JPEG, PNG, WEBP, and the other formats the platform reads), turns it upright by
-// its orientation mark, scales it so that its longer side is at most 1600 pixels (proportions
-// kept, smooth) and encodes it as JPEG. Bytes that cannot be decoded, or a picture of more than
-// kPhotoMaxPixels, come back unchanged with `decoded` false. Never raises.
+// Decodes a photo (JPEG, PNG, WEBP, and the other formats the installed image plugins read),
+// turns it upright by its orientation mark, scales it so that its longer side is at most 1600
+// pixels (proportions kept, smooth) and encodes it as JPEG of quality 82. Large photos are decoded
+// scaled where the format allows it, never at full size first. Transparent parts become white.
+// Bytes that cannot be decoded, a picture of more than kPhotoMaxPixels, or any failure on the way
+// give the input back unchanged with `decoded` false. Never raises.
 [[nodiscard]] ShrunkPhoto shrinkPhoto(const QByteArray &bytes);
 
 // The format of an image by its content ("png", "jpeg", …) with its pixel size read from its
@@ -36,5 +42,9 @@ struct ImageHeader {
 
 // Whether the bytes decode as an image whole.
 [[nodiscard]] bool imageDecodes(const QByteArray &bytes);
+
+// Whether the installed image plugins decode files with this extension (without the dot, any
+// case); HEIC, for one, only where a plugin for it is installed.
+[[nodiscard]] bool canDecodeImageSuffix(const QString &suffix);
 
 } // namespace tesmaro

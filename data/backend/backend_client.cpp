@@ -156,11 +156,13 @@ QCoro::Task<Json> BackendClient::rpc(QString name, Json params) const {
     return jsonOf(send(std::move(request)));
 }
 
-QCoro::Task<Json> BackendClient::invoke(QString function, Json body) const {
+QCoro::Task<Json> BackendClient::invoke(QString function, Json body,
+                                        std::optional<std::chrono::milliseconds> timeLimit) const {
     BackendRequest request;
     request.method = "POST";
     request.target = "/functions/v1/" + RestEncoding::component(function);
     request.body = QByteArray::fromStdString(body.dump());
+    request.timeLimit = timeLimit;
     return jsonOf(send(std::move(request)));
 }
 

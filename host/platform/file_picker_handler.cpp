@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QPointer>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace tesmaro {
@@ -70,7 +71,16 @@ QCoro::Task<QJsonValue> servePick(OpenDialog dialog, QString method, QJsonObject
     if (!file.open(QIODevice::ReadOnly)) {
         throw std::runtime_error("the file could not be opened: " + file.errorString().toStdString());
     }
-    reply.insert(FilePicker::replyBytes, ChannelValues::encodeBytes(file.readAll()));
+    // One byte more than allowed tells a file that grew since its size was taken.
+    const QByteArray bytes = maxBytes > 0 ? file.read(maxBytes + 1) : file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        throw std::runtime_error("the file could not be read: " + file.errorString().toStdString());
+    }
+    if (maxBytes > 0 && bytes.size() > maxBytes) {
+        reply.insert(FilePicker::replySize, static_cast<double>(std::max<qint64>(bytes.size(), info.size())));
+        co_return reply;
+    }
+    reply.insert(FilePicker::replyBytes, ChannelValues::encodeBytes(bytes));
     co_return reply;
 }
 

@@ -7,6 +7,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRegularExpression>
 
 #include <deque>
 #include <stdexcept>
@@ -167,7 +168,63 @@ void paintPage(QPainter &painter, const LaidPage &page) {
     }
 }
 
-// Qt's writer has no author entry; the metadata stream carries it.
+// A text string of the information dictionary: UTF-16 with its byte order mark, in hex, so that
+// no character of a company's name needs escaping.
+QByteArray pdfTextString(const QString &text) {
+    QByteArray hex = "<FEFF";
+    for (const QChar c : text) {
+        hex += QByteArray::number(c.unicode(), 16).rightJustified(4, '0').toUpper();
+    }
+    return hex + '>';
+}
+
+// Qt's writer has no author entry. The file gets one more revision, appended the way PDF allows
+// edits: a new information dictionary under the number of the old one, with title, author,
+// creator, producer and creation date, an xref section for that object and a trailer pointing
+// back to the first. The bytes come back unchanged when the writer's trailer cannot be read.
+QByteArray withAuthor(const QByteArray &bytes, const PdfInfo &info) {
+    const qsizetype trailerAt = bytes.lastIndexOf("trailer");
+    if (trailerAt < 0) {
+        return bytes;
+    }
+    const QString trailer = QString::fromLatin1(bytes.mid(trailerAt));
+    const auto number = [&trailer](const char *pattern) -> QString {
+        const QRegularExpressionMatch match = QRegularExpression(QLatin1String(pattern)).match(trailer);
+        return match.hasMatch() ? match.captured(1) : QString();
+    };
+    const QString size = number("/Size\\s+(\\d+)");
+    const QString infoObject = number("/Info\\s+(\\d+)\\s+0\\s+R");
+    const QString root = number("/Root\\s+(\\d+)\\s+0\\s+R");
+    const QString previous = number("startxref\\s+(\\d+)");
+    if (size.isEmpty() || infoObject.isEmpty() || root.isEmpty() || previous.isEmpty()) {
+        return bytes;
+    }
+    const QRegularExpressionMatch created =
+        QRegularExpression(QStringLiteral("/CreationDate\\s*\\((D:[0-9A-Z+\\-']+)\\)")).match(QString::fromLatin1(bytes.left(4096)));
+    QByteArray out = bytes;
+    if (!out.endsWith('\n')) {
+        out += '\n';
+    }
+    const qsizetype objectAt = out.size();
+    out += infoObject.toLatin1() + " 0 obj\n<<\n";
+    out += "/Title " + pdfTextString(info.title) + '\n';
+    out += "/Author " + pdfTextString(info.author) + '\n';
+    out += "/Creator " + pdfTextString(info.creator) + '\n';
+    out += "/Producer " + pdfTextString(QStringLiteral("Qt ") + QString::fromLatin1(qVersion())) + '\n';
+    if (created.hasMatch()) {
+        out += "/CreationDate (" + created.captured(1).toLatin1() + ")\n";
+    }
+    out += ">>\nendobj\n";
+    const qsizetype xrefAt = out.size();
+    out += "xref\n" + infoObject.toLatin1() + " 1\n";
+    out += QByteArray::number(objectAt).rightJustified(10, '0') + " 00000 n \n";
+    out += "trailer\n<<\n/Size " + size.toLatin1() + "\n/Info " + infoObject.toLatin1() + " 0 R\n/Root " +
+           root.toLatin1() + " 0 R\n/Prev " + previous.toLatin1() + "\n>>\nstartxref\n" +
+           QByteArray::number(xrefAt) + "\n%%EOF\n";
+    return out;
+}
+
+// The metadata stream carries the same entries for readers that look there.
 QByteArray metadataOf(const PdfInfo &info) {
     const auto escaped = [](const QString &text) { return text.toHtmlEscaped(); };
     return QStringLiteral(
@@ -226,7 +283,7 @@ QByteArray PdfDocument::render() const {
         }
         painter.end();
     }
-    return bytes;
+    return _info.author.isEmpty() ? bytes : withAuthor(bytes, _info);
 }
 
 } // namespace tesmaro

@@ -11,7 +11,8 @@
 
 namespace tesmaro {
 
-// The information entries of a document.
+// The information entries of a document, written to its information dictionary (where
+// readers show them as title, author and creator) and to its metadata stream.
 struct PdfInfo {
     QString title{};
     QString author{};

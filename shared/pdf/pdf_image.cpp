@@ -8,11 +8,15 @@
 
 namespace tesmaro {
 
-PdfImage::PdfImage(QImage image, QSizeF box, Qt::Alignment align, double opacity)
-    : _image(std::move(image)), _box(box), _align(align), _opacity(opacity) {}
+PdfImage::PdfImage(QImage image, QSizeF box, Qt::Alignment align, double opacity, PdfImageFit fit)
+    : _image(std::move(image)), _box(box), _align(align), _opacity(opacity), _fit(fit) {}
 
 PdfBlockPtr PdfImage::make(QImage image, QSizeF box, Qt::Alignment align, double opacity) {
     return std::make_shared<const PdfImage>(std::move(image), box, align, opacity);
+}
+
+PdfBlockPtr PdfImage::stretched(QImage image, QSizeF box) {
+    return std::make_shared<const PdfImage>(std::move(image), box, Qt::AlignCenter, 1, PdfImageFit::Stretch);
 }
 
 QImage PdfImage::decode(const QByteArray &bytes) {
@@ -54,7 +58,8 @@ void PdfImage::paint(QPainter &painter, const QRectF &box) const {
     painter.save();
     painter.setOpacity(painter.opacity() * _opacity);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(fitted(QSizeF(_image.size()), QRectF(box.topLeft(), _box), _align), _image);
+    const QRectF area(box.topLeft(), _box);
+    painter.drawImage(_fit == PdfImageFit::Stretch ? area : fitted(QSizeF(_image.size()), area, _align), _image);
     painter.restore();
 }
 

@@ -7,14 +7,26 @@
 
 namespace tesmaro {
 
-// A picture scaled to fit a box of a fixed size, its proportions kept (larger or smaller as
-// needed), placed in the box by the alignment and drawn at the given opacity.
+// How a picture fills its box.
+enum class PdfImageFit {
+    // Scaled until it touches the box's edges, proportions kept, placed by the alignment.
+    Contain,
+    // Stretched over the whole box, proportions dropped.
+    Stretch,
+};
+
+// A picture in a box of a fixed size, drawn at the given opacity. The same QImage drawn several
+// times is embedded in the file once.
 class PdfImage final : public PdfBlock {
 public:
-    PdfImage(QImage image, QSizeF box, Qt::Alignment align = Qt::AlignCenter, double opacity = 1);
+    PdfImage(QImage image, QSizeF box, Qt::Alignment align = Qt::AlignCenter, double opacity = 1,
+             PdfImageFit fit = PdfImageFit::Contain);
 
+    // Fitted into the box, proportions kept (larger or smaller as needed).
     [[nodiscard]] static PdfBlockPtr make(QImage image, QSizeF box, Qt::Alignment align = Qt::AlignCenter,
                                           double opacity = 1);
+    // Stretched to fill the box exactly.
+    [[nodiscard]] static PdfBlockPtr stretched(QImage image, QSizeF box);
     // The picture in PNG or JPEG bytes, turned upright as its EXIF orientation says; a null
     // image when the bytes are no picture.
     [[nodiscard]] static QImage decode(const QByteArray &bytes);
@@ -29,6 +41,7 @@ private:
     QSizeF _box;
     Qt::Alignment _align;
     double _opacity;
+    PdfImageFit _fit;
 };
 
 } // namespace tesmaro

@@ -21,7 +21,10 @@ struct Laid {
     QSizeF size;  // points
 };
 
-Laid layOut(const std::vector<PdfSpan> &spans, double width) {
+// Lines that are never broken are laid out this wide.
+constexpr double kUnbrokenWidth = 1e6;
+
+Laid layOut(const std::vector<PdfSpan> &spans, double width, PdfWrap wrap) {
     QString text;
     QList<QTextLayout::FormatRange> formats;
     for (const PdfSpan &span : spans) {
@@ -38,10 +41,10 @@ Laid layOut(const std::vector<PdfSpan> &spans, double width) {
     auto layout = std::make_unique<QTextLayout>(text, PdfFonts::font(spans.front().style, kScale));
     QTextOption option;
     option.setUseDesignMetrics(true);
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setWrapMode(wrap == PdfWrap::None ? QTextOption::NoWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout->setTextOption(option);
     layout->setFormats(formats);
-    const double lineWidth = std::max(0.0, width + kTextSlack) * kScale;
+    const double lineWidth = (wrap == PdfWrap::None ? kUnbrokenWidth : std::max(0.0, width + kTextSlack)) * kScale;
     double y = 0;
     double widest = 0;
     layout->beginLayout();
@@ -73,7 +76,8 @@ std::vector<PdfSpan> slice(const std::vector<PdfSpan> &spans, qsizetype from, qs
 
 } // namespace
 
-PdfText::PdfText(std::vector<PdfSpan> spans, Qt::Alignment align) : _spans(std::move(spans)), _align(align) {
+PdfText::PdfText(std::vector<PdfSpan> spans, Qt::Alignment align, PdfWrap wrap, int maxLines)
+    : _spans(std::move(spans)), _align(align), _wrap(wrap), _maxLines(std::max(0, maxLines)) {
     // Texts typed elsewhere may end their lines with "\r\n" or "\r".
     for (PdfSpan &span : _spans) {
         span.text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -92,6 +96,46 @@ PdfBlockPtr PdfText::rich(std::vector<PdfSpan> spans, Qt::Alignment align) {
     return std::make_shared<const PdfText>(std::move(spans), align);
 }
 
+PdfBlockPtr PdfText::line(QString text, PdfTextStyle style, Qt::Alignment align) {
+    std::vector<PdfSpan> spans;
+    spans.push_back({std::move(text), style});
+    return std::make_shared<const PdfText>(std::move(spans), align, PdfWrap::None);
+}
+
+PdfBlockPtr PdfText::limited(QString text, PdfTextStyle style, int maxLines, Qt::Alignment align) {
+    std::vector<PdfSpan> spans;
+    spans.push_back({std::move(text), style});
+    return std::make_shared<const PdfText>(std::move(spans), align, PdfWrap::Words, std::max(1, maxLines));
+}
+
+std::vector<PdfSpan> PdfText::shown(double width) const {
+    if (_maxLines == 0 || _spans.empty()) {
+        return _spans;
+    }
+    const Laid whole = layOut(_spans, width, _wrap);
+    if (whole.layout->lineCount() <= _maxLines) {
+        return _spans;
+    }
+    const QTextLine last = whole.layout->lineAt(_maxLines - 1);
+    const QString joined = plainText();
+    qsizetype end = last.textStart() + last.textLength();
+    // The mark must fit on the last line too: give back one character at a time until it does.
+    for (;;) {
+        while (end > 0 && joined.at(end - 1).isSpace()) {
+            --end;
+        }
+        std::vector<PdfSpan> cut = slice(_spans, 0, end);
+        if (cut.empty()) {
+            cut.push_back({QString(), _spans.front().style});
+        }
+        cut.back().text += QChar(0x2026);
+        if (end == 0 || layOut(cut, width, _wrap).layout->lineCount() <= _maxLines) {
+            return cut;
+        }
+        --end;
+    }
+}
+
 QString PdfText::plainText() const {
     QString text;
     for (const PdfSpan &span : _spans) {
@@ -104,14 +148,14 @@ QSizeF PdfText::measure(double width) const {
     if (_spans.empty()) {
         return {0, 0};
     }
-    return layOut(_spans, width).size;
+    return layOut(shown(width), width, _wrap).size;
 }
 
 void PdfText::paint(QPainter &painter, const QRectF &box) const {
     if (_spans.empty()) {
         return;
     }
-    const Laid laid = layOut(_spans, box.width());
+    const Laid laid = layOut(shown(box.width()), box.width(), _wrap);
     const double room = box.width() * kScale;
     for (int i = 0; i < laid.layout->lineCount(); ++i) {
         QTextLine line = laid.layout->lineAt(i);
@@ -131,10 +175,10 @@ void PdfText::paint(QPainter &painter, const QRectF &box) const {
 }
 
 std::optional<PdfSplit> PdfText::split(double width, double height) const {
-    if (_spans.empty()) {
+    if (_spans.empty() || _maxLines > 0) {
         return std::nullopt;
     }
-    const Laid laid = layOut(_spans, width);
+    const Laid laid = layOut(_spans, width, _wrap);
     const double limit = (height + kTextSlack) * kScale;
     int fitting = 0;
     while (fitting < laid.layout->lineCount()) {
@@ -154,7 +198,8 @@ std::optional<PdfSplit> PdfText::split(double width, double height) const {
     if (headEnd > 0 && joined.at(headEnd - 1) == QLatin1Char('\n')) {
         --headEnd;
     }
-    return PdfSplit{rich(slice(_spans, 0, headEnd), _align), rich(slice(_spans, cut, joined.size()), _align)};
+    return PdfSplit{std::make_shared<const PdfText>(slice(_spans, 0, headEnd), _align, _wrap),
+                    std::make_shared<const PdfText>(slice(_spans, cut, joined.size()), _align, _wrap)};
 }
 
 } // namespace tesmaro

@@ -1,6 +1,10 @@
 // The real program under a display of its own, against the local backend of this process: a
 // user signs in, sets up a company and reaches the dashboard; a screenshot is saved at each step.
 #include "root/tesmaro_app.h"
+#include "engine/construction.h"
+#include "features/configurator/configurator_canvas.h"
+#include "features/configurator/configurator_page.h"
+#include "features/configurator/window_painter.h"
 #include "data/backend/auth_client.h"
 #include "features/portal/accept_dialog.h"
 #include "features/portal/portal_page.h"
@@ -366,6 +370,93 @@ TEST_F(SmokeTest, SignInSetUpACompanyAndReachTheDashboard) {
     const QString editor = screenshot(QStringLiteral("07_quote_editor"));
     EXPECT_FALSE(QImage(editor).isNull());
     EXPECT_EQ(program->state(), QProcess::Running);
+}
+
+// Where the guest configurator's controls sit in a window of the program's size.
+struct GuestSpots {
+    QPoint tryConfigurator, width, fieldA1, splitColumns;
+};
+
+TEST_F(SmokeTest, TheGuestConfiguratorChangesTheDesignWithMouseAndKeys) {
+    GuestSpots spots;
+    auto client = std::make_unique<AuthClient>();
+    auto root = std::make_unique<TesmaroApp>(TesmaroApp::StartParams{}, *client);
+    root->resize(kWidth, kHeight);
+    showAndWait(root.get());
+    auto centre = [&](const QString &name) {
+        QWidget *found = nullptr;
+        (void)eventually([&] { return (found = findByName(root.get(), name)) != nullptr && found->isVisible(); }, 10s);
+        QTest::qWait(200);
+        return found != nullptr ? found->mapTo(root.get(), found->rect().center()) : QPoint();
+    };
+    spots.tryConfigurator = centre(QStringLiteral("tryConfigurator"));
+    clickByName(root.get(), QStringLiteral("tryConfigurator"));
+    spots.width = centre(QStringLiteral("width"));
+    auto *page = findByName<ConfiguratorPage>(root.get(), QStringLiteral("configuratorPage"));
+    if (page != nullptr) {
+        const QRect area = page->canvas()->drawingArea();
+        const auto construction = Construction::of(page->design(), SystemGeometry());
+        for (int x = area.width() / 8; x < area.width() && spots.fieldA1.isNull(); x += 4) {
+            const QPointF at(x, area.height() / 2.0);
+            if (WindowPainter::hit(construction, QSizeF(area.size()), at) == std::optional<std::string>("A1")) {
+                spots.fieldA1 = page->canvas()->mapTo(root.get(), area.topLeft() + at.toPoint() + QPoint(40, 0));
+            }
+        }
+        // The field menu opens at the tap: the same tap here tells where its rows stand.
+        if (!spots.fieldA1.isNull()) {
+            click(page->canvas(), page->canvas()->mapFrom(root.get(), spots.fieldA1));
+            spots.splitColumns = centre(QStringLiteral("menu-cols"));
+            pressKey(root.get(), Qt::Key_Escape);
+        }
+    }
+    root.reset();
+    client.reset();
+    ASSERT_FALSE(spots.tryConfigurator.isNull());
+    ASSERT_FALSE(spots.splitColumns.isNull());
+    ASSERT_FALSE(spots.width.isNull());
+    ASSERT_FALSE(spots.fieldA1.isNull());
+    backend.clearRequests();
+
+    ASSERT_TRUE(startDisplay());
+    program = std::make_unique<QProcess>();
+    program->setProcessEnvironment(environment());
+    program->setProcessChannelMode(QProcess::ForwardedChannels);
+    program->start(programPath(), {});
+    ASSERT_TRUE(program->waitForStarted(10000));
+    ASSERT_TRUE(findWindow()) << "no window";
+    QTest::qWait(1500);
+    clickAt(spots.tryConfigurator);
+    QTest::qWait(2500);
+    const QString opened = screenshot(QStringLiteral("11_configurator"));
+
+    // The window becomes 1800 mm wide, its left field is split into two columns.
+    clickAt(spots.width);
+    key(QStringLiteral("ctrl+a"));
+    type(QStringLiteral("1800"));
+    key(QStringLiteral("Return"));
+    clickAt(spots.fieldA1);
+    QTest::qWait(400);
+    screenshot(QStringLiteral("12_configurator_field_menu"));
+    clickAt(spots.splitColumns);
+    // A tap on the left field opens its menu again; Escape closes it. Undo takes the split back,
+    // redo brings it again.
+    clickAt(spots.fieldA1);
+    key(QStringLiteral("Escape"));
+    key(QStringLiteral("ctrl+z"));
+    QTest::qWait(300);
+    const QString undone = screenshot(QStringLiteral("13_configurator_undone"));
+    key(QStringLiteral("ctrl+shift+z"));
+    QTest::qWait(1800);
+    const QString changed = screenshot(QStringLiteral("14_configurator_changed"));
+
+    EXPECT_EQ(program->state(), QProcess::Running);
+    const QImage first(opened);
+    const QImage back(undone);
+    const QImage last(changed);
+    ASSERT_FALSE(first.isNull() || back.isNull() || last.isNull());
+    EXPECT_EQ(last.size(), QSize(kWidth, kHeight));
+    EXPECT_NE(first, last);
+    EXPECT_NE(back, last);
 }
 
 TEST_F(SmokeTest, APortalLinkOpensTheQuoteAndTheCustomerAcceptsWithADrawnSignature) {

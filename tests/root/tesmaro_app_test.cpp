@@ -268,6 +268,8 @@ TEST_F(RootTest, TheGuestConfiguratorStaysUntilACompanyBecomesCurrent) {
     clickByName(app.get(), QStringLiteral("tryConfigurator"));
     ASSERT_TRUE(reaches(Screen::guest));
     EXPECT_TRUE(app->state().guest);
+    QTest::qWait(1900); // the drawing draws itself in
+    saveGrab(app.get(), QStringLiteral("root/guest_configurator"));
     // Its close action leads back to sign-in.
     clickByName(app->screenWidget(), QStringLiteral("close"));
     ASSERT_TRUE(reaches(Screen::signIn));

@@ -263,6 +263,10 @@ TEST_F(SampleDocument, CarriesTitleAuthorAndCreator) {
     const QString info = run(pdfinfo, {_path});
     EXPECT_TRUE(info.contains(QStringLiteral("Oferta nr. Q-2025-0042"))) << info.toStdString();
     EXPECT_TRUE(info.contains(QStringLiteral("Tesmaro"))) << info.toStdString();
+    const QRegularExpression author(QStringLiteral("^Author:\\s+Dritaret e Veriut Sh\\.p\\.k\\.$"),
+                                    QRegularExpression::MultilineOption);
+    EXPECT_TRUE(author.match(info).hasMatch()) << info.toStdString();
+    EXPECT_TRUE(info.contains(QStringLiteral("Creator:"))) << info.toStdString();
     const QString metadata = run(pdfinfo, {QStringLiteral("-meta"), _path});
     EXPECT_TRUE(metadata.contains(QStringLiteral("<rdf:li>Dritaret e Veriut Sh.p.k.</rdf:li>"))) << metadata.toStdString();
 }

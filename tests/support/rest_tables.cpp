@@ -89,6 +89,8 @@ RestTables::RestTables() : _clock(QDateTime::currentDateTimeUtc()) {
                               "warehouses", "memberships"}) {
         setDefault(QString::fromUtf8(table), QStringLiteral("is_active"), true);
     }
+    // A stored sketch reading waits for review until its positions are added or it is dropped.
+    setDefault(QStringLiteral("sketch_reads"), QStringLiteral("status"), "open");
 }
 
 void RestTables::setPrimaryKey(const QString &table, const QStringList &columns) {
