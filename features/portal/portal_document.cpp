@@ -1,5 +1,7 @@
 #include "features/portal/portal_document.h"
 
+#include "features/quotes/quote_pdf.h"
+
 #include <stdexcept>
 
 namespace tesmaro {
@@ -16,9 +18,8 @@ Lang PortalDocument::langOf(const PortalData &data) {
 
 QCoro::Task<QByteArray> PortalDocument::build(std::shared_ptr<const PortalData> data) {
     if (data == nullptr) throw std::invalid_argument("no quote to print");
-    // The quote document's maker is not part of this build yet.
-    throw std::runtime_error("the quote document is not available");
-    co_return QByteArray();
+    // The portal's own catalogue, handed over whole: whatever is current by then.
+    return QuotePdf::build(assetsOf(*data), data->company, data->items, data->quote, S(langOf(*data)), data->catalog);
 }
 
 } // namespace tesmaro

@@ -5,7 +5,11 @@
 
 #include "data/records/record_error.h"
 #include "features/portal/portal_document.h"
+#include "l10n/s.h"
+#include "tests/support/await_task.h"
+#include "tests/support/grab_dir.h"
 #include "tests/support/portal_payload.h"
+#include "tests/support/rendered_pdf.h"
 
 #include <gtest/gtest.h>
 
@@ -142,6 +146,25 @@ TEST(PortalDocumentInput, TakesEveryImageAndTheQuotesLanguage) {
     EXPECT_EQ(PortalDocument::langOf(data), Lang::de);
     payload["quote"]["language"] = "xx";
     EXPECT_EQ(PortalDocument::langOf(PortalData::parse(payload)), Lang::sq);
+}
+
+TEST(PortalDocumentInput, TheDocumentIsInTheQuotesLanguageWithThePortalsCatalogue) {
+    // Another catalogue is current: the document still names the portal's system.
+    Catalog::setCurrent(std::make_shared<const Catalog>(Catalog::demo()));
+    for (const char *language : {"sq", "de"}) {
+        auto data = std::make_shared<const PortalData>(PortalData::parse(PortalPayload::sample("sent", language)));
+        const QByteArray bytes = awaitTask(PortalDocument::build(data));
+        ASSERT_TRUE(bytes.startsWith("%PDF")) << language;
+        const RenderedPdf pdf(bytes);
+        ASSERT_TRUE(pdf.isValid());
+        QString text;
+        for (int i = 0; i < pdf.pageCount(); ++i) text += pdf.text(i);
+        EXPECT_TRUE(text.contains(QStringLiteral("Q-2026-014"))) << language;
+        EXPECT_TRUE(text.contains(QStringLiteral("Alfa 82 Door"))) << language;
+        const S s(PortalDocument::langOf(*data));
+        EXPECT_TRUE(text.contains(s.quote(), Qt::CaseInsensitive)) << language << " " << s.quote().toStdString();
+        pdf.save(0, 1.5, grabDir() + QStringLiteral("/portal/document_") + QString::fromLatin1(language) + QStringLiteral(".png"));
+    }
 }
 
 } // namespace
