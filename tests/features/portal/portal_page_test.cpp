@@ -6,6 +6,7 @@
 
 #include "features/portal/accept_dialog.h"
 #include "features/portal/accepted_banner.h"
+#include "features/portal/portal_document.h"
 #include "features/portal/position_card.h"
 #include "shared/counting_text.h"
 #include "shared/signature_controller.h"
@@ -45,6 +46,7 @@ protected:
             .document = [this](std::shared_ptr<const PortalData> data) -> QCoro::Task<QByteArray> {
                 documentsFor.push_back(data);
                 if (documentFails) throw std::runtime_error("no document");
+                if (realDocument) co_return co_await PortalDocument::build(data);
                 co_return QByteArray("%PDF-1.7 portal");
             },
             .save = [this](QByteArray bytes, QString name) -> QCoro::Task<std::optional<QString>> {
@@ -116,6 +118,7 @@ protected:
     std::vector<std::shared_ptr<const PortalData>> documentsFor;
     std::vector<std::pair<QString, QByteArray>> saved;
     bool documentFails = false;
+    bool realDocument = false;
 };
 
 TEST_F(PortalPageTest, ShowsTheQuoteWithTheKeyAsBearerEvenWhenAUserIsSignedIn) {
@@ -581,6 +584,17 @@ TEST_F(PortalPageTest, ThePdfIsTheQuotesDocumentUnderItsNumber) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->toast().isEmpty(); }, 5000));
     waitIdle();
     EXPECT_EQ(screen->toast(), QStringLiteral("Something went wrong. Please try again."));
+}
+
+TEST_F(PortalPageTest, ThePdfButtonSavesTheRealDocument) {
+    procedures.add(PortalPayload::sample("viewed", "en"));
+    realDocument = true;
+    open();
+    clickByName(page, QStringLiteral("portalPdf"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !saved.empty(); }, 10000));
+    waitIdle();
+    EXPECT_TRUE(saved[0].second.startsWith("%PDF"));
+    EXPECT_TRUE(screen->toast().isEmpty());
 }
 
 TEST_F(PortalPageTest, WhileBusyTheActionsAreOffAndTheProgressLineShows) {
