@@ -62,17 +62,17 @@ struct OpenPriceDialog {
     QCoro::Task<PriceAnswer> answer;
 };
 
-struct PriceCase {
+struct PriceDialogCase {
     const char *typed;
     double price;
 };
 
-void PrintTo(const PriceCase &c, std::ostream *os) { *os << '"' << c.typed << '"'; }
+void PrintTo(const PriceDialogCase &c, std::ostream *os) { *os << '"' << c.typed << '"'; }
 
-class PriceDialogReading : public ::testing::TestWithParam<PriceCase> {};
+class PriceDialogReading : public ::testing::TestWithParam<PriceDialogCase> {};
 
 TEST_P(PriceDialogReading, SavesTheTypedAmountInWholeCents) {
-    const PriceCase &c = GetParam();
+    const PriceDialogCase &c = GetParam();
     OpenPriceDialog d(100.0, false, 1, 100.0);
     d.retype(QString::fromUtf8(c.typed));
     ASSERT_TRUE(d.button("save")->enabled());
@@ -84,10 +84,10 @@ TEST_P(PriceDialogReading, SavesTheTypedAmountInWholeCents) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, PriceDialogReading,
-                         ::testing::Values(PriceCase{"1.234,56", 1234.56}, PriceCase{"1234.56", 1234.56},
-                                           PriceCase{"1234,567", 1234.57}, PriceCase{"1.234", 1.23},
-                                           PriceCase{"1,234.5", 1.23}, PriceCase{"0", 0.0},
-                                           PriceCase{"120,005", 120.01}));
+                         ::testing::Values(PriceDialogCase{"1.234,56", 1234.56}, PriceDialogCase{"1234.56", 1234.56},
+                                           PriceDialogCase{"1234,567", 1234.57}, PriceDialogCase{"1.234", 1.23},
+                                           PriceDialogCase{"1,234.5", 1.23}, PriceDialogCase{"0", 0.0},
+                                           PriceDialogCase{"120,005", 120.01}));
 
 TEST(PriceDialog, StartsWithTheCurrentPriceSelectedWithTwoDecimalsAfterAComma) {
     OpenPriceDialog d(std::nullopt, false, 1, 1234.5);
