@@ -56,7 +56,7 @@ int main(int argc, char *argv[]) {
 
     tesmaro::registerPlatformHandlers(store);
     StartupTrace::mark("platform handlers registered");
-    tesmaro::tesmaroMain(view);
+    tesmaro::tesmaroMain(view, link);
     StartupTrace::mark("entry started");
     window.show();
     StartupTrace::mark("window shown");

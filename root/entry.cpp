@@ -6,7 +6,9 @@
 #include "data/backend/backend_client.h"
 #include "data/log_text.h"
 #include "data/offline.h"
+#include "root/start_link.h"
 #include "root/tesmaro_app.h"
+#include "shared/show_v_toast.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -19,9 +21,9 @@
 namespace tesmaro {
 namespace {
 
-QCoro::Task<> run(QPointer<QWidget> hostView) {
+QCoro::Task<> run(QPointer<QWidget> hostView, QString link) {
     try {
-        co_await tesmaroStart(hostView.data());
+        co_await tesmaroStart(hostView.data(), std::move(link));
     } catch (const std::exception &error) {
         qCritical("Tesmaro could not start: %s", qPrintable(LogText::kindOf(error)));
         // Posted, so that a failure before the event loop runs still ends it.
@@ -29,10 +31,19 @@ QCoro::Task<> run(QPointer<QWidget> hostView) {
     }
 }
 
+QString linkRefused(const S &s) {
+    return s.t(QStringLiteral("Ky link nuk është i vlefshëm. Tesmaro u hap pa të."),
+               QStringLiteral("This link is not valid. Tesmaro opened without it."),
+               QStringLiteral("Ovaj link nije ispravan. Tesmaro je otvoren bez njega."),
+               QStringLiteral("Dieser Link ist ungültig. Tesmaro wurde ohne ihn geöffnet."));
+}
+
 } // namespace
 
-QCoro::Task<> tesmaroStart(QWidget *hostView) {
+QCoro::Task<> tesmaroStart(QWidget *hostView, QString link) {
     QPointer<QWidget> host(hostView);
+    const StartLink start = StartLink::parse(link, BuildSettings::webAppUrl());
+    if (start.refused) qWarning("Tesmaro: the start link is not valid; starting without it");
     BackendClient::setup(QUrl(BuildSettings::backendUrl()), BuildSettings::backendKey());
     StartupTrace::mark("backend client set up");
     co_await AuthClient::instance().initialize();
@@ -51,14 +62,15 @@ QCoro::Task<> tesmaroStart(QWidget *hostView) {
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(0);
     }
-    auto *root = new TesmaroApp({}, AuthClient::instance(), TesmaroApp::Services::real(), host.data());
+    auto *root = new TesmaroApp(start.params, AuthClient::instance(), TesmaroApp::Services::real(), host.data());
     layout->addWidget(root);
     root->show();
     StartupTrace::mark("root view mounted");
+    if (start.refused) showVToast(root, linkRefused(S(Lang::fromCode(start.params.value(QStringLiteral("lang"))))), true);
 }
 
-void tesmaroMain(QWidget *hostView) {
-    run(QPointer<QWidget>(hostView));
+void tesmaroMain(QWidget *hostView, QString link) {
+    run(QPointer<QWidget>(hostView), std::move(link));
 }
 
 } // namespace tesmaro

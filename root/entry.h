@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <qcoro/qcorotask.h>
 
 class QWidget;
@@ -11,9 +12,10 @@ namespace tesmaro {
 // offline layer, then the root view mounted in `hostView`. A failure of the first two ends the
 // entry before anything is mounted and the program quits with status 1. Returns at once; the
 // steps run on the event loop.
-void tesmaroMain(QWidget *hostView);
+// `link` is the program's argument, the start link (empty without one).
+void tesmaroMain(QWidget *hostView, QString link = {});
 
 // The same steps, completing once the root view is mounted; raises the failure of a step.
-QCoro::Task<> tesmaroStart(QWidget *hostView);
+QCoro::Task<> tesmaroStart(QWidget *hostView, QString link = {});
 
 } // namespace tesmaro

@@ -3,6 +3,7 @@
 #include "features/catalog/catalog_page.h"
 #include "features/configurator/configurator_page.h"
 #include "features/customers/customers_page.h"
+#include "features/portal/portal_page.h"
 #include "features/quotes/quote_editor_page.h"
 #include "features/quotes/quotes_page.h"
 #include "root/module_placeholder.h"
@@ -121,8 +122,8 @@ QWidget *ModulePages::team(Repo, Company) {
     return placeholder(QStringLiteral("teamPage"), teamName, ModuleIcons::of(8));
 }
 
-QWidget *ModulePages::portal(QString, Lang, std::function<void(Lang)>) {
-    return placeholder(QStringLiteral("portalPage"), [](const S &s) { return s.quote(); }, ModuleIcons::of(1));
+QWidget *ModulePages::portal(QString token, Lang lang, std::function<void(Lang)> onLang) {
+    return new PortalPage(std::move(token), lang, std::move(onLang));
 }
 
 QWidget *ModulePages::admin(AsyncAction onSignOut, QString) {

@@ -214,6 +214,10 @@ QString TesmaroApp::platformName() {
 // --- session -------------------------------------------------------------------------------
 
 void TesmaroApp::_onSession() {
+    // The portal's customer is nobody's session: no repository, push or company catalogue.
+    if (!_params.value(QStringLiteral("oferta")).isEmpty()) {
+        return;
+    }
     const std::optional<Company> &company = _session->company();
     if (company) {
         _trackOpen();
@@ -313,7 +317,8 @@ void TesmaroApp::rebuild() {
     const QString lang = Lang(_state.lang).code();
     switch (chosen) {
     case Screen::portal:
-        present(chosen, _params.value(QStringLiteral("oferta")) + lang, [&] {
+        // The portal follows a change of language in place, keeping the quote it has read.
+        present(chosen, _params.value(QStringLiteral("oferta")), [&] {
             return ModulePages::portal(_params.value(QStringLiteral("oferta")), _state.lang, [self](Lang picked) {
                 if (self) {
                     self->setLang(picked);

@@ -217,7 +217,7 @@ bool Navigator::eventFilter(QObject *watched, QEvent *event) {
         top->isAncestorOf(target)) {
         return QWidget::eventFilter(watched, event);
     }
-    top->dismiss();
+    if (top->dismissibleByUser()) top->dismiss();
     return true;
 }
 

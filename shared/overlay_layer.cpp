@@ -156,7 +156,7 @@ const QImage &OverlayLayer::shadowFor(QSize content) {
 void OverlayLayer::mousePressEvent(QMouseEvent *event) {
     // Presses on the content that its widgets left unhandled end here too.
     event->accept();
-    if (!_content->geometry().contains(event->position().toPoint())) {
+    if (!_content->geometry().contains(event->position().toPoint()) && _options.dismissOnTap && dismissibleByUser()) {
         dismiss();
     }
 }
@@ -164,7 +164,7 @@ void OverlayLayer::mousePressEvent(QMouseEvent *event) {
 void OverlayLayer::keyPressEvent(QKeyEvent *event) {
     if (event->key() == Qt::Key_Escape) {
         event->accept();
-        dismiss();
+        if (dismissibleByUser()) dismiss();
         return;
     }
     QWidget::keyPressEvent(event);

@@ -29,6 +29,8 @@ public:
         Placement placement;     // none: the content's size hint, centred
         double shadowRadius = 0; // a soft shadow under the content with these corners, when > 0
         double shadowBlur = 24;
+        bool dismissOnTap = true;           // a tap on the dim outside the content dismisses
+        std::function<bool()> dismissible;  // asked before Escape or a tap dismisses; none: always
     };
 
     OverlayLayer(QWidget *content, Options options, QWidget *parent = nullptr);
@@ -42,6 +44,8 @@ public:
     void pop(std::any value);
     // Closes the layer without a result.
     void dismiss();
+    // Whether Escape may dismiss it now (a running step of its content may forbid it).
+    [[nodiscard]] bool dismissibleByUser() const { return !_options.dismissible || _options.dismissible(); }
 
     // Places the content again (the area or the content's size changed).
     void placeContent();

@@ -9,7 +9,11 @@
 #include "features/configurator/configurator_page.h"
 #include "features/configurator/window_painter.h"
 #include "data/backend/auth_client.h"
+#include "features/portal/accept_dialog.h"
+#include "features/portal/portal_page.h"
 #include "tests/support/company_procedures.h"
+#include "tests/support/portal_payload.h"
+#include "tests/support/portal_procedures.h"
 #include "tests/support/quote_backend.h"
 #include "tests/support/root_procedures.h"
 #include "tests/support/sign_in_test.h"
@@ -180,7 +184,7 @@ protected:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DISPLAY"), display);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("TESMARO_BACKEND_URL"), local->url());
+        env.insert(QStringLiteral("TESMARO_BACKEND_URL"), backendUrl.isEmpty() ? local->url() : backendUrl);
         env.insert(QStringLiteral("TESMARO_BACKEND_KEY"), QString::fromLatin1(TestBackend::kKey));
         env.insert(QStringLiteral("HOME"), home.path());
         env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
@@ -390,7 +394,47 @@ protected:
     RootProcedures procedures{backend, auth};
     CompanyProcedures companies{backend, auth};
     QuoteBackend quotes{backend};
+    PortalProcedures portal{backend};
+    // Set for a run against the in-process test backend instead of the backend program.
+    QString backendUrl;
 };
+
+// Where the portal's accept button, and in its dialog the pad and the confirm button, sit in a
+// window of the program's size, found by laying out the same root view here.
+struct PortalSpots {
+    QPoint accept, pad, submit;
+    QRect padRect;
+};
+
+PortalSpots probePortal() {
+    PortalSpots spots;
+    auto probeClient = std::make_unique<AuthClient>();
+    auto root = std::make_unique<TesmaroApp>(TesmaroApp::StartParams{{QStringLiteral("oferta"), QString::fromLatin1(PortalPayload::kToken)}},
+                                             *probeClient);
+    root->resize(kWidth, kHeight);
+    showAndWait(root.get());
+    auto at = [&](const QString &name) -> QWidget * {
+        QWidget *found = nullptr;
+        (void)QTest::qWaitFor([&] { return (found = findByName(root.get(), name)) != nullptr && found->isVisible(); }, 10000);
+        QTest::qWait(300);
+        found = findByName(root.get(), name);
+        return found;
+    };
+    QWidget *accept = at(QStringLiteral("portalAccept"));
+    if (accept == nullptr) return spots;
+    spots.accept = accept->mapTo(root.get(), accept->rect().center());
+    if (auto *page = findByName<PortalPage>(root.get(), QStringLiteral("portalPage"))) page->accept();
+    QWidget *pad = at(QStringLiteral("acceptPad"));
+    QWidget *submit = at(QStringLiteral("acceptSubmit"));
+    if (pad != nullptr && submit != nullptr) {
+        spots.padRect = QRect(pad->mapTo(root.get(), QPoint(0, 0)), pad->size());
+        spots.pad = spots.padRect.center();
+        spots.submit = submit->mapTo(root.get(), submit->rect().center());
+    }
+    root.reset();
+    probeClient.reset();
+    return spots;
+}
 
 TEST_F(LocalRunTest, SignUpSetUpACompanyQuitAndStartAgain) {
     const Spots spots = probe();
@@ -576,6 +620,68 @@ TEST_F(LocalRunTest, TheGuestConfiguratorChangesTheDesignWithMouseAndKeys) {
     EXPECT_EQ(last.size(), QSize(kWidth, kHeight));
     EXPECT_NE(first, last);
     EXPECT_NE(back, last);
+}
+
+TEST_F(LocalRunTest, APortalLinkOpensTheQuoteAndTheCustomerAcceptsWithADrawnSignature) {
+    portal.add(PortalPayload::sample("sent", "de"));
+    const PortalSpots spots = probePortal();
+    ASSERT_FALSE(spots.accept.isNull());
+    ASSERT_FALSE(spots.pad.isNull());
+    // The probe's reads turned the quote "viewed"; the program starts from a sent one again.
+    portal.add(PortalPayload::sample("sent", "de"));
+    backend.clearRequests();
+    const std::size_t probeCalls = portal.calls().size();
+
+    backendUrl = backend.url().toString();
+    ASSERT_TRUE(startDisplay());
+    program = std::make_unique<QProcess>();
+    program->setProcessEnvironment(environment());
+    program->setProcessChannelMode(QProcess::ForwardedChannels);
+    program->start(builtProgram("Tesmaro"), {QStringLiteral("tesmaro://open?oferta=") + QString::fromLatin1(PortalPayload::kToken)});
+    ASSERT_TRUE(program->waitForStarted(10000));
+    ASSERT_TRUE(findWindow()) << "no window";
+    ASSERT_TRUE(eventually([&] { return portal.calls().size() > probeCalls; }, 20s)) << "the portal did not load";
+    settle();
+    QTest::qWait(2500);  // the drawings' draw-in
+    screenshot(QStringLiteral("portal_01_quote_de"));
+
+    clickAt(spots.accept);
+    QTest::qWait(600);
+    screenshot(QStringLiteral("portal_02_accept_dialog"));
+    // A signature drawn across the pad, pressed all the way.
+    const QRect pad = spots.padRect;
+    tool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"), window,
+                                     QString::number(pad.left() + pad.width() / 6), QString::number(pad.center().y()),
+                                     QStringLiteral("mousedown"), QStringLiteral("1")});
+    for (int i = 1; i <= 12; ++i) {
+        const int x = pad.left() + pad.width() / 6 + i * pad.width() / 20;
+        const int y = pad.center().y() + ((i % 2) == 0 ? -pad.height() / 6 : pad.height() / 6);
+        tool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(x),
+                                         QString::number(y)});
+    }
+    tool(QStringLiteral("xdotool"), {QStringLiteral("mouseup"), QStringLiteral("1")});
+    QTest::qWait(200);
+    screenshot(QStringLiteral("portal_03_signed"));
+    clickAt(spots.submit);
+    ASSERT_TRUE(eventually([&] { return !portal.callsOf("portal_accept").empty(); }, 20s)) << "no acceptance sent";
+    ASSERT_TRUE(eventually([&] { return portal.callsOf("portal_quote").size() >= probeCalls + 2; }, 20s)) << "no reload";
+    settle();
+    QTest::qWait(1000);
+    screenshot(QStringLiteral("portal_04_accepted"));
+
+    const PortalProcedures::Call accepted = portal.callsOf("portal_accept").back();
+    EXPECT_EQ(accepted.params.value("p_name", Json()), Json("Arben Krasniqi"));
+    EXPECT_EQ(accepted.bearer, QByteArray(TestBackend::kKey));
+    const QByteArray png = QByteArray::fromBase64(QByteArray::fromStdString(accepted.params.value("p_signature", Json("")).get<std::string>()));
+    EXPECT_FALSE(QImage::fromData(png).isNull());
+    EXPECT_EQ(portal.payload(PortalPayload::kToken)["quote"]["status"], Json("accepted"));
+    // Nobody signed in: the portal made no other call than its own.
+    for (const QByteArray &line : backend.requestLines()) {
+        EXPECT_TRUE(line.startsWith("POST /rest/v1/rpc/portal_") || line.startsWith("GET /auth/v1/") ||
+                    line.startsWith("POST /auth/v1/"))
+            << line.toStdString();
+    }
+    EXPECT_EQ(program->state(), QProcess::Running);
 }
 
 } // namespace

@@ -5,6 +5,9 @@
 #include "data/backend/auth_client.h"
 #include "data/backend/backend_client.h"
 #include "data/offline.h"
+#include "shared/navigator.h"
+#include "shared/v_toast.h"
+#include "shared/v_toast_host.h"
 #include "tests/support/backend_test.h"
 #include "tests/support/fake_preferences.h"
 
@@ -45,6 +48,31 @@ TEST_F(EntryTest, TheOutboxWaitsTheStatementTimeLimitOfTheBuildSettings) {
     awaitTask(tesmaroStart(&host));
     qunsetenv("TESMARO_STATEMENT_LIMIT_MS");
     EXPECT_EQ(Offline::instance().timings().statementLimit, std::chrono::milliseconds(2500));
+}
+
+TEST_F(EntryTest, TheStartLinkBecomesTheRootsStartParameters) {
+    FakePreferences prefs;
+    QWidget host;
+    awaitTask(tesmaroStart(&host, QStringLiteral("tesmaro://open?oferta=tok-1&lang=de&page=9")));
+    auto *root = host.findChild<TesmaroApp *>();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->params(), (TesmaroApp::StartParams{{QStringLiteral("oferta"), QStringLiteral("tok-1")},
+                                                       {QStringLiteral("lang"), QStringLiteral("de")}}));
+    EXPECT_EQ(root->screen(), TesmaroApp::Screen::portal);
+}
+
+TEST_F(EntryTest, ARefusedLinkStartsWithoutItAndSaysSo) {
+    FakePreferences prefs;
+    QWidget host;
+    host.resize(900, 600);
+    awaitTask(tesmaroStart(&host, QStringLiteral("tesmaro://open?oferta=a%20b")));
+    auto *root = host.findChild<TesmaroApp *>();
+    ASSERT_NE(root, nullptr);
+    EXPECT_TRUE(root->params().isEmpty());
+    EXPECT_NE(root->screen(), TesmaroApp::Screen::portal);
+    VToast *toast = root->navigator()->messages()->current();
+    ASSERT_NE(toast, nullptr);
+    EXPECT_EQ(toast->text(), QStringLiteral("Ky link nuk është i vlefshëm. Tesmaro u hap pa të."));
 }
 
 } // namespace
