@@ -40,7 +40,12 @@ public:
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(kInset + 3, kInset + 3, kInset + 3, kInset + 3);
         layout->addWidget(control);
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        // A single control keeps its size; a block of controls wraps with the card's width.
+        const bool single = control->sizePolicy().horizontalPolicy() == QSizePolicy::Fixed;
+        QSizePolicy policy(single ? QSizePolicy::Fixed : QSizePolicy::Preferred,
+                           single ? QSizePolicy::Fixed : QSizePolicy::Preferred);
+        policy.setHeightForWidth(!single);
+        setSizePolicy(policy);
     }
 
 protected:
@@ -186,6 +191,7 @@ void DraftCard::edit(const QString &doubtKey, const std::function<void(DraftPosi
 }
 
 QWidget *DraftCard::marked(QWidget *control, const QString &doubtKey) {
+    if (qobject_cast<MmField *>(control) != nullptr) control->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     if (!_config.draft->isUncertain(doubtKey)) return control;
     auto *frame = new DraftDoubtFrame(control, nullptr);
     frame->setObjectName(QStringLiteral("doubt-") + doubtKey);
@@ -360,13 +366,25 @@ QWidget *DraftCard::field(const S &s, int index) {
     const DraftColumn &col = draft.columns[index];
     const bool several = draft.columns.size() >= 2;
     const QString n = QString::number(index + 1);
+    // Two fixed lines rather than a wrapping row: inside a doubt frame a wrapping row would
+    // be laid out one line high.
     auto *row = new QWidget;
-    auto *layout = new VWrapLayout(8, 6, VWrapLayout::Alignment::start, row);
+    auto *lines = new QVBoxLayout(row);
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setSpacing(6);
+    auto *layout = new QHBoxLayout;
+    layout->setSpacing(8);
+    lines->addLayout(layout);
     auto *label = new VLabel(s.t(QStringLiteral("Fusha"), QStringLiteral("Field"), QStringLiteral("Polje")) +
                                  QLatin1Char(' ') + n,
                              VText::label, &VColors::textSecondary);
     label->setFixedWidth(52);
-    layout->addWidget(label);
+    auto *labelBox = new QWidget;
+    labelBox->setFixedHeight(MmField::kBoxHeight);
+    auto *labelColumn = new QVBoxLayout(labelBox);
+    labelColumn->setContentsMargins(0, 0, 0, 0);
+    labelColumn->addWidget(label, 0, Qt::AlignVCenter);
+    layout->addWidget(labelBox);
     if (several) {
         auto *width = new MmField({.value = col.width,
                                    .onChanged = [this, index](double v) {
@@ -398,7 +416,17 @@ QWidget *DraftCard::field(const S &s, int index) {
     opening->setObjectName(QStringLiteral("fieldOpening-") + n);
     opening->setFixedWidth(170);
     layout->addWidget(opening);
-    layout->addWidget(draftChip(QStringLiteral("fieldPanel-") + n,
+    auto *tools = new QWidget;
+    auto *toolRow = new QHBoxLayout(tools);
+    toolRow->setContentsMargins(0, 0, 0, 0);
+    toolRow->setSpacing(8);
+    layout->addStretch(1);
+    auto *second = new QHBoxLayout;
+    second->setContentsMargins(60, 0, 0, 0);
+    second->addWidget(tools);
+    second->addStretch(1);
+    lines->addLayout(second);
+    toolRow->addWidget(draftChip(QStringLiteral("fieldPanel-") + n,
                                 s.t(QStringLiteral("Panel"), QStringLiteral("Panel"), QStringLiteral("Panel")),
                                 col.panel, [this, index] {
                                     edit(QStringLiteral("openings"), [index](DraftPosition &d) {
@@ -407,7 +435,7 @@ QWidget *DraftCard::field(const S &s, int index) {
                                         if (c.panel) c.frosted = false;
                                     });
                                 }));
-    layout->addWidget(draftChip(QStringLiteral("fieldFrosted-") + n,
+    toolRow->addWidget(draftChip(QStringLiteral("fieldFrosted-") + n,
                                 s.t(QStringLiteral("Xham mat"), QStringLiteral("Frosted"), QStringLiteral("Mat staklo")),
                                 col.frosted, [this, index] {
                                     edit(QStringLiteral("openings"), [index](DraftPosition &d) {
@@ -428,7 +456,7 @@ QWidget *DraftCard::field(const S &s, int index) {
                                        s.t(QStringLiteral("Hiqe fushën"), QStringLiteral("Remove field"),
                                            QStringLiteral("Ukloni polje")));
         remove->setObjectName(QStringLiteral("fieldRemove-") + n);
-        layout->addWidget(remove);
+        toolRow->addWidget(remove);
     }
     return row;
 }

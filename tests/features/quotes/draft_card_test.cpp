@@ -31,7 +31,7 @@ DraftPosition cardDraft(std::vector<Opening> openings, double width = 2000, doub
 // A card of `draft` on a sheet in English, counting its reports.
 struct CardSheet {
     explicit CardSheet(DraftPosition *draft, int width = 900, int index = 0, QString name = QStringLiteral("Window")) {
-        sheet = std::make_unique<QuoteBlockSheet>(Lang::en, QSize(width, 900));
+        sheet = std::make_unique<QuoteBlockSheet>(Lang::en, QSize(width, width < 560 ? 1250 : 900));
         card = sheet->add(new DraftCard({.name = std::move(name),
                                          .onSplit = [this](int f) { splits.push_back(f); },
                                          .index = index,
