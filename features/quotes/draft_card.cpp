@@ -122,7 +122,8 @@ DraftCard::DraftCard(Config config, QWidget *parent) : QWidget(parent), _config(
     _body->setSpacing(kGap);
     _drawing = drawing();
     _body->addWidget(_drawing, 0, Qt::AlignHCenter | Qt::AlignTop);
-    _body->addWidget(details(s), 1);
+    _details = details(s);
+    _body->addWidget(_details, 1);
     column->addLayout(_body);
 }
 
@@ -414,13 +415,14 @@ QWidget *DraftCard::field(const S &s, int index) {
                                           [index, chosen](DraftPosition &d) { d.columns[index].opening = chosen; });
                                  }});
     opening->setObjectName(QStringLiteral("fieldOpening-") + n);
-    opening->setFixedWidth(170);
-    layout->addWidget(opening);
+    // Narrows with the card so that the field's line never overflows beside the drawing.
+    opening->setMinimumWidth(110);
+    opening->setMaximumWidth(170);
+    layout->addWidget(opening, 1);
     auto *tools = new QWidget;
     auto *toolRow = new QHBoxLayout(tools);
     toolRow->setContentsMargins(0, 0, 0, 0);
     toolRow->setSpacing(8);
-    layout->addStretch(1);
     auto *second = new QHBoxLayout;
     second->setContentsMargins(60, 0, 0, 0);
     second->addWidget(tools);
@@ -543,7 +545,10 @@ QWidget *DraftCard::options(const S &s) {
 }
 
 void DraftCard::placeDrawing() {
-    const bool wide = width() >= kWide;
+    // Beside the drawing only when the details also fit there (a long chip may not).
+    const int margins = layout()->contentsMargins().left() + layout()->contentsMargins().right();
+    const bool wide =
+        width() >= kWide && width() - margins - kDrawing - kGap >= _details->minimumSizeHint().width();
     if (wide == _wide && _body->direction() == (wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom)) return;
     _wide = wide;
     _body->setDirection(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);

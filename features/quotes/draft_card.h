@@ -38,7 +38,7 @@ public:
     };
 
     static constexpr int kRadius = 10;
-    static constexpr int kWide = 560;     // from here the drawing stands left of the details
+    static constexpr int kWide = 560;     // from here the drawing stands left of the details, when they fit
     static constexpr int kDrawing = 220;
     static constexpr int kGap = 16;
 
@@ -82,6 +82,7 @@ private:
     Config _config;
     QBoxLayout *_body = nullptr;
     QWidget *_drawing = nullptr;
+    QWidget *_details = nullptr;
     bool _wide = false;
 };
 
