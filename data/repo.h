@@ -32,10 +32,10 @@ struct SaveItemOptions {
     bool manual = false;
     // Left out when absent, so that notes stored earlier stay.
     std::optional<QString> notes = std::nullopt;
-    // The internal cost of one unit. Unknown (absent) keeps an existing position's stored
-    // cost row as it is; a new position gets cost 0.
+    // The internal cost of one unit. Unknown (absent) is not written: an existing position
+    // keeps its stored cost, a new one has none.
     std::optional<double> unitCost = std::nullopt;
-    // The bill of materials, written together with the cost row.
+    // The bill of materials, written with the cost row whether the cost is known or not.
     Json bom = Json::array();
 };
 

@@ -98,14 +98,14 @@ Json rowOf(const ItemInput &input, const QString &itemId, const QuoteItem *exist
     return row;
 }
 
-// The cost row, or null when nothing of it may be written: a position saved without a known cost
-// (by a role that does not see costs) keeps the cost stored for it. A new position starts at 0.
-Json costOf(const ItemInput &input, const QString &itemId, bool existing) {
-    if (!input.options.unitCost && existing) return nullptr;
-    return Json{{"item_id", itemId.toStdString()},
-                {"company_id", input.companyId.toStdString()},
-                {"unit_cost", input.options.unitCost.value_or(0.0)},
-                {"bom", input.options.bom.is_null() ? Json::array() : input.options.bom}};
+// The cost row. An unknown cost (a role that does not see costs prices without them) is left
+// out, so that the cost stored for the position stays and is never turned into 0; the bill of
+// materials is written all the same, so that production never reads a stale one.
+Json costOf(const ItemInput &input, const QString &itemId) {
+    Json cost{{"item_id", itemId.toStdString()}, {"company_id", input.companyId.toStdString()}};
+    if (input.options.unitCost) cost["unit_cost"] = *input.options.unitCost;
+    cost["bom"] = input.options.bom.is_null() ? Json::array() : input.options.bom;
+    return cost;
 }
 
 std::vector<Json> withRow(std::vector<Json> local, const Json &row) {
@@ -130,15 +130,13 @@ QCoro::Task<QString> save(ItemInput input) {
                                     [&itemId](const QuoteItem &item) { return item.id == itemId.toStdString(); });
     const QuoteItem *existing = found != current.end() ? &*found : nullptr;
     const Json row = rowOf(input, itemId, existing, static_cast<int>(current.size()));
-    const Json cost = costOf(input, itemId, existing != nullptr);
+    const Json cost = costOf(input, itemId);
     std::exception_ptr failure;
     if (RepoCache::direct()) {
         try {
             const BackendClient &client = BackendClient::instance();
             co_await RowWrite::upsert(client.from(QStringLiteral("quote_items")), QStringLiteral("id"), row);
-            if (!cost.is_null()) {
-                co_await RowWrite::upsert(client.from(QStringLiteral("quote_item_costs")), QStringLiteral("item_id"), cost);
-            }
+            co_await RowWrite::upsert(client.from(QStringLiteral("quote_item_costs")), QStringLiteral("item_id"), cost);
             co_await recalc(input.quoteId);
         } catch (...) {
             failure = std::current_exception();
@@ -283,8 +281,9 @@ QCoro::Task<QString> Repo::saveItem(Design design, std::vector<ItemExtra> extras
 }
 
 QCoro::Task<QString> Repo::duplicateItem(QString quoteId, QuoteItem item) const {
+    // The copy's planned cost is 0 and its bill empty until it is configured and saved.
     return saveItem(item.design, item.extras, item.meta, QString::fromStdString(item.name), item.qty, item.unitPrice,
-                    std::move(quoteId), SaveItemOptions{.manual = item.manualPrice});
+                    std::move(quoteId), SaveItemOptions{.manual = item.manualPrice, .unitCost = 0.0});
 }
 
 QCoro::Task<> Repo::setItemName(QString quoteId, QString itemId, QString name) const {

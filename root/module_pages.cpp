@@ -2,6 +2,8 @@
 
 #include "features/catalog/catalog_page.h"
 #include "features/customers/customers_page.h"
+#include "features/quotes/quote_editor_page.h"
+#include "features/quotes/quotes_page.h"
 #include "root/module_placeholder.h"
 #include "shared/module_icons.h"
 #include "shared/v_icons.h"
@@ -65,14 +67,16 @@ QWidget *ModulePages::configurator(Action onClose) {
         ModuleIcons::of(1), std::move(actions));
 }
 
-QWidget *ModulePages::quotes(Repo, Open) {
-    return placeholder(QStringLiteral("quotesPage"), [](const S &s) { return s.mQuotes(); }, ModuleIcons::of(1));
+QWidget *ModulePages::quotes(Repo repo, Open onOpen) {
+    return new QuotesPage(std::move(repo), std::move(onOpen));
 }
 
-QWidget *ModulePages::quoteEditor(Repo, Company, QString, Action onBack, Open) {
-    return placeholder(
-        QStringLiteral("quoteEditorPage"), [](const S &s) { return s.quote(); }, ModuleIcons::of(1), {},
-        std::move(onBack));
+QWidget *ModulePages::quoteEditor(Repo repo, Company company, QString quoteId, Action onBack, Open onOrder) {
+    return new QuoteEditorPage({.repo = std::move(repo),
+                                .company = std::move(company),
+                                .quoteId = std::move(quoteId),
+                                .onBack = std::move(onBack),
+                                .onOrder = std::move(onOrder)});
 }
 
 QWidget *ModulePages::customers(Repo repo, std::function<QCoro::Task<>(Customer)> onNewQuote) {

@@ -53,6 +53,16 @@ QCoro::Task<> QuoteEditorPageState::loadCompany() {
     if (self && _quote.has_value() && !_textsFilled) fillTextsOnce();
 }
 
+QCoro::Task<> QuoteEditorPageState::reloadCompany() {
+    QPointer<QuoteEditorPageState> self(this);
+    const Repo repo = _repo;
+    CompanyInfo profile = co_await repo.company();
+    if (!self) co_return;
+    if (profile.vatRate > 0) _defaultVatRate = profile.vatRate;
+    _companyProfile = std::move(profile);
+    Q_EMIT changed();
+}
+
 QCoro::Task<> QuoteEditorPageState::_load() {
     QPointer<QuoteEditorPageState> self(this);
     const quint64 generation = ++_loadsStarted;
@@ -66,16 +76,12 @@ QCoro::Task<> QuoteEditorPageState::_load() {
         QCoro::Task<std::vector<QuoteItem>> itemsTask = repo.items(id);
         quote = co_await std::move(quoteTask);
         positions = co_await std::move(itemsTask);
-    } catch (const std::exception &failure) {
+    } catch (...) {
         if (!self) co_return;
         // A failure older than what is shown says nothing about it.
         if (generation <= _loadShown) co_return;
-        _error = QString::fromUtf8(failure.what());
-        Q_EMIT changed();
-        co_return;
-    } catch (...) {
-        if (!self || generation <= _loadShown) co_return;
-        _error = stringsOf(_screen).somethingWrong();
+        // The user's words for it (no internet, or something else), not the backend's.
+        _error = errorText(_screen, std::current_exception());
         Q_EMIT changed();
         co_return;
     }

@@ -43,6 +43,8 @@ public:
     [[nodiscard]] const Repo &repo() const { return _repo; }
     [[nodiscard]] const Company &company() const { return _company; }
     [[nodiscard]] const QString &quoteId() const { return _quoteId; }
+    // The editor screen: dialogs and messages open over it.
+    [[nodiscard]] QWidget *screen() const { return _screen; }
 
     [[nodiscard]] const std::optional<QuoteRow> &quote() const { return _quote; }
     [[nodiscard]] const std::vector<QuoteItem> &positions() const { return _positions; }
@@ -50,6 +52,8 @@ public:
     [[nodiscard]] const std::map<QString, Json> &costs() const { return _costs; }
     // The quote's open sketch readings: {"id", "result", "photo", "created_at"}.
     [[nodiscard]] const std::vector<Json> &sketchReadings() const { return _sketchReadings; }
+    // Counts the loads shown: a new value means a new quote and positions on screen.
+    [[nodiscard]] quint64 shownLoad() const { return _loadShown; }
     // Nothing has been loaded yet.
     [[nodiscard]] bool loading() const { return _loading; }
     // A change is being saved: as long as any action run through `_run` has not ended.
@@ -79,6 +83,9 @@ public:
     // Fills a draft's empty intro and closing texts with the company's texts of the quote's
     // language, once per editor.
     QCoro::Task<> _fillTexts();
+    // Reads the company's profile again (after its standard texts changed) and keeps it; a
+    // failure raises and keeps the profile read before.
+    QCoro::Task<> reloadCompany();
     // Stores the complete new list of service lines.
     QCoro::Task<> _saveServices(std::vector<QuoteService> services);
 

@@ -213,14 +213,15 @@ INSTANTIATE_TEST_SUITE_P(
         SizeCase{"halves_away_from_zero", Design::single(999.5, 1200.49), 1000, 1200}),
     [](const auto &info) { return std::string(info.param.what); });
 
-// Saving without a known cost (a role that does not see costs) must never overwrite the stored cost.
+// Saving without a known cost (a role that does not see costs) must never overwrite the stored
+// cost nor store a 0 for it, and still writes the bill of materials.
 struct CostCase {
     const char *what;
     std::optional<QString> itemId;
     std::optional<double> unitCost;
     Json bom;
     bool offline;
-    double storedCost;  // afterwards, on the backend
+    std::optional<double> storedCost;  // afterwards, on the backend; none: no value stored
     Json storedBom;
 };
 
@@ -230,7 +231,7 @@ void PrintTo(const CostCase &c, std::ostream *out) {
 
 class ItemCost : public RepoItemsTest, public ::testing::WithParamInterface<CostCase> {};
 
-TEST_P(ItemCost, IsWrittenOnlyWhenKnownOrNew) {
+TEST_P(ItemCost, KeepsAnUnknownCostAndAlwaysWritesTheBill) {
     const CostCase &c = GetParam();
     backend.tables().insert("quote_item_costs", {{"item_id", "i-1"}, {"company_id", "c-1"}, {"unit_cost", 55}, {"bom", Json::array({{{"article_id", "a-0"}, {"qty", 1}}})}});
     readAll();
@@ -240,17 +241,20 @@ TEST_P(ItemCost, IsWrittenOnlyWhenKnownOrNew) {
     const QString id = save({.itemId = c.itemId, .unitCost = c.unitCost, .bom = c.bom});
     if (c.offline) {
         ASSERT_EQ(outbox().size(), 1u);
-        const bool kept = c.itemId && !c.unitCost;
-        EXPECT_EQ(outbox()[0]["cost"].is_null(), kept);
+        EXPECT_EQ(outbox()[0]["cost"].contains("unit_cost"), c.unitCost.has_value());
+        EXPECT_EQ(outbox()[0]["cost"]["bom"], c.bom);
         reconnect();
         ASSERT_TRUE(sendNow());
     } else {
-        const bool costSent = lines().contains("POST /rest/v1/quote_item_costs?on_conflict=item_id&select=item_id");
-        EXPECT_EQ(costSent, !(c.itemId && !c.unitCost));
+        EXPECT_TRUE(lines().contains("POST /rest/v1/quote_item_costs?on_conflict=item_id&select=item_id"));
     }
     const Json stored = rowWithId(backend.tables().rows("quote_item_costs"), id.toStdString(), "item_id");
     ASSERT_FALSE(stored.is_null());
-    EXPECT_EQ(stored["unit_cost"].get<double>(), c.storedCost);
+    if (c.storedCost) {
+        EXPECT_EQ(stored["unit_cost"].get<double>(), *c.storedCost);
+    } else {
+        EXPECT_TRUE(stored.value("unit_cost", Json()).is_null()) << stored.dump();
+    }
     EXPECT_EQ(stored["bom"], c.storedBom);
     EXPECT_EQ(backend.tables().rows("quote_item_costs").size(), c.itemId ? 1u : 2u);
 }
@@ -260,14 +264,14 @@ const Json kNewBom = Json::array({{{"article_id", "a-5"}, {"qty", 3.25}, {"unit"
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ItemCost,
-    ::testing::Values(CostCase{"existing_unknown_online", QStringLiteral("i-1"), std::nullopt, Json::array(), false, 55, kOldBom},
-                      CostCase{"existing_unknown_bom_given_online", QStringLiteral("i-1"), std::nullopt, kNewBom, false, 55, kOldBom},
+    ::testing::Values(CostCase{"existing_unknown_online", QStringLiteral("i-1"), std::nullopt, Json::array(), false, 55, Json::array()},
+                      CostCase{"existing_unknown_bom_given_online", QStringLiteral("i-1"), std::nullopt, kNewBom, false, 55, kNewBom},
                       CostCase{"existing_known_online", QStringLiteral("i-1"), 60.0, kNewBom, false, 60, kNewBom},
-                      CostCase{"new_unknown_online", std::nullopt, std::nullopt, Json::array(), false, 0, Json::array()},
+                      CostCase{"new_unknown_online", std::nullopt, std::nullopt, kNewBom, false, std::nullopt, kNewBom},
                       CostCase{"new_known_online", std::nullopt, 12.5, kNewBom, false, 12.5, kNewBom},
-                      CostCase{"existing_unknown_offline", QStringLiteral("i-1"), std::nullopt, Json::array(), true, 55, kOldBom},
+                      CostCase{"existing_unknown_offline", QStringLiteral("i-1"), std::nullopt, kNewBom, true, 55, kNewBom},
                       CostCase{"existing_known_offline", QStringLiteral("i-1"), 60.0, kNewBom, true, 60, kNewBom},
-                      CostCase{"new_unknown_offline", std::nullopt, std::nullopt, Json::array(), true, 0, Json::array()}),
+                      CostCase{"new_unknown_offline", std::nullopt, std::nullopt, Json::array(), true, std::nullopt, Json::array()}),
     [](const auto &info) { return std::string(info.param.what); });
 
 TEST_F(RepoItemsTest, SavingWithoutNotesKeepsTheNotesStoredEarlier) {

@@ -3,6 +3,7 @@
 #include "root/tesmaro_app.h"
 #include "data/backend/auth_client.h"
 #include "tests/support/company_procedures.h"
+#include "tests/support/quote_backend.h"
 #include "tests/support/root_procedures.h"
 #include "tests/support/sign_in_test.h"
 #include "tests/support/ui_harness.h"
@@ -216,6 +217,35 @@ protected:
         return spots;
     }
 
+    // Where "New quote" of the dashboard and "No customer" of the picker sit for the user who
+    // now has a company: the same root view, signed in as that user, tells.
+    struct QuoteSpots {
+        QPoint newQuote, noCustomer;
+    };
+
+    QuoteSpots probeNewQuote() {
+        QuoteSpots spots;
+        auto probeClient = std::make_unique<AuthClient>();
+        auto root = std::make_unique<TesmaroApp>(TesmaroApp::StartParams{}, *probeClient);
+        root->resize(kWidth, kHeight);
+        showAndWait(root.get());
+        auto centre = [&](const QString &name) {
+            QWidget *found = nullptr;
+            (void)eventually([&] { return (found = findByName(root.get(), name)) != nullptr && found->isVisible(); }, 20s);
+            QTest::qWait(300);
+            return found != nullptr ? found->mapTo(root.get(), found->rect().center()) : QPoint();
+        };
+        awaitTask(root->session().signIn(kEmail, kPassword));
+        spots.newQuote = centre(QStringLiteral("dashboard-new-quote"));
+        if (QWidget *button = findByName(root.get(), QStringLiteral("dashboard-new-quote"))) click(button);
+        spots.noCustomer = centre(QStringLiteral("pickerNoCustomer"));
+        pressKey(root.get(), Qt::Key_Escape);
+        QTest::qWait(300);
+        root.reset();
+        probeClient.reset();
+        return spots;
+    }
+
     QTemporaryDir home;
     QString shots;
     QString display;
@@ -224,6 +254,7 @@ protected:
     std::unique_ptr<QProcess> program;
     RootProcedures procedures{backend, auth};
     CompanyProcedures companies{backend, auth};
+    QuoteBackend quotes{backend};
 };
 
 TEST_F(SmokeTest, SignInSetUpACompanyAndReachTheDashboard) {
@@ -277,6 +308,22 @@ TEST_F(SmokeTest, SignInSetUpACompanyAndReachTheDashboard) {
     QImage shot(dashboard);
     ASSERT_FALSE(shot.isNull());
     EXPECT_EQ(shot.size(), QSize(kWidth, kHeight));
+
+    // From the dashboard to a new quote without customer, open in its editor.
+    const QuoteSpots quoteSpots = probeNewQuote();
+    ASSERT_FALSE(quoteSpots.newQuote.isNull());
+    ASSERT_FALSE(quoteSpots.noCustomer.isNull());
+    EXPECT_TRUE(quotes.creations().isEmpty()) << "the probe made a quote";
+    clickAt(quoteSpots.newQuote);
+    settle(800ms, 10s);
+    screenshot(QStringLiteral("06_customer_picker"));
+    clickAt(quoteSpots.noCustomer);
+    ASSERT_TRUE(eventually([&] { return quotes.creations().size() == 1; }, 20s)) << "no quote created";
+    ASSERT_TRUE(eventually([&] { return requested("GET /rest/v1/quote_items"); }, 20s)) << "no quote editor";
+    settle();
+    const QString editor = screenshot(QStringLiteral("07_quote_editor"));
+    EXPECT_FALSE(QImage(editor).isNull());
+    EXPECT_EQ(program->state(), QProcess::Running);
 }
 
 } // namespace

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "data/records/quote_row.h"
+#include "data/repo.h"
+#include "shared/loader.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <vector>
+
+namespace tesmaro {
+
+class PageHeader;
+class VButton;
+
+// Module 1 of the shell: the company's quotes, newest first as the repository lists them, and
+// "New quote". A tap on a row opens the quote through `onOpen`. The list loads when the page is
+// first shown; the page holds only whether a new quote is being made. Below 700 px of window
+// width the table keeps number, customer (with the status under it) and total.
+class QuotesPage : public QWidget {
+    Q_OBJECT
+public:
+    using Open = std::function<void(QString id)>;
+    using List = Loader<std::vector<QuoteRow>>;
+
+    static constexpr int kNarrowWidth = 700;
+
+    QuotesPage(Repo repo, Open onOpen, QWidget *parent = nullptr);
+
+    [[nodiscard]] bool busy() const { return _busy; }
+    [[nodiscard]] bool narrow() const { return _narrow; }
+    [[nodiscard]] List *list() const { return _list; }
+
+    // "New quote": the customer picker, then the quote made and opened. While one is being
+    // made, another press does nothing, from either button.
+    QCoro::Task<> _new();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void build();
+    void buildHeader();
+    [[nodiscard]] List::Builder builder();
+    [[nodiscard]] QWidget *listView(const std::vector<QuoteRow> &quotes);
+    [[nodiscard]] QWidget *table(const std::vector<QuoteRow> &quotes);
+    [[nodiscard]] QWidget *emptyList();
+    [[nodiscard]] VButton *newButton(const QString &name);
+    void setBusy(bool busy);
+    bool followWidth();
+
+    Repo _repo;
+    Open _onOpen;
+    bool _busy = false;
+    bool _narrow = false;
+    bool _built = false;
+    QPointer<PageHeader> _header;
+    List *_list = nullptr;
+    std::vector<QPointer<VButton>> _newButtons;
+};
+
+} // namespace tesmaro
