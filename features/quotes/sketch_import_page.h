@@ -4,6 +4,7 @@
 #include "engine/format_error.h"
 #include "features/configurator/configured_item.h"
 #include "features/quotes/draft_pricing.h"
+#include "features/quotes/sketch_import.h"
 #include "features/quotes/sketch_reader.h"
 
 #include <QPointer>
@@ -21,14 +22,6 @@ namespace tesmaro {
 
 class SketchPhoto;
 class VScrollArea;
-
-// What the sketch import answers: the positions to add, in the order of the drafts, and the
-// stored reading they came from. The caller marks the reading done only after every position
-// is saved or queued, so that a failed save leaves it open for another review.
-struct SketchImport {
-    std::vector<ConfiguredItem> items;
-    std::optional<QString> readId;
-};
 
 // The full-screen review of a photographed or scanned sketch: it has the sketch read (or shows
 // a stored reading), shows the photo beside one card per read position, prices every draft
