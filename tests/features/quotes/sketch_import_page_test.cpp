@@ -209,6 +209,7 @@ TEST_F(SketchImportScreen, AFailedReadingOffersTryAgain) {
     EXPECT_EQ(findByName<VLabel>(page, QStringLiteral("draftMessageText"))->text(),
               QStringLiteral("The service is busy. Try again shortly."));
     EXPECT_EQ(findByName(page, QStringLiteral("sketchFooter")), nullptr);
+    settle();
     sheet->grab(QStringLiteral("sketch_import_error"));
     answer = {{"ok", true}, {"result", importResult()}};
     clickByName(page, QStringLiteral("sketchRetry"));
@@ -261,7 +262,11 @@ TEST_F(SketchImportScreen, GrabsWideAndNarrowInBothPalettes) {
             sheet->grab(QStringLiteral("sketch_import_%1%2").arg(size.width()).arg(QString::fromLatin1(suffix)));
         }
     }
+    answer = {{"ok", false}, {"error", "busy"}};
+    backend.fault("POST", "/functions/v1/read-sketch", Fault::delay(3000, 1));
     open({900, 700}, true);
+    settle();
+    EXPECT_NE(findByName(page, QStringLiteral("draftSpinner")), nullptr);
     sheet->grab(QStringLiteral("sketch_import_reading"));
 }
 
