@@ -10,6 +10,11 @@
 #include "tests/features/quotes/quote_block_sheet.h"
 #include "tests/support/await_task.h"
 #include "tests/support/company_backend_test.h"
+#include "tests/support/scoped_channel_handler.h"
+#include "shared/file_picker.h"
+#include "shared/v_toast_host.h"
+
+#include <QJsonObject>
 
 #include <QBuffer>
 #include <QImage>
@@ -250,6 +255,54 @@ TEST_F(SketchImportScreen, OpenSavedSketchAnswersThePositionsThroughTheNavigator
     EXPECT_EQ((*outcome->value)->readId, std::optional<QString>(QStringLiteral("r-9")));
     EXPECT_EQ((*outcome->value)->items.size(), 3u);
     EXPECT_EQ(calls, 0);
+}
+
+// The open dialog answering one file, or nothing when `bytes` is none.
+ChannelHandler importPicker(std::optional<std::pair<QString, QByteArray>> file) {
+    return [file](QString, QJsonObject) -> QCoro::Task<QJsonValue> {
+        if (!file.has_value()) co_return QJsonValue(QJsonValue::Null);
+        co_return QJsonValue(QJsonObject{{FilePicker::replyName, file->first},
+                                         {FilePicker::replySize, static_cast<double>(file->second.size())},
+                                         {FilePicker::replyBytes, QString::fromLatin1(file->second.toBase64())}});
+    };
+}
+
+TEST_F(SketchImportScreen, ImportFromPhotoOpensThePageForAPictureOnly) {
+    sheet = std::make_unique<QuoteBlockSheet>(Lang::en, QSize(1100, 800));
+    sheet->show();
+    QStringList toasts;
+    QObject::connect(sheet->navigator->messages(), &VToastHost::toastShown, [&](const QString &t) { toasts << t; });
+    {
+        // Cancelled: nothing opens.
+        const ScopedChannelHandler served(FilePicker::channel, importPicker(std::nullopt));
+        EXPECT_FALSE(awaitTask(importFromPhoto(sheet->page, QStringLiteral("q-1"), repo)).has_value());
+        EXPECT_EQ(sheet->navigator->layerCount(), 0);
+    }
+    {
+        // A ".png" that begins with "%PDF" is a PDF; one that does not render only shows the toast.
+        const ScopedChannelHandler served(FilePicker::channel,
+                                          importPicker(std::pair{QStringLiteral("skica.png"), QByteArray("%PDF-1.4 broken")}));
+        EXPECT_FALSE(awaitTask(importFromPhoto(sheet->page, QStringLiteral("q-1"), repo)).has_value());
+        EXPECT_EQ(sheet->navigator->layerCount(), 0);
+        EXPECT_EQ(toasts, QStringList{QStringLiteral("The PDF could not be opened.")});
+        EXPECT_EQ(calls, 0);
+    }
+    {
+        // A photo opens the page, which reads it; closing answers nothing.
+        const ScopedChannelHandler served(FilePicker::channel,
+                                          importPicker(std::pair{QStringLiteral("skica.JPG"), importPhoto()}));
+        auto outcome = std::make_shared<TaskOutcome<std::optional<SketchImport>>>();
+        QCoro::Task<> running = captureOutcome(importFromPhoto(sheet->page, QStringLiteral("q-1"), repo), outcome);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->navigator->layerCount() == 1; }, 3000));
+        auto *opened = findByName<SketchImportPage>(sheet->navigator->topLayer(), QStringLiteral("sketchImportPage"));
+        ASSERT_NE(opened, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return findByName(opened, QStringLiteral("sketchFooter")) != nullptr; }, 5000));
+        EXPECT_EQ(calls, 1);
+        clickByName(opened, QStringLiteral("sketchClose"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return outcome->done; }, 2000));
+        ASSERT_TRUE(outcome->value.has_value());
+        EXPECT_FALSE(outcome->value->has_value());
+    }
 }
 
 TEST_F(SketchImportScreen, GrabsWideAndNarrowInBothPalettes) {
