@@ -114,7 +114,9 @@ DraftCard::DraftCard(Config config, QWidget *parent) : QWidget(parent), _config(
     auto *name = new VTextInput({.text = _config.name,
                                  .label = s.t(QStringLiteral("Emri në ofertë"), QStringLiteral("Name on the quote"),
                                               QStringLiteral("Naziv u ponudi")),
-                                 .onChanged = [draft = _config.draft](const QString &text) { draft->name = text; }});
+                                 .onChanged = [this](const QString &text) {
+                                     if (_config.draft != nullptr) _config.draft->name = text;
+                                 }});
     name->setObjectName(QStringLiteral("draftName"));
     column->addWidget(name);
 
@@ -185,6 +187,7 @@ void DraftCard::addField(DraftPosition &draft) {
 }
 
 void DraftCard::edit(const QString &doubtKey, const std::function<void(DraftPosition &)> &change) {
+    if (_config.draft == nullptr) return;
     change(*_config.draft);
     if (!doubtKey.isEmpty()) _config.draft->uncertain.removeAll(doubtKey);
     update();
@@ -231,13 +234,16 @@ QWidget *DraftCard::header(const S &s) {
             if (!anchor) return;
             [](QPointer<DraftCard> card, QPointer<VIconButton> at, std::vector<ItemMenuEntry> list) -> QCoro::Task<> {
                 const std::optional<QString> chosen = co_await showItemMenu(at, std::move(list));
-                if (!card || !chosen.has_value()) co_return;
+                if (!card || !chosen.has_value() || card->_config.draft == nullptr) co_return;
                 if (card->_config.onSplit) card->_config.onSplit(chosen->toInt());
             }(self, anchor, entries);
         });
         layout->addWidget(split);
     }
-    auto *remove = new VIconButton(VIcons::trash(), _config.onRemove,
+    auto *remove = new VIconButton(VIcons::trash(),
+                                   [this] {
+                                       if (_config.draft != nullptr && _config.onRemove) _config.onRemove();
+                                   },
                                    s.t(QStringLiteral("Hiqe pozicionin"), QStringLiteral("Remove position"),
                                        QStringLiteral("Ukloni poziciju")));
     remove->setObjectName(QStringLiteral("draftRemove"));

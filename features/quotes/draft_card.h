@@ -45,10 +45,13 @@ public:
     explicit DraftCard(Config config, QWidget *parent = nullptr);
 
     [[nodiscard]] const DraftPosition &draft() const { return *_config.draft; }
+    // Lets go of the draft before the screen's list changes under it: a field that commits as
+    // the old card goes away then changes nothing.
+    void detach() { _config.draft = nullptr; }
     // "Position 3", with "  (3a)" when the label says more than the number.
     [[nodiscard]] static QString title(const S &s, int index, const QString &label);
     // Whether the border is in the warning colour: a doubt key is left.
-    [[nodiscard]] bool doubtful() const { return !_config.draft->uncertain.isEmpty(); }
+    [[nodiscard]] bool doubtful() const { return _config.draft != nullptr && !_config.draft->uncertain.isEmpty(); }
     [[nodiscard]] bool wide() const { return _wide; }
 
     // The openings a field of `kind` can take, in the order offered.

@@ -106,9 +106,15 @@ void SketchImportPage::scheduleRebuild() {
     });
 }
 
+void SketchImportPage::detachCards() {
+    if (_body == nullptr) return;
+    for (DraftCard *card : _body->findChildren<DraftCard *>()) card->detach();
+}
+
 void SketchImportPage::split(std::size_t index, int field) {
     auto &drafts = _reader->drafts();
     if (!drafts.has_value() || index >= drafts->size()) return;
+    detachCards();
     std::optional<DraftPosition> rest = (*drafts)[index].splitAt(field);
     if (!rest.has_value()) return;
     rest->addDoubt(QStringLiteral("height"));
@@ -119,6 +125,7 @@ void SketchImportPage::split(std::size_t index, int field) {
 void SketchImportPage::remove(std::size_t index) {
     auto &drafts = _reader->drafts();
     if (!drafts.has_value() || index >= drafts->size()) return;
+    detachCards();
     drafts->erase(drafts->begin() + static_cast<std::ptrdiff_t>(index));
     scheduleRebuild();
 }
@@ -279,6 +286,7 @@ void SketchImportPage::rebuild() {
     _photo->hide();
     _photo->setParent(this);
     if (_body != nullptr) {
+        for (DraftCard *card : _body->findChildren<DraftCard *>()) card->detach();
         _column->removeWidget(_body);
         _body->hide();
         _body->deleteLater();

@@ -62,6 +62,8 @@ protected:
 private:
     void scheduleRebuild();
     void finish(std::optional<SketchImport> result);
+    // Cards let go of their drafts before the list changes.
+    void detachCards();
     void split(std::size_t index, int field);
     void remove(std::size_t index);
     [[nodiscard]] QWidget *header();

@@ -6,6 +6,7 @@
 #include "core/formatting.h"
 #include "features/quotes/draft_card.h"
 #include "shared/v_label.h"
+#include "shared/mm_field.h"
 #include "shared/v_select.h"
 #include "tests/features/quotes/quote_block_sheet.h"
 #include "tests/support/await_task.h"
@@ -196,6 +197,27 @@ TEST_F(SketchImportScreen, AnEditOnACardRepricesAfterTheEvent) {
     settle();
     EXPECT_GT(page->priced()[0].result.total, before);
     EXPECT_TRUE(cards().front()->draft().shutter);
+}
+
+TEST_F(SketchImportScreen, AValueTypedWhileAnotherDraftGoesLandsOnItsOwnDraft) {
+    open();
+    const std::vector<DraftPosition> before = *page->reader().drafts();
+    // The third card's width is being typed when the first card is removed twice in a row.
+    auto *width = findByName<MmField>(cards().at(2), QStringLiteral("draftWidth"));
+    ASSERT_NE(width, nullptr);
+    width->editor()->setFocus();
+    width->editor()->selectAll();
+    typeText(width->editor(), QStringLiteral("2500"));
+    auto *remove = findByName(cards().front(), QStringLiteral("draftRemove"));
+    click(remove);
+    click(remove);
+    settle();
+    const auto &drafts = *page->reader().drafts();
+    ASSERT_EQ(drafts.size(), 2u);
+    EXPECT_EQ(drafts[0], before[1]);
+    EXPECT_EQ(drafts[1].label, before[2].label);
+    EXPECT_EQ(drafts[1].width, 2500);
+    EXPECT_EQ(drafts[1].columns.size(), before[2].columns.size());
 }
 
 TEST_F(SketchImportScreen, CloseAnswersNothing) {
