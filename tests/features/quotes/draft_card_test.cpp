@@ -5,6 +5,7 @@
 #include "data/catalog/catalog.h"
 #include "features/catalog/catalog_chip.h"
 #include "shared/mm_field.h"
+#include "shared/overlay_layer.h"
 #include "shared/v_select.h"
 #include "tests/features/quotes/quote_block_sheet.h"
 

@@ -7,6 +7,7 @@
 #include "features/quotes/draft_card.h"
 #include "shared/v_label.h"
 #include "shared/mm_field.h"
+#include "shared/overlay_layer.h"
 #include "shared/v_select.h"
 #include "tests/features/quotes/quote_block_sheet.h"
 #include "tests/support/await_task.h"
