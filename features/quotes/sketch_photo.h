@@ -23,6 +23,8 @@ public:
     [[nodiscard]] double zoom() const { return _zoom; }
     // Zooms by `factor` keeping the image point under `anchor` in place.
     void zoomAt(QPointF anchor, double factor);
+    // Where the image is drawn now.
+    [[nodiscard]] QRectF imageRect() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -33,7 +35,6 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    [[nodiscard]] QRectF imageRect() const;
     // Keeps `pan` within what the zoomed image can move.
     void setPan(QPointF pan);
 
