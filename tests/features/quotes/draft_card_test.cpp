@@ -7,6 +7,7 @@
 #include "shared/mm_field.h"
 #include "shared/overlay_layer.h"
 #include "shared/v_select.h"
+#include "shared/v_text_input.h"
 #include "tests/features/quotes/quote_block_sheet.h"
 
 #include <QLineEdit>
@@ -268,6 +269,20 @@ TEST(DraftCardLook, BorderWarnsWhileAnyDoubtIsLeft) {
     CardSheet sheet(&draft);
     EXPECT_TRUE(sheet.card->doubtful());
     EXPECT_EQ(sheet.find("doubt-width"), nullptr);
+}
+
+TEST(DraftCardLook, TheNameIsStoredAtEachKeystrokeWithoutARebuild) {
+    DraftPosition draft = cardDraft({Opening::tiltTurnRight});
+    draft.addDoubt(QStringLiteral("width"));
+    CardSheet sheet(&draft);
+    auto *name = sheet.find<VTextInput>("draftName");
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->text(), QStringLiteral("Window"));
+    name->focusInput(true);
+    typeText(name->editor(), QStringLiteral("Kuzhina"));
+    EXPECT_EQ(draft.name, std::optional<QString>(QStringLiteral("Kuzhina")));
+    EXPECT_EQ(sheet.changes, 0);
+    EXPECT_TRUE(draft.isUncertain(QStringLiteral("width")));
 }
 
 TEST(DraftCardLook, TitleShowsALabelThatSaysMore) {
