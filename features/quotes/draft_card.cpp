@@ -387,7 +387,7 @@ QWidget *DraftCard::field(const S &s, int index) {
                              VText::label, &VColors::textSecondary);
     label->setFixedWidth(52);
     auto *labelBox = new QWidget;
-    labelBox->setFixedHeight(MmField::kBoxHeight);
+    labelBox->setFixedSize(52, MmField::kBoxHeight);
     auto *labelColumn = new QVBoxLayout(labelBox);
     labelColumn->setContentsMargins(0, 0, 0, 0);
     labelColumn->addWidget(label, 0, Qt::AlignVCenter);
@@ -425,6 +425,7 @@ QWidget *DraftCard::field(const S &s, int index) {
     opening->setMinimumWidth(110);
     opening->setMaximumWidth(170);
     layout->addWidget(opening, 1);
+    layout->addStretch(1);
     auto *tools = new QWidget;
     auto *toolRow = new QHBoxLayout(tools);
     toolRow->setContentsMargins(0, 0, 0, 0);
