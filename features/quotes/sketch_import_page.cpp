@@ -371,6 +371,7 @@ QCoro::Task<std::optional<SketchImport>> openSavedSketch(QWidget *context, QStri
     std::optional<Json> result;
     if (read.contains("result")) result = read["result"];
     auto *page = new SketchImportPage({.photo = QByteArray::fromBase64(QByteArray::fromStdString(photo)),
+                                       .pdf = std::nullopt,
                                        .repo = std::move(repo),
                                        .quoteId = std::move(quoteId),
                                        .readId = std::move(id),

@@ -314,7 +314,7 @@ TEST(DraftCardLook, SplitMenuOffersEachFieldButTheLast) {
     EXPECT_NE(findByName(sheet.sheet->navigator->topLayer(), QStringLiteral("menu-1")), nullptr);
     EXPECT_EQ(findByName(sheet.sheet->navigator->topLayer(), QStringLiteral("menu-3")), nullptr);
     clickByName(sheet.sheet->navigator->topLayer(), QStringLiteral("menu-2"));
-    QTest::qWaitFor([&] { return !sheet.splits.empty(); }, 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.splits.empty(); }, 2000));
     EXPECT_EQ(sheet.splits, std::vector<int>{2});
 }
 

@@ -78,7 +78,7 @@ protected:
     // The page in English, full size in a navigator; a reopened reading unless `fresh`.
     SketchImportPage *open(QSize size = {1200, 900}, bool fresh = false) {
         sheet = std::make_unique<QuoteBlockSheet>(Lang::en, size);
-        SketchReader::Input input{.photo = importPhoto(), .repo = repo, .quoteId = QStringLiteral("q-1")};
+        SketchReader::Input input{.photo = importPhoto(), .pdf = std::nullopt, .repo = repo, .quoteId = QStringLiteral("q-1")};
         if (!fresh) {
             input.readId = QStringLiteral("r-7");
             input.result = importResult();
