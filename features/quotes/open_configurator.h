@@ -1,6 +1,8 @@
 #pragma once
 
+#include "data/repo.h"
 #include "features/configurator/configured_item.h"
+#include "features/quotes/sketch_import.h"
 
 #include <QString>
 #include <qcoro/qcorotask.h>
@@ -37,15 +39,15 @@ using OpenConfigurator = std::function<QCoro::Task<std::optional<ConfiguredItem>
 
 // The review of positions read from a photo or PDF sketch: a new reading when `read` is none,
 // else the stored reading (its "id", "result", "photo", "created_at"). Answers the positions
-// to add, in order, or none.
-using ReviewSketch = std::function<QCoro::Task<std::optional<std::vector<ConfiguredItem>>>(
-    QWidget *context, QString quoteId, std::optional<Json> read)>;
+// to add, in order, with the id of the reading they came from, or none.
+using ReviewSketch = std::function<QCoro::Task<std::optional<SketchImport>>(QWidget *context, QString quoteId,
+                                                                            Repo repo, std::optional<Json> read)>;
 
 // The configurator of the application. Until the configurator page is part of it, this answers
 // none at once: the editor then changes nothing.
 [[nodiscard]] QCoro::Task<std::optional<ConfiguredItem>> openConfigurator(QWidget *context, ConfiguratorRequest request);
-// The sketch review of the application; until it is part of it, answers none at once.
-[[nodiscard]] QCoro::Task<std::optional<std::vector<ConfiguredItem>>> reviewSketch(QWidget *context, QString quoteId,
-                                                                                 std::optional<Json> read);
+// The sketch review of the application: the sketch import screen over `context`.
+[[nodiscard]] QCoro::Task<std::optional<SketchImport>> reviewSketch(QWidget *context, QString quoteId, Repo repo,
+                                                                  std::optional<Json> read);
 
 } // namespace tesmaro

@@ -138,19 +138,26 @@ QCoro::Task<> PositionEditing::_editName(QuoteItem position) {
 QCoro::Task<> PositionEditing::_fromPhoto(std::optional<Json> read) {
     if (!_state || !_reviewSketch) co_return;
     QPointer<PositionEditing> self(this);
-    std::optional<std::vector<ConfiguredItem>> items =
-        co_await _reviewSketch(_state->screen(), _state->quoteId(), std::move(read));
+    std::optional<SketchImport> review =
+        co_await _reviewSketch(_state->screen(), _state->quoteId(), _state->repo(), std::move(read));
     if (!self || !_state) co_return;
-    if (!items.has_value() || items->empty()) {
-        // The review may have closed the reading, which takes its banner away.
+    if (!review.has_value() || review->items.empty()) {
         co_await _state->_load();
         co_return;
     }
-    QuoteEditorPageState::Action saveAll = [self, items = std::move(*items)]() -> QCoro::Task<> {
+    QuoteEditorPageState::Action saveAll = [self, review = std::move(*review)]() -> QCoro::Task<> {
         // One after the other, so that the positions are numbered in the order read.
-        for (const ConfiguredItem &item : items) {
+        for (const ConfiguredItem &item : review.items) {
             if (!self) co_return;
             co_await self->_save(item, std::nullopt);
+        }
+        // Done only once every position is saved or queued: a failed save above leaves the
+        // reading open, so that its remaining positions can still be reviewed and added.
+        if (!self || !self->_state || !review.readId.has_value()) co_return;
+        try {
+            co_await self->_state->repo().closeSketchRead(*review.readId, true);
+        } catch (const std::exception &) {
+            // The positions are in; a reading left open only shows its banner again.
         }
     };
     co_await _state->_run(std::move(saveAll));

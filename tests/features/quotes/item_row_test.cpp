@@ -6,6 +6,7 @@
 #include "engine/field.h"
 #include "features/configurator/window_thumb.h"
 #include "shared/door_panels.h"
+#include "shared/overlay_layer.h"
 #include "shared/v_icon_button.h"
 #include "shared/v_label.h"
 #include "shared/v_abstract_button.h"

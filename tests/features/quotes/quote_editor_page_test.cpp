@@ -67,13 +67,14 @@ QCoro::Task<std::optional<ConfiguredItem>> editorConfiguratorAnswer(std::shared_
 struct EditorSketchReview {
     std::vector<std::optional<Json>> reads;
     std::optional<std::vector<ConfiguredItem>> answer;
+    std::optional<QString> readId;
 };
 
-QCoro::Task<std::optional<std::vector<ConfiguredItem>>> editorSketchAnswer(std::shared_ptr<EditorSketchReview> fake,
-                                                                           std::optional<Json> read) {
+QCoro::Task<std::optional<SketchImport>> editorSketchAnswer(std::shared_ptr<EditorSketchReview> fake,
+                                                            std::optional<Json> read) {
     fake->reads.push_back(std::move(read));
-    std::optional<std::vector<ConfiguredItem>> answer = fake->answer;
-    co_return answer;
+    if (!fake->answer.has_value()) co_return std::nullopt;
+    co_return SketchImport{.items = *fake->answer, .readId = fake->readId};
 }
 
 // A position as the configurator prices it from the demo catalogue.
@@ -140,7 +141,7 @@ protected:
                                     .openConfigurator = [fake = configurator](QWidget *, ConfiguratorRequest request) {
                                         return editorConfiguratorAnswer(fake, std::move(request));
                                     },
-                                    .reviewSketch = [fake = sketches](QWidget *, QString, std::optional<Json> read) {
+                                    .reviewSketch = [fake = sketches](QWidget *, QString, Repo, std::optional<Json> read) {
                                         return editorSketchAnswer(fake, std::move(read));
                                     }});
         screen = std::make_unique<DialogScreen>(Lang::en, size, page);
@@ -701,6 +702,30 @@ TEST_F(QuoteEditorPageTest, PositionsReadFromAPhotoAreAddedInTheirOrder) {
     waitQuiet();
     EXPECT_EQ(requestsTo("GET /rest/v1/quotes"), loads + 1);
     EXPECT_EQ(rows().size(), 5u);
+}
+
+TEST_F(QuoteEditorPageTest, TheReadingIsDoneOnlyAfterItsPositionsAreSaved) {
+    addEditorQuote("draft");
+    backend.tables().insert(QStringLiteral("sketch_reads"),
+                            Json{{"id", "r-1"}, {"company_id", "c-1"}, {"quote_id", "q-1"}, {"status", "open"},
+                                 {"result", {{"positions", Json::array({Json::object(), Json::object()})}}}, {"photo", "AA=="}});
+    open();
+    sketches->answer = std::vector<ConfiguredItem>{editorConfigured(Design::single(600, 800)),
+                                                   editorConfigured(Design::single(700, 900))};
+    sketches->readId = QStringLiteral("r-1");
+
+    // A refused save ends the saving and leaves the reading open for another review.
+    backend.fault("POST", "/rest/v1/quote_items", Fault::respond(400, Json{{"message", "refused"}, {"code", "23514"}}, 1));
+    clickByName(page, QStringLiteral("fromPhoto"));
+    waitQuiet();
+    EXPECT_EQ(stored(QStringLiteral("sketch_reads"), "r-1")["status"], "open");
+    EXPECT_TRUE(rows().empty());
+
+    clickByName(page, QStringLiteral("fromPhoto"));
+    waitQuiet();
+    EXPECT_EQ(rows().size(), 2u);
+    EXPECT_EQ(stored(QStringLiteral("sketch_reads"), "r-1")["status"], "done");
+    EXPECT_EQ(findByName(page, QStringLiteral("sketchText")), nullptr);
 }
 
 TEST_F(QuoteEditorPageTest, CustomerStatusDiscountAndStandardTexts) {

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "features/configurator/configured_item.h"
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace tesmaro {
+
+// What the sketch import answers: the positions to add, in the order of the drafts, and the
+// stored reading they came from. The caller marks the reading done only after every position
+// is saved or queued, so that a failed save leaves it open for another review.
+struct SketchImport {
+    std::vector<ConfiguredItem> items;
+    std::optional<QString> readId;
+};
+
+} // namespace tesmaro
