@@ -41,8 +41,9 @@ using OpenConfigurator = std::function<QCoro::Task<std::optional<ConfiguredItem>
 using ReviewSketch = std::function<QCoro::Task<std::optional<std::vector<ConfiguredItem>>>(
     QWidget *context, QString quoteId, std::optional<Json> read)>;
 
-// The configurator of the application. Until the configurator page is part of it, this answers
-// none at once: the editor then changes nothing.
+// The configurator of the application: a ConfiguratorPage on a full-window layer over the screen
+// of `context`, closed by its own controls only. Answers the position of "Add to quote", or none
+// when the page was closed (or there is no screen to open it on).
 [[nodiscard]] QCoro::Task<std::optional<ConfiguredItem>> openConfigurator(QWidget *context, ConfiguratorRequest request);
 // The sketch review of the application; until it is part of it, answers none at once.
 [[nodiscard]] QCoro::Task<std::optional<std::vector<ConfiguredItem>>> reviewSketch(QWidget *context, QString quoteId,

@@ -1,5 +1,6 @@
 // The real program under a display of its own, against the local backend of this process: a
-// user signs in, sets up a company and reaches the dashboard; a screenshot is saved at each step.
+// user signs in, sets up a company, reaches the dashboard, makes a quote and adds a position to it
+// in the configurator; a screenshot is saved at each step.
 #include "root/tesmaro_app.h"
 #include "engine/construction.h"
 #include "features/configurator/configurator_canvas.h"
@@ -250,6 +251,64 @@ protected:
         return spots;
     }
 
+    // Where "Add position" of the editor of quote `quoteId`, the configurator's left field, the
+    // "Split into 2 columns" row of its menu and "Add to quote" sit: the same root view, signed
+    // in as the user and opened on that quote, tells; its configurator is closed unsaved.
+    struct ConfiguratorSpots {
+        QPoint addPosition, fieldA1, splitColumns, addToQuote;
+    };
+
+    ConfiguratorSpots probeConfigurator(const QString &quoteId) {
+        ConfiguratorSpots spots;
+        auto probeClient = std::make_unique<AuthClient>();
+        auto root = std::make_unique<TesmaroApp>(TesmaroApp::StartParams{}, *probeClient);
+        root->resize(kWidth, kHeight);
+        showAndWait(root.get());
+        auto centre = [&](const QString &name) {
+            QWidget *found = nullptr;
+            (void)eventually([&] { return (found = findByName(root.get(), name)) != nullptr && found->isVisible(); }, 20s);
+            QTest::qWait(300);
+            return found != nullptr ? found->mapTo(root.get(), found->rect().center()) : QPoint();
+        };
+        awaitTask(root->session().signIn(kEmail, kPassword));
+        (void)centre(QStringLiteral("dashboard-new-quote"));
+        root->editState().moduleIndex = 1;
+        root->editState().openQuoteId = quoteId;
+        root->rebuild();
+        spots.addPosition = centre(QStringLiteral("emptyAddPosition"));
+        clickByName(root.get(), QStringLiteral("emptyAddPosition"));
+        ConfiguratorPage *page = nullptr;
+        (void)eventually(
+            [&] {
+                page = findByName<ConfiguratorPage>(root.get(), QStringLiteral("configuratorPage"));
+                return page != nullptr && page->ready() && page->isVisible();
+            },
+            10s);
+        if (page != nullptr) {
+            QTest::qWait(300);
+            spots.addToQuote = centre(QStringLiteral("addToQuote"));
+            const QRect area = page->canvas()->drawingArea();
+            const auto construction = Construction::of(page->design(), SystemGeometry());
+            for (int x = area.width() / 8; x < area.width() && spots.fieldA1.isNull(); x += 4) {
+                const QPointF at(x, area.height() / 2.0);
+                if (WindowPainter::hit(construction, QSizeF(area.size()), at) == std::optional<std::string>("A1")) {
+                    spots.fieldA1 = page->canvas()->mapTo(root.get(), area.topLeft() + at.toPoint() + QPoint(40, 0));
+                }
+            }
+            if (!spots.fieldA1.isNull()) {
+                click(page->canvas(), page->canvas()->mapFrom(root.get(), spots.fieldA1));
+                spots.splitColumns = centre(QStringLiteral("menu-cols"));
+                pressKey(root.get(), Qt::Key_Escape);
+                QTest::qWait(200);
+            }
+            clickByName(page, QStringLiteral("close"));
+            QTest::qWait(300);
+        }
+        root.reset();
+        probeClient.reset();
+        return spots;
+    }
+
     QTemporaryDir home;
     QString shots;
     QString display;
@@ -327,6 +386,35 @@ TEST_F(SmokeTest, SignInSetUpACompanyAndReachTheDashboard) {
     settle();
     const QString editor = screenshot(QStringLiteral("07_quote_editor"));
     EXPECT_FALSE(QImage(editor).isNull());
+    EXPECT_EQ(program->state(), QProcess::Running);
+
+    // A first position: "Add position" opens the configurator, the left field is split into two
+    // columns, "Add to quote" saves it and the editor shows it priced.
+    const ConfiguratorSpots configurator = probeConfigurator(quotes.creations()[0]);
+    ASSERT_FALSE(configurator.addPosition.isNull());
+    ASSERT_FALSE(configurator.fieldA1.isNull());
+    ASSERT_FALSE(configurator.splitColumns.isNull());
+    ASSERT_FALSE(configurator.addToQuote.isNull());
+    EXPECT_TRUE(backend.tables().rows(QStringLiteral("quote_items")).empty()) << "the probe saved a position";
+    clickAt(configurator.addPosition);
+    QTest::qWait(2500);
+    screenshot(QStringLiteral("08_position_configurator"));
+    clickAt(configurator.fieldA1);
+    QTest::qWait(400);
+    clickAt(configurator.splitColumns);
+    QTest::qWait(1800);
+    screenshot(QStringLiteral("09_position_split"));
+    clickAt(configurator.addToQuote);
+    ASSERT_TRUE(eventually([&] { return backend.tables().rows(QStringLiteral("quote_items")).size() == 1; }, 20s))
+        << "no position saved";
+    const Json position = backend.tables().rows(QStringLiteral("quote_items")).front();
+    EXPECT_EQ(position.value("position", Json()), Json("P1"));
+    EXPECT_EQ(Design::fromJson(position["design"]).leaves().size(), 3u);
+    EXPECT_GT(position.value("unit_price", 0.0), 0.0);
+    settle();
+    QTest::qWait(1000); // the total counts up to its value
+    const QString priced = screenshot(QStringLiteral("10_quote_editor_priced"));
+    EXPECT_NE(QImage(priced), QImage(editor));
     EXPECT_EQ(program->state(), QProcess::Running);
 }
 
