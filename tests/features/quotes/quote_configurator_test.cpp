@@ -13,12 +13,15 @@
 #include "features/quotes/quote_editor_page.h"
 #include "features/quotes/quote_editor_page_state.h"
 #include "shared/v_button.h"
+#include "shared/v_label.h"
+#include "tests/features/configurator/configurator_catalog.h"
 #include "tests/shared/dialog_screen.h"
 #include "tests/support/company_backend_test.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/quote_backend.h"
 
 #include <QTest>
+#include <qcoro/qcorotask.h>
 
 #include <memory>
 
@@ -219,6 +222,61 @@ TEST_F(QuoteConfiguratorTest, EditOpensTheStoredDesignAndSavesTheChangeOverIt) {
     EXPECT_EQ(Design::fromJson(item["design"]).leaves().size(), 3u);
     EXPECT_EQ(Design::fromJson(item["design"]).width(), 1500);
     EXPECT_NE(item["unit_price"].get<double>(), 400.0);
+}
+
+TEST_F(QuoteConfiguratorTest, EveryPartOfTheRequestReachesThePageAndComesBackWithTheItem) {
+    // A catalogue with add-ons to choose (the fixture puts the old one back).
+    Catalog::setCurrent(configuratorCatalog());
+    const std::shared_ptr<const Catalog> catalog = Catalog::current();
+    ASSERT_GE(catalog->systems().size(), 2u);
+    ASSERT_GE(catalog->glasses().size(), 2u);
+    ASSERT_GE(catalog->colors().size(), 2u);
+    ASSERT_FALSE(catalog->addOns().empty());
+    ConfiguratorRequest request;
+    request.design = Design::columns({Opening::tiltTurnLeft, Opening::fixed}, 1600, 1200);
+    request.qty = 3;
+    request.manualPrice = 777.5;
+    request.systemId = catalog->systems()[1].id;
+    request.glassId = catalog->glasses()[1].id;
+    request.colorInId = catalog->colors()[1].id;
+    request.colorOutId = catalog->colors()[0].id;
+    request.kind = "balcony_door";
+    request.name = "Hall";
+    request.extraIds = {catalog->addOns().front().id};
+    request.vatPercent = 8;
+    request.showCosts = false;
+    screen = std::make_unique<DialogScreen>(Lang::en, kWiredScreen);
+    auto opening = std::make_shared<QCoro::Task<std::optional<ConfiguredItem>>>(
+        openConfigurator(screen->navigator, request));
+    ConfiguratorPage *on = awaitConfigurator();
+    ASSERT_NE(on, nullptr);
+    EXPECT_EQ(on->design().width(), 1600);
+    EXPECT_EQ(on->kind(), "balcony_door");
+    EXPECT_EQ(on->system().id, *request.systemId);
+    EXPECT_EQ(on->glass().id, *request.glassId);
+    EXPECT_EQ(on->extraIds(), request.extraIds);
+    ASSERT_TRUE(on->customName().has_value());
+    EXPECT_EQ(*on->customName(), QStringLiteral("Hall"));
+    // The quote's VAT, and no costs for a role that may not see them.
+    EXPECT_TRUE(requireByName<VLabel>(on, QStringLiteral("perPiece"))->text().contains(QStringLiteral("VAT 8%")));
+    EXPECT_FALSE(requireByName<QWidget>(on, QStringLiteral("margin"))->isVisible());
+    clickByName(on, QStringLiteral("addToQuote"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opening->isReady(); }, 3000));
+    const std::optional<ConfiguredItem> item = QCoro::waitFor(*opening);
+    ASSERT_TRUE(item.has_value());
+    EXPECT_EQ(item->qty, 3);
+    EXPECT_EQ(item->manualPrice, std::optional<double>(777.5));
+    EXPECT_EQ(item->systemId, *request.systemId);
+    EXPECT_EQ(item->glassId, *request.glassId);
+    EXPECT_EQ(item->colorInId, *request.colorInId);
+    EXPECT_EQ(item->colorOutId, *request.colorOutId);
+    EXPECT_EQ(item->kind, "balcony_door");
+    EXPECT_EQ(item->name, "Hall");
+    EXPECT_EQ(item->design.width(), 1600);
+    EXPECT_TRUE(std::any_of(item->extras.begin(), item->extras.end(), [&](const ItemExtra &extra) {
+        return extra.articleId == request.extraIds.front();
+    }));
+    EXPECT_EQ(screen->layers(), 0);
 }
 
 struct WiredCloseCase {
