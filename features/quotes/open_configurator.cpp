@@ -78,6 +78,14 @@ QCoro::Task<std::optional<ConfiguredItem>> openConfigurator(QWidget *context, Co
         showCosts, vatPercent);
     auto *layer = new OverlayLayer(scope, options);
     layer->installEventFilter(new EscapeKeeper(layer));
+    // What the page adds belongs to the screen it opened from: once that screen is gone (the
+    // user went elsewhere, say through a notification) the page goes too, rather than taking a
+    // position that nobody would save.
+    if (context != nullptr) {
+        QObject::connect(context, &QObject::destroyed, layer, [host] {
+            if (host) Navigator::dismiss(host);
+        });
+    }
     QPointer<ConfiguratorPage> shown(page);
     auto opening = navigator->open(layer);
     // The layer is on screen now: the page takes the focus, so its undo keys work at once.

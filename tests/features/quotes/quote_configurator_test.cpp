@@ -279,6 +279,18 @@ TEST_F(QuoteConfiguratorTest, EveryPartOfTheRequestReachesThePageAndComesBackWit
     EXPECT_EQ(screen->layers(), 0);
 }
 
+TEST_F(QuoteConfiguratorTest, ThePageGoesWithTheScreenItOpenedFrom) {
+    screen = std::make_unique<DialogScreen>(Lang::en, kWiredScreen);
+    auto *editor = new QWidget(screen->navigator);
+    auto opening = std::make_shared<QCoro::Task<std::optional<ConfiguredItem>>>(
+        openConfigurator(editor, ConfiguratorRequest{}));
+    ASSERT_NE(awaitConfigurator(), nullptr);
+    delete editor;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opening->isReady(); }, 3000));
+    EXPECT_FALSE(QCoro::waitFor(*opening).has_value());
+    EXPECT_EQ(screen->layers(), 0);
+}
+
 struct WiredCloseCase {
     const char *what;
     bool escapeFirst; // Escape is pressed (and ignored) before the close button
