@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <utility>
 
 namespace tesmaro {
@@ -55,6 +56,26 @@ QCoro::Task<> runAction(std::function<QCoro::Task<>()> action) {
         co_await action();
     } catch (const std::exception &) {
     }
+}
+
+// Runs "New quote" unless one is still being made: a second press (from any of the page's
+// buttons) would make a second quote.
+QCoro::Task<> newQuoteOnce(std::function<QCoro::Task<>()> action, std::shared_ptr<bool> running) {
+    if (*running) co_return;
+    *running = true;
+    try {
+        co_await action();
+    } catch (...) {
+        *running = false;
+        throw;
+    }
+    *running = false;
+}
+
+std::function<QCoro::Task<>()> oneQuoteAtATime(std::function<QCoro::Task<>()> action) {
+    if (!action) return {};
+    auto running = std::make_shared<bool>(false);
+    return [action = std::move(action), running] { return newQuoteOnce(action, running); };
 }
 
 VButton *newQuoteButton(const S &s, const std::function<QCoro::Task<>()> &onNewQuote) {
@@ -209,6 +230,7 @@ private:
 } // namespace
 
 DashboardPage::DashboardPage(Config config, QWidget *parent) : QWidget(parent), _config(std::move(config)) {
+    _config.onNewQuote = oneQuoteAtATime(std::move(_config.onNewQuote));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

@@ -43,8 +43,9 @@ using OpenConfigurator = std::function<QCoro::Task<std::optional<ConfiguredItem>
 using ReviewSketch = std::function<QCoro::Task<std::optional<SketchImport>>(QWidget *context, QString quoteId,
                                                                             Repo repo, std::optional<Json> read)>;
 
-// The configurator of the application. Until the configurator page is part of it, this answers
-// none at once: the editor then changes nothing.
+// The configurator of the application: a ConfiguratorPage on a full-window layer over the screen
+// of `context`, closed by its own controls only. Answers the position of "Add to quote", or none
+// when the page was closed (or there is no screen to open it on).
 [[nodiscard]] QCoro::Task<std::optional<ConfiguredItem>> openConfigurator(QWidget *context, ConfiguratorRequest request);
 // The sketch review of the application: the sketch import screen over `context`.
 [[nodiscard]] QCoro::Task<std::optional<SketchImport>> reviewSketch(QWidget *context, QString quoteId, Repo repo,

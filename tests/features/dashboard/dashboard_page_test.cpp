@@ -15,6 +15,11 @@
 #include "tests/shared/palette_scope.h"
 
 #include <QTest>
+#include <qcoro/qcorotimer.h>
+
+#include <chrono>
+#include <memory>
+#include <stdexcept>
 
 namespace tesmaro::test {
 namespace {
@@ -328,6 +333,51 @@ TEST_F(DashboardPageTest, ACompanyWithoutQuotesShowsTheEmptyStateWithNewQuote) {
     EXPECT_EQ(calls.newQuotes, 1);
     click(requireByName<VButton>(window.get(), QStringLiteral("dashboard-new-quote")));
     EXPECT_EQ(calls.newQuotes, 2);
+}
+
+// A "New quote" that takes its time (the customer picker, then the backend), failing when asked.
+struct DashboardQuoteMaking {
+    int started = 0;
+    int ended = 0;
+    bool fail = false;
+};
+
+QCoro::Task<> dashboardMakeQuote(std::shared_ptr<DashboardQuoteMaking> making) {
+    ++making->started;
+    co_await QCoro::sleepFor(std::chrono::milliseconds(300));
+    ++making->ended;
+    if (making->fail) throw std::runtime_error("refused");
+}
+
+TEST_F(DashboardPageTest, APressWhileAQuoteIsBeingMadeDoesNothingFromEitherButton) {
+    company({});
+    auto making = std::make_shared<DashboardQuoteMaking>();
+    making->fail = true;
+    show(new DashboardPage({.repo = Repo(kCompany),
+                            .companyName = QStringLiteral("Dritare Sh.p.k."),
+                            .onOpenQuote = {},
+                            .onNewQuote = [making] { return dashboardMakeQuote(making); },
+                            .onMeasurements = {}}));
+    ASSERT_NE(loaded(), nullptr);
+    auto *header = requireByName<VButton>(window.get(), QStringLiteral("dashboard-new-quote"));
+    auto *empty = requireByName<EmptyState>(window.get(), QStringLiteral("dashboard-no-quotes"))->findChild<VButton *>();
+    ASSERT_NE(empty, nullptr);
+    click(header);
+    click(header);
+    click(empty);
+    EXPECT_EQ(making->started, 1);
+    // A failed attempt frees the button again, and so does a finished one.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return making->ended == 1; }, 3000));
+    processEvents();
+    making->fail = false;
+    click(empty);
+    click(header);
+    EXPECT_EQ(making->started, 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return making->ended == 2; }, 3000));
+    processEvents();
+    click(header);
+    EXPECT_EQ(making->started, 3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return making->ended == 3; }, 3000));
 }
 
 TEST_F(DashboardPageTest, AFailedLoadShowsTheErrorLineAndLeavesTheHeaderUsable) {
