@@ -82,7 +82,7 @@ protected:
             const QRectF inner = box.adjusted(kCostTilePadding, kCostTilePadding, -kCostTilePadding, -kCostTilePadding);
             const double labelHeight = std::ceil(VText::label.lineHeightPx());
             VPaint::text(painter, QRectF(inner.left(), inner.top(), inner.width(), labelHeight), VText::label,
-                         p.textMuted, _tiles[i].label.toUpper(), Qt::AlignLeft | Qt::AlignVCenter, true);
+                         p.textMuted, _tiles[i].label, Qt::AlignLeft | Qt::AlignVCenter, true);
             VPaint::text(painter, QRectF(inner.left(), inner.top() + labelHeight + 6, inner.width(),
                                          std::ceil(VText::numM.lineHeightPx())),
                          VText::numM, _tiles[i].color.resolve(p), _tiles[i].value, Qt::AlignLeft | Qt::AlignVCenter,

@@ -956,7 +956,7 @@ QCoro::Task<> QuoteEditorPage::sendEmail() {
         F{.key = QStringLiteral("to"),
           .label = editorText3(s, "E-maili i klientit", "Customer e-mail", "E-mail kupca"),
           .required = true,
-          .hint = QStringLiteral("emri@shembull.com")},
+          .hint = QStringLiteral("name@example.com")},
         F{.key = QStringLiteral("message"),
           .label = editorText3(s, "Mesazh (jo i detyrueshëm)", "Message (optional)", "Poruka (nije obavezno)"),
           .kind = FKind::multiline},

@@ -6,6 +6,7 @@
 #include "app/build_settings.h"
 #include "data/backend/backend_client.h"
 #include "data/catalog/catalog.h"
+#include "features/quotes/cost_view.h"
 #include "features/quotes/quote_editor_page.h"
 #include "features/quotes/quote_editor_page_state.h"
 #include "shared/v_button.h"
@@ -356,6 +357,27 @@ TEST_F(QuoteDocsTest, AFailedHandOffShowsItsErrorAndLeavesTheQuoteAsItWas) {
         PaletteScope scope(*palette);
         processEvents();
         saveGrab(screen->scope.get(), QStringLiteral("quotes/documents_header") + QString::fromUtf8(suffix));
+    }
+}
+
+TEST_F(QuoteDocsTest, TheCostButtonAndTheCostLineOpenTheCostViewOfTheLoadedQuote) {
+    addDocsQuote("sent", {{"discount_pct", 10}});
+    backend.tables().insert(QStringLiteral("quote_item_costs"),
+                            Json::array({Json{{"item_id", "i-1"}, {"company_id", "c-1"}, {"unit_cost", 250}, {"bom", Json::array()}}}));
+    open();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !page->state()->costs().empty(); }, 5000));
+    processEvents();
+    for (const char *opener : {"cost", "costLine"}) {
+        clickByName(page, QString::fromUtf8(opener));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return findByName<CostView>(screen->top(), QStringLiteral("costView")) != nullptr; }, 3000))
+            << opener;
+        auto *view = findByName<CostView>(screen->top(), QStringLiteral("costView"));
+        // 2 × 250 against (840 + 310.50) less 10 %.
+        EXPECT_EQ(view->figures()[0].value, QStringLiteral("500,00 €"));
+        EXPECT_EQ(view->figures()[1].value, QStringLiteral("1.035,45 €"));
+        EXPECT_EQ(view->figures()[3].value, QStringLiteral("51.7%"));
+        clickByName(view, QStringLiteral("costClose"));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return screen->layers() == 0; }, 3000));
     }
 }
 
