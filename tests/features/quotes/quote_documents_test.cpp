@@ -360,6 +360,57 @@ TEST_F(QuoteDocsTest, AFailedHandOffShowsItsErrorAndLeavesTheQuoteAsItWas) {
     }
 }
 
+TEST_F(QuoteDocsTest, ASentEmailIsReportedSentEvenWhenTheReloadAfterItFails) {
+    addDocsQuote("sent");
+    backend.onRpc(QStringLiteral("send_quote_email"), [this](const Json &params, const HttpRequest &) {
+        sent.push_back(params);
+        backend.fault("GET", "/rest/v1/quotes", Fault::respond(500, Json{{"message", "down"}}));
+        return Json{{"ok", true}};
+    });
+    open();
+    press("email");
+    fillForm(QStringLiteral("anna@example.de"));
+    clickByName(screen->dialog(), QStringLiteral("save"));
+    waitDone();
+    EXPECT_EQ(sent.size(), 1u);
+    EXPECT_EQ(toasts, QStringList({QStringLiteral("Quote sent to anna@example.de.")}));
+}
+
+TEST_F(QuoteDocsTest, AnAttachmentOfSeveralMegabytesReachesTheBackendWhole) {
+    addDocsQuote("sent");
+    answerEmail(Json{{"ok", true}});
+    QuoteRow quote;
+    quote.id = "q-1";
+    quote.language = "fr";
+    QByteArray pdf("%PDF-1.4\n");
+    pdf += QByteArray(3 * 1024 * 1024, 'x');
+    const Json answer = awaitTask(QuoteDocuments::sendEmail(repo, quote, QStringLiteral(" a@b.c "), QStringLiteral(" Hi "), pdf));
+    EXPECT_EQ(answer, Json({{"ok", true}}));
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(QByteArray::fromBase64(QByteArray::fromStdString(sent[0]["p_pdf"].get<std::string>())), pdf);
+    EXPECT_EQ(sent[0]["p_to"], "a@b.c");
+    EXPECT_EQ(sent[0]["p_message"], "Hi");
+    EXPECT_EQ(sent[0]["p_lang"], "fr");
+}
+
+TEST_F(QuoteDocsTest, AnOrderMadeAfterTheEditorClosedIsNotOpened) {
+    addDocsQuote("accepted");
+    int calls = 0;
+    backend.onRpc(QStringLiteral("quote_to_order"), [&calls](const Json &, const HttpRequest &) {
+        ++calls;
+        return Json("o-2");
+    });
+    open();
+    backend.fault("POST", "/rest/v1/rpc/quote_to_order", Fault::delay(300));
+    press("toProduction");
+    screen.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return calls == 1; }, 5000));
+    QTest::qWait(100);
+    processEvents();
+    EXPECT_TRUE(orders.isEmpty());
+    EXPECT_TRUE(toasts.isEmpty());
+}
+
 TEST_F(QuoteDocsTest, TheCostButtonAndTheCostLineOpenTheCostViewOfTheLoadedQuote) {
     addDocsQuote("sent", {{"discount_pct", 10}});
     backend.tables().insert(QStringLiteral("quote_item_costs"),
