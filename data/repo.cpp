@@ -117,8 +117,8 @@ QString Repo::utcNow() {
     return Clock::current().now().toUTC().toString(Qt::ISODateWithMs);
 }
 
-QCoro::Task<Json> Repo::rpcJson(QString name, Json params) const {
-    return BackendClient::instance().rpc(std::move(name), std::move(params));
+QCoro::Task<Json> Repo::rpcJson(QString name, Json params, std::optional<std::chrono::milliseconds> timeLimit) const {
+    return BackendClient::instance().rpc(std::move(name), std::move(params), timeLimit);
 }
 
 } // namespace tesmaro

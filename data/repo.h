@@ -17,6 +17,7 @@
 #include <QString>
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <map>
 #include <optional>
 #include <type_traits>
@@ -84,9 +85,11 @@ public:
 
     // Calls a remote procedure with its "p_" parameters and answers its result as T: QString
     // (a text), Json (an object), std::vector<Json> (a list), or void (ignored). Any other JSON
-    // type fails with ResultTypeError.
+    // type fails with ResultTypeError. A call that carries a document may take longer than
+    // the client's usual limit: `timeLimit` replaces it for this call.
     template <typename T = void>
-    [[nodiscard]] QCoro::Task<T> rpc(QString name, Json params = Json::object()) const;
+    [[nodiscard]] QCoro::Task<T> rpc(QString name, Json params = Json::object(),
+                                     std::optional<std::chrono::milliseconds> timeLimit = std::nullopt) const;
 
     // Now as a UTC ISO-8601 timestamp, from the current Clock.
     [[nodiscard]] static QString utcNow();
@@ -179,7 +182,8 @@ public:
     [[nodiscard]] QCoro::Task<std::map<QString, Json>> itemCosts(std::vector<QString> itemIds) const;
 
 private:
-    [[nodiscard]] QCoro::Task<Json> rpcJson(QString name, Json params) const;
+    [[nodiscard]] QCoro::Task<Json> rpcJson(QString name, Json params,
+                                            std::optional<std::chrono::milliseconds> timeLimit = std::nullopt) const;
     // `insert` answering the `select` columns of the stored row.
     [[nodiscard]] QCoro::Task<Json> insertSelecting(QString table, QString select, Json values) const;
 
@@ -217,8 +221,8 @@ QCoro::Task<T> convert(QString name, QCoro::Task<Json> call) {
 } // namespace repo_detail
 
 template <typename T>
-QCoro::Task<T> Repo::rpc(QString name, Json params) const {
-    return repo_detail::convert<T>(name, rpcJson(name, std::move(params)));
+QCoro::Task<T> Repo::rpc(QString name, Json params, std::optional<std::chrono::milliseconds> timeLimit) const {
+    return repo_detail::convert<T>(name, rpcJson(name, std::move(params), timeLimit));
 }
 
 } // namespace tesmaro

@@ -148,11 +148,12 @@ QueryBuilder BackendClient::from(QString table) const {
     return {this, std::move(table)};
 }
 
-QCoro::Task<Json> BackendClient::rpc(QString name, Json params) const {
+QCoro::Task<Json> BackendClient::rpc(QString name, Json params, std::optional<std::chrono::milliseconds> timeLimit) const {
     BackendRequest request;
     request.method = "POST";
     request.target = "/rest/v1/rpc/" + RestEncoding::component(name);
     request.body = QByteArray::fromStdString(params.dump());
+    request.timeLimit = timeLimit;
     return jsonOf(send(std::move(request)));
 }
 

@@ -41,7 +41,9 @@ public:
     // A query on a table of the REST interface.
     [[nodiscard]] QueryBuilder from(QString table) const;
     // A remote procedure with its named "p_" parameters (a JSON object); answers its JSON value.
-    [[nodiscard]] QCoro::Task<Json> rpc(QString name, Json params = Json::object()) const;
+    // A procedure that carries a document gets a time limit of its own instead of the client's.
+    [[nodiscard]] QCoro::Task<Json> rpc(QString name, Json params = Json::object(),
+                                        std::optional<std::chrono::milliseconds> timeLimit = std::nullopt) const;
     // A server function with a JSON body; answers the function's JSON. A function that takes
     // long by nature (reading an image) gets a time limit of its own instead of the client's.
     [[nodiscard]] QCoro::Task<Json> invoke(QString function, Json body = Json::object(),

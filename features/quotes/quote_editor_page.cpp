@@ -11,6 +11,8 @@
 #include "features/quotes/quote_chip.h"
 #include "features/quotes/quote_cost.h"
 #include "features/quotes/quote_cost_line.h"
+#include "features/quotes/cost_view.h"
+#include "features/quotes/quote_documents.h"
 #include "features/quotes/quote_editor_page_state.h"
 #include "features/quotes/quote_icons.h"
 #include "features/quotes/quote_settings.h"
@@ -18,7 +20,16 @@
 #include "features/quotes/services_block.h"
 #include "features/quotes/template_names.h"
 #include "features/quotes/total_row.h"
+#include "app/build_settings.h"
+#include "data/log_text.h"
 #include "l10n/strings_scope.h"
+#include "shared/error_text.h"
+#include "shared/f.h"
+#include "shared/form_options.h"
+#include "shared/preview_pdf.h"
+#include "shared/save_file.h"
+#include "shared/show_form.h"
+#include "shared/show_v_toast.h"
 #include "shared/counting_text.h"
 #include "shared/hairline.h"
 #include "shared/mm_field.h"
@@ -34,7 +45,9 @@
 #include "shared/v_toggle_switch.h"
 #include "shared/v_wrap_layout.h"
 
+#include <QClipboard>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QPainter>
@@ -867,12 +880,164 @@ void QuoteEditorPage::showTotals() {
     refill("costHolder", costLine);
 }
 
-void QuoteEditorPage::_pdf(bool) {}
-void QuoteEditorPage::_sketches() {}
-void QuoteEditorPage::_email() {}
-void QuoteEditorPage::_toProduction() {}
-void QuoteEditorPage::_copyLink() {}
-void QuoteEditorPage::_showCost() {}
+void QuoteEditorPage::_pdf(bool preview) { makePdf(preview); }
+void QuoteEditorPage::_sketches() { makeSketches(); }
+void QuoteEditorPage::_email() { sendEmail(); }
+void QuoteEditorPage::_toProduction() { handOff(); }
+
+void QuoteEditorPage::_copyLink() {
+    if (!_state->quote().has_value()) return;
+    QGuiApplication::clipboard()->setText(QuoteDocuments::customerLink(BuildSettings::webAppUrl(), *_state->quote()));
+    showVToast(this, StringsX::s(this).linkCopied());
+}
+
+void QuoteEditorPage::_showCost() {
+    if (!_config.company.canSeeCosts() || !_state->quote().has_value() || _state->positions().empty()) return;
+    const QuoteRow &quote = *_state->quote();
+    try {
+        QuoteCost cost(_state->positions(), _state->costs(), quote.subtotal - quote.discount);
+        showQuoteCost(this, std::move(cost));
+    } catch (const std::exception &error) {
+        showVToast(this, errorText(this, error), true);
+    }
+}
+
+QCoro::Task<> QuoteEditorPage::makePdf(bool preview) {
+    if (busy() || !_state->quote().has_value()) co_return;
+    QPointer<QuoteEditorPage> self(this);
+    QPointer<QuoteEditorPageState> state = _state;
+    const Repo repo = _config.repo;
+    const QuoteRow quote = *_state->quote();
+    const std::vector<QuoteItem> items = _state->positions();
+    PdfBuild build = [repo, items, quote] { return QuoteDocuments::quotePdf(repo, items, quote); };
+    _state->holdBusy();
+    try {
+        if (preview) {
+            co_await previewPdf(std::move(build));
+        } else {
+            QByteArray bytes = co_await build();
+            if (self) co_await saveFile(std::move(bytes), QuoteDocuments::fileName(quote));
+        }
+    } catch (...) {
+        qWarning().noquote() << QStringLiteral("PDF_ERROR: ") + LogText::kindOf(std::current_exception());
+        if (self) showVToast(this, errorText(this, std::current_exception()), true);
+    }
+    if (state) state->releaseBusy();
+}
+
+QCoro::Task<> QuoteEditorPage::makeSketches() {
+    if (busy() || !_state->quote().has_value()) co_return;
+    QPointer<QuoteEditorPage> self(this);
+    QPointer<QuoteEditorPageState> state = _state;
+    const Repo repo = _config.repo;
+    const QuoteRow quote = *_state->quote();
+    const std::vector<QuoteItem> items = _state->positions();
+    PdfBuild build = [repo, items, quote] { return QuoteDocuments::sketchesPdf(repo, items, quote); };
+    _state->holdBusy();
+    try {
+        co_await previewPdf(std::move(build));
+    } catch (...) {
+        qWarning().noquote() << QStringLiteral("PDF_ERROR: ") + LogText::kindOf(std::current_exception());
+        if (self) showVToast(this, errorText(this, std::current_exception()), true);
+    }
+    if (state) state->releaseBusy();
+}
+
+QCoro::Task<> QuoteEditorPage::sendEmail() {
+    if (busy() || !_state->quote().has_value()) co_return;
+    QPointer<QuoteEditorPage> self(this);
+    const S s = StringsX::s(this);
+    const QuoteRow shown = *_state->quote();
+    const QString address = shown.customer.has_value() ? QString::fromStdString(shown.customer->email.value_or(std::string()))
+                                                       : QString();
+    const QString invalid =
+        editorText3(s, "E-maili nuk është i saktë.", "The e-mail is not valid.", "E-mail nije ispravan.");
+    std::vector<F> fields{
+        F{.key = QStringLiteral("to"),
+          .label = editorText3(s, "E-maili i klientit", "Customer e-mail", "E-mail kupca"),
+          .required = true,
+          .hint = QStringLiteral("name@example.com")},
+        F{.key = QStringLiteral("message"),
+          .label = editorText3(s, "Mesazh (jo i detyrueshëm)", "Message (optional)", "Poruka (nije obavezno)"),
+          .kind = FKind::multiline},
+    };
+    FormOptions options{.initial = {{QStringLiteral("to"), address}},
+                        .saveLabel = editorText3(s, "Dërgo", "Send", "Pošalji"),
+                        .validate = [invalid](const QVariantMap &values) -> std::optional<QString> {
+                            if (QuoteDocuments::validEmail(values.value(QStringLiteral("to")).toString())) {
+                                return std::nullopt;
+                            }
+                            return invalid;
+                        }};
+    const std::optional<QVariantMap> answer = co_await showForm(
+        this, std::move(fields),
+        editorText3(s, "Dërgo ofertën me e-mail", "Send the quote by e-mail", "Pošalji ponudu e-mailom"),
+        std::move(options));
+    if (!self || !answer.has_value() || !isVisible()) co_return;
+    // Something else may have started while the form was open; the quote is read again for it.
+    if (busy() || !_state->quote().has_value()) co_return;
+    const QString to = answer->value(QStringLiteral("to")).toString().trimmed();
+    const QVariant typed = answer->value(QStringLiteral("message"));
+    const std::optional<QString> message =
+        typed.isValid() && !typed.toString().trimmed().isEmpty() ? std::optional<QString>(typed.toString().trimmed())
+                                                                 : std::nullopt;
+    QPointer<QuoteEditorPageState> state = _state;
+    const Repo repo = _config.repo;
+    const QuoteRow quote = *_state->quote();
+    const std::vector<QuoteItem> items = _state->positions();
+    _state->holdBusy();
+    std::optional<Json> reply;
+    try {
+        QByteArray pdf = co_await QuoteDocuments::quotePdf(repo, items, quote);
+        reply = co_await QuoteDocuments::sendEmail(repo, quote, to, message, std::move(pdf));
+    } catch (...) {
+        qWarning().noquote() << QStringLiteral("EMAIL_ERROR: ") + LogText::kindOf(std::current_exception());
+        if (self) showVToast(this, errorText(this, std::current_exception()), true);
+    }
+    if (reply.has_value()) {
+        // The answer of the send decides the message: a reload that fails afterwards (it shows
+        // its own error on the screen) must not make a sent e-mail look unsent.
+        if (state) co_await state->_load();
+        if (self) {
+            if (reply->value("ok", Json()) == Json(true)) {
+                showVToast(this, editorText3(s, "Oferta u dërgua te ", "Quote sent to ", "Ponuda je poslata na ") + to +
+                                     u'.');
+            } else if (reply->value("code", Json()) == Json("limit")) {
+                showVToast(this,
+                           editorText3(s, "Keni arritur kufirin ditor të e-mailave (100).",
+                                       "You reached the daily e-mail limit (100).",
+                                       "Dostigli ste dnevni limit e-mailova (100)."),
+                           true);
+            } else {
+                showVToast(this, s.somethingWrong(), true);
+            }
+        }
+    }
+    if (state) state->releaseBusy();
+}
+
+QCoro::Task<> QuoteEditorPage::handOff() {
+    if (busy() || !_state->quote().has_value()) co_return;
+    QPointer<QuoteEditorPage> self(this);
+    QPointer<QuoteEditorPageState> state = _state;
+    const Repo repo = _config.repo;
+    const QString id = _config.quoteId;
+    _state->holdBusy();
+    try {
+        const QString orderId = co_await repo.quoteToOrder(id);
+        if (!self) co_return; // the editor was closed: the order is not opened over another screen
+        state->releaseBusy();
+        if (!isVisible()) co_return;
+        showVToast(this, StringsX::s(this).orderCreated());
+        // Opening the order closes this editor: nothing of it is touched afterwards.
+        const std::function<void(QString)> onOrder = _config.onOrder;
+        if (onOrder) onOrder(orderId);
+        co_return;
+    } catch (...) {
+        if (self) showVToast(this, errorText(this, std::current_exception()), true);
+    }
+    if (state) state->releaseBusy();
+}
 
 void QuoteEditorPage::showEvent(QShowEvent *event) {
     // Built when first shown, so that the texts follow the language of the screen it is on.

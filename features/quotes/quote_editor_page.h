@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <qcoro/qcorotask.h>
 
 #include <functional>
 
@@ -95,6 +96,12 @@ private:
     void _toProduction();
     void _copyLink();
     void _showCost();
+    // One coroutine per action; each leaves at once while the editor is busy, so the same send
+    // or hand-off never runs twice at a time.
+    QCoro::Task<> makePdf(bool preview);
+    QCoro::Task<> makeSketches();
+    QCoro::Task<> sendEmail();
+    QCoro::Task<> handOff();
 
     Config _config;
     QuoteEditorPageState *_state;

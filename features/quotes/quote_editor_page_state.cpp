@@ -154,6 +154,16 @@ QCoro::Task<> QuoteEditorPageState::_run(Action action, std::optional<QString> d
     Q_EMIT changed();
 }
 
+void QuoteEditorPageState::holdBusy() {
+    ++_busyRuns;
+    Q_EMIT changed();
+}
+
+void QuoteEditorPageState::releaseBusy() {
+    if (_busyRuns > 0) --_busyRuns;
+    Q_EMIT changed();
+}
+
 void QuoteEditorPageState::fillTextsOnce() {
     _textsFilled = true;
     _fillTexts();

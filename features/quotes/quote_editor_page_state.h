@@ -66,6 +66,11 @@ public:
     // The standard texts were already handled once in this editor.
     [[nodiscard]] bool textsFilled() const { return _textsFilled; }
 
+    // Keeps the editor busy while an action runs that is not a saved change (a document being
+    // made, an e-mail sent, the hand-off to production); each hold is released exactly once.
+    void holdBusy();
+    void releaseBusy();
+
     // Starts loading the quote and, beside it, the company's profile.
     void initState();
 

@@ -47,7 +47,8 @@ TEST_P(QuoteCostFigures, TotalProfitAndMargin) {
 INSTANTIATE_TEST_SUITE_P(
     Quotes, QuoteCostFigures,
     ::testing::Values(
-        CostCase{"no cost rows", {costItem("a", 2), costItem("b", 1)}, {}, 1000, 0, 1000, 1.0},
+        // Nothing known about the costs: no margin rather than one of 100 %.
+        CostCase{"no cost rows", {costItem("a", 2), costItem("b", 1)}, {}, 1000, 0, 1000, std::nullopt},
         CostCase{"three pieces", {costItem("a", 3)}, {{"a", costRow("a", 120.5)}}, 1000, 361.5, 638.5, 0.6385},
         CostCase{"in list order, whole and null values",
                  {costItem("a", 2), costItem("b", 1), costItem("c", 4)},
@@ -89,7 +90,7 @@ TEST(QuoteCostLineText, FiguresAndMarginInTheScreensLanguage) {
         {Lang::en, 800, 1000, "Cost 800,00 € · Profit 200,00 €", "20%", true},
         {Lang::en, 250, 1000, "Cost 250,00 € · Profit 750,00 €", "75%", true},
         {Lang::sq, 1500, 1000, "Kosto 1.500,00 € · Fitimi \u2212500,00 €", "-50%", false},
-        {Lang::sr, 0, 1000, "Trošak 0,00 € · Dobit 1.000,00 €", "100%", true},
+        {Lang::sr, 0, 1000, "Trošak 0,00 € · Dobit 1.000,00 €", std::nullopt, false},
         {Lang::en, 50, 0, "Cost 50,00 € · Profit \u221250,00 €", std::nullopt, false},
         {Lang::en, 1000.04, 1000, "Cost 1.000,04 € · Profit \u22120,04 €", "0%", false},
     };
