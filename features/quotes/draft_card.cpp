@@ -332,8 +332,9 @@ QWidget *DraftCard::kinds(const S &s) {
                                                  {QStringLiteral("fixed"), s.fixedWindow()}};
     auto *row = new QWidget;
     auto *layout = new VWrapLayout(6, 6, VWrapLayout::Alignment::start, row);
-    for (const auto &[kind, label] : kinds) {
-        layout->addWidget(draftChip(QStringLiteral("kind-") + kind, label, _config.draft->kind == kind, [this, kind] {
+    for (const auto &entry : kinds) {
+        const QString kind = entry.first;
+        layout->addWidget(draftChip(QStringLiteral("kind-") + kind, entry.second, _config.draft->kind == kind, [this, kind] {
             edit(QStringLiteral("kind"), [kind](DraftPosition &d) { applyKind(d, kind); });
         }));
     }
