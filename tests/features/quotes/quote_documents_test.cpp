@@ -33,7 +33,7 @@ namespace {
 Json docsItem(const char *id, int sort, double unitPrice, int qty) {
     Json design = Design::columns({Opening::tiltTurnLeft, Opening::tiltTurnRight}, 1300, 1400).toJson();
     design["meta"] = ItemMeta{.system = "", .glass = "", .colorIn = "", .colorOut = "", .kind = "window"}.toJson();
-    return Json{{"id", id},           {"quote_id", "q-1"},       {"company_id", "c-1"}, {"kind", "window"},
+    return Json{{"id", idFor(id)},    {"quote_id", idFor("q-1")}, {"company_id", idFor("c-1")}, {"kind", "window"},
                 {"name", ""},         {"qty", qty},              {"design", design},    {"unit_price", unitPrice},
                 {"manual_price", false}, {"extras", Json::array()}, {"position", "P" + std::to_string(sort + 1)},
                 {"sort", sort}};
@@ -71,8 +71,7 @@ protected:
         _catalogBefore = Catalog::current();
         Catalog::setCurrent(std::make_shared<const Catalog>(Catalog::demo()));
         customer = addCustomer("Anna Berg", {{"email", "anna@example.de"}});
-        backend.tables().insert(QStringLiteral("companies"),
-                                Json{{"id", "c-1"}, {"name", "Dritare Sh.p.k."}, {"vat_rate", 18}});
+        backend.tables().update(QStringLiteral("companies"), QStringLiteral("id"), cid, Json{{"vat_rate", 18}});
     }
     void TearDown() override {
         screen.reset();
@@ -81,7 +80,7 @@ protected:
     }
 
     void addDocsQuote(const std::string &status, Json more = Json::object()) {
-        Json row{{"id", "q-1"},          {"company_id", "c-1"},           {"number", "42"},
+        Json row{{"id", idFor("q-1")},   {"company_id", cid},             {"number", "42"},
                  {"status", status},     {"customer_id", customer["id"]}, {"language", "de"},
                  {"vat_rate", 18},       {"discount_pct", 0},             {"services", Json::array()},
                  {"template", "plan"},   {"public_token", "t-42"},        {"intro_text", "Hallo"},
@@ -90,13 +89,13 @@ protected:
         backend.tables().insert(QStringLiteral("quotes"), row);
         backend.tables().insert(QStringLiteral("quote_items"),
                                 Json::array({docsItem("i-1", 0, 420, 2), docsItem("i-2", 1, 310.5, 1)}));
-        awaitTask(repo.rpc(QStringLiteral("recalc_quote"), Json{{"p_quote", "q-1"}}));
+        awaitTask(repo.rpc(QStringLiteral("recalc_quote"), Json{{"p_quote", idFor("q-1")}}));
     }
     void open() {
         page = new QuoteEditorPage({.repo = repo,
-                                    .company = Company(QStringLiteral("c-1"), QStringLiteral("Dritare Sh.p.k."),
+                                    .company = Company(companyId, QStringLiteral("Dritare Sh.p.k."),
                                                        QStringLiteral("owner"), false),
-                                    .quoteId = QStringLiteral("q-1"),
+                                    .quoteId = qidFor("q-1"),
                                     .onOrder = [this](QString id) { orders << id; }});
         screen = std::make_unique<DialogScreen>(Lang::en, QSize(1200, 900), page);
         QObject::connect(screen->navigator->messages(), &VToastHost::toastShown,
@@ -177,7 +176,7 @@ TEST_F(QuoteDocsTest, TheEmailCarriesTheGermanPdfToTheTrimmedAddressAndOutlastsT
     waitDone();
     ASSERT_EQ(sent.size(), 1u);
     const Json &params = sent[0];
-    EXPECT_EQ(params["p_quote"], "q-1");
+    EXPECT_EQ(params["p_quote"], idFor("q-1"));
     EXPECT_EQ(params["p_to"], "anna.berg@example.de");
     EXPECT_TRUE(params["p_message"].is_null());
     EXPECT_EQ(params["p_lang"], "de");
@@ -326,8 +325,9 @@ TEST_F(QuoteDocsTest, SendToProductionTwiceQuicklyMakesExactlyOneOrderAndOpensIt
     int calls = 0;
     backend.onRpc(QStringLiteral("quote_to_order"), [this, &calls](const Json &params, const HttpRequest &) {
         ++calls;
-        backend.tables().insert(QStringLiteral("orders"), Json{{"id", "o-1"}, {"company_id", "c-1"}, {"quote_id", params["p_quote"]}});
-        return Json("o-1");
+        backend.tables().insert(QStringLiteral("orders"),
+                                Json{{"id", idFor("o-1")}, {"company_id", cid}, {"quote_id", params["p_quote"]}});
+        return Json(idFor("o-1"));
     });
     open();
     backend.fault("POST", "/rest/v1/rpc/quote_to_order", Fault::delay(300));
@@ -337,7 +337,7 @@ TEST_F(QuoteDocsTest, SendToProductionTwiceQuicklyMakesExactlyOneOrderAndOpensIt
     waitDone();
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(backend.tables().rows(QStringLiteral("orders")).size(), 1u);
-    EXPECT_EQ(orders, QStringList({QStringLiteral("o-1")}));
+    EXPECT_EQ(orders, QStringList({qidFor("o-1")}));
     EXPECT_EQ(toasts.last(), QStringLiteral("Order created"));
 }
 
@@ -380,7 +380,7 @@ TEST_F(QuoteDocsTest, AnAttachmentOfSeveralMegabytesReachesTheBackendWhole) {
     addDocsQuote("sent");
     answerEmail(Json{{"ok", true}});
     QuoteRow quote;
-    quote.id = "q-1";
+    quote.id = idFor("q-1");
     quote.language = "fr";
     QByteArray pdf("%PDF-1.4\n");
     pdf += QByteArray(3 * 1024 * 1024, 'x');
@@ -398,7 +398,7 @@ TEST_F(QuoteDocsTest, AnOrderMadeAfterTheEditorClosedIsNotOpened) {
     int calls = 0;
     backend.onRpc(QStringLiteral("quote_to_order"), [&calls](const Json &, const HttpRequest &) {
         ++calls;
-        return Json("o-2");
+        return Json(idFor("o-2"));
     });
     open();
     backend.fault("POST", "/rest/v1/rpc/quote_to_order", Fault::delay(300));
@@ -414,7 +414,7 @@ TEST_F(QuoteDocsTest, AnOrderMadeAfterTheEditorClosedIsNotOpened) {
 TEST_F(QuoteDocsTest, TheCostButtonAndTheCostLineOpenTheCostViewOfTheLoadedQuote) {
     addDocsQuote("sent", {{"discount_pct", 10}});
     backend.tables().insert(QStringLiteral("quote_item_costs"),
-                            Json::array({Json{{"item_id", "i-1"}, {"company_id", "c-1"}, {"unit_cost", 250}, {"bom", Json::array()}}}));
+                            Json::array({Json{{"item_id", idFor("i-1")}, {"company_id", cid}, {"unit_cost", 250}, {"bom", Json::array()}}}));
     open();
     ASSERT_TRUE(QTest::qWaitFor([this] { return !page->state()->costs().empty(); }, 5000));
     processEvents();
