@@ -24,8 +24,8 @@ protected:
         SignInTest::SetUp();
         client = std::make_unique<AuthClient>();
         backend.onRpc("is_platform_admin", [](const Json &, const HttpRequest &) { return Json(false); });
-        backend.tables().insert("companies", {{"id", "c-portal"}, {"name", "Alfa PVC"}, {"status", "active"}});
-        backend.tables().insert("systems", {{"id", "s-c-portal"}, {"company_id", "c-portal"}, {"name", "PVC 70"}, {"is_active", true}});
+        backend.tables().insert("companies", {{"id", idFor("c-portal")}, {"name", "Alfa PVC"}, {"status", "active"}});
+        backend.tables().insert("systems", {{"id", idFor("s-c-portal")}, {"company_id", idFor("c-portal")}, {"name", "PVC 70"}, {"is_active", true}});
     }
     void TearDown() override {
         app.reset();
@@ -71,7 +71,7 @@ TEST_F(RootPortalTest, ASignInMeanwhileLoadsNoCompanyCatalogue) {
     portal.add(PortalPayload::sample("sent", "sq"));
     const QString user = auth.addUser(QStringLiteral("ana@example.com"), kRootPortalPassword);
     backend.tables().insert("memberships",
-                            {{"user_id", user.toStdString()}, {"company_id", "c-portal"}, {"role", "owner"}, {"is_active", true}});
+                            {{"user_id", user.toStdString()}, {"company_id", idFor("c-portal")}, {"role", "owner"}, {"is_active", true}});
     app = std::make_unique<TesmaroApp>(TesmaroApp::StartParams{{QStringLiteral("oferta"), QString::fromLatin1(PortalPayload::kToken)}},
                                        *client);
     app->resize(1100, 820);

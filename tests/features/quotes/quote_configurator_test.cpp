@@ -33,7 +33,7 @@ constexpr QSize kWiredScreen{1280, 860};
 Json wiredStoredItem(const Design &design, double unitPrice) {
     Json stored = design.toJson();
     stored["meta"] = ItemMeta{.system = "", .glass = "", .colorIn = "", .colorOut = "", .kind = "window"}.toJson();
-    return Json{{"id", "i-1"},        {"quote_id", "q-1"},      {"company_id", "c-1"}, {"kind", "window"},
+    return Json{{"id", idFor("i-1")}, {"quote_id", idFor("q-1")}, {"company_id", idFor("c-1")}, {"kind", "window"},
                 {"name", "Kitchen"},  {"qty", 2},               {"design", stored},    {"unit_price", unitPrice},
                 {"manual_price", false}, {"extras", Json::array()}, {"position", "P1"},  {"sort", 0}};
 }
@@ -45,9 +45,9 @@ protected:
         _wiredCatalogBefore = Catalog::current();
         Catalog::setCurrent(std::make_shared<const Catalog>(Catalog::demo()));
         const Json customer = addCustomer("Arben Krasniqi", {{"city", "Prizren"}});
-        backend.tables().insert(QStringLiteral("companies"), Json{{"id", "c-1"}, {"name", "Dritare Sh.p.k."}, {"vat_rate", 18}});
+        backend.tables().update(QStringLiteral("companies"), QStringLiteral("id"), cid, Json{{"vat_rate", 18}});
         backend.tables().insert(QStringLiteral("quotes"),
-                                Json{{"id", "q-1"},          {"company_id", "c-1"}, {"number", "Q-0042"},
+                                Json{{"id", idFor("q-1")},   {"company_id", cid},   {"number", "Q-0042"},
                                      {"status", "draft"},    {"customer_id", customer["id"]}, {"language", "en"},
                                      {"vat_rate", 18},       {"discount_pct", 0},   {"services", Json::array()},
                                      {"template", "plan"},   {"public_token", "t-42"},
@@ -62,9 +62,9 @@ protected:
     // The editor as the program makes it: the configurator is the real one.
     void openEditor() {
         page = new QuoteEditorPage({.repo = repo,
-                                    .company = Company(QStringLiteral("c-1"), QStringLiteral("Dritare Sh.p.k."),
+                                    .company = Company(companyId, QStringLiteral("Dritare Sh.p.k."),
                                                        QStringLiteral("owner"), false),
-                                    .quoteId = QStringLiteral("q-1"),
+                                    .quoteId = qidFor("q-1"),
                                     .onBack = {}});
         screen = std::make_unique<DialogScreen>(Lang::en, kWiredScreen, page);
         settleEditor();
@@ -215,7 +215,7 @@ TEST_F(QuoteConfiguratorTest, EditOpensTheStoredDesignAndSavesTheChangeOverIt) {
 
     ASSERT_EQ(storedItems().size(), 1u);
     const Json item = storedItems().front();
-    EXPECT_EQ(item["id"], "i-1");
+    EXPECT_EQ(item["id"], idFor("i-1"));
     EXPECT_EQ(item["position"], "P1");
     EXPECT_EQ(item["qty"], 2);
     EXPECT_EQ(item["name"], "Kitchen");

@@ -707,12 +707,12 @@ TEST_F(QuoteEditorPageTest, PositionsReadFromAPhotoAreAddedInTheirOrder) {
 TEST_F(QuoteEditorPageTest, TheReadingIsDoneOnlyAfterItsPositionsAreSaved) {
     addEditorQuote("draft");
     backend.tables().insert(QStringLiteral("sketch_reads"),
-                            Json{{"id", "r-1"}, {"company_id", "c-1"}, {"quote_id", "q-1"}, {"status", "open"},
+                            Json{{"id", idFor("r-1")}, {"company_id", cid}, {"quote_id", idFor("q-1")}, {"status", "open"},
                                  {"result", {{"positions", Json::array({Json::object(), Json::object()})}}}, {"photo", "AA=="}});
     open();
     sketches->answer = std::vector<ConfiguredItem>{editorConfigured(Design::single(600, 800)),
                                                    editorConfigured(Design::single(700, 900))};
-    sketches->readId = QStringLiteral("r-1");
+    sketches->readId = qidFor("r-1");
 
     // A refused save ends the saving and leaves the reading open for another review.
     backend.fault("POST", "/rest/v1/quote_items", Fault::respond(400, Json{{"message", "refused"}, {"code", "23514"}}, 1));
