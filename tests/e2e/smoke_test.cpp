@@ -297,21 +297,28 @@ protected:
             QWidget *found = find(name);
             return found != nullptr ? found->mapTo(root.get(), found->rect().center()) : QPoint();
         };
+        // The form's inputs take keys through the line inside them (their focus proxy).
+        auto editor = [&](const QString &name) {
+            QWidget *found = find(name);
+            return found != nullptr && found->focusProxy() != nullptr ? found->focusProxy() : found;
+        };
         spots.switchToSignUp = centre(QStringLiteral("switchMode"));
         click(find(QStringLiteral("switchMode")));
         spots.name = centre(QStringLiteral("fullName"));
         spots.email = centre(QStringLiteral("email"));
         spots.password = centre(QStringLiteral("password"));
-        QTest::keyClicks(find(QStringLiteral("fullName")), kName);
-        QTest::keyClicks(find(QStringLiteral("email")), QStringLiteral("probe@example.com"));
-        QTest::keyClicks(find(QStringLiteral("password")), kPassword);
-        QTest::keyClick(find(QStringLiteral("password")), Qt::Key_Return);
-        (void)eventually([&] { return !auth.lastCode(QStringLiteral("probe@example.com"), QStringLiteral("signup")).isEmpty(); });
+        QTest::keyClicks(editor(QStringLiteral("fullName")), kName);
+        QTest::keyClicks(editor(QStringLiteral("email")), QStringLiteral("probe@example.com"));
+        QTest::keyClicks(editor(QStringLiteral("password")), kPassword);
+        QTest::keyClick(editor(QStringLiteral("password")), Qt::Key_Return);
+        if (!eventually([&] { return !auth.lastCode(QStringLiteral("probe@example.com"), QStringLiteral("signup")).isEmpty(); })) {
+            return spots;
+        }
         spots.code = centre(QStringLiteral("code"));
         spots.confirm = centre(QStringLiteral("primary"));
-        QTest::keyClicks(find(QStringLiteral("code")), auth.lastCode(QStringLiteral("probe@example.com"), QStringLiteral("signup")));
+        QTest::keyClicks(editor(QStringLiteral("code")), auth.lastCode(QStringLiteral("probe@example.com"), QStringLiteral("signup")));
         click(find(QStringLiteral("primary")));
-        (void)eventually([&] { return root->screen() == TesmaroApp::Screen::setup; });
+        if (!eventually([&] { return root->screen() == TesmaroApp::Screen::setup; })) return spots;
         spots.companyName = centre(QStringLiteral("companyName"));
         spots.city = centre(QStringLiteral("city"));
         spots.phone = centre(QStringLiteral("phone"));

@@ -37,9 +37,9 @@ protected:
         PinLock::instance().reset();
         Catalog::setCurrent(std::make_shared<const Catalog>(Catalog::demo()));
         backend.tables().setDefault("norms", "is_active", true);
-        backend.tables().insert("companies", {{"id", "c-alfa"}, {"name", "Dritare Alfa Sh.p.k."}, {"status", "active"}});
-        backend.tables().insert("companies", {{"id", "c-gama"}, {"name", "Gama Dyer"}, {"status", "suspended"}});
-        backend.tables().insert("systems", {{"id", "s-alfa"}, {"company_id", "c-alfa"}, {"name", "PVC 70"},
+        backend.tables().insert("companies", {{"id", idFor("c-alfa")}, {"name", "Dritare Alfa Sh.p.k."}, {"status", "active"}});
+        backend.tables().insert("companies", {{"id", idFor("c-gama")}, {"name", "Gama Dyer"}, {"status", "suspended"}});
+        backend.tables().insert("systems", {{"id", idFor("s-alfa")}, {"company_id", idFor("c-alfa")}, {"name", "PVC 70"},
                                             {"material", "pvc"}, {"sort", 0}, {"is_active", true}});
         backend.onRpc("is_platform_admin", [](const Json &, const HttpRequest &) { return Json(false); });
     }
@@ -56,11 +56,13 @@ protected:
     [[nodiscard]] bool dark() const { return GetParam(); }
     [[nodiscard]] QString palette() const { return dark() ? QStringLiteral("dark") : QStringLiteral("light"); }
 
+    // A user with the grabs' password; a member of the company named by the test ("c-alfa") unless
+    // that is null.
     QString addUser(const QString &email, const char *companyId, const char *role = "owner") {
         const QString id = auth.addUser(email, kGrabPassword, {{"full_name", "Drita Gashi"}});
         if (companyId != nullptr) {
             backend.tables().insert("memberships", {{"user_id", id.toStdString()},
-                                                    {"company_id", companyId},
+                                                    {"company_id", idFor(companyId)},
                                                     {"role", role},
                                                     {"is_active", true}});
         }
@@ -156,25 +158,25 @@ TEST_P(ScreenGrabs, ThePinScreen) {
 
 TEST_P(ScreenGrabs, TheShellWithTheDashboardTheNotificationsAndTheProfile) {
     const QString id = addUser(QStringLiteral("drita@example.com"), "c-alfa");
-    backend.tables().insert("customers", {{"id", "k-1"}, {"company_id", "c-alfa"}, {"name", "Arben Krasniqi"}});
-    backend.tables().insert("customers", {{"id", "k-2"}, {"company_id", "c-alfa"},
+    backend.tables().insert("customers", {{"id", idFor("k-1")}, {"company_id", idFor("c-alfa")}, {"name", "Arben Krasniqi"}});
+    backend.tables().insert("customers", {{"id", idFor("k-2")}, {"company_id", idFor("c-alfa")},
                                           {"name", "Ndërtimi Kosova Sh.p.k. – Objekti i ri në Prishtinë"}});
     const char *statuses[] = {"draft", "sent", "viewed", "accepted", "converted", "sent"};
     for (int i = 1; i <= 6; ++i) {
-        Json row{{"id", "q-" + std::to_string(i)},
-                 {"company_id", "c-alfa"},
+        Json row{{"id", idFor("q-" + std::to_string(i))},
+                 {"company_id", idFor("c-alfa")},
                  {"number", "Q-2026-00" + std::to_string(40 + i)},
                  {"status", statuses[i - 1]},
                  {"total", 2480.5 * i},
                  {"created_at", "2026-12-0" + std::to_string(i) + "T09:00:00Z"}};
-        if (i % 3 != 0) row["customer_id"] = i % 3 == 1 ? "k-1" : "k-2";
+        if (i % 3 != 0) row["customer_id"] = idFor(i % 3 == 1 ? "k-1" : "k-2");
         backend.tables().insert("quotes", row);
     }
-    backend.tables().insert("notifications", {{"id", "n-1"}, {"user_id", id.toStdString()}, {"kind", "quote_accepted"},
+    backend.tables().insert("notifications", {{"id", idFor("n-1")}, {"user_id", id.toStdString()}, {"kind", "quote_accepted"},
                                               {"title", "Quote accepted"}, {"body", "Arben Krasniqi accepted Q-2026-0044"},
-                                              {"data", {{"quote_id", "q-4"}}}, {"read_at", nullptr},
+                                              {"data", {{"quote_id", idFor("q-4")}}}, {"read_at", nullptr},
                                               {"created_at", "2026-12-16T09:00:00Z"}});
-    backend.tables().insert("notifications", {{"id", "n-2"}, {"user_id", id.toStdString()}, {"kind", "measurement_sent"},
+    backend.tables().insert("notifications", {{"id", idFor("n-2")}, {"user_id", id.toStdString()}, {"kind", "measurement_sent"},
                                               {"title", "New site measurement"}, {"body", "Rruga e Durrësit 12, Prishtinë"},
                                               {"data", nullptr}, {"read_at", "2026-12-15T10:00:00Z"},
                                               {"created_at", "2026-12-15T08:00:00Z"}});

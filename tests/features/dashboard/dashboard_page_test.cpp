@@ -295,9 +295,9 @@ TEST_F(DashboardPageTest, AQuoteWithoutCustomerSaysSoAndItsStatusIsAChip) {
 
 TEST_F(DashboardPageTest, AtFourHundredEightyPixelsTheCustomerNamesStayReadableAndTotalsWhole) {
     company({});
-    backend.tables().insert("customers", {{"id", "k-1"}, {"company_id", kCompany.toStdString()}, {"name", "Arben Krasniqi"}});
-    quote(1, {{"customer_id", "k-1"}, {"status", "converted"}, {"total", 123456.78}});
-    quote(2, {{"customer_id", "k-1"}, {"status", "accepted"}, {"total", 950}});
+    backend.tables().insert("customers", {{"id", idFor("k-1")}, {"company_id", kCompany.toStdString()}, {"name", "Arben Krasniqi"}});
+    quote(1, {{"customer_id", idFor("k-1")}, {"status", "converted"}, {"total", 123456.78}});
+    quote(2, {{"customer_id", idFor("k-1")}, {"status", "accepted"}, {"total", 950}});
     show(page(), 480, 1400);
     ASSERT_NE(loaded(), nullptr);
     auto *table = requireByName<VTable>(window.get(), QStringLiteral("dashboard-recent"));
