@@ -17,6 +17,7 @@
 #ifdef TESMARO_BENCH_BACKEND
 #include "data/backend/backend_client.h"
 #include "tests/support/await_task.h"
+#include "tests/support/test_auth.h"
 #include "tests/support/test_backend.h"
 #endif
 
@@ -96,7 +97,16 @@ void BM_CatalogueImportWrites(benchmark::State &state) {
         auto backend = std::make_unique<test::TestBackend>();
         if (!backend->start()) state.SkipWithError("the local backend did not start");
         backend->connectClient();
-        backend->tables().addUnique(QStringLiteral("article_costs"), {QStringLiteral("article_id")});
+        // The backend lets only members write: the company's owner signs in.
+        const std::string company = "00000000-0000-4000-8000-000000000001";
+        backend->tables().insert(QStringLiteral("companies"), Json{{"id", company}, {"name", "Dritare Sh.p.k."}});
+        backend->auth().addUser(QStringLiteral("owner@example.com"), QStringLiteral("dritare-2026"));
+        const test::TestAuth::Session session = backend->auth().sessionFor(QStringLiteral("owner@example.com"));
+        backend->tables().insert(QStringLiteral("memberships"), Json{{"company_id", company},
+                                                                     {"user_id", session.userId.toStdString()},
+                                                                     {"role", "owner"},
+                                                                     {"is_active", true}});
+        BackendClient::instance().setSession(session.userId, session.accessToken);
         if (state.range(1) > 0) {
             backend->fault("POST", "/rest/v1/", test::Fault::delay(static_cast<int>(state.range(1))));
             backend->fault("GET", "/rest/v1/", test::Fault::delay(static_cast<int>(state.range(1))));
