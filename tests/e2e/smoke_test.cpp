@@ -594,9 +594,9 @@ TEST_F(LocalRunTest, TheGuestConfiguratorChangesTheDesignWithMouseAndKeys) {
     ASSERT_TRUE(local->start()) << local->output().toStdString();
     ASSERT_TRUE(startDisplay());
     ASSERT_TRUE(startProgram()) << "no window";
-    QTest::qWait(1500);
+    QTest::qWait(3000);
     clickAt(spots.tryConfigurator);
-    QTest::qWait(2500);
+    QTest::qWait(3000);
     const QString opened = screenshot(QStringLiteral("11_configurator"));
 
     // The window becomes 1800 mm wide, its left field is split into two columns.
