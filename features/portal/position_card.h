@@ -42,7 +42,7 @@ private:
 };
 
 // One position of the customer portal as a card: the drawing, and beside it (wide) or under it
-// (narrow) the title, the size, the specification lines, the extras, the notes and the price.
+// (narrow) the title, the size, the detail lines, the extras, the notes and the price.
 class PositionCard : public QWidget {
     Q_OBJECT
 public:

@@ -66,7 +66,7 @@ struct QuoteStyle {
     std::optional<QColor> totalBand;   // the total row's band; none for a rule above it
     double drawWidth = 124;            // a position's drawing box, points
     double drawHeight = 112;
-    bool drawings = true;              // positions show a drawing and specification lines
+    bool drawings = true;              // positions show a drawing and detail lines
     bool cards = false;                // positions are framed cards instead of table rows
     bool accentRule = false;           // the plain heading's rule in the accent colour
     QColor drawBackground;             // behind the drawings
@@ -97,7 +97,7 @@ public:
                                              const QuoteRow &quote, const S &s, const Catalog &catalog);
 
     // The quote a company sends its customer, in the quote's design, in the language of s:
-    // heading, customer, system photos, the positions with drawings and specifications,
+    // heading, customer, system photos, the positions with drawings and details,
     // services, totals, terms, bank accounts and the two signature fields. The door-panel
     // pictures of every panel leaf (nested ones included) are read once per model first.
     // Systems, glass and colours are looked up by id in the catalogue given (the current one when

@@ -58,7 +58,7 @@ QString roleName(PieceRole role, const S &s) {
     return {};
 }
 
-// The labels of the specification lines.
+// The labels of the detail lines.
 struct PositionTexts {
     QString profiles, panel, insulation, weight, shutter, drive, extension, extra, notes, adapter;
 
@@ -98,7 +98,7 @@ struct PositionTexts {
     }
 };
 
-// One specification line: the label in 54 points, the value in the rest.
+// One detail line: the label in 54 points, the value in the rest.
 PdfBlockPtr specLine(const QString &label, const QString &value) {
     return PdfColumn::make({PdfGap::vertical(1.5),
                             PdfRow::make({PdfRow::fixed(54, PdfText::make(label, t(7, kMuted))),

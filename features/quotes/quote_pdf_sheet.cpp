@@ -184,24 +184,24 @@ PdfBlockPtr cellBlock(const SheetEntry &entry, int index, bool orderSheet, const
     parts.push_back(PdfText::make(texts.qty + QStringLiteral(": ") + qtyText(item.qty), sheetStyle(9.5)));
     DrawingOptions options;
     if (orderSheet) {
-        QStringList spec;
+        QStringList details;
         const QString systemName = QString::fromStdString(entry.system->name);
         if (!common.system) {
-            spec.append(systemName);
+            details.append(systemName);
         }
         if (!common.colors) {
-            spec.append(entry.colors);
+            details.append(entry.colors);
         }
         if (!common.glass) {
-            spec.append(entry.glass);
+            details.append(entry.glass);
         }
         if (item.design.shutter()) {
-            spec.append(texts.shutter);
+            details.append(texts.shutter);
         }
-        spec.append(item.extras);
-        if (!spec.isEmpty()) {
+        details.append(item.extras);
+        if (!details.isEmpty()) {
             parts.push_back(PdfGap::vertical(2));
-            parts.push_back(PdfText::limited(spec.join(QStringLiteral(" · ")), sheetStyle(7, kSheetSoft), 2));
+            parts.push_back(PdfText::limited(details.join(QStringLiteral(" · ")), sheetStyle(7, kSheetSoft), 2));
         }
         for (const GlassPane &pane : entry.construction.panes()) {
             options.paneText[pane.leafId] = sheetWhole(pane.width) + QChar(0x00D7) + sheetWhole(pane.height);
