@@ -4,12 +4,18 @@ set -euo pipefail
 cd "$(dirname "$0")"
 tools/install-deps.sh
 jobs=$(nproc)
-# Optimised lightly and without debug information: that halves the compile time of the whole
-# build, and the tests need no faster code. (Debug builds for gdb: a build folder of your own.)
+# Not optimised and without debug information: that halves the compile time of the whole build
+# again, and the tests run only a little slower (most of their time is Qt's, SQLite's and the
+# wait on timers). (Debug builds for gdb, optimised builds for benchmarks: a build folder of your own.)
 # Compiled by clang, which compiles this code (coroutines, templates, GoogleTest) in about two
 # thirds of GCC's time; the code builds with both.
 cmake -S . -B build -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG"
+  -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O0 -DNDEBUG"
 cmake --build build -j"$jobs"
 # Twice as many tests as cores: many of them spend their time waiting on timers and sockets.
-ctest --test-dir build --output-on-failure -j"$((jobs * 2))" --timeout 300
+# Each ctest test is a shard of a test binary; the last line counts the cases they ran.
+rm -rf build/test-reports
+status=0
+ctest --test-dir build --output-on-failure -j"$((jobs * 2))" --timeout 300 || status=$?
+python3 tools/count_test_reports.py build/test-reports
+exit "$status"

@@ -13,7 +13,7 @@ constexpr double kKgPerM2PerMm = 2.5;
 constexpr double kFallbackMm = 8.0;
 constexpr double kMostMm = 40.0;
 
-bool isDigit(char c) {
+bool isAsciiDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
@@ -31,17 +31,17 @@ double glassWeightM2(std::string_view name) {
     double total = 0;
     std::size_t i = 0;
     while (i < name.size()) {
-        if (!isDigit(name[i])) {
+        if (!isAsciiDigit(name[i])) {
             ++i;
             continue;
         }
         // digits, then optionally "." or "," and more digits; a comma is a decimal point
         std::string number;
-        while (i < name.size() && isDigit(name[i])) number += name[i++];
-        if (i + 1 < name.size() && (name[i] == '.' || name[i] == ',') && isDigit(name[i + 1])) {
+        while (i < name.size() && isAsciiDigit(name[i])) number += name[i++];
+        if (i + 1 < name.size() && (name[i] == '.' || name[i] == ',') && isAsciiDigit(name[i + 1])) {
             number += '.';
             ++i;
-            while (i < name.size() && isDigit(name[i])) number += name[i++];
+            while (i < name.size() && isAsciiDigit(name[i])) number += name[i++];
         }
         double value = 0;
         std::from_chars(number.data(), number.data() + number.size(), value);

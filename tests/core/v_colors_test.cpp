@@ -12,7 +12,7 @@ struct Slot {
     QRgb dark;
 };
 
-const Slot kSlots[] = {
+const Slot kColorSlots[] = {
     {"bg", &VColors::bg, 0xF4F2ED, 0x0F1011},
     {"panel", &VColors::panel, 0xFBFAF7, 0x17181B},
     {"surface", &VColors::surface, 0xFFFFFF, 0x1E2023},
@@ -43,8 +43,8 @@ const Slot kSlots[] = {
 };
 
 TEST(VColors, EverySlotOfBothPalettesIsOpaqueAndAsListed) {
-    static_assert(std::size(kSlots) == 27);
-    for (const auto &slot : kSlots) {
+    static_assert(std::size(kColorSlots) == 27);
+    for (const auto &slot : kColorSlots) {
         SCOPED_TRACE(slot.name);
         const QColor light = VColors::lightPalette().*slot.member;
         const QColor dark = VColors::darkPalette().*slot.member;

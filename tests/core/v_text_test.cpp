@@ -17,7 +17,7 @@ struct StyleCase {
     bool mono;
 };
 
-const StyleCase kStyles[] = {
+const StyleCase kTextStyles[] = {
     {"displayL", VText::displayL, 44, 48, 400, -0.03, false},
     {"headingL", VText::headingL, 28, 34, 500, -0.02, false},
     {"headingM", VText::headingM, 20, 28, 500, -0.01, false},
@@ -35,8 +35,8 @@ const StyleCase kStyles[] = {
 };
 
 TEST(VText, FourteenStylesAsListed) {
-    static_assert(std::size(kStyles) == 14);
-    for (const auto &c : kStyles) {
+    static_assert(std::size(kTextStyles) == 14);
+    for (const auto &c : kTextStyles) {
         SCOPED_TRACE(c.name);
         EXPECT_DOUBLE_EQ(c.style.size(), c.size);
         EXPECT_DOUBLE_EQ(c.style.height(), c.lineHeight / c.size);

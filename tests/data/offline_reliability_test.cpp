@@ -76,18 +76,18 @@ protected:
 
 // --- failures that are no refusal of the data keep the entry ------------------------------------
 
-struct PassingFailure {
+struct TransientFailure {
     const char *name;
     int status;
     Json body;
 };
 
-void PrintTo(const PassingFailure &c, std::ostream *out) { *out << c.name; }
+void PrintTo(const TransientFailure &c, std::ostream *out) { *out << c.name; }
 
-class NotARefusal : public ReliabilityTest, public ::testing::WithParamInterface<PassingFailure> {};
+class NotARefusal : public ReliabilityTest, public ::testing::WithParamInterface<TransientFailure> {};
 
 TEST_P(NotARefusal, KeepsTheEntryUntilTheBackendAppliesIt) {
-    const PassingFailure &c = GetParam();
+    const TransientFailure &c = GetParam();
     backend.fault("POST", "/rest/v1/rpc/create_quote_with_id", Fault::respond(c.status, c.body, 2));
     startWith({reliabilityCreate("q-1"), reliabilityUpdate("q-1", "Kuzhina")});
     ASSERT_TRUE(waitSent()) << Json(outbox()).dump();
@@ -101,22 +101,22 @@ TEST_P(NotARefusal, KeepsTheEntryUntilTheBackendAppliesIt) {
 INSTANTIATE_TEST_SUITE_P(
     Reliability, NotARefusal,
     ::testing::Values(
-        PassingFailure{"deadlock", 500, {{"code", "40P01"}, {"message", "deadlock detected"}}},
-        PassingFailure{"serialisation", 500, {{"code", "40001"}, {"message", "could not serialize access"}}},
-        PassingFailure{"statement_timeout", 500, {{"code", "57014"}, {"message", "canceling statement due to statement timeout"}}},
-        PassingFailure{"gateway_401_without_code", 401, {{"message", "Unauthorized"}}},
-        PassingFailure{"forbidden_without_code", 403, {{"message", "Forbidden"}}},
-        PassingFailure{"procedure_not_deployed", 404,
+        TransientFailure{"deadlock", 500, {{"code", "40P01"}, {"message", "deadlock detected"}}},
+        TransientFailure{"serialisation", 500, {{"code", "40001"}, {"message", "could not serialize access"}}},
+        TransientFailure{"statement_timeout", 500, {{"code", "57014"}, {"message", "canceling statement due to statement timeout"}}},
+        TransientFailure{"gateway_401_without_code", 401, {{"message", "Unauthorized"}}},
+        TransientFailure{"forbidden_without_code", 403, {{"message", "Forbidden"}}},
+        TransientFailure{"procedure_not_deployed", 404,
                        {{"code", "PGRST202"}, {"message", "Could not find the function public.create_quote_with_id"}}},
-        PassingFailure{"connection_errors", 503, {{"code", "08006"}, {"message", "connection failure"}}}),
-    [](const ::testing::TestParamInfo<PassingFailure> &info) { return std::string(info.param.name); });
+        TransientFailure{"connection_errors", 503, {{"code", "08006"}, {"message", "connection failure"}}}),
+    [](const ::testing::TestParamInfo<TransientFailure> &info) { return std::string(info.param.name); });
 
 // --- refusals of the data set the entry aside, with the later edits of its quote ----------------
 
-class DataRefusal : public ReliabilityTest, public ::testing::WithParamInterface<PassingFailure> {};
+class DataRefusal : public ReliabilityTest, public ::testing::WithParamInterface<TransientFailure> {};
 
 TEST_P(DataRefusal, SetsTheEntryAsideWithItsQuotesLaterEditsAndNothingElse) {
-    const PassingFailure &c = GetParam();
+    const TransientFailure &c = GetParam();
     backend.fault("POST", "/rest/v1/rpc/create_quote_with_id", Fault::respond(c.status, c.body, 1));
     startWith({reliabilityCreate("q-1"), reliabilityCreate("q-2"), reliabilityUpdate("q-1", "Kuzhina"),
                reliabilityUpdate("q-2", "Banja")});
@@ -138,14 +138,14 @@ TEST_P(DataRefusal, SetsTheEntryAsideWithItsQuotesLaterEditsAndNothingElse) {
 INSTANTIATE_TEST_SUITE_P(
     Reliability, DataRefusal,
     ::testing::Values(
-        PassingFailure{"missing_parent", 409, {{"code", "23503"}, {"message", "violates foreign key constraint"}}},
-        PassingFailure{"missing_value", 400, {{"code", "23502"}, {"message", "null value in column"}}},
-        PassingFailure{"malformed_value", 400, {{"code", "22P02"}, {"message", "invalid input syntax for type uuid"}}},
-        PassingFailure{"unknown_column_in_body", 400, {{"code", "PGRST204"}, {"message", "Could not find the column"}}},
-        PassingFailure{"unknown_column_in_filter", 400, {{"code", "42703"}, {"message", "column does not exist"}}},
-        PassingFailure{"row_security", 403, {{"code", "42501"}, {"message", "new row violates row-level security policy"}}},
-        PassingFailure{"not_one_row", 406, {{"code", "PGRST116"}, {"message", "JSON object requested, multiple (or no) rows returned"}}}),
-    [](const ::testing::TestParamInfo<PassingFailure> &info) { return std::string(info.param.name); });
+        TransientFailure{"missing_parent", 409, {{"code", "23503"}, {"message", "violates foreign key constraint"}}},
+        TransientFailure{"missing_value", 400, {{"code", "23502"}, {"message", "null value in column"}}},
+        TransientFailure{"malformed_value", 400, {{"code", "22P02"}, {"message", "invalid input syntax for type uuid"}}},
+        TransientFailure{"unknown_column_in_body", 400, {{"code", "PGRST204"}, {"message", "Could not find the column"}}},
+        TransientFailure{"unknown_column_in_filter", 400, {{"code", "42703"}, {"message", "column does not exist"}}},
+        TransientFailure{"row_security", 403, {{"code", "42501"}, {"message", "new row violates row-level security policy"}}},
+        TransientFailure{"not_one_row", 406, {{"code", "PGRST116"}, {"message", "JSON object requested, multiple (or no) rows returned"}}}),
+    [](const ::testing::TestParamInfo<TransientFailure> &info) { return std::string(info.param.name); });
 
 TEST_F(ReliabilityTest, AnUpdateThatReachesNoRowIsNoSuccess) {
     // The quote is hidden from this user, as row security hides it: the update changes nothing.

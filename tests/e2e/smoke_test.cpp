@@ -172,7 +172,11 @@ protected:
         xvfb->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         xvfb->start(QStringLiteral("Xvfb"), {display, QStringLiteral("-screen"), QStringLiteral("0"),
                                               QStringLiteral("%1x%2x24").arg(kWidth).arg(kHeight),
-                                              QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+                                              QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                                              // The program quits and starts again: a display that
+                                              // reset itself when its last client left refuses
+                                              // the new one meanwhile.
+                                              QStringLiteral("-noreset")});
         if (!xvfb->waitForStarted(5000)) return false;
         const QString socket = QStringLiteral("/tmp/.X11-unix/X") + display.mid(1);
         return eventually([&] { return QFileInfo::exists(socket); }, 10s);

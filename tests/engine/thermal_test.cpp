@@ -7,8 +7,8 @@
 namespace tesmaro {
 namespace {
 
-const GlassRef kFloat(false, 1.1, "g-float", "4mm Float / 16 / 4mm Float", 30, 18, 0.4);
-const GlassRef kPanel(false, 1.4, "demo-pn", "Panel PVC 24 mm", 45, 26, 0.3);
+const GlassRef kThermalFloat(false, 1.1, "g-float", "4mm Float / 16 / 4mm Float", 30, 18, 0.4);
+const GlassRef kThermalPanel(false, 1.4, "demo-pn", "Panel PVC 24 mm", 45, 26, 0.3);
 
 SystemRef systemWith(std::optional<double> uf, std::map<PieceRole, ArticleRef> profiles = {},
                      SystemGeometry geometry = SystemGeometry()) {
@@ -19,7 +19,7 @@ ArticleRef profileOf(std::optional<double> kgPerMetre) {
     return ArticleRef(kgPerMetre, "a-frame", "PR-70", "Frame 70", Unit::m, 7.8, 4.5, 0, std::nullopt, true);
 }
 
-LeafPtr leaf(const std::string &id, Opening opening, Fill fill = Fill::glass,
+LeafPtr glazedLeaf(const std::string &id, Opening opening, Fill fill = Fill::glass,
              std::optional<std::string> glassId = std::nullopt) {
     return std::make_shared<const Leaf>(id, opening, fill, std::nullopt, std::move(glassId));
 }
@@ -28,13 +28,13 @@ LeafPtr leaf(const std::string &id, Opening opening, Fill fill = Fill::glass,
 Design twoSashes(std::optional<std::string> secondGlass) {
     auto root = std::make_shared<const Division>(
         "S1", SplitAxis::vertical,
-        std::vector<Part>{{650, leaf("A1", Opening::tiltTurnLeft)},
-                          {650, leaf("A2", Opening::tiltTurnRight, Fill::glass, std::move(secondGlass))}});
+        std::vector<Part>{{650, glazedLeaf("A1", Opening::tiltTurnLeft)},
+                          {650, glazedLeaf("A2", Opening::tiltTurnRight, Fill::glass, std::move(secondGlass))}});
     return Design(1300, 1400, root);
 }
 
-Thermal rate(const Design &design, const SystemRef &system, const std::optional<GlassRef> &glass = kFloat,
-             const GlassById &glassById = {}, const GlassRef &panel = kPanel) {
+Thermal rate(const Design &design, const SystemRef &system, const std::optional<GlassRef> &glass = kThermalFloat,
+             const GlassById &glassById = {}, const GlassRef &panel = kThermalPanel) {
     return thermalOf(Construction::of(design, system.geometry), system, glass, glassById, panel);
 }
 
@@ -70,7 +70,7 @@ TEST(ThermalUw, UnusableUfIsReportedUnchangedButRatesNothing) {
 
 TEST(ThermalUw, PanelLeafHasNoGlassEdge) {
     // (0.688896 × 1.4 + 0.511104 × 1.3) ÷ 1.2, no ψ term
-    const auto t = rate(Design(1000, 1200, leaf("A1", Opening::tiltTurnRight, Fill::panel)), systemWith(1.3));
+    const auto t = rate(Design(1000, 1200, glazedLeaf("A1", Opening::tiltTurnRight, Fill::panel)), systemWith(1.3));
     ASSERT_TRUE(t.uw);
     EXPECT_NEAR(*t.uw, 1.357408, 1e-12);
     EXPECT_EQ(t.ug, std::nullopt);
@@ -79,7 +79,7 @@ TEST(ThermalUw, PanelLeafHasNoGlassEdge) {
 
 TEST(ThermalUw, PanelWithoutCoefficientLeavesUwNone) {
     const GlassRef bare(false, std::nullopt, "demo-pn", "Panel PVC 24 mm", 45, 26, 0.3);
-    const auto t = rate(Design(1000, 1200, leaf("A1", Opening::tiltTurnRight, Fill::panel)), systemWith(1.3), kFloat,
+    const auto t = rate(Design(1000, 1200, glazedLeaf("A1", Opening::tiltTurnRight, Fill::panel)), systemWith(1.3), kThermalFloat,
                         {}, bare);
     EXPECT_EQ(t.uw, std::nullopt);
     EXPECT_EQ(t.ug, std::nullopt);
@@ -90,7 +90,7 @@ TEST(ThermalUw, EachLeafWeighsItsOwnGlass) {
     // each glass box 408 × 1136: Ag 0.463488, edge 3.088 m; Aw 1.82
     // (0.463488 × 1.1 + 0.463488 × 0.7 + (1.82 − 0.926976) × 1.3 + 6.176 × 0.04) ÷ 1.82
     const GlassById byId{{"g-warm", GlassRef(false, 0.7, "g-warm", "4mm / 16 / 4mm / 16 / 4mm", 55, 33, 0.4)}};
-    const auto t = rate(twoSashes("g-warm"), systemWith(1.3), kFloat, byId);
+    const auto t = rate(twoSashes("g-warm"), systemWith(1.3), kThermalFloat, byId);
     ASSERT_TRUE(t.uw);
     EXPECT_NEAR(*t.uw, 1.23200527472527, 1e-12);
     EXPECT_EQ(t.ug, 1.1); // the first glass met
@@ -105,17 +105,17 @@ TEST(ThermalUw, ALeafWithoutUsableCoefficientLeavesUwNone) {
         SCOPED_TRACE(c.trace);
         const GlassById byId{{"g-odd", GlassRef(false, c.ug, "g-odd", "Odd", 30, 18, 0.4)}};
         // the second leaf fails: the first leaf's glass is still reported
-        const auto late = rate(twoSashes("g-odd"), systemWith(1.3), kFloat, byId);
+        const auto late = rate(twoSashes("g-odd"), systemWith(1.3), kThermalFloat, byId);
         EXPECT_EQ(late.uw, std::nullopt);
         EXPECT_EQ(late.ug, 1.1);
     }
     // the first leaf fails: ug falls back to the position's glass
     const auto root = std::make_shared<const Division>(
         "S1", SplitAxis::vertical,
-        std::vector<Part>{{650, leaf("A1", Opening::tiltTurnLeft, Fill::glass, "g-odd")},
-                          {650, leaf("A2", Opening::tiltTurnRight)}});
+        std::vector<Part>{{650, glazedLeaf("A1", Opening::tiltTurnLeft, Fill::glass, "g-odd")},
+                          {650, glazedLeaf("A2", Opening::tiltTurnRight)}});
     const GlassById byId{{"g-odd", GlassRef(false, std::nullopt, "g-odd", "Odd", 30, 18, 0.4)}};
-    const auto early = rate(Design(1300, 1400, root), systemWith(1.3), kFloat, byId);
+    const auto early = rate(Design(1300, 1400, root), systemWith(1.3), kThermalFloat, byId);
     EXPECT_EQ(early.uw, std::nullopt);
     EXPECT_EQ(early.ug, 1.1);
 }
@@ -163,13 +163,13 @@ TEST(ThermalWeight, PanesWeighTheirOwnGlassOrPanel) {
     // beads 6.176, reinforcement 5.2 + 1.226 + 6.992 = 13.418
     const double profiles = 5.424 * 1.25 + 1.276 * 1.4 + 7.44 * 1.35 + 6.176 * 0.22 + 13.418 * 1.5;
     const GlassById byId{{"g-solar", GlassRef(false, 1.0, "g-solar", "6mm Solar / 16 / 6mm Low-E", 60, 36, 0.4)}};
-    const auto own = rate(twoSashes("g-solar"), systemWith(1.3), kFloat, byId);
+    const auto own = rate(twoSashes("g-solar"), systemWith(1.3), kThermalFloat, byId);
     EXPECT_NEAR(own.weightKg, 0.427008 * 20 + 0.427008 * 30 + profiles + 4, 1e-9);
 
     const auto root = std::make_shared<const Division>(
         "S1", SplitAxis::vertical,
-        std::vector<Part>{{650, leaf("A1", Opening::tiltTurnLeft)},
-                          {650, leaf("A2", Opening::tiltTurnRight, Fill::panel)}});
+        std::vector<Part>{{650, glazedLeaf("A1", Opening::tiltTurnLeft)},
+                          {650, glazedLeaf("A2", Opening::tiltTurnRight, Fill::panel)}});
     const auto panel = rate(Design(1300, 1400, root), systemWith(1.3));
     EXPECT_NEAR(panel.weightKg, 0.427008 * 20 + 0.427008 * 12 + profiles + 4, 1e-9);
 }

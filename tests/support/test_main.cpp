@@ -1,5 +1,5 @@
-// The one main of every test binary. gtest_discover_tests runs the binary to list its tests,
-// so the offscreen platform is set before anything can create a QApplication.
+// The one main of every test binary: the offscreen platform is set before anything can create a
+// QApplication, also when the binary is run by hand.
 #include <gtest/gtest.h>
 
 #include <cstdio>

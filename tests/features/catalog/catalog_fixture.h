@@ -112,7 +112,10 @@ protected:
                                       .repo = repo,
                                       .company = company(),
                                       .catalog = loadCatalog(),
-                                      .onChanged = [this]() -> QCoro::Task<> {
+                                      // A save still in flight when the test ends
+                                      // finishes after this fixture is gone.
+                                      .onChanged = [this, alive = std::weak_ptr<int>(fixtureAlive)]() -> QCoro::Task<> {
+                                          if (alive.expired()) co_return;
                                           ++reloads;
                                           auto catalog = loadCatalog();
                                           if (page) page->setCatalog(std::move(catalog));
@@ -204,6 +207,7 @@ protected:
     Repo repo{QString::fromStdString(companyId)};
     QString role;
     int reloads = 0;
+    const std::shared_ptr<int> fixtureAlive = std::make_shared<int>(0);
     QPointer<CatalogPage> page;
     std::vector<QString> shownToasts;
     std::size_t toastsRead = 0;
