@@ -10,6 +10,7 @@
 #include <QResource>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QThread>
 #include <QtDebug>
 
 #include <fontconfig/fontconfig.h>
@@ -96,6 +97,10 @@ bool AppFonts::load() {
 }
 
 void AppFonts::startLoading() {
+    // Qt takes the first thread that touches its thread data for the main thread. The loader
+    // makes files (QObjects) on its own thread: were it first, the application's own thread
+    // would not count as the main thread, and the program would now and then miss input.
+    (void)QThread::currentThread();
     pendingLoad() = std::async(std::launch::async, [] { return load(); });
 }
 

@@ -15,7 +15,7 @@ namespace {
 
 using std::chrono::milliseconds;
 
-QString textOf(const Json &value) {
+QString realtimeText(const Json &value) {
     if (value.is_string()) return QString::fromStdString(value.get<std::string>());
     if (value.is_number_integer() || value.is_number_unsigned()) return QString::fromStdString(value.dump());
     return {};
@@ -283,9 +283,9 @@ void RealtimeClient::received(QWebSocket *socket, const QString &text) {
     if (socket != _socket) return;
     const Json json = Json::parse(text.toStdString(), nullptr, false);
     if (!json.is_object()) return;
-    const QString topic = textOf(json.value("topic", Json()));
-    const QString event = textOf(json.value("event", Json()));
-    const QString ref = textOf(json.value("ref", Json()));
+    const QString topic = realtimeText(json.value("topic", Json()));
+    const QString event = realtimeText(json.value("event", Json()));
+    const QString ref = realtimeText(json.value("ref", Json()));
     const Json payload = json.value("payload", Json::object());
 
     if (event == QLatin1String("phx_reply")) {

@@ -6,7 +6,7 @@
 namespace tesmaro {
 namespace {
 
-QCoro::Task<QJsonValue> serve(QString method, QJsonObject) {
+QCoro::Task<QJsonValue> serveDeepLinks(QString method, QJsonObject) {
     if (method != DeepLinks::methodInitialLink) {
         throw ChannelValues::unknownMethod(DeepLinks::channel, method);
     }
@@ -15,6 +15,6 @@ QCoro::Task<QJsonValue> serve(QString method, QJsonObject) {
 
 } // namespace
 
-ChannelHandler deepLinksHandler() { return serve; }
+ChannelHandler deepLinksHandler() { return serveDeepLinks; }
 
 } // namespace tesmaro

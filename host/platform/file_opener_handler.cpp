@@ -9,7 +9,7 @@
 namespace tesmaro {
 namespace {
 
-QCoro::Task<QJsonValue> serve(QString method, QJsonObject arguments) {
+QCoro::Task<QJsonValue> serveFileOpener(QString method, QJsonObject arguments) {
     if (method != FileOpener::methodOpen) {
         throw ChannelValues::unknownMethod(FileOpener::channel, method);
     }
@@ -23,6 +23,6 @@ QCoro::Task<QJsonValue> serve(QString method, QJsonObject arguments) {
 
 } // namespace
 
-ChannelHandler fileOpenerHandler() { return serve; }
+ChannelHandler fileOpenerHandler() { return serveFileOpener; }
 
 } // namespace tesmaro

@@ -10,7 +10,7 @@
 namespace tesmaro {
 namespace {
 
-QCoro::Task<QJsonValue> serve(SaveDialog dialog, QString method, QJsonObject arguments) {
+QCoro::Task<QJsonValue> serveFiles(SaveDialog dialog, QString method, QJsonObject arguments) {
     if (method != Files::methodSave) {
         throw ChannelValues::unknownMethod(Files::channel, method);
     }
@@ -39,7 +39,7 @@ void writeFileReplacing(const QString &path, const QByteArray &bytes) {
 
 ChannelHandler filesHandler(SaveDialog dialog) {
     return [dialog = std::move(dialog)](QString method, QJsonObject arguments) {
-        return serve(dialog, std::move(method), std::move(arguments));
+        return serveFiles(dialog, std::move(method), std::move(arguments));
     };
 }
 

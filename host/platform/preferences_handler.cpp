@@ -18,7 +18,7 @@ QString text(const QJsonObject &arguments, QLatin1String name) {
 }
 
 // The store answers at once; the channel is asynchronous only because other services are.
-QCoro::Task<QJsonValue> serve(std::shared_ptr<KvStore> store, QString method, QJsonObject arguments) {
+QCoro::Task<QJsonValue> servePreferences(std::shared_ptr<KvStore> store, QString method, QJsonObject arguments) {
     if (method == Prefs::methodGet) {
         const std::optional<QString> value = store->get(text(arguments, Prefs::argKey));
         co_return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
@@ -49,7 +49,7 @@ QCoro::Task<QJsonValue> serve(std::shared_ptr<KvStore> store, QString method, QJ
 
 ChannelHandler preferencesHandler(std::shared_ptr<KvStore> store) {
     return [store = std::move(store)](QString method, QJsonObject arguments) {
-        return serve(store, std::move(method), std::move(arguments));
+        return servePreferences(store, std::move(method), std::move(arguments));
     };
 }
 

@@ -34,7 +34,7 @@ struct LoadedPdf {
     }
 };
 
-QCoro::Task<QJsonValue> serve(PrintDialog dialog, QString method, QJsonObject arguments) {
+QCoro::Task<QJsonValue> servePrinting(PrintDialog dialog, QString method, QJsonObject arguments) {
     if (method != Printing::methodPrintPdf) {
         throw ChannelValues::unknownMethod(Printing::channel, method);
     }
@@ -83,7 +83,7 @@ void printPdfPages(QPdfDocument &document, QPrinter &printer) {
 
 ChannelHandler printingHandler(PrintDialog dialog) {
     return [dialog = std::move(dialog)](QString method, QJsonObject arguments) {
-        return serve(dialog, std::move(method), std::move(arguments));
+        return servePrinting(dialog, std::move(method), std::move(arguments));
     };
 }
 

@@ -9,7 +9,7 @@
 namespace tesmaro {
 namespace {
 
-QCoro::Task<QJsonValue> serve(QString method, QJsonObject arguments) {
+QCoro::Task<QJsonValue> serveUrlLauncher(QString method, QJsonObject arguments) {
     if (method != UrlLauncher::methodLaunch) {
         throw ChannelValues::unknownMethod(UrlLauncher::channel, method);
     }
@@ -31,6 +31,6 @@ QCoro::Task<QJsonValue> serve(QString method, QJsonObject arguments) {
 
 } // namespace
 
-ChannelHandler urlLauncherHandler() { return serve; }
+ChannelHandler urlLauncherHandler() { return serveUrlLauncher; }
 
 } // namespace tesmaro

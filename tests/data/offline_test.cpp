@@ -255,15 +255,15 @@ TEST_F(OfflineTest, CacheWriteFailuresAreIgnoredAndUnreadableValuesRaise) {
 
 // --- failures told apart --------------------------------------------------------------------
 
-struct ErrorCase {
+struct OfflineErrorCase {
     const char *name;
     std::exception_ptr error;
     bool network;
 };
 
-void PrintTo(const ErrorCase &c, std::ostream *out) { *out << c.name; }
+void PrintTo(const OfflineErrorCase &c, std::ostream *out) { *out << c.name; }
 
-class NetworkErrors : public ::testing::TestWithParam<ErrorCase> {};
+class NetworkErrors : public ::testing::TestWithParam<OfflineErrorCase> {};
 
 TEST_P(NetworkErrors, AreToldFromRefusals) {
     EXPECT_EQ(Offline::isNetworkError(GetParam().error), GetParam().network);
@@ -281,30 +281,30 @@ BackendError refusal(int status, const char *code = "", const char *message = "r
 INSTANTIATE_TEST_SUITE_P(
     Offline, NetworkErrors,
     ::testing::Values(
-        ErrorCase{"timeout", error(BackendError::timeout(12000ms)), true},
-        ErrorCase{"transport", error(BackendError::transport("Transport failure: SSL handshake failed")), true},
-        ErrorCase{"closed_anywhere_in_the_text", error(std::runtime_error("socket: Connection closed by peer")), true},
-        ErrorCase{"host_lookup", error(std::runtime_error("Failed host lookup: 'x'")), true},
-        ErrorCase{"xmlhttprequest", error(std::runtime_error("XMLHttpRequest error.")), true},
-        ErrorCase{"failed_to_fetch", error(std::runtime_error("TypeError: Failed to fetch")), true},
-        ErrorCase{"unreachable", error(std::runtime_error("Network is unreachable")), true},
-        ErrorCase{"refused", error(std::runtime_error("Connection refused")), true},
-        ErrorCase{"phrases_are_case_sensitive", error(std::runtime_error("connection closed")), false},
-        ErrorCase{"duplicate_key", error(refusal(409, "23505", "duplicate key value violates unique constraint")), false},
-        ErrorCase{"bad_request", error(refusal(400, "22P02")), false},
-        ErrorCase{"forbidden", error(refusal(403, "42501", "permission denied")), false},
-        ErrorCase{"server_error", error(refusal(500, "XX000")), false},
-        ErrorCase{"request_timeout_408", error(refusal(408)), true},
-        ErrorCase{"rate_limit_429", error(refusal(429)), true},
-        ErrorCase{"bad_gateway_502", error(refusal(502)), true},
-        ErrorCase{"unavailable_503", error(refusal(503)), true},
-        ErrorCase{"gateway_timeout_504", error(refusal(504)), true},
-        ErrorCase{"expired_token", error(refusal(401, "PGRST301", "JWT expired")), true},
-        ErrorCase{"expired_token_by_message", error(refusal(401, "", "JWT expired")), true},
-        ErrorCase{"wrong_api_key", error(refusal(401, "", "Invalid API key")), false},
-        ErrorCase{"store_failure", error(ChannelError("preferences", ChannelError::Kind::Failed, "disk I/O error")), false},
-        ErrorCase{"not_an_exception", error(42), false}),
-    [](const ::testing::TestParamInfo<ErrorCase> &info) { return std::string(info.param.name); });
+        OfflineErrorCase{"timeout", error(BackendError::timeout(12000ms)), true},
+        OfflineErrorCase{"transport", error(BackendError::transport("Transport failure: SSL handshake failed")), true},
+        OfflineErrorCase{"closed_anywhere_in_the_text", error(std::runtime_error("socket: Connection closed by peer")), true},
+        OfflineErrorCase{"host_lookup", error(std::runtime_error("Failed host lookup: 'x'")), true},
+        OfflineErrorCase{"xmlhttprequest", error(std::runtime_error("XMLHttpRequest error.")), true},
+        OfflineErrorCase{"failed_to_fetch", error(std::runtime_error("TypeError: Failed to fetch")), true},
+        OfflineErrorCase{"unreachable", error(std::runtime_error("Network is unreachable")), true},
+        OfflineErrorCase{"refused", error(std::runtime_error("Connection refused")), true},
+        OfflineErrorCase{"phrases_are_case_sensitive", error(std::runtime_error("connection closed")), false},
+        OfflineErrorCase{"duplicate_key", error(refusal(409, "23505", "duplicate key value violates unique constraint")), false},
+        OfflineErrorCase{"bad_request", error(refusal(400, "22P02")), false},
+        OfflineErrorCase{"forbidden", error(refusal(403, "42501", "permission denied")), false},
+        OfflineErrorCase{"server_error", error(refusal(500, "XX000")), false},
+        OfflineErrorCase{"request_timeout_408", error(refusal(408)), true},
+        OfflineErrorCase{"rate_limit_429", error(refusal(429)), true},
+        OfflineErrorCase{"bad_gateway_502", error(refusal(502)), true},
+        OfflineErrorCase{"unavailable_503", error(refusal(503)), true},
+        OfflineErrorCase{"gateway_timeout_504", error(refusal(504)), true},
+        OfflineErrorCase{"expired_token", error(refusal(401, "PGRST301", "JWT expired")), true},
+        OfflineErrorCase{"expired_token_by_message", error(refusal(401, "", "JWT expired")), true},
+        OfflineErrorCase{"wrong_api_key", error(refusal(401, "", "Invalid API key")), false},
+        OfflineErrorCase{"store_failure", error(ChannelError("preferences", ChannelError::Kind::Failed, "disk I/O error")), false},
+        OfflineErrorCase{"not_an_exception", error(42), false}),
+    [](const ::testing::TestParamInfo<OfflineErrorCase> &info) { return std::string(info.param.name); });
 
 // --- outbox --------------------------------------------------------------------------------
 

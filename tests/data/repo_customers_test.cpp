@@ -60,26 +60,26 @@ TEST_F(RepoCustomersTest, ASearchIsNotCachedButASearchOfBlanksIsNoSearch) {
     EXPECT_EQ(cached("customers.c-1")[0]["name"], "Newest");
 }
 
-struct SearchCase {
+struct RepoSearchCase {
     const char *text;
     QStringList names;  // the customers found, in any order
 };
 
-void PrintTo(const SearchCase &c, std::ostream *out) {
+void PrintTo(const RepoSearchCase &c, std::ostream *out) {
     *out << '"' << c.text << '"';
 }
 
 const auto kSearchCases = ::testing::Values(
-    SearchCase{",", {"Ana, Vila"}}, SearchCase{"\"", {"Studio \"Drita\""}}, SearchCase{"%", {"Zbritje 100%"}},
-    SearchCase{"_", {"snake_case"}}, SearchCase{"\\", {"back\\slash"}}, SearchCase{"+", {"A+B Dyer", "Besa"}},
-    SearchCase{"(PVC)", {"Dritare (PVC)"}}, SearchCase{")", {"Dritare (PVC)"}}, SearchCase{"ana, v", {"Ana, Vila"}},
-    SearchCase{"  drita ", {"Studio \"Drita\"", "Dritare (PVC)"}}, SearchCase{"TIRANË", {"Besa"}},
-    SearchCase{"example.al", {"Besa"}}, SearchCase{"069", {}}, SearchCase{"355 69", {"Besa"}},
-    SearchCase{"plain", {"Plain"}}, SearchCase{"r*l", {"star*light"}}, SearchCase{"A+B", {"A+B Dyer"}},
-    SearchCase{"ë", {"Besa"}}, SearchCase{"rAnË", {"Besa"}},
-    SearchCase{"x\"),name.ilike.*", {}}, SearchCase{"a,name.ilike.%", {}}, SearchCase{"a:b", {}});
+    RepoSearchCase{",", {"Ana, Vila"}}, RepoSearchCase{"\"", {"Studio \"Drita\""}}, RepoSearchCase{"%", {"Zbritje 100%"}},
+    RepoSearchCase{"_", {"snake_case"}}, RepoSearchCase{"\\", {"back\\slash"}}, RepoSearchCase{"+", {"A+B Dyer", "Besa"}},
+    RepoSearchCase{"(PVC)", {"Dritare (PVC)"}}, RepoSearchCase{")", {"Dritare (PVC)"}}, RepoSearchCase{"ana, v", {"Ana, Vila"}},
+    RepoSearchCase{"  drita ", {"Studio \"Drita\"", "Dritare (PVC)"}}, RepoSearchCase{"TIRANË", {"Besa"}},
+    RepoSearchCase{"example.al", {"Besa"}}, RepoSearchCase{"069", {}}, RepoSearchCase{"355 69", {"Besa"}},
+    RepoSearchCase{"plain", {"Plain"}}, RepoSearchCase{"r*l", {"star*light"}}, RepoSearchCase{"A+B", {"A+B Dyer"}},
+    RepoSearchCase{"ë", {"Besa"}}, RepoSearchCase{"rAnË", {"Besa"}},
+    RepoSearchCase{"x\"),name.ilike.*", {}}, RepoSearchCase{"a,name.ilike.%", {}}, RepoSearchCase{"a:b", {}});
 
-class CustomerSearch : public RepoCustomersTest, public ::testing::WithParamInterface<SearchCase> {};
+class CustomerSearch : public RepoCustomersTest, public ::testing::WithParamInterface<RepoSearchCase> {};
 
 TEST_P(CustomerSearch, OnlineFindsExactlyTheCustomersContainingTheText) {
     addCustomers();

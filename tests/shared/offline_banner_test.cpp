@@ -68,8 +68,8 @@ void queue(int count) {
 }
 
 // A screen (a plain surface) in the banner, in a language scope, as the root view wraps it.
-struct Screen {
-    explicit Screen(Lang lang = Lang::en, int width = 900, int height = 220) {
+struct BannerScreen {
+    explicit BannerScreen(Lang lang = Lang::en, int width = 900, int height = 220) {
         auto *child = new QWidget;
         child->setObjectName(QStringLiteral("screen"));
         child->setAutoFillBackground(true);
@@ -116,7 +116,7 @@ TEST_P(StripStates, ShowTheirTextAndTryNowOnlyWhileOffline) {
     for (const bool dark : {false, true}) {
         SCOPED_TRACE(dark ? "dark" : "light");
         test::PaletteScope palette(dark ? VColors::darkPalette() : VColors::lightPalette());
-        Screen screen(c.lang);
+        BannerScreen screen(c.lang);
         OfflineBanner *banner = screen.banner;
         EXPECT_EQ(banner->strip(), c.strip);
         EXPECT_EQ(banner->stripText(), QString::fromUtf8(c.text));
@@ -195,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(OfflineBannerTest, ANarrowWindowWrapsTheTextBesideIconAndButton) {
     goOffline();
     queue(3);
-    Screen screen(Lang::en, 420, 200);
+    BannerScreen screen(Lang::en, 420, 200);
     const QRect strip = screen.banner->stripRect();
     EXPECT_GT(strip.height(), 2 * OfflineBanner::kPaddingY + 16);
     const QRect button = screen.banner->tryNowButton()->geometry();
@@ -205,7 +205,7 @@ TEST_F(OfflineBannerTest, ANarrowWindowWrapsTheTextBesideIconAndButton) {
 }
 
 TEST_F(OfflineBannerTest, RedrawsOnEveryChangeOfTheOfflineLayer) {
-    Screen screen;
+    BannerScreen screen;
     EXPECT_EQ(screen.banner->strip(), OfflineBanner::Strip::none);
     queue(1);
     EXPECT_EQ(screen.banner->stripText(), QStringLiteral("Sending 1 changes made offline…"));
@@ -222,7 +222,7 @@ TEST_F(OfflineBannerTest, RedrawsOnEveryChangeOfTheOfflineLayer) {
 
 TEST_F(OfflineBannerTest, OkHidesTheStoreNoticeForTheRunAndShowsWhatLiesBeneath) {
     startWithStore(prefs, "unwritable", 2);
-    Screen screen;
+    BannerScreen screen;
     ASSERT_EQ(screen.banner->strip(), OfflineBanner::Strip::store);
     EXPECT_EQ(screen.banner->okButton()->label(), QStringLiteral("OK"));
     test::click(screen.banner->okButton());
@@ -242,7 +242,7 @@ TEST_F(OfflineBannerTest, OkHidesTheStoreNoticeForTheRunAndShowsWhatLiesBeneath)
 
 TEST_F(OfflineBannerTest, ANarrowWindowWrapsTheStoreNoticeBesideItsButton) {
     startWithStore(prefs, "unwritable", 0);
-    Screen screen(Lang::fr, 420, 200);
+    BannerScreen screen(Lang::fr, 420, 200);
     const QRect strip = screen.banner->stripRect();
     EXPECT_GT(strip.height(), 2 * OfflineBanner::kPaddingY + 16);
     EXPECT_TRUE(strip.contains(screen.banner->okButton()->geometry()));
@@ -252,7 +252,7 @@ TEST_F(OfflineBannerTest, ANarrowWindowWrapsTheStoreNoticeBesideItsButton) {
 TEST_F(OfflineBannerTest, ColoursMoveFromInformationToWarningOver200Ms) {
     test::ManualAnimationDriver driver;
     queue(1);
-    Screen screen;
+    BannerScreen screen;
     const VColors p = VThemeX::v();
     // A strip that appears has its colours at once.
     EXPECT_EQ(screen.stripPixel(), p.infoSoft);
@@ -298,7 +298,7 @@ protected:
 
 TEST_F(TryNow, SendsTheWaitingEditsAndTheStripGoes) {
     startOfflineWithThreeEdits();
-    Screen screen;
+    BannerScreen screen;
     ASSERT_EQ(screen.banner->strip(), OfflineBanner::Strip::offline);
     EXPECT_TRUE(screen.banner->stripText().contains(QStringLiteral(" (3 changes waiting)")));
     backend.clearRequests();
@@ -313,7 +313,7 @@ TEST_F(TryNow, SendsTheWaitingEditsAndTheStripGoes) {
 
 TEST_F(TryNow, AFailedAttemptShowsTheOfflineStripAgain) {
     startOfflineWithThreeEdits();
-    Screen screen;
+    BannerScreen screen;
     backend.fault("POST", "/rest/v1/rpc/create_quote_with_id", test::Fault::respond(503, {{"message", "down"}}, 1));
     backend.clearRequests();
     test::click(screen.banner->tryNowButton());
@@ -328,7 +328,7 @@ TEST_F(TryNow, TheStripDisappearsWhenTheOutboxEmptiesWhileOnline) {
     offline().setUserId(QStringLiteral("u-1"));
     // A slow backend: the edit stays queued while it is being sent.
     backend.fault("POST", "/rest/v1/rpc/create_quote_with_id", test::Fault::delay(150, 1));
-    Screen screen;
+    BannerScreen screen;
     test::runTask(offline().enqueue(createQuote("q-1")));
     EXPECT_EQ(screen.banner->strip(), OfflineBanner::Strip::sending);
     EXPECT_EQ(screen.banner->stripText(), QStringLiteral("Sending 1 changes made offline…"));
