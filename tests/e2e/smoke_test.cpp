@@ -48,7 +48,7 @@ constexpr int kHeight = 820;
 
 // The build folder holds the programs; the grabs folder sits in it.
 QString builtProgram(const char *name) {
-    return QDir(grabDir()).absoluteFilePath(QStringLiteral("../") + QString::fromLatin1(name));
+    return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QString::fromLatin1(name));
 }
 
 // The resident memory of a process in KiB, as the kernel counts it; 0 when unknown.
@@ -65,7 +65,7 @@ bool haveTools() {
     for (const char *tool : {"Xvfb", "xdotool", "import"}) {
         if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) return false;
     }
-    return QFileInfo(builtProgram("Tesmaro")).isExecutable() && QFileInfo(builtProgram("tesmaro-local-backend")).isExecutable();
+    return true;
 }
 
 // The program tesmaro-local-backend as ./run.sh starts it, with every line it prints kept.
@@ -132,7 +132,10 @@ class LocalRunTest : public SignInTest {
 protected:
     void SetUp() override {
         SignInTest::SetUp();
-        if (!haveTools()) GTEST_SKIP() << "needs Xvfb, xdotool, imagemagick, Tesmaro and tesmaro-local-backend";
+        if (!haveTools()) GTEST_SKIP() << "needs Xvfb, xdotool and imagemagick";
+        // The programs are built with the tests: without them the run is broken, not skipped.
+        ASSERT_TRUE(QFileInfo(builtProgram("Tesmaro")).isExecutable());
+        ASSERT_TRUE(QFileInfo(builtProgram("tesmaro-local-backend")).isExecutable());
         backend.onRpc("is_platform_admin", [](const Json &, const HttpRequest &) { return Json(false); });
         ASSERT_TRUE(home.isValid());
         shots = QDir(grabDir()).absoluteFilePath(QStringLiteral("e2e"));
