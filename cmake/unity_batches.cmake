@@ -8,8 +8,9 @@
 #   share a batch, and a collision shows up in the build of whoever added the file.
 #
 # tesmaro_unity_batches(<out-var> <name> <batch-size> <sources>...) writes the batches under the
-# current binary folder and answers their paths; the sources themselves are to be added to the
-# target as HEADER_FILE_ONLY (so moc and editors still see them).
+# current binary folder and answers their paths. It marks the sources HEADER_FILE_ONLY: added to
+# the target next to the batches, moc and editors still see them, and they are compiled only
+# through their batch.
 function(tesmaro_unity_batches out_var name size)
   set(by_folder)
   foreach(source IN LISTS ARGN)
@@ -48,5 +49,6 @@ function(tesmaro_unity_batches out_var name size)
       endif()
     endforeach()
   endforeach()
+  set_source_files_properties(${ARGN} PROPERTIES HEADER_FILE_ONLY ON)
   set(${out_var} ${batches} PARENT_SCOPE)
 endfunction()
