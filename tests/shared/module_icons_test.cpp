@@ -5,6 +5,7 @@
 #include "core/v_theme_x.h"
 #include "features/shell/brand_mark.h"
 #include "shared/v_icons.h"
+#include "tests/support/grab_png.h"
 #include "tests/support/ui_harness.h"
 
 #include <QDir>
@@ -64,7 +65,7 @@ TEST(ModuleIcons, EveryIconAndTheBrandMarksAreValidDrawings) {
     painter.end();
     // The shell's grab folder may not exist yet when this test runs first.
     ASSERT_TRUE(QDir().mkpath(grabDir() + QStringLiteral("/shell")));
-    EXPECT_TRUE(sheet.save(grabDir() + QStringLiteral("/shell/icons.png")));
+    EXPECT_TRUE(writeGrabPng(sheet, grabDir() + QStringLiteral("/shell/icons.png")));
 }
 
 } // namespace

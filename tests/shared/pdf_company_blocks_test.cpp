@@ -1,6 +1,7 @@
 #include "shared/pdf/pdf_company_name.h"
 #include "shared/pdf/pdf_company_signature.h"
 #include "shared/pdf/pdf_document.h"
+#include "tests/support/grab_png.h"
 #include "tests/support/rendered_pdf.h"
 #include "tests/support/grab_dir.h"
 
@@ -54,7 +55,7 @@ public:
         const RenderedPdf pdf(document.render());
         // The part of the page around the block.
         _image = pdf.page(0, kPixelsPerPoint, QRectF(kOrigin - 10, kOrigin - 10, 260, 140));
-        _image.save((test::grabDir() + QStringLiteral("/documents/")) + grab + QStringLiteral(".png"));
+        test::writeGrabPng(_image, (test::grabDir() + QStringLiteral("/documents/")) + grab + QStringLiteral(".png"));
     }
 
     // The bounds of the matching pixels, in points relative to the block; empty when none match.

@@ -6,6 +6,7 @@
 #include "shared/pdf/pdf_qr_code.h"
 #include "shared/pdf/pdf_row.h"
 #include "shared/pdf/pdf_text.h"
+#include "tests/support/grab_png.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/rendered_pdf.h"
 #include "tests/support/grab_dir.h"
@@ -253,7 +254,7 @@ TEST(PdfQrCode, DrawsEveryDarkModuleAsASquareAndNothingElse) {
     document.add(page);
     constexpr double kScale = 8;
     const QImage image = RenderedPdf(document.render()).page(0, kScale, QRectF(20, 20, 62.362, 62.362));
-    image.save(documentGrabs() + QStringLiteral("qr-code.png"));
+    test::writeGrabPng(image, documentGrabs() + QStringLiteral("qr-code.png"));
     const double module = 62.362 / 21 * kScale;
     for (int y = 0; y < 21; ++y) {
         for (int x = 0; x < 21; ++x) {

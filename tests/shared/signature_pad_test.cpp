@@ -4,6 +4,7 @@
 #include "core/v_text.h"
 #include "shared/signature_controller.h"
 #include "shared/v_paint.h"
+#include "tests/support/grab_png.h"
 #include "tests/shared/palette_scope.h"
 #include "tests/support/ui_harness.h"
 #include "tests/support/qt_printers.h"
@@ -41,7 +42,7 @@ void drag(SignaturePad &pad, const std::vector<QPointF> &units) {
 
 void saveGrab(QWidget &widget, const QString &name) {
     ASSERT_TRUE(QDir().mkpath(test::grabDir()));
-    ASSERT_TRUE(widget.grab().save((test::grabDir() + QStringLiteral("/")) + name + QStringLiteral(".png")));
+    ASSERT_TRUE(test::writeGrabPng(widget.grab().toImage(), (test::grabDir() + QStringLiteral("/")) + name + QStringLiteral(".png")));
 }
 
 void expectPoints(const SignatureStroke &stroke, const std::vector<QPointF> &expected) {

@@ -3,7 +3,8 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
+#include "engine/json.h"
+#include "tests/support/json_printer.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // Headers every unit of the local backend reads, compiled once for the target.
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include "engine/json.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -1,5 +1,7 @@
 #include "tests/support/rendered_pdf.h"
 
+#include "tests/support/grab_png.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QPainter>
@@ -61,8 +63,7 @@ QRect RenderedPdf::boundsOf(const QImage &image, const std::function<bool(QRgb)>
 }
 
 void RenderedPdf::save(int page, double pixelsPerPoint, const QString &path) const {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    this->page(page, pixelsPerPoint).save(path);
+    if (!writeGrabPng(this->page(page, pixelsPerPoint), path)) ADD_FAILURE() << "could not save " << path.toStdString();
 }
 
 } // namespace tesmaro::test

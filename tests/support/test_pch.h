@@ -1,10 +1,13 @@
 // Precompiled once per test binary: the heavy headers nearly every test unit reads. Only
-// headers from outside the project belong here, so that editing the project rebuilds no PCH.
+// headers from outside the project belong here, so that editing the project rebuilds no PCH; the
+// exceptions are JSON with the note that its members are compiled once (engine/json.h) and its
+// printer for test output, which rarely change.
 #pragma once
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
+#include "engine/json.h"
+#include "tests/support/json_printer.h"
 #include <qcoro/qcorotask.h>
 #include <qcoro/qcoronetworkreply.h>
 

@@ -1,5 +1,7 @@
 #include "tests/support/ui_harness.h"
 
+#include "tests/support/grab_png.h"
+
 #include "core/frame_driver.h"
 
 #include <QApplication>
@@ -108,8 +110,7 @@ void ManualAnimationDriver::frame() {
 
 QString saveGrabTo(QWidget *w, const QString &folder, const QString &name) {
     const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".png");
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    if (!w->grab().save(path, "PNG")) {
+    if (!writeGrabPng(w->grab().toImage(), path)) {
         ADD_FAILURE() << "could not save " << path.toStdString();
         return {};
     }

@@ -5,6 +5,7 @@
 #include "core/v_text.h"
 #include "shared/door_panels.h"
 
+#include "tests/support/grab_png.h"
 #include "tests/features/configurator/window_designs.h"
 #include "tests/shared/palette_scope.h"
 #include "tests/support/ui_harness.h"
@@ -56,7 +57,7 @@ void grabSheet(const QString &name, const std::vector<PainterGrabTile> &tiles, Q
         painter.restore();
     }
     painter.end();
-    EXPECT_TRUE(sheet.save(grabPathOf(name)));
+    EXPECT_TRUE(writeGrabPng(sheet, grabPathOf(name)));
 }
 
 // Loads the door panel pictures a grab shows before it paints them.
@@ -161,7 +162,7 @@ TEST(WindowPainterGrab, DoorPanelContactSheet) {
         painter.drawText(QRect(at.left(), at.top() + 148, at.width(), 20), Qt::AlignCenter, codes[i]);
     }
     painter.end();
-    EXPECT_TRUE(sheet.save(grabPathOf(QStringLiteral("door_panels_contact_sheet"))));
+    EXPECT_TRUE(writeGrabPng(sheet, grabPathOf(QStringLiteral("door_panels_contact_sheet"))));
 }
 
 } // namespace
