@@ -12,10 +12,10 @@ jobs=$(nproc)
 cmake -S . -B build -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O0 -DNDEBUG"
 cmake --build build -j"$jobs"
-# Twice as many tests as cores: many of them spend their time waiting on timers and sockets.
+# Three times as many tests as cores: many of them spend their time waiting on timers and sockets.
 # Each ctest test is a shard of a test binary; the last line counts the cases they ran.
 rm -rf build/test-reports
 status=0
-ctest --test-dir build --output-on-failure -j"$((jobs * 2))" --timeout 300 || status=$?
+ctest --test-dir build --output-on-failure -j"$((jobs * 3))" --timeout 300 || status=$?
 python3 tools/count_test_reports.py build/test-reports
 exit "$status"
