@@ -96,7 +96,13 @@ TEST_F(SingleInstanceTest, TheRunningProgramHearsALaterLaunchAndKeepsRunning) {
 TEST_F(SingleInstanceTest, TheLockOfAKilledCopyIsTakenOver) {
     launch({});
     SingleInstance next(storePath());
-    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(next.lockPath()); }, 20s));
+    // Killed between creating its lock file and writing its process id into it, the copy would
+    // leave a lock that only its age makes stale: wait until the lock names the copy.
+    QLockFile written(next.lockPath());
+    ASSERT_TRUE(waitUntil([&] {
+        qint64 pid = 0;
+        return written.getLockInfo(&pid, nullptr, nullptr) && pid == program.processId();
+    }, 20s));
     ::kill(static_cast<pid_t>(program.processId()), SIGKILL);
     ASSERT_TRUE(programEnded());
     // Its lock file and socket stay behind; neither holds the next copy up.

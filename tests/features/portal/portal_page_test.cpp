@@ -349,7 +349,7 @@ TEST_F(PortalPageTest, AFailedDeclineShowsTheErrorAndKeepsTheActions) {
     page->decline();
     processEvents();
     clickByName(screen->top(), QStringLiteral("declineConfirm"));
-    QTest::qWaitFor([&] { return !screen->toast().isEmpty(); }, 5000);
+    (void)QTest::qWaitFor([&] { return !screen->toast().isEmpty(); }, 5000);
     waitIdle();
     EXPECT_EQ(screen->toast(), QStringLiteral("Something went wrong. Please try again."));
     EXPECT_EQ(status(), QStringLiteral("viewed"));
@@ -364,7 +364,7 @@ TEST_F(PortalPageTest, AFailedReloadAfterADeclineKeepsThePageWithAMessage) {
     page->decline();
     processEvents();
     clickByName(screen->top(), QStringLiteral("declineConfirm"));
-    QTest::qWaitFor([&] { return !screen->toast().isEmpty(); }, 5000);
+    (void)QTest::qWaitFor([&] { return !screen->toast().isEmpty(); }, 5000);
     waitIdle();
     EXPECT_EQ(find(QStringLiteral("portalNotFound")), nullptr);
     EXPECT_NE(find(QStringLiteral("portalView")), nullptr);
