@@ -28,6 +28,9 @@ done
 
 export CCACHE_BASEDIR=$source_dir
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+# Depend mode: a miss takes the included files from the compiler's dependency file instead of
+# running the preprocessor first, which cost about a second of every compile of a fresh clone.
+export CCACHE_DEPEND=true
 if [ "$uses_pch" = false ]; then
     exec "$ccache" "${arguments[@]}"
 fi
