@@ -8,14 +8,6 @@
 namespace tesmaro {
 namespace {
 
-QString quoteKey(const std::string &quoteId) {
-    return QStringLiteral("quote.") + QString::fromStdString(quoteId);
-}
-
-QString quotesKey(const QString &companyId) {
-    return QStringLiteral("quotes.") + companyId;
-}
-
 std::string cachedIdOf(const Json &object) {
     const auto id = object.find("id");
     return id != object.end() && id->is_string() ? id->get<std::string>() : std::string();
@@ -77,7 +69,7 @@ QCoro::Task<std::vector<Json>> RepoCache::list(QString key) {
 }
 
 QCoro::Task<> RepoCache::cacheQuote(QString companyId, Json quote, std::optional<Attempt> attempt) {
-    co_await store(quoteKey(cachedIdOf(quote)), quote, attempt);
+    co_await store(quoteKey(QString::fromStdString(cachedIdOf(quote))), quote, attempt);
     const std::vector<Json> cached = co_await list(quotesKey(companyId));
     co_await store(quotesKey(companyId), Json(withQuote(cached, quote)), attempt);
 }
@@ -87,7 +79,7 @@ QCoro::Task<std::vector<Json>> RepoCache::localItems(QString quoteId) {
 }
 
 QCoro::Task<> RepoCache::offlineTotals(QString companyId, QString quoteId, std::vector<Json> items) {
-    const std::optional<Json> quote = co_await object(quoteKey(quoteId.toStdString()));
+    const std::optional<Json> quote = co_await object(quoteKey(quoteId));
     std::optional<Json> recalculated;
     if (quote) recalculated = Repo::recalcLocal(*quote, items);
     co_await Offline::instance().put(RepoCache::itemsKey(quoteId), Json(items));

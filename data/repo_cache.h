@@ -26,7 +26,9 @@ public:
     // replayed before a late apply of that write could have happened.
     [[nodiscard]] static QCoro::Task<> queue(Json entry, std::exception_ptr directFailure);
 
-    // The cache key of a quote's positions.
+    // The cache keys of a quote, of a company's quote list and of a quote's positions.
+    [[nodiscard]] static QString quoteKey(const QString &quoteId) { return QStringLiteral("quote.") + quoteId; }
+    [[nodiscard]] static QString quotesKey(const QString &companyId) { return QStringLiteral("quotes.") + companyId; }
     [[nodiscard]] static QString itemsKey(const QString &quoteId) { return QStringLiteral("items.") + quoteId; }
     // The parameters of "recalc_quote" for a quote.
     [[nodiscard]] static Json recalcParams(const QString &quoteId) { return Json{{"p_quote", quoteId.toStdString()}}; }

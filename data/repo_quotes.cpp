@@ -21,14 +21,6 @@ constexpr int kQuotesLimit = 300;
 constexpr double kDefaultVatRate = 18;
 constexpr double kDefaultValidDays = 15;
 
-QString quoteKey(const QString &quoteId) {
-    return QStringLiteral("quote.") + quoteId;
-}
-
-QString quotesKey(const QString &companyId) {
-    return QStringLiteral("quotes.") + companyId;
-}
-
 std::string textOf(const Json &object, const char *key) {
     const auto found = object.find(key);
     return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
@@ -75,14 +67,14 @@ QCoro::Task<std::vector<Json>> remoteQuotes(Attempt attempt, QString companyId, 
     std::vector<Json> rows = co_await query.order(QStringLiteral("created_at"), Desc).limit(kQuotesLimit).list();
     // One customer's quotes are a view; only the company's whole list is cached.
     if (customerId) co_return rows;
-    const std::vector<Json> cached = co_await RepoCache::list(quotesKey(companyId));
+    const std::vector<Json> cached = co_await RepoCache::list(RepoCache::quotesKey(companyId));
     std::vector<Json> answer = mergedList(rows, cached);
-    co_await Offline::instance().put(quotesKey(companyId), Json(answer), attempt);
+    co_await Offline::instance().put(RepoCache::quotesKey(companyId), Json(answer), attempt);
     co_return answer;
 }
 
 QCoro::Task<std::optional<std::vector<Json>>> localQuotes(QString companyId, std::optional<QString> customerId) {
-    std::vector<Json> cached = co_await RepoCache::list(quotesKey(companyId));
+    std::vector<Json> cached = co_await RepoCache::list(RepoCache::quotesKey(companyId));
     if (!customerId) co_return cached;
     const std::string customer = customerId->toStdString();
     std::vector<Json> mine;
@@ -114,14 +106,14 @@ QCoro::Task<Json> remoteQuote(Attempt attempt, QString companyId, QString quoteI
 QCoro::Task<QuoteRow> readQuote(QString companyId, QString quoteId) {
     // While its edits are queued the backend's copy is behind the local one.
     if (Offline::instance().hasPending(quoteId)) {
-        const std::optional<Json> local = co_await RepoCache::object(quoteKey(quoteId));
+        const std::optional<Json> local = co_await RepoCache::object(RepoCache::quoteKey(quoteId));
         if (local) co_return QuoteRow::fromJson(*local);
     }
     // Named: GCC 12 destroys a closure twice when it is a temporary of a co_await expression.
     std::function<QCoro::Task<Json>(Attempt)> remote = [companyId, quoteId](Attempt attempt) {
         return remoteQuote(std::move(attempt), companyId, quoteId);
     };
-    std::function<QCoro::Task<std::optional<Json>>()> local = [quoteId] { return RepoCache::object(quoteKey(quoteId)); };
+    std::function<QCoro::Task<std::optional<Json>>()> local = [quoteId] { return RepoCache::object(RepoCache::quoteKey(quoteId)); };
     const Json row = co_await Offline::instance().read<Json>(std::move(remote), std::move(local));
     co_return QuoteRow::fromJson(row);
 }
@@ -229,7 +221,7 @@ QCoro::Task<> change(QString companyId, QString quoteId, Json values) {
         if (!failure) co_return;
         if (!Offline::isNetworkError(failure)) std::rethrow_exception(failure);
     }
-    const std::optional<Json> cached = co_await RepoCache::object(quoteKey(quoteId));
+    const std::optional<Json> cached = co_await RepoCache::object(RepoCache::quoteKey(quoteId));
     if (!cached) throw std::runtime_error("offline: quote not cached");
     std::vector<Json> items = co_await RepoCache::localItems(quoteId);
     co_await RepoCache::cacheQuote(companyId, Repo::recalcLocal(withValues(*cached, values), items));

@@ -1,5 +1,7 @@
 #include "tests/support/fake_file_opener.h"
 
+#include "tests/support/ready_answer.h"
+
 #include "data/platform/channel_values.h"
 #include "shared/file_opener.h"
 
@@ -8,11 +10,6 @@
 #include <stdexcept>
 
 namespace tesmaro::test {
-namespace {
-
-QCoro::Task<QJsonValue> ready(QJsonValue value) { co_return value; }
-
-} // namespace
 
 FakeFileOpener::FakeFileOpener()
     : _state(std::make_shared<State>()), _registration(FileOpener::channel, handlerFor(_state)) {}
@@ -27,7 +24,7 @@ ChannelHandler FakeFileOpener::handlerFor(std::shared_ptr<State> state) {
         if (state->failing) {
             throw std::runtime_error("the viewer service is not running");
         }
-        return ready(QJsonValue(state->opens));
+        return readyAnswer(QJsonValue(state->opens));
     };
 }
 

@@ -1,14 +1,11 @@
 #include "tests/support/fake_files.h"
 
+#include "tests/support/ready_answer.h"
+
 #include "data/platform/channel_values.h"
 #include "shared/files.h"
 
 namespace tesmaro::test {
-namespace {
-
-QCoro::Task<QJsonValue> ready(QJsonValue value) { co_return value; }
-
-} // namespace
 
 FakeFiles::FakeFiles() : _state(std::make_shared<State>()), _registration(Files::channel, handlerFor(_state)) {}
 
@@ -20,7 +17,7 @@ ChannelHandler FakeFiles::handlerFor(std::shared_ptr<State> state) {
         state->requests.push_back({ChannelValues::text(Files::channel, arguments, Files::argName),
                                    ChannelValues::text(Files::channel, arguments, Files::argExtension),
                                    ChannelValues::bytes(Files::channel, arguments, Files::argBytes)});
-        return ready(state->answer ? QJsonValue(*state->answer) : QJsonValue(QJsonValue::Null));
+        return readyAnswer(state->answer ? QJsonValue(*state->answer) : QJsonValue(QJsonValue::Null));
     };
 }
 

@@ -1,5 +1,7 @@
 #include "tests/support/fake_preferences.h"
 
+#include "tests/support/ready_answer.h"
+
 #include "data/platform/prefs.h"
 
 #include <QJsonArray>
@@ -19,7 +21,6 @@ QString argument(const QJsonObject &arguments, QLatin1String name) {
     return value.toString();
 }
 
-QCoro::Task<QJsonValue> ready(QJsonValue value) { co_return value; }
 
 } // namespace
 
@@ -66,7 +67,7 @@ ChannelHandler FakePreferences::handlerFor(std::shared_ptr<State> state) {
             throw ChannelError(Prefs::channel, ChannelError::Kind::UnknownMethod,
                                QStringLiteral("unknown method \"%1\"").arg(method));
         }
-        return ready(result);
+        return readyAnswer(result);
     };
 }
 

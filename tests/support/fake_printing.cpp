@@ -1,14 +1,11 @@
 #include "tests/support/fake_printing.h"
 
+#include "tests/support/ready_answer.h"
+
 #include "data/platform/channel_values.h"
 #include "shared/printing.h"
 
 namespace tesmaro::test {
-namespace {
-
-QCoro::Task<QJsonValue> ready(QJsonValue value) { co_return value; }
-
-} // namespace
 
 FakePrinting::FakePrinting() : _state(std::make_shared<State>()), _registration(Printing::channel, handlerFor(_state)) {}
 
@@ -18,7 +15,7 @@ ChannelHandler FakePrinting::handlerFor(std::shared_ptr<State> state) {
             throw ChannelValues::unknownMethod(Printing::channel, method);
         }
         state->documents.push_back(ChannelValues::bytes(Printing::channel, arguments, Printing::argBytes));
-        return ready(QJsonValue(true));
+        return readyAnswer(QJsonValue(true));
     };
 }
 

@@ -13,7 +13,7 @@ namespace {
 const QStringList kStages{"new",  "materials", "cutting", "welding",    "cleaning", "assembly",
                           "beads", "glazing",  "ready",   "installing", "done"};
 
-std::string textOf(const Json &value) {
+std::string procedureText(const Json &value) {
     return value.is_string() ? value.get<std::string>() : value.dump();
 }
 
@@ -24,7 +24,7 @@ double numberOf(const Json &row, const char *key, double fallback = 0) {
 
 std::optional<Json> findRow(const RestTables &tables, const char *table, const char *column, const std::string &value) {
     for (const Json &row : tables.rows(QString::fromLatin1(table))) {
-        if (textOf(row.value(column, Json())) == value) return row;
+        if (procedureText(row.value(column, Json())) == value) return row;
     }
     return std::nullopt;
 }
@@ -40,10 +40,10 @@ QString memberOf(TestBackend &backend, const HttpRequest &request, const std::st
 }
 
 Json quoteOf(TestBackend &backend, const HttpRequest &request, const Json &params) {
-    const std::string id = textOf(RestTables::cast(ColumnType::Uuid, params.value("p_quote", Json())));
+    const std::string id = procedureText(RestTables::cast(ColumnType::Uuid, params.value("p_quote", Json())));
     const std::optional<Json> quote = findRow(backend.tables(), "quotes", "id", id);
     if (!quote) throw RestRefusal(400, QStringLiteral("P0002"), QStringLiteral("quote not found"));
-    (void)memberOf(backend, request, textOf((*quote)["company_id"]));
+    (void)memberOf(backend, request, procedureText((*quote)["company_id"]));
     return *quote;
 }
 
@@ -52,7 +52,7 @@ void recalc(RestTables &tables, const std::string &quoteId) {
     if (!quote) return;
     double sum = 0;
     for (const Json &item : tables.rows(QStringLiteral("quote_items"))) {
-        if (textOf(item.value("quote_id", Json())) != quoteId) continue;
+        if (procedureText(item.value("quote_id", Json())) != quoteId) continue;
         const double line = roundCents(numberOf(item, "unit_price") * numberOf(item, "qty"));
         tables.update(QStringLiteral("quote_items"), QStringLiteral("id"), item["id"], Json{{"line_total", line}});
         sum += line;
@@ -94,7 +94,7 @@ QuoteProcedures::QuoteProcedures(TestBackend &backend) {
             state->calls.push_back({QStringLiteral("create_quote_with_id"), params});
             (void)RestTables::cast(ColumnType::Uuid, params.value("p_id", Json()));
             (void)RestTables::cast(ColumnType::Uuid, params.value("p_customer", Json()));
-            const std::string company = textOf(RestTables::cast(ColumnType::Uuid, params.value("p_company", Json())));
+            const std::string company = procedureText(RestTables::cast(ColumnType::Uuid, params.value("p_company", Json())));
             const std::optional<Json> row = findRow(tables, "companies", "id", company);
             (void)memberOf(*server, request, company);
             const int validDays = row && row->value("quote_valid_days", Json()).is_number()
@@ -111,7 +111,7 @@ QuoteProcedures::QuoteProcedures(TestBackend &backend) {
                      {"language", row && row->value("locale", Json()).is_string() ? (*row)["locale"] : Json("sq")},
                      {"notes", row ? row->value("quote_terms", Json()) : Json()},
                      {"valid_until", QDateTime::currentDateTimeUtc().date().addDays(validDays).toString(Qt::ISODate).toStdString()}});
-            state->creations << QString::fromStdString(textOf(stored["id"]));
+            state->creations << QString::fromStdString(procedureText(stored["id"]));
             return stored["id"];
         },
         QStringList{"p_id", "p_company", "p_customer", "p_title"});
@@ -121,8 +121,8 @@ QuoteProcedures::QuoteProcedures(TestBackend &backend) {
         [server, &tables, state = _state](const Json &params, const HttpRequest &request) {
             state->calls.push_back({QStringLiteral("recalc_quote"), params});
             const Json quote = quoteOf(*server, request, params);
-            state->recalced << QString::fromStdString(textOf(quote["id"]));
-            recalc(tables, textOf(quote["id"]));
+            state->recalced << QString::fromStdString(procedureText(quote["id"]));
+            recalc(tables, procedureText(quote["id"]));
             return Json();
         },
         QStringList{"p_quote"});
@@ -132,7 +132,7 @@ QuoteProcedures::QuoteProcedures(TestBackend &backend) {
         [server, &tables, state = _state](const Json &params, const HttpRequest &request) {
             state->calls.push_back({QStringLiteral("set_quote_total"), params});
             const Json quote = quoteOf(*server, request, params);
-            const std::string id = textOf(quote["id"]);
+            const std::string id = procedureText(quote["id"]);
             recalc(tables, id);
             const Json current = *findRow(tables, "quotes", "id", id);
             const double subtotal = numberOf(current, "subtotal");
@@ -142,7 +142,7 @@ QuoteProcedures::QuoteProcedures(TestBackend &backend) {
             }
             const double factor = numberOf(params, "p_total") / keep / subtotal;
             for (const Json &item : tables.rows(QStringLiteral("quote_items"))) {
-                if (textOf(item.value("quote_id", Json())) != id) continue;
+                if (procedureText(item.value("quote_id", Json())) != id) continue;
                 tables.update(QStringLiteral("quote_items"), QStringLiteral("id"), item["id"],
                               Json{{"unit_price", roundCents(numberOf(item, "unit_price") * factor)},
                                    {"extras", scaledPrices(item.value("extras", Json::array()), factor, "price")},
@@ -160,7 +160,7 @@ QuoteProcedures::QuoteProcedures(TestBackend &backend) {
         [server, &tables, state = _state](const Json &params, const HttpRequest &request) {
             state->calls.push_back({QStringLiteral("quote_to_order"), params});
             const Json quote = quoteOf(*server, request, params);
-            if (textOf(quote["status"]) == "converted") {
+            if (procedureText(quote["status"]) == "converted") {
                 throw RestRefusal(400, QStringLiteral("P0001"), QStringLiteral("already_converted"));
             }
             const Json order = tables.insert(QStringLiteral("orders"), Json{{"company_id", quote["company_id"]},
@@ -173,7 +173,7 @@ QuoteProcedures::QuoteProcedures(TestBackend &backend) {
             std::stable_sort(items.begin(), items.end(),
                              [](const Json &a, const Json &b) { return numberOf(a, "sort") < numberOf(b, "sort"); });
             for (const Json &item : items) {
-                const std::optional<Json> cost = findRow(tables, "quote_item_costs", "item_id", textOf(item["id"]));
+                const std::optional<Json> cost = findRow(tables, "quote_item_costs", "item_id", procedureText(item["id"]));
                 const Json stored = tables.insert(QStringLiteral("order_items"),
                                                   Json{{"company_id", quote["company_id"]},
                                                        {"order_id", order["id"]},
@@ -190,7 +190,7 @@ QuoteProcedures::QuoteProcedures(TestBackend &backend) {
                 for (int serial = 1; serial <= item.value("qty", 0); ++serial) {
                     units.push_back({{"company_id", quote["company_id"]},
                                      {"order_item_id", stored["id"]},
-                                     {"code", textOf(order["number"]) + "-" + textOf(item["position"]) + "-" + std::to_string(serial)},
+                                     {"code", procedureText(order["number"]) + "-" + procedureText(item["position"]) + "-" + std::to_string(serial)},
                                      {"serial", serial}});
                 }
                 if (!units.empty()) tables.insert(QStringLiteral("units"), units);
@@ -204,21 +204,21 @@ QuoteProcedures::QuoteProcedures(TestBackend &backend) {
         QStringLiteral("scan_unit"),
         [server, &tables, state = _state](const Json &params, const HttpRequest &request) {
             state->calls.push_back({QStringLiteral("scan_unit"), params});
-            const std::string status = textOf(params.value("p_status", Json()));
+            const std::string status = procedureText(params.value("p_status", Json()));
             if (!kStages.contains(QString::fromStdString(status)) && status != "cancelled") {
                 throw RestRefusal(400, QStringLiteral("22023"), QStringLiteral("unknown status"));
             }
-            const std::optional<Json> unit = findRow(tables, "units", "code", textOf(params.value("p_code", Json())));
+            const std::optional<Json> unit = findRow(tables, "units", "code", procedureText(params.value("p_code", Json())));
             if (!unit) throw RestRefusal(400, QStringLiteral("P0002"), QStringLiteral("unit not found"));
-            (void)memberOf(*server, request, textOf((*unit)["company_id"]));
+            (void)memberOf(*server, request, procedureText((*unit)["company_id"]));
             tables.update(QStringLiteral("units"), QStringLiteral("id"), (*unit)["id"], Json{{"status", status}});
-            const Json orderId = findRow(tables, "order_items", "id", textOf((*unit)["order_item_id"]))->value("order_id", Json());
+            const Json orderId = findRow(tables, "order_items", "id", procedureText((*unit)["order_item_id"]))->value("order_id", Json());
             int least = int(kStages.size()) - 1;
             for (const Json &item : tables.rows(QStringLiteral("order_items"))) {
                 if (item.value("order_id", Json()) != orderId) continue;
                 for (const Json &each : tables.rows(QStringLiteral("units"))) {
                     if (each.value("order_item_id", Json()) != item["id"]) continue;
-                    const qsizetype stage = kStages.indexOf(QString::fromStdString(textOf(each["status"])));
+                    const qsizetype stage = kStages.indexOf(QString::fromStdString(procedureText(each["status"])));
                     if (stage >= 0) least = std::min(least, int(stage));
                 }
             }

@@ -9,7 +9,7 @@ namespace {
 
 const QStringList kOperators = {"eq", "neq", "gt", "gte", "lt", "lte", "like", "ilike", "is", "in"};
 
-QString textOf(const Json &value) {
+QString filterText(const Json &value) {
     if (value.is_string()) return QString::fromStdString(value.get<std::string>());
     return QString::fromStdString(value.dump());
 }
@@ -65,7 +65,7 @@ int compareTo(const Json &value, const QString &literal, bool &comparable) {
         const double stored = value.get<double>();
         return stored < number ? -1 : (stored > number ? 1 : 0);
     }
-    const int order = QString::compare(textOf(value), literal);
+    const int order = QString::compare(filterText(value), literal);
     return order < 0 ? -1 : (order > 0 ? 1 : 0);
 }
 
@@ -278,8 +278,8 @@ std::optional<bool> RestFilter::condition(const Json &value) const {
         // The backend reads '*' as the many-character wildcard, quoted or not.
         QString pattern = _value;
         pattern.replace(u'*', u'%');
-        if (_op == QStringLiteral("ilike")) return likeMatches(textOf(value).toCaseFolded(), pattern.toCaseFolded());
-        return likeMatches(textOf(value), pattern);
+        if (_op == QStringLiteral("ilike")) return likeMatches(filterText(value).toCaseFolded(), pattern.toCaseFolded());
+        return likeMatches(filterText(value), pattern);
     }
     bool comparable = true;
     const int order = compareTo(value, _value, comparable);

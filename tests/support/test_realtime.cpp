@@ -12,11 +12,11 @@
 namespace tesmaro::test {
 namespace {
 
-std::string utf8(const QString &text) {
+std::string realtimeUtf8(const QString &text) {
     return text.toStdString();
 }
 
-QString textOf(const Json &json, const char *key) {
+QString realtimeField(const Json &json, const char *key) {
     if (!json.is_object()) return {};
     const auto found = json.find(key);
     if (found == json.end()) return {};
@@ -112,8 +112,8 @@ void TestRealtime::receive(QWebSocket *socket, const QString &text) {
     const Json message = Json::parse(text.toStdString(), nullptr, false);
     if (connection == nullptr || !message.is_object()) return;
     _received.push_back(message);
-    const QString topic = textOf(message, "topic");
-    const QString event = textOf(message, "event");
+    const QString topic = realtimeField(message, "topic");
+    const QString event = realtimeField(message, "event");
     const Json payload = message.value("payload", Json::object());
 
     if (topic == QLatin1String("phoenix") && event == QLatin1String("heartbeat")) {
@@ -121,21 +121,21 @@ void TestRealtime::receive(QWebSocket *socket, const QString &text) {
         return;
     }
     if (event == QLatin1String("phx_join")) {
-        const QString token = textOf(payload, "access_token");
+        const QString token = realtimeField(payload, "access_token");
         if (!tokenAccepted(token)) {
             reply(socket, message, {{"status", "error"}, {"response", {{"reason", "Invalid token"}}}});
             return;
         }
-        Joined joined{topic, textOf(message, "join_ref"), token, {}};
+        Joined joined{topic, realtimeField(message, "join_ref"), token, {}};
         Json answered = Json::array();
         const Json config = payload.value("config", Json::object());
         for (const Json &change : config.value("postgres_changes", Json::array())) {
             Binding binding;
             binding.id = ++_bindingIds;
-            binding.event = textOf(change, "event");
-            binding.schema = textOf(change, "schema");
-            binding.table = textOf(change, "table");
-            const QString filter = textOf(change, "filter");
+            binding.event = realtimeField(change, "event");
+            binding.schema = realtimeField(change, "schema");
+            binding.table = realtimeField(change, "table");
+            const QString filter = realtimeField(change, "filter");
             const qsizetype equals = filter.indexOf(QLatin1String("=eq."));
             if (equals > 0) {
                 binding.filterColumn = filter.left(equals);
@@ -159,7 +159,7 @@ void TestRealtime::receive(QWebSocket *socket, const QString &text) {
     }
     if (event == QLatin1String("access_token")) {
         for (Joined &joined : connection->channels) {
-            if (joined.topic == topic) joined.accessToken = textOf(payload, "access_token");
+            if (joined.topic == topic) joined.accessToken = realtimeField(payload, "access_token");
         }
     }
 }
@@ -192,20 +192,20 @@ void TestRealtime::push(const QString &table, const Json &record) {
                     continue;
                 }
                 if (!binding.filterColumn.isEmpty()
-                    && valueText(record.value(utf8(binding.filterColumn), Json())) != binding.filterValue) {
+                    && valueText(record.value(realtimeUtf8(binding.filterColumn), Json())) != binding.filterValue) {
                     continue;
                 }
                 ids.push_back(binding.id);
             }
             if (ids.empty()) continue;
             const Json data = {{"schema", "public"},
-                               {"table", utf8(table)},
-                               {"commit_timestamp", utf8(QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs))},
+                               {"table", realtimeUtf8(table)},
+                               {"commit_timestamp", realtimeUtf8(QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs))},
                                {"type", "INSERT"},
                                {"columns", columnsOf(record)},
                                {"record", record},
                                {"errors", nullptr}};
-            const Json message = {{"topic", utf8(joined.topic)},
+            const Json message = {{"topic", realtimeUtf8(joined.topic)},
                                   {"event", "postgres_changes"},
                                   {"payload", {{"ids", ids}, {"data", data}}},
                                   {"ref", nullptr}};
@@ -238,7 +238,7 @@ QStringList TestRealtime::joinedTopics() const {
 std::vector<Json> TestRealtime::received(const QString &event) const {
     std::vector<Json> matching;
     for (const Json &message : _received) {
-        if (textOf(message, "event") == event) matching.push_back(message);
+        if (realtimeField(message, "event") == event) matching.push_back(message);
     }
     return matching;
 }

@@ -20,6 +20,7 @@
 #include "shared/v_button.h"
 #include "shared/v_label.h"
 #include "shared/v_text_input.h"
+#include "tests/features/configurator/canvas_hits.h"
 #include "tests/features/configurator/configurator_catalog.h"
 #include "tests/shared/dialog_screen.h"
 #include "tests/shared/palette_scope.h"
@@ -50,18 +51,19 @@ struct ConfiguratorScreen {
     [[nodiscard]] QPoint fieldPoint(const std::string &leafId) const {
         const auto construction = Construction::of(page->design(), SystemGeometry());
         const QRect area = page->canvas()->drawingArea();
+        const test::CanvasHits hits(construction, QSizeF(area.size()));
         for (int y = 0; y < area.height(); y += 4) {
             for (int x = 0; x < area.width(); x += 4) {
-                const auto hit = WindowPainter::hit(construction, QSizeF(area.size()), QPointF(x, y));
-                if (hit == leafId && !WindowPainter::dimHit(construction, QSizeF(area.size()), QPointF(x, y))) {
+                const auto hit = hits.field(QPointF(x, y));
+                if (hit == leafId && !hits.dimension(QPointF(x, y))) {
                     // A point well inside the field: keep scanning to its middle.
                     QPoint first(x, y);
                     int right = x;
-                    while (WindowPainter::hit(construction, QSizeF(area.size()), QPointF(right + 4, y)) == leafId) {
+                    while (hits.field(QPointF(right + 4, y)) == leafId) {
                         right += 4;
                     }
                     int bottom = y;
-                    while (WindowPainter::hit(construction, QSizeF(area.size()), QPointF(x, bottom + 4)) == leafId) {
+                    while (hits.field(QPointF(x, bottom + 4)) == leafId) {
                         bottom += 4;
                     }
                     return area.topLeft() + QPoint((first.x() + right) / 2, (first.y() + bottom) / 2);
@@ -74,10 +76,10 @@ struct ConfiguratorScreen {
     [[nodiscard]] std::optional<QPoint> dividerPoint() const {
         const auto construction = Construction::of(page->design(), SystemGeometry());
         const QRect area = page->canvas()->drawingArea();
+        const test::CanvasHits hits(construction, QSizeF(area.size()));
         for (int y = area.height() / 2; y < area.height(); y += 2) {
             for (int x = 0; x < area.width(); ++x) {
-                if (WindowPainter::dividerHit(construction, QSizeF(area.size()), QPointF(x, y)) &&
-                    !WindowPainter::dimHit(construction, QSizeF(area.size()), QPointF(x, y))) {
+                if (hits.divider(QPointF(x, y)) && !hits.dimension(QPointF(x, y))) {
                     return area.topLeft() + QPoint(x, y);
                 }
             }
@@ -87,9 +89,10 @@ struct ConfiguratorScreen {
     [[nodiscard]] std::optional<QPoint> dimPoint(bool overall, bool horizontal) const {
         const auto construction = Construction::of(page->design(), SystemGeometry());
         const QRect area = page->canvas()->drawingArea();
+        const test::CanvasHits hits(construction, QSizeF(area.size()));
         for (int y = 0; y < area.height(); y += 2) {
             for (int x = 0; x < area.width(); x += 2) {
-                const auto hit = WindowPainter::dimHit(construction, QSizeF(area.size()), QPointF(x, y));
+                const auto hit = hits.dimension(QPointF(x, y));
                 if (hit && hit->overall == overall && hit->horizontal == horizontal) {
                     return area.topLeft() + QPoint(x, y);
                 }

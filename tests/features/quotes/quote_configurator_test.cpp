@@ -14,6 +14,7 @@
 #include "features/quotes/quote_editor_page_state.h"
 #include "shared/v_button.h"
 #include "shared/v_label.h"
+#include "tests/features/configurator/canvas_hits.h"
 #include "tests/features/configurator/configurator_catalog.h"
 #include "tests/shared/dialog_screen.h"
 #include "tests/support/company_backend_test.h"
@@ -113,12 +114,12 @@ protected:
     [[nodiscard]] static QPoint wiredFieldPoint(ConfiguratorPage *on, const std::string &leafId) {
         const auto construction = Construction::of(on->design(), SystemGeometry());
         const QRect area = on->canvas()->drawingArea();
+        const CanvasHits hits(construction, QSizeF(area.size()));
         QRect found;
         for (int y = 0; y < area.height(); y += 4) {
             for (int x = 0; x < area.width(); x += 4) {
                 const QPointF at(x, y);
-                if (WindowPainter::hit(construction, QSizeF(area.size()), at) == leafId &&
-                    !WindowPainter::dimHit(construction, QSizeF(area.size()), at)) {
+                if (hits.field(at) == leafId && !hits.dimension(at)) {
                     found = found.united(QRect(x, y, 1, 1));
                 }
             }
