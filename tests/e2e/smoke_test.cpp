@@ -46,7 +46,7 @@ const QString kCompanyName = QStringLiteral("Dritare Gashi");
 constexpr int kWidth = 1280;
 constexpr int kHeight = 820;
 
-// The build folder holds the programs; the grabs folder sits in it.
+// The programs are built beside the test binaries, in the build folder.
 QString builtProgram(const char *name) {
     return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QString::fromLatin1(name));
 }

@@ -2,8 +2,6 @@
 
 #include "tests/support/grab_png.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QPainter>
 
 #include <algorithm>

@@ -5,9 +5,7 @@
 #include "core/frame_driver.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QEnterEvent>
-#include <QFileInfo>
 #include <QPixmap>
 #include <QTest>
 
