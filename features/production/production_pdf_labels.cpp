@@ -1,0 +1,132 @@
+#include "features/production/production_pdf.h"
+
+#include "features/production/production_pdf_look.h"
+#include "features/production/text_meter.h"
+#include "shared/pdf/pdf_box.h"
+#include "shared/pdf/pdf_column.h"
+#include "shared/pdf/pdf_document.h"
+#include "shared/pdf/pdf_gap.h"
+#include "shared/pdf/pdf_qr_code.h"
+#include "shared/pdf/pdf_row.h"
+#include "shared/pdf/pdf_stack.h"
+#include "shared/pdf/pdf_text.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+namespace tesmaro {
+namespace {
+
+using namespace production_pdf;
+
+constexpr double kLabelInnerWidth = ProductionPdf::kLabelWidth - 2 * ProductionPdf::kLabelMargin;
+constexpr double kLabelInnerHeight = ProductionPdf::kLabelHeight - 2 * ProductionPdf::kLabelMargin;
+constexpr double kQrGap = 6;
+// Each try shrinks every line of a label that does not fit yet by this much more.
+constexpr double kLabelShrinkStep = 0.1;
+constexpr int kLabelTries = 6;
+
+// One text line of a label and how far it may give way to a long text.
+struct LabelLine {
+    QString text;
+    PdfTextStyle style;
+    double smallest = 0;  // points; below this size the line wraps instead
+    bool oneLine = false; // cut with "…" rather than wrapped
+};
+
+// At its own size when it fits; else shrunk to fit, down to its smallest size; then wrapped
+// (or cut, for a line that must stay one line). Sizes are first scaled by factor.
+PdfBlockPtr fitted(const LabelLine &line, double width, double factor, TextMeter &meter) {
+    PdfTextStyle style = line.style;
+    style.size *= factor;
+    const double smallest = line.smallest * factor;
+    const double natural = meter.width(line.text, style);
+    if (natural <= width) return PdfText::line(line.text, style);
+    // A hair under the exact fit: the measured and the laid-out widths may differ by rounding.
+    style.size = std::max(smallest, style.size * width / natural * 0.995);
+    if (meter.width(line.text, style) <= width) return PdfText::line(line.text, style);
+    if (line.oneLine) return PdfText::limited(line.text, style, 1);
+    return std::make_shared<const PdfText>(std::vector<PdfSpan>{{line.text, style}});
+}
+
+QString wholeMmText(double value) { return QString::number(static_cast<long long>(std::llround(value))); }
+
+// No QR code for an empty code, nor for one too long to encode: the label still names the unit.
+PdfBlockPtr qrOf(const QString &code) {
+    if (code.isEmpty()) return nullptr;
+    try {
+        return PdfQrCode::make(code, ProductionPdf::kQrSide, kDark);
+    } catch (const std::exception &) {
+        return nullptr;
+    }
+}
+
+} // namespace
+
+PdfBlockPtr ProductionPdf::_label(const QString &companyName, const OrderItem &item, const OrderUnit &unit,
+                                  const OrderRow &order) {
+    const QString code = QString::fromStdString(unit.code);
+    QString first = QString::fromStdString(order.number) + QStringLiteral(" · ") + QString::fromStdString(item.position);
+    if (item.qty >= 2) first += QStringLiteral(" %1/%2").arg(unit.serial).arg(item.qty);
+    const Design &design = item.design;
+    const QString size = wholeMmText(design.width() + design.extLeft() + design.extRight()) + QStringLiteral(" × ") +
+                         wholeMmText(design.totalHeight());
+    const QString who = order.customer ? QString::fromStdString(order.customer->name) : companyName;
+
+    const std::vector<LabelLine> lines{
+        {first, mono(9), 6, false},
+        {size, mono(11), 7, false},
+        {who, style(6.5, kGrey), 5, true},
+        {code, mono(6, kGrey), 4.5, false},
+    };
+    const PdfBlockPtr qr = qrOf(code);
+    const double width = qr ? kLabelInnerWidth - kQrSide - kQrGap : kLabelInnerWidth;
+    const PdfBlockPtr bar = PdfBox::make(nullptr, PdfBoxStyle{.width = 24, .height = 1.5, .fill = kAccent});
+
+    TextMeter meter;
+    PdfBlockPtr text;
+    for (int attempt = 0; attempt < kLabelTries; ++attempt) {
+        const double factor = 1 - kLabelShrinkStep * attempt;
+        text = PdfColumn::make({fitted(lines[0], width, factor, meter), fitted(lines[1], width, factor, meter),
+                                fitted(lines[2], width, factor, meter), PdfGap::vertical(2), bar,
+                                fitted(lines[3], width, factor, meter)});
+        if (text->measure(width).height() <= kLabelInnerHeight) break;
+    }
+
+    std::vector<PdfCell> cells;
+    if (qr) {
+        cells.emplace_back(qr);
+        cells.push_back(PdfRow::fixed(kQrGap, nullptr));
+    }
+    cells.push_back(PdfRow::flex(text));
+    const PdfBlockPtr row = PdfRow::make(std::move(cells), PdfCross::Center);
+    const QSizeF inner(kLabelInnerWidth, kLabelInnerHeight);
+    // A fixed size: the page's layout passes need not measure the label again.
+    return PdfStack::make(inner, {{QRectF(QPointF(0, 0), inner),
+                                   PdfBox::make(row, PdfBoxStyle{.width = inner.width(), .height = inner.height(),
+                                                                 .align = Qt::AlignLeft | Qt::AlignVCenter})}});
+}
+
+QByteArray ProductionPdf::labelsDocument(const QString &companyName, const std::vector<OrderItem> &items,
+                                         const OrderRow &order) {
+    PdfDocument document(PdfInfo{.title = QStringLiteral("Labels ") + QString::fromStdString(order.number),
+                                 .author = companyName,
+                                 .creator = QStringLiteral("Tesmaro")});
+    const PdfPageFormat format{kLabelWidth, kLabelHeight};
+    const QMarginsF margins(kLabelMargin, kLabelMargin, kLabelMargin, kLabelMargin);
+    int pages = 0;
+    for (const OrderItem &item : items) {
+        std::vector<OrderUnit> units = item.units;
+        std::stable_sort(units.begin(), units.end(), [](const OrderUnit &a, const OrderUnit &b) { return a.serial < b.serial; });
+        for (const OrderUnit &unit : units) {
+            PdfBlockPtr label = _label(companyName, item, unit, order);
+            document.add(PdfPage{format, margins, [label](PdfPageNo) { return label; }});
+            ++pages;
+        }
+    }
+    if (pages == 0) throw NoUnits();
+    return document.render();
+}
+
+} // namespace tesmaro
