@@ -171,8 +171,7 @@ void paintBar(QPainter &painter, QSizeF size, const CutBar &bar, TextMeter &mete
         paintCellTexts(painter, meter, cells[i], {roundedMm(cut.length), mono(11)},
                        CellText{anglesText(cut), mono(6, kGrey)});
     }
-    // A bar filled to its last millimetre shows 0, not the kerf its first cut did not need.
-    paintCellTexts(painter, meter, rest, {roundedMm(std::max(0.0, remaining)), mono(7, kGrey)}, std::nullopt);
+    paintCellTexts(painter, meter, rest, {roundedMm(remaining), mono(7, kGrey)}, std::nullopt);
     painter.save();
     QPen outline(kDark, 1);
     outline.setJoinStyle(Qt::MiterJoin);
