@@ -19,6 +19,7 @@
 #include "shared/files.h"
 #include "shared/hairline.h"
 #include "shared/overline.h"
+#include "shared/pdf/pdf_file_name.h"
 #include "shared/show_v_dialog.h"
 #include "shared/show_v_toast.h"
 #include "shared/strings_of.h"
@@ -236,7 +237,7 @@ AcceptDialog::Config acceptConfig(const QString &token, const QuoteRow &quote) {
 
 // The document's file name: "oferta-" and the quote number.
 QString documentName(const QuoteRow &quote) {
-    return QStringLiteral("oferta-") + QString::fromStdString(quote.number) + QStringLiteral(".pdf");
+    return pdfFileName(QStringLiteral("oferta-"), QString::fromStdString(quote.number));
 }
 
 QString portalCode(Lang lang) {

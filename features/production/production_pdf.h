@@ -53,10 +53,6 @@ public:
     [[nodiscard]] static QString labelsFileName(const OrderRow &order);
     [[nodiscard]] static QString orderSheetFileName(const OrderRow &order);
 
-    // What one label page holds inside its margins; its lines shrink, then wrap, until the text
-    // fits beside the QR code. An empty code gives a label without QR code.
-    [[nodiscard]] static PdfBlockPtr _label(const QString &companyName, const OrderItem &item, const OrderUnit &unit,
-                                            const OrderRow &order);
     // The block of one bar: its title, the drawing as wide as width, and the labels of its cuts.
     [[nodiscard]] static PdfBlockPtr _bar(int number, const CutBar &bar, const S &s, double width);
 

@@ -62,10 +62,10 @@ PdfBlockPtr qrOf(const QString &code) {
     }
 }
 
-} // namespace
-
-PdfBlockPtr ProductionPdf::_label(const QString &companyName, const OrderItem &item, const OrderUnit &unit,
-                                  const OrderRow &order) {
+// What one label page holds inside its margins; its lines shrink, then wrap, until the text fits
+// beside the QR code. An empty code gives a label without QR code.
+PdfBlockPtr labelBlock(const QString &companyName, const OrderItem &item, const OrderUnit &unit, const OrderRow &order,
+                       TextMeter &meter) {
     const QString code = QString::fromStdString(unit.code);
     QString first = QString::fromStdString(order.number) + QStringLiteral(" · ") + QString::fromStdString(item.position);
     if (item.qty >= 2) first += QStringLiteral(" %1/%2").arg(unit.serial).arg(item.qty);
@@ -81,10 +81,9 @@ PdfBlockPtr ProductionPdf::_label(const QString &companyName, const OrderItem &i
         {code, mono(6, kGrey), 4.5, false},
     };
     const PdfBlockPtr qr = qrOf(code);
-    const double width = qr ? kLabelInnerWidth - kQrSide - kQrGap : kLabelInnerWidth;
+    const double width = qr ? kLabelInnerWidth - ProductionPdf::kQrSide - kQrGap : kLabelInnerWidth;
     const PdfBlockPtr bar = PdfBox::make(nullptr, PdfBoxStyle{.width = 24, .height = 1.5, .fill = kAccent});
 
-    TextMeter meter;
     PdfBlockPtr text;
     for (int attempt = 0; attempt < kLabelTries; ++attempt) {
         const double factor = 1 - kLabelShrinkStep * attempt;
@@ -108,6 +107,9 @@ PdfBlockPtr ProductionPdf::_label(const QString &companyName, const OrderItem &i
                                                                  .align = Qt::AlignLeft | Qt::AlignVCenter})}});
 }
 
+
+} // namespace
+
 QByteArray ProductionPdf::labelsDocument(const QString &companyName, const std::vector<OrderItem> &items,
                                          const OrderRow &order) {
     PdfDocument document(PdfInfo{.title = QStringLiteral("Labels ") + QString::fromStdString(order.number),
@@ -115,12 +117,13 @@ QByteArray ProductionPdf::labelsDocument(const QString &companyName, const std::
                                  .creator = QStringLiteral("Tesmaro")});
     const PdfPageFormat format{kLabelWidth, kLabelHeight};
     const QMarginsF margins(kLabelMargin, kLabelMargin, kLabelMargin, kLabelMargin);
+    TextMeter meter;
     int pages = 0;
     for (const OrderItem &item : items) {
         std::vector<OrderUnit> units = item.units;
         std::stable_sort(units.begin(), units.end(), [](const OrderUnit &a, const OrderUnit &b) { return a.serial < b.serial; });
         for (const OrderUnit &unit : units) {
-            PdfBlockPtr label = _label(companyName, item, unit, order);
+            PdfBlockPtr label = labelBlock(companyName, item, unit, order, meter);
             document.add(PdfPage{format, margins, [label](PdfPageNo) { return label; }});
             ++pages;
         }

@@ -4,6 +4,7 @@
 #include "data/catalog/document_catalog.h"
 #include "features/quotes/quote_pdf.h"
 #include "l10n/lang.h"
+#include "shared/pdf/pdf_file_name.h"
 
 #include <QRegularExpression>
 
@@ -16,7 +17,7 @@ S QuoteDocuments::stringsOf(const QuoteRow &quote) {
 }
 
 QString QuoteDocuments::fileName(const QuoteRow &quote) {
-    return QStringLiteral("oferta-") + QString::fromStdString(quote.number) + QStringLiteral(".pdf");
+    return pdfFileName(QStringLiteral("oferta-"), QString::fromStdString(quote.number));
 }
 
 QString QuoteDocuments::customerLink(const QString &webApp, const QuoteRow &quote) {

@@ -27,7 +27,7 @@ public:
 
     // The strings of the quote's language (an unknown code gives Albanian).
     [[nodiscard]] static S stringsOf(const QuoteRow &quote);
-    // "oferta-" + the number as the backend gives it + ".pdf".
+    // "oferta-" + the number made safe for a file name + ".pdf".
     [[nodiscard]] static QString fileName(const QuoteRow &quote);
     // The web-app address, "/?oferta=" and the quote's public token (nothing after "=" without one).
     [[nodiscard]] static QString customerLink(const QString &webApp, const QuoteRow &quote);

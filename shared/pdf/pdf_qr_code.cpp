@@ -1,7 +1,6 @@
 #include "shared/pdf/pdf_qr_code.h"
 
 #include <QPainter>
-#include <QPainterPath>
 
 #include <qrencode.h>
 
@@ -31,10 +30,10 @@ PdfBlockPtr PdfQrCode::make(const QString &text, double side, QColor color) {
 }
 
 void PdfQrCode::paint(QPainter &painter, const QRectF &box) const {
-    // One path of horizontal runs, filled at once, so neighbouring squares show no seams.
-    const double module = _side / _modules;
-    QPainterPath path;
-    path.setFillRule(Qt::WindingFill);
+    // Horizontal runs of dark modules, in module units under one scale: a PDF writes them as
+    // whole-number rectangles filled at once, so neighbouring squares show no seams and a page of
+    // labels stays small.
+    std::vector<QRect> runs;
     for (int y = 0; y < _modules; ++y) {
         int x = 0;
         while (x < _modules) {
@@ -46,10 +45,16 @@ void PdfQrCode::paint(QPainter &painter, const QRectF &box) const {
             while (x < _modules && dark(x, y)) {
                 ++x;
             }
-            path.addRect(QRectF(box.left() + start * module, box.top() + y * module, (x - start) * module, module));
+            runs.emplace_back(start, y, x - start, 1);
         }
     }
-    painter.fillPath(path, _color);
+    painter.save();
+    painter.translate(box.topLeft());
+    painter.scale(_side / _modules, _side / _modules);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(_color);
+    painter.drawRects(runs.data(), static_cast<int>(runs.size()));
+    painter.restore();
 }
 
 } // namespace tesmaro

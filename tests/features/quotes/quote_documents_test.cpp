@@ -432,5 +432,11 @@ TEST_F(QuoteDocsTest, TheCostButtonAndTheCostLineOpenTheCostViewOfTheLoadedQuote
     }
 }
 
+TEST(QuoteDocumentsNames, AStoredNumberCannotSteerWhereTheFileGoes) {
+    QuoteRow quote;
+    quote.number = "../Q:2026/7";
+    EXPECT_EQ(QuoteDocuments::fileName(quote), QStringLiteral("oferta--Q-2026-7.pdf"));
+}
+
 } // namespace
 } // namespace tesmaro::test
