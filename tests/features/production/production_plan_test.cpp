@@ -31,7 +31,7 @@ std::map<std::string, std::vector<CutRequest>> requestsOf(const ProductionPlan &
     return all;
 }
 
-std::vector<std::string> labelsOf(const std::vector<CutRequest> &requests) {
+std::vector<std::string> sortedLabels(const std::vector<CutRequest> &requests) {
     std::vector<std::string> labels;
     for (const CutRequest &request : requests) labels.push_back(request.label);
     std::sort(labels.begin(), labels.end());
@@ -61,7 +61,7 @@ TEST(ProductionPlan, OneUnitLabelsItsPiecesWithThePositionAlone) {
         if (piece.role == PieceRole::frame) expected.push_back("P1 · " + piece.name);
     }
     std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(labelsOf(requestsOf(plan)["frame-a"]), expected);
+    EXPECT_EQ(sortedLabels(requestsOf(plan)["frame-a"]), expected);
     EXPECT_EQ(expected.front(), "P1 · Rama · djathtas");
 }
 
@@ -78,7 +78,7 @@ TEST(ProductionPlan, EveryUnitOfAPositionHasItsOwnPiecesNumberedAfterThePosition
     }
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(expected.size(), 12U);
-    EXPECT_EQ(labelsOf(requestsOf(plan)["sash-a"]), expected);
+    EXPECT_EQ(sortedLabels(requestsOf(plan)["sash-a"]), expected);
 }
 
 TEST(ProductionPlan, RequestsKeepThePiecesAnglesAndWholeLengths) {
@@ -123,7 +123,7 @@ TEST(ProductionPlan, TwoPositionsOfOneSystemShareOnePlanPerArticle) {
     const ProductionPlan plan = ProductionPlan::of(
         {position("P1", 1, Design::single(1000, 1200)), position("P2", 2, Design::single(800, 900))}, planCatalog());
     EXPECT_EQ(articleIds(plan), (std::vector<std::string>{"frame-a", "sash-a", "bead-a", "steel-a"}));
-    const auto frames = labelsOf(requestsOf(plan)["frame-a"]);
+    const auto frames = sortedLabels(requestsOf(plan)["frame-a"]);
     EXPECT_EQ(frames.size(), 4U + 8U);
     EXPECT_EQ(std::count_if(frames.begin(), frames.end(), [](const std::string &l) { return l.starts_with("P1 · "); }), 4);
     EXPECT_EQ(std::count_if(frames.begin(), frames.end(), [](const std::string &l) { return l.starts_with("P2/2 · "); }), 4);
