@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace tesmaro {
@@ -103,13 +104,13 @@ private:
     mutable Layout _laid;
 };
 
-// A text centred in a cell, shrunk to the cell's width less its padding; the part that cannot
-// fit is clipped, never drawn over the neighbouring cell.
 struct CellText {
     QString text;
     PdfTextStyle style;
 };
 
+// The main text centred in the cell, shrunk to the cell's width less its padding, over the text
+// below when that fits whole; whatever cannot fit is clipped, never drawn over the next cell.
 void paintCellTexts(QPainter &painter, TextMeter &meter, const QRectF &cell, const CellText &main,
                     const std::optional<CellText> &below) {
     const double room = cell.width() - 2 * kCellPad;
