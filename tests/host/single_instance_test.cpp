@@ -1,7 +1,8 @@
 // One program per user account, with the real program: a later launch hands its start link to the
 // running copy and ends before it touches the store; the running copy hears later launches; a
-// lock left by a killed copy is taken over; a copy that holds the lock but does not answer keeps
-// later launches from starting.
+// lock left by a killed copy is taken over; a lock that cannot be checked (left empty, written on
+// another computer, or held by a copy that does not answer) shows a notice instead of ending, and
+// starting anyway takes that lock over.
 #include "host/platform/single_instance.h"
 
 #include "tests/support/event_wait.h"
@@ -17,6 +18,9 @@
 
 #include <chrono>
 #include <csignal>
+#include <functional>
+#include <memory>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -124,6 +128,146 @@ TEST_F(SingleInstanceTest, ACopyThatHoldsTheLockButDoesNotAnswerKeepsTheNextOneF
     held.setStaleLockTime(0);
     ASSERT_TRUE(held.tryLock(0));
     EXPECT_EQ(probe.claim(QString(), 400ms), SingleInstance::Claim::Unanswered);
+}
+
+// One copy of the program for a user folder, with the start-up trace on: with `quitAfterFirstFrame`
+// it ends once its first screen is painted, and its trace says which one that was.
+class Copy {
+public:
+    explicit Copy(QString home) : _home(std::move(home)) {}
+    Copy(const Copy &) = delete;
+    Copy &operator=(const Copy &) = delete;
+    ~Copy() {
+        if (process.state() != QProcess::NotRunning) {
+            ::kill(static_cast<pid_t>(process.processId()), SIGCONT);
+            process.kill();
+            process.waitForFinished(3000);
+        }
+    }
+
+    [[nodiscard]] QString storePath() const {
+        return QDir(_home).filePath(QStringLiteral("data/Tesmaro/Tesmaro/preferences.sqlite"));
+    }
+    [[nodiscard]] QString lockPath() const { return SingleInstance(storePath()).lockPath(); }
+
+    void launch(bool quitAfterFirstFrame) {
+        const QDir home(_home);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), _home);
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), _home);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("TESMARO_BACKEND_URL"), QStringLiteral("http://127.0.0.1:9"));
+        env.insert(QStringLiteral("TESMARO_STARTUP_TRACE"), QStringLiteral("1"));
+        if (quitAfterFirstFrame) env.insert(QStringLiteral("TESMARO_STARTUP_QUIT"), QStringLiteral("1"));
+        process.setProcessEnvironment(env);
+        process.start(tesmaroProgram(), {QStringLiteral("tesmaro://open?lang=en")});
+        ASSERT_TRUE(process.waitForStarted(5000));
+    }
+
+    // Until the lock names this copy: killed or stopped before, it would leave a lock that only
+    // its age makes stale.
+    [[nodiscard]] bool holdsTheLock() {
+        QLockFile written(lockPath());
+        return waitUntil([&] {
+            qint64 pid = 0;
+            return written.getLockInfo(&pid, nullptr, nullptr) && pid == process.processId();
+        }, 20s);
+    }
+
+    void stop() { ::kill(static_cast<pid_t>(process.processId()), SIGSTOP); }
+
+    QProcess process;
+
+private:
+    QString _home;
+};
+
+struct UncheckableLock {
+    const char *name;
+    // Leaves the lock for the later copy; `first` may be started to hold it.
+    std::function<void(Copy &first)> leave;
+};
+
+void PrintTo(const UncheckableLock &c, std::ostream *out) {
+    *out << c.name;
+}
+
+void writeLock(const Copy &copy, const QByteArray &content) {
+    QDir().mkpath(QFileInfo(copy.lockPath()).absolutePath());
+    QFile file(copy.lockPath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+TEST(UncheckableLock, ALaterLaunchShowsTheNoticeInsteadOfEnding) {
+    if (!QFileInfo(tesmaroProgram()).isExecutable()) GTEST_SKIP() << "needs the program beside the tests";
+    const std::vector<UncheckableLock> cases = {
+        {"an empty lock, as a power loss right after a start leaves it", [](Copy &first) { writeLock(first, {}); }},
+        {"a lock written on another computer that shares the folder",
+         [](Copy &first) { writeLock(first, "4242\nTesmaro\nanother-computer\n0123456789abcdef0123456789abcdef\n"); }},
+        {"a copy that holds the lock but does not answer",
+         [](Copy &first) {
+             first.launch(false);
+             ASSERT_TRUE(first.holdsTheLock());
+             first.stop();
+         }},
+    };
+    struct Run {
+        QTemporaryDir home;
+        std::unique_ptr<Copy> first;
+        std::unique_ptr<Copy> later;
+    };
+    std::vector<std::unique_ptr<Run>> runs;
+    for (const UncheckableLock &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto run = std::make_unique<Run>();
+        ASSERT_TRUE(run->home.isValid());
+        run->first = std::make_unique<Copy>(run->home.path());
+        run->later = std::make_unique<Copy>(run->home.path());
+        c.leave(*run->first);
+        runs.push_back(std::move(run));
+    }
+    // Each later launch waits out its patience for an answer: all of them at once.
+    for (const auto &run : runs) run->later->launch(true);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        QProcess &later = runs[i]->later->process;
+        ASSERT_TRUE(waitUntil([&] { return later.state() == QProcess::NotRunning; }, 40s)) << "no notice was painted";
+        const std::string trace = QString::fromUtf8(later.readAllStandardError()).toStdString();
+        EXPECT_EQ(later.exitStatus(), QProcess::NormalExit) << trace;
+        EXPECT_EQ(later.exitCode(), 0) << trace;
+        EXPECT_NE(trace.find("startup first frame: another copy"), std::string::npos) << trace;
+        EXPECT_EQ(trace.find("platform handlers registered"), std::string::npos) << "it opened the store before the user chose";
+    }
+}
+
+TEST(UncheckableLock, StartingAnywayTakesTheLockOverAndHearsLaterLaunches) {
+    if (!QFileInfo(tesmaroProgram()).isExecutable()) GTEST_SKIP() << "needs the program beside the tests";
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    Copy stopped(home.path());
+    stopped.launch(false);
+    ASSERT_TRUE(stopped.holdsTheLock());
+    stopped.stop();
+
+    SingleInstance next(stopped.storePath());
+    ASSERT_EQ(next.claim(QString(), 400ms), SingleInstance::Claim::Unanswered);
+    ASSERT_TRUE(next.takeOver());
+
+    QLockFile written(next.lockPath());
+    qint64 pid = 0;
+    ASSERT_TRUE(written.getLockInfo(&pid, nullptr, nullptr));
+    EXPECT_EQ(pid, QCoreApplication::applicationPid());
+    QStringList received;
+    QObject::connect(&next, &SingleInstance::linkReceived, [&](const QString &link) { received << link; });
+    Copy later(home.path());
+    later.launch(false);
+    ASSERT_TRUE(waitUntil([&] { return later.process.state() == QProcess::NotRunning; }, 20s));
+    EXPECT_EQ(later.process.exitCode(), 0);
+    EXPECT_EQ(received, QStringList({QStringLiteral("tesmaro://open?lang=en")}));
 }
 
 } // namespace
