@@ -62,6 +62,8 @@ int main(int argc, char *argv[]) {
         tesmaro::tesmaroMain(view, link);
         StartupTrace::mark("entry started");
     };
+    // The notice shown instead of the application while the user decides; lives until then.
+    QPointer<tesmaro::StringsScope> scope;
     if (claim == tesmaro::SingleInstance::Claim::First) {
         start();
     } else {
@@ -70,7 +72,6 @@ int main(int argc, char *argv[]) {
         qWarning("Tesmaro: another copy seems to hold the lock but does not answer");
         const tesmaro::StartLink parsed = tesmaro::StartLink::parse(link, tesmaro::BuildSettings::webAppUrl());
         const tesmaro::Lang lang = tesmaro::Lang::fromCode(parsed.params.value(QStringLiteral("lang")));
-        QPointer<tesmaro::StringsScope> scope;
         auto *notice = new tesmaro::AnotherCopyNotice(
             [&] {
                 if (!instance.takeOver()) qWarning("Tesmaro: starting without the lock, as asked");

@@ -5,13 +5,19 @@
 // starting anyway takes that lock over.
 #include "host/platform/single_instance.h"
 
+#include "l10n/strings_scope.h"
+#include "root/another_copy_notice.h"
+#include "shared/v_button.h"
+
 #include "tests/support/event_wait.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QScopeGuard>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -268,6 +274,94 @@ TEST(UncheckableLock, StartingAnywayTakesTheLockOverAndHearsLaterLaunches) {
     ASSERT_TRUE(waitUntil([&] { return later.process.state() == QProcess::NotRunning; }, 20s));
     EXPECT_EQ(later.process.exitCode(), 0);
     EXPECT_EQ(received, QStringList({QStringLiteral("tesmaro://open?lang=en")}));
+}
+
+// On a display of its own, the way a user meets it: the notice of a later launch, "Start anyway"
+// clicked, and the program runs with the lock taken over.
+TEST(UncheckableLock, StartAnywayOnTheNoticeStartsTheProgramWithTheLockTakenOver) {
+    if (!QFileInfo(tesmaroProgram()).isExecutable()) GTEST_SKIP() << "needs the program beside the tests";
+    for (const char *tool : {"Xvfb", "xdotool"}) {
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) GTEST_SKIP() << "needs Xvfb and xdotool";
+    }
+    constexpr int kScreenWidth = 1280;
+    constexpr int kScreenHeight = 820;
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    Copy stopped(home.path());
+    stopped.launch(false);
+    ASSERT_TRUE(stopped.holdsTheLock());
+    stopped.stop();
+
+    QString display;
+    for (int n = 400 + int(QCoreApplication::applicationPid() % 200); n < 999; ++n) {
+        if (!QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) && !QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(n))) {
+            display = QStringLiteral(":%1").arg(n);
+            break;
+        }
+    }
+    QProcess xvfb;
+    xvfb.start(QStringLiteral("Xvfb"), {display, QStringLiteral("-screen"), QStringLiteral("0"),
+                                        QStringLiteral("%1x%2x24").arg(kScreenWidth).arg(kScreenHeight), QStringLiteral("-nolisten"),
+                                        QStringLiteral("tcp")});
+    ASSERT_TRUE(xvfb.waitForStarted(5000));
+    const auto stopDisplay = qScopeGuard([&] {
+        xvfb.terminate();
+        if (!xvfb.waitForFinished(3000)) xvfb.kill();
+    });
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X") + display.mid(1)); }, 10s));
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const QDir folder(home.path());
+    env.insert(QStringLiteral("DISPLAY"), display);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_DATA_HOME"), folder.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), folder.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), folder.filePath(QStringLiteral("cache")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+    env.insert(QStringLiteral("TESMARO_BACKEND_URL"), QStringLiteral("http://127.0.0.1:9"));
+    env.insert(QStringLiteral("TESMARO_STARTUP_TRACE"), QStringLiteral("1"));
+    QProcess later;
+    QString trace;
+    QObject::connect(&later, &QProcess::readyReadStandardError, [&] { trace += QString::fromUtf8(later.readAllStandardError()); });
+    later.setProcessEnvironment(env);
+    later.start(tesmaroProgram(), {QStringLiteral("tesmaro://open?lang=en")});
+    ASSERT_TRUE(later.waitForStarted(5000));
+    const auto stopLater = qScopeGuard([&] {
+        later.kill();
+        later.waitForFinished(3000);
+    });
+    ASSERT_TRUE(waitUntil([&] { return trace.contains(QStringLiteral("startup first frame: another copy")); }, 30s)) << trace.toStdString();
+
+    // Where "Start anyway" is in the program's window, from the same notice laid out here.
+    auto *notice = new AnotherCopyNotice([] {}, [] {});
+    StringsScope scope(S(Lang::en), notice);
+    scope.resize(kScreenWidth, kScreenHeight);
+    scope.show();
+    QCoreApplication::processEvents();
+    auto *start = notice->findChild<VButton *>(QStringLiteral("startAnyway"));
+    ASSERT_NE(start, nullptr);
+    const QPoint at = start->mapTo(&scope, start->rect().center());
+    const auto xdotool = [&](const QStringList &arguments) {
+        QProcess tool;
+        tool.setProcessEnvironment(env);
+        tool.start(QStringLiteral("xdotool"), arguments);
+        EXPECT_TRUE(tool.waitForFinished(10000));
+        return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
+    };
+    QString window;
+    ASSERT_TRUE(waitUntil([&] {
+        window = xdotool({QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^Tesmaro$")}).section(u'\n', 0, 0);
+        return !window.isEmpty();
+    }, 20s));
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(at.x()), QString::number(at.y()),
+             QStringLiteral("click"), QStringLiteral("1")});
+
+    ASSERT_TRUE(waitUntil([&] { return trace.contains(QStringLiteral("platform handlers registered")); }, 20s)) << trace.toStdString();
+    QLockFile written(stopped.lockPath());
+    qint64 pid = 0;
+    ASSERT_TRUE(waitUntil([&] { return written.getLockInfo(&pid, nullptr, nullptr) && pid == later.processId(); }, 10s));
+    EXPECT_EQ(later.state(), QProcess::Running);
 }
 
 } // namespace
