@@ -127,7 +127,7 @@ TEST_F(SingleInstanceTest, TheLockOfAKilledCopyIsTakenOver) {
     EXPECT_EQ(received, QStringList({QStringLiteral("tesmaro://open?lang=en")}));
 }
 
-TEST_F(SingleInstanceTest, ACopyThatHoldsTheLockButDoesNotAnswerKeepsTheNextOneFromStarting) {
+TEST_F(SingleInstanceTest, ACopyThatHoldsTheLockButDoesNotAnswerLeavesTheClaimUnanswered) {
     SingleInstance probe(storePath());
     QDir().mkpath(QFileInfo(probe.lockPath()).absolutePath());
     QLockFile held(probe.lockPath());
