@@ -42,8 +42,8 @@ Json signUpData(const QString &fullName, const QString &locale) {
     return {{"full_name", fullName.trimmed().toStdString()}, {"locale", locale.toStdString()}};
 }
 
-Json companyParams(const QString &name, const QString &city, const QString &phone) {
-    return {{"p_name", name.toStdString()}, {"p_city", city.toStdString()}, {"p_phone", phone.toStdString()}};
+Json companyParams(const QString &id, const QString &name, const QString &city, const QString &phone) {
+    return {{"p_id", id.toStdString()}, {"p_name", name.toStdString()}, {"p_city", city.toStdString()}, {"p_phone", phone.toStdString()}};
 }
 
 } // namespace
@@ -229,9 +229,9 @@ QCoro::Task<> AppSession::updateUserData(Json data) {
     co_await auth->updateUser(std::nullopt, std::move(data));
 }
 
-QCoro::Task<> AppSession::createCompany(QString name, QString city, QString phone) {
+QCoro::Task<> AppSession::createCompany(QString id, QString name, QString city, QString phone) {
     QPointer<AppSession> self(this);
-    co_await BackendClient::instance().rpc(QStringLiteral("create_company"), companyParams(name, city, phone));
+    co_await BackendClient::instance().rpc(QStringLiteral("create_company"), companyParams(id, name, city, phone));
     if (!self) co_return;
     co_await refresh();
 }

@@ -55,7 +55,9 @@ public:
     QCoro::Task<> setNewPassword(QString password);
     // Merges `data` into the signed-in user's metadata at the sign-in service.
     QCoro::Task<> updateUserData(Json data);
-    QCoro::Task<> createCompany(QString name, QString city, QString phone);
+    // Creates a company owned by the user under the client's `id`, then reloads. The same id
+    // again (a press after a lost answer) finds that company instead of making a second one.
+    QCoro::Task<> createCompany(QString id, QString name, QString city, QString phone);
     // Leaves the notification feed, then signs out.
     QCoro::Task<> signOut();
     // Stops following the sign-in client and releases the listeners.

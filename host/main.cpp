@@ -4,9 +4,15 @@
 #include "host/platform/kv_store.h"
 #include "host/platform/platform_handlers.h"
 #include "host/platform/single_instance.h"
+#include "app/build_settings.h"
+#include "l10n/strings_scope.h"
+#include "root/another_copy_notice.h"
+#include "root/start_link.h"
 
 #include <QApplication>
 #include <QMainWindow>
+#include <QPointer>
+#include <QVBoxLayout>
 #include <QWidget>
 
 int main(int argc, char *argv[]) {
@@ -30,15 +36,8 @@ int main(int argc, char *argv[]) {
     const QString link = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     const QString store = tesmaro::KvStore::defaultPath();
     tesmaro::SingleInstance instance(store);
-    switch (instance.claim(link)) {
-    case tesmaro::SingleInstance::Claim::HandedOver:
-        return 0;
-    case tesmaro::SingleInstance::Claim::Unanswered:
-        qCritical("Tesmaro is already running for this user but does not answer");
-        return 1;
-    case tesmaro::SingleInstance::Claim::First:
-        break;
-    }
+    const tesmaro::SingleInstance::Claim claim = instance.claim(link);
+    if (claim == tesmaro::SingleInstance::Claim::HandedOver) return 0;
     StartupTrace::mark("single instance claimed");
 
     QMainWindow window;
@@ -46,6 +45,9 @@ int main(int argc, char *argv[]) {
     window.resize(1280, 820);
     auto *view = new QWidget(&window);
     window.setCentralWidget(view);
+    auto *layout = new QVBoxLayout(view);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
     // A later launch brings the running window to the front.
     QObject::connect(&instance, &tesmaro::SingleInstance::linkReceived, &window, [&window] {
         window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
@@ -54,10 +56,36 @@ int main(int argc, char *argv[]) {
         window.activateWindow();
     });
 
-    tesmaro::registerPlatformHandlers(store);
-    StartupTrace::mark("platform handlers registered");
-    tesmaro::tesmaroMain(view, link);
-    StartupTrace::mark("entry started");
+    const auto start = [&] {
+        tesmaro::registerPlatformHandlers(store);
+        StartupTrace::mark("platform handlers registered");
+        tesmaro::tesmaroMain(view, link);
+        StartupTrace::mark("entry started");
+    };
+    // The notice shown instead of the application while the user decides; lives until then.
+    QPointer<tesmaro::StringsScope> scope;
+    if (claim == tesmaro::SingleInstance::Claim::First) {
+        start();
+    } else {
+        // The lock cannot be checked and nobody answers on it: never block for good, let the
+        // user decide. The notice speaks the start link's language.
+        qWarning("Tesmaro: another copy seems to hold the lock but does not answer");
+        const tesmaro::StartLink parsed = tesmaro::StartLink::parse(link, tesmaro::BuildSettings::webAppUrl());
+        const tesmaro::Lang lang = tesmaro::Lang::fromCode(parsed.params.value(QStringLiteral("lang")));
+        auto *notice = new tesmaro::AnotherCopyNotice(
+            [&] {
+                if (!instance.takeOver()) qWarning("Tesmaro: starting without the lock, as asked");
+                if (scope) {
+                    scope->hide();
+                    scope->deleteLater();
+                }
+                start();
+            },
+            [&window] { window.close(); });
+        scope = new tesmaro::StringsScope(tesmaro::S(lang), notice);
+        layout->addWidget(scope);
+        StartupTrace::watchFirstPaint(notice, "another copy");
+    }
     window.show();
     StartupTrace::mark("window shown");
     return QApplication::exec();

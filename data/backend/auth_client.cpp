@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QPointer>
+#include <qcoro/qcorotimer.h>
 
 #include <algorithm>
 #include <exception>
@@ -290,15 +291,27 @@ QCoro::Task<> AuthClient::runRefresh(std::shared_ptr<RefreshRun> run, bool annou
     std::optional<AuthSession> fresh;
     std::exception_ptr failure;
     bool refused = false;
-    try {
-        if (used.isEmpty()) throw sessionMissing();
-        const Json answer = co_await call("POST", "/token?grant_type=refresh_token", refreshBody(used), QString());
-        fresh = AuthSession::fromJson(answer, nowSeconds());
-    } catch (const AuthError &error) {
-        failure = std::current_exception();
-        refused = endsSession(error);
-    } catch (...) {
-        failure = std::current_exception();
+    for (int send = 0; send < 2; ++send) {
+        failure = nullptr;
+        bool mayHaveReached = false;
+        try {
+            if (used.isEmpty()) throw sessionMissing();
+            const Json answer = co_await call("POST", "/token?grant_type=refresh_token", refreshBody(used), QString());
+            fresh = AuthSession::fromJson(answer, nowSeconds());
+        } catch (const AuthError &error) {
+            failure = std::current_exception();
+            refused = endsSession(error);
+        } catch (const BackendError &error) {
+            failure = std::current_exception();
+            mayHaveReached = !error.isRefusal();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        // The service may have replaced the token and lost the answer on its way: it accepts the
+        // replaced token again for a few seconds, so one more send soon keeps the user signed in.
+        if (!mayHaveReached || send > 0) break;
+        co_await QCoro::sleepFor(_lostAnswerDelay);
+        if (!self || !_session || _session->refreshToken != used) break;
     }
     // Only the session whose token was used is replaced or ended: a sign-in or sign-out made
     // meanwhile stays.

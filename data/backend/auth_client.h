@@ -34,6 +34,9 @@ public:
     static constexpr std::chrono::milliseconds kRefreshMargin{60000};
     // A refresh that could not reach the service is tried again after this long.
     static constexpr std::chrono::milliseconds kRetryDelay{10000};
+    // A refresh whose answer may have been lost is sent again once after this long, well within
+    // the few seconds in which the service still accepts the token it just replaced.
+    static constexpr std::chrono::milliseconds kLostAnswerDelay{1000};
 
     explicit AuthClient(QObject *parent = nullptr);
     ~AuthClient() override;
@@ -64,11 +67,14 @@ public:
     // that cannot be reached does not keep the user signed in.
     QCoro::Task<> signOut();
     // Refreshes the access token now. Concurrent calls share one request, since the service
-    // accepts each refresh token once. A refusal of the token ends the session (SignedOut).
+    // accepts each refresh token once (and the one it just replaced for a few seconds: a send
+    // whose answer may have been lost goes once more, soon). A refusal of the token ends the
+    // session (SignedOut).
     QCoro::Task<> refreshSession();
 
     void setRefreshMargin(std::chrono::milliseconds margin) { _refreshMargin = margin; }
     void setRetryDelay(std::chrono::milliseconds delay) { _retryDelay = delay; }
+    void setLostAnswerDelay(std::chrono::milliseconds delay) { _lostAnswerDelay = delay; }
 
 Q_SIGNALS:
     void authStateChanged(tesmaro::AuthClient::Event event);
@@ -92,6 +98,7 @@ private:
     QTimer _refreshTimer;
     std::chrono::milliseconds _refreshMargin = kRefreshMargin;
     std::chrono::milliseconds _retryDelay = kRetryDelay;
+    std::chrono::milliseconds _lostAnswerDelay = kLostAnswerDelay;
 };
 
 } // namespace tesmaro

@@ -2,6 +2,7 @@
 
 #include "core/v_text.h"
 #include "core/v_text_style.h"
+#include "data/repo.h"
 #include "features/auth/auth_layout.h"
 #include "l10n/strings_scope.h"
 #include "shared/v_button.h"
@@ -36,7 +37,7 @@ QWidget *makeRow(VLabel *caption, VTextInput *input, QWidget *parent) {
 
 } // namespace
 
-CompanySetupPage::CompanySetupPage(AppSession *session, QWidget *parent) : QWidget(parent), _session(session) {
+CompanySetupPage::CompanySetupPage(AppSession *session, QWidget *parent) : QWidget(parent), _session(session), _companyId(Repo::newId()) {
     setObjectName(QStringLiteral("companySetupPage"));
 
     _form = new QWidget;
@@ -116,7 +117,7 @@ QCoro::Task<> CompanySetupPage::create(QString name, QString city, QString phone
     refresh();
     bool failed = false;
     try {
-        co_await session->createCompany(name, city, phone);
+        co_await session->createCompany(_companyId, name, city, phone);
     } catch (...) {
         failed = true;
     }

@@ -42,6 +42,8 @@ private:
     void refresh();
 
     AppSession *_session;
+    // The company's id for every press: a press after a lost answer finds the company made.
+    QString _companyId;
     bool _busy = false;
     bool _failed = false;
     bool _shown = false;

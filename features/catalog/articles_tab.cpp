@@ -302,38 +302,36 @@ QCoro::Task<> ArticlesTab::edit(QPointer<CatalogPage> page, std::optional<Catalo
                                 : artText(article->name);
     FormOptions options = catalogFormOptions(initial, !isNew,
                            [s](const QVariantMap &values) { return check(s, values); });
-    const std::optional<QVariantMap> form = co_await showForm(page, std::move(fields), title, std::move(options));
-    if (!form || !page) co_return;
-
     const Repo repo = page->repo();
-    if (form->value(QStringLiteral("_delete")).toBool()) {
-        const QString id = artText(article->id);
-        CatalogPage::Action action = [repo, id]() -> QCoro::Task<> {
-            co_await repo.update(QStringLiteral("articles"), id, FormJson::one("is_active", false));
-        };
-        co_await page->save(std::move(action));
-        co_return;
-    }
-    const Json values = articleValues(*form, writeUValue);
     const std::optional<QString> existing = article ? std::optional<QString>(artText(article->id)) : std::nullopt;
-    // An empty cost is an unknown cost: no row is written, so a stored cost stays as it was.
-    const std::optional<double> cost = costs ? FormJson::number(*form, QStringLiteral("cost")) : std::nullopt;
-    CatalogPage::Action action = [repo, values, existing, cost]() -> QCoro::Task<> {
-        QString id;
-        if (existing) {
-            id = *existing;
-            co_await repo.update(QStringLiteral("articles"), id, values);
-        } else {
-            const Json row = co_await repo.insert(QStringLiteral("articles"), values);
-            id = QString::fromStdString(row.at("id").get<std::string>());
+    co_await page->editRow(std::move(fields), title, std::move(options), isNew,
+                           [repo, existing, costs, writeUValue](const QVariantMap &form, const std::string &newId) -> CatalogPage::Action {
+        if (form.value(QStringLiteral("_delete")).toBool()) {
+            const QString id = existing.value_or(QString());
+            return [repo, id]() -> QCoro::Task<> {
+                co_await repo.update(QStringLiteral("articles"), id, FormJson::one("is_active", false));
+            };
         }
-        if (cost) {
-            co_await repo.upsert(QStringLiteral("article_costs"),
-                                 FormJson::two("article_id", id.toStdString(), "cost_price", *cost),
-                                 QStringLiteral("article_id"));
-        }
-    };
-    co_await page->save(std::move(action));
+        Json values = articleValues(form, writeUValue);
+        if (!newId.empty()) values["id"] = newId;
+        // An empty cost is an unknown cost: no row is written, so a stored cost stays as it was.
+        const std::optional<double> cost = costs ? FormJson::number(form, QStringLiteral("cost")) : std::nullopt;
+        return [repo, values, existing, cost]() -> QCoro::Task<> {
+            QString id;
+            if (existing) {
+                id = *existing;
+                co_await repo.update(QStringLiteral("articles"), id, values);
+            } else {
+                const Json row = co_await repo.insert(QStringLiteral("articles"), values);
+                id = QString::fromStdString(row.at("id").get<std::string>());
+            }
+            if (cost) {
+                co_await repo.upsert(QStringLiteral("article_costs"),
+                                     FormJson::two("article_id", id.toStdString(), "cost_price", *cost),
+                                     QStringLiteral("article_id"));
+            }
+        };
+    });
 }
 
 } // namespace tesmaro

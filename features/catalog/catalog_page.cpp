@@ -11,6 +11,7 @@
 #include "l10n/strings_scope.h"
 #include "shared/loader_base.h"
 #include "shared/page_header.h"
+#include "shared/show_form.h"
 #include "shared/show_v_toast.h"
 #include "shared/v_button.h"
 #include "shared/v_icons.h"
@@ -266,26 +267,40 @@ QCoro::Task<> CatalogPage::saveTemplate() {
     }
 }
 
-QCoro::Task<> CatalogPage::save(Action action) {
+QCoro::Task<> CatalogPage::editRow(std::vector<F> fields, QString title, FormOptions options, bool isNew, Change change) {
+    QPointer<CatalogPage> self(this);
+    const std::string newId = isNew ? Repo::newId().toStdString() : std::string();
+    for (;;) {
+        const std::optional<QVariantMap> form = co_await showForm(this, fields, title, options);
+        if (!form || !self) co_return;
+        const bool saved = co_await save(change(*form, newId));
+        if (saved || !isNew || !self) co_return;
+        options.initial = *form;
+    }
+}
+
+QCoro::Task<bool> CatalogPage::save(Action action) {
     QPointer<CatalogPage> self(this);
     const Action onChanged = _config.onChanged;
     const S s = StringsX::s(this);
     try {
         co_await action();
         if (onChanged) co_await onChanged();
-        if (!self) co_return;
+        if (!self) co_return true;
         ++_reloads;
         if (_tab == 1 || _tab == 2 || _tab == 5) rebuildBody();
         showVToast(this, s.saved());
     } catch (const CatalogCancelled &) {
     } catch (const std::exception &error) {
-        if (!self) co_return;
+        if (!self) co_return false;
         QString text = s.somethingWrong() + QLatin1Char(' ');
         if (catalogIsDuplicate(error)) {
             text += s.t(QStringLiteral("(kodi ekziston)"), QStringLiteral("(code exists)"), QStringLiteral("(šifra postoji)"));
         }
         showVToast(this, text, true);
+        co_return false;
     }
+    co_return true;
 }
 
 } // namespace tesmaro

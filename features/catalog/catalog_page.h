@@ -3,6 +3,8 @@
 #include "app/company.h"
 #include "data/catalog/catalog.h"
 #include "data/repo.h"
+#include "shared/f.h"
+#include "shared/form_options.h"
 
 #include <QPointer>
 #include <QString>
@@ -64,8 +66,16 @@ public:
 
     // Runs a change: the action, then the catalogue reload, then the toast "Saved". A failure
     // shows the error toast (with "(code exists)" for a duplicate); CatalogCancelled ends it
-    // silently. Never raises.
-    QCoro::Task<> save(Action action);
+    // silently. Never raises. Answers whether the change went through (a cancelled one counts).
+    QCoro::Task<bool> save(Action action);
+
+    // What a row's form changes: the action for the form's result, with the id of a new row
+    // (empty when an existing row is edited).
+    using Change = std::function<Action(const QVariantMap &form, const std::string &newId)>;
+    // The form of one row through the save wrapper. A new row keeps one id over every press:
+    // after a failed save its form comes back with what was typed, and a press after a lost
+    // answer finds the row stored instead of storing a second one.
+    QCoro::Task<> editRow(std::vector<F> fields, QString title, FormOptions options, bool isNew, Change change);
 
     // The article import is running: its button waits, so a second press imports nothing.
     [[nodiscard]] bool importing() const { return _importing; }

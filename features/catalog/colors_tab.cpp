@@ -165,24 +165,21 @@ QCoro::Task<> ColorsTab::edit(QPointer<CatalogPage> page, std::optional<Json> ro
         isNew ? s.t(QStringLiteral("Ngjyrë e re"), QStringLiteral("New colour"), QStringLiteral("Nova boja")) : colorText(*row, "name");
     FormOptions options = catalogFormOptions(initial, !isNew,
                            [s](const QVariantMap &values) { return check(s, values); });
-    const std::optional<QVariantMap> form = co_await showForm(page, std::move(fields), title, std::move(options));
-    if (!form || !page) co_return;
     const Repo repo = page->repo();
-    if (form->value(QStringLiteral("_delete")).toBool()) {
-        CatalogPage::Action action = [repo, id]() -> QCoro::Task<> {
-            co_await repo.update(QStringLiteral("colors"), id, FormJson::one("is_active", false));
-        };
-        co_await page->save(std::move(action));
-        co_return;
-    }
-    const Json values = colorValues(*form);
-    if (isNew) {
-        CatalogPage::Action action = [repo, values]() -> QCoro::Task<> { (void)co_await repo.insert(QStringLiteral("colors"), values); };
-        co_await page->save(std::move(action));
-    } else {
-        CatalogPage::Action action = [repo, id, values]() -> QCoro::Task<> { co_await repo.update(QStringLiteral("colors"), id, values); };
-        co_await page->save(std::move(action));
-    }
+    co_await page->editRow(std::move(fields), title, std::move(options), isNew,
+                           [repo, id](const QVariantMap &form, const std::string &newId) -> CatalogPage::Action {
+        if (form.value(QStringLiteral("_delete")).toBool()) {
+            return [repo, id]() -> QCoro::Task<> {
+                co_await repo.update(QStringLiteral("colors"), id, FormJson::one("is_active", false));
+            };
+        }
+        Json values = colorValues(form);
+        if (!newId.empty()) {
+            values["id"] = newId;
+            return [repo, values]() -> QCoro::Task<> { (void)co_await repo.insert(QStringLiteral("colors"), values); };
+        }
+        return [repo, id, values]() -> QCoro::Task<> { co_await repo.update(QStringLiteral("colors"), id, values); };
+    });
 }
 
 } // namespace tesmaro

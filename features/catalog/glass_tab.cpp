@@ -217,34 +217,32 @@ QCoro::Task<> GlassTab::edit(QPointer<CatalogPage> page, std::optional<Json> row
     }
     const QString title =
         isNew ? s.t(QStringLiteral("Xham i ri"), QStringLiteral("New glass"), QStringLiteral("Novo staklo")) : glassText(*row, "name");
-    const std::optional<QVariantMap> form =
-        co_await showForm(page, std::move(fields), title, catalogFormOptions(initial, !isNew));
-    if (!form || !page) co_return;
     const Repo repo = page->repo();
-    if (form->value(QStringLiteral("_delete")).toBool()) {
-        CatalogPage::Action action = [repo, id]() -> QCoro::Task<> {
-            co_await repo.update(QStringLiteral("glass_types"), id, FormJson::one("is_active", false));
+    co_await page->editRow(std::move(fields), title, catalogFormOptions(initial, !isNew), isNew,
+                           [repo, id, costs](const QVariantMap &form, const std::string &newId) -> CatalogPage::Action {
+        if (form.value(QStringLiteral("_delete")).toBool()) {
+            return [repo, id]() -> QCoro::Task<> {
+                co_await repo.update(QStringLiteral("glass_types"), id, FormJson::one("is_active", false));
+            };
+        }
+        Json values = glassValues(form);
+        if (!newId.empty()) values["id"] = newId;
+        // An empty cost is an unknown cost: no row is written, so a stored cost stays as it was.
+        const std::optional<double> cost = costs ? FormJson::number(form, QStringLiteral("cost_m2")) : std::nullopt;
+        return [repo, id, values, cost]() -> QCoro::Task<> {
+            QString glassId = id;
+            if (glassId.isEmpty()) {
+                const Json stored = co_await repo.insert(QStringLiteral("glass_types"), values);
+                glassId = QString::fromStdString(stored.at("id").get<std::string>());
+            } else {
+                co_await repo.update(QStringLiteral("glass_types"), glassId, values);
+            }
+            if (cost) {
+                co_await repo.upsert(QStringLiteral("glass_costs"), FormJson::two("glass_id", glassId.toStdString(), "cost_m2", *cost),
+                                     QStringLiteral("glass_id"));
+            }
         };
-        co_await page->save(std::move(action));
-        co_return;
-    }
-    const Json values = glassValues(*form);
-    // An empty cost is an unknown cost: no row is written, so a stored cost stays as it was.
-    const std::optional<double> cost = costs ? FormJson::number(*form, QStringLiteral("cost_m2")) : std::nullopt;
-    CatalogPage::Action action = [repo, id, values, cost]() -> QCoro::Task<> {
-        QString glassId = id;
-        if (glassId.isEmpty()) {
-            const Json stored = co_await repo.insert(QStringLiteral("glass_types"), values);
-            glassId = QString::fromStdString(stored.at("id").get<std::string>());
-        } else {
-            co_await repo.update(QStringLiteral("glass_types"), glassId, values);
-        }
-        if (cost) {
-            co_await repo.upsert(QStringLiteral("glass_costs"), FormJson::two("glass_id", glassId.toStdString(), "cost_m2", *cost),
-                                 QStringLiteral("glass_id"));
-        }
-    };
-    co_await page->save(std::move(action));
+    });
 }
 
 } // namespace tesmaro

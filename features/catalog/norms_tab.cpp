@@ -204,28 +204,25 @@ QCoro::Task<> NormsTab::edit(QPointer<CatalogPage> page, std::optional<CatalogNo
     }
     FormOptions options = catalogFormOptions(initial, !isNew,
                            [s](const QVariantMap &values) { return check(s, values); });
-    const std::optional<QVariantMap> form = co_await showForm(page, std::move(fields), title, std::move(options));
-    if (!form || !page) co_return;
     const Repo repo = page->repo();
-    if (form->value(QStringLiteral("_delete")).toBool()) {
-        const QString id = normText(norm->id);
-        CatalogPage::Action action = [repo, id]() -> QCoro::Task<> { co_await repo.remove(QStringLiteral("norms"), id); };
-        co_await page->save(std::move(action));
-        co_return;
-    }
-    Json values{{"article_id", FormJson::text(*form, QStringLiteral("article_id")).toStdString()},
-                {"qty_formula", FormJson::text(*form, QStringLiteral("qty_formula")).toStdString()},
-                {"opening", FormJson::textOrNull(*form, QStringLiteral("opening"))},
-                {"system_id", FormJson::textOrNull(*form, QStringLiteral("system_id"))}};
-    if (isNew) {
-        values["sort"] = static_cast<int>(catalog->norms().size());
-        CatalogPage::Action action = [repo, values]() -> QCoro::Task<> { (void)co_await repo.insert(QStringLiteral("norms"), values); };
-        co_await page->save(std::move(action));
-    } else {
-        const QString id = normText(norm->id);
-        CatalogPage::Action action = [repo, id, values]() -> QCoro::Task<> { co_await repo.update(QStringLiteral("norms"), id, values); };
-        co_await page->save(std::move(action));
-    }
+    const QString id = norm ? normText(norm->id) : QString();
+    const int sort = static_cast<int>(catalog->norms().size());
+    co_await page->editRow(std::move(fields), title, std::move(options), isNew,
+                           [repo, id, sort](const QVariantMap &form, const std::string &newId) -> CatalogPage::Action {
+        if (form.value(QStringLiteral("_delete")).toBool()) {
+            return [repo, id]() -> QCoro::Task<> { co_await repo.remove(QStringLiteral("norms"), id); };
+        }
+        Json values{{"article_id", FormJson::text(form, QStringLiteral("article_id")).toStdString()},
+                    {"qty_formula", FormJson::text(form, QStringLiteral("qty_formula")).toStdString()},
+                    {"opening", FormJson::textOrNull(form, QStringLiteral("opening"))},
+                    {"system_id", FormJson::textOrNull(form, QStringLiteral("system_id"))}};
+        if (!newId.empty()) {
+            values["sort"] = sort;
+            values["id"] = newId;
+            return [repo, values]() -> QCoro::Task<> { (void)co_await repo.insert(QStringLiteral("norms"), values); };
+        }
+        return [repo, id, values]() -> QCoro::Task<> { co_await repo.update(QStringLiteral("norms"), id, values); };
+    });
 }
 
 } // namespace tesmaro

@@ -212,27 +212,24 @@ QCoro::Task<> SystemsTab::edit(QPointer<CatalogPage> page, std::optional<Catalog
         isNew ? s.t(QStringLiteral("Sistem i ri"), QStringLiteral("New system"), QStringLiteral("Novi sistem")) : sysText(system->name);
     FormOptions options = catalogFormOptions(initial, !isNew && catalog->systemsRaw().size() >= 2,
                            [s](const QVariantMap &values) { return check(s, values); });
-    const std::optional<QVariantMap> form = co_await showForm(page, std::move(fields), title, std::move(options));
-    if (!form || !page) co_return;
     const Repo repo = page->repo();
-    if (form->value(QStringLiteral("_delete")).toBool()) {
-        const QString id = sysText(system->id);
-        CatalogPage::Action action = [repo, id]() -> QCoro::Task<> {
-            co_await repo.update(QStringLiteral("systems"), id, FormJson::one("is_active", false));
-        };
-        co_await page->save(std::move(action));
-        co_return;
-    }
-    Json values = systemValues(*form, stored);
-    if (isNew) {
-        values["sort"] = static_cast<int>(catalog->systemsRaw().size());
-        CatalogPage::Action action = [repo, values]() -> QCoro::Task<> { (void)co_await repo.insert(QStringLiteral("systems"), values); };
-        co_await page->save(std::move(action));
-    } else {
-        const QString id = sysText(system->id);
-        CatalogPage::Action action = [repo, id, values]() -> QCoro::Task<> { co_await repo.update(QStringLiteral("systems"), id, values); };
-        co_await page->save(std::move(action));
-    }
+    const QString id = system ? sysText(system->id) : QString();
+    const int sort = static_cast<int>(catalog->systemsRaw().size());
+    co_await page->editRow(std::move(fields), title, std::move(options), isNew,
+                           [repo, id, stored, sort](const QVariantMap &form, const std::string &newId) -> CatalogPage::Action {
+        if (form.value(QStringLiteral("_delete")).toBool()) {
+            return [repo, id]() -> QCoro::Task<> {
+                co_await repo.update(QStringLiteral("systems"), id, FormJson::one("is_active", false));
+            };
+        }
+        Json values = systemValues(form, stored);
+        if (!newId.empty()) {
+            values["sort"] = sort;
+            values["id"] = newId;
+            return [repo, values]() -> QCoro::Task<> { (void)co_await repo.insert(QStringLiteral("systems"), values); };
+        }
+        return [repo, id, values]() -> QCoro::Task<> { co_await repo.update(QStringLiteral("systems"), id, values); };
+    });
 }
 
 } // namespace tesmaro

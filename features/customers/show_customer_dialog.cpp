@@ -41,7 +41,8 @@ public:
     enum class Running { nothing, save, remove };
 
     CustomerForm(Repo repo, std::optional<Customer> existing, S s)
-        : _repo(std::move(repo)), _existing(std::move(existing)), _s(std::move(s)) {
+        : _repo(std::move(repo)), _existing(std::move(existing)), _s(std::move(s)),
+          _newId(_existing.has_value() ? QString() : Repo::newId()) {
         setObjectName(QStringLiteral("customerForm"));
         const Customer start = _existing.value_or(Customer{});
         _kind = QString::fromStdString(start.kind) == kBusiness ? kBusiness : kPerson;
@@ -156,7 +157,10 @@ private:
         try {
             const std::optional<QString> id =
                 _existing.has_value() ? std::optional<QString>(QString::fromStdString(_existing->id)) : std::nullopt;
-            stored = co_await _repo.saveCustomer(values(), id);
+            Json row = values();
+            // One id for every press: a press after a lost answer finds the customer it stored.
+            if (!id) row["id"] = _newId.toStdString();
+            stored = co_await _repo.saveCustomer(std::move(row), id);
         } catch (...) {
         }
         if (!self) co_return;
@@ -211,6 +215,7 @@ private:
     Repo _repo;
     std::optional<Customer> _existing;
     S _s;
+    QString _newId; // of the customer being created
     QString _kind;
     Running _running = Running::nothing;
     VSegmented<QString> *_kinds;

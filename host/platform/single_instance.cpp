@@ -4,6 +4,7 @@
 #include <QDeadlineTimer>
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -85,6 +86,20 @@ SingleInstance::Claim SingleInstance::claim(const QString &link, std::chrono::mi
         // The running copy may be starting up, or ending.
         QThread::msleep(100);
     }
+}
+
+bool SingleInstance::takeOver() {
+    if (_lock && _lock->isLocked()) return true;
+    _lock.reset();
+    QFile::remove(lockPath());
+    _lock = std::make_unique<QLockFile>(lockPath());
+    _lock->setStaleLockTime(0);
+    if (!_lock->tryLock(0)) {
+        qWarning().noquote() << "Single instance: the lock cannot be taken over; running without it";
+        return false;
+    }
+    listen();
+    return true;
 }
 
 bool SingleInstance::handOver(const QString &link, std::chrono::milliseconds wait) const {

@@ -22,7 +22,7 @@ public:
     enum class Claim {
         First,       // this copy runs; later copies hand their links to it
         HandedOver,  // another copy runs and took the link; this one ends
-        Unanswered,  // another copy holds the lock but does not answer; this one ends
+        Unanswered,  // the lock cannot be checked and nobody answers: the user decides (takeOver)
     };
 
     // `storePath` is the local store's file; empty when the platform names no data folder.
@@ -32,6 +32,12 @@ public:
     // Takes the lock and listens, or hands the link (empty for none) to the copy that holds it,
     // trying for at most `patience` while that copy starts up.
     [[nodiscard]] Claim claim(const QString &link, std::chrono::milliseconds patience = std::chrono::seconds(5));
+
+    // After Unanswered, when the user starts anyway: the lock that could not be checked (left
+    // empty, written on another computer, or held by a copy that does not answer) is replaced
+    // by this copy's, which listens for later launches. False when the lock cannot be taken
+    // even so; this copy then runs without it.
+    [[nodiscard]] bool takeOver();
 
     [[nodiscard]] QString lockPath() const;
     [[nodiscard]] QString socketName() const;

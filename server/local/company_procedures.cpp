@@ -13,8 +13,26 @@ CompanyProcedures::CompanyProcedures(TestBackend &backend, TestAuth &auth) {
                       if (!user) {
                           throw RestRefusal(401, QStringLiteral("42501"), QStringLiteral("not signed in"));
                       }
+                      const Json id = params.value("p_id", Json());
+                      if (id.is_null()) {
+                          throw RestRefusal(400, QStringLiteral("23502"),
+                                            QStringLiteral("null value in column \"id\" of relation \"companies\" violates not-null constraint"));
+                      }
+                      for (const Json &company : tables.rows(QStringLiteral("companies"))) {
+                          if (company.value("id", Json()) != id) continue;
+                          // The caller's own call again, after its answer was lost: that company.
+                          for (const Json &member : tables.rows(QStringLiteral("memberships"))) {
+                              if (member.value("company_id", Json()) == id && member.value("user_id", Json()) == user->toStdString() &&
+                                  member.value("role", Json()) == "owner") {
+                                  return id;
+                              }
+                          }
+                          throw RestRefusal(409, QStringLiteral("23505"),
+                                            QStringLiteral("duplicate key value violates unique constraint \"companies_pkey\""));
+                      }
                       const Json company = tables.insert(QStringLiteral("companies"),
-                                                         Json{{"name", params.value("p_name", Json())},
+                                                         Json{{"id", id},
+                                                              {"name", params.value("p_name", Json())},
                                                               {"city", params.value("p_city", Json())},
                                                               {"phone", params.value("p_phone", Json())},
                                                               {"status", "active"}});
@@ -24,7 +42,7 @@ CompanyProcedures::CompanyProcedures(TestBackend &backend, TestAuth &auth) {
                                                                         {"is_active", true}});
                       return company["id"];
                   },
-                  QStringList{"p_name", "p_city", "p_phone"});
+                  QStringList{"p_id", "p_name", "p_city", "p_phone"});
 }
 
 } // namespace tesmaro::test

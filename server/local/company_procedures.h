@@ -9,9 +9,11 @@
 namespace tesmaro::test {
 
 // The company procedure of the hosted backend, on the local backend: `create_company` makes an
-// "active" company named by `p_name` (as given, with `city` and `phone`) and an active "owner"
-// membership of the calling user, and answers the company's id. Every call's parameters are
-// kept, in order.
+// "active" company with the client's id `p_id`, named by `p_name` (as given, with `city` and
+// `phone`), and an active "owner" membership of the calling user, and answers the company's id.
+// A call again with the id of a company the caller already owns answers that id and changes
+// nothing (a retry after a lost answer); another's id is a duplicate (23505). Every call's
+// parameters are kept, in order.
 class CompanyProcedures {
 public:
     CompanyProcedures(TestBackend &backend, TestAuth &auth);

@@ -39,6 +39,10 @@ HttpResponse invalidCode() {
     return refusal(403, "otp_expired", QStringLiteral("Token has expired or is invalid"));
 }
 
+HttpResponse refreshTokenNotFound() {
+    return refusal(400, "refresh_token_not_found", QStringLiteral("Invalid Refresh Token: Refresh Token Not Found"));
+}
+
 QString queryValue(const HttpRequest &request, const QString &name) {
     for (const auto &[key, value] : request.queryItems()) {
         if (key == name) return value;
@@ -195,6 +199,7 @@ void TestAuth::removeUser(const QString &userId) {
     std::erase_if(_accessTokens, [&](const auto &each) { return each.second.userId == userId; });
     std::erase_if(_refreshTokens, [&](const auto &each) { return each.second.userId == userId; });
     std::erase_if(_codes, [&](const SentCode &code) { return code.email == email; });
+    _wrongGuessesMs.erase(email);
     changed();
 }
 
@@ -238,16 +243,22 @@ Json TestAuth::state() const {
         access[utf8(token)] = {{"user", utf8(each.userId)}, {"expires", each.expiresAtMs}, {"signed_out", each.signedOut}};
     }
     Json refresh = Json::object();
-    for (const auto &[token, each] : _refreshTokens) refresh[utf8(token)] = {{"user", utf8(each.userId)}, {"used", each.used}};
+    for (const auto &[token, each] : _refreshTokens) {
+        refresh[utf8(token)] = {{"user", utf8(each.userId)}, {"used", each.used},     {"used_at", each.usedAtMs},
+                                {"child", utf8(each.child)},  {"family", utf8(each.family)}, {"revoked", each.revoked}};
+    }
     Json codes = Json::array();
     for (const SentCode &code : _codes) {
         codes.push_back({{"email", utf8(code.email)},
                          {"type", utf8(code.type)},
                          {"code", utf8(code.code)},
                          {"expires", code.expiresAtMs},
-                         {"used", code.used}});
+                         {"used", code.used},
+                         {"tries", code.wrongTries}});
     }
-    return {{"users", users}, {"access", access}, {"refresh", refresh}, {"codes", codes}, {"serial", _serial}};
+    Json guesses = Json::object();
+    for (const auto &[email, times] : _wrongGuessesMs) guesses[utf8(email)] = times;
+    return {{"users", users}, {"access", access}, {"refresh", refresh}, {"codes", codes}, {"guesses", guesses}, {"serial", _serial}};
 }
 
 void TestAuth::restore(const Json &state) {
@@ -269,12 +280,24 @@ void TestAuth::restore(const Json &state) {
     }
     _refreshTokens.clear();
     for (const auto &[token, each] : refresh.items()) {
-        _refreshTokens[QString::fromStdString(token)] = {text(each, "user"), each.value("used", false)};
+        const QString key = QString::fromStdString(token);
+        const QString family = text(each, "family");
+        _refreshTokens[key] = {text(each, "user"), each.value("used", false), each.value("used_at", qint64(0)),
+                               text(each, "child"), family.isEmpty() ? key : family, each.value("revoked", false)};
     }
     _codes.clear();
     for (const Json &each : codes) {
         _codes.push_back({text(each, "email"), text(each, "type"), text(each, "code"), each.value("expires", qint64(0)),
-                          each.value("used", false)});
+                          each.value("used", false), each.value("tries", 0)});
+    }
+    _wrongGuessesMs.clear();
+    const Json guesses = state.value("guesses", Json::object());
+    for (const auto &[email, times] : guesses.items()) {
+        if (!times.is_array()) continue;
+        std::vector<qint64> &kept = _wrongGuessesMs[QString::fromStdString(email)];
+        for (const Json &time : times) {
+            if (time.is_number_integer()) kept.push_back(time.get<qint64>());
+        }
     }
     _serial = state.value("serial", 0);
 }
@@ -337,7 +360,8 @@ Json TestAuth::session(const User &user) {
     const QString refresh = QStringLiteral("refresh-%1-%2").arg(_serial).arg(newId());
     const qint64 expiresAt = nowMs() / 1000 + _tokenLifetime;
     _accessTokens[digest(access)] = {user.id, expiresAt * 1000};
-    _refreshTokens[digest(refresh)] = {user.id, false};
+    const QString key = digest(refresh);
+    _refreshTokens[key] = {user.id, false, 0, {}, key, false};
     return {{"access_token", utf8(access)},
             {"token_type", "bearer"},
             {"expires_in", _tokenLifetime},
@@ -407,18 +431,66 @@ HttpResponse TestAuth::token(const HttpRequest &request) {
         if (!user->confirmed) return refusal(400, "email_not_confirmed", QStringLiteral("Email not confirmed"));
         return HttpResponse::json(200, session(*user));
     }
-    if (grant == QLatin1String("refresh_token")) {
-        const auto found = _refreshTokens.find(digest(textOf(body, "refresh_token")));
-        if (found == _refreshTokens.end() || found->second.used) {
-            return refusal(400, "refresh_token_not_found",
-                           QStringLiteral("Invalid Refresh Token: Refresh Token Not Found"));
-        }
-        found->second.used = true;
-        const User *user = byId(found->second.userId);
-        if (user == nullptr) return refusal(404, "user_not_found", QStringLiteral("User not found"));
-        return HttpResponse::json(200, session(*user));
-    }
+    if (grant == QLatin1String("refresh_token")) return refresh(textOf(body, "refresh_token"));
     return refusal(400, "validation_failed", QStringLiteral("Unsupported grant type"));
+}
+
+Json TestAuth::refreshedSession(const User &user, const QString &replaced) {
+    Json made = session(user);
+    const QString key = digest(QString::fromStdString(made["refresh_token"].get<std::string>()));
+    RefreshToken &old = _refreshTokens.at(replaced);
+    old.child = key;
+    _refreshTokens.at(key).family = old.family;
+    return made;
+}
+
+HttpResponse TestAuth::refresh(const QString &token) {
+    const QString key = digest(token);
+    const auto found = _refreshTokens.find(key);
+    if (found == _refreshTokens.end() || found->second.revoked) return refreshTokenNotFound();
+    const User *user = byId(found->second.userId);
+    if (user == nullptr) return refusal(404, "user_not_found", QStringLiteral("User not found"));
+    const qint64 now = nowMs();
+    RefreshToken &presented = found->second;
+    if (!presented.used) {
+        presented.used = true;
+        presented.usedAtMs = now;
+        return HttpResponse::json(200, refreshedSession(*user, key));
+    }
+    // Used already. Shortly after, and while its replacement has never been used, the answer
+    // that carried the replacement was lost: the client may have the session again, and the
+    // replacement it never saw ends. Anything else is a stolen token: the whole session ends.
+    const auto replacement = _refreshTokens.find(presented.child);
+    const bool unseen = replacement != _refreshTokens.end() && !replacement->second.used && !replacement->second.revoked;
+    if (unseen && now - presented.usedAtMs < kRefreshReuseMs) {
+        replacement->second.revoked = true;
+        return HttpResponse::json(200, refreshedSession(*user, key));
+    }
+    revokeFamily(key);
+    return refusal(400, "refresh_token_already_used", QStringLiteral("Invalid Refresh Token: Already Used"));
+}
+
+void TestAuth::revokeFamily(const QString &token) {
+    const QString family = _refreshTokens.at(token).family;
+    for (auto &[key, each] : _refreshTokens) {
+        if (each.family == family) each.revoked = true;
+    }
+}
+
+bool TestAuth::guessesExhausted(const QString &email) {
+    const auto found = _wrongGuessesMs.find(email);
+    if (found == _wrongGuessesMs.end()) return false;
+    const qint64 since = nowMs() - kGuessWindowMs;
+    std::erase_if(found->second, [since](qint64 at) { return at <= since; });
+    return int(found->second.size()) >= kGuessesPerAddress;
+}
+
+void TestAuth::wrongGuess(const QString &email, const QString &type) {
+    _wrongGuessesMs[email].push_back(nowMs());
+    for (SentCode &sent : _codes) {
+        if (sent.email != email || sent.type != type || sent.used) continue;
+        if (++sent.wrongTries >= kTriesPerCode) sent.used = true;
+    }
 }
 
 HttpResponse TestAuth::verify(const HttpRequest &request) {
@@ -426,15 +498,18 @@ HttpResponse TestAuth::verify(const HttpRequest &request) {
     const QString email = textOf(body, "email").trimmed().toLower();
     const QString code = textOf(body, "token");
     const QString type = textOf(body, "type");
+    // Six digits fall to guessing: a few wrong ones void the code, a few more stop the address.
+    if (guessesExhausted(email)) return refusal(429, "over_request_rate_limit", QStringLiteral("Request rate limit reached"));
     User *user = find(email);
-    if (user == nullptr) return invalidCode();
     for (SentCode &sent : _codes) {
+        if (user == nullptr) break;
         if (sent.email != email || sent.type != type || sent.code != digest(code) || sent.used) continue;
         if (nowMs() >= sent.expiresAtMs) return invalidCode();
         sent.used = true;
         if (type == QLatin1String("signup")) user->confirmed = true;
         return HttpResponse::json(200, session(*user));
     }
+    wrongGuess(email, type);
     return invalidCode();
 }
 
@@ -511,7 +586,7 @@ HttpResponse TestAuth::logout(const HttpRequest &request) {
         if (access.userId == *userId) access.signedOut = true;
     }
     for (auto &[token, refresh] : _refreshTokens) {
-        if (refresh.userId == *userId) refresh.used = true;
+        if (refresh.userId == *userId) refresh.revoked = true;
     }
     return HttpResponse::empty(204);
 }

@@ -17,7 +17,9 @@ class TestBackend;
 // The sign-in API of the local backend under /auth/v1, owned by its TestBackend
 // (TestBackend::auth()): users with passwords and metadata (each with its `profiles` row, as the
 // hosted backend makes one per user), sessions whose access tokens expire, refresh tokens that
-// serve once, one-time codes (signup, recovery) delivered to a mailbox that the tests read,
+// serve once (the one just replaced serves again for a few seconds, for a client whose answer
+// was lost), one-time codes (signup, recovery) delivered to a mailbox that the tests read, a few
+// wrong guesses per code and per address before the code is void or the address must wait,
 // per-address e-mail rate limits answered with 429, and the service's error codes. The backend's
 // table, procedure and function calls run as the user of a valid access token. Signing out ends
 // the session at the sign-in API and its refresh tokens; its access tokens, being signed
@@ -31,6 +33,15 @@ public:
         QString redirectTo;
     };
     enum class TokenState { Valid, Expired, Unknown };
+
+    // Wrong codes for one code before it is void, and for one address within the guess window
+    // before every code of the address is refused with 429 until the window has passed.
+    static constexpr int kTriesPerCode = 5;
+    static constexpr int kGuessesPerAddress = 10;
+    static constexpr qint64 kGuessWindowMs = 3600 * 1000;
+    // How long a refresh token just replaced still serves (its replacement's answer may have
+    // been lost on the way to the client).
+    static constexpr qint64 kRefreshReuseMs = 10 * 1000;
 
     struct Session {
         QString userId;
@@ -109,6 +120,10 @@ private:
     struct RefreshToken {
         QString userId;
         bool used = false;
+        qint64 usedAtMs = 0;
+        QString child;         // the digest of the token that replaced it
+        QString family;        // the digest of the first token of its session
+        bool revoked = false;  // signed out, or its family was: never serves again
     };
     struct SentCode {
         QString email;
@@ -116,6 +131,7 @@ private:
         QString code; // its digest
         qint64 expiresAtMs = 0;
         bool used = false;
+        int wrongTries = 0;
     };
 
     [[nodiscard]] HttpResponse handle(const HttpRequest &request);
@@ -138,6 +154,14 @@ private:
     [[nodiscard]] std::optional<HttpResponse> mail(const QString &email, const QString &type,
                                                    const QString &redirectTo);
     [[nodiscard]] Json session(const User &user);
+    // A session whose refresh token replaces the one with this digest.
+    [[nodiscard]] Json refreshedSession(const User &user, const QString &replaced);
+    [[nodiscard]] HttpResponse refresh(const QString &token);
+    // Ends every refresh token of the session that the one with this digest belongs to.
+    void revokeFamily(const QString &token);
+    // A wrong code for the address: counts against its newest code of the type and the address.
+    void wrongGuess(const QString &email, const QString &type);
+    [[nodiscard]] bool guessesExhausted(const QString &email);
     // The user's `profiles` row, as the hosted backend makes it when the user is created.
     void addProfile(const User &user);
     [[nodiscard]] static Json userJson(const User &user);
@@ -151,6 +175,8 @@ private:
     std::vector<SentCode> _codes;
     std::vector<Mail> _mailbox;
     std::map<QString, qint64> _lastMailMs;
+    // The times of each address's wrong codes within the guess window.
+    std::map<QString, std::vector<qint64>> _wrongGuessesMs;
     bool _confirmationRequired = true;
     int _tokenLifetime = 3600;
     int _emailInterval = 0;

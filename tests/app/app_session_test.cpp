@@ -13,6 +13,8 @@
 namespace tesmaro::test {
 namespace {
 
+const QString kDeltaId = QStringLiteral("6f1c2a4e-8b3d-4c5a-9e7f-0a1b2c3d4e5f");
+
 const QString kAna = QStringLiteral("ana@example.com");
 const QString kPassword = QStringLiteral("dritare-2026");
 
@@ -34,8 +36,8 @@ protected:
         });
         backend.onRpc("create_company", [this](const Json &params, const HttpRequest &request) {
             const QString user = auth.userOf(request).value_or(QString());
-            const Json stored =
-                backend.tables().insert("companies", {{"name", params["p_name"]}, {"status", "active"}});
+            const Json stored = backend.tables().insert(
+                "companies", {{"id", params["p_id"]}, {"name", params["p_name"]}, {"status", "active"}});
             join(user, stored["id"].get<std::string>().c_str(), "owner");
             return stored["id"];
         });
@@ -417,11 +419,11 @@ TEST_F(AppSessionTest, ASecondCompanyIsAddedButTheFirstStaysCurrent) {
     ASSERT_TRUE(settled(AuthStage::ready));
     backend.clearRequests();
 
-    awaitTask(session->createCompany("Delta Profil ", "Prishtinë", ""));
+    awaitTask(session->createCompany(kDeltaId, "Delta Profil ", "Prishtinë", ""));
 
     EXPECT_EQ(backend.requests().at(0).request.line(), "POST /rest/v1/rpc/create_company");
     EXPECT_EQ(backend.requests().at(0).request.body,
-              R"({"p_name":"Delta Profil ","p_city":"Prishtinë","p_phone":""})");
+              R"({"p_id":"6f1c2a4e-8b3d-4c5a-9e7f-0a1b2c3d4e5f","p_name":"Delta Profil ","p_city":"Prishtinë","p_phone":""})");
     ASSERT_EQ(session->companies().size(), 2u);
     EXPECT_EQ(session->companies()[1].name(), "Delta Profil ");
     EXPECT_EQ(currentId(), "c-alfa");
@@ -432,7 +434,7 @@ TEST_F(AppSessionTest, TheFirstCompanyBecomesCurrent) {
     signIn();
     ASSERT_TRUE(settled(AuthStage::needsCompany));
 
-    awaitTask(session->createCompany("Delta Profil", "", ""));
+    awaitTask(session->createCompany(kDeltaId, "Delta Profil", "", ""));
 
     EXPECT_EQ(session->stage(), AuthStage::ready);
     EXPECT_EQ(session->company()->name(), "Delta Profil");

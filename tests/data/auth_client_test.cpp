@@ -53,6 +53,19 @@ protected:
         return count;
     }
 
+    // A refresh sent past the client, as another device holding the token would; its answer.
+    [[nodiscard]] static Json refreshOnTheSide(const std::string &refreshToken) {
+        BackendRequest request;
+        request.method = "POST";
+        request.target = "/auth/v1/token?grant_type=refresh_token";
+        request.body = QByteArray::fromStdString(Json({{"refresh_token", refreshToken}}).dump());
+        try {
+            return BackendClient::parseBody(awaitTask(BackendClient::instance().send(request)));
+        } catch (const BackendError &error) {
+            return Json{{"code", error.code().toStdString()}, {"status", error.status()}};
+        }
+    }
+
     [[nodiscard]] Json storedSession() {
         const auto found = prefs.values().find(kStoreKey);
         if (found == prefs.values().end()) return nullptr;
@@ -334,18 +347,16 @@ TEST_F(AuthClientTest, RefreshesAskedTogetherShareOneRequest) {
 
 TEST_F(AuthClientTest, ARefusedRefreshTokenEndsTheSession) {
     signIn();
-    // Another device used the same refresh token first.
-    BackendRequest stolen;
-    stolen.method = "POST";
-    stolen.target = "/auth/v1/token?grant_type=refresh_token";
-    stolen.body = QByteArray::fromStdString(
-        Json({{"refresh_token", client->currentSession()->refreshToken.toStdString()}}).dump());
-    awaitTask(BackendClient::instance().send(stolen));
+    // Another device used the same refresh token first, and then the one it got for it: the
+    // token is no longer the one just replaced.
+    const std::string next = refreshOnTheSide(client->currentSession()->refreshToken.toStdString()).value("refresh_token", "");
+    ASSERT_FALSE(next.empty());
+    (void)refreshOnTheSide(next);
     events.clear();
 
     const AuthError error = awaitFailure<AuthError>(client->refreshSession());
 
-    EXPECT_EQ(error.code(), "refresh_token_not_found");
+    EXPECT_EQ(error.code(), "refresh_token_already_used");
     EXPECT_EQ(error.status(), 400);
     EXPECT_FALSE(client->currentSession());
     EXPECT_EQ(events, std::vector{AuthClient::Event::SignedOut});
@@ -380,6 +391,163 @@ TEST_F(AuthClientTest, ARefreshThatCannotReachTheServiceKeepsTheSessionAndTriesA
         ASSERT_TRUE(eventually([&] { return !events.empty(); }));
         EXPECT_EQ(events, std::vector{AuthClient::Event::TokenRefreshed});
         EXPECT_NE(client->currentSession()->accessToken, before);
+    }
+}
+
+TEST_F(AuthClientTest, ARefreshWhoseAnswerWasLostIsSentAgainWithTheSameTokenAndKeepsTheUserSignedIn) {
+    client->setRetryDelay(std::chrono::minutes(10));
+    client->setLostAnswerDelay(milliseconds(50));
+    signIn();
+    const QString before = client->currentSession()->accessToken;
+    const std::string token = client->currentSession()->refreshToken.toStdString();
+    events.clear();
+    backend.clearRequests();
+    // The service replaces the token, and its answer never arrives.
+    backend.fault("POST", "/auth/v1/token", Fault::lose(1));
+
+    awaitTask(client->refreshSession());
+
+    const std::vector<LoggedRequest> sent = backend.requests();
+    ASSERT_EQ(sent.size(), 2u);
+    for (const LoggedRequest &each : sent) EXPECT_EQ(each.request.json()["refresh_token"], token);
+    ASSERT_TRUE(client->currentSession());
+    EXPECT_NE(client->currentSession()->accessToken, before);
+    EXPECT_EQ(events, std::vector{AuthClient::Event::TokenRefreshed});
+    EXPECT_EQ(whoami(), anaId.toStdString());
+    // The session goes on: its new token refreshes as any other.
+    awaitTask(client->refreshSession());
+    EXPECT_EQ(whoami(), anaId.toStdString());
+}
+
+struct ReuseCase {
+    const char *name;
+    // What happens between the first use of the token and its second.
+    std::function<void(TestAuth &, const std::string &replacement)> between;
+    int status;          // of the second use
+    const char *code;    // its refusal code, or nullptr when it serves
+};
+
+void PrintTo(const ReuseCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+TEST_F(AuthClientTest, AReplacedRefreshTokenServesAgainOnlyAtOnceAndOnlyWhileItsReplacementIsUnused) {
+    const std::vector<ReuseCase> cases = {
+        {"at once, the replacement unused", [](TestAuth &, const std::string &) {}, 200, nullptr},
+        {"after the replacement was used",
+         [](TestAuth &, const std::string &replacement) { (void)refreshOnTheSide(replacement); }, 400,
+         "refresh_token_already_used"},
+        {"longer after than the service allows",
+         [](TestAuth &service, const std::string &) {
+             Json state = service.state();
+             for (auto &[key, token] : state["refresh"].items()) {
+                 if (token.value("used", false)) token["used_at"] = token["used_at"].get<qint64>() - TestAuth::kRefreshReuseMs - 1000;
+             }
+             service.restore(state);
+         },
+         400, "refresh_token_already_used"},
+        {"after a sign-out",
+         [](TestAuth &service, const std::string &) {
+             Json state = service.state();
+             for (auto &[key, token] : state["refresh"].items()) token["revoked"] = true;
+             service.restore(state);
+         },
+         400, "refresh_token_not_found"},
+    };
+    for (const ReuseCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const TestAuth::Session session = auth.sessionFor(kAna);
+        const Json first = refreshOnTheSide(session.refreshToken.toStdString());
+        const std::string replacement = first.value("refresh_token", "");
+        ASSERT_FALSE(replacement.empty());
+        c.between(auth, replacement);
+
+        const Json again = refreshOnTheSide(session.refreshToken.toStdString());
+
+        if (c.code == nullptr) {
+            ASSERT_TRUE(again.contains("access_token")) << again.dump();
+            // The replacement the client never saw ends; the one it got now serves.
+            EXPECT_EQ(refreshOnTheSide(replacement).value("code", ""), "refresh_token_not_found");
+            EXPECT_TRUE(refreshOnTheSide(again.value("refresh_token", "")).contains("access_token"));
+        } else {
+            EXPECT_EQ(again.value("status", 0), c.status) << again.dump();
+            EXPECT_EQ(again.value("code", ""), c.code);
+        }
+    }
+    // A token used again too late ends its whole session, the replacements included.
+    const TestAuth::Session session = auth.sessionFor(kAna);
+    const std::string replacement = refreshOnTheSide(session.refreshToken.toStdString()).value("refresh_token", "");
+    const std::string third = refreshOnTheSide(replacement).value("refresh_token", "");
+    ASSERT_FALSE(third.empty());
+    EXPECT_EQ(refreshOnTheSide(session.refreshToken.toStdString()).value("code", ""), "refresh_token_already_used");
+    EXPECT_EQ(refreshOnTheSide(third).value("code", ""), "refresh_token_not_found");
+}
+
+struct GuessCase {
+    const char *name;
+    AuthClient::OtpType type;
+    // Wrong codes tried against each code sent, in turn; a new code is sent before each.
+    std::vector<int> wrongPerCode;
+    int status;        // of the right code at the end; 200 when it signs in
+    const char *code;  // the refusal's code
+};
+
+void PrintTo(const GuessCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+TEST_F(AuthClientTest, WrongCodesVoidTheCodeAndThenStopTheAddress) {
+    const int perCode = TestAuth::kTriesPerCode;
+    const int perAddress = TestAuth::kGuessesPerAddress;
+    static_assert(TestAuth::kGuessesPerAddress > TestAuth::kTriesPerCode);
+    const std::vector<GuessCase> cases = {
+        {"one wrong code short of the limit", AuthClient::OtpType::Signup, {perCode - 1}, 200, nullptr},
+        {"as many wrong codes as the limit", AuthClient::OtpType::Signup, {perCode}, 403, "otp_expired"},
+        {"a recovery code guessed as often", AuthClient::OtpType::Recovery, {perCode}, 403, "otp_expired"},
+        {"a new code after a void one", AuthClient::OtpType::Recovery, {perCode, 0}, 200, nullptr},
+        {"guesses spread over fresh codes",
+         AuthClient::OtpType::Signup,
+         {perCode - 1, perCode - 1, perAddress - 2 * (perCode - 1)},
+         429,
+         "over_request_rate_limit"},
+        {"thirty guesses", AuthClient::OtpType::Signup, {30}, 429, "over_request_rate_limit"},
+    };
+    int serial = 0;
+    for (const GuessCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString email = QStringLiteral("guess%1@example.com").arg(++serial);
+        const bool signup = c.type == AuthClient::OtpType::Signup;
+        auth.addUser(email, kPassword, Json::object(), !signup);
+        const QString type = signup ? QStringLiteral("signup") : QStringLiteral("recovery");
+        QString right;
+        for (const int wrong : c.wrongPerCode) {
+            if (signup) {
+                awaitTask(client->resend(email, c.type, QStringLiteral("https://app.example.test")));
+            } else {
+                awaitTask(client->resetPasswordForEmail(email));
+            }
+            right = auth.lastCode(email, type);
+            ASSERT_EQ(right.size(), 6);
+            for (int guess = 0, tried = 0; tried < wrong; ++guess) {
+                const QString code = QStringLiteral("%1").arg(guess, 6, 10, QLatin1Char('0'));
+                if (code == right) continue;
+                ++tried;
+                const AuthError refused = awaitFailure<AuthError>(client->verifyOtp(email, code, c.type));
+                EXPECT_TRUE(refused.code() == "otp_expired" || refused.code() == "over_request_rate_limit") << refused.code().toStdString();
+            }
+        }
+        if (c.code == nullptr) {
+            const AuthResponse response = awaitTask(client->verifyOtp(email, right, c.type));
+            EXPECT_TRUE(response.session);
+            EXPECT_EQ(client->currentUser()->email, email);
+            awaitTask(client->signOut());
+        } else {
+            const AuthError error = awaitFailure<AuthError>(client->verifyOtp(email, right, c.type));
+            EXPECT_EQ(error.status(), c.status);
+            EXPECT_EQ(error.code(), c.code);
+            EXPECT_FALSE(client->currentSession());
+            if (signup) EXPECT_FALSE(auth.isConfirmed(email));
+        }
     }
 }
 

@@ -51,7 +51,7 @@ protected:
         EXPECT_FALSE(line.isEmpty()) << printed.join(u'\n').toStdString();
         awaitTask(client.verifyOtp(kDea, line.section(QStringLiteral(": "), 1, 1).left(6), AuthClient::OtpType::Signup));
         return QString::fromStdString(
-            awaitTask(BackendClient::instance().rpc("create_company", {{"p_name", "Dritare Dea"}, {"p_city", "Pejë"}, {"p_phone", "049"}}))
+            awaitTask(BackendClient::instance().rpc("create_company", {{"p_id", Repo::newId().toStdString()}, {"p_name", "Dritare Dea"}, {"p_city", "Pejë"}, {"p_phone", "049"}}))
                 .get<std::string>());
     }
 

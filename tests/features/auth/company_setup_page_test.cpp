@@ -14,6 +14,7 @@
 #include "tests/support/ui_harness.h"
 
 #include <QLineEdit>
+#include <QUuid>
 
 #include <memory>
 
@@ -59,6 +60,13 @@ protected:
         QLineEdit *e = edit(page, name);
         e->setFocus();
         typeText(e, text);
+    }
+    // A call's parameters without the client's id, which must be a fresh uuid.
+    [[nodiscard]] static Json withoutId(Json params) {
+        const QString id = QString::fromStdString(params.value("p_id", ""));
+        EXPECT_FALSE(QUuid::fromString(id).isNull()) << params.dump();
+        params.erase(std::string("p_id"));
+        return params;
     }
     [[nodiscard]] int createCalls() const {
         return int(backend.requestLines().count(kCreateCall.toUtf8()));
@@ -114,7 +122,7 @@ TEST_F(CompanySetupPageTest, TheNameGoesUntrimmedWithTwoEmptyTexts) {
     EXPECT_TRUE(page->busy());
     ASSERT_TRUE(eventually([&] { return session->stage() == AuthStage::ready; }));
     ASSERT_EQ(procedures.calls().size(), 1u);
-    EXPECT_EQ(procedures.calls()[0], (Json{{"p_name", "  Alfa PVC  "}, {"p_city", ""}, {"p_phone", ""}}));
+    EXPECT_EQ(withoutId(procedures.calls()[0]), (Json{{"p_name", "  Alfa PVC  "}, {"p_city", ""}, {"p_phone", ""}}));
     EXPECT_EQ(session->company()->name(), QStringLiteral("  Alfa PVC  "));
     EXPECT_EQ(session->company()->role(), QStringLiteral("owner"));
     ASSERT_TRUE(eventually([&] { return !page->busy(); }));
@@ -138,7 +146,7 @@ TEST_F(CompanySetupPageTest, EnterSubmitsOnlyInThePhoneField) {
         EXPECT_EQ(page->busy(), c.submits);
         if (c.submits) {
             ASSERT_TRUE(eventually([&] { return session->stage() == AuthStage::ready; }));
-            EXPECT_EQ(procedures.calls().back(),
+            EXPECT_EQ(withoutId(procedures.calls().back()),
                       (Json{{"p_name", "Alfa PVC"}, {"p_city", "Prizren"}, {"p_phone", "044 123 456"}}));
         } else {
             QTest::qWait(100);
@@ -202,6 +210,61 @@ TEST_F(CompanySetupPageTest, AFailingCallShowsTheTextAndContinueCanBePressedAgai
         ASSERT_TRUE(eventually([&] { return !page->busy(); }));
         backend.tables().clear(QStringLiteral("memberships"));
     }
+}
+
+TEST_F(CompanySetupPageTest, APressAfterALostAnswerMakesNoSecondCompany) {
+    struct Case {
+        const char *what;
+        Fault fault;
+    };
+    const Case cases[] = {
+        {"the answer lost", Fault::lose()},
+        {"the answer too late", Fault::delay(800)},
+    };
+    BackendClient::instance().setTimeLimit(std::chrono::milliseconds(400));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        host.reset();
+        backend.tables().clear(QStringLiteral("companies"));
+        CompanySetupPage *page = open();
+        const std::size_t before = procedures.calls().size();
+        type(page, "companyName", QStringLiteral("Alfa PVC"));
+        backend.fault("POST", "/rest/v1/rpc/create_company", c.fault);
+        clickByName(page, QStringLiteral("continue"));
+        ASSERT_TRUE(eventually([&] { return !page->busy(); }));
+        ASSERT_EQ(page->error(), QStringLiteral("Something went wrong. Please try again."));
+        ASSERT_TRUE(eventually([&] { return backend.tables().rows(QStringLiteral("companies")).size() == 1u; }))
+            << "the first press made it";
+        backend.server().clearFaults();
+
+        clickByName(page, QStringLiteral("continue"));
+        ASSERT_TRUE(eventually([&] { return session->stage() == AuthStage::ready; }));
+
+        EXPECT_EQ(backend.tables().rows(QStringLiteral("companies")).size(), 1u);
+        EXPECT_EQ(session->companies().size(), 1u);
+        ASSERT_GE(procedures.calls().size(), before + 2);
+        for (std::size_t i = before + 1; i < procedures.calls().size(); ++i) {
+            EXPECT_EQ(procedures.calls()[i], procedures.calls()[before]) << "every send carries the same id";
+        }
+        backend.server().clearFaults();
+    }
+}
+
+TEST_F(CompanySetupPageTest, TheProcedureRefusesAnotherUsersCompanyId) {
+    CompanySetupPage *page = open();
+    type(page, "companyName", QStringLiteral("Alfa PVC"));
+    clickByName(page, QStringLiteral("continue"));
+    ASSERT_TRUE(eventually([&] { return session->stage() == AuthStage::ready; }));
+    const Json taken = procedures.calls().back()["p_id"];
+    auth.addUser(QStringLiteral("besa@example.com"), kPassword);
+    awaitTask(client->signInWithPassword(QStringLiteral("besa@example.com"), kPassword));
+
+    const BackendError error = awaitFailure<BackendError>(BackendClient::instance().rpc(
+        "create_company", {{"p_id", taken}, {"p_name", "Beta"}, {"p_city", ""}, {"p_phone", ""}}));
+
+    EXPECT_EQ(error.code(), "23505");
+    EXPECT_EQ(backend.tables().rows(QStringLiteral("companies")).size(), 1u);
+    EXPECT_EQ(backend.tables().rows(QStringLiteral("memberships")).size(), 1u);
 }
 
 TEST_F(CompanySetupPageTest, SignOutWhileTheCreationRuns) {

@@ -313,6 +313,63 @@ TEST_F(CatalogEditors, ColoursAreCheckedAndStoredInUpperCase) {
         "surcharge_pct":0.0,"company_id":")" + companyId + "\"}"));
 }
 
+struct LostInsertCase {
+    const char *name;
+    int tab;
+    const char *table;
+    std::vector<std::pair<const char *, const char *>> typed;  // field key → text
+    const char *select = nullptr;                               // a select whose first option is picked
+};
+
+void PrintTo(const LostInsertCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class CatalogLostInsert : public CatalogEditors, public ::testing::WithParamInterface<LostInsertCase> {};
+
+TEST_P(CatalogLostInsert, ASaveAfterALostAnswerStoresTheNewRowOnce) {
+    const LostInsertCase &c = GetParam();
+    addArticle("DOR-09", "Dorezë e zezë", "handle", 9);
+    open(c.tab);
+    processEvents();
+    const QString table = QString::fromUtf8(c.table);
+    const std::size_t before = backend.tables().rows(table).size();
+    backend.fault("POST", QByteArray("/rest/v1/") + c.table, Fault::lose());
+    clickByName(page, QStringLiteral("new"));
+    processEvents();
+    for (const auto &[key, text] : c.typed) typeField(key, QString::fromUtf8(text));
+    if (c.select != nullptr) {
+        click(requireByName(screen->dialog(), QStringLiteral("field-") + QString::fromUtf8(c.select)));
+        processEvents();
+        clickByName(screen->top(), QStringLiteral("option-0"));
+        processEvents();
+    }
+    pressInDialog("save");
+    EXPECT_EQ(nextToast(), QStringLiteral("Something went wrong. Please try again. "));
+    ASSERT_EQ(backend.tables().rows(table).size(), before + 1) << "the first press stored it";
+    // The form is back with what was typed.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->dialog() != nullptr && findByName(screen->dialog(), QStringLiteral("save")); }, 5000));
+    for (const auto &[key, text] : c.typed) {
+        EXPECT_EQ(requireByName<VTextInput>(screen->dialog(), QStringLiteral("field-") + QString::fromUtf8(key))->text(),
+                  QString::fromUtf8(text));
+    }
+    backend.server().clearFaults();
+
+    pressInDialog("save");
+
+    EXPECT_EQ(nextToast(), QStringLiteral("Saved"));
+    EXPECT_EQ(backend.tables().rows(table).size(), before + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Catalog, CatalogLostInsert,
+    ::testing::Values(LostInsertCase{"article", 0, "articles", {{"code", "DOR-02"}, {"name", "Dorezë"}, {"sell_price", "9"}}},
+                      LostInsertCase{"glass", 1, "glass_types", {{"code", "4-12-4"}, {"name", "Low-E"}, {"price_m2", "42"}}},
+                      LostInsertCase{"colour", 2, "colors", {{"code", "RAL 9016"}, {"name", "E bardhë"}, {"hex", "#F1F0EA"}}},
+                      LostInsertCase{"system", 3, "systems", {{"name", "Alu 60"}}},
+                      LostInsertCase{"norm", 4, "norms", {{"qty_formula", "2"}}, "article_id"}),
+    [](const ::testing::TestParamInfo<LostInsertCase> &info) { return std::string(info.param.name); });
+
 TEST(CatalogTexts, MarginsSurchargesAndSwatches) {
     EXPECT_EQ(ArticlesTab::marginText(10, 6), QStringLiteral("40%"));
     EXPECT_EQ(ArticlesTab::marginText(10, std::nullopt), QStringLiteral("100%"));

@@ -132,6 +132,45 @@ TEST_F(CustomerDialogTest, ARefusedSaveShowsTheMessageKeepsTheValuesAndCanBeRepe
     EXPECT_EQ(backend.tables().rows(QStringLiteral("customers")).size(), 3u);
 }
 
+struct LostAnswerCase {
+    const char *name;
+    int lostOnSecondPress;  // answers lost again on the second press
+};
+
+void PrintTo(const LostAnswerCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+TEST_F(CustomerDialogTest, ASaveAfterALostAnswerStoresTheCustomerOnce) {
+    const std::vector<LostAnswerCase> cases = {
+        {"every answer of the first press lost", 0},
+        {"and the first of the second press", 1},
+    };
+    for (const LostAnswerCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        backend.tables().restore(QStringLiteral("customers"), {});
+        backend.fault("POST", "/rest/v1/customers", Fault::lose());
+        open();
+        fill("customerName", QStringLiteral("Arben Krasniqi"));
+        press("customerSave");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !error().isEmpty(); }, 5000));
+        EXPECT_EQ(error(), QStringLiteral("Something went wrong. Please try again."));
+        ASSERT_EQ(backend.tables().rows(QStringLiteral("customers")).size(), 1u) << "the first press stored it";
+        backend.server().clearFaults();
+        if (c.lostOnSecondPress > 0) backend.fault("POST", "/rest/v1/customers", Fault::lose(c.lostOnSecondPress));
+
+        press("customerSave");
+        const std::optional<Customer> saved = result();
+
+        ASSERT_TRUE(saved.has_value());
+        const std::vector<Json> rows = backend.tables().rows(QStringLiteral("customers"));
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0]["id"], saved->id);
+        EXPECT_EQ(saved->name, "Arben Krasniqi");
+        backend.server().clearFaults();
+    }
+}
+
 TEST_F(CustomerDialogTest, TheBusinessNumberShowsOnlyForABusinessButIsSavedWhateverTheKind) {
     open();
     VTextInput *number = field("customerBusinessNo");
