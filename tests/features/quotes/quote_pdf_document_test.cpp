@@ -2,8 +2,8 @@
 
 #include "data/catalog/catalog.h"
 #include "data/catalog/document_catalog.h"
-#include "features/quotes/document_names.h"
 #include "engine/field.h"
+#include "features/quotes/document_names.h"
 #include "tests/support/grab_dir.h"
 #include "tests/support/rendered_pdf.h"
 
