@@ -316,8 +316,11 @@ QCoro::Task<> ArticlesTab::edit(QPointer<CatalogPage> page, std::optional<Catalo
     }
     const Json values = articleValues(*form, writeUValue);
     const std::optional<QString> existing = article ? std::optional<QString>(artText(article->id)) : std::nullopt;
-    // An empty cost is an unknown cost: no row is written, so a stored cost stays as it was.
-    const std::optional<double> cost = costs ? FormJson::number(*form, QStringLiteral("cost")) : std::nullopt;
+    // An emptied cost is cleared to 0, which the catalogue also reads for an article without a
+    // cost row: keeping the old one would show a margin that no longer holds. A new article
+    // without a cost needs no row.
+    std::optional<double> cost = costs ? FormJson::number(*form, QStringLiteral("cost")) : std::nullopt;
+    if (costs && !cost && existing) cost = 0.0;
     CatalogPage::Action action = [repo, values, existing, cost]() -> QCoro::Task<> {
         QString id;
         if (existing) {
