@@ -2,6 +2,7 @@
 
 #include "core/v_text.h"
 #include "shared/navigator.h"
+#include "shared/overlay_layer.h"
 #include "shared/show_v_dialog.h"
 #include "shared/strings_of.h"
 #include "shared/v_button.h"
@@ -14,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include <exception>
+#include <functional>
 
 namespace tesmaro {
 namespace {
@@ -40,8 +42,8 @@ class CustomerForm : public QWidget {
 public:
     enum class Running { nothing, save, remove };
 
-    CustomerForm(Repo repo, std::optional<Customer> existing, S s)
-        : _repo(std::move(repo)), _existing(std::move(existing)), _s(std::move(s)) {
+    CustomerForm(Repo repo, std::optional<Customer> existing, S s, std::function<void()> onLateWrite)
+        : _repo(std::move(repo)), _existing(std::move(existing)), _s(std::move(s)), _onLateWrite(std::move(onLateWrite)) {
         setObjectName(QStringLiteral("customerForm"));
         const Customer start = _existing.value_or(Customer{});
         _kind = QString::fromStdString(start.kind) == kBusiness ? kBusiness : kPerson;
@@ -117,6 +119,12 @@ private:
         return field;
     }
 
+    // Cancel, Escape or a tap outside answered the dialog already.
+    [[nodiscard]] bool closed() const {
+        const OverlayLayer *layer = OverlayLayer::enclosing(this);
+        return layer == nullptr || layer->finished();
+    }
+
     void setKind(QString kind) {
         _kind = std::move(kind);
         _kinds->setValue(_kind);
@@ -151,6 +159,7 @@ private:
 
     QCoro::Task<> saving() {
         QPointer<CustomerForm> self(this);
+        const std::function<void()> late = _onLateWrite;
         setRunning(Running::save);
         std::optional<Customer> stored;
         try {
@@ -159,7 +168,11 @@ private:
             stored = co_await _repo.saveCustomer(values(), id);
         } catch (...) {
         }
-        if (!self) co_return;
+        if (!self || self->closed()) {
+            // Closed while saving: the dialog answered none, yet the customer is stored.
+            if (stored.has_value() && late) late();
+            co_return;
+        }
         if (stored.has_value()) {
             popVDialog(this, *stored);
             co_return;
@@ -177,6 +190,7 @@ private:
     QCoro::Task<> removing() {
         QPointer<CustomerForm> self(this);
         const Customer existing = *_existing;
+        const std::function<void()> late = _onLateWrite;
         setRunning(Running::remove);
         bool removed = false;
         try {
@@ -184,7 +198,10 @@ private:
             removed = true;
         } catch (...) {
         }
-        if (!self) co_return;
+        if (!self || self->closed()) {
+            if (removed && late) late();
+            co_return;
+        }
         if (removed) {
             popVDialog(this, existing);
             co_return;
@@ -211,6 +228,7 @@ private:
     Repo _repo;
     std::optional<Customer> _existing;
     S _s;
+    std::function<void()> _onLateWrite;
     QString _kind;
     Running _running = Running::nothing;
     VSegmented<QString> *_kinds;
@@ -228,12 +246,12 @@ private:
 
 } // namespace
 
-QCoro::Task<std::optional<Customer>> showCustomerDialog(const QWidget *context, Repo repo,
-                                                        std::optional<Customer> existing) {
+QCoro::Task<std::optional<Customer>> showCustomerDialog(const QWidget *context, Repo repo, std::optional<Customer> existing,
+                                                        std::function<void()> onLateWrite) {
     const S s = stringsOf(context);
     const QString title = existing.has_value() ? s.editCustomer() : s.newCustomer();
     const bool creating = !existing.has_value();
-    auto *form = new CustomerForm(std::move(repo), std::move(existing), s);
+    auto *form = new CustomerForm(std::move(repo), std::move(existing), s, std::move(onLateWrite));
     QPointer<CustomerForm> guard(form);
     auto answer = showVDialog<Customer>(context, form, title);
     // The dialog is on screen now (without a navigator the form is gone already).
