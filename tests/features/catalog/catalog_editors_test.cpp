@@ -7,6 +7,7 @@
 #include "features/catalog/role_labels.h"
 #include "features/catalog/systems_tab.h"
 #include "shared/v_abstract_button.h"
+#include "shared/v_paint.h"
 #include "shared/v_select.h"
 #include "tests/features/catalog/catalog_fixture.h"
 
@@ -100,6 +101,20 @@ TEST_F(CatalogEditors, ClearingAStoredGlassCostStoresZero) {
     pressInDialog("save");
     EXPECT_EQ(waitToast(), QStringLiteral("Saved"));
     EXPECT_EQ(backend.tables().rows(QStringLiteral("glass_costs")).front().at("cost_m2"), 0);
+}
+
+TEST_F(CatalogEditors, PricesAndCostsFromAThousandEurosShowWhole) {
+    const Json motor = addArticle("ROL-MOT-XL", "Motor", "accessory", 1250);
+    addCost(motor, 1100.5);
+    open(0);
+    VTable *list = table("articlesTable");
+    ASSERT_NE(list, nullptr);
+    const std::vector<VCol> &columns = list->columns();
+    ASSERT_EQ(columns.size(), 6u);
+    EXPECT_GE(columns[3].width, VPaint::textWidth(VText::num, QStringLiteral("1.250,00 € / pcs")));
+    EXPECT_GE(columns[4].width, VPaint::textWidth(VText::num, QStringLiteral("1.100,50 €")));
+    EXPECT_GE(columns[3].width, 110.0);
+    saveGrab(screen->scope.get(), QStringLiteral("catalog/articles-large-prices"));
 }
 
 TEST_F(CatalogEditors, TheArticleEditorRefusesShortBarsAndNegativeWaste) {
