@@ -652,7 +652,7 @@ TEST_F(QuoteEditorPageTest, TheAnswerBannersAndASketchReadingWaitingForReview) {
     EXPECT_EQ(stored(QStringLiteral("sketch_reads"), "r-1")["status"], "dropped");
 }
 
-TEST_F(QuoteEditorPageTest, ARoleWithoutCostsWritesTheBillAndKeepsTheStoredCost) {
+TEST_F(QuoteEditorPageTest, ARoleWithoutCostsWritesTheBillAndKeepsTheStoredCostOfAnUnchangedPosition) {
     addEditorQuote("draft");
     addEditorItems();
     open(kEditorWide, QStringLiteral("sales"));
@@ -666,7 +666,16 @@ TEST_F(QuoteEditorPageTest, ARoleWithoutCostsWritesTheBillAndKeepsTheStoredCost)
     waitQuiet();
     ASSERT_EQ(configurator->asked.size(), 1u);
     EXPECT_FALSE(configurator->asked[0].showCosts);
-    const Json cost = stored(QStringLiteral("quote_item_costs"), "i-1", "item_id");
+    // Another design: the stored cost was the old design's and is dropped.
+    Json cost = stored(QStringLiteral("quote_item_costs"), "i-1", "item_id");
+    EXPECT_TRUE(cost.value("unit_cost", Json()).is_null()) << cost.dump();
+    EXPECT_EQ(cost["bom"], PositionEditing::billOfMaterials(item.result));
+    // The same design saved again keeps the cost stored meanwhile.
+    backend.tables().update(QStringLiteral("quote_item_costs"), QStringLiteral("item_id"), idFor("i-1"), {{"unit_cost", 250}});
+    click(rows()[0]);
+    waitQuiet();
+    ASSERT_EQ(configurator->asked.size(), 2u);
+    cost = stored(QStringLiteral("quote_item_costs"), "i-1", "item_id");
     EXPECT_EQ(cost["unit_cost"], 250);
     EXPECT_EQ(cost["bom"], PositionEditing::billOfMaterials(item.result));
     // A new position of such a role has no cost stored at all rather than a cost of 0.
