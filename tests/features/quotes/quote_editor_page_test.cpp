@@ -15,6 +15,7 @@
 #include "features/quotes/quote_settings.h"
 #include "shared/counting_text.h"
 #include "shared/mm_field.h"
+#include "shared/overline.h"
 #include "shared/v_button.h"
 #include "shared/v_label.h"
 #include "shared/v_text_input.h"
@@ -794,6 +795,21 @@ TEST_F(QuoteEditorPageTest, ATapOnTheTotalOpensChangeTheTotalOnlyWhenItMayChange
     open();
     click(requireByName(page, QStringLiteral("totalAmount")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return findByName(screen->top(), QStringLiteral("totalField")) != nullptr; }, 3000));
+}
+
+TEST_F(QuoteEditorPageTest, AtFourHundredPixelsThePositionsHeadingShowsWhole) {
+    addEditorQuote("draft");
+    addEditorItems();
+    open(QSize(400, 900));
+    auto *heading = requireByName<Overline>(page, QStringLiteral("positionsHeading"));
+    EXPECT_EQ(heading->shownText(), QStringLiteral("POSITIONS · 2"));
+    EXPECT_FALSE(heading->cut());
+    for (const char *name : {"fromPhoto", "addPosition"}) {
+        SCOPED_TRACE(name);
+        QWidget *button = requireByName(page, QString::fromUtf8(name));
+        EXPECT_TRUE(heading->rect().contains(QRect(button->mapTo(heading, QPoint(0, 0)), button->size())));
+    }
+    grabBoth(QStringLiteral("editor_400"));
 }
 
 TEST_F(QuoteEditorPageTest, AnAcceptanceWithoutDateEndsAfterTheName) {
