@@ -591,9 +591,14 @@ TEST(ConfiguratorCanvas, ATapOnAShutterOnItsOwnOpensNoMenu) {
     ConfiguratorScreen s({.kind = "shutter"});
     s.page->preset("shutter");
     test::processEvents();
+    // The drawing is the shutter's one field: the pointer marks it and a tap selects it.
+    QTest::mouseMove(s.page->canvas(), s.page->canvas()->drawingArea().center());
+    test::processEvents();
+    EXPECT_EQ(s.page->hoverId(), "A1");
     s.tapCanvas(s.page->canvas()->drawingArea().center());
     EXPECT_EQ(s.page->selected(), "A1");
     EXPECT_EQ(s.screen.layers(), 0);
+    s.grab(QStringLiteral("shutter-tapped"));
     EXPECT_EQ(s.page->undoCount(), 1u);
 }
 
