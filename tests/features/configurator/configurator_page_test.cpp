@@ -583,8 +583,30 @@ TEST(ConfiguratorPage, ACatalogueWithoutColoursShowsAnEmptyStateThatCloses) {
     EXPECT_FALSE(s.page->ready());
     ASSERT_NE(s.find(QStringLiteral("emptyCatalog")), nullptr);
     s.grab(QStringLiteral("empty-catalogue"));
+    // A later change of language reaches its texts, and the same Close button stays.
+    auto *close = test::findByName<VButton>(s.page, QStringLiteral("close"));
+    s.screen.scope->setS(S(Lang::sq));
+    test::processEvents();
+    auto *title = test::findByName<VLabel>(s.find(QStringLiteral("emptyCatalog")), QStringLiteral("title"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), QStringLiteral("Katalogu nuk ka sisteme, xhama ose ngjyra"));
+    EXPECT_EQ(test::findByName<VLabel>(s.find(QStringLiteral("emptyCatalog")), QStringLiteral("body"))->text(),
+              QStringLiteral("Shtoni të paktën një sistem, një xham dhe një ngjyrë te Katalogu."));
+    EXPECT_EQ(test::findByName<VButton>(s.page, QStringLiteral("close")), close);
+    EXPECT_EQ(close->label(), S(Lang::sq).close());
+    s.grab(QStringLiteral("empty-catalogue-sq"));
     test::click(s.find(QStringLiteral("close")));
     EXPECT_EQ(closed, 1);
+}
+
+TEST(ConfiguratorPage, TheDemoNoticeLeavesOutARollerShutterOnItsOwn) {
+    for (const char *kind : {"window", "shutter"}) {
+        SCOPED_TRACE(kind);
+        ConfiguratorScreen s({.kind = kind});
+        s.page->preset(kind);
+        test::processEvents();
+        EXPECT_EQ(s.find(QStringLiteral("demoNotice"))->isVisible(), std::string(kind) != "shutter");
+    }
 }
 
 TEST(ConfiguratorCanvas, ATapOnAShutterOnItsOwnOpensNoMenu) {
