@@ -33,8 +33,8 @@ struct SaveItemOptions {
     bool manual = false;
     // Left out when absent, so that notes stored earlier stay.
     std::optional<QString> notes = std::nullopt;
-    // The internal cost of one unit. Unknown (absent) is not written: an existing position
-    // keeps its stored cost, a new one has none.
+    // The internal cost of one unit. Unknown (absent) is not written: an unchanged position
+    // keeps its stored cost, a changed one (design, meta, add-ons) and a new one have none.
     std::optional<double> unitCost = std::nullopt;
     // The bill of materials, written with the cost row whether the cost is known or not.
     Json bom = Json::array();

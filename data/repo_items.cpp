@@ -100,12 +100,28 @@ Json rowOf(const ItemInput &input, const QString &itemId, const QuoteItem *exist
 
 // The cost row. An unknown cost (a role that does not see costs prices without them) is left
 // out, so that the cost stored for the position stays and is never turned into 0; the bill of
-// materials is written all the same, so that production never reads a stale one.
-Json costOf(const ItemInput &input, const QString &itemId) {
+// materials is written all the same, so that production never reads a stale one. Once the
+// position's design, meta or add-ons changed, the stored cost is another position's: it becomes
+// unknown (null) rather than a stale cost behind a wrong margin.
+Json costOf(const ItemInput &input, const QString &itemId, bool pricedChanged) {
     Json cost{{"item_id", itemId.toStdString()}, {"company_id", input.companyId.toStdString()}};
-    if (input.options.unitCost) cost["unit_cost"] = *input.options.unitCost;
+    if (input.options.unitCost) {
+        cost["unit_cost"] = *input.options.unitCost;
+    } else if (pricedChanged) {
+        cost["unit_cost"] = nullptr;
+    }
     cost["bom"] = input.options.bom.is_null() ? Json::array() : input.options.bom;
     return cost;
+}
+
+// Whether what prices the position (the design with its meta, the add-ons) differs in `row`
+// from the stored position.
+bool pricedChanged(const Json &row, const QuoteItem &existing) {
+    Json design = existing.design.toJson();
+    design["meta"] = existing.meta.toJson();
+    Json extras = Json::array();
+    for (const ItemExtra &extra : existing.extras) extras.push_back(extra.toJson());
+    return design != row.at("design") || extras != row.at("extras");
 }
 
 std::vector<Json> withRow(std::vector<Json> local, const Json &row) {
@@ -130,7 +146,7 @@ QCoro::Task<QString> save(ItemInput input) {
                                     [&itemId](const QuoteItem &item) { return item.id == itemId.toStdString(); });
     const QuoteItem *existing = found != current.end() ? &*found : nullptr;
     const Json row = rowOf(input, itemId, existing, static_cast<int>(current.size()));
-    const Json cost = costOf(input, itemId);
+    const Json cost = costOf(input, itemId, existing != nullptr && pricedChanged(row, *existing));
     std::exception_ptr failure;
     if (RepoCache::direct()) {
         try {

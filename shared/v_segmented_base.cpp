@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace tesmaro {
 namespace {
@@ -125,10 +126,32 @@ void VSegmentedBase::placeSegments() {
         return;
     }
     const double inner = std::max(0, width() - 2 * kInset);
+    // Equal shares while every label fits its share; otherwise each segment gets what its label
+    // needs and an equal part of what is left ("Materials (norms)" beside "Cuts"), and only when
+    // even that is too wide are all cut alike.
+    std::vector<double> need(static_cast<std::size_t>(n));
+    double needed = 0;
+    bool fitsEqual = true;
+    for (int i = 0; i < n; ++i) {
+        const double w = VPaint::textWidth(VText::label, static_cast<Segment *>(_segments[static_cast<std::size_t>(i)])->label()) +
+                         2 * kPaddingX;
+        need[static_cast<std::size_t>(i)] = w;
+        needed += w;
+        fitsEqual = fitsEqual && w <= inner / n;
+    }
+    std::vector<double> edges{0};
+    for (int i = 0; i < n; ++i) {
+        const double w = need[static_cast<std::size_t>(i)];
+        const double share = fitsEqual           ? inner / n
+                             : needed <= inner   ? w + (inner - needed) / n
+                             : needed > 0        ? inner * w / needed
+                                                 : inner / n;
+        edges.push_back(edges.back() + share);
+    }
     for (int i = 0; i < n; ++i) {
         // Edges rounded from the exact shares, so the segments meet without gaps.
-        const int left = kInset + static_cast<int>(std::lround(inner * i / n));
-        const int right = kInset + static_cast<int>(std::lround(inner * (i + 1) / n));
+        const int left = kInset + static_cast<int>(std::lround(edges[static_cast<std::size_t>(i)]));
+        const int right = kInset + static_cast<int>(std::lround(edges[static_cast<std::size_t>(i) + 1]));
         _segments[static_cast<std::size_t>(i)]->setGeometry(left, kInset, right - left, kHeight - 2 * kInset);
     }
 }

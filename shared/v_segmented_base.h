@@ -10,8 +10,8 @@ namespace tesmaro {
 class VAbstractButton;
 
 // The drawing and tapping of a segmented switch, by position; VSegmented adds the values.
-// A track of equal segments, the selected one raised on a light pill. Its segments are children
-// named "segment-0", "segment-1", ….
+// A track of equal segments (wider ones for labels that would not fit an equal share), the
+// selected one raised on a light pill. Its segments are children named "segment-0", "segment-1", ….
 class VSegmentedBase : public QWidget {
     Q_OBJECT
 public:

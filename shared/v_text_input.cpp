@@ -167,6 +167,20 @@ void VTextInput::edited(const QString &typed) {
             _line->setCursorPosition(std::max(0, cursor));
         }
     }
+    if (_config.capitalizeWords) {
+        // The letter just typed, when it begins a word; one typed inside a word stays as it is.
+        const int at = _line->cursorPosition() - 1;
+        QString text = _line->text();
+        if (at >= 0 && at < text.size() && text[at].isLower() && (at == 0 || text[at - 1].isSpace())) {
+            const QString upper = text.mid(at, 1).toUpper();
+            if (upper.size() == 1) {
+                text[at] = upper[0];
+                const int cursor = _line->cursorPosition();
+                _line->setText(text);
+                _line->setCursorPosition(cursor);
+            }
+        }
+    }
     if (_config.onChanged) {
         // A copy: the owner may rebuild or drop this input from the callback.
         const auto onChanged = _config.onChanged;

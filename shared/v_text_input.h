@@ -34,6 +34,7 @@ public:
         int maxLength = 0;                       // 0: no limit (single-line only)
         bool obscured = false;                   // each character shows as "•"
         Qt::InputMethodHints inputHints = Qt::ImhNone;
+        bool capitalizeWords = false; // a letter typed at the start of a word becomes a capital (single-line only)
         Qt::Alignment alignment = Qt::AlignLeft; // of the text (single-line only)
         std::function<void(const QString &)> onChanged = {};
         std::function<void()> onSubmit = {};

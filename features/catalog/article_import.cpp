@@ -168,14 +168,46 @@ Json impNewArticle(const ImportRow &row, const std::string &company) {
 }
 
 // The update of an existing article as an upsert by id: the columns an insert needs carry the
-// stored values (kind and unit of an existing article are not changed), so only the name, the
-// price when given and the active flag change.
-Json impUpdatedArticle(const ImportRow &row, const std::string &company) {
-    Json values{{"id", row.existingId->toStdString()}, {"company_id", company}, {"code", row.code.toStdString()},
-                {"name", row.name.toStdString()},      {"kind", row.kind.toStdString()},  {"unit", row.unit.toStdString()},
+// stored values read just before (`stored`: id → code, kind, unit), so only the name, the price
+// when given and the active flag change. The file's unit or another letter case of its code
+// never reach a stored article: a bar priced per metre costs six times as much.
+Json impUpdatedArticle(const ImportRow &row, const std::string &company, const std::map<std::string, Json> &stored) {
+    const std::string id = row.existingId->toStdString();
+    const auto found = stored.find(id);
+    const auto keep = [&](const char *key, const QString &fromFile) {
+        if (found != stored.end()) {
+            const auto value = found->second.find(key);
+            if (value != found->second.end() && value->is_string()) return value->get<std::string>();
+        }
+        return fromFile.toStdString();
+    };
+    Json values{{"id", id},
+                {"company_id", company},
+                {"code", keep("code", row.code)},
+                {"name", row.name.toStdString()},
+                {"kind", keep("kind", row.kind)},
+                {"unit", keep("unit", row.unit)},
                 {"is_active", true}};
     if (row.price) values["sell_price"] = *row.price;
     return values;
+}
+
+// Code, kind and unit of the stored articles that a run of updates reaches, by id.
+QCoro::Task<std::map<std::string, Json>> impStoredKeys(std::vector<ImportRow> run, std::string company) {
+    std::map<std::string, Json> stored;
+    constexpr std::size_t chunk = 100; // ids per request, so that the address stays short
+    for (std::size_t start = 0; start < run.size(); start += chunk) {
+        std::vector<Json> ids;
+        for (std::size_t i = start; i < run.size() && i < start + chunk; ++i) ids.emplace_back(run[i].existingId->toStdString());
+        const std::vector<Json> rows = co_await BackendClient::instance()
+                                           .from(QStringLiteral("articles"))
+                                           .select(QStringLiteral("id,code,kind,unit"))
+                                           .eq(QStringLiteral("company_id"), company)
+                                           .in(QStringLiteral("id"), ids)
+                                           .list();
+        for (const Json &row : rows) stored[row.value("id", "")] = row;
+    }
+    co_return stored;
 }
 
 Json impChange(const ImportRow &row) {
@@ -218,6 +250,16 @@ QString impDoneText(const S &s, const ImportOutcome &o) {
                a + QStringLiteral(" angelegt, ") + b + QStringLiteral(" aktualisiert."),
                a + QStringLiteral(" creati, ") + b + QStringLiteral(" aggiornati."),
                a + QStringLiteral(" créés, ") + b + QStringLiteral(" mis à jour."));
+}
+
+QString impStoppedText(const S &s, int left) {
+    const QString n = QString::number(left);
+    return s.t(QStringLiteral(" U ndal: ") + n + QStringLiteral(" rreshta nuk u importuan."),
+               QStringLiteral(" Stopped: ") + n + QStringLiteral(" rows were not imported."),
+               QStringLiteral(" Zaustavljeno: ") + n + QStringLiteral(" redova nije uvezeno."),
+               QStringLiteral(" Gestoppt: ") + n + QStringLiteral(" Zeilen wurden nicht importiert."),
+               QStringLiteral(" Interrotto: ") + n + QStringLiteral(" righe non sono state importate."),
+               QStringLiteral(" Arrêté : ") + n + QStringLiteral(" lignes n'ont pas été importées."));
 }
 
 QString impRefusedText(const S &s, const ImportOutcome &o) {
@@ -311,11 +353,11 @@ QCoro::Task<bool> impConfirm(QPointer<QWidget> context, std::vector<ImportRow> r
 
 // The progress dialog stays open on its own; nobody awaits its closing. The dialog takes the
 // body at once, and nothing is touched after it closes, so the frame holds no guards.
-QCoro::Task<> impShowProgress(const QWidget *context, QWidget *body, QString title, QString closeLabel) {
+QCoro::Task<> impShowProgress(const QWidget *context, QWidget *body, QString title, QString closeLabel, QWidget *stop) {
     auto *close = new VButton({.label = std::move(closeLabel), .kind = VButtonKind::secondary});
     close->setObjectName(QStringLiteral("importClose"));
     close->setOnPressed([close] { popVDialog(close, true); });
-    std::vector<QWidget *> actions{close};
+    std::vector<QWidget *> actions{stop, close};
     (void)co_await showVDialog<bool>(context, body, std::move(title), std::move(actions));
 }
 
@@ -456,7 +498,7 @@ QCoro::Task<ImportOutcome> ArticleImport::write(Repo repo, std::vector<ImportRow
     const int total = static_cast<int>(rows.size());
     int done = 0;
     std::size_t start = 0;
-    while (start < rows.size()) {
+    while (start < rows.size() && !outcome->stop) {
         // A run of rows written the same way, in file order.
         const ImpRun kind = impRunOf(rows[start]);
         std::size_t end = start;
@@ -464,9 +506,11 @@ QCoro::Task<ImportOutcome> ArticleImport::write(Repo repo, std::vector<ImportRow
         std::vector<ImportRow> run(rows.begin() + static_cast<std::ptrdiff_t>(start), rows.begin() + static_cast<std::ptrdiff_t>(end));
         std::optional<BackendError> refused;
         try {
+            std::map<std::string, Json> stored;
+            if (kind != ImpRun::created) stored = co_await impStoredKeys(run, company);
             Json body = Json::array();
             for (const ImportRow &row : run) {
-                body.push_back(kind == ImpRun::created ? impNewArticle(row, company) : impUpdatedArticle(row, company));
+                body.push_back(kind == ImpRun::created ? impNewArticle(row, company) : impUpdatedArticle(row, company, stored));
             }
             if (kind == ImpRun::created) {
                 const std::vector<Json> stored = co_await impInsertReturning(std::move(body));
@@ -490,6 +534,7 @@ QCoro::Task<ImportOutcome> ArticleImport::write(Repo repo, std::vector<ImportRow
             std::vector<ImportRow> written;
             std::optional<BackendError> failure;
             for (ImportRow &row : run) {
+                if (outcome->stop) break;
                 try {
                     if (kind == ImpRun::created) {
                         const Json stored = co_await repo.insert(QStringLiteral("articles"), impNewArticle(row, company));
@@ -585,9 +630,20 @@ QCoro::Task<bool> ArticleImport::importArticles(QPointer<QWidget> context, std::
     const QString title = s.t(QStringLiteral("Po importohen artikujt"), QStringLiteral("Importing articles"),
                               QStringLiteral("Uvoz artikala"), QStringLiteral("Artikel werden importiert"),
                               QStringLiteral("Importazione articoli"), QStringLiteral("Importation des articles"));
-    QPointer<ImportProgress> progress = new ImportProgress(static_cast<int>(mapped.rows.size()));
-    impShowProgress(context.data(), progress.data(), title, s.close());
+    const int total = static_cast<int>(mapped.rows.size());
+    QPointer<ImportProgress> progress = new ImportProgress(total);
     auto outcome = std::make_shared<ImportOutcome>();
+    // A long list can be stopped: the rows written so far stay.
+    QPointer<VButton> stop = new VButton({.label = s.t(QStringLiteral("Ndalo"), QStringLiteral("Stop"), QStringLiteral("Zaustavi"),
+                                                       QStringLiteral("Stoppen"), QStringLiteral("Interrompi"),
+                                                       QStringLiteral("Arrêter")),
+                                          .kind = VButtonKind::ghost});
+    stop->setObjectName(QStringLiteral("importStop"));
+    stop->setOnPressed([outcome, stop] {
+        outcome->stop = true;
+        if (stop) stop->setBusy(true);
+    });
+    impShowProgress(context.data(), progress.data(), title, s.close(), stop.data());
     // Made before the await: a lambda made inside an awaited expression is destroyed twice by
     // this compiler.
     Progress report = [progress](int done, int total) {
@@ -596,11 +652,17 @@ QCoro::Task<bool> ArticleImport::importArticles(QPointer<QWidget> context, std::
     try {
         co_await write(repo, std::move(mapped.rows), costs, std::move(report), outcome);
     } catch (...) {
+        if (stop) stop->hide();
         if (progress) progress->finish(impDoneText(s, *outcome), outcome->refusedLine ? impRefusedText(s, *outcome) : QString());
         throw;
     }
-    if (progress) progress->finish(impDoneText(s, *outcome), QString());
-    co_return true;
+    if (stop) stop->hide();
+    const int written = outcome->created + outcome->updated;
+    QString summary = impDoneText(s, *outcome);
+    if (written < total) summary += impStoppedText(s, total - written);
+    if (progress) progress->finish(summary, QString());
+    // Stopped before the first row: nothing changed, nothing to reload.
+    co_return written > 0;
 }
 
 QByteArray ArticleImport::importTemplate() {

@@ -36,6 +36,9 @@ struct ImportOutcome {
     std::optional<int> refusedLine; // the file's line of the refused row
     QString refusedCode;
     QString refusal;                // the backend's words
+    // Set by the user while the writes run: they end before the next batch (or row), and the
+    // rows after it are not written.
+    bool stop = false;
 };
 
 // Articles from a price list: reading the file, finding its header, mapping its lines to
@@ -69,7 +72,8 @@ public:
     // rows revive them, so that the import does not insert a code the company already has.
     [[nodiscard]] static QCoro::Task<std::map<QString, Json>> inactiveCodes(Repo repo, std::vector<QString> codes);
     // Writes the rows in file order, in batches, with their costs when `costs`; a refused batch
-    // is written again row by row up to the refused row, which raises.
+    // is written again row by row up to the refused row, which raises. Ends early once
+    // `outcome->stop` is set.
     static QCoro::Task<ImportOutcome> write(Repo repo, std::vector<ImportRow> rows, bool costs, Progress progress,
                                             std::shared_ptr<ImportOutcome> outcome);
 

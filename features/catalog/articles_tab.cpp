@@ -10,11 +10,13 @@
 #include "shared/show_form.h"
 #include "shared/v_button.h"
 #include "shared/v_icon.h"
+#include "shared/v_paint.h"
 #include "shared/v_table.h"
 #include "shared/v_wrap_layout.h"
 
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -64,6 +66,24 @@ bool artListed(const CatalogArticle &article, const std::optional<QString> &filt
     return article.systemId && artText(*article.systemId) == *filter;
 }
 
+QString priceText(const CatalogArticle &a) {
+    return euro(a.sellPrice) + QStringLiteral(" / ") + unitShown(artText(a.unit));
+}
+
+QString costText(const CatalogArticle &a) {
+    return euro(a.costPrice.value_or(0));
+}
+
+// A money column is `least` wide, or as wide as its longest text: "1.250,00 € / pcs" does not
+// fit 110. The figures are tabular, so the longest text is the widest one.
+double artMoneyWidth(double least, const std::vector<QString> &texts) {
+    const QString *longest = nullptr;
+    for (const QString &text : texts) {
+        if (longest == nullptr || text.size() > longest->size()) longest = &text;
+    }
+    return longest == nullptr ? least : std::max(least, std::ceil(VPaint::textWidth(VText::num, *longest)));
+}
+
 // What the painted table asks for: the rows of the filtered list, drawn from the catalogue.
 struct ArtRows {
     std::shared_ptr<const Catalog> catalog;
@@ -84,10 +104,8 @@ struct ArtRows {
             }
             return {.text = label, .style = VText::bodyS, .color = &VColors::textSecondary};
         }
-        case 3:
-            return {.text = euro(a.sellPrice) + QStringLiteral(" / ") + unitShown(artText(a.unit)), .style = VText::num};
-        case 4:
-            return {.text = euro(a.costPrice.value_or(0)), .style = VText::num, .color = &VColors::textSecondary};
+        case 3: return {.text = priceText(a), .style = VText::num};
+        case 4: return {.text = costText(a), .style = VText::num, .color = &VColors::textSecondary};
         default: {
             const bool gains = a.sellPrice > a.costPrice.value_or(0);
             return {.text = ArticlesTab::marginText(a.sellPrice, a.costPrice),
@@ -125,16 +143,33 @@ QWidget *ArticlesTab::build(CatalogPage *page) {
     for (std::size_t i = 0; i < articles.size(); ++i) {
         if (artListed(articles[i], page->systemFilter())) rows->listed.push_back(i);
     }
+    // The longest price and cost texts only, one per length: the painted rows are never measured.
+    std::vector<QString> prices;
+    std::vector<QString> costTexts;
+    qsizetype priceLength = 0;
+    qsizetype costLength = 0;
+    for (const std::size_t i : rows->listed) {
+        QString price = priceText(articles[i]);
+        if (price.size() > priceLength) {
+            priceLength = price.size();
+            prices.push_back(std::move(price));
+        }
+        QString cost = costText(articles[i]);
+        if (cost.size() > costLength) {
+            costLength = cost.size();
+            costTexts.push_back(std::move(cost));
+        }
+    }
     std::vector<VCol> columns{
         {.label = s.t(QStringLiteral("Kodi"), QStringLiteral("Code"), QStringLiteral("Šifra")), .width = 110.0},
         {.label = s.name(), .flex = 3},
         {.label = s.t(QStringLiteral("Lloji"), QStringLiteral("Type"), QStringLiteral("Vrsta")), .flex = 2},
-        {.label = s.t(QStringLiteral("Çmimi"), QStringLiteral("Price"), QStringLiteral("Cena")), .width = 110.0,
-         .numeric = true},
+        {.label = s.t(QStringLiteral("Çmimi"), QStringLiteral("Price"), QStringLiteral("Cena")),
+         .width = artMoneyWidth(110.0, prices), .numeric = true},
     };
     if (rows->costs) {
         columns.push_back({.label = s.t(QStringLiteral("Kosto"), QStringLiteral("Cost"), QStringLiteral("Trošak")),
-                           .width = 100.0, .numeric = true});
+                           .width = artMoneyWidth(100.0, costTexts), .numeric = true});
         columns.push_back({.label = s.t(QStringLiteral("Marzha"), QStringLiteral("Margin"), QStringLiteral("Marža")),
                            .width = 70.0, .numeric = true});
     }
@@ -314,8 +349,11 @@ QCoro::Task<> ArticlesTab::edit(QPointer<CatalogPage> page, std::optional<Catalo
         }
         Json values = articleValues(form, writeUValue);
         if (!newId.empty()) values["id"] = newId;
-        // An empty cost is an unknown cost: no row is written, so a stored cost stays as it was.
-        const std::optional<double> cost = costs ? FormJson::number(form, QStringLiteral("cost")) : std::nullopt;
+        // An emptied cost is cleared to 0, which the catalogue also reads for an article without a
+        // cost row: keeping the old one would show a margin that no longer holds. A new article
+        // without a cost needs no row.
+        std::optional<double> cost = costs ? FormJson::number(form, QStringLiteral("cost")) : std::nullopt;
+        if (costs && !cost && existing) cost = 0.0;
         return [repo, values, existing, cost]() -> QCoro::Task<> {
             QString id;
             if (existing) {

@@ -161,7 +161,9 @@ Json CompanyTab::companyValues(const QVariantMap &form, const CompanyInfo &store
     }
     values["vat_rate"] = FormJson::number(form, QStringLiteral("vat_rate")).value_or(18);
     values["quote_terms"] = FormJson::textOrNull(form, QStringLiteral("quote_terms"));
-    values["brand_color"] = brand.isEmpty() ? std::string(kCoDefaultBrand) : brand.toStdString();
+    values["brand_color"] = !brand.isEmpty()                                         ? brand.toStdString()
+                            : stored.brandColor && !stored.brandColor->empty() ? *stored.brandColor
+                                                                               : std::string(kCoDefaultBrand);
     values["bank_accounts"] = std::move(accounts);
     return values;
 }
@@ -218,11 +220,14 @@ QCoro::Task<> CompanyTab::edit(QPointer<CatalogPage> page, CompanyInfo info) {
         initial[QStringLiteral("bank")] = coField(info.bankAccounts.front(), "bank");
         initial[QStringLiteral("iban")] = coField(info.bankAccounts.front(), "iban");
     }
-    if (info.brandColor) {
-        // A stored colour outside the choices shows none chosen rather than another colour.
+    if (info.brandColor && !QString::fromStdString(*info.brandColor).trimmed().isEmpty()) {
+        // A stored colour outside the choices shows none chosen and is saved back as it is: the
+        // form must not turn a company's own colour into orange.
         const QString stored = QString::fromStdString(*info.brandColor);
+        initial[QStringLiteral("brand_color")] = stored;
+        const QString digits = stored.trimmed().startsWith(QLatin1Char('#')) ? stored.trimmed().mid(1) : stored.trimmed();
         for (const auto &[value, label] : coBrandChoices(s)) {
-            if (value.compare(stored, Qt::CaseInsensitive) == 0) initial[QStringLiteral("brand_color")] = value;
+            if (value.mid(1).compare(digits, Qt::CaseInsensitive) == 0) initial[QStringLiteral("brand_color")] = value;
         }
     }
     FormOptions options = catalogFormOptions(initial, false);

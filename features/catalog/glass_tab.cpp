@@ -227,8 +227,11 @@ QCoro::Task<> GlassTab::edit(QPointer<CatalogPage> page, std::optional<Json> row
         }
         Json values = glassValues(form);
         if (!newId.empty()) values["id"] = newId;
-        // An empty cost is an unknown cost: no row is written, so a stored cost stays as it was.
-        const std::optional<double> cost = costs ? FormJson::number(form, QStringLiteral("cost_m2")) : std::nullopt;
+        // An emptied cost is cleared to 0, which the catalogue also reads for a glass without a cost
+        // row: keeping the old one would show a margin that no longer holds. A new glass without a
+        // cost needs no row.
+        std::optional<double> cost = costs ? FormJson::number(form, QStringLiteral("cost_m2")) : std::nullopt;
+        if (costs && !cost && !id.isEmpty()) cost = 0.0;
         return [repo, id, values, cost]() -> QCoro::Task<> {
             QString glassId = id;
             if (glassId.isEmpty()) {

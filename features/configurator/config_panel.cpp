@@ -802,7 +802,7 @@ void ConfigPanel::refresh() {
         refreshStructure();
         refreshField();
     }
-    p.demo->setVisible(_in.catalog->isDemo());
+    p.demo->setVisible(_in.catalog->isDemo() && !shutterKind);
     updateGeometry();
 }
 

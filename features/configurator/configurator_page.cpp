@@ -414,17 +414,28 @@ void ConfiguratorPage::buildEmpty() {
                               .icon = VIcons::close()});
         action->setObjectName(QStringLiteral("close"));
     }
-    auto *empty = new EmptyState(
-        {.title = s.t(QStringLiteral("Katalogu nuk ka sisteme, xhama ose ngjyra"),
-                      QStringLiteral("The catalogue has no systems, glass or colours"),
-                      QStringLiteral("Katalog nema sisteme, stakla ili boje")),
-         .body = s.t(QStringLiteral("Shtoni të paktën një sistem, një xham dhe një ngjyrë te Katalogu."),
-                     QStringLiteral("Add at least one system, one glass and one colour in the Catalogue."),
-                     QStringLiteral("Dodajte bar jedan sistem, jedno staklo i jednu boju u Katalogu.")),
-         .action = action,
-         .icon = VIcons::inbox()});
+    auto *empty = new EmptyState({.title = QStringLiteral(" "), .body = QStringLiteral(" "), .action = action, .icon = VIcons::inbox()});
     empty->setObjectName(QStringLiteral("emptyCatalog"));
     column->addWidget(empty, 1);
+    emptyTexts();
+}
+
+void ConfiguratorPage::emptyTexts() {
+    // Set in place, also after a change of language: the Close button may be under the pointer.
+    auto *empty = findChild<EmptyState *>(QStringLiteral("emptyCatalog"));
+    if (empty == nullptr) return;
+    const S s = StringsX::s(this);
+    if (auto *title = empty->findChild<VLabel *>(QStringLiteral("title"))) {
+        title->setText(s.t(QStringLiteral("Katalogu nuk ka sisteme, xhama ose ngjyra"),
+                           QStringLiteral("The catalogue has no systems, glass or colours"),
+                           QStringLiteral("Katalog nema sisteme, stakla ili boje")));
+    }
+    if (auto *body = empty->findChild<VLabel *>(QStringLiteral("body"))) {
+        body->setText(s.t(QStringLiteral("Shtoni të paktën një sistem, një xham dhe një ngjyrë te Katalogu."),
+                          QStringLiteral("Add at least one system, one glass and one colour in the Catalogue."),
+                          QStringLiteral("Dodajte bar jedan sistem, jedno staklo i jednu boju u Katalogu.")));
+    }
+    if (auto *close = empty->findChild<VButton *>(QStringLiteral("close"))) close->setLabel(s.close());
 }
 
 void ConfiguratorPage::build() {
@@ -1173,6 +1184,9 @@ void ConfiguratorPage::changeEvent(QEvent *event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LanguageChange && _history) {
         refresh();
+    }
+    if (event->type() == QEvent::LanguageChange && _empty) {
+        emptyTexts();
     }
 }
 

@@ -127,6 +127,8 @@ private:
 
     void start(Config config);
     void buildEmpty();
+    // The empty catalogue's texts in the screen's language.
+    void emptyTexts();
     void build();
     void refresh();
     void refreshStage();

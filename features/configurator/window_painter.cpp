@@ -491,6 +491,13 @@ std::optional<std::string> WindowPainter::hit(const Construction &construction, 
     const WindowFit f = fit(size, construction.design());
     if (!f.drawable()) return std::nullopt;
     const QPointF mm = f.toMm(point);
+    const Design &design = construction.design();
+    if (design.shutterOnly()) {
+        // A roller shutter on its own lays out no leaf cells: its box and curtain are its one field.
+        const Box drawn{0, -design.above(), design.width(), design.above() + design.height()};
+        if (design.root() && wpInside(drawn, mm, 0)) return design.root()->id();
+        return std::nullopt;
+    }
     for (const LeafLayout &layout : construction.leafLayouts()) {
         if (wpInside(layout.cell, mm, 0)) return layout.leaf->id();
     }

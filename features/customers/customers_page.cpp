@@ -42,16 +42,6 @@ VLabel *customerTextCell(const std::optional<std::string> &value) {
     return cell;
 }
 
-// Starts a new quote for the customer; a failure is the callback's own business (the root view
-// shows its toast).
-QCoro::Task<> startCustomerQuote(CustomersPage::NewQuote onNewQuote, Customer customer) {
-    if (!onNewQuote) co_return;
-    try {
-        co_await onNewQuote(std::move(customer));
-    } catch (const std::exception &) {
-    }
-}
-
 QString newQuoteLabel(const S &s) {
     return s.t(QStringLiteral("Ofertë e re"), QStringLiteral("New quote"), QStringLiteral("Nova ponuda"));
 }
@@ -159,10 +149,31 @@ void CustomersPage::reload() {
 
 QCoro::Task<> CustomersPage::edit(std::optional<Customer> customer) {
     QPointer<CustomersPage> self(this);
-    const std::optional<Customer> changed = co_await showCustomerDialog(this, _repo, std::move(customer));
+    // Closed while a save or delete was under way: the list loads again once it is done.
+    std::function<void()> late = [self] {
+        if (self) self->reload();
+    };
+    const std::optional<Customer> changed = co_await showCustomerDialog(this, _repo, std::move(customer), std::move(late));
     // Saved or deleted: the list loads again.
     if (!self || !changed.has_value()) co_return;
     reload();
+}
+
+QCoro::Task<> CustomersPage::newQuote(Customer customer, QPointer<VButton> button) {
+    // One quote at a time: a double click, or a press on another row meanwhile, makes no second.
+    if (_quoteStarting || !_onNewQuote) co_return;
+    QPointer<CustomersPage> self(this);
+    const NewQuote start = _onNewQuote; // the page may close while the quote is made
+    _quoteStarting = true;
+    if (button) button->setBusy(true);
+    try {
+        co_await start(std::move(customer));
+    } catch (const std::exception &) {
+        // The callback's own business: the root view shows its toast.
+    }
+    if (!self) co_return;
+    _quoteStarting = false;
+    if (button) button->setBusy(false);
 }
 
 CustomersPage::List::Builder CustomersPage::builder() {
@@ -230,13 +241,13 @@ QWidget *CustomersPage::table(const std::vector<Customer> &customers) {
         if (!_compact) {
             row.push_back(customerTextCell(customer.city));
             row.push_back(customerTextCell(customer.email));
-            auto *quote = new VButton({.label = newQuoteLabel(s),
-                                       .onPressed = [onNewQuote = _onNewQuote, customer] {
-                                           startCustomerQuote(onNewQuote, customer);
-                                       },
-                                       .kind = VButtonKind::ghost,
-                                       .icon = ModuleIcons::of(1)});
+            auto *quote = new VButton({.label = newQuoteLabel(s), .kind = VButtonKind::ghost, .icon = ModuleIcons::of(1)});
             quote->setObjectName(QStringLiteral("customerNewQuote"));
+            QPointer<VButton> pressed(quote);
+            QPointer<CustomersPage> self(this);
+            quote->setOnPressed([self, pressed, customer] {
+                if (self) self->newQuote(customer, pressed);
+            });
             row.push_back(quote);
         }
         rows.push_back(std::move(row));

@@ -17,6 +17,8 @@
 
 namespace tesmaro {
 
+class VButton;
+
 // Module 2 of the shell: the company's customers with a search, a dialog to create, edit or
 // delete one, and a new quote for a customer. The page holds only the search text and a reload
 // counter; the list lives in the loader, whose identity is both, so a load started for an older
@@ -64,6 +66,8 @@ private:
     bool followWidth();
     [[nodiscard]] int sidePadding() const;
     QCoro::Task<> edit(std::optional<Customer> customer);
+    // A new quote for the row's customer, its button busy until the quote is made.
+    QCoro::Task<> newQuote(Customer customer, QPointer<VButton> button);
 
     Repo _repo;
     NewQuote _onNewQuote;
@@ -71,6 +75,7 @@ private:
     int _reloads = 0;
     bool _compact = false;
     bool _built = false;
+    bool _quoteStarting = false;
     QWidget *_searchRow = nullptr;
     QPointer<PageHeader> _header;
     QPointer<VSearchField> _searchField;

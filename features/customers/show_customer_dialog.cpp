@@ -2,6 +2,7 @@
 
 #include "core/v_text.h"
 #include "shared/navigator.h"
+#include "shared/overlay_layer.h"
 #include "shared/show_v_dialog.h"
 #include "shared/strings_of.h"
 #include "shared/v_button.h"
@@ -14,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include <exception>
+#include <functional>
 
 namespace tesmaro {
 namespace {
@@ -40,9 +42,9 @@ class CustomerForm : public QWidget {
 public:
     enum class Running { nothing, save, remove };
 
-    CustomerForm(Repo repo, std::optional<Customer> existing, S s)
+    CustomerForm(Repo repo, std::optional<Customer> existing, S s, std::function<void()> onLateWrite)
         : _repo(std::move(repo)), _existing(std::move(existing)), _s(std::move(s)),
-          _newId(_existing.has_value() ? QString() : Repo::newId()) {
+          _newId(_existing.has_value() ? QString() : Repo::newId()), _onLateWrite(std::move(onLateWrite)) {
         setObjectName(QStringLiteral("customerForm"));
         const Customer start = _existing.value_or(Customer{});
         _kind = QString::fromStdString(start.kind) == kBusiness ? kBusiness : kPerson;
@@ -118,6 +120,12 @@ private:
         return field;
     }
 
+    // Cancel, Escape or a tap outside answered the dialog already.
+    [[nodiscard]] bool closed() const {
+        const OverlayLayer *layer = OverlayLayer::enclosing(this);
+        return layer == nullptr || layer->finished();
+    }
+
     void setKind(QString kind) {
         _kind = std::move(kind);
         _kinds->setValue(_kind);
@@ -152,6 +160,7 @@ private:
 
     QCoro::Task<> saving() {
         QPointer<CustomerForm> self(this);
+        const std::function<void()> late = _onLateWrite;
         setRunning(Running::save);
         std::optional<Customer> stored;
         try {
@@ -163,7 +172,11 @@ private:
             stored = co_await _repo.saveCustomer(std::move(row), id);
         } catch (...) {
         }
-        if (!self) co_return;
+        if (!self || self->closed()) {
+            // Closed while saving: the dialog answered none, yet the customer is stored.
+            if (stored.has_value() && late) late();
+            co_return;
+        }
         if (stored.has_value()) {
             popVDialog(this, *stored);
             co_return;
@@ -181,6 +194,7 @@ private:
     QCoro::Task<> removing() {
         QPointer<CustomerForm> self(this);
         const Customer existing = *_existing;
+        const std::function<void()> late = _onLateWrite;
         setRunning(Running::remove);
         bool removed = false;
         try {
@@ -188,7 +202,10 @@ private:
             removed = true;
         } catch (...) {
         }
-        if (!self) co_return;
+        if (!self || self->closed()) {
+            if (removed && late) late();
+            co_return;
+        }
         if (removed) {
             popVDialog(this, existing);
             co_return;
@@ -216,6 +233,7 @@ private:
     std::optional<Customer> _existing;
     S _s;
     QString _newId; // of the customer being created
+    std::function<void()> _onLateWrite;
     QString _kind;
     Running _running = Running::nothing;
     VSegmented<QString> *_kinds;
@@ -233,12 +251,12 @@ private:
 
 } // namespace
 
-QCoro::Task<std::optional<Customer>> showCustomerDialog(const QWidget *context, Repo repo,
-                                                        std::optional<Customer> existing) {
+QCoro::Task<std::optional<Customer>> showCustomerDialog(const QWidget *context, Repo repo, std::optional<Customer> existing,
+                                                        std::function<void()> onLateWrite) {
     const S s = stringsOf(context);
     const QString title = existing.has_value() ? s.editCustomer() : s.newCustomer();
     const bool creating = !existing.has_value();
-    auto *form = new CustomerForm(std::move(repo), std::move(existing), s);
+    auto *form = new CustomerForm(std::move(repo), std::move(existing), s, std::move(onLateWrite));
     QPointer<CustomerForm> guard(form);
     auto answer = showVDialog<Customer>(context, form, title);
     // The dialog is on screen now (without a navigator the form is gone already).

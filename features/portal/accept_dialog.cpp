@@ -36,7 +36,10 @@ AcceptDialog::AcceptDialog(Config config, QWidget *parent) : QWidget(parent), _c
     column->addWidget(figures);
     column->addSpacing(16);
 
-    _name = new VTextInput({.text = _config.customerName, .label = PortalTexts::fullName(s), .inputHints = Qt::ImhNoPredictiveText,
+    _name = new VTextInput({.text = _config.customerName,
+                            .label = PortalTexts::fullName(s),
+                            .inputHints = Qt::ImhNoPredictiveText,
+                            .capitalizeWords = true,
                             .onSubmit = [this] { submit(); }});
     _name->setObjectName(QStringLiteral("acceptName"));
     column->addWidget(_name);

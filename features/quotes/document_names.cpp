@@ -80,8 +80,13 @@ QString _u(double value) {
 }
 
 QColor _brand(const CompanyInfo &company) {
-    const std::string stored = company.brandColor.value_or(std::string());
-    return QColor::fromRgba(ColorMath::parseArgb(stored).value_or(kDocumentBrandDefault));
+    return storedBrand(company).value_or(QColor::fromRgba(kDocumentBrandDefault));
+}
+
+std::optional<QColor> storedBrand(const CompanyInfo &company) {
+    const std::optional<std::uint32_t> argb = ColorMath::parseArgb(company.brandColor.value_or(std::string()));
+    if (!argb) return std::nullopt;
+    return QColor::fromRgba(*argb);
 }
 
 } // namespace tesmaro

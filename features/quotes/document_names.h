@@ -8,6 +8,8 @@
 #include <QColor>
 #include <QString>
 
+#include <optional>
+
 namespace tesmaro {
 
 // How quote documents name what the system generated, in the document's own language (the
@@ -34,5 +36,7 @@ namespace tesmaro {
 // The documents' brand colour: the company's six hexadecimal digits (any "#" left out), else
 // the accent #E4521B.
 [[nodiscard]] QColor _brand(const CompanyInfo &company);
+// The same reading, with none where `_brand` falls back to the accent.
+[[nodiscard]] std::optional<QColor> storedBrand(const CompanyInfo &company);
 
 } // namespace tesmaro

@@ -182,7 +182,8 @@ ItemRow::ItemRow(Config config, QWidget *parent)
     _thumb->setAttribute(Qt::WA_TransparentForMouseEvents);
 
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, kPaddingY, 0, kPaddingY);
+    // Without the menu button the totals would end at the card's edge.
+    row->setContentsMargins(0, kPaddingY, editable ? 0 : kGap, kPaddingY);
     setMinimumHeight(edge + 2 * kPaddingY);
     row->setSpacing(kGap);
     row->addWidget(_thumb, 0, Qt::AlignTop);

@@ -17,7 +17,6 @@
 #include "shared/pdf/pdf_rule.h"
 #include "shared/pdf/pdf_text.h"
 
-#include <QRegularExpression>
 
 #include <cmath>
 #include <set>
@@ -38,17 +37,10 @@ using quote_pdf::t;
 const QColor kQuoteAccentDefault(0xE4, 0x52, 0x1B);
 const QColor kQuoteAccentTextDefault(0xB8, 0x3E, 0x0E);
 
-// The company's brand colour when it is exactly six hexadecimal digits, with or without "#".
+// The company's brand colour, read by the same rule as the sheets' (`_brand`); none when it
+// is missing or malformed.
 std::optional<QColor> brandOf(const CompanyInfo &company) {
-    QString stored = QString::fromStdString(company.brandColor.value_or(std::string())).trimmed();
-    if (stored.startsWith(QLatin1Char('#'))) {
-        stored.remove(0, 1);
-    }
-    static const QRegularExpression six(QStringLiteral("^[0-9A-Fa-f]{6}$"));
-    if (!six.match(stored).hasMatch()) {
-        return std::nullopt;
-    }
-    return QColor(QStringLiteral("#") + stored);
+    return storedBrand(company);
 }
 
 // A label over something: upper case, mono 6.5, letter spacing 0.8, muted unless said.

@@ -217,8 +217,9 @@ INSTANTIATE_TEST_SUITE_P(
         SizeCase{"halves_away_from_zero", Design::single(999.5, 1200.49), 1000, 1200}),
     [](const auto &info) { return std::string(info.param.what); });
 
-// Saving without a known cost (a role that does not see costs) must never overwrite the stored
-// cost nor store a 0 for it, and still writes the bill of materials.
+// Saving an unchanged position without a known cost (a role that does not see costs) must never
+// overwrite the stored cost nor store a 0 for it, and still writes the bill of materials; a
+// changed one must not keep the old cost.
 struct CostCase {
     const char *what;
     std::optional<QString> itemId;
@@ -227,6 +228,7 @@ struct CostCase {
     bool offline;
     std::optional<double> storedCost;  // afterwards, on the backend; none: no value stored
     Json storedBom;
+    double width = 1000;               // of the saved design; the stored position is 1000 wide
 };
 
 void PrintTo(const CostCase &c, std::ostream *out) {
@@ -238,14 +240,19 @@ class ItemCost : public RepoItemsTest, public ::testing::WithParamInterface<Cost
 TEST_P(ItemCost, KeepsAnUnknownCostAndAlwaysWritesTheBill) {
     const CostCase &c = GetParam();
     backend.tables().insert("quote_item_costs", {{"item_id", idFor("i-1")}, {"company_id", cid}, {"unit_cost", 55}, {"bom", Json::array({{{"article_id", "a-0"}, {"qty", 1}}})}});
+    // The stored position is the one saved below unless the case changes its width.
+    Json design = Design::single(1000, 1200).toJson();
+    design["meta"] = meta().toJson();
+    backend.tables().update("quote_items", "id", idFor("i-1"), {{"design", design}});
     readAll();
     if (c.offline) {
         cutOff();
     }
-    const QString id = save({.itemId = c.itemId, .unitCost = c.unitCost, .bom = c.bom});
+    const QString id = awaitTask(repo.saveItem(Design::single(c.width, 1200), {}, meta(), QStringLiteral("Dritare"), 1, 120,
+                                               qidFor("q-1"), {.itemId = c.itemId, .unitCost = c.unitCost, .bom = c.bom}));
     if (c.offline) {
         ASSERT_EQ(outbox().size(), 1u);
-        EXPECT_EQ(outbox()[0]["cost"].contains("unit_cost"), c.unitCost.has_value());
+        EXPECT_EQ(outbox()[0]["cost"].contains("unit_cost"), c.unitCost.has_value() || c.width != 1000);
         EXPECT_EQ(outbox()[0]["cost"]["bom"], c.bom);
         reconnect();
         ASSERT_TRUE(sendNow());
@@ -275,7 +282,11 @@ INSTANTIATE_TEST_SUITE_P(
                       CostCase{"new_known_online", std::nullopt, 12.5, kNewBom, false, 12.5, kNewBom},
                       CostCase{"existing_unknown_offline", qidFor("i-1"), std::nullopt, kNewBom, true, 55, kNewBom},
                       CostCase{"existing_known_offline", qidFor("i-1"), 60.0, kNewBom, true, 60, kNewBom},
-                      CostCase{"new_unknown_offline", std::nullopt, std::nullopt, Json::array(), true, std::nullopt, Json::array()}),
+                      CostCase{"new_unknown_offline", std::nullopt, std::nullopt, Json::array(), true, std::nullopt, Json::array()},
+                      // A changed design makes the stored cost another position's: it is dropped.
+                      CostCase{"changed_unknown_online", qidFor("i-1"), std::nullopt, kNewBom, false, std::nullopt, kNewBom, 1400},
+                      CostCase{"changed_unknown_offline", qidFor("i-1"), std::nullopt, kNewBom, true, std::nullopt, kNewBom, 1400},
+                      CostCase{"changed_known_online", qidFor("i-1"), 61.0, kNewBom, false, 61, kNewBom, 1400}),
     [](const auto &info) { return std::string(info.param.what); });
 
 TEST_F(RepoItemsTest, SavingWithoutNotesKeepsTheNotesStoredEarlier) {

@@ -129,6 +129,20 @@ TEST(Overline, UpperCasesItsText) {
     EXPECT_EQ(overline.shownText(), QStringLiteral("RECENT QUOTES"));
 }
 
+TEST(Overline, AControlThatLeavesTheTextNoRoomGoesUnderIt) {
+    auto *control = new VButton({.label = QStringLiteral("Add position"), .onPressed = [] {}});
+    Overline overline(QStringLiteral("Positions · 12"), control);
+    const int beside = overline.sizeHint().width();
+    for (const int width : {beside + 40, beside - 10}) {
+        SCOPED_TRACE(width);
+        overline.resize(width, overline.heightForWidth(width));
+        test::showAndWait(&overline);
+        EXPECT_FALSE(overline.cut());
+        EXPECT_TRUE(overline.rect().contains(control->geometry()));
+        EXPECT_EQ(control->y() >= Overline::kSpacing, width < beside); // under the text, or beside it
+    }
+}
+
 TEST(EmptyState, StacksIconTitleBodyAndAction) {
     int presses = 0;
     EmptyState empty(

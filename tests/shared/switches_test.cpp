@@ -1,6 +1,8 @@
 // The segmented switch and the tab strip.
 #include "core/v_theme_x.h"
+#include "core/v_text.h"
 #include "shared/v_abstract_button.h"
+#include "shared/v_paint.h"
 #include "shared/v_segmented.h"
 #include "shared/v_tabs.h"
 #include "tests/support/ui_harness.h"
@@ -66,6 +68,24 @@ TEST(VSegmented, SegmentsShareTheTrackAndTheSelectionMoves) {
     for (int i = 0; i < 3; ++i) {
         EXPECT_DOUBLE_EQ(segmented.selection(i), 0.0);
     }
+}
+
+TEST(VSegmented, ALongLabelTakesWhatItNeedsWhenAnEqualShareWouldCutIt) {
+    test::ManualAnimationDriver driver;
+    const QStringList labels{QStringLiteral("Materials (norms)"), QStringLiteral("Cuts"), QStringLiteral("Glass list")};
+    VSegmented<int> segmented({{0, labels[0]}, {1, labels[1]}, {2, labels[2]}}, 0, [](int) {});
+    segmented.resize(320, 32);
+    test::showAndWait(&segmented);
+    int right = 2;
+    for (int i = 0; i < 3; ++i) {
+        auto *segment = test::findByName<QWidget>(&segmented, QStringLiteral("segment-%1").arg(i));
+        ASSERT_NE(segment, nullptr);
+        SCOPED_TRACE(labels[i].toStdString());
+        EXPECT_GE(segment->width(), VPaint::textWidth(VText::label, labels[i]) + 2 * VSegmentedBase::kPaddingX);
+        EXPECT_EQ(segment->x(), right); // side by side, without gaps
+        right = segment->x() + segment->width();
+    }
+    EXPECT_EQ(right, 318);
 }
 
 // Whether any pixel of the bottom two rows of `w` has the accent colour.

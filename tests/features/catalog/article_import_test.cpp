@@ -236,6 +236,52 @@ TEST_F(ImportScreen, ASwitchedOffCodeIsSwitchedOnAgainKeepingItsKindAndUnit) {
     EXPECT_EQ(revived.at("sell_price"), 9.0);
 }
 
+TEST_F(ImportScreen, AnExistingArticleKeepsItsCodeKindAndUnit) {
+    // A profile sold by the bar: a file in metres and in small letters changes its name and price only.
+    addArticle("AB-9", "Profile", "frame", 30, nullptr, {{"unit", "bar"}});
+    offerFile(QByteArray("Kodi;Emri;Lloji;Njësia;Çmimi\nab-9;Profile 70;handle;m;31\n"), QStringLiteral("list.csv"));
+    open(0);
+    pressImport();
+    EXPECT_EQ(requireByName<VLabel>(screen->dialog(), QStringLiteral("importCounts"))->text(),
+              QStringLiteral("0 new, 1 existing (name and price are updated)."));
+    pressInDialog("importGo");
+    waitFinished();
+    EXPECT_EQ(screen->toast(), QStringLiteral("Saved"));
+    const Json profile = storedArticle("AB-9");
+    ASSERT_FALSE(profile.is_null());
+    EXPECT_EQ(profile.at("unit"), "bar");
+    EXPECT_EQ(profile.at("kind"), "frame");
+    EXPECT_EQ(profile.at("name"), "Profile 70");
+    EXPECT_EQ(profile.at("sell_price"), 31.0);
+    EXPECT_TRUE(storedArticle("ab-9").is_null());
+}
+
+TEST_F(ImportScreen, StopEndsTheWritesAfterTheBatchUnderWay) {
+    QByteArray csv("Kodi;Emri;Çmimi\n");
+    const int lines = 2 * ArticleImport::kBatch + 100;
+    for (int i = 1; i <= lines; ++i) csv += QByteArray("S-") + QByteArray::number(i) + ";Artikull;5\n";
+    offerFile(csv, QStringLiteral("list.csv"));
+    open(0);
+    pressImport();
+    // The first batch is under way when Stop is pressed.
+    backend.fault("POST", "/rest/v1/articles", Fault::delay(400, 1));
+    pressInDialog("importGo");
+    auto *stop = requireByName<VButton>(screen->navigator, QStringLiteral("importStop"));
+    ASSERT_TRUE(stop->isVisible());
+    saveGrab(screen->scope.get(), QStringLiteral("catalog/import-running"));
+    click(stop);
+    processEvents();
+    EXPECT_TRUE(stop->busy());
+    waitFinished();
+    EXPECT_EQ(screen->toast(), QStringLiteral("Saved"));
+    EXPECT_EQ(progress()->summaryText(),
+              QStringLiteral("500 created, 0 updated. Stopped: 600 rows were not imported."));
+    EXPECT_FALSE(requireByName<VButton>(screen->navigator, QStringLiteral("importStop"))->isVisible());
+    EXPECT_FALSE(storedArticle("S-500").is_null());
+    EXPECT_TRUE(storedArticle("S-501").is_null());
+    saveGrab(screen->scope.get(), QStringLiteral("catalog/import-stopped"));
+}
+
 TEST_F(ImportScreen, ARefusalAtRowKKeepsTheRowsBeforeItAndSaysWhichRowFailed) {
     QByteArray csv("Kodi;Emri;Çmimi\n");
     for (int i = 1; i <= 6; ++i) csv += QByteArray("C-") + QByteArray::number(i) + ";Artikull " + QByteArray::number(i) + ";5\n";

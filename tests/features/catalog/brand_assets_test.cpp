@@ -8,6 +8,7 @@
 #include "shared/file_picker.h"
 #include "shared/signature_pad.h"
 #include "shared/v_button.h"
+#include "shared/v_select.h"
 #include "tests/features/catalog/catalog_fixture.h"
 #include "tests/support/scoped_channel_handler.h"
 
@@ -259,6 +260,38 @@ TEST_F(BrandScreen, TheCompanyFormKeepsTheOtherBankAccountsAndDefaults) {
     EXPECT_FALSE(body.contains("quote_texts"));
     EXPECT_EQ(body["city"], nullptr);
 }
+
+// A stored brand colour, what the form shows chosen, and what a save without changes stores.
+struct BrandCase {
+    const char *stored; // nullptr: none stored
+    int chosen;         // the select's index, -1 for none
+    const char *saved;
+};
+void PrintTo(const BrandCase &c, std::ostream *out) { *out << (c.stored != nullptr ? c.stored : "none"); }
+
+class CompanyBrand : public BrandScreen, public ::testing::WithParamInterface<BrandCase> {};
+
+TEST_P(CompanyBrand, ASaveKeepsTheStoredColour) {
+    const BrandCase &c = GetParam();
+    backend.tables().clear(QStringLiteral("companies"));
+    Json company{{"id", companyId}, {"name", "Dritare"}};
+    if (c.stored != nullptr) company["brand_color"] = c.stored;
+    backend.tables().insert(QStringLiteral("companies"), company);
+    openCompany("owner");
+    (void)QTest::qWaitFor([this] { return findByName(page, QStringLiteral("companyDetails")) != nullptr; }, 5000);
+    clickByName(page, QStringLiteral("editCompany"));
+    processEvents();
+    EXPECT_EQ(requireByName<VSelect>(screen->dialog(), QStringLiteral("field-brand_color"))->selectedIndex(), c.chosen);
+    if (c.chosen < 0) saveGrab(screen->scope.get(), QStringLiteral("catalog/company-form-own-colour"));
+    pressInDialog("save");
+    EXPECT_EQ(nextToast(), QStringLiteral("Saved"));
+    EXPECT_EQ(backend.tables().rows(QStringLiteral("companies")).front().at("brand_color"), c.saved);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stored, CompanyBrand,
+                         ::testing::Values(BrandCase{nullptr, 0, "#E4521B"}, BrandCase{"#1F5FA8", 1, "#1F5FA8"},
+                                           BrandCase{"#1f5fa8", 1, "#1F5FA8"}, BrandCase{"17181A", 7, "#17181A"},
+                                           BrandCase{"#123ABC", -1, "#123ABC"}, BrandCase{"123ABC", -1, "123ABC"}));
 
 TEST(CompanyValues, AnEmptyIbanDropsOnlyTheFirstAccount) {
     CompanyInfo info;

@@ -7,6 +7,7 @@
 #include "features/catalog/role_labels.h"
 #include "features/catalog/systems_tab.h"
 #include "shared/v_abstract_button.h"
+#include "shared/v_paint.h"
 #include "shared/v_select.h"
 #include "tests/features/catalog/catalog_fixture.h"
 
@@ -68,19 +69,52 @@ TEST_F(CatalogEditors, ANewArticleWithACostWritesTheArticleThenItsCostRow) {
                             [](const CatalogArticle &a) { return a.code == "DOR-01" && a.costPrice == 4.2; }));
 }
 
-TEST_F(CatalogEditors, AnEmptyCostWritesNoCostRowSoTheStoredCostStays) {
+TEST_F(CatalogEditors, ClearingAStoredArticleCostStoresZero) {
     const Json article = addArticle("DOR-01", "Dorezë", "handle", 10);
     addCost(article, 6);
     open(0);
     backend.clearRequests();
     tapRow(table("articlesTable"), 0);
+    EXPECT_EQ(requireByName<VTextInput>(screen->dialog(), QStringLiteral("field-cost"))->text(), QStringLiteral("6"));
     typeField("cost", QString());
     pressInDialog("save");
     EXPECT_EQ(waitToast(), QStringLiteral("Saved"));
     const auto sent = writes();
-    ASSERT_EQ(sent.size(), 1u);
+    ASSERT_EQ(sent.size(), 2u);
     EXPECT_TRUE(sent[0].request.line().startsWith("PATCH /rest/v1/articles?id=eq."));
-    EXPECT_EQ(backend.tables().rows(QStringLiteral("article_costs")).front().at("cost_price"), 6);
+    EXPECT_EQ(backend.tables().rows(QStringLiteral("article_costs")).front().at("cost_price"), 0);
+    EXPECT_EQ(page->catalog()->article(article.at("id").get<std::string>())->costPrice, 0.0);
+}
+
+TEST_F(CatalogEditors, ClearingAStoredGlassCostStoresZero) {
+    const Json glass = backend.tables().insert(QStringLiteral("glass_types"),
+                                               {{"id", catalogUuid()}, {"company_id", companyId}, {"code", "4-16-4"},
+                                                {"name", "Float"}, {"price_m2", 30}, {"sort", 1}, {"is_active", true}});
+    backend.tables().insert(QStringLiteral("glass_costs"), {{"glass_id", glass.at("id")}, {"company_id", companyId}, {"cost_m2", 18}});
+    open(1);
+    VTable *list = waitTable("glassTable");
+    ASSERT_NE(list, nullptr);
+    backend.clearRequests();
+    tapRow(list, 0);
+    EXPECT_EQ(requireByName<VTextInput>(screen->dialog(), QStringLiteral("field-cost_m2"))->text(), QStringLiteral("18"));
+    typeField("cost_m2", QString());
+    pressInDialog("save");
+    EXPECT_EQ(waitToast(), QStringLiteral("Saved"));
+    EXPECT_EQ(backend.tables().rows(QStringLiteral("glass_costs")).front().at("cost_m2"), 0);
+}
+
+TEST_F(CatalogEditors, PricesAndCostsFromAThousandEurosShowWhole) {
+    const Json motor = addArticle("ROL-MOT-XL", "Motor", "accessory", 1250);
+    addCost(motor, 1100.5);
+    open(0);
+    VTable *list = table("articlesTable");
+    ASSERT_NE(list, nullptr);
+    const std::vector<VCol> &columns = list->columns();
+    ASSERT_EQ(columns.size(), 6u);
+    EXPECT_GE(columns[3].width, VPaint::textWidth(VText::num, QStringLiteral("1.250,00 € / pcs")));
+    EXPECT_GE(columns[4].width, VPaint::textWidth(VText::num, QStringLiteral("1.100,50 €")));
+    EXPECT_GE(columns[3].width, 110.0);
+    saveGrab(screen->scope.get(), QStringLiteral("catalog/articles-large-prices"));
 }
 
 TEST_F(CatalogEditors, TheArticleEditorRefusesShortBarsAndNegativeWaste) {

@@ -583,17 +583,44 @@ TEST(ConfiguratorPage, ACatalogueWithoutColoursShowsAnEmptyStateThatCloses) {
     EXPECT_FALSE(s.page->ready());
     ASSERT_NE(s.find(QStringLiteral("emptyCatalog")), nullptr);
     s.grab(QStringLiteral("empty-catalogue"));
+    // A later change of language reaches its texts, and the same Close button stays.
+    auto *close = test::findByName<VButton>(s.page, QStringLiteral("close"));
+    s.screen.scope->setS(S(Lang::sq));
+    test::processEvents();
+    auto *title = test::findByName<VLabel>(s.find(QStringLiteral("emptyCatalog")), QStringLiteral("title"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), QStringLiteral("Katalogu nuk ka sisteme, xhama ose ngjyra"));
+    EXPECT_EQ(test::findByName<VLabel>(s.find(QStringLiteral("emptyCatalog")), QStringLiteral("body"))->text(),
+              QStringLiteral("Shtoni të paktën një sistem, një xham dhe një ngjyrë te Katalogu."));
+    EXPECT_EQ(test::findByName<VButton>(s.page, QStringLiteral("close")), close);
+    EXPECT_EQ(close->label(), S(Lang::sq).close());
+    s.grab(QStringLiteral("empty-catalogue-sq"));
     test::click(s.find(QStringLiteral("close")));
     EXPECT_EQ(closed, 1);
+}
+
+TEST(ConfiguratorPage, TheDemoNoticeLeavesOutARollerShutterOnItsOwn) {
+    for (const char *kind : {"window", "shutter"}) {
+        SCOPED_TRACE(kind);
+        ConfiguratorScreen s({.kind = kind});
+        s.page->preset(kind);
+        test::processEvents();
+        EXPECT_EQ(s.find(QStringLiteral("demoNotice"))->isVisible(), std::string(kind) != "shutter");
+    }
 }
 
 TEST(ConfiguratorCanvas, ATapOnAShutterOnItsOwnOpensNoMenu) {
     ConfiguratorScreen s({.kind = "shutter"});
     s.page->preset("shutter");
     test::processEvents();
+    // The drawing is the shutter's one field: the pointer marks it and a tap selects it.
+    QTest::mouseMove(s.page->canvas(), s.page->canvas()->drawingArea().center());
+    test::processEvents();
+    EXPECT_EQ(s.page->hoverId(), "A1");
     s.tapCanvas(s.page->canvas()->drawingArea().center());
     EXPECT_EQ(s.page->selected(), "A1");
     EXPECT_EQ(s.screen.layers(), 0);
+    s.grab(QStringLiteral("shutter-tapped"));
     EXPECT_EQ(s.page->undoCount(), 1u);
 }
 

@@ -278,6 +278,18 @@ TEST(LeafHit, TheFirstCellThatHoldsThePoint) {
     EXPECT_EQ(at(650, 1401), std::nullopt);
 }
 
+TEST(LeafHit, ARollerShutterOnItsOwnIsItsOneField) {
+    const Design design = Design::shutterAlone(Shutter(), 1200, 1500);
+    const Construction construction = Construction::of(design, SystemGeometry());
+    const WindowFit fit = WindowPainter::fit(kChainCanvas, design);
+    const auto at = [&](double x, double y) { return WindowPainter::hit(construction, kChainCanvas, QPointF(fit.x(x), fit.y(y))); };
+    const std::optional<std::string> field(design.root()->id());
+    EXPECT_EQ(at(600, 750), field);  // the curtain
+    EXPECT_EQ(at(600, -100), field); // the box above it
+    EXPECT_EQ(at(-10, 750), std::nullopt);
+    EXPECT_EQ(at(600, 1501), std::nullopt);
+}
+
 Design chainsAdapterPair() {
     return Design(1400, 1400,
                   dc::split("S1", SplitAxis::vertical,

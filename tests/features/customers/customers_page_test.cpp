@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
+#include <qcoro/qcorotimer.h>
 
 #include <memory>
 #include <vector>
@@ -284,6 +285,35 @@ TEST_F(CustomersPageTest, ARowOpensItsCustomerAndASaveOrDeleteLoadsTheListAgain)
     EXPECT_NE(backend.tables().rows(QStringLiteral("customers"))[0]["id"], besa["id"]);
 }
 
+TEST_F(CustomersPageTest, ASaveOrDeleteStillUnderWayWhenTheDialogIsCancelledLoadsTheListOnceDone) {
+    addCustomer("Besa Gashi");
+    open();
+    const struct {
+        const char *method;
+        const char *button;
+        QStringList names;
+    } cases[] = {{"PATCH", "customerSave", {"Besa Gashi Sh.p.k."}}, {"DELETE", "customerDelete", {}}};
+    int reloads = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.method);
+        click(table()->row(0), QPoint(20, 20));
+        processEvents();
+        ASSERT_NE(screen->dialog(), nullptr);
+        requireByName<VTextInput>(screen->dialog(), QStringLiteral("customerName"))->setText(QStringLiteral("Besa Gashi Sh.p.k."));
+        backend.fault(c.method, "/rest/v1/customers", Fault::delay(400, 1));
+        clickByName(screen->dialog(), QString::fromUtf8(c.button));
+        processEvents();
+        clickByName(screen->dialog(), QStringLiteral("customerCancel"));
+        processEvents();
+        EXPECT_EQ(page->reloads(), reloads);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page->reloads() == reloads + 1; }, 5000));
+        ++reloads;
+        settle();
+        EXPECT_EQ(screen->layers(), 0);
+        EXPECT_EQ(names(), c.names);
+    }
+}
+
 TEST_F(CustomersPageTest, NewCustomerFromTheHeaderAndTheEmptyListReloadsOnlyWhenSaved) {
     open();
     for (const char *button : {"customersNew", "customersEmptyNew"}) {
@@ -320,6 +350,33 @@ TEST_F(CustomersPageTest, NewQuoteStartsAQuoteForTheRowWithoutOpeningTheCustomer
     EXPECT_EQ(quotesFor[0].id, besa["id"].get<std::string>());
     EXPECT_EQ(quotesFor[0].city, std::optional<std::string>("Prishtinë"));
     EXPECT_EQ(screen->layers(), 0);
+}
+
+TEST_F(CustomersPageTest, ADoubleClickOnNewQuoteMakesOneQuoteWhileTheButtonIsBusy) {
+    addCustomer("Arben Krasniqi");
+    addCustomer("Besa Gashi");
+    // Making the quote takes a while, as it does against the backend.
+    page = new CustomersPage(repo, [this](Customer customer) -> QCoro::Task<> {
+        quotesFor.push_back(customer);
+        co_await QCoro::sleepFor(std::chrono::milliseconds(200));
+    });
+    screen = std::make_unique<DialogScreen>(Lang::en, kCustomersWide, page);
+    settle();
+    auto *besa = requireByName<VButton>(rowOf(QStringLiteral("Besa Gashi")), QStringLiteral("customerNewQuote"));
+    auto *arben = requireByName<VButton>(rowOf(QStringLiteral("Arben Krasniqi")), QStringLiteral("customerNewQuote"));
+    click(besa);
+    processEvents();
+    EXPECT_TRUE(besa->busy());
+    saveGrab(screen->scope.get(), QStringLiteral("customers/new-quote-busy"));
+    click(besa);
+    QTest::mouseDClick(besa, Qt::LeftButton, {}, besa->rect().center());
+    click(arben);
+    processEvents();
+    EXPECT_EQ(quotesFor.size(), 1u);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !besa->busy(); }, 5000));
+    click(arben);
+    processEvents();
+    EXPECT_EQ(quotesFor.size(), 2u);
 }
 
 TEST_F(CustomersPageTest, AFailedLoadShowsItsLineAndRetryWhileTheSearchStaysUsable) {

@@ -440,6 +440,19 @@ INSTANTIATE_TEST_SUITE_P(
                          QStringLiteral("Something went wrong. Please try again.")}),
     [](const auto &info) { return std::string(info.param.name); });
 
+TEST_F(PortalPageTest, TheNameFieldCapitalisesWordsWhileTyping) {
+    procedures.add(PortalPayload::sample("sent", "en"));
+    open();
+    AcceptDialog *dialog = openAccept();
+    ASSERT_NE(dialog, nullptr);
+    QLineEdit *name = dialog->nameInput()->lineEdit();
+    name->setFocus();
+    name->selectAll();
+    QTest::keyClicks(name, QStringLiteral("arben krasniqi"));
+    EXPECT_EQ(dialog->nameInput()->text(), QStringLiteral("Arben Krasniqi"));
+    saveGrab(screen->scope.get(), QStringLiteral("portal/accept-name-typed"));
+}
+
 TEST_F(PortalPageTest, ClearEmptiesThePad) {
     procedures.add(PortalPayload::sample("sent", "en"));
     open();

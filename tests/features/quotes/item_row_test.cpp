@@ -198,6 +198,9 @@ TEST_F(ItemRowTest, AConvertedQuotesRowTakesNoTapAndShowsNoMenu) {
     click(requireByName(row, QStringLiteral("itemPrice")));
     EXPECT_TRUE(calls.isEmpty());
     EXPECT_EQ(sheet->navigator->topLayer(), nullptr);
+    // The total keeps a margin where the menu button would stand.
+    auto *total = requireByName<VLabel>(row, QStringLiteral("itemTotal"));
+    EXPECT_LE(total->geometry().right() + 1, row->width() - ItemRow::kGap);
 }
 
 TEST_F(ItemRowTest, TheDrawingTakesTheColoursOfTheCatalogue) {

@@ -15,6 +15,7 @@
 #include "features/quotes/quote_settings.h"
 #include "shared/counting_text.h"
 #include "shared/mm_field.h"
+#include "shared/overline.h"
 #include "shared/v_button.h"
 #include "shared/v_label.h"
 #include "shared/v_text_input.h"
@@ -652,7 +653,7 @@ TEST_F(QuoteEditorPageTest, TheAnswerBannersAndASketchReadingWaitingForReview) {
     EXPECT_EQ(stored(QStringLiteral("sketch_reads"), "r-1")["status"], "dropped");
 }
 
-TEST_F(QuoteEditorPageTest, ARoleWithoutCostsWritesTheBillAndKeepsTheStoredCost) {
+TEST_F(QuoteEditorPageTest, ARoleWithoutCostsWritesTheBillAndKeepsTheStoredCostOfAnUnchangedPosition) {
     addEditorQuote("draft");
     addEditorItems();
     open(kEditorWide, QStringLiteral("sales"));
@@ -666,7 +667,16 @@ TEST_F(QuoteEditorPageTest, ARoleWithoutCostsWritesTheBillAndKeepsTheStoredCost)
     waitQuiet();
     ASSERT_EQ(configurator->asked.size(), 1u);
     EXPECT_FALSE(configurator->asked[0].showCosts);
-    const Json cost = stored(QStringLiteral("quote_item_costs"), "i-1", "item_id");
+    // Another design: the stored cost was the old design's and is dropped.
+    Json cost = stored(QStringLiteral("quote_item_costs"), "i-1", "item_id");
+    EXPECT_TRUE(cost.value("unit_cost", Json()).is_null()) << cost.dump();
+    EXPECT_EQ(cost["bom"], PositionEditing::billOfMaterials(item.result));
+    // The same design saved again keeps the cost stored meanwhile.
+    backend.tables().update(QStringLiteral("quote_item_costs"), QStringLiteral("item_id"), idFor("i-1"), {{"unit_cost", 250}});
+    click(rows()[0]);
+    waitQuiet();
+    ASSERT_EQ(configurator->asked.size(), 2u);
+    cost = stored(QStringLiteral("quote_item_costs"), "i-1", "item_id");
     EXPECT_EQ(cost["unit_cost"], 250);
     EXPECT_EQ(cost["bom"], PositionEditing::billOfMaterials(item.result));
     // A new position of such a role has no cost stored at all rather than a cost of 0.
@@ -785,6 +795,21 @@ TEST_F(QuoteEditorPageTest, ATapOnTheTotalOpensChangeTheTotalOnlyWhenItMayChange
     open();
     click(requireByName(page, QStringLiteral("totalAmount")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return findByName(screen->top(), QStringLiteral("totalField")) != nullptr; }, 3000));
+}
+
+TEST_F(QuoteEditorPageTest, AtFourHundredPixelsThePositionsHeadingShowsWhole) {
+    addEditorQuote("draft");
+    addEditorItems();
+    open(QSize(400, 900));
+    auto *heading = requireByName<Overline>(page, QStringLiteral("positionsHeading"));
+    EXPECT_EQ(heading->shownText(), QStringLiteral("POSITIONS · 2"));
+    EXPECT_FALSE(heading->cut());
+    for (const char *name : {"fromPhoto", "addPosition"}) {
+        SCOPED_TRACE(name);
+        QWidget *button = requireByName(page, QString::fromUtf8(name));
+        EXPECT_TRUE(heading->rect().contains(QRect(button->mapTo(heading, QPoint(0, 0)), button->size())));
+    }
+    grabBoth(QStringLiteral("editor_400"));
 }
 
 TEST_F(QuoteEditorPageTest, AnAcceptanceWithoutDateEndsAfterTheName) {

@@ -3,6 +3,7 @@
 #include "data/catalog/catalog.h"
 #include "data/catalog/document_catalog.h"
 #include "engine/field.h"
+#include "features/quotes/document_names.h"
 #include "tests/support/grab_dir.h"
 #include "tests/support/rendered_pdf.h"
 
@@ -145,6 +146,14 @@ TEST(QuotePdfStyle, PlanFallsBackToTheDefaultAccentsAndABadBrandCountsAsNone) {
     EXPECT_TRUE(katalog.cards);
     EXPECT_EQ(katalog.drawWidth, 220);
     EXPECT_FALSE(QuotePdf::_styleOf(QuoteTemplate::kompakt, docCompany()).drawings);
+}
+
+TEST(QuotePdfStyle, ReadsTheBrandColourByTheSheetsRule) {
+    for (const char *stored : {"#1F6FB2", "1f6fb2", "##1F6FB2", " #1F6FB2", "#1F6FB2 ", "1F6FB", "#FF1F6FB2", ""}) {
+        SCOPED_TRACE(stored);
+        const CompanyInfo company = docCompany(stored);
+        EXPECT_EQ(QuotePdf::_styleOf(QuoteTemplate::modern, company).accent, _brand(company));
+    }
 }
 
 TEST(QuotePdfDocument, EveryDesignInTwoLanguagesCarriesItsParts) {
