@@ -190,6 +190,11 @@ bool validPartIndex(const Division &division, int index) {
     return index >= 0 && static_cast<std::size_t>(index) < division.parts().size();
 }
 
+// Parts index and index + 1 both exist; counted unsigned, so that no index overflows.
+bool validPair(const Division &division, int index) {
+    return index >= 0 && static_cast<std::size_t>(index) + 1 < division.parts().size();
+}
+
 } // namespace
 
 FieldPtr DesignOps::find(const FieldPtr &root, std::string_view id) {
@@ -237,13 +242,13 @@ Design DesignOps::setAdapter(const Design &design, std::string_view divisionId, 
 Design DesignOps::adapterPair(const Design &design, std::string_view divisionId, int index, int passive) {
     const auto node = find(design.root(), divisionId);
     const auto *found = node ? node->asDivision() : nullptr;
-    if (!found || index < 0 || !validPartIndex(*found, index + 1)) return design;
+    if (!found || !validPair(*found, index)) return design;
     if (found->parts().size() == 2) return setAdapter(design, divisionId, true, passive);
 
     const auto pairId = newId("S");
     const auto root = replaceById(design.root(), divisionId, [&](const FieldPtr &match) -> FieldPtr {
         const auto *division = match->asDivision();
-        if (!division || !validPartIndex(*division, index + 1)) return match;
+        if (!division || !validPair(*division, index)) return match;
         const auto &old = division->parts();
         const auto first = old.begin() + index;
         auto pair = std::make_shared<const Division>(pairId, division->axis(), std::vector<Part>{first, first + 2},
@@ -281,9 +286,19 @@ Design DesignOps::split(const Design &design, std::string_view leafId, SplitAxis
 Design DesignOps::merge(const Design &design, std::string_view leafId) {
     const auto parent = findParent(design.root(), leafId);
     if (!parent) return design;
-    const auto survivor = parent->division->parts()[static_cast<std::size_t>(parent->index)].field;
-    const auto root = replaceById(design.root(), parent->division->id(), [&](const FieldPtr &) { return survivor; });
-    return renumber(withRoot(design, root));
+    const auto &division = *parent->division;
+    const auto &kept = division.parts()[static_cast<std::size_t>(parent->index)];
+    // The kept part now fills the division's whole cell: when it is a division itself (the
+    // configurator merges around a selected division too), its parts and everything nested along
+    // the same axis are scaled to that cell, as a part-size change would, so that they still add up.
+    const auto cell = sizeOf(design, division.id());
+    FieldPtr survivor = kept.field;
+    if (cell) {
+        const bool vertical = division.axis() == SplitAxis::vertical;
+        survivor = rescaleAlong(kept.field, division.axis(), kept.size, vertical ? cell->width : cell->height);
+    }
+    const auto root = replaceById(design.root(), division.id(), [&](const FieldPtr &) { return survivor; });
+    return unlessUnreadable(design, renumber(withRoot(design, root)));
 }
 
 Design DesignOps::setPartSize(const Design &design, std::string_view divisionId, int index, double size) {

@@ -55,7 +55,9 @@ public:
     // The leaf split into count equal fields (whole millimetres) along the axis. A count below 2 or
     // above 24 (the widest valid frame in fields of the smallest valid width) gives the input itself.
     [[nodiscard]] static Design split(const Design &design, std::string_view leafId, SplitAxis axis, int count);
-    // The division directly holding the leaf replaced by the leaf.
+    // The division directly holding the field replaced by the field. A field that is a division
+    // itself is scaled to the cell it now fills, along with the divisions nested in it along the
+    // same axis, as `setPartSize` scales a part's content.
     [[nodiscard]] static Design merge(const Design &design, std::string_view leafId);
     // The part set to the size, its neighbour absorbing the difference; both must stay at least 200.
     // The divisions inside both parts along the same axis are scaled to the new sizes in whole

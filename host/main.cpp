@@ -1,5 +1,6 @@
 #include "root/entry.h"
 #include "core/app_fonts.h"
+#include "core/stop_signal.h"
 #include "root/startup_trace.h"
 #include "host/platform/kv_store.h"
 #include "host/platform/platform_handlers.h"
@@ -30,6 +31,8 @@ int main(int argc, char *argv[]) {
     QApplication::setApplicationName(QStringLiteral("Tesmaro"));
     QApplication::setOrganizationName(QStringLiteral("Tesmaro"));
     QApplication::setQuitOnLastWindowClosed(true);
+    // Asked to stop (by the session's end or by a test), it ends as when its window is closed.
+    const tesmaro::StopSignal stop(&QCoreApplication::quit);
 
     // One copy per user account: a second launch hands its start link to the running copy and
     // ends before it opens the store, whose outbox the running copy owns.

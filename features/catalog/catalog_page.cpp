@@ -149,7 +149,7 @@ void CatalogPage::rebuildHeader() {
                                    .actions = std::move(actions)});
     header->setObjectName(QStringLiteral("catalogHeader"));
     if (_header != nullptr) {
-        column->replaceWidget(_header, header);
+        delete column->replaceWidget(_header, header);
         // Later: the old header may hold the button whose press led here.
         _header->hide();
         _header->setParent(nullptr);

@@ -90,7 +90,7 @@ void Viewer3D::syncButton() {
     button->setObjectName(QStringLiteral("viewerSashes"));
     auto *row = static_cast<QHBoxLayout *>(_bottom->layout());
     if (_sashButton != nullptr) {
-        row->replaceWidget(_sashButton, button);
+        delete row->replaceWidget(_sashButton, button);
         _sashButton->deleteLater();
     } else {
         row->addWidget(button, 0, Qt::AlignVCenter);

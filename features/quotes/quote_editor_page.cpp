@@ -646,7 +646,7 @@ void QuoteEditorPage::showUpper() {
     column->addWidget(texts);
     column->addSpacing(8);
     if (_upper) {
-        _content->replaceWidget(_upper, upper);
+        delete _content->replaceWidget(_upper, upper);
         _upper->hide();
         _upper->deleteLater();
     } else {
@@ -694,7 +694,7 @@ void QuoteEditorPage::placeText(QPointer<CommitText> &field, int slot, const QSt
                                  }});
     made->setObjectName(QString::fromUtf8(column));
     if (field) {
-        _content->replaceWidget(field, made);
+        delete _content->replaceWidget(field, made);
         field->hide();
         field->deleteLater();
     } else {

@@ -51,7 +51,8 @@ LocalBackend::LocalBackend(Options options)
     if (_options.verbose && _options.print) {
         _backend.server().setObserver([print = _options.print](const LoggedRequest &logged) {
             // The request line carries no secret: tokens and passwords travel in headers and bodies.
-            print(QStringLiteral("%1 %2").arg(QString::fromUtf8(logged.request.line())).arg(logged.status));
+            // One arg call: a chained one would also replace a "%2" inside the line's URL escapes.
+            print(QStringLiteral("%1 %2").arg(QString::fromUtf8(logged.request.line()), QString::number(logged.status)));
         });
     }
 }

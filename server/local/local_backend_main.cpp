@@ -3,6 +3,8 @@
 // the hosted backend would send.
 #include "server/local/local_backend.h"
 
+#include "core/stop_signal.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
@@ -29,6 +31,8 @@ bool writeUrl(const QString &path, const QUrl &url) {
 
 int main(int argc, char *argv[]) {
     QCoreApplication application(argc, argv);
+    // It runs until it is stopped: stopped, it closes its data file and ends normally.
+    const tesmaro::StopSignal stop(&QCoreApplication::quit);
     QCoreApplication::setOrganizationName(QStringLiteral("Tesmaro"));
     QCoreApplication::setApplicationName(QStringLiteral("tesmaro-local-backend"));
 

@@ -6,11 +6,15 @@
 #include "data/backend/backend_error.h"
 #include "data/repo.h"
 #include "tests/support/await_task.h"
+#include "tests/support/event_wait.h"
 #include "tests/support/fake_preferences.h"
 #include "server/local/local_backend.h"
 #include "server/local/test_auth.h"
 
 #include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -34,10 +38,10 @@ protected:
     }
 
     // Starts the local backend on the data file, as the program does at each start.
-    void open() {
+    void open(bool verbose = false) {
         local.reset();
         local = std::make_unique<LocalBackend>(LocalBackend::Options{
-            .dataFile = dataFile(), .port = 0, .print = [this](const QString &line) { printed << line; }, .verbose = false});
+            .dataFile = dataFile(), .port = 0, .print = [this](const QString &line) { printed << line; }, .verbose = verbose});
         ASSERT_TRUE(local->start());
         local->backend().connectClient();
     }
@@ -91,6 +95,22 @@ TEST_F(LocalBackendTest, WhatAUserWroteIsThereAgainAfterARestartAndTheSignInHold
     AuthClient again;
     awaitTask(again.signInWithPassword(kDea, kDeaPassword));
     EXPECT_EQ(again.currentUser()->id, client.currentUser()->id);
+}
+
+TEST_F(LocalBackendTest, VerboseLinesShowTheRequestAsItCameAndItsStatus) {
+    open(true);
+    // URL escapes hold what reads like a placeholder ("%2F"): the line is printed as it came.
+    const QByteArray target = "/rest/v1/quotes?select=*&title=eq.https%3A%2F%2Fapp%2F";
+    QNetworkAccessManager network;
+    QNetworkRequest request(QUrl::fromEncoded(local->url().toEncoded() + target));
+    request.setRawHeader("apikey", TestBackend::kKey);
+    QNetworkReply *reply = network.get(request);
+    ASSERT_TRUE(waitUntil([&] { return reply->isFinished(); }));
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    reply->deleteLater();
+    ASSERT_GT(status, 0);
+    EXPECT_TRUE(printed.contains(QStringLiteral("GET %1 %2").arg(QString::fromLatin1(target), QString::number(status))))
+        << printed.join(u'\n').toStdString();
 }
 
 TEST_F(LocalBackendTest, ARefusedRequestStoresNothing) {

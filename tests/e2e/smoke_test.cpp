@@ -34,6 +34,15 @@
 #include <cstdio>
 #include <memory>
 
+// GCC names an AddressSanitizer build by a macro, clang by a feature.
+#if defined(__SANITIZE_ADDRESS__)
+#define TESMARO_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TESMARO_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 namespace tesmaro::test {
 namespace {
 
@@ -91,10 +100,16 @@ public:
         return !_url.isEmpty();
     }
 
+    // Stopped as ./run.sh stops it, it ends by itself and normally (in the sanitizer build after
+    // its leak check, which fails the end when the backend lost memory).
     void stop() {
         if (_process && _process->state() != QProcess::NotRunning) {
             _process->terminate();
-            if (!_process->waitForFinished(5000)) {
+            if (_process->waitForFinished(scaledWait(5000))) {
+                EXPECT_EQ(_process->exitStatus(), QProcess::NormalExit) << "the local backend crashed when stopped";
+                EXPECT_EQ(_process->exitCode(), 0) << "the local backend failed when stopped";
+            } else {
+                ADD_FAILURE() << "the local backend did not end when stopped";
                 _process->kill();
                 _process->waitForFinished(3000);
             }
@@ -145,10 +160,25 @@ protected:
     }
 
     void TearDown() override {
-        stop(program);
+        stopProgram(program);
         if (local) local->stop();
         stop(xvfb);
         SignInTest::TearDown();
+    }
+
+    // The program, asked to stop as a session's end asks it, ends normally (in the sanitizer
+    // build after its leak check, which fails the end when the program lost memory).
+    static void stopProgram(std::unique_ptr<QProcess> &program) {
+        if (program && program->state() != QProcess::NotRunning) {
+            program->terminate();
+            if (program->waitForFinished(scaledWait(5000))) {
+                EXPECT_EQ(program->exitStatus(), QProcess::NormalExit) << "Tesmaro crashed when stopped";
+                EXPECT_EQ(program->exitCode(), 0) << "Tesmaro failed when stopped";
+            } else {
+                ADD_FAILURE() << "Tesmaro did not end when stopped";
+            }
+        }
+        stop(program);
     }
 
     static void stop(std::unique_ptr<QProcess> &process) {
@@ -507,13 +537,14 @@ TEST_F(LocalRunTest, SignUpSetUpACompanyQuitAndStartAgain) {
     const qint64 resident = residentKiB(program->processId());
     RecordProperty("dashboard_resident_kib", static_cast<int>(resident));
     std::printf("resident memory on the dashboard: %.1f MB\n", static_cast<double>(resident) / 1024);
-#if !defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer's shadow memory and quarantine are no part of the budget.
+#if !defined(TESMARO_ADDRESS_SANITIZER)
     EXPECT_GT(resident, 0);
     EXPECT_LT(resident, 120 * 1024);
 #endif
 
     // Quit, and start both again as the next ./run.sh does.
-    stop(program);
+    stopProgram(program);
     local->stop();
     ASSERT_TRUE(local->start()) << local->output().toStdString();
     const qsizetype restarted = local->lines().size();

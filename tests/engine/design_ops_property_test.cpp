@@ -65,7 +65,7 @@ public:
         const bool unknownLeaf = leafId == "Z9";
         const bool unknownDivision = divisionId == "Z9";
 
-        switch (pick(0, 12)) {
+        switch (pick(0, 13)) {
         case 0: {
             const auto to = opening();
             const auto fill = chance(0.2) ? Fill::panel : Fill::glass;
@@ -98,6 +98,12 @@ public:
         case 5:
             return {"merge " + leafId, "merge", DesignOps::merge(d, leafId), {}, unknownLeaf, false};
         case 6: {
+            // Removing a divider beside a division: that division takes its parent's place. The
+            // root, or an unknown id, has no parent to take.
+            const bool refused = unknownDivision || divisionId == d.root()->id();
+            return {"merge " + divisionId, "mergeDivision", DesignOps::merge(d, divisionId), {}, refused, false};
+        }
+        case 7: {
             const int parts = division ? static_cast<int>(division->parts().size()) : 2;
             const int at = wild && chance(0.5) ? (chance(0.5) ? -1 : parts) : pick(0, parts - 1);
             static constexpr double wildSizes[] = {199, -5, 1e6, std::numeric_limits<double>::quiet_NaN(),
@@ -106,20 +112,20 @@ public:
             return {"setPartSize " + divisionId + " " + std::to_string(at) + " " + std::to_string(size), "setPartSize",
                     DesignOps::setPartSize(d, divisionId, at, size), {"field_too_small"}, false, wild || unknownDivision};
         }
-        case 7:
-        case 8: {
+        case 8:
+        case 9: {
             static constexpr double wildSizes[] = {-500, 0, std::numeric_limits<double>::quiet_NaN(), 1e300, 100000.5};
             const double width = wild ? wildSizes[index(std::size(wildSizes))] : (chance(0.2) ? real(300, 3200) : whole(300, 3200));
             const auto height = chance(0.5) ? std::optional<double>(whole(300, 2600)) : std::nullopt;
             return {"resize " + std::to_string(width), "resize", DesignOps::resize(d, width, height),
                     {"too_small", "too_large", "field_too_small"}, wild, false};
         }
-        case 9: {
+        case 10: {
             const double h = wild ? std::numeric_limits<double>::quiet_NaN()
                                   : (chance(0.5) ? std::round(d.height() * 0.22) : whole(50, 2000));
             return {"addTop " + std::to_string(h), "addTop", DesignOps::addTop(d, h), {"field_too_small"}, wild, false};
         }
-        case 10:
+        case 11:
             return {"renumber", "renumber", DesignOps::renumber(d), {}, false, true};
         default:
             // Position options, as the configurator's side panel changes them.
@@ -250,6 +256,7 @@ TEST(DesignOpsProperty, EveryEditKeepsADesignSoundAndLoadable) {
             if (edit.equalBack) {
                 EXPECT_EQ(edit.result, input);
             }
+            const bool validBefore = problems.empty();
             refusedAsked += edit.sameBack || edit.equalBack;
             if (!(edit.result == input)) ++applied[edit.op];
 
@@ -258,6 +265,9 @@ TEST(DesignOpsProperty, EveryEditKeepsADesignSoundAndLoadable) {
             expectLoadsBackEqual(edit.result, steps % 8 == 0);
             expectNoNewProblems(problems, after, edit);
             expectLeavesFound(edit.result, construction);
+            if (edit.op == "mergeDivision" && validBefore) {
+                EXPECT_TRUE(after.empty()) << ::testing::PrintToString(after);
+            }
             if (::testing::Test::HasFailure()) {
                 // One broken design tells enough.
                 ADD_FAILURE() << "chain " << n << " step " << step << ": " << edit.what << " on " << input;
@@ -271,8 +281,8 @@ TEST(DesignOpsProperty, EveryEditKeepsADesignSoundAndLoadable) {
         }
     }
     // The chain reaches what matters: every operation applied, refusals, the deepest readable tree.
-    for (const char *op : {"setLeaf", "setAdapter", "adapterPair", "split", "merge", "setPartSize", "resize", "addTop",
-                           "options"}) {
+    for (const char *op : {"setLeaf", "setAdapter", "adapterPair", "split", "merge", "mergeDivision", "setPartSize",
+                           "resize", "addTop", "options"}) {
         EXPECT_GT(applied[op], 20) << op;
     }
     EXPECT_GT(refusedAsked, 200);

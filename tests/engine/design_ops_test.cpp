@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <set>
 #include <thread>
+#include <utility>
 
 namespace tesmaro {
 namespace {
@@ -262,6 +264,10 @@ INSTANTIATE_TEST_SUITE_P(
                  [](const Design &d) { return DesignOps::adapterPair(d, "S1", 3, 0); }},
         NoOpCase{"adapterPair_index_past_end", fourColumns,
                  [](const Design &d) { return DesignOps::adapterPair(d, "S1", 9, 0); }},
+        NoOpCase{"adapterPair_index_int_max", fourColumns,
+                 [](const Design &d) { return DesignOps::adapterPair(d, "S1", 2147483647, 0); }},
+        NoOpCase{"adapterPair_two_parts_index_int_max", twoColumns,
+                 [](const Design &d) { return DesignOps::adapterPair(d, "S1", 2147483647, 0); }},
         NoOpCase{"split_unknown_id", twoColumns,
                  [](const Design &d) { return DesignOps::split(d, "Z9", SplitAxis::vertical, 2); }},
         NoOpCase{"split_count_1", twoColumns,
@@ -510,6 +516,139 @@ TEST_F(DesignOpsTest, MergeInANestedDivisionTakesTheDivisionsPlace) {
     EXPECT_EQ(r.leaves()[0]->opening(), Opening::turnLeft); // the old A2 now fills the column
     EXPECT_EQ(r.leaves()[1]->opening(), Opening::turnRight);
 }
+
+// The configurator removes a divider by merging around the field beside it, which may be a division:
+// that division then fills the whole cell and must be scaled to it.
+
+// Every division's parts add up exactly to the extent of its cell along its axis.
+void expectPartsAddUpExactly(const FieldPtr &node, CellSize cell) {
+    const auto *d = node->asDivision();
+    if (!d) return;
+    const bool vertical = d->axis() == SplitAxis::vertical;
+    double sum = 0;
+    for (const auto &part : d->parts()) {
+        sum += part.size;
+        expectPartsAddUpExactly(part.field, vertical ? CellSize{part.size, cell.height} : CellSize{cell.width, part.size});
+    }
+    EXPECT_EQ(sum, vertical ? cell.width : cell.height) << d->id();
+}
+
+TEST_F(DesignOpsTest, RemovingTheMullionBesideASplitColumnFillsTheFrame) {
+    // 1300 × 1400 in two columns, the left one split in two columns of 325.
+    const auto d = DesignOps::split(twoColumns(), "A1", SplitAxis::vertical, 2);
+    ASSERT_TRUE(validateDesign(d).empty());
+    const auto inner = asDivision(d.root()).parts()[0].field;
+    ASSERT_EQ(sizesOf(inner), (Sizes{325, 325}));
+    const auto before = d.toJson();
+
+    const auto r = DesignOps::merge(d, inner->id());
+    EXPECT_EQ(r.root()->id(), inner->id());
+    EXPECT_EQ(sizesOf(r.root()), (Sizes{650, 650}));
+    EXPECT_EQ(leafIds(r), (Ids{"A1", "A2"}));
+    EXPECT_TRUE(validateDesign(r).empty()) << r;
+    EXPECT_EQ(Design::fromJson(r.toJson()), r);
+    // The design kept for undo is untouched.
+    EXPECT_EQ(d.toJson(), before);
+}
+
+struct DivisionMergeCase {
+    const char *name;
+    double width;
+    double height;
+    std::function<FieldPtr()> root;
+    const char *merged;                              // the field that takes its parent's place
+    std::vector<std::pair<const char *, Sizes>> sizes; // parts of divisions of the result, by id
+    std::size_t leaves;
+};
+
+void PrintTo(const DivisionMergeCase &c, std::ostream *out) { *out << c.name; }
+
+class MergeOfADivision : public DesignOpsTest, public ::testing::WithParamInterface<DivisionMergeCase> {};
+
+TEST_P(MergeOfADivision, ScalesItToTheCellItNowFills) {
+    const auto &c = GetParam();
+    const auto d = design(c.width, c.height, c.root());
+    ASSERT_TRUE(validateDesign(d).empty()) << d;
+    const auto before = d.toJson();
+
+    const auto r = DesignOps::merge(d, c.merged);
+    ASSERT_FALSE(r.isSameAs(d));
+    for (const auto &[id, sizes] : c.sizes) {
+        const auto node = DesignOps::find(r.root(), id);
+        ASSERT_TRUE(node) << id;
+        EXPECT_EQ(sizesOf(node), sizes) << id;
+    }
+    EXPECT_EQ(r.leaves().size(), c.leaves);
+    EXPECT_TRUE(validateDesign(r).empty()) << r;
+    expectPartsAddUpExactly(r.root(), {r.width(), r.height()});
+    EXPECT_EQ(Design::fromJson(r.toJson()), r);
+    EXPECT_EQ(Design::fromJson(Json::parse(r.toJson().dump())), r);
+    EXPECT_EQ(d.toJson(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MergeOfADivision,
+    ::testing::Values(
+        DivisionMergeCase{"columns_of_a_column_fill_the_frame", 1300, 1400,
+                          [] {
+                              return columns("S1", {{650, columns("S2", {{325, leaf("A1")}, {325, leaf("A2")}})},
+                                                    {650, leaf("A3")}});
+                          },
+                          "S2", {{"S2", {650, 650}}}, 2},
+        DivisionMergeCase{"rows_of_a_row_fill_the_frame", 1300, 2000,
+                          [] {
+                              return rows("S1", {{800, rows("S2", {{400, leaf("A1")}, {400, leaf("A2")}})},
+                                                 {1200, leaf("A3")}});
+                          },
+                          "S2", {{"S2", {1000, 1000}}}, 2},
+        DivisionMergeCase{"columns_nested_along_the_axis_scale_at_every_level", 2400, 1400,
+                          [] {
+                              return columns("S1", {{1200, columns("S2", {{600, columns("S3", {{300, leaf("A1")},
+                                                                                              {300, leaf("A2")}})},
+                                                                          {600, leaf("A3")}})},
+                                                    {1200, leaf("A4")}});
+                          },
+                          "S2", {{"S2", {1200, 1200}}, {"S3", {600, 600}}}, 3},
+        DivisionMergeCase{"rows_across_the_axis_stay", 1300, 1400,
+                          [] {
+                              return columns("S1", {{650, columns("S2", {{325, rows("S3", {{700, leaf("A1")},
+                                                                                          {700, leaf("A2")}})},
+                                                                         {325, leaf("A3")}})},
+                                                    {650, leaf("A4")}});
+                          },
+                          "S2", {{"S2", {650, 650}}, {"S3", {700, 700}}}, 3},
+        DivisionMergeCase{"rows_taking_a_columns_place_scale_their_columns", 1800, 1400,
+                          [] {
+                              return columns("S1", {{500, leaf("A1")},
+                                                    {800, rows("S2", {{600, columns("S3", {{400, leaf("A2")},
+                                                                                           {400, leaf("A3")}})},
+                                                                      {800, leaf("A4")}})},
+                                                    {500, leaf("A5")}});
+                          },
+                          "S2", {{"S2", {600, 800}}, {"S3", {900, 900}}}, 3},
+        DivisionMergeCase{"scaled_parts_round_keeping_the_total", 2000, 1400,
+                          [] {
+                              return columns("S1", {{700, leaf("A1")},
+                                                    {1300, columns("S2", {{433, leaf("A2")},
+                                                                          {433, leaf("A3")},
+                                                                          {434, leaf("A4")}})}});
+                          },
+                          "S2", {{"S2", {666, 666, 668}}}, 3},
+        DivisionMergeCase{"inside_a_row_the_division_fills_the_row", 1300, 1400,
+                          [] {
+                              return rows("S1", {{700, columns("S2", {{650, columns("S3", {{325, leaf("A1")},
+                                                                                          {325, leaf("A2")}})},
+                                                                      {650, leaf("A3")}})},
+                                                 {700, leaf("A4")}});
+                          },
+                          "S3", {{"S1", {700, 700}}, {"S3", {650, 650}}}, 3},
+        DivisionMergeCase{"a_fractional_part_scales_to_whole_millimetres", 1300, 1400,
+                          [] {
+                              return columns("S1", {{650.5, columns("S2", {{325, leaf("A1")}, {325.5, leaf("A2")}})},
+                                                    {649.5, leaf("A3")}});
+                          },
+                          "S2", {{"S2", {650, 650}}}, 2}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // --- setPartSize ----------------------------------------------------------------------------------
 

@@ -244,6 +244,9 @@ TEST(Loader, AKeyChangedBeforeDisplayWaitsForIt) {
     EXPECT_EQ(loads.started(), 0);
     test::showAndWait(&loader);
     EXPECT_EQ(loads.started(), 1);
+    // Ended, so that no load is left waiting when the test is over.
+    loads.deliver(0, 2);
+    EXPECT_EQ(shownText(loader), QStringLiteral("2"));
 }
 
 TEST(Loader, ALoaderThatLeftTheScreenIgnoresItsLoad) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/wait_factor.h"
+
 #include <QTest>
 #include <qcoro/qcorotask.h>
 
@@ -54,11 +56,11 @@ T finishTask(QCoro::Task<T> task, std::chrono::milliseconds limit, Waiter &&wait
 }
 
 // Runs the event loop (QTest's, which also deletes what was deleted later) until the task has
-// finished, at most `limit`.
+// finished, at most `limit` (stretched by the build's wait factor).
 template <typename T>
 T awaitTask(QCoro::Task<T> task, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
     return finishTask(std::move(task), limit, [](const auto &predicate, std::chrono::milliseconds l) {
-        return QTest::qWaitFor(predicate, static_cast<int>(l.count()));
+        return QTest::qWaitFor(predicate, static_cast<int>(scaledWait(l).count()));
     });
 }
 

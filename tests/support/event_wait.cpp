@@ -1,5 +1,7 @@
 #include "tests/support/event_wait.h"
 
+#include "tests/support/wait_factor.h"
+
 #include <QEventLoop>
 #include <QTimer>
 
@@ -17,7 +19,7 @@ bool waitUntil(const std::function<bool()> &predicate, std::chrono::milliseconds
     deadline.setSingleShot(true);
     QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
     poll.start();
-    deadline.start(limit);
+    deadline.start(scaledWait(limit));
     loop.exec();
     return predicate();
 }

@@ -11,8 +11,8 @@
 
 namespace tesmaro::test {
 
-// Runs the event loop until the predicate holds, at most for the limit, and answers the
-// predicate. The loop blocks for events as they come instead of sleeping between rounds (as
+// Runs the event loop until the predicate holds, at most for the limit (stretched by the build's
+// wait factor), and answers the predicate. The loop blocks for events as they come instead of sleeping between rounds (as
 // QTest::qWaitFor does, 10 ms each), so a loopback request costs about what it costs the program.
 bool waitUntil(const std::function<bool()> &predicate, std::chrono::milliseconds limit = std::chrono::seconds(5));
 

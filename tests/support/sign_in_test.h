@@ -8,6 +8,7 @@
 #include "tests/support/fake_preferences.h"
 #include "server/local/test_auth.h"
 #include "server/local/test_realtime.h"
+#include "tests/support/wait_factor.h"
 
 #include <chrono>
 
@@ -38,10 +39,10 @@ protected:
         BackendTest::TearDown();
     }
 
-    // Runs the event loop until the condition holds, at most `limit`.
+    // Runs the event loop until the condition holds, at most `limit` (stretched by the build's factor).
     [[nodiscard]] static bool eventually(const std::function<bool()> &condition,
                                          std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-        return QTest::qWaitFor(condition, int(limit.count()));
+        return QTest::qWaitFor(condition, int(scaledWait(limit).count()));
     }
 
     FakePreferences prefs;

@@ -5,6 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#ifdef TESMARO_SANITIZE
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #ifdef TESMARO_TEST_WITH_QT
 #include "core/app_fonts.h"
 #include "core/theme_controller.h"
@@ -30,6 +34,11 @@ int main(int argc, char **argv) {
     // last test left in flight (replies, sockets, suspended tasks) against half-destroyed
     // singletons, which under load made an occasional passed run end in a crash.
     std::fflush(nullptr);
+#ifdef TESMARO_SANITIZE
+    // _Exit skips the leak check at the end of the process; it runs here instead, with the
+    // application and its singletons still held, so that only what the tests lost is reported.
+    __lsan_do_leak_check();
+#endif
     std::_Exit(result);
 #endif
     return result;

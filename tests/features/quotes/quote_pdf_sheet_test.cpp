@@ -114,7 +114,8 @@ TEST(QuotePdfSheet, TheTotalsCountPiecesSashesPanesAreaAndShutters) {
     items.push_back({QStringLiteral("P2"), QStringLiteral("Window · 2 fields"), 3, shuttered, sheetMeta(), {}});
     double area = 0;
     for (const SheetItem &item : items) {
-        for (const GlassPane &pane : Construction::of(item.design, SystemGeometry()).panes()) {
+        const auto construction = Construction::of(item.design, SystemGeometry());
+        for (const GlassPane &pane : construction.panes()) {
             area += pane.width * pane.height / 1e6 * item.qty;
         }
     }
@@ -186,7 +187,8 @@ TEST(QuotePdfSheet, OrderSheetsLabelEveryPaneWithItsSize) {
                                      Design::columns({Opening::fixed, Opening::tiltTurnRight}, 1400, 1500), sheetMeta(),
                                      {}}};
     const QString text = sheetPageText(RenderedPdf(orderSheetOf(items)), 0);
-    for (const GlassPane &pane : Construction::of(items[0].design, SystemGeometry()).panes()) {
+    const auto construction = Construction::of(items[0].design, SystemGeometry());
+    for (const GlassPane &pane : construction.panes()) {
         const QString size = QStringLiteral("%1×%2").arg(std::llround(pane.width)).arg(std::llround(pane.height));
         EXPECT_TRUE(text.contains(size)) << size.toStdString() << " in " << text.toStdString();
     }
