@@ -68,13 +68,14 @@ struct EditorSketchReview {
     std::vector<std::optional<Json>> reads;
     std::optional<std::vector<ConfiguredItem>> answer;
     std::optional<QString> readId;
+    std::vector<QString> keys;  // the drafts' keys, as the review page answers them
 };
 
 QCoro::Task<std::optional<SketchImport>> editorSketchAnswer(std::shared_ptr<EditorSketchReview> fake,
                                                             std::optional<Json> read) {
     fake->reads.push_back(std::move(read));
     if (!fake->answer.has_value()) co_return std::nullopt;
-    co_return SketchImport{.items = *fake->answer, .readId = fake->readId};
+    co_return SketchImport{.items = *fake->answer, .readId = fake->readId, .keys = fake->keys};
 }
 
 // A position as the configurator prices it from the demo catalogue.
@@ -726,6 +727,36 @@ TEST_F(QuoteEditorPageTest, TheReadingIsDoneOnlyAfterItsPositionsAreSaved) {
     EXPECT_EQ(rows().size(), 2u);
     EXPECT_EQ(stored(QStringLiteral("sketch_reads"), "r-1")["status"], "done");
     EXPECT_EQ(findByName(page, QStringLiteral("sketchText")), nullptr);
+}
+
+TEST_F(QuoteEditorPageTest, AReviewAfterAPartlyFailedSaveAddsNoPositionTwice) {
+    addEditorQuote("draft");
+    backend.tables().insert(QStringLiteral("sketch_reads"),
+                            Json{{"id", idFor("r-1")}, {"company_id", cid}, {"quote_id", idFor("q-1")}, {"status", "open"},
+                                 {"result", {{"positions", Json::array({Json::object(), Json::object()})}}}, {"photo", "AA=="}});
+    open();
+    sketches->answer = std::vector<ConfiguredItem>{editorConfigured(Design::single(600, 800)),
+                                                   editorConfigured(Design::single(700, 900))};
+    sketches->readId = qidFor("r-1");
+    sketches->keys = {QStringLiteral("0"), QStringLiteral("1")};
+
+    // The first position's row is stored but its cost refused: the saving ends, the reading
+    // stays open.
+    backend.fault("POST", "/rest/v1/quote_item_costs", Fault::respond(400, Json{{"message", "refused"}, {"code", "23514"}}, 1));
+    clickByName(page, QStringLiteral("fromPhoto"));
+    waitQuiet();
+    EXPECT_EQ(stored(QStringLiteral("sketch_reads"), "r-1")["status"], "open");
+    ASSERT_EQ(backend.tables().rows(QStringLiteral("quote_items")).size(), 1u);
+
+    // Checked again: the saved one is saved over itself, the other one added.
+    clickByName(page, QStringLiteral("fromPhoto"));
+    waitQuiet();
+    ASSERT_EQ(rows().size(), 2u);
+    EXPECT_EQ(rows()[0]->item().design.width(), 600);
+    EXPECT_EQ(rows()[1]->item().design.width(), 700);
+    EXPECT_EQ(rows()[0]->item().position, "P1");
+    EXPECT_EQ(rows()[1]->item().position, "P2");
+    EXPECT_EQ(stored(QStringLiteral("sketch_reads"), "r-1")["status"], "done");
 }
 
 TEST_F(QuoteEditorPageTest, CustomerStatusDiscountAndStandardTexts) {
