@@ -23,4 +23,8 @@ QString Overline::shownText() const {
     return _label->text();
 }
 
+void Overline::setText(const QString &text) {
+    _label->setText(text.toUpper());
+}
+
 } // namespace tesmaro

@@ -16,6 +16,8 @@ public:
 
     // The text as shown (upper-cased).
     [[nodiscard]] QString shownText() const;
+    // A new text in place: the trailing control stays as it is.
+    void setText(const QString &text);
 
 private:
     VLabel *_label;
