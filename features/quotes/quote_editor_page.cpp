@@ -1050,6 +1050,9 @@ QCoro::Task<> QuoteEditorPage::makePdf(bool preview) {
     const std::vector<QuoteItem> items = _state->positions();
     PdfBuild build = [repo, items, quote] { return QuoteDocuments::quotePdf(repo, items, quote); };
     _state->holdBusy();
+    // The pressed button turns while the document is made off the interface thread.
+    const QPointer<VButton> working = findChild<VButton *>(preview ? QStringLiteral("preview") : QStringLiteral("pdf"));
+    if (working) working->setBusy(true);
     try {
         if (preview) {
             co_await previewPdf(std::move(build));
@@ -1061,6 +1064,7 @@ QCoro::Task<> QuoteEditorPage::makePdf(bool preview) {
         qWarning().noquote() << QStringLiteral("PDF_ERROR: ") + LogText::kindOf(std::current_exception());
         if (self) showVToast(this, errorText(this, std::current_exception()), true);
     }
+    if (working) working->setBusy(false);
     if (state) state->releaseBusy();
 }
 
@@ -1073,12 +1077,15 @@ QCoro::Task<> QuoteEditorPage::makeSketches() {
     const std::vector<QuoteItem> items = _state->positions();
     PdfBuild build = [repo, items, quote] { return QuoteDocuments::sketchesPdf(repo, items, quote); };
     _state->holdBusy();
+    const QPointer<VButton> working = findChild<VButton *>(QStringLiteral("sketches"));
+    if (working) working->setBusy(true);
     try {
         co_await previewPdf(std::move(build));
     } catch (...) {
         qWarning().noquote() << QStringLiteral("PDF_ERROR: ") + LogText::kindOf(std::current_exception());
         if (self) showVToast(this, errorText(this, std::current_exception()), true);
     }
+    if (working) working->setBusy(false);
     if (state) state->releaseBusy();
 }
 
@@ -1125,6 +1132,8 @@ QCoro::Task<> QuoteEditorPage::sendEmail() {
     const QuoteRow quote = *_state->quote();
     const std::vector<QuoteItem> items = _state->positions();
     _state->holdBusy();
+    const QPointer<VButton> working = findChild<VButton *>(QStringLiteral("email"));
+    if (working) working->setBusy(true);
     std::optional<Json> reply;
     try {
         QByteArray pdf = co_await QuoteDocuments::quotePdf(repo, items, quote);
@@ -1152,6 +1161,7 @@ QCoro::Task<> QuoteEditorPage::sendEmail() {
             }
         }
     }
+    if (working) working->setBusy(false);
     if (state) state->releaseBusy();
 }
 

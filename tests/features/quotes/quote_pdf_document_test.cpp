@@ -4,6 +4,7 @@
 #include "data/catalog/document_catalog.h"
 #include "engine/design_ops.h"
 #include "engine/field.h"
+#include "tests/support/await_task.h"
 #include "tests/support/grab_dir.h"
 #include "tests/support/rendered_pdf.h"
 
@@ -303,6 +304,19 @@ INSTANTIATE_TEST_SUITE_P(
         // Without Ug there is no Uw, and so no insulation line at all.
         SpecLinesCase{"glass_without_ug", "g-plain", {"Profiles Frame F-70 · Sash S-70 · Mullion M-70 "}, {"Insulation", "Uw "}}),
     [](const ::testing::TestParamInfo<SpecLinesCase> &info) { return std::string(info.param.name); });
+
+// The editor awaits the document: its layout and painting must leave the interface thread free.
+TEST(QuotePdfDocument, BuildingAwaitsTheDocumentMadeOffTheInterfaceThread) {
+    const std::vector<QuoteItem> items = docItems(4);
+    QCoro::Task<QByteArray> building = QuotePdf::build({}, docCompany(), items, docQuote(), S(Lang::en),
+                                                       std::make_shared<const Catalog>(Catalog::demo()));
+    EXPECT_FALSE(building.isReady());  // not made on the spot, inside the call
+    const QByteArray built = test::awaitTask(std::move(building));
+    const RenderedPdf pdf(built);
+    const RenderedPdf direct(docPdf(items, docQuote(), Lang::en));
+    ASSERT_EQ(pdf.pageCount(), direct.pageCount());
+    EXPECT_EQ(docAllText(pdf), docAllText(direct));
+}
 
 struct ExtraLabelCase {
     const char *name;
