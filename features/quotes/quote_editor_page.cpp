@@ -754,7 +754,12 @@ void QuoteEditorPage::showUpper(bool force) {
         refill(_answerHolder, banner, 16, 0);
     }
     QString sketchKey = readOnly ? QStringLiteral("ro") : QStringLiteral("rw");
-    for (const Json &read : _state->sketchReadings()) sketchKey += u'|' + QString::fromStdString(read.dump());
+    for (const Json &read : _state->sketchReadings()) {
+        // What a banner shows and acts on; the photo need not be compared.
+        Json shown = read;
+        shown.erase("photo");
+        sketchKey += u'|' + QString::fromStdString(shown.dump());
+    }
     if (changed(_sketchKey, sketchKey)) {
         std::vector<QWidget *> banners;
         if (!readOnly) {
