@@ -14,8 +14,11 @@
 #include "tests/shared/dialog_screen.h"
 #include "tests/support/portal_payload.h"
 
+#include <QThread>
 #include <QThreadPool>
 #include <QVBoxLayout>
+
+#include <atomic>
 
 namespace tesmaro::test {
 namespace {
@@ -261,18 +264,32 @@ TEST_P(PanelPictureDrawings, RepaintWhenThePictureArrives) {
     QThreadPool::globalInstance()->waitForDone();
     processEvents();
     DoorPanels::forgetForTests();
+    // The picture is held back until the drawing has painted and gone quiet; let go and the
+    // reader restored however the test ends.
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    const DoorPanels::Reader resources = DoorPanels::setReader({});
+    DoorPanels::setReader([release, resources](const QString &asset) {
+        while (!release->load()) QThread::msleep(2);
+        return resources(asset);
+    });
+    const std::shared_ptr<void> restore(nullptr, [release](void *) {
+        *release = true;
+        QThreadPool::globalInstance()->waitForDone();
+        DoorPanels::setReader({});
+    });
     const QString model = QStringLiteral("KL-5");
     std::unique_ptr<QWidget> drawing(GetParam().make(designs::built(designs::door(model.toStdString()))));
     drawing->resize(320, 480);
     PaintCount count(drawing.get());
-    int paintsAtLoad = -1;
-    const QMetaObject::Connection loaded = QObject::connect(DoorPanels::notifier(), &DoorPanelsVersion::changed,
-                                                            [&](int) { paintsAtLoad = count.paints; });
     showAndWait(drawing.get());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !DoorPanels::image(model).isNull() && paintsAtLoad >= 0; }, 5000));
-    ASSERT_GT(paintsAtLoad, 0);  // the first paint asked for the picture
-    ASSERT_TRUE(QTest::qWaitFor([&] { return count.paints > paintsAtLoad; }, 1000));
-    QObject::disconnect(loaded);
+    QTest::qWait(50);
+    ASSERT_GT(count.paints, 0);  // the first paint asked for the picture
+    const int quiet = count.paints;
+    QTest::qWait(50);
+    ASSERT_EQ(count.paints, quiet);
+    *release = true;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !DoorPanels::image(model).isNull(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return count.paints > quiet; }, 1000));
     saveGrab(drawing.get(), QStringLiteral("portal/panel_picture_") + QString::fromLatin1(GetParam().name));
 }
 
