@@ -137,7 +137,8 @@ public:
 
     // Back to the start values (online, empty outbox, no run, no user, no timer, default
     // timings) without touching the store, as at a new start of the program; a run still under
-    // way ends at its next step without changing anything.
+    // way ends at its next step without changing anything, and a read under way answers without
+    // turning the flag.
     void reset();
 
 Q_SIGNALS:
@@ -200,6 +201,7 @@ template <typename T>
 QCoro::Task<T> Offline::read(std::function<QCoro::Task<T>(Attempt)> remote,
                              std::function<QCoro::Task<std::optional<T>>()> local) {
     const Attempt attempt(_timings.read);
+    const unsigned generation = _generation;
     std::exception_ptr failure;
     std::optional<T> value;
     try {
@@ -207,12 +209,14 @@ QCoro::Task<T> Offline::read(std::function<QCoro::Task<T>(Attempt)> remote,
     } catch (...) {
         failure = std::current_exception();
     }
+    // A read begun before a reset says nothing about the backend of the new start.
+    const bool current = generation == _generation;
     if (!failure) {
-        setOnline(true);
+        if (current) setOnline(true);
         co_return std::move(*value);
     }
     if (!isNetworkError(failure)) std::rethrow_exception(failure);
-    setOnline(false);
+    if (current) setOnline(false);
     std::optional<T> copy = co_await local();
     if (!copy) std::rethrow_exception(failure);
     co_return std::move(*copy);

@@ -95,4 +95,10 @@ void Overline::place() {
     }
 }
 
+void Overline::setText(const QString &text) {
+    _label->setText(text.toUpper());
+    updateGeometry();
+    place();
+}
+
 } // namespace tesmaro

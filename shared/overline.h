@@ -19,6 +19,8 @@ public:
 
     // The text as shown (upper-cased).
     [[nodiscard]] QString shownText() const;
+    // A new text in place: the trailing control stays as it is.
+    void setText(const QString &text);
     // Whether the text is cut with an ellipsis at the current width.
     [[nodiscard]] bool cut() const;
 

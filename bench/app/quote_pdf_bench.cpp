@@ -5,6 +5,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <qcoro/qcorotask.h>
+
+#include <algorithm>
+
 namespace tesmaro {
 namespace {
 
@@ -73,6 +81,52 @@ void BM_QuoteDocument(benchmark::State &state) {
     state.counters["bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_QuoteDocument)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond);
+
+// The quote document as the editor asks for it, awaited on the interface thread: the time to
+// the bytes, and the longest the event loop went without a turn meanwhile ("stallMs"), which is
+// how long the window stood frozen.
+void BM_QuoteDocumentInterfaceStall(benchmark::State &state) {
+    auto catalog = std::make_shared<const Catalog>(Catalog::demo());
+    std::vector<QuoteItem> items;
+    for (int i = 0; i < state.range(0); ++i) {
+        items.push_back(benchQuoteItem(i, *catalog));
+    }
+    CompanyInfo company;
+    company.name = "Dritaret e Veriut Sh.p.k.";
+    QuoteRow quote;
+    quote.number = "Q-2025-0042";
+    quote.createdAt = QDateTime(QDate(2025, 12, 3), QTime(10, 0));
+    quote.total = 12345;
+    double longest = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        qint64 last = 0;
+        QTimer tick;
+        tick.setInterval(1);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            const qint64 now = clock.elapsed();
+            longest = std::max(longest, static_cast<double>(now - last));
+            last = now;
+        });
+        tick.start();
+        bool done = false;
+        QByteArray pdf;
+        [](auto *out, bool *finished, CompanyInfo c, std::vector<QuoteItem> list, QuoteRow q,
+           std::shared_ptr<const Catalog> cat) -> QCoro::Task<> {
+            *out = co_await QuotePdf::build({}, std::move(c), std::move(list), std::move(q), S(Lang::en), std::move(cat));
+            *finished = true;
+        }(&pdf, &done, company, items, quote, catalog);
+        while (!done) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        }
+        const qint64 now = clock.elapsed();
+        longest = std::max(longest, static_cast<double>(now - last));
+        benchmark::DoNotOptimize(pdf.data());
+    }
+    state.counters["stallMs"] = longest;
+}
+BENCHMARK(BM_QuoteDocumentInterfaceStall)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace tesmaro

@@ -84,8 +84,10 @@ void CatalogPage::setCatalog(std::shared_ptr<const Catalog> catalog) {
     // The tabs that load their own rows read the catalogue at their next load (the save
     // wrapper's counter starts it); the others show the catalogue and are made anew.
     if (_bodyTab == 0 || _bodyTab == 3 || _bodyTab == 4) {
+        // Made anew on the same tab: the list stays where the user scrolled it.
+        const bool sameTab = _bodyTab == _tab;
         _bodyTab = -1;
-        rebuildBody();
+        rebuildBody(sameTab);
     }
 }
 
@@ -180,7 +182,7 @@ QWidget *CatalogPage::makeTabContent() {
     }
 }
 
-void CatalogPage::rebuildBody() {
+void CatalogPage::rebuildBody(bool keepPlace) {
     if (_scroll == nullptr || !_built) return;
     const bool loaderTab = _tab == 1 || _tab == 2 || _tab == 5;
     if (loaderTab && _bodyTab == _tab && _loader != nullptr) {
@@ -188,7 +190,7 @@ void CatalogPage::rebuildBody() {
         _loader->setKey(loaderKey());
         return;
     }
-    const int keptScroll = _bodyTab == _tab ? _scroll->verticalScrollBar()->value() : 0;
+    const int keptScroll = _bodyTab == _tab || keepPlace ? _scroll->verticalScrollBar()->value() : 0;
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("catalogContent"));
     auto *column = new QVBoxLayout(content);

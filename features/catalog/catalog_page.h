@@ -92,7 +92,8 @@ protected:
 private:
     void rebuild();
     void rebuildHeader();
-    void rebuildBody();
+    // `keepPlace`: the new body keeps the scroll position of the one it replaces.
+    void rebuildBody(bool keepPlace = false);
     [[nodiscard]] QWidget *makeTabContent();
     [[nodiscard]] QString loaderKey() const;
     void pad();

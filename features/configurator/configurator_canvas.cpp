@@ -4,6 +4,7 @@
 #include "core/v_text.h"
 #include "core/v_theme_x.h"
 #include "shared/animation_controller.h"
+#include "shared/door_panels.h"
 #include "shared/ruler.h"
 #include "shared/v_paint.h"
 
@@ -31,6 +32,8 @@ ConfiguratorCanvas::ConfiguratorCanvas(Inputs inputs, Actions actions, Animation
     if (_draw) {
         connect(_draw, &AnimationController::changed, this, qOverload<>(&QWidget::update));
     }
+    // A door panel picture is painted once it has loaded, not at the next hover.
+    connect(DoorPanels::notifier(), &DoorPanelsVersion::changed, this, qOverload<>(&QWidget::update));
 }
 
 void ConfiguratorCanvas::setInputs(Inputs inputs) {

@@ -6,6 +6,7 @@
 #include "features/configurator/window_painter.h"
 #include "features/portal/portal_icons.h"
 #include "features/portal/viewer_3d.h"
+#include "shared/door_panels.h"
 #include "shared/hairline.h"
 #include "shared/strings_of.h"
 #include "shared/v_label.h"
@@ -35,6 +36,8 @@ PositionDrawing::PositionDrawing(PositionFacts facts, int drawMs, std::function<
     setObjectName(QStringLiteral("positionDrawing"));
     setCursor(Qt::PointingHandCursor);
     setOnClick(std::move(onOpen));
+    // A door panel picture is painted once it has loaded, not at the next hover.
+    connect(DoorPanels::notifier(), &DoorPanelsVersion::changed, this, qOverload<>(&QWidget::update));
 }
 
 void PositionDrawing::showEvent(QShowEvent *event) {

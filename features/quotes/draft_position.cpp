@@ -143,6 +143,7 @@ std::vector<DraftPosition> DraftPosition::splitCoupled() const {
 std::optional<DraftPosition> DraftPosition::splitAt(int index) {
     if (index < 1 || static_cast<std::size_t>(index) >= columns.size()) return std::nullopt;
     DraftPosition next;
+    next.key = key + u'/' + QString::number(index);
     next.columns.assign(columns.begin() + index, columns.end());
     columns.erase(columns.begin() + index, columns.end());
     width = draftColumnsSum(columns, columns.size());

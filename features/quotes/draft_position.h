@@ -37,6 +37,10 @@ struct DraftPosition {
     static constexpr double kMaxExtBottom = 150;
     static constexpr double kReadBox = 220;
 
+    // Who the draft is within its reading: the position's place in the answer, then the place
+    // of every split that made it ("2", "2/1"). A reading reviewed again gives the same keys, so
+    // that a draft already added is saved over its own position instead of a second time.
+    QString key;
     QString label;                  // the mark on the sketch ("3", "F2"); empty when none
     QString kind = QStringLiteral("window");  // "window", "door", "sliding", "fixed" or as it came
     QString note;                   // the reading's remark on this position

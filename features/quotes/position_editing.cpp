@@ -8,12 +8,21 @@
 #include "shared/show_price_dialog.h"
 #include "shared/strings_of.h"
 
+#include <QUuid>
+
 #include <cmath>
 #include <utility>
 #include <variant>
 
 namespace tesmaro {
+
 namespace {
+
+// The same draft of the same reading always becomes the same position.
+QString sketchItemId(const QString &readId, const QString &key) {
+    static const QUuid space(QStringLiteral("{6f1c2a4e-93b5-4d0c-8e21-5a7d3c9b1f40}"));
+    return QUuid::createUuidV5(space, readId + u'#' + key).toString(QUuid::WithoutBraces);
+}
 
 std::optional<std::string> positionValue(const std::string &value) {
     return value.empty() ? std::nullopt : std::optional<std::string>(value);
@@ -75,7 +84,8 @@ QCoro::Task<> PositionEditing::_configure(std::optional<QuoteItem> position, boo
     co_await _state->_run(std::move(save));
 }
 
-QCoro::Task<QString> PositionEditing::_save(ConfiguredItem item, std::optional<QuoteItem> position) {
+QCoro::Task<QString> PositionEditing::_save(ConfiguredItem item, std::optional<QuoteItem> position,
+                                            std::optional<QString> newId) {
     if (!_state) co_return QString();
     const Repo repo = _state->repo();
     const QString quoteId = _state->quoteId();
@@ -86,7 +96,7 @@ QCoro::Task<QString> PositionEditing::_save(ConfiguredItem item, std::optional<Q
                         .kind = item.kind};
     const double unitPrice = item.manualPrice.value_or(item.result.total);
     SaveItemOptions options{
-        .itemId = position.has_value() ? std::optional<QString>(QString::fromStdString(position->id)) : std::nullopt,
+        .itemId = position.has_value() ? std::optional<QString>(QString::fromStdString(position->id)) : newId,
         .manual = item.manualPrice.has_value(),
         // A missing cost is not a cost of 0: the repository then keeps the stored one.
         .unitCost = item.result.cost,
@@ -147,9 +157,11 @@ QCoro::Task<> PositionEditing::_fromPhoto(std::optional<Json> read) {
     }
     QuoteEditorPageState::Action saveAll = [self, review = std::move(*review)]() -> QCoro::Task<> {
         // One after the other, so that the positions are numbered in the order read.
-        for (const ConfiguredItem &item : review.items) {
+        for (std::size_t i = 0; i < review.items.size(); ++i) {
             if (!self) co_return;
-            co_await self->_save(item, std::nullopt);
+            std::optional<QString> id;
+            if (review.readId.has_value() && i < review.keys.size()) id = sketchItemId(*review.readId, review.keys[i]);
+            co_await self->_save(review.items[i], std::nullopt, std::move(id));
         }
         // Done only once every position is saved or queued: a failed save above leaves the
         // reading open, so that its remaining positions can still be reviewed and added.

@@ -29,7 +29,10 @@ public:
     // nothing.
     QCoro::Task<> _configure(std::optional<QuoteItem> position = std::nullopt, bool resetPrice = false);
     // Saves what the configurator answered, over `position` or as a new position; answers its id.
-    QCoro::Task<QString> _save(ConfiguredItem item, std::optional<QuoteItem> position);
+    // A new position gets `newId` when given (a client-made id that makes a second save of it
+    // change the same position), else a fresh one.
+    QCoro::Task<QString> _save(ConfiguredItem item, std::optional<QuoteItem> position,
+                               std::optional<QString> newId = std::nullopt);
     QCoro::Task<> _editPrice(QuoteItem position);
     QCoro::Task<> _editName(QuoteItem position);
     // Positions read from a photo or PDF (a stored reading when given), each saved as a new

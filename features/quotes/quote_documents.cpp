@@ -5,9 +5,11 @@
 #include "features/quotes/quote_pdf.h"
 #include "l10n/lang.h"
 #include "shared/pdf/pdf_file_name.h"
+#include "shared/off_thread.h"
 
 #include <QRegularExpression>
 
+#include <functional>
 #include <utility>
 
 namespace tesmaro {
@@ -43,9 +45,15 @@ QCoro::Task<QByteArray> QuoteDocuments::quotePdf(Repo repo, std::vector<QuoteIte
 }
 
 QCoro::Task<QByteArray> QuoteDocuments::sketchesPdf(Repo repo, std::vector<QuoteItem> items, QuoteRow quote) {
-    const CompanyInfo company = co_await repo.company();
-    const std::shared_ptr<const Catalog> catalog = co_await DocumentCatalog::load(repo.companyId(), Catalog::current());
-    co_return QuotePdf::sketches(company, items, quote, stringsOf(quote), *catalog);
+    CompanyInfo company = co_await repo.company();
+    std::shared_ptr<const Catalog> catalog = co_await DocumentCatalog::load(repo.companyId(), Catalog::current());
+    const S s = stringsOf(quote);
+    // Laid out and painted off the interface thread, from copies the work owns.
+    std::function<QByteArray()> work = [company = std::move(company), items = std::move(items), quote = std::move(quote),
+                                        s, catalog = std::move(catalog)] {
+        return QuotePdf::sketches(company, items, quote, s, *catalog);
+    };
+    co_return co_await OffThread::run(std::move(work));
 }
 
 QCoro::Task<Json> QuoteDocuments::sendEmail(Repo repo, QuoteRow quote, QString to, std::optional<QString> message,

@@ -30,6 +30,7 @@
 #include "shared/save_file.h"
 #include "shared/show_form.h"
 #include "shared/show_v_toast.h"
+#include "shared/busy_controls.h"
 #include "shared/counting_text.h"
 #include "shared/hairline.h"
 #include "shared/mm_field.h"
@@ -51,6 +52,7 @@
 #include <QHBoxLayout>
 #include <QImage>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -171,6 +173,46 @@ QString editorText3(const S &s, const char *sq, const char *en, const char *sr) 
     return s.t(QString::fromUtf8(sq), QString::fromUtf8(en), QString::fromUtf8(sr));
 }
 
+QString editorOptional(const std::optional<std::string> &text) {
+    return text.has_value() ? u'+' + QString::fromStdString(*text) : QStringLiteral("-");
+}
+
+QString editorOptional(const std::optional<QDateTime> &when) {
+    return when.has_value() ? when->toString(Qt::ISODateWithMs) : QStringLiteral("-");
+}
+
+// What the header shows: it is made anew only when one of these changes.
+QString editorHeaderKey(const std::optional<QuoteRow> &quote, bool shown, bool hasPositions) {
+    if (!quote.has_value() || !shown) return QStringLiteral("-");
+    return QStringList{QString::fromStdString(quote->number), quote->createdAt.toString(Qt::ISODateWithMs),
+                       QString::fromStdString(quote->status), hasPositions ? QStringLiteral("1") : QStringLiteral("0")}
+        .join(u'|');
+}
+
+QString editorFieldsKey(const QuoteRow &quote) {
+    return QStringList{quote.customer.has_value() ? QString::fromStdString(quote.customer->name) : QStringLiteral("-"),
+                       QString::fromStdString(quote.status), editorOptional(quote.validUntil),
+                       QString::fromStdString(quote.templateName), QString::fromStdString(quote.language)}
+        .join(u'|');
+}
+
+QString editorAnswerKey(const QuoteRow &quote) {
+    return QStringList{QString::fromStdString(quote.status), editorOptional(quote.acceptedName),
+                       editorOptional(quote.acceptedAt), editorOptional(quote.rejectedReason),
+                       QString::number(quote.signatureData.has_value() ? qHash(*quote.signatureData) : 0)}
+        .join(u'|');
+}
+
+// Everything a position's row shows.
+QString editorItemKey(const QuoteItem &item) {
+    Json extras = Json::array();
+    for (const ItemExtra &extra : item.extras) extras.push_back(extra.toJson());
+    const Json key{item.id,        item.position,     item.name,      item.kind,          item.qty,
+                   item.unitPrice, item.lineTotal,    item.manualPrice, item.notes.value_or(std::string()),
+                   item.design.toJson(), item.meta.toJson(), extras};
+    return QString::fromStdString(key.dump());
+}
+
 } // namespace
 
 QuoteEditorPage::QuoteEditorPage(Config config, QWidget *parent) : QWidget(parent), _config(std::move(config)) {
@@ -178,6 +220,7 @@ QuoteEditorPage::QuoteEditorPage(Config config, QWidget *parent) : QWidget(paren
     _state = new QuoteEditorPageState(_config.repo, _config.company, _config.quoteId, this);
     _positions = new PositionEditing(_state, _config.openConfigurator, _config.reviewSketch);
     _settings = new QuoteSettings(_state);
+    _controls = new BusyControls(this);
     _column = new QVBoxLayout(this);
     _column->setContentsMargins(0, 0, 0, 0);
     _column->setSpacing(0);
@@ -242,30 +285,57 @@ void QuoteEditorPage::follow(bool force) {
 void QuoteEditorPage::showState(bool force) {
     const bool loaded = _state->quote().has_value() && !_state->loading();
     const bool failed = _state->error().has_value();
-    QString key = QString::number(_state->shownLoad()) + u'|' + (busy() ? u'b' : u'-') + (_narrow ? u'n' : u'w') +
-                  (failed ? u'e' : u'-');
-    for (const Json &read : _state->sketchReadings()) key += u'|' + QString::fromStdString(read.value("id", std::string()));
-    const bool changed = force || key != _upperKey;
-    if (changed || _header.isNull()) showHeader();
+    // Busy is no part of any key: it only turns controls on and off in place, so that a press
+    // that began before a commit finds its button at the release.
+    const QString headerKey = editorHeaderKey(_state->quote(), loaded && !failed, !_state->positions().empty());
+    if (force || headerKey != _headerKey || _header.isNull()) {
+        showHeader();
+        _headerKey = headerKey;
+    }
     _busyBar->setVisible(busy() && loaded && !failed);
     if (failed || !loaded) {
         showMessage();
         _scroll->hide();
-        _upperKey = key;
+        _controls->setBusy(busy());
         return;
     }
     if (_message) {
         _message->hide();
         _message->deleteLater();
     }
+    // What is rebuilt below may shrink the content for a moment; the user's place stays.
+    const int scrolled = _scroll->verticalScrollBar()->value();
     _scroll->show();
     const int side = padding();
     _content->setContentsMargins(side, side, side, side + 24);
-    if (changed) showUpper();
+    const QString upperKey = QString::number(_narrow ? 1 : 0) + QString::number(converted() ? 1 : 0);
+    showUpper(force || upperKey != _upperKey);
+    _upperKey = upperKey;
     showTexts();
     showServices();
     showTotals();
-    _upperKey = key;
+    keepScrolled(scrolled);
+    // Last: a press that came while a change was being saved runs once the editor shows it.
+    _controls->setBusy(busy());
+}
+
+void QuoteEditorPage::keepScrolled(int value) {
+    QScrollBar *bar = _scroll->verticalScrollBar();
+    if (bar->value() == value) return;
+    if (QWidget *content = _scroll->widget()) {
+        if (QLayout *layout = content->layout()) layout->activate();
+    }
+    bar->setValue(value);
+    if (bar->value() == value) return;
+    // The content reaches its height only after the posted layout requests.
+    QPointer<QScrollBar> later(bar);
+    QTimer::singleShot(0, this, [later, value] {
+        if (later) later->setValue(value);
+    });
+}
+
+void QuoteEditorPage::bindBusy(VAbstractButton *control, std::function<void()> action, bool enabled) {
+    _controls->bind(control, std::move(action), enabled);
 }
 
 void QuoteEditorPage::showHeader() {
@@ -285,6 +355,8 @@ void QuoteEditorPage::showHeader() {
     }
     auto *header = new PageHeader(std::move(config));
     header->setObjectName(QStringLiteral("quoteHeader"));
+    for (auto &[button, action, enabled] : _headerBound) bindBusy(button, std::move(action), enabled);
+    _headerBound.clear();
     if (_header) {
         _header->hide();
         _header->deleteLater();
@@ -297,29 +369,30 @@ std::vector<QWidget *> QuoteEditorPage::headerActions() {
     const S s = StringsX::s(this);
     const QuoteRow &quote = *_state->quote();
     const bool has = !_state->positions().empty();
-    const bool idle = !busy();
     const std::string &status = quote.status;
     QPointer<QuoteEditorPage> self(this);
     std::vector<QWidget *> actions;
+    // `busyBound`: enabled only while not busy, turned on and off in place.
     const auto add = [&](const char *name, QString label, VIcon icon, bool enabled, std::function<void()> action,
-                         VButtonKind kind = VButtonKind::secondary) {
+                         VButtonKind kind = VButtonKind::secondary, bool busyBound = true) {
         auto *button = new VButton({.label = std::move(label),
-                                    .onPressed = enabled ? std::move(action) : std::function<void()>(),
+                                    .onPressed = enabled && !busyBound ? action : std::function<void()>(),
                                     .kind = kind,
                                     .icon = std::move(icon)});
         button->setObjectName(QString::fromUtf8(name));
+        if (busyBound) _headerBound.push_back({button, std::move(action), enabled});
         actions.push_back(button);
     };
-    add("preview", editorText3(s, "Shiko", "Preview", "Pregled"), QuoteIcons::eye(), has && idle,
+    add("preview", editorText3(s, "Shiko", "Preview", "Pregled"), QuoteIcons::eye(), has,
         [self] { if (self) self->_pdf(true); });
-    add("pdf", QStringLiteral("PDF"), QuoteIcons::pdf(), has && idle, [self] { if (self) self->_pdf(false); });
-    add("sketches", editorText3(s, "Skicat", "Sketches", "Skice"), QuoteIcons::drawing(), has && idle,
+    add("pdf", QStringLiteral("PDF"), QuoteIcons::pdf(), has, [self] { if (self) self->_pdf(false); });
+    add("sketches", editorText3(s, "Skicat", "Sketches", "Skice"), QuoteIcons::drawing(), has,
         [self] { if (self) self->_sketches(); });
     if (_config.company.canSeeCosts()) {
         add("cost", s.t(QStringLiteral("Kosto"), QStringLiteral("Cost"), QStringLiteral("Trošak"), QStringLiteral("Kosten")),
-            VIcons::lock(), has, [self] { if (self) self->_showCost(); });
+            VIcons::lock(), has, [self] { if (self) self->_showCost(); }, VButtonKind::secondary, false);
     }
-    add("email", editorText3(s, "Dërgo me e-mail", "Send by e-mail", "Pošalji e-mailom"), QuoteIcons::mail(), has && idle,
+    add("email", editorText3(s, "Dërgo me e-mail", "Send by e-mail", "Pošalji e-mailom"), QuoteIcons::mail(), has,
         [self] { if (self) self->_email(); });
     const Repo repo = _config.repo;
     const QString id = _config.quoteId;
@@ -332,15 +405,15 @@ std::vector<QWidget *> QuoteEditorPage::headerActions() {
     };
     if (status == "draft") {
         add("markSent", editorText3(s, "Shëno si e dërguar", "Mark as sent", "Označi kao poslato"), QuoteIcons::send(),
-            has && idle, setStatus(QStringLiteral("sent")));
+            has, setStatus(QStringLiteral("sent")));
     }
     if (status == "sent" || status == "viewed") {
         add("markAccepted", editorText3(s, "Klienti pranoi", "Customer accepted", "Kupac prihvatio"), QuoteIcons::check(),
-            idle, setStatus(QStringLiteral("accepted")));
+            true, setStatus(QStringLiteral("accepted")));
     }
     if (status != "draft" && status != "converted") {
         add("toProduction", editorText3(s, "Dërgo në prodhim", "Send to production", "Pošalji u proizvodnju"),
-            QuoteIcons::factory(), has && idle, [self] { if (self) self->_toProduction(); }, VButtonKind::accent);
+            QuoteIcons::factory(), has, [self] { if (self) self->_toProduction(); }, VButtonKind::accent);
     }
     return actions;
 }
@@ -381,7 +454,6 @@ QWidget *QuoteEditorPage::headerFields() {
     const S s = StringsX::s(this);
     const QuoteRow &quote = *_state->quote();
     const bool readOnly = converted();
-    const bool idle = !busy();
     QPointer<QuoteEditorPage> self(this);
     auto *fields = new QWidget;
     fields->setObjectName(QStringLiteral("headerFields"));
@@ -410,21 +482,18 @@ QWidget *QuoteEditorPage::headerFields() {
                                                                     QStringLiteral("validUntil"))));
     }
     auto *design = new HeaderPick(templateName(s, QuoteTemplates::of(quote.templateName)), &VColors::text,
-                                  QuoteIcons::chevronDown(), idle ? [self] {
-                                      if (self) self->_settings->_pickTemplate();
-                                  } : std::function<void()>());
+                                  QuoteIcons::chevronDown(), {});
     design->setObjectName(QStringLiteral("designPick"));
+    bindBusy(design, [self] { if (self) self->_settings->_pickTemplate(); }, true);
     flow->addWidget(new HeaderField(editorText3(s, "Dizajni i PDF-së", "PDF design", "Dizajn PDF-a"), design));
 
     auto *language = new HeaderPick(Lang::fromCode(QString::fromStdString(quote.language)).label(), &VColors::text,
                                     QuoteIcons::chevronDown(), {});
     language->setObjectName(QStringLiteral("languagePick"));
-    if (!readOnly && idle) {
-        QPointer<HeaderPick> anchor(language);
-        language->setOnClick([self, anchor] {
-            if (self && anchor) self->_settings->openLanguageMenu(anchor.data());
-        });
-    }
+    QPointer<HeaderPick> anchor(language);
+    bindBusy(language, [self, anchor] {
+        if (self && anchor) self->_settings->openLanguageMenu(anchor.data());
+    }, !readOnly);
     flow->addWidget(new HeaderField(editorText3(s, "Gjuha e ofertës", "Quote language", "Jezik ponude"), language));
 
     if (quote.status != "draft") {
@@ -497,12 +566,10 @@ QWidget *QuoteEditorPage::sketchBanner(const Json &read) {
                    1, Qt::AlignVCenter);
     QPointer<QuoteEditorPage> self(this);
     auto *check = new VButton({.label = editorText3(s, "Kontrollo", "Check", "Proveri"),
-                               .onPressed = busy() ? std::function<void()>() : [self, read] {
-                                   if (self) self->_positions->_fromPhoto(read);
-                               },
                                .kind = VButtonKind::secondary,
                                .height = 32});
     check->setObjectName(QStringLiteral("sketchCheck"));
+    bindBusy(check, [self, read] { if (self) self->_positions->_fromPhoto(read); }, true);
     row->addWidget(check, 0, Qt::AlignVCenter);
     const Repo repo = _config.repo;
     QPointer<QuoteEditorPageState> state = _state;
@@ -585,74 +652,133 @@ QWidget *QuoteEditorPage::positionsBox() {
     return box;
 }
 
-void QuoteEditorPage::showUpper() {
+void QuoteEditorPage::buildUpper() {
     const S s = StringsX::s(this);
-    const QuoteRow &quote = *_state->quote();
-    const bool readOnly = converted();
-    const bool idle = !busy();
     QPointer<QuoteEditorPage> self(this);
     auto *upper = new QWidget;
     upper->setObjectName(QStringLiteral("quoteUpper"));
     auto *column = new QVBoxLayout(upper);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(headerFields());
-    if (QWidget *banner = answerBanner()) {
-        column->addSpacing(16);
-        column->addWidget(banner);
-    }
+    const auto holder = [column](const char *name) {
+        auto *box = new QWidget;
+        box->setObjectName(QString::fromUtf8(name));
+        auto *layout = new QVBoxLayout(box);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        column->addWidget(box);
+        return box;
+    };
+    _fieldsHolder = holder("fieldsHolder");
+    _answerHolder = holder("answerHolder");
     column->addSpacing(24);
-    if (!readOnly) {
-        for (const Json &read : _state->sketchReadings()) {
-            column->addWidget(sketchBanner(read));
-            column->addSpacing(12);
-        }
-    }
+    _sketchHolder = holder("sketchHolder");
+
+    // The positions heading and the quote texts' heading stay as long as the quote is editable
+    // (or as long as it is not); their buttons are turned on and off in place.
+    const bool readOnly = converted();
+    _photo = nullptr;
+    _add = nullptr;
+    _saveStandard = nullptr;
     QWidget *trailing = nullptr;
     if (!readOnly) {
-        auto *photo = new VButton({.label = editorText3(s, "Foto / PDF", "Photo / PDF", "Foto / PDF"),
-                                   .onPressed = idle ? [self] { if (self) self->_positions->_fromPhoto(); } : std::function<void()>(),
-                                   .kind = VButtonKind::secondary,
-                                   .icon = QuoteIcons::camera(),
-                                   .height = 32});
-        photo->setObjectName(QStringLiteral("fromPhoto"));
-        auto *add = new VButton({.label = s.addPosition(),
-                                 .onPressed = idle ? [self] { if (self) self->_positions->_configure(); } : std::function<void()>(),
-                                 .kind = VButtonKind::primary,
-                                 .icon = VIcons::plus(),
-                                 .height = 32});
-        add->setObjectName(QStringLiteral("addPosition"));
-        trailing = editorRow({}, {photo, add});
+        _photo = new VButton({.label = editorText3(s, "Foto / PDF", "Photo / PDF", "Foto / PDF"),
+                              .kind = VButtonKind::secondary,
+                              .icon = QuoteIcons::camera(),
+                              .height = 32});
+        _photo->setObjectName(QStringLiteral("fromPhoto"));
+        _add = new VButton({.label = s.addPosition(), .kind = VButtonKind::primary, .icon = VIcons::plus(), .height = 32});
+        _add->setObjectName(QStringLiteral("addPosition"));
+        trailing = editorRow({}, {_photo, _add});
     }
-    auto *heading = new Overline(s.positions() + QStringLiteral(" · ") + QString::number(_state->positions().size()), trailing);
-    heading->setObjectName(QStringLiteral("positionsHeading"));
-    column->addWidget(heading);
+    _positionsHeading = new Overline(QString(), trailing);
+    _positionsHeading->setObjectName(QStringLiteral("positionsHeading"));
+    column->addWidget(_positionsHeading);
     column->addSpacing(8);
-    column->addWidget(positionsBox());
+    _positionsHolder = holder("positionsHolder");
     column->addSpacing(24);
-    QWidget *save = nullptr;
     if (!readOnly) {
-        const QString code = QString::fromStdString(quote.language).toUpper();
-        auto *button = new VButton(
-            {.label = editorText3(s, "Ruaj si standard (", "Save as standard (", "Sačuvaj kao standard (") + code + u')',
-             .onPressed = idle ? [self] { if (self) self->_settings->_saveStandardTexts(); } : std::function<void()>(),
-             .kind = VButtonKind::ghost,
-             .height = 32});
-        button->setObjectName(QStringLiteral("saveStandard"));
-        save = button;
+        _saveStandard = new VButton({.kind = VButtonKind::ghost, .height = 32});
+        _saveStandard->setObjectName(QStringLiteral("saveStandard"));
+        bindBusy(_photo, [self] { if (self) self->_positions->_fromPhoto(); }, true);
+        bindBusy(_add, [self] { if (self) self->_positions->_configure(); }, true);
+        bindBusy(_saveStandard, [self] { if (self) self->_settings->_saveStandardTexts(); }, true);
     }
-    auto *texts = new Overline(editorText3(s, "Tekstet e ofertës", "Quote texts", "Tekstovi ponude"), save);
-    texts->setObjectName(QStringLiteral("textsHeading"));
-    column->addWidget(texts);
+    _textsHeading = new Overline(editorText3(s, "Tekstet e ofertës", "Quote texts", "Tekstovi ponude"), _saveStandard);
+    _textsHeading->setObjectName(QStringLiteral("textsHeading"));
+    column->addWidget(_textsHeading);
     column->addSpacing(8);
     if (_upper) {
-        delete _content->replaceWidget(_upper, upper);
+        _content->removeWidget(_upper);
         _upper->hide();
         _upper->deleteLater();
-    } else {
-        _content->insertWidget(0, upper);
     }
     _upper = upper;
+    _content->insertWidget(0, upper);
+}
+
+void QuoteEditorPage::refill(QWidget *holder, std::vector<QWidget *> parts, int gapBefore, int gapAfter) {
+    auto *layout = static_cast<QVBoxLayout *>(holder->layout());
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *old = item->widget()) {
+            old->hide();
+            old->deleteLater();
+        }
+        delete item;
+    }
+    for (QWidget *part : parts) {
+        layout->addSpacing(gapBefore);
+        layout->addWidget(part);
+        layout->addSpacing(gapAfter);
+    }
+    holder->setVisible(!parts.empty());
+}
+
+void QuoteEditorPage::showUpper(bool force) {
+    const S s = StringsX::s(this);
+    const QuoteRow &quote = *_state->quote();
+    const bool readOnly = converted();
+    if (_upper.isNull() || force) {
+        buildUpper();
+        force = true;
+    }
+    const auto changed = [force](QString &shown, const QString &now) {
+        if (!force && shown == now) return false;
+        shown = now;
+        return true;
+    };
+    if (changed(_fieldsKey, editorFieldsKey(quote))) refill(_fieldsHolder, {headerFields()});
+    if (changed(_answerKey, editorAnswerKey(quote))) {
+        std::vector<QWidget *> banner;
+        if (QWidget *made = answerBanner()) banner.push_back(made);
+        refill(_answerHolder, banner, 16, 0);
+    }
+    QString sketchKey = readOnly ? QStringLiteral("ro") : QStringLiteral("rw");
+    for (const Json &read : _state->sketchReadings()) {
+        // What a banner shows and acts on; the photo need not be compared.
+        Json shown = read;
+        shown.erase("photo");
+        sketchKey += u'|' + QString::fromStdString(shown.dump());
+    }
+    if (changed(_sketchKey, sketchKey)) {
+        std::vector<QWidget *> banners;
+        if (!readOnly) {
+            for (const Json &read : _state->sketchReadings()) banners.push_back(sketchBanner(read));
+        }
+        refill(_sketchHolder, banners, 0, 12);
+    }
+    _positionsHeading->setText(s.positions() + QStringLiteral(" · ") + QString::number(_state->positions().size()));
+    if (_photo) _photo->setLabel(editorText3(s, "Foto / PDF", "Photo / PDF", "Foto / PDF"));
+    if (_add) _add->setLabel(s.addPosition());
+    _textsHeading->setText(editorText3(s, "Tekstet e ofertës", "Quote texts", "Tekstovi ponude"));
+    QString positionsKey = QString::number(readOnly ? 1 : 0) + QString::number(_narrow ? 1 : 0);
+    for (const QuoteItem &item : _state->positions()) positionsKey += u'|' + editorItemKey(item);
+    if (changed(_positionsKey, positionsKey)) refill(_positionsHolder, {positionsBox()});
+    const QString code = QString::fromStdString(quote.language).toUpper();
+    if (_saveStandard) {
+        _saveStandard->setLabel(editorText3(s, "Ruaj si standard (", "Save as standard (", "Sačuvaj kao standard (") +
+                                code + u')');
+    }
 }
 
 void QuoteEditorPage::placeText(QPointer<CommitText> &field, int slot, const QString &key, const QString &stored,
@@ -730,7 +856,8 @@ void QuoteEditorPage::showServices() {
     const QuoteRow &quote = *_state->quote();
     int pieces = 0;
     for (const QuoteItem &item : _state->positions()) pieces += item.qty;
-    const bool readOnly = converted() || busy();
+    // Busy is told apart: it makes nothing anew, so the field being typed in keeps the caret.
+    const bool readOnly = converted();
     if (_services == nullptr) {
         QPointer<QuoteEditorPageState> state = _state;
         _content->addSpacing(24);
@@ -738,10 +865,12 @@ void QuoteEditorPage::showServices() {
             if (state) state->_saveServices(std::move(services));
         });
         _services->setObjectName(QStringLiteral("services"));
+        _services->setBusy(busy());
         _content->addWidget(_services);
         return;
     }
     _services->setServices(quote.services, pieces, readOnly);
+    _services->setBusy(busy());
 }
 
 void QuoteEditorPage::buildTotals() {
@@ -828,8 +957,12 @@ void QuoteEditorPage::showTotals() {
     find("discountAmount")->setText(quote.discount > 0 ? QStringLiteral("\u2212") + euro(quote.discount) : QString());
     find("vatAmount")->setText(euro(quote.vat));
     find("totalLabel")->setText(s.total());
-    const auto refill = [this](const char *name, QWidget *content) {
+    // A part is made anew only when what it shows changed: never for a busy state.
+    const auto refill = [this](const char *name, QString key, const std::function<QWidget *()> &make) {
         auto *box = _totals->findChild<QWidget *>(QString::fromUtf8(name));
+        if (!key.isNull() && box->property("shownKey").toString() == key && box->property("shown").toBool()) return;
+        box->setProperty("shownKey", key);
+        box->setProperty("shown", true);
         auto *layout = static_cast<QHBoxLayout *>(box->layout());
         while (QLayoutItem *item = layout->takeAt(0)) {
             if (QWidget *old = item->widget()) {
@@ -838,46 +971,57 @@ void QuoteEditorPage::showTotals() {
             }
             delete item;
         }
-        if (content != nullptr) layout->addWidget(content, 1);
+        if (QWidget *content = make()) layout->addWidget(content, 1);
     };
 
-    auto *subtotal = new TotalRow(s.subtotal(), euro(quote.subtotal));
-    subtotal->setObjectName(QStringLiteral("subtotalRow"));
-    refill("subtotalHolder", subtotal);
+    const QString subtotalText = euro(quote.subtotal);
+    refill("subtotalHolder", s.subtotal() + u'|' + subtotalText, [&]() -> QWidget * {
+        auto *subtotal = new TotalRow(s.subtotal(), subtotalText);
+        subtotal->setObjectName(QStringLiteral("subtotalRow"));
+        return subtotal;
+    });
 
     const QString vatLabel = quote.vatRate > 0 ? s.vat() + u' ' + pct(quote.vatRate) + u'%'
                                                : editorText3(s, "Pa TVSH", "Without VAT", "Bez PDV");
-    auto *vat = new HeaderPick(vatLabel, &VColors::textSecondary, readOnly ? VIcon() : QuoteIcons::edit(),
-                               readOnly || !idle ? std::function<void()>() : [self] {
-                                   if (self) self->_settings->_editVat();
-                               });
-    vat->setObjectName(QStringLiteral("vatLabel"));
-    refill("vatLabelHolder", vat);
+    refill("vatLabelHolder", vatLabel + (readOnly ? QStringLiteral("|ro") : QStringLiteral("|rw")), [&]() -> QWidget * {
+        auto *vat = new HeaderPick(vatLabel, &VColors::textSecondary, readOnly ? VIcon() : QuoteIcons::edit(), {});
+        vat->setObjectName(QStringLiteral("vatLabel"));
+        bindBusy(vat, [self] { if (self) self->_settings->_editVat(); }, !readOnly);
+        return vat;
+    });
 
-    _totalOpen = !readOnly && editorTotalEditable(quote.status) && idle && quote.subtotal > 0;
+    const bool totalEditable = !readOnly && editorTotalEditable(quote.status) && quote.subtotal > 0;
+    _totalOpen = totalEditable && idle;
     _total->setCursor(_totalOpen ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    QWidget *pencil = nullptr;
-    if (!readOnly && editorTotalEditable(quote.status)) {
-        auto *edit = new VIconButton(QuoteIcons::edit(), _totalOpen ? [state] {
-            if (state) state->_editTotal();
-        } : std::function<void()>(), s.total());
-        edit->setObjectName(QStringLiteral("totalEdit"));
-        pencil = edit;
-    }
-    refill("totalEditHolder", pencil);
+    const bool pencil = !readOnly && editorTotalEditable(quote.status);
+    refill("totalEditHolder",
+           s.total() + u'|' + QString::number(pencil ? 1 : 0) + QString::number(totalEditable ? 1 : 0),
+           [&]() -> QWidget * {
+               if (!pencil) return nullptr;
+               auto *edit = new VIconButton(QuoteIcons::edit(), {}, s.total());
+               edit->setObjectName(QStringLiteral("totalEdit"));
+               bindBusy(edit, [state] { if (state) state->_editTotal(); }, totalEditable);
+               return edit;
+           });
 
-    QWidget *costLine = nullptr;
+    QString costKey;
+    std::optional<QuoteCost> cost;
     if (_config.company.canSeeCosts() && !_state->positions().empty()) {
         try {
-            QuoteCost cost(_state->positions(), _state->costs(), quote.subtotal - quote.discount);
-            auto *line = new QuoteCostLine(std::move(cost), [self] { if (self) self->_showCost(); });
-            line->setObjectName(QStringLiteral("costLine"));
-            costLine = line;
+            cost.emplace(_state->positions(), _state->costs(), quote.subtotal - quote.discount);
+            costKey = _positionsKey + u'|' + QString::number(quote.subtotal - quote.discount, 'f', 4);
+            for (const auto &[item, row] : _state->costs()) costKey += u'|' + item + QString::fromStdString(row.dump());
         } catch (const std::exception &) {
             // A cost row that cannot be read leaves the line out rather than showing a wrong sum.
+            cost.reset();
         }
     }
-    refill("costHolder", costLine);
+    refill("costHolder", cost.has_value() ? costKey : QStringLiteral("-"), [&]() -> QWidget * {
+        if (!cost.has_value()) return nullptr;
+        auto *line = new QuoteCostLine(std::move(*cost), [self] { if (self) self->_showCost(); });
+        line->setObjectName(QStringLiteral("costLine"));
+        return line;
+    });
 }
 
 void QuoteEditorPage::_pdf(bool preview) { makePdf(preview); }
@@ -911,6 +1055,9 @@ QCoro::Task<> QuoteEditorPage::makePdf(bool preview) {
     const std::vector<QuoteItem> items = _state->positions();
     PdfBuild build = [repo, items, quote] { return QuoteDocuments::quotePdf(repo, items, quote); };
     _state->holdBusy();
+    // The pressed button turns while the document is made off the interface thread.
+    const QPointer<VButton> working = findChild<VButton *>(preview ? QStringLiteral("preview") : QStringLiteral("pdf"));
+    if (working) working->setBusy(true);
     try {
         if (preview) {
             co_await previewPdf(std::move(build));
@@ -922,6 +1069,7 @@ QCoro::Task<> QuoteEditorPage::makePdf(bool preview) {
         qWarning().noquote() << QStringLiteral("PDF_ERROR: ") + LogText::kindOf(std::current_exception());
         if (self) showVToast(this, errorText(this, std::current_exception()), true);
     }
+    if (working) working->setBusy(false);
     if (state) state->releaseBusy();
 }
 
@@ -934,12 +1082,15 @@ QCoro::Task<> QuoteEditorPage::makeSketches() {
     const std::vector<QuoteItem> items = _state->positions();
     PdfBuild build = [repo, items, quote] { return QuoteDocuments::sketchesPdf(repo, items, quote); };
     _state->holdBusy();
+    const QPointer<VButton> working = findChild<VButton *>(QStringLiteral("sketches"));
+    if (working) working->setBusy(true);
     try {
         co_await previewPdf(std::move(build));
     } catch (...) {
         qWarning().noquote() << QStringLiteral("PDF_ERROR: ") + LogText::kindOf(std::current_exception());
         if (self) showVToast(this, errorText(this, std::current_exception()), true);
     }
+    if (working) working->setBusy(false);
     if (state) state->releaseBusy();
 }
 
@@ -986,6 +1137,8 @@ QCoro::Task<> QuoteEditorPage::sendEmail() {
     const QuoteRow quote = *_state->quote();
     const std::vector<QuoteItem> items = _state->positions();
     _state->holdBusy();
+    const QPointer<VButton> working = findChild<VButton *>(QStringLiteral("email"));
+    if (working) working->setBusy(true);
     std::optional<Json> reply;
     try {
         QByteArray pdf = co_await QuoteDocuments::quotePdf(repo, items, quote);
@@ -1013,6 +1166,7 @@ QCoro::Task<> QuoteEditorPage::sendEmail() {
             }
         }
     }
+    if (working) working->setBusy(false);
     if (state) state->releaseBusy();
 }
 

@@ -11,17 +11,23 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <optional>
+#include <vector>
 
 class QVBoxLayout;
 
 namespace tesmaro {
 
+class BusyControls;
 class CountingText;
 class MmField;
 class PositionEditing;
 class QuoteEditorPageState;
 class QuoteSettings;
 class ServicesBlock;
+class Overline;
+class VAbstractButton;
+class VButton;
 class VScrollArea;
 class VToggleSwitch;
 
@@ -71,7 +77,13 @@ private:
     void showState(bool force);
     void showHeader();
     void showMessage();
-    void showUpper();
+    void buildUpper();
+    void showUpper(bool force);
+    // Puts `parts` into `holder` in place of what it held, each with the gaps given.
+    void refill(QWidget *holder, std::vector<QWidget *> parts, int gapBefore = 0, int gapAfter = 0);
+    // `action` runs on the control's press while not busy; `enabled`: whether it may at all.
+    void bindBusy(VAbstractButton *control, std::function<void()> action, bool enabled);
+    void keepScrolled(int value);
     void showTexts();
     void showServices();
     void buildTotals();
@@ -111,6 +123,17 @@ private:
     bool _narrow = false;
     QString _upperKey;
     QString _headerKey;
+    QString _fieldsKey;
+    QString _answerKey;
+    QString _sketchKey;
+    QString _positionsKey;
+    BusyControls *_controls;
+    struct HeaderBound {
+        VButton *button;
+        std::function<void()> action;
+        bool enabled;
+    };
+    std::vector<HeaderBound> _headerBound;  // the actions of the header being made
 
     QVBoxLayout *_column = nullptr;       // header, busy bar, body
     QPointer<QWidget> _header;
@@ -119,6 +142,15 @@ private:
     VScrollArea *_scroll = nullptr;
     QVBoxLayout *_content = nullptr;      // upper part, texts, services, totals
     QPointer<QWidget> _upper;
+    QWidget *_fieldsHolder = nullptr;
+    QWidget *_answerHolder = nullptr;
+    QWidget *_sketchHolder = nullptr;
+    QWidget *_positionsHolder = nullptr;
+    Overline *_positionsHeading = nullptr;
+    Overline *_textsHeading = nullptr;
+    VButton *_photo = nullptr;
+    VButton *_add = nullptr;
+    VButton *_saveStandard = nullptr;
     QPointer<CommitText> _intro;
     QPointer<CommitText> _notes;
     QString _introKey;

@@ -6,6 +6,7 @@
 #include "features/quotes/document_names.h"
 #include "features/quotes/quote_pdf_look.h"
 #include "shared/door_panels.h"
+#include "shared/off_thread.h"
 #include "shared/pdf/pdf_box.h"
 #include "shared/pdf/pdf_column.h"
 #include "shared/pdf/pdf_company_signature.h"
@@ -452,20 +453,34 @@ QByteArray QuotePdf::document(const CompanyAssets &assets, const CompanyInfo &co
 
 QCoro::Task<QByteArray> QuotePdf::build(CompanyAssets assets, CompanyInfo company, std::vector<QuoteItem> items,
                                         QuoteRow quote, S s, std::shared_ptr<const Catalog> catalog) {
+    // The door-panel pictures the process has decoded already are taken as they are; the others
+    // are read here and decoded with the document.
     std::map<std::string, QImage, std::less<>> pictures;
+    std::map<std::string, QByteArray, std::less<>> undecoded;
     for (const std::string &model : panelModels(items)) {
-        const std::optional<QByteArray> bytes = co_await DoorPanels::bytes(QString::fromStdString(model));
-        if (bytes) {
-            const QImage picture = PdfImage::decode(*bytes);
-            if (!picture.isNull()) {
-                pictures.emplace(model, picture);
-            }
+        const QString code = QString::fromStdString(model);
+        const QImage decoded = DoorPanels::image(code);
+        if (!decoded.isNull()) {
+            pictures.emplace(model, decoded);
+            continue;
         }
+        if (const std::optional<QByteArray> bytes = co_await DoorPanels::bytes(code)) undecoded.emplace(model, *bytes);
     }
     if (!catalog) {
         catalog = Catalog::current();
     }
-    co_return document(assets, company, items, quote, s, *catalog, pictures);
+    // Laid out and painted off the interface thread: every value below is the work's own copy.
+    std::function<QByteArray()> work = [assets = std::move(assets), company = std::move(company),
+                                        items = std::move(items), quote = std::move(quote), s = std::move(s),
+                                        catalog = std::move(catalog), pictures = std::move(pictures),
+                                        undecoded = std::move(undecoded)]() mutable {
+        for (const auto &[model, bytes] : undecoded) {
+            const QImage picture = PdfImage::decode(bytes);
+            if (!picture.isNull()) pictures.emplace(model, picture);
+        }
+        return document(assets, company, items, quote, s, *catalog, pictures);
+    };
+    co_return co_await OffThread::run(std::move(work));
 }
 
 } // namespace tesmaro

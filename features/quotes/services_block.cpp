@@ -7,6 +7,7 @@
 #include "features/quotes/commit_text.h"
 #include "features/quotes/document_names.h"
 #include "l10n/strings_scope.h"
+#include "shared/busy_controls.h"
 #include "shared/mm_field.h"
 #include "shared/overline.h"
 #include "shared/v_button.h"
@@ -250,12 +251,11 @@ private:
         if (readOnly) return;
         QPointer<ServicesBlock> block(_block);
         const std::size_t index = _index;
-        auto *button = new VIconButton(VIcons::close(),
-                                       [block, index] {
-                                           if (block && !block->_readOnly) block->remove(index);
-                                       },
-                                       s.deleteLabel());
+        auto *button = new VIconButton(VIcons::close(), {}, s.deleteLabel());
         button->setObjectName(QStringLiteral("serviceDelete"));
+        _block->_controls->bind(button, [block, index] {
+            if (block && !block->_readOnly) block->remove(index);
+        });
         _deleteSlot->hold(button, Qt::AlignVCenter);
     }
 
@@ -283,6 +283,7 @@ ServicesBlock::ServicesBlock(std::vector<QuoteService> services, int positionCou
     _column = new QVBoxLayout(this);
     _column->setContentsMargins(0, 0, 0, 0);
     _column->setSpacing(10);
+    _controls = new BusyControls(this);
     _panel = new ServicesPanel;
     _panel->setObjectName(QStringLiteral("servicesPanel"));
     _panelColumn = new QVBoxLayout(_panel);
@@ -342,17 +343,17 @@ void ServicesBlock::rebuildHeader() {
                                              [&kind](const QuoteService &service) { return service.kind == kind.toStdString(); });
             if (present) continue;
             auto *button = new VButton({.label = servicesFirstWord(serviceKindName(s, kind)),
-                                        .onPressed = [self, kind] { if (self) self->add(kind); },
                                         .kind = VButtonKind::secondary,
                                         .icon = VIcons::plus()});
             button->setObjectName(QStringLiteral("serviceAdd-") + kind);
+            _controls->bind(button, [self, kind] { if (self) self->add(kind); });
             wrap->addWidget(button);
         }
         auto *other = new VButton({.label = s.t(QStringLiteral("Tjetër"), QStringLiteral("Other"), QStringLiteral("Drugo")),
-                                   .onPressed = [self] { if (self) self->add(QStringLiteral("other")); },
                                    .kind = VButtonKind::ghost,
                                    .icon = VIcons::plus()});
         other->setObjectName(QStringLiteral("serviceAdd-other"));
+        _controls->bind(other, [self] { if (self) self->add(QStringLiteral("other")); });
         wrap->addWidget(other);
     }
     auto *header = new Overline(s.t(QStringLiteral("Shërbimet"), QStringLiteral("Services"), QStringLiteral("Usluge")),
@@ -401,25 +402,44 @@ void ServicesBlock::changeEvent(QEvent *event) {
     for (std::size_t i = 0; i < _lines.size(); ++i) _lines[i]->show(_services[i], _readOnly, true);
 }
 
+void ServicesBlock::setBusy(bool busy) {
+    _controls->setBusy(busy);
+}
+
+void ServicesBlock::whenIdle(std::function<void()> change) {
+    QPointer<ServicesBlock> self(this);
+    _controls->runWhenIdle([self, change = std::move(change)] {
+        if (self) change();
+    });
+}
+
 void ServicesBlock::add(const QString &kind) {
     if (_readOnly) return;
-    std::vector<QuoteService> next = _services;
-    next.push_back(newService(StringsX::s(this), kind, _positionCount));
-    hand(std::move(next));
+    whenIdle([this, kind] {
+        std::vector<QuoteService> next = _services;
+        next.push_back(newService(StringsX::s(this), kind, _positionCount));
+        hand(std::move(next));
+    });
 }
 
 void ServicesBlock::replace(std::size_t index, const QuoteService &service) {
-    if (_readOnly || index >= _services.size()) return;
-    std::vector<QuoteService> next = _services;
-    next[index] = service;
-    hand(std::move(next));
+    if (_readOnly) return;
+    whenIdle([this, index, service] {
+        if (index >= _services.size()) return;
+        std::vector<QuoteService> next = _services;
+        next[index] = service;
+        hand(std::move(next));
+    });
 }
 
 void ServicesBlock::remove(std::size_t index) {
-    if (_readOnly || index >= _services.size()) return;
-    std::vector<QuoteService> next = _services;
-    next.erase(next.begin() + static_cast<std::ptrdiff_t>(index));
-    hand(std::move(next));
+    if (_readOnly) return;
+    whenIdle([this, index] {
+        if (index >= _services.size()) return;
+        std::vector<QuoteService> next = _services;
+        next.erase(next.begin() + static_cast<std::ptrdiff_t>(index));
+        hand(std::move(next));
+    });
 }
 
 void ServicesBlock::hand(std::vector<QuoteService> services) {

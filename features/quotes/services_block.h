@@ -14,6 +14,8 @@ class QVBoxLayout;
 
 namespace tesmaro {
 
+class BusyControls;
+
 class Overline;
 class VLabel;
 
@@ -43,6 +45,9 @@ public:
     [[nodiscard]] bool readOnly() const { return _readOnly; }
     // The stored list after a save and reload (or anything else the owner shows now).
     void setServices(std::vector<QuoteService> services, int positionCount, bool readOnly);
+    // While the owner saves, the buttons wait and an edit made meanwhile is handed on after it;
+    // nothing is made anew, so that the field being typed in keeps the caret.
+    void setBusy(bool busy);
 
     // The units a line offers, in order.
     [[nodiscard]] static const std::vector<QString> &units();
@@ -62,12 +67,15 @@ private:
     void replace(std::size_t index, const QuoteService &service);
     void remove(std::size_t index);
     void hand(std::vector<QuoteService> services);
+    // `change` of the list as it stands when the owner is no longer busy.
+    void whenIdle(std::function<void()> change);
 
     std::vector<QuoteService> _services;
     int _positionCount;
     bool _readOnly;
     bool _built = false;
     OnChanged _onChanged;
+    BusyControls *_controls;
     QVBoxLayout *_column;
     QPointer<Overline> _header;
     QPointer<VLabel> _help;

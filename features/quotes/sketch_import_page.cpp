@@ -78,7 +78,11 @@ double SketchImportPage::total() const {
 
 void SketchImportPage::add() {
     if (_finished) return;
-    finish(SketchImport{.items = priced(), .readId = _reader->readId()});
+    std::vector<QString> keys;
+    if (_reader->drafts().has_value() && !catalogIncomplete()) {
+        for (const DraftPosition &draft : *_reader->drafts()) keys.push_back(draft.key);
+    }
+    finish(SketchImport{.items = priced(), .readId = _reader->readId(), .keys = std::move(keys)});
 }
 
 void SketchImportPage::close() { finish(std::nullopt); }
@@ -141,21 +145,45 @@ QWidget *SketchImportPage::header() {
     row->addWidget(close, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto *title = new VLabel(s.t(QStringLiteral("Pozicionet nga fotoja"), QStringLiteral("Positions from the photo"),
-                                 QStringLiteral("Pozicije sa fotografije")),
-                             VText::headingM, &VColors::text);
-    title->setObjectName(QStringLiteral("sketchTitle"));
-    texts->addWidget(title);
-    auto *subtitle = new VLabel(
+    _title = new VLabel(QString(), VText::headingM, &VColors::text);
+    _title->setObjectName(QStringLiteral("sketchTitle"));
+    texts->addWidget(_title);
+    _subtitle = new VLabel(QString(), VText::bodyS, &VColors::textSecondary);
+    _subtitle->setObjectName(QStringLiteral("sketchSubtitle"));
+    texts->addWidget(_subtitle);
+    retitle(s);
+    row->addLayout(texts, 1);
+    return bar;
+}
+
+void SketchImportPage::retitle(const S &s) {
+    _lang = s.lang();
+    _title->setText(s.t(QStringLiteral("Pozicionet nga fotoja"), QStringLiteral("Positions from the photo"),
+                        QStringLiteral("Pozicije sa fotografije")));
+    _subtitle->setText(
         s.t(QStringLiteral("Kontrolloni çdo masë. Vlerat me portokalli duhen parë me kujdes. Mund ta mbyllni dhe ta "
                            "kontrolloni më vonë, edhe në kompjuter, te kjo ofertë."),
             QStringLiteral("Check every size. Values in orange need a careful look. You can close this and check it "
                            "later, also on a computer, on this quote."),
-            QStringLiteral("Proverite svaku meru. Vrednosti u narandžastoj pažljivo pogledajte.")),
-        VText::bodyS, &VColors::textSecondary);
-    texts->addWidget(subtitle);
-    row->addLayout(texts, 1);
-    return bar;
+            QStringLiteral("Proverite svaku meru. Vrednosti u narandžastoj pažljivo pogledajte.")));
+}
+
+void SketchImportPage::followLanguage() {
+    // Made before it had a parent, the page spoke the fallback language until now.
+    const S s = sketchPageStrings(this);
+    if (s.lang() == _lang) return;
+    retitle(s);
+    rebuild();
+}
+
+void SketchImportPage::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    followLanguage();
+}
+
+void SketchImportPage::changeEvent(QEvent *event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange) followLanguage();
 }
 
 QWidget *SketchImportPage::cards() {

@@ -6,6 +6,7 @@
 #include "features/quotes/draft_pricing.h"
 #include "features/quotes/sketch_import.h"
 #include "features/quotes/sketch_reader.h"
+#include "l10n/s.h"
 
 #include <QPointer>
 #include <QString>
@@ -21,6 +22,7 @@ class QScrollBar;
 namespace tesmaro {
 
 class SketchPhoto;
+class VLabel;
 class VScrollArea;
 
 // The full-screen review of a photographed or scanned sketch: it has the sketch read (or shows
@@ -58,6 +60,8 @@ Q_SIGNALS:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void scheduleRebuild();
@@ -67,6 +71,9 @@ private:
     void split(std::size_t index, int field);
     void remove(std::size_t index);
     [[nodiscard]] QWidget *header();
+    void retitle(const S &s);
+    // Texts anew when the page's language is not the one they were made in.
+    void followLanguage();
     [[nodiscard]] QWidget *body();
     [[nodiscard]] QWidget *cards();
     [[nodiscard]] QWidget *footer();
@@ -77,6 +84,9 @@ private:
     QWidget *_body = nullptr;
     QWidget *_footer = nullptr;
     QPointer<VScrollArea> _scroll;
+    VLabel *_title = nullptr;
+    VLabel *_subtitle = nullptr;
+    Lang _lang = Lang::sq;
     bool _rebuildQueued = false;
     bool _finished = false;
     bool _wide = false;

@@ -185,8 +185,11 @@ std::vector<DraftPosition> SketchReader::draftsOf(const Json &result) {
     std::vector<DraftPosition> drafts;
     const JsonReader reader(result, "The reading's result");
     if (reader.find("positions") == nullptr) return drafts;
+    int place = 0;
     for (const Json &position : reader.list("positions")) {
-        for (DraftPosition &draft : DraftPosition::fromJson(position).splitCoupled()) drafts.push_back(std::move(draft));
+        DraftPosition read = DraftPosition::fromJson(position);
+        read.key = QString::number(place++);
+        for (DraftPosition &draft : read.splitCoupled()) drafts.push_back(std::move(draft));
     }
     return drafts;
 }

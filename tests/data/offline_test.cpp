@@ -236,6 +236,39 @@ TEST_F(OfflineTest, ATimedOutReadSendsNothingMore) {
     EXPECT_TRUE(lines().isEmpty());
 }
 
+QCoro::Task<Json> remoteRefusedLate(Attempt, std::chrono::milliseconds wait, bool fails) {
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(wait);
+    co_await timer;
+    if (fails) throw std::runtime_error("Connection refused");
+    co_return Json("remote");
+}
+
+// A read still under way when the layer starts anew (the next test of a shard, a new sign-in)
+// ends without turning the flag of the new start.
+TEST_F(OfflineTest, AReadThatEndsAfterAResetLeavesTheFlagAsTheResetSetIt) {
+    int localCalls = 0;
+    QCoro::Task<Json> failing = offline().read<Json>([](Attempt a) { return remoteRefusedLate(a, 50ms, true); },
+                                                     [&] { return localCopy("copy", &localCalls); });
+    offline().reset();
+    EXPECT_EQ(runTask(std::move(failing)), Json("copy"));
+    EXPECT_TRUE(offline().online());
+
+    const auto goOffline = [&] {
+        runTask(offline().read<Json>([](Attempt a) { return remoteRefusedLate(a, 0ms, true); },
+                                     [&] { return localCopy("copy", &localCalls); }));
+        ASSERT_FALSE(offline().online());
+    };
+    goOffline();
+    QCoro::Task<Json> answered = offline().read<Json>([](Attempt a) { return remoteRefusedLate(a, 50ms, false); },
+                                                      [&] { return localCopy("copy", &localCalls); });
+    offline().reset();
+    goOffline();
+    EXPECT_EQ(runTask(std::move(answered)), Json("remote"));
+    EXPECT_FALSE(offline().online());
+}
+
 // --- cache ---------------------------------------------------------------------------------
 
 TEST_F(OfflineTest, CacheKeepsJsonUnderItsPrefix) {

@@ -3,8 +3,11 @@
 #include "features/catalog/catalog_page.h"
 
 #include "shared/v_button.h"
+#include "shared/v_scroll_area.h"
 #include "shared/v_text_input.h"
 #include "tests/features/catalog/catalog_fixture.h"
+
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -79,6 +82,32 @@ TEST_F(CatalogScreenTest, ASaveOnAFilteredTabKeepsTabFilterAndPageAndShowsTheRel
     EXPECT_EQ(table("articlesTable")->rowCount(), 1);
     const std::string id = storedArticle("P70-R").at("id").get<std::string>();
     EXPECT_EQ(page->catalog()->article(id)->name, "Rama PVC 70 mm");
+}
+
+TEST_F(CatalogScreenTest, SavingAnArticleKeepsTheListWhereItWasScrolled) {
+    signInAs("owner");
+    for (int i = 0; i < 40; ++i) {
+        addArticle(QStringLiteral("H-%1").arg(i, 2, 10, QLatin1Char('0')).toStdString(),
+                   QStringLiteral("Dorezë %1").arg(i).toStdString(), "handle", 9 + i);
+    }
+    open(0, 1200, Lang::en, 600);
+    auto *scroll = requireByName<VScrollArea>(page, QStringLiteral("catalogScroll"));
+    QScrollBar *bar = scroll->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 400);
+    bar->setValue(bar->maximum() - 40);
+    processEvents();
+    const int before = bar->value();
+    VTable *articles = table("articlesTable");
+    ASSERT_GT(articles->rowCount(), 40);
+    tapRow(articles, articles->rowCount() - 3);
+    ASSERT_NE(screen->dialog(), nullptr);
+    typeField("name", QStringLiteral("Dorezë e re"));
+    pressInDialog("save");
+    EXPECT_EQ(waitToast(), QStringLiteral("Saved"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reloads == 1; }, 3000));
+    processEvents();
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), before);
+    saveGrab(screen->scope.get(), QStringLiteral("catalog/articles_after_save_scrolled"));
 }
 
 TEST_F(CatalogScreenTest, ADuplicateCodeEndsInTheErrorToastWithCodeExists) {

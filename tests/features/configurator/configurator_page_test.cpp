@@ -3,6 +3,7 @@
 // stage, the undo keys, and the canvas with its menus and the dimension dialog; grabs of each.
 #include "features/configurator/configurator_page.h"
 
+#include "core/formatting.h"
 #include "engine/design_ops.h"
 #include "features/configurator/config_panel.h"
 #include "features/configurator/design_edits.h"
@@ -22,11 +23,13 @@
 #include "shared/v_text_input.h"
 #include "tests/features/configurator/canvas_hits.h"
 #include "tests/features/configurator/configurator_catalog.h"
+#include "tests/features/configurator/text_recorder.h"
 #include "tests/shared/dialog_screen.h"
 #include "tests/shared/palette_scope.h"
 #include "tests/support/ui_harness.h"
 
 #include <QLineEdit>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -190,6 +193,111 @@ TEST(ConfiguratorPage, StoredShutterArticlesBecomeTheShutterAndOnlyAddOnsStayCho
     EXPECT_EQ(s.page->design().shutter()->box(), 220);
     EXPECT_EQ(s.page->design().shutter()->drive(), ShutterDrive::motor);
     EXPECT_EQ(s.page->extraIds(), std::vector<std::string>{"net"});
+}
+
+// The texts of the add-on list as painted, row by row.
+std::vector<QString> pageExtrasTexts(ConfiguratorScreen &s) {
+    QWidget *extras = s.find(QStringLiteral("extras"));
+    if (extras == nullptr) return {};
+    test::TextRecorder recorder(extras->size());
+    extras->render(&recorder);
+    return recorder.words();
+}
+
+TEST(ConfiguratorPanel, EachAddOnShowsItsQuantityUnitAndAmountAndATapChoosesIt) {
+    ConfiguratorScreen s({});
+    const Catalog &catalog = *s.panel()->inputs().catalog;
+    ASSERT_EQ(catalog.addOns().size(), 2u);
+    std::vector<QString> expected;
+    for (const CatalogArticle &article : catalog.addOns()) {
+        const double qty = s.panel()->inputs().extraQty(article);
+        EXPECT_GT(qty, 0) << article.id;
+        // Painted right to left: the amount, then the name. "m2" is written m²; any other unit as stored.
+        expected.push_back(qtyText(qty) + (article.unit == "m2" ? QStringLiteral(" m²") : QStringLiteral(" m")) +
+                           QStringLiteral(" · ") + euro(qty * article.sellPrice));
+        expected.push_back(QString::fromStdString(article.name));
+    }
+    EXPECT_EQ(pageExtrasTexts(s), expected);
+    EXPECT_EQ(expected[0], QStringLiteral("1,82 m² · 36,40 €"));  // 1,3 × 1,4 m at 20 €
+
+    QWidget *extras = s.find(QStringLiteral("extras"));
+    test::click(extras, QPoint(extras->width() / 2, 20));
+    test::processEvents();
+    EXPECT_EQ(s.page->extraIds(), std::vector<std::string>{"net"});
+    test::click(s.find(QStringLiteral("extras")), QPoint(extras->width() / 2, 60));
+    test::processEvents();
+    EXPECT_EQ(s.page->extraIds(), (std::vector<std::string>{"net", "sill"}));
+    test::click(s.find(QStringLiteral("extras")), QPoint(extras->width() / 2, 20));
+    test::processEvents();
+    EXPECT_EQ(s.page->extraIds(), std::vector<std::string>{"sill"});
+    s.grab(QStringLiteral("panel-addons-sill-chosen"));
+}
+
+TEST(ConfiguratorPanel, WithoutAddOnsAHintStandsInsteadOfTheList) {
+    Catalog::Contents c;
+    c.systemsRaw.push_back(CatalogSystem{.uf = 1.3, .id = "sys-70", .name = "PVC 70"});
+    c.glasses.emplace_back(false, 1.1, "g-lowe", "4/16/4 Low-E", 30, 18, 0.3);
+    c.colors.emplace_back("c-white", "White", 0);
+    ConfiguratorScreen s({}, {1280, 820}, std::make_shared<const Catalog>(std::move(c)));
+    EXPECT_FALSE(s.find(QStringLiteral("extras"))->isVisible());
+    bool hint = false;
+    for (VLabel *label : s.panel()->findChildren<VLabel *>()) {
+        hint |= label->isVisible() && label->text() == QStringLiteral("Add nets or sills in Catalogue → Articles.");
+    }
+    EXPECT_TRUE(hint);
+}
+
+QStringList pageSelectLabels(ConfiguratorScreen &s, const char *name) {
+    QStringList labels;
+    auto *select = test::findByName<PanelSelectBase>(s.page, QString::fromUtf8(name));
+    if (select == nullptr) return labels;
+    for (const PanelSelectItem &item : select->drawnItems()) labels << item.label;
+    return labels;
+}
+
+TEST(ConfiguratorPanel, TheShutterSelectsShowPricesPerUnitAndTheDriveSurcharge) {
+    ConfiguratorScreen s({});
+    test::click(test::findByName<QWidget>(s.find(QStringLiteral("shutterSwitch")), QStringLiteral("switch")));
+    test::processEvents();
+    ASSERT_TRUE(s.page->design().shutter().has_value());
+    // The article with its price per unit, "m2" as m²; the kind's two items.
+    EXPECT_EQ(pageSelectLabels(s, "shutterArticle"), QStringList{QStringLiteral("Roller PVC · 50,00 €/m²")});
+    EXPECT_EQ(pageSelectLabels(s, "raff"), (QStringList{QStringLiteral("Roller shutter"), QStringLiteral("Raff store")}));
+    // Only a drive whose article is priced carries " · +" and its price.
+    EXPECT_EQ(pageSelectLabels(s, "drive"),
+              (QStringList{QStringLiteral("Strap (manual)"), QStringLiteral("Motor with wall switch · +80,00 €"),
+                           QStringLiteral("Motor with remote control")}));
+    EXPECT_FALSE(s.find(QStringLiteral("shutterMissing"))->isVisible());
+
+    pagePick(s, QStringLiteral("raff"), 1);
+    EXPECT_TRUE(s.page->design().shutter()->raff());
+    pagePick(s, QStringLiteral("drive"), 0);
+    EXPECT_EQ(s.page->design().shutter()->drive(), ShutterDrive::strap);
+    pagePick(s, QStringLiteral("side"), 0);
+    EXPECT_EQ(s.page->design().shutter()->side(), "left");
+    s.grab(QStringLiteral("panel-shutter-raff-strap"));
+}
+
+TEST(ConfiguratorPanel, WithoutAShutterArticleTheErrorLineStandsInsteadOfTheSelect) {
+    ConfiguratorScreen s({}, {1280, 820}, test::configuratorCatalog(true, false));
+    test::click(test::findByName<QWidget>(s.find(QStringLiteral("shutterSwitch")), QStringLiteral("switch")));
+    test::processEvents();
+    ASSERT_TRUE(s.page->design().shutter().has_value());
+    EXPECT_TRUE(s.find(QStringLiteral("shutterMissing"))->isVisible());
+    EXPECT_FALSE(s.find(QStringLiteral("shutterArticle"))->isVisible());
+    EXPECT_EQ(pageSelectLabels(s, "drive").value(1), QStringLiteral("Motor with wall switch"));
+}
+
+TEST(ConfiguratorPage, TheSubtitleEndsWithUwAndTheWeightExceptForAShutterAlone) {
+    ConfiguratorScreen window({});
+    const QRegularExpression full(QStringLiteral("^1300 × 1400 mm · PVC 70 · Uw \\d,\\d\\d · ≈ \\d+ kg$"));
+    EXPECT_TRUE(full.match(window.page->subtitle()).hasMatch()) << window.page->subtitle().toStdString();
+
+    ConfiguratorScreen shutter({.kind = "shutter"});
+    shutter.page->preset("shutter");
+    test::processEvents();
+    EXPECT_FALSE(shutter.page->subtitle().contains(QStringLiteral("Uw"))) << shutter.page->subtitle().toStdString();
+    EXPECT_FALSE(shutter.page->subtitle().contains(QStringLiteral("kg"))) << shutter.page->subtitle().toStdString();
 }
 
 TEST(ConfiguratorPage, HundredAndOneOpeningTapsKeepAHundredStepsAndTheSameOpeningCountsTwice) {

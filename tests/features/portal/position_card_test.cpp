@@ -3,15 +3,22 @@
 #include "features/portal/position_card.h"
 
 #include "engine/shutter.h"
+#include "features/configurator/configurator_canvas.h"
 #include "features/configurator/window_3d.h"
 #include "features/portal/portal_data.h"
 #include "features/portal/viewer_3d.h"
+#include "shared/door_panels.h"
 #include "shared/v_button.h"
 #include "shared/v_label.h"
+#include "tests/features/configurator/window_designs.h"
 #include "tests/shared/dialog_screen.h"
 #include "tests/support/portal_payload.h"
 
+#include <QThread>
+#include <QThreadPool>
 #include <QVBoxLayout>
+
+#include <atomic>
 
 namespace tesmaro::test {
 namespace {
@@ -229,6 +236,77 @@ TEST_F(PortalCardScreen, AConstructionWithoutSashesHasNoSashButton) {
     EXPECT_EQ(viewer->sashButton(), nullptr);
     EXPECT_EQ(screen->top()->size(), QSize(760, 640));
 }
+
+// Counts the paints of one widget.
+class PaintCount : public QObject {
+public:
+    explicit PaintCount(QWidget *widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+struct PanelDrawingCase {
+    const char *name;
+    std::function<QWidget *(std::shared_ptr<const Construction>)> make;
+};
+void PrintTo(const PanelDrawingCase &c, std::ostream *os) { *os << c.name; }
+
+class PanelPictureDrawings : public ::testing::TestWithParam<PanelDrawingCase> {};
+
+// A door drawn with a panel model shows its picture as soon as it has loaded, with no pointer
+// moving over it.
+TEST_P(PanelPictureDrawings, RepaintWhenThePictureArrives) {
+    QThreadPool::globalInstance()->waitForDone();
+    processEvents();
+    DoorPanels::forgetForTests();
+    // The picture is held back until the drawing has painted and gone quiet; let go and the
+    // reader restored however the test ends.
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    const DoorPanels::Reader resources = DoorPanels::setReader({});
+    DoorPanels::setReader([release, resources](const QString &asset) {
+        while (!release->load()) QThread::msleep(2);
+        return resources(asset);
+    });
+    const std::shared_ptr<void> restore(nullptr, [release](void *) {
+        *release = true;
+        QThreadPool::globalInstance()->waitForDone();
+        DoorPanels::setReader({});
+    });
+    const QString model = QStringLiteral("KL-5");
+    std::unique_ptr<QWidget> drawing(GetParam().make(designs::built(designs::door(model.toStdString()))));
+    drawing->resize(320, 480);
+    PaintCount count(drawing.get());
+    showAndWait(drawing.get());
+    QTest::qWait(50);
+    ASSERT_GT(count.paints, 0);  // the first paint asked for the picture
+    const int quiet = count.paints;
+    QTest::qWait(50);
+    ASSERT_EQ(count.paints, quiet);
+    *release = true;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !DoorPanels::image(model).isNull(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return count.paints > quiet; }, 1000));
+    saveGrab(drawing.get(), QStringLiteral("portal/panel_picture_") + QString::fromLatin1(GetParam().name));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DoorPanels, PanelPictureDrawings,
+    ::testing::Values(PanelDrawingCase{"configurator_canvas",
+                                       [](std::shared_ptr<const Construction> construction) -> QWidget * {
+                                           return new ConfiguratorCanvas({.construction = std::move(construction)}, {},
+                                                                         nullptr);
+                                       }},
+                      PanelDrawingCase{"portal_card", [](std::shared_ptr<const Construction> construction) -> QWidget * {
+                                           PositionFacts facts;
+                                           facts.construction = std::move(construction);
+                                           facts.frameColor = Qt::white;
+                                           return new PositionDrawing(std::move(facts), 0, {});
+                                       }}),
+    [](const ::testing::TestParamInfo<PanelDrawingCase> &info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace tesmaro::test

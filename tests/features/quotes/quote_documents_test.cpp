@@ -268,6 +268,7 @@ TEST_F(QuoteDocsTest, AHungSendKeepsTheEditorBusySoNothingStartsTwiceAndAClosedE
     for (const char *name : {"email", "pdf", "preview", "sketches", "toProduction"}) {
         EXPECT_FALSE(requireByName<VButton>(page, QString::fromUtf8(name))->enabled()) << name;
     }
+    EXPECT_TRUE(requireByName<VButton>(page, QStringLiteral("email"))->busy());  // the pressed one turns
     const qsizetype before = toasts.size();
     screen.reset(); // the editor goes away while the send hangs
     processEvents();
@@ -297,6 +298,22 @@ TEST_F(QuoteDocsTest, ThePdfIsSavedAsOfertaNumberAndPreviewsAndSketchesOpenInThe
     ASSERT_TRUE(QTest::qWaitFor([this] { return files.requests().size() == 2 && !page->state()->busy(); }, 10000));
     processEvents();
     EXPECT_TRUE(toasts.isEmpty());
+}
+
+TEST_F(QuoteDocsTest, ThePressedDocumentButtonTurnsUntilTheDocumentIsMade) {
+    addDocsQuote("sent");
+    open();
+    files.choose(QStringLiteral("/tmp/oferta-42.pdf"));
+    backend.fault("GET", "/rest/v1/companies", Fault::delay(600, 1));
+    press("pdf");
+    processEvents();
+    EXPECT_TRUE(requireByName<VButton>(page, QStringLiteral("pdf"))->busy());
+    EXPECT_FALSE(requireByName<VButton>(page, QStringLiteral("preview"))->busy());
+    EXPECT_FALSE(requireByName<VButton>(page, QStringLiteral("preview"))->enabled());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !files.requests().empty() && !page->state()->busy(); }, 10000));
+    processEvents();
+    EXPECT_FALSE(requireByName<VButton>(page, QStringLiteral("pdf"))->busy());
+    EXPECT_TRUE(requireByName<VButton>(page, QStringLiteral("pdf"))->enabled());
 }
 
 TEST_F(QuoteDocsTest, ADocumentThatCannotBeMadeShowsTheErrorAndClearsBusy) {

@@ -18,6 +18,7 @@
 #include "shared/overline.h"
 #include "shared/v_button.h"
 #include "shared/v_label.h"
+#include "shared/v_scroll_area.h"
 #include "shared/v_text_input.h"
 #include "shared/v_toggle_switch.h"
 #include "tests/shared/dialog_screen.h"
@@ -69,13 +70,14 @@ struct EditorSketchReview {
     std::vector<std::optional<Json>> reads;
     std::optional<std::vector<ConfiguredItem>> answer;
     std::optional<QString> readId;
+    std::vector<QString> keys;  // the drafts' keys, as the review page answers them
 };
 
 QCoro::Task<std::optional<SketchImport>> editorSketchAnswer(std::shared_ptr<EditorSketchReview> fake,
                                                             std::optional<Json> read) {
     fake->reads.push_back(std::move(read));
     if (!fake->answer.has_value()) co_return std::nullopt;
-    co_return SketchImport{.items = *fake->answer, .readId = fake->readId};
+    co_return SketchImport{.items = *fake->answer, .readId = fake->readId, .keys = fake->keys};
 }
 
 // A position as the configurator prices it from the demo catalogue.
@@ -737,6 +739,151 @@ TEST_F(QuoteEditorPageTest, TheReadingIsDoneOnlyAfterItsPositionsAreSaved) {
     EXPECT_EQ(stored(QStringLiteral("sketch_reads"), "r-1")["status"], "done");
     EXPECT_EQ(findByName(page, QStringLiteral("sketchText")), nullptr);
 }
+
+TEST_F(QuoteEditorPageTest, AReviewAfterAPartlyFailedSaveAddsNoPositionTwice) {
+    addEditorQuote("draft");
+    backend.tables().insert(QStringLiteral("sketch_reads"),
+                            Json{{"id", idFor("r-1")}, {"company_id", cid}, {"quote_id", idFor("q-1")}, {"status", "open"},
+                                 {"result", {{"positions", Json::array({Json::object(), Json::object()})}}}, {"photo", "AA=="}});
+    open();
+    sketches->answer = std::vector<ConfiguredItem>{editorConfigured(Design::single(600, 800)),
+                                                   editorConfigured(Design::single(700, 900))};
+    sketches->readId = qidFor("r-1");
+    sketches->keys = {QStringLiteral("0"), QStringLiteral("1")};
+
+    // The first position's row is stored but its cost refused: the saving ends, the reading
+    // stays open.
+    backend.fault("POST", "/rest/v1/quote_item_costs", Fault::respond(400, Json{{"message", "refused"}, {"code", "23514"}}, 1));
+    clickByName(page, QStringLiteral("fromPhoto"));
+    waitQuiet();
+    EXPECT_EQ(stored(QStringLiteral("sketch_reads"), "r-1")["status"], "open");
+    ASSERT_EQ(backend.tables().rows(QStringLiteral("quote_items")).size(), 1u);
+
+    // Checked again: the saved one is saved over itself, the other one added.
+    clickByName(page, QStringLiteral("fromPhoto"));
+    waitQuiet();
+    ASSERT_EQ(rows().size(), 2u);
+    EXPECT_EQ(rows()[0]->item().design.width(), 600);
+    EXPECT_EQ(rows()[1]->item().design.width(), 700);
+    EXPECT_EQ(rows()[0]->item().position, "P1");
+    EXPECT_EQ(rows()[1]->item().position, "P2");
+    EXPECT_EQ(stored(QStringLiteral("sketch_reads"), "r-1")["status"], "done");
+}
+
+// A press that lands while the intro still holds an edit: the press commits the edit (the
+// editor turns busy), the release comes on the same button, and the button's action still runs
+// once, after the edit is saved.
+struct PressDuringCommitCase {
+    const char *button;
+    const char *name;
+};
+void PrintTo(const PressDuringCommitCase &c, std::ostream *os) { *os << c.name; }
+
+class QuoteEditorPressDuringCommit : public QuoteEditorPageTest,
+                                     public ::testing::WithParamInterface<PressDuringCommitCase> {};
+
+TEST_P(QuoteEditorPressDuringCommit, StillCountsOnceTheEditIsSaved) {
+    addEditorQuote("draft");
+    addEditorItems();
+    open();
+    configurator->answer.reset();
+    QWidget *intro = page->introField()->editor();
+    intro->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return intro->hasFocus(); }, 1000));
+    QTest::keyClick(intro, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(intro, QStringLiteral(" and more"));
+
+    QPointer<VButton> pressed = button(GetParam().button);
+    ASSERT_NE(pressed, nullptr);
+    requireByName<VScrollArea>(page, QStringLiteral("quoteScroll"))->ensureWidgetVisible(pressed);
+    processEvents();
+    const QPoint centre = pressed->rect().center();
+    QTest::mousePress(pressed, Qt::LeftButton, {}, centre);
+    EXPECT_TRUE(page->state()->busy());  // the edit is being saved
+    processEvents();
+    ASSERT_FALSE(pressed.isNull()) << "the button was made anew under the pointer";
+    QTest::mouseRelease(pressed, Qt::LeftButton, {}, centre);
+    waitQuiet();
+    // A dialog the action opened is answered by the check below, after the save.
+    EXPECT_EQ(storedQuote()["intro_text"], "Hello and more");
+    const std::string which = GetParam().button;
+    if (which == "saveStandard") {
+        EXPECT_EQ(stored(QStringLiteral("companies"), "c-1")["quote_texts"]["sq"]["intro"], "Hello and more");
+    } else if (which == "addPosition") {
+        EXPECT_EQ(configurator->asked.size(), 1u);
+    } else if (which == "fromPhoto") {
+        EXPECT_EQ(sketches->reads.size(), 1u);
+    } else if (which == "markSent") {
+        EXPECT_EQ(storedQuote()["status"], "sent");
+    }
+    EXPECT_FALSE(page->state()->busy());
+}
+
+INSTANTIATE_TEST_SUITE_P(Buttons, QuoteEditorPressDuringCommit,
+                         ::testing::Values(PressDuringCommitCase{"saveStandard", "save_as_standard"},
+                                           PressDuringCommitCase{"addPosition", "add_position"},
+                                           PressDuringCommitCase{"fromPhoto", "photo_or_pdf"},
+                                           PressDuringCommitCase{"markSent", "header_mark_as_sent"}),
+                         [](const ::testing::TestParamInfo<PressDuringCommitCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+// Edits further down keep the editor where the user scrolled it.
+struct KeepScrollCase {
+    const char *name;
+    std::function<void(QuoteEditorPageTest &, QuoteEditorPage *)> edit;
+};
+void PrintTo(const KeepScrollCase &c, std::ostream *os) { *os << c.name; }
+
+class QuoteEditorKeepsScroll : public QuoteEditorPageTest, public ::testing::WithParamInterface<KeepScrollCase> {};
+
+void typeIntoField(QLineEdit *field, const QString &text) {
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, text);
+    QTest::keyClick(field, Qt::Key_Return);
+}
+
+TEST_P(QuoteEditorKeepsScroll, ThroughTheSaveAndTheReload) {
+    addEditorQuote("draft", {{"services", Json::array({Json{{"kind", "transport"}, {"name", "Transport"}, {"qty", 1},
+                                                            {"unit", "paushall"}, {"price", 50}},
+                                                       Json{{"kind", "installation"}, {"name", "Montimi"}, {"qty", 3},
+                                                            {"unit", "cope"}, {"price", 40}}})}});
+    addEditorItems();
+    open({1200, 520});
+    auto *scroll = requireByName<VScrollArea>(page, QStringLiteral("quoteScroll"));
+    QScrollBar *bar = scroll->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 200);
+    bar->setValue(bar->maximum());
+    processEvents();
+    const int before = bar->value();
+    GetParam().edit(*this, page);
+    waitQuiet();
+    processEvents();
+    EXPECT_EQ(bar->value(), before);
+    saveGrab(screen->scope.get(), QStringLiteral("quotes/editor_scrolled_after_") + QString::fromLatin1(GetParam().name));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, QuoteEditorKeepsScroll,
+    ::testing::Values(
+        KeepScrollCase{"service_price",
+                       [](QuoteEditorPageTest &, QuoteEditorPage *page) {
+                           auto *line = requireByName<QWidget>(page, QStringLiteral("serviceLine-1"));
+                           typeIntoField(requireByName<MmField>(line, QStringLiteral("servicePrice"))->editor(),
+                                         QStringLiteral("45"));
+                       }},
+        KeepScrollCase{"discount",
+                       [](QuoteEditorPageTest &, QuoteEditorPage *page) {
+                           typeIntoField(requireByName<MmField>(page, QStringLiteral("discountField"))->editor(),
+                                         QStringLiteral("5"));
+                       }},
+        KeepScrollCase{"service_removed",
+                       [](QuoteEditorPageTest &, QuoteEditorPage *page) {
+                           auto *line = requireByName<QWidget>(page, QStringLiteral("serviceLine-0"));
+                           clickByName(line, QStringLiteral("serviceDelete"));
+                       }}),
+    [](const ::testing::TestParamInfo<KeepScrollCase> &info) { return std::string(info.param.name); });
 
 TEST_F(QuoteEditorPageTest, CustomerStatusDiscountAndStandardTexts) {
     addEditorQuote("draft", {{"intro_text", "Our intro"}, {"notes", "Our terms"}});

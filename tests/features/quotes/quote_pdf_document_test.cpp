@@ -2,8 +2,10 @@
 
 #include "data/catalog/catalog.h"
 #include "data/catalog/document_catalog.h"
+#include "engine/design_ops.h"
 #include "engine/field.h"
 #include "features/quotes/document_names.h"
+#include "tests/support/await_task.h"
 #include "tests/support/grab_dir.h"
 #include "tests/support/rendered_pdf.h"
 
@@ -246,6 +248,83 @@ TEST(QuotePdfDocument, APositionPrintsItsSizeAreaAndSpecification) {
     EXPECT_FALSE(en.contains(QStringLiteral("Whatever was stored"))) << en.toStdString();
     const QString de = docAllText(RenderedPdf(docPdf({item}, docQuote("plan", "de"), Lang::de)));
     EXPECT_TRUE(de.contains(QStringLiteral("Verbreiterung 60 mm · unten · 1,30 m"))) << de.toStdString();
+}
+
+// A catalogue whose one system has frame, sash and mullion profiles (transoms are cut from the
+// mullion) and a glazing bead without a code, with a glass of known Ug and one without.
+Catalog specCatalog() {
+    Catalog::Contents c;
+    c.systemsRaw.push_back(CatalogSystem{.uf = 1.3, .id = "sys-70", .name = "PVC 70"});
+    const auto profile = [&](const char *id, const char *code, const char *kind) {
+        c.articles.push_back(CatalogArticle{.id = id, .code = code, .name = id, .kind = kind, .unit = "m",
+                                            .systemId = "sys-70", .sellPrice = 8, .costPrice = 4});
+    };
+    profile("a-frame", "F-70", "frame");
+    profile("a-sash", "S-70", "sash");
+    profile("a-mullion", "M-70", "mullion");
+    profile("a-bead", "  ", "glazing_bead");
+    c.glasses.emplace_back(false, 1.1, "g-lowe", "4/16/4 Low-E", 30, 18, 0.3);
+    c.glasses.emplace_back(false, std::nullopt, "g-plain", "4/16/4 Plain", 20, 12, 0.3);
+    c.colors.emplace_back("c-white", "White", 0);
+    return Catalog(std::move(c));
+}
+
+// Two columns, the right one split into two rows: frame, sashes, a mullion and a transom.
+Design specDesign() {
+    const Design columns = Design::columns({Opening::fixed, Opening::tiltTurnRight}, 1400, 1500);
+    const std::string right = columns.leaves().back()->id();
+    return DesignOps::split(columns, right, SplitAxis::horizontal, 2);
+}
+
+struct SpecLinesCase {
+    const char *name;
+    const char *glass;
+    std::vector<const char *> present;
+    std::vector<const char *> absent;
+};
+void PrintTo(const SpecLinesCase &c, std::ostream *os) { *os << c.name; }
+
+class QuotePdfSpecLines : public ::testing::TestWithParam<SpecLinesCase> {};
+
+TEST_P(QuotePdfSpecLines, ProfilesAndInsulationFollowTheCatalogue) {
+    const SpecLinesCase &c = GetParam();
+    const Catalog catalog = specCatalog();
+    QuoteItem item = docItem(1, specDesign());
+    item.meta = ItemMeta{.system = "sys-70", .glass = c.glass, .colorIn = "c-white", .colorOut = "c-white"};
+    const QByteArray bytes = QuotePdf::document({}, docCompany(), {item}, docQuote(), S(Lang::en), catalog, {});
+    const QString text = docAllText(RenderedPdf(bytes));
+    for (const char *phrase : c.present) {
+        EXPECT_TRUE(text.contains(QRegularExpression(QString::fromUtf8(phrase)))) << phrase << " in " << text.toStdString();
+    }
+    for (const char *phrase : c.absent) {
+        EXPECT_FALSE(text.contains(QRegularExpression(QString::fromUtf8(phrase)))) << phrase << " in " << text.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    QuotePdfDocument, QuotePdfSpecLines,
+    ::testing::Values(
+        // The transom shares the mullion's code and is not named twice; a blank code is left out.
+        SpecLinesCase{"glass_with_ug",
+                      "g-lowe",
+                      {"Profiles Frame F-70 · Sash S-70 · Mullion M-70 ",
+                       "Insulation Uw \\d,\\d\\d W/m²K · Uf 1,30 · Ug 1,10 "},
+                      {"Transom", "Bead", "Up \\d"}},
+        // Without Ug there is no Uw, and so no insulation line at all.
+        SpecLinesCase{"glass_without_ug", "g-plain", {"Profiles Frame F-70 · Sash S-70 · Mullion M-70 "}, {"Insulation", "Uw "}}),
+    [](const ::testing::TestParamInfo<SpecLinesCase> &info) { return std::string(info.param.name); });
+
+// The editor awaits the document: its layout and painting must leave the interface thread free.
+TEST(QuotePdfDocument, BuildingAwaitsTheDocumentMadeOffTheInterfaceThread) {
+    const std::vector<QuoteItem> items = docItems(4);
+    QCoro::Task<QByteArray> building = QuotePdf::build({}, docCompany(), items, docQuote(), S(Lang::en),
+                                                       std::make_shared<const Catalog>(Catalog::demo()));
+    EXPECT_FALSE(building.isReady());  // not made on the spot, inside the call
+    const QByteArray built = test::awaitTask(std::move(building));
+    const RenderedPdf pdf(built);
+    const RenderedPdf direct(docPdf(items, docQuote(), Lang::en));
+    ASSERT_EQ(pdf.pageCount(), direct.pageCount());
+    EXPECT_EQ(docAllText(pdf), docAllText(direct));
 }
 
 struct ExtraLabelCase {

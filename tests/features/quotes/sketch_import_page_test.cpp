@@ -179,6 +179,26 @@ TEST_F(SketchImportScreen, SplittingInsertsTheRestAfterItWithItsHeightDoubted) {
     EXPECT_EQ(footerText().left(11), QStringLiteral("4 positions"));
 }
 
+TEST_F(SketchImportScreen, EveryDraftKeepsItsKeyThroughARemovalAndASplit) {
+    // The keys name the read position (and the splits after it), not the place in the list, so
+    // that a reading reviewed again saves each draft over the position it became before.
+    open();
+    clickByName(cards().front(), QStringLiteral("draftRemove"));
+    settle();
+    DraftCard *last = cards().at(1);
+    ASSERT_EQ(last->draft().columns.size(), 3u);
+    clickByName(last, QStringLiteral("draftSplit"));
+    processEvents();
+    clickByName(sheet->navigator->topLayer(), QStringLiteral("menu-1"));
+    settle();
+    std::optional<SketchImport> result;
+    QObject::connect(page, &SketchImportPage::finished, [&](std::optional<SketchImport> r) { result = std::move(r); });
+    clickByName(page, QStringLiteral("sketchAdd"));
+    ASSERT_TRUE(result.has_value());
+    ASSERT_EQ(result->items.size(), 3u);
+    EXPECT_EQ(result->keys, (std::vector<QString>{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("2/1")}));
+}
+
 TEST_F(SketchImportScreen, RemovingTheLastDraftRemovesTheFooter) {
     open();
     for (int i = 0; i < 3; ++i) {
@@ -278,6 +298,28 @@ TEST_F(SketchImportScreen, OpenSavedSketchAnswersThePositionsThroughTheNavigator
     EXPECT_EQ((*outcome->value)->readId, std::optional<QString>(QStringLiteral("r-9")));
     EXPECT_EQ((*outcome->value)->items.size(), 3u);
     EXPECT_EQ(calls, 0);
+}
+
+TEST_F(SketchImportScreen, APageOpenedOverTheEditorSpeaksItsLanguage) {
+    // Made before it hangs under the screen's language, the page takes it on when shown.
+    sheet = std::make_unique<QuoteBlockSheet>(Lang::en, QSize(1100, 800));
+    sheet->show();
+    backend.fault("POST", "/functions/v1/read-sketch", Fault::delay(3000, 1));
+    const Json read = {{"id", "r-9"}, {"photo", importPhoto().toBase64().toStdString()}};
+    auto outcome = std::make_shared<TaskOutcome<std::optional<SketchImport>>>();
+    QCoro::Task<> running = captureOutcome(openSavedSketch(sheet->page, QStringLiteral("q-1"), repo, read), outcome);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->navigator->layerCount() == 1; }, 2000));
+    auto *opened = findByName<SketchImportPage>(sheet->navigator->topLayer(), QStringLiteral("sketchImportPage"));
+    ASSERT_NE(opened, nullptr);
+    processEvents();
+    EXPECT_EQ(findByName<VLabel>(opened, QStringLiteral("sketchTitle"))->text(), QStringLiteral("Positions from the photo"));
+    EXPECT_TRUE(findByName<VLabel>(opened, QStringLiteral("sketchSubtitle"))->text().startsWith(QStringLiteral("Check every size.")));
+    bool reading = false;
+    for (VLabel *label : opened->findChildren<VLabel *>()) reading |= label->isVisible() && label->text() == QStringLiteral("Reading the sketch…");
+    EXPECT_TRUE(reading);
+    sheet->grab(QStringLiteral("sketch_import_opened_en"));
+    clickByName(opened, QStringLiteral("sketchClose"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outcome->done; }, 2000));
 }
 
 // The open dialog answering one file, or nothing when `bytes` is none.
