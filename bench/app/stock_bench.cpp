@@ -6,6 +6,8 @@
 #include "features/stock/stock_tab.h"
 #include "features/stock/stock_view.h"
 #include "l10n/strings_scope.h"
+#include "shared/v_scroll_area.h"
+#include "shared/v_table.h"
 
 #include <benchmark/benchmark.h>
 
@@ -54,17 +56,22 @@ StockTab::Levels someLevels(int count) {
     return levels;
 }
 
-// A page (never shown, so it loads nothing) that the view reads its rules from, and a window.
+// A page (never shown, so it loads nothing) that the view reads its rules from, and a window
+// with the page's scrolled body.
 struct StockScreen {
     explicit StockScreen(std::shared_ptr<const Catalog> catalog)
         : page(std::make_unique<StockPage>(StockPage::Config{
               .repo = Repo(QString::fromLatin1(kCompany)),
               .company = Company(QString::fromLatin1(kCompany), QStringLiteral("Bench"), QStringLiteral("owner"), false),
               .catalog = std::move(catalog)})) {
-        host = new QWidget;
-        auto *column = new QVBoxLayout(host);
+        auto *scroll = new VScrollArea;
+        scroll->setWidgetResizable(true);
+        content = new QWidget;
+        auto *column = new QVBoxLayout(content);
         column->setContentsMargins(24, 24, 24, 24);
-        window = std::make_unique<StringsScope>(S(Lang::en), host);
+        column->addStretch(1);
+        scroll->setContent(content);
+        window = std::make_unique<StringsScope>(S(Lang::en), scroll);
         window->resize(1200, 860);
         window->show();
         QApplication::processEvents();
@@ -72,12 +79,19 @@ struct StockScreen {
     // What the tab's loader does with the levels once they are in, up to the painted frame.
     StockView *show(const StockTab::Levels &levels) {
         auto *view = new StockView(page.get(), levels);
-        host->layout()->addWidget(view);
-        window->repaint();
+        static_cast<QVBoxLayout *>(content->layout())->insertWidget(0, view);
+        frame();
         return view;
     }
+    // Pending layouts done, then one frame painted.
+    void frame() {
+        // A layout request posts the next one up the tree: twice reaches the scroll area.
+        QApplication::processEvents();
+        QApplication::processEvents();
+        window->repaint();
+    }
     std::unique_ptr<StockPage> page;
-    QWidget *host = nullptr;
+    QWidget *content = nullptr;
     std::unique_ptr<StringsScope> window;
 };
 
@@ -88,6 +102,7 @@ void BM_StockTabFirstPaint(benchmark::State &state) {
     for (auto _ : state) {
         StockView *view = screen.show(levels);
         state.PauseTiming();
+        state.counters["table_px"] = view->findChild<VTable *>()->isVisible() ? view->findChild<VTable *>()->height() : 0;
         delete view;
         QApplication::processEvents();
         state.ResumeTiming();
@@ -102,9 +117,10 @@ void BM_StockBelowMinimumToggle(benchmark::State &state) {
     StockView *view = screen.show(someLevels(count));
     for (auto _ : state) {
         view->toggleFilter();
-        screen.window->repaint();
+        screen.frame();
     }
     state.counters["below"] = view->belowCount();
+    state.counters["rows"] = view->findChild<VTable *>()->rowCount();
 }
 BENCHMARK(BM_StockBelowMinimumToggle)->Arg(5000)->Unit(benchmark::kMillisecond);
 

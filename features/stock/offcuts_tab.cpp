@@ -179,10 +179,11 @@ long long OffcutsTab::storedLength(double length) {
 QWidget *OffcutsTab::build(StockPage *page, QString key) {
     const Repo repo = page->repo();
     QPointer<StockPage> self(page);
-    // Used pieces stay behind on the server, so that they never take a place under the row cap.
+    // Used pieces stay behind on the server; the pieces in stock are read to the end, so that the
+    // summary counts every one.
     auto *loader = new Loader<std::vector<Json>>(
         [repo]() {
-            return repo.rows(QStringLiteral("offcuts"), Repo::RowsOptions{.order = QStringLiteral("length_mm"),
+            return repo.allRows(QStringLiteral("offcuts"), Repo::RowsOptions{.order = QStringLiteral("length_mm"),
                                                                           .ascending = false,
                                                                           .isNull = {QStringLiteral("used_at")}});
         },

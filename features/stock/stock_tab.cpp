@@ -70,6 +70,8 @@ std::optional<StockTab::Move> StockTab::moveFor(const QString &choice, double qt
     } else {
         move = {QStringLiteral("purchase"), qty};
     }
+    // Six decimals: a difference of two levels carries no floating-point noise into the stock.
+    move.qty = std::round(move.qty * 1e6) / 1e6;
     if (move.qty == 0) return std::nullopt;
     return move;
 }

@@ -90,7 +90,7 @@ QWidget *SuppliersTab::build(StockPage *page, QString key) {
     QPointer<StockPage> self(page);
     auto *loader = new Loader<std::vector<Json>>(
         [repo]() {
-            return repo.rows(QStringLiteral("suppliers"), Repo::RowsOptions{.order = QStringLiteral("name"), .ascending = true});
+            return repo.allRows(QStringLiteral("suppliers"), Repo::RowsOptions{.order = QStringLiteral("name"), .ascending = true});
         },
         [self](QWidget *, const std::vector<Json> &rows, std::function<void()>) -> QWidget * {
             return self ? supplierList(self, rows) : new QWidget;

@@ -7,6 +7,9 @@
 #include "tests/support/backend_test.h"
 #include "tests/support/fake_preferences.h"
 #include "tests/support/named_ids.h"
+#include "server/local/local_backend.h"
+
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -133,6 +136,38 @@ TEST_F(StockBackend, AChangeOrDeleteThatReachesNoRowRaises) {
     const QString id = QString::fromStdString(row.at("id").get<std::string>());
     EXPECT_NO_THROW(awaitTask(repo.updateReached(QStringLiteral("suppliers"), id, {{"phone", nullptr}})));
     EXPECT_NO_THROW(awaitTask(repo.removeReached(QStringLiteral("suppliers"), id)));
+}
+
+// The program's backend keeps the levels in its data file like every other row.
+TEST(StockLevelsOnDisk, LevelsSurviveARestartAndFollowLaterMoves) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString file = folder.filePath(QStringLiteral("backend.sqlite"));
+    const std::string company = idFor("c-1");
+    const std::string article = idFor("a-1");
+    const auto start = [&] {
+        auto local = std::make_unique<LocalBackend>(LocalBackend::Options{.dataFile = file, .port = 0, .print = {}, .verbose = false});
+        EXPECT_TRUE(local->start());
+        return local;
+    };
+    const auto onHand = [](LocalBackend &local) {
+        const std::vector<Json> rows = local.backend().tables().rows(QStringLiteral("stock_levels"));
+        return rows.size() == 1 ? rows[0].at("on_hand").get<double>() : -1.0;
+    };
+    {
+        auto local = start();
+        RestTables &tables = local->backend().tables();
+        tables.insert(QStringLiteral("companies"), {{"id", company}, {"name", "Dritare"}});
+        tables.insert(QStringLiteral("articles"), {{"id", article}, {"company_id", company}, {"code", "A"}, {"name", "Handle"},
+                                                   {"kind", "hardware"}, {"unit", "pcs"}, {"sell_price", 1}});
+        tables.insert(QStringLiteral("stock_moves"), {{"company_id", company}, {"article_id", article}, {"kind", "purchase"}, {"qty", 4}});
+        EXPECT_DOUBLE_EQ(onHand(*local), 4);
+    }
+    auto local = start();
+    EXPECT_DOUBLE_EQ(onHand(*local), 4);
+    local->backend().tables().insert(QStringLiteral("stock_moves"),
+                                     {{"company_id", company}, {"article_id", article}, {"kind", "consume"}, {"qty", -1.5}});
+    EXPECT_DOUBLE_EQ(onHand(*local), 2.5);
 }
 
 } // namespace

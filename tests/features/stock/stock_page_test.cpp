@@ -141,6 +141,24 @@ TEST_F(StockScreenTest, AMovementValidatesItsQuantityAndWritesTheSignedMove) {
     EXPECT_DOUBLE_EQ(view()->level(a), -1.5);
 }
 
+TEST_F(StockScreenTest, ASecondMovementWaitsUntilTheFirstEnds) {
+    signInAs("owner");
+    const CatalogArticle a = addArticle("A", "Handle");
+    open();
+    StockTab::move(page, a, 0);
+    StockTab::move(page, a, 0);
+    processEvents();
+    EXPECT_EQ(screen->layers(), 1);
+    typeField("qty", QStringLiteral("2"));
+    pressInDialog("save");
+    EXPECT_EQ(nextToast(), QStringLiteral("Saved"));
+    EXPECT_EQ(stored("stock_moves").size(), 1u);
+    EXPECT_EQ(screen->layers(), 0);
+    StockTab::move(page, a, 2);
+    processEvents();
+    EXPECT_EQ(screen->layers(), 1);
+}
+
 TEST_F(StockScreenTest, StockOutOfNothingAndACountThatMatchesWriteNothing) {
     signInAs("owner");
     const CatalogArticle a = addArticle("A", "Handle");

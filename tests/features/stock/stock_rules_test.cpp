@@ -73,7 +73,8 @@ INSTANTIATE_TEST_SUITE_P(Stock, StockMoveRule,
                          ::testing::Values(MoveCase{"in", 3, 0, "purchase", 3}, MoveCase{"out", 2.5, 1, "consume", -2.5},
                                            MoveCase{"out", 0, 4, nullptr, 0}, MoveCase{"set", 6, 6, nullptr, 0},
                                            MoveCase{"set", 4, 6, "adjust", -2}, MoveCase{"set", 9, -1, "adjust", 10},
-                                           MoveCase{"in", 0, 2, nullptr, 0}));
+                                           MoveCase{"in", 0, 2, nullptr, 0}, MoveCase{"set", 10, 7.3, "adjust", 2.7},
+                                           MoveCase{"set", 0.3, 0.1 + 0.2, nullptr, 0}));
 
 TEST(StockLevels, RowsOfOneArticleAddUpAndAMissingOnHandCountsNothing) {
     const StockTab::Levels levels = StockTab::levels(
