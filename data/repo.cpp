@@ -3,7 +3,9 @@
 #include "core/clock.h"
 #include "data/backend/backend_client.h"
 #include "data/backend/backend_error.h"
+#include "data/no_row_error.h"
 #include "data/replay_verdict.h"
+#include "data/row_write.h"
 
 #include <stdexcept>
 
@@ -75,14 +77,27 @@ std::optional<QString> Repo::userId() const {
     return BackendClient::instance().userId();
 }
 
-QCoro::Task<std::vector<Json>> Repo::rows(QString table, RowsOptions options) const {
+namespace {
+
+QueryBuilder rowsQuery(const QString &companyId, QString table, const Repo::RowsOptions &options) {
     QueryBuilder query = BackendClient::instance().from(std::move(table)).select(options.select).eq(
-        QStringLiteral("company_id"), _companyId.toStdString());
+        QStringLiteral("company_id"), companyId.toStdString());
     for (const auto &[column, value] : options.eq) query = query.eq(column, value);
+    for (const QString &column : options.isNull) query = query.is(column, nullptr);
+    for (const QString &column : options.notNull) query = query.notIs(column, nullptr);
     // Rows without a value go last in every ordering, favourites included.
     if (options.orderFirst) query = query.order(*options.orderFirst, Desc, Nulls::Last);
-    query = query.order(options.order, options.ascending ? Asc : Desc, Nulls::Last).limit(kRowsLimit);
-    return query.list();
+    return query.order(options.order, options.ascending ? Asc : Desc, Nulls::Last);
+}
+
+} // namespace
+
+QCoro::Task<std::vector<Json>> Repo::rows(QString table, RowsOptions options) const {
+    return rowsQuery(_companyId, std::move(table), options).limit(kRowsLimit).list();
+}
+
+QCoro::Task<std::vector<Json>> Repo::allRows(QString table, RowsOptions options) const {
+    return rowsQuery(_companyId, std::move(table), options).listAll();
 }
 
 QCoro::Task<std::vector<Json>> Repo::rows(QString table) const {
@@ -111,6 +126,16 @@ QCoro::Task<> Repo::upsert(QString table, Json values, QString onConflict) const
 
 QCoro::Task<> Repo::remove(QString table, QString id) const {
     return BackendClient::instance().from(std::move(table)).eq(QStringLiteral("id"), id.toStdString()).remove();
+}
+
+QCoro::Task<> Repo::updateReached(QString table, QString id, Json values) const {
+    return RowWrite::update(BackendClient::instance().from(std::move(table)), id.toStdString(), std::move(values));
+}
+
+QCoro::Task<> Repo::removeReached(QString table, QString id) const {
+    const QString name = table;
+    const bool removed = co_await RowWrite::remove(BackendClient::instance().from(std::move(table)), id.toStdString());
+    if (!removed) throw NoRowError(name, QStringLiteral("delete"));
 }
 
 QString Repo::utcNow() {

@@ -55,6 +55,9 @@ public:
         bool ascending = false;
         // Sorted by first, descending, when given.
         std::optional<QString> orderFirst = std::nullopt;
+        // Columns that must be null, and columns that must hold a value.
+        std::vector<QString> isNull = {};
+        std::vector<QString> notNull = {};
     };
 
     static constexpr int kRowsLimit = 1000;
@@ -68,6 +71,8 @@ public:
     // The company's rows of a table, newest first unless told otherwise, at most 1000.
     [[nodiscard]] QCoro::Task<std::vector<Json>> rows(QString table, RowsOptions options) const;
     [[nodiscard]] QCoro::Task<std::vector<Json>> rows(QString table) const;
+    // Every matching row, read page by page past the backend's cap: for figures computed from rows.
+    [[nodiscard]] QCoro::Task<std::vector<Json>> allRows(QString table, RowsOptions options) const;
     // Inserts the values under this company (whatever company_id they name) and answers the
     // stored row; fails unless the backend answers exactly one row. The row carries an id made
     // here unless the values name one, so that a repeat after a lost answer cannot store it
@@ -82,6 +87,10 @@ public:
     [[nodiscard]] QCoro::Task<> upsert(QString table, Json values, QString onConflict = {}) const;
     // Deletes the row with this id, whatever its company.
     [[nodiscard]] QCoro::Task<> remove(QString table, QString id) const;
+    // `update` and `remove` that raise NoRowError when the row was not reached (missing, or
+    // hidden by row security), where the backend would still answer success.
+    [[nodiscard]] QCoro::Task<> updateReached(QString table, QString id, Json values) const;
+    [[nodiscard]] QCoro::Task<> removeReached(QString table, QString id) const;
 
     // Calls a remote procedure with its "p_" parameters and answers its result as T: QString
     // (a text), Json (an object), std::vector<Json> (a list), or void (ignored). Any other JSON

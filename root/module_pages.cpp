@@ -6,6 +6,7 @@
 #include "features/portal/portal_page.h"
 #include "features/quotes/quote_editor_page.h"
 #include "features/quotes/quotes_page.h"
+#include "features/stock/stock_page.h"
 #include "root/module_placeholder.h"
 #include "shared/module_icons.h"
 #include "shared/v_icons.h"
@@ -89,8 +90,8 @@ QWidget *ModulePages::order(Repo, Company, QString, Action onBack) {
         QStringLiteral("orderPage"), [](const S &s) { return s.order(); }, ModuleIcons::of(3), {}, std::move(onBack));
 }
 
-QWidget *ModulePages::stock(Repo, Company, std::shared_ptr<const Catalog>) {
-    return placeholder(QStringLiteral("stockPage"), [](const S &s) { return s.mStock(); }, ModuleIcons::of(4));
+QWidget *ModulePages::stock(Repo repo, Company company, std::shared_ptr<const Catalog> catalog) {
+    return new StockPage({.repo = std::move(repo), .company = std::move(company), .catalog = std::move(catalog)});
 }
 
 QWidget *ModulePages::fieldHub(int tab, Repo, Company, Open) {
@@ -115,7 +116,13 @@ void ModulePages::catalogReloaded(QWidget *body, std::shared_ptr<const Catalog> 
     if (body == nullptr) return;
     auto *page = qobject_cast<CatalogPage *>(body);
     if (page == nullptr) page = body->findChild<CatalogPage *>();
-    if (page != nullptr) page->setCatalog(std::move(catalog));
+    if (page != nullptr) {
+        page->setCatalog(std::move(catalog));
+        return;
+    }
+    auto *stock = qobject_cast<StockPage *>(body);
+    if (stock == nullptr) stock = body->findChild<StockPage *>();
+    if (stock != nullptr) stock->setCatalog(std::move(catalog));
 }
 
 QWidget *ModulePages::team(Repo, Company) {

@@ -48,7 +48,7 @@ struct ModulePages {
     // Module 7 on its tab; `onChanged` is awaited after each save.
     [[nodiscard]] static QWidget *catalog(int tab, Repo repo, Company company, std::shared_ptr<const Catalog> catalog,
                                           AsyncAction onChanged);
-    // Hands the catalogue page inside `body` (if any) the catalogue reloaded after its save,
+    // Hands the catalogue or stock page inside `body` (if any) the catalogue reloaded after a save,
     // instead of making the page anew: it keeps its tab, filter and scroll position.
     static void catalogReloaded(QWidget *body, std::shared_ptr<const Catalog> catalog);
     // Module 8.

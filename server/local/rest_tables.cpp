@@ -649,12 +649,65 @@ void RestTables::deleteRows(Txn &txn, const TableDef &table, std::vector<std::si
     }
 }
 
+void RestTables::keepStockLevels(Txn &txn) {
+    const QString movesTable = QStringLiteral("stock_moves");
+    const auto moves = txn.working.find(movesTable);
+    if (moves == txn.working.end()) return;
+    using Pair = std::pair<std::string, std::string>; // company, article
+    const auto pairOf = [](const Json &row) {
+        return Pair{textOf(valueOf(row, QStringLiteral("company_id"))).toStdString(),
+                    textOf(valueOf(row, QStringLiteral("article_id"))).toStdString()};
+    };
+    // Moves are only ever added or deleted: the articles of ids on one side only changed.
+    std::map<std::string, Pair> before;
+    const auto stored = _tables.find(movesTable);
+    if (stored != _tables.end()) {
+        for (const Json &row : stored->second) before.emplace(textOf(valueOf(row, QStringLiteral("id"))).toStdString(), pairOf(row));
+    }
+    std::set<Pair> touched;
+    for (const Json &row : moves->second) {
+        if (before.erase(textOf(valueOf(row, QStringLiteral("id"))).toStdString()) == 0) touched.insert(pairOf(row));
+    }
+    for (const auto &[id, pair] : before) touched.insert(pair);
+    if (touched.empty()) return;
+    std::map<Pair, double> sums;
+    for (const Pair &pair : touched) sums[pair] = 0;
+    for (const Json &row : moves->second) {
+        const auto sum = sums.find(pairOf(row));
+        const Json qty = valueOf(row, QStringLiteral("qty"));
+        if (sum != sums.end() && qty.is_number()) sum->second += qty.get<double>();
+    }
+    const TableDef &levels = tableSpec(QStringLiteral("stock_levels"));
+    std::vector<Json> &rows = txn.edit(levels.name);
+    // A numeric column adds exactly; six decimals are more than any unit here needs.
+    const auto exact = [](double value) { return std::round(value * 1e6) / 1e6; };
+    for (Json &row : rows) {
+        if (!valueOf(row, QStringLiteral("warehouse_id")).is_null()) continue;
+        const auto sum = sums.find(pairOf(row));
+        if (sum == sums.end()) continue;
+        row["on_hand"] = exact(sum->second);
+        row["updated_at"] = txn.now.toStdString();
+        sums.erase(sum);
+    }
+    // Moves that went with their article (a cascade) leave no level behind.
+    std::set<std::string> articles;
+    if (!sums.empty()) {
+        for (const Json &row : txn.rows(QStringLiteral("articles"))) articles.insert(textOf(valueOf(row, QStringLiteral("id"))).toStdString());
+    }
+    for (const auto &[pair, sum] : sums) {
+        if (articles.count(pair.second) == 0) continue;
+        rows.push_back(newRow(txn, levels, Json{{"company_id", pair.first}, {"article_id", pair.second},
+                                                {"on_hand", exact(sum)}, {"updated_at", txn.now.toStdString()}}));
+    }
+}
+
 void RestTables::commit(Txn &txn) {
     if (txn.parent != nullptr) {
         for (auto &[table, rows] : txn.working) txn.parent->working[table] = std::move(rows);
         for (auto &inserted : txn.inserted) txn.parent->inserted.push_back(std::move(inserted));
         return;
     }
+    keepStockLevels(txn);
     if (_persist) {
         std::vector<Change> changes;
         for (const auto &[table, rows] : txn.working) {

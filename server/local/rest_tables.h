@@ -185,6 +185,10 @@ private:
     // Deletes the rows at these indices and applies the foreign keys' rules to their children.
     void deleteRows(Txn &txn, const TableDef &table, std::vector<std::size_t> indices);
     void commit(Txn &txn);
+    // The database's upkeep of stock_levels: the row of a company's article without a warehouse
+    // holds the sum of that article's stock_moves; moves changed in the transaction bring their
+    // articles' rows up to date before it commits.
+    void keepStockLevels(Txn &txn);
 
     [[nodiscard]] bool mayRead(const Context &context, const TableDef &table, const Json &row) const;
     [[nodiscard]] bool mayWrite(const Context &context, const TableDef &table, const Json &row,

@@ -1,0 +1,256 @@
+#include "features/stock/offcuts_tab.h"
+
+#include "core/v_text.h"
+#include "core/v_theme_x.h"
+#include "features/stock/stock_page.h"
+#include "l10n/strings_scope.h"
+#include "shared/empty_state.h"
+#include "shared/loader.h"
+#include "shared/module_icons.h"
+#include "shared/show_form.h"
+#include "shared/v_button.h"
+#include "shared/v_icons.h"
+#include "shared/v_label.h"
+#include "shared/v_paint.h"
+#include "shared/v_table.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace tesmaro {
+namespace {
+
+QString offcutText(const Json &row, const char *key) {
+    const auto found = row.find(key);
+    return found != row.end() && found->is_string() ? QString::fromStdString(found->get<std::string>()) : QString();
+}
+
+double offcutLength(const Json &row) {
+    const auto found = row.find("length_mm");
+    return found != row.end() && found->is_number() ? found->get<double>() : 0.0;
+}
+
+QString addOffcutLabel(const S &s) {
+    return s.t(QStringLiteral("Shto mbetje"), QStringLiteral("Add offcut"), QStringLiteral("Dodaj ostatak"));
+}
+
+// A small QR mark: three finder squares and a few modules, in the muted text colour.
+class QrMark final : public QWidget {
+public:
+    QrMark() { setFixedSize(14, 14); }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter painter(this);
+        const QColor ink = VThemeX::v().textSecondary;
+        const auto finder = [&](double x, double y) {
+            painter.fillRect(QRectF(x, y, 5, 5), ink);
+            painter.fillRect(QRectF(x + 1, y + 1, 3, 3), VThemeX::v().surface);
+            painter.fillRect(QRectF(x + 2, y + 2, 1, 1), ink);
+        };
+        finder(0, 0);
+        finder(9, 0);
+        finder(0, 9);
+        for (const QPointF module : {QPointF(7, 7), QPointF(9, 9), QPointF(11, 11), QPointF(12, 8), QPointF(7, 12)}) {
+            painter.fillRect(QRectF(module, QSizeF(2, 2)), ink);
+        }
+    }
+};
+
+QWidget *codeCell(const QString &code) {
+    auto *cell = new QWidget;
+    auto *row = new QHBoxLayout(cell);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    row->addWidget(new QrMark, 0, Qt::AlignVCenter);
+    auto *label = new VLabel(code, VText::numS, &VColors::textSecondary);
+    label->setMaxLines(1);
+    row->addWidget(label, 1);
+    return cell;
+}
+
+VLabel *textCell(const QString &text, const VTextStyle &style, VColorRef color, bool right = false) {
+    auto *label = new VLabel(text, style, color);
+    label->setMaxLines(1);
+    if (right) label->setAlignment(Qt::AlignRight);
+    else label->setSizePolicy(QSizePolicy::Expanding, label->sizePolicy().verticalPolicy());
+    return label;
+}
+
+QWidget *offcutList(StockPage *page, const std::vector<Json> &rows) {
+    const S s = StringsX::s(page);
+    QPointer<StockPage> self(page);
+    if (rows.empty()) {
+        VButton *action = nullptr;
+        if (page->canMove()) {
+            action = new VButton({.label = addOffcutLabel(s),
+                                  .onPressed = [self] { OffcutsTab::add(self); },
+                                  .kind = VButtonKind::primary,
+                                  .icon = VIcons::plus()});
+            action->setObjectName(QStringLiteral("emptyAdd"));
+        }
+        auto *empty = new EmptyState(
+            {.title = s.t(QStringLiteral("Ende pa mbetje"), QStringLiteral("No offcuts yet"), QStringLiteral("Još nema ostataka")),
+             .body = s.t(QStringLiteral("Ruani copat mbi 500 mm që mbesin nga prerja. Lista e prerjes i përdor ato të parat."),
+                         QStringLiteral("Keep pieces over 500 mm left from cutting. The cutting list uses them first."),
+                         QStringLiteral("Čuvajte komade preko 500 mm. Lista sečenja ih koristi prve.")),
+             .action = action,
+             .icon = ModuleIcons::of(4)});
+        empty->setObjectName(QStringLiteral("offcutsEmpty"));
+        return empty;
+    }
+    auto *view = new QWidget;
+    auto *column = new QVBoxLayout(view);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    auto *summary = new VLabel(OffcutsTab::summary(s, rows), VText::weight(VText::body, 500), &VColors::textSecondary);
+    summary->setObjectName(QStringLiteral("offcutsSummary"));
+    column->addWidget(summary);
+    std::vector<VCol> columns{
+        {.label = QStringLiteral("QR"), .width = 110.0},
+        {.label = s.t(QStringLiteral("Profili"), QStringLiteral("Profile"), QStringLiteral("Profil")), .flex = 3},
+        {.label = s.t(QStringLiteral("Gjatësia"), QStringLiteral("Length"), QStringLiteral("Dužina")), .width = 120.0,
+         .numeric = true},
+        {.label = s.t(QStringLiteral("Vendi"), QStringLiteral("Location"), QStringLiteral("Mesto")), .flex = 1},
+        {.label = QString(), .width = 130.0},
+    };
+    const std::shared_ptr<const Catalog> catalog = page->catalog();
+    std::vector<VTable::Row> cells;
+    int index = 0;
+    for (const Json &row : rows) {
+        const std::optional<CatalogArticle> article =
+            catalog ? catalog->article(offcutText(row, "article_id").toStdString()) : std::nullopt;
+        const QString location = offcutText(row, "location");
+        QWidget *used = new QWidget;
+        if (page->canMove()) {
+            const QString id = offcutText(row, "id");
+            auto *button = new VButton({.label = s.t(QStringLiteral("U përdor"), QStringLiteral("Used"), QStringLiteral("Iskorišćen")),
+                                        .kind = VButtonKind::ghost,
+                                        .icon = VIcons::check()});
+            QPointer<VButton> pressed(button);
+            button->setOnPressed([self, id, pressed] {
+                if (!self || self->busy(StockPage::Offcuts)) return;
+                if (pressed) pressed->setBusy(true);
+                OffcutsTab::markUsed(self, id);
+            });
+            button->setObjectName(QStringLiteral("used-%1").arg(index));
+            used = button;
+        }
+        cells.push_back({codeCell(offcutText(row, "code")),
+                         textCell(article ? QString::fromStdString(article->name) : QStringLiteral("–"),
+                                  VText::weight(VText::body, 500), &VColors::text),
+                         textCell(QString::number(static_cast<long long>(std::llround(offcutLength(row)))) + QStringLiteral(" mm"),
+                                  VText::num, &VColors::text, true),
+                         textCell(location.isEmpty() ? QStringLiteral("–") : location, VText::body, &VColors::textSecondary),
+                         used});
+        ++index;
+    }
+    auto *table = new VTable(std::move(columns), std::move(cells));
+    table->setObjectName(QStringLiteral("offcutsTable"));
+    column->addWidget(table);
+    return view;
+}
+
+} // namespace
+
+QString OffcutsTab::summary(const S &s, const std::vector<Json> &rows) {
+    double total = 0;
+    for (const Json &row : rows) total += offcutLength(row);
+    return QString::number(rows.size()) + QLatin1Char(' ') +
+           s.t(QStringLiteral("copë"), QStringLiteral("pieces"), QStringLiteral("komada")) + QStringLiteral(" · ") +
+           QString::number(total / 1000.0, 'f', 1) + QStringLiteral(" m");
+}
+
+std::optional<QString> OffcutsTab::check(const S &s, const std::optional<double> &length) {
+    if (length && *length < kMinLength) {
+        return s.t(QStringLiteral("Gjatësia duhet të jetë së paku 100 mm."), QStringLiteral("Length must be at least 100 mm."),
+                   QStringLiteral("Dužina mora biti najmanje 100 mm."));
+    }
+    return std::nullopt;
+}
+
+long long OffcutsTab::storedLength(double length) {
+    return std::llround(length);
+}
+
+QWidget *OffcutsTab::build(StockPage *page, QString key) {
+    const Repo repo = page->repo();
+    QPointer<StockPage> self(page);
+    // Used pieces stay behind on the server; the pieces in stock are read to the end, so that the
+    // summary counts every one.
+    auto *loader = new Loader<std::vector<Json>>(
+        [repo]() {
+            return repo.allRows(QStringLiteral("offcuts"), Repo::RowsOptions{.order = QStringLiteral("length_mm"),
+                                                                          .ascending = false,
+                                                                          .isNull = {QStringLiteral("used_at")}});
+        },
+        [self](QWidget *, const std::vector<Json> &rows, std::function<void()>) -> QWidget * {
+            return self ? offcutList(self, rows) : new QWidget;
+        },
+        key);
+    loader->setObjectName(QStringLiteral("offcutsTab"));
+    return loader;
+}
+
+QCoro::Task<> OffcutsTab::markUsed(QPointer<StockPage> page, QString id) {
+    if (!page || !page->canMove() || !page->claim(StockPage::Offcuts)) co_return;
+    const Repo repo = page->repo();
+    const QString now = Repo::utcNow();
+    (void)co_await page->run(StockPage::Offcuts, [repo, id, now]() -> QCoro::Task<> {
+        co_await repo.updateReached(QStringLiteral("offcuts"), id, Json{{"used_at", now.toStdString()}});
+    });
+}
+
+QCoro::Task<> OffcutsTab::add(QPointer<StockPage> page) {
+    if (!page || !page->canMove() || !page->claim(StockPage::Offcuts)) co_return;
+    const S s = StringsX::s(page);
+    std::vector<std::pair<QString, QString>> profiles;
+    if (const std::shared_ptr<const Catalog> catalog = page->catalog()) {
+        for (const CatalogArticle &article : catalog->articles()) {
+            if (!article.barLengthMm) continue;
+            profiles.emplace_back(QString::fromStdString(article.id),
+                                  QString::fromStdString(article.code) + QStringLiteral(" · ") + QString::fromStdString(article.name));
+        }
+    }
+    std::vector<F> fields{
+        {.key = QStringLiteral("article_id"),
+         .label = s.t(QStringLiteral("Profili"), QStringLiteral("Profile"), QStringLiteral("Profil")),
+         .kind = FKind::select,
+         .options = std::move(profiles),
+         .required = true},
+        {.key = QStringLiteral("length_mm"),
+         .label = s.t(QStringLiteral("Gjatësia"), QStringLiteral("Length"), QStringLiteral("Dužina")),
+         .kind = FKind::number,
+         .required = true,
+         .suffix = QStringLiteral("mm"),
+         .half = true},
+        {.key = QStringLiteral("location"),
+         .label = s.t(QStringLiteral("Vendi (rafti)"), QStringLiteral("Location (rack)"), QStringLiteral("Mesto (polica)")),
+         .half = true},
+    };
+    FormOptions options{.validate = [s](const QVariantMap &values) {
+        const QVariant length = values.value(QStringLiteral("length_mm"));
+        return check(s, length.isValid() ? std::optional(length.toDouble()) : std::nullopt);
+    }};
+    const QString title = s.t(QStringLiteral("Mbetje e re"), QStringLiteral("New offcut"), QStringLiteral("Novi ostatak"));
+    const std::optional<QVariantMap> form = co_await showForm(page, std::move(fields), title, std::move(options));
+    if (!page) co_return;
+    if (!form) {
+        page->release(StockPage::Offcuts);
+        co_return;
+    }
+    const QString location = form->value(QStringLiteral("location")).toString();
+    const Json values{{"id", Repo::newId().toStdString()},
+                      {"article_id", form->value(QStringLiteral("article_id")).toString().toStdString()},
+                      {"length_mm", storedLength(form->value(QStringLiteral("length_mm")).toDouble())},
+                      {"location", location.isEmpty() ? Json() : Json(location.toStdString())}};
+    const Repo repo = page->repo();
+    (void)co_await page->run(StockPage::Offcuts, [repo, values]() -> QCoro::Task<> {
+        (void)co_await repo.insert(QStringLiteral("offcuts"), values);
+    });
+}
+
+} // namespace tesmaro

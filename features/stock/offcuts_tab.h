@@ -1,0 +1,38 @@
+#pragma once
+
+#include "engine/format_error.h"
+
+#include <QPointer>
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+#include <vector>
+
+class QWidget;
+
+namespace tesmaro {
+
+class S;
+class StockPage;
+
+// Tab 1 of the stock screen: the pieces of profile bar kept for later use, longest first, with
+// "Used" to take one out, and the form of a new piece.
+class OffcutsTab {
+public:
+    static constexpr double kMinLength = 100;
+
+    [[nodiscard]] static QWidget *build(StockPage *page, QString key);
+    static QCoro::Task<> add(QPointer<StockPage> page);
+    // Sets used_at on the piece; runs once while the tab is busy.
+    static QCoro::Task<> markUsed(QPointer<StockPage> page, QString id);
+
+    // "3 pieces · 2.7 m": the count and the total length in metres with one decimal and a point.
+    [[nodiscard]] static QString summary(const S &s, const std::vector<Json> &rows);
+    // The form's check: a length under 100 mm, as typed, is refused.
+    [[nodiscard]] static std::optional<QString> check(const S &s, const std::optional<double> &length);
+    // Whole millimetres, halves away from zero.
+    [[nodiscard]] static long long storedLength(double length);
+};
+
+} // namespace tesmaro

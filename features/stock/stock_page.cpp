@@ -1,0 +1,220 @@
+#include "features/stock/stock_page.h"
+
+#include "features/stock/offcuts_tab.h"
+#include "features/stock/stock_tab.h"
+#include "features/stock/suppliers_tab.h"
+#include "l10n/strings_scope.h"
+#include "shared/loader_base.h"
+#include "shared/page_header.h"
+#include "shared/show_v_toast.h"
+#include "shared/v_button.h"
+#include "shared/v_icons.h"
+#include "shared/v_scroll_area.h"
+#include "shared/v_tabs.h"
+
+#include <QEvent>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace tesmaro {
+namespace {
+
+QString stockTabLabel(const S &s, int tab) {
+    switch (tab) {
+    case StockPage::Stock: return s.t(QStringLiteral("Stoku"), QStringLiteral("Stock"), QStringLiteral("Zalihe"));
+    case StockPage::Offcuts: return s.t(QStringLiteral("Mbetjet"), QStringLiteral("Offcuts"), QStringLiteral("Ostaci"));
+    case StockPage::PurchaseOrders:
+        return s.t(QStringLiteral("Porositë e blerjes"), QStringLiteral("Purchase orders"), QStringLiteral("Narudžbenice"));
+    default: return s.t(QStringLiteral("Furnitorët"), QStringLiteral("Suppliers"), QStringLiteral("Dobavljači"));
+    }
+}
+
+} // namespace
+
+StockPage::StockPage(Config config, QWidget *parent) : QWidget(parent), _config(std::move(config)) {
+    setObjectName(QStringLiteral("stockPage"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+}
+
+bool StockPage::canMove() const {
+    const QString &role = _config.company.role();
+    return role == QLatin1String("owner") || role == QLatin1String("admin") || role == QLatin1String("production") ||
+           role == QLatin1String("sales");
+}
+
+std::vector<int> StockPage::visibleTabs() const {
+    // Purchase orders come with their own screen; until then the strip leaves them out.
+    if (costs()) return {Stock, Offcuts, Suppliers};
+    return {Stock, Offcuts};
+}
+
+void StockPage::showEvent(QShowEvent *event) {
+    // Built when first shown, so that its texts are those of the screen it is on.
+    if (!_built) {
+        _built = true;
+        rebuild();
+    }
+    QWidget::showEvent(event);
+}
+
+void StockPage::setCatalog(std::shared_ptr<const Catalog> catalog) {
+    if (!catalog || catalog == _config.catalog) return;
+    _config.catalog = std::move(catalog);
+    _bodyTab = -1;
+    rebuildBody();
+}
+
+void StockPage::selectTab(int tab) {
+    const std::vector<int> tabs = visibleTabs();
+    if (std::find(tabs.begin(), tabs.end(), tab) == tabs.end() || tab == _tab) return;
+    _tab = tab;
+    rebuild();
+}
+
+bool StockPage::claim(int tab) {
+    auto &busy = _busy[static_cast<std::size_t>(tab)];
+    if (busy) return false;
+    busy = true;
+    return true;
+}
+
+void StockPage::release(int tab) {
+    _busy[static_cast<std::size_t>(tab)] = false;
+}
+
+void StockPage::rebuild() {
+    if (!_built) return;
+    auto *column = static_cast<QVBoxLayout *>(layout());
+    const S s = StringsX::s(this);
+    rebuildHeader();
+    const std::vector<int> tabs = visibleTabs();
+    const int position = static_cast<int>(std::find(tabs.begin(), tabs.end(), _tab) - tabs.begin());
+    if (_tabs == nullptr) {
+        QStringList labels;
+        for (const int tab : tabs) labels << stockTabLabel(s, tab);
+        _tabs = new VTabs(labels, position, [this](int index) {
+            const std::vector<int> shown = visibleTabs();
+            if (index >= 0 && static_cast<std::size_t>(index) < shown.size()) selectTab(shown[static_cast<std::size_t>(index)]);
+        });
+        _tabs->setObjectName(QStringLiteral("stockTabs"));
+        column->insertWidget(1, _tabs);
+    } else {
+        _tabs->setIndex(position);
+    }
+    if (_scroll == nullptr) {
+        _scroll = new VScrollArea;
+        _scroll->setObjectName(QStringLiteral("stockScroll"));
+        _scroll->setWidgetResizable(true);
+        column->addWidget(_scroll, 1);
+    }
+    rebuildBody();
+}
+
+void StockPage::rebuildHeader() {
+    auto *column = static_cast<QVBoxLayout *>(layout());
+    const S s = StringsX::s(this);
+    std::vector<QWidget *> actions;
+    std::optional<QString> label;
+    if (_tab == Offcuts && canMove()) {
+        label = s.t(QStringLiteral("Shto mbetje"), QStringLiteral("Add offcut"), QStringLiteral("Dodaj ostatak"));
+    } else if (_tab == Suppliers) {
+        label = s.t(QStringLiteral("Furnitor i ri"), QStringLiteral("New supplier"), QStringLiteral("Novi dobavljač"));
+    }
+    if (label) {
+        auto *add = new VButton(
+            {.label = *label, .onPressed = [this] { openNew(); }, .kind = VButtonKind::primary, .icon = VIcons::plus()});
+        add->setObjectName(QStringLiteral("new"));
+        actions.push_back(add);
+    }
+    auto *header = new PageHeader({.title = s.mStock(), .actions = std::move(actions)});
+    header->setObjectName(QStringLiteral("stockHeader"));
+    if (_header != nullptr) {
+        column->replaceWidget(_header, header);
+        // Later: the old header may hold the button whose press led here.
+        _header->hide();
+        _header->setParent(nullptr);
+        _header->deleteLater();
+    } else {
+        column->insertWidget(0, header);
+    }
+    _header = header;
+}
+
+void StockPage::rebuildBody() {
+    if (_scroll == nullptr || !_built) return;
+    const QString key = QStringLiteral("%1-%2").arg(_tab).arg(_reloads);
+    if (_bodyTab == _tab && _loader != nullptr) {
+        // Same tab: a new counter loads again in place.
+        _loader->setKey(key);
+        return;
+    }
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("stockContent"));
+    auto *column = new QVBoxLayout(content);
+    column->setSpacing(0);
+    QWidget *body = nullptr;
+    switch (_tab) {
+    case Stock: body = StockTab::build(this, key); break;
+    case Offcuts: body = OffcutsTab::build(this, key); break;
+    default: body = SuppliersTab::build(this, key); break;
+    }
+    _loader = qobject_cast<LoaderBase *>(body);
+    column->addWidget(body);
+    column->addStretch(1);
+    _scroll->setContent(content);
+    _content = content;
+    _bodyTab = _tab;
+    pad();
+}
+
+void StockPage::pad() {
+    if (_content == nullptr) return;
+    const int padding = window()->width() < kNarrowWidth ? kNarrowPadding : kWidePadding;
+    _content->layout()->setContentsMargins(padding, padding, padding, padding);
+}
+
+void StockPage::resizeEvent(QResizeEvent *event) {
+    pad();
+    QWidget::resizeEvent(event);
+}
+
+void StockPage::changeEvent(QEvent *event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange && _built) {
+        delete _tabs;
+        _bodyTab = -1;
+        rebuild();
+    }
+}
+
+void StockPage::openNew() {
+    QPointer<StockPage> self(this);
+    if (_tab == Offcuts && canMove()) OffcutsTab::add(self);
+    if (_tab == Suppliers) SuppliersTab::edit(self, std::nullopt);
+}
+
+QCoro::Task<bool> StockPage::run(int tab, Action action, std::optional<QString> done) {
+    QPointer<StockPage> self(this);
+    const S s = StringsX::s(this);
+    bool ok = true;
+    try {
+        co_await action();
+    } catch (const std::exception &) {
+        ok = false;
+    }
+    if (!self) co_return ok;
+    release(tab);
+    if (!ok) {
+        showVToast(this, s.somethingWrong(), true);
+        co_return false;
+    }
+    ++_reloads;
+    rebuildBody();
+    showVToast(this, done.value_or(s.saved()));
+    co_return true;
+}
+
+} // namespace tesmaro

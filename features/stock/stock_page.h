@@ -1,0 +1,110 @@
+#pragma once
+
+#include "app/company.h"
+#include "data/catalog/catalog.h"
+#include "data/repo.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tesmaro {
+
+class LoaderBase;
+class VScrollArea;
+class VTabs;
+
+// Module 4, "Stock & purchasing": the stock levels with their movements, the offcuts and, for
+// the roles that see costs, the suppliers. Each tab loads its rows itself, keyed by the page's
+// reload counter, which every successful action raises. Each tab runs one action at a time: a
+// second press while one runs does nothing.
+class StockPage : public QWidget {
+    Q_OBJECT
+public:
+    using Action = std::function<QCoro::Task<>()>;
+
+    struct Config {
+        Repo repo;
+        Company company;
+        std::shared_ptr<const Catalog> catalog;
+    };
+
+    // Fixed indices, whether or not the strip shows a tab.
+    enum Tab { Stock = 0, Offcuts = 1, PurchaseOrders = 2, Suppliers = 3 };
+    static constexpr int kTabCount = 4;
+    static constexpr int kNarrowWidth = 700;
+    static constexpr int kWidePadding = 24;
+    static constexpr int kNarrowPadding = 16;
+
+    explicit StockPage(Config config, QWidget *parent = nullptr);
+
+    // A reloaded catalogue: the tab on screen is made anew from it.
+    void setCatalog(std::shared_ptr<const Catalog> catalog);
+    [[nodiscard]] const std::shared_ptr<const Catalog> &catalog() const { return _config.catalog; }
+    [[nodiscard]] const Repo &repo() const { return _config.repo; }
+    [[nodiscard]] const Company &company() const { return _config.company; }
+
+    [[nodiscard]] int tab() const { return _tab; }
+    // Tabs the role does not see are not selected.
+    void selectTab(int tab);
+    // The tabs of the strip, by their fixed indices.
+    [[nodiscard]] std::vector<int> visibleTabs() const;
+    [[nodiscard]] int reloadCounter() const { return _reloads; }
+
+    // Records movements, adds offcuts and marks them used: owner, admin, production, sales.
+    [[nodiscard]] bool canMove() const;
+    // Sees stock value and the suppliers: owner, admin, accountant.
+    [[nodiscard]] bool costs() const { return _config.company.canSeeCosts(); }
+
+    // The below-minimum filter of the stock tab; it outlives reloads and tab changes.
+    [[nodiscard]] bool belowMinimum() const { return _belowMinimum; }
+    void setBelowMinimum(bool on) { _belowMinimum = on; }
+
+    // Whether an action of the tab is running.
+    [[nodiscard]] bool busy(int tab) const { return _busy[static_cast<std::size_t>(tab)]; }
+    // Takes the tab's one action slot: false when an action of the tab runs already. The
+    // taker gives it back with `release` (or through `run`).
+    [[nodiscard]] bool claim(int tab);
+    void release(int tab);
+
+    // Runs an action of `tab` whose slot is claimed: the action, then the reload and the toast
+    // `done` ("Saved" when none); a failure shows "Something went wrong. Please try again." and
+    // reloads nothing. Gives the slot back. Never raises; answers whether the action went through.
+    QCoro::Task<bool> run(int tab, Action action, std::optional<QString> done = std::nullopt);
+
+    // The header's action of the tab on screen ("Add offcut", "New supplier").
+    void openNew();
+
+protected:
+    void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void rebuild();
+    void rebuildHeader();
+    void rebuildBody();
+    void pad();
+
+    Config _config;
+    int _tab = Stock;
+    int _reloads = 0;
+    bool _belowMinimum = false;
+    bool _built = false;
+    std::array<bool, kTabCount> _busy{};
+
+    QPointer<QWidget> _header;
+    QPointer<VTabs> _tabs;
+    QPointer<VScrollArea> _scroll;
+    QPointer<QWidget> _content;
+    QPointer<LoaderBase> _loader;
+    int _bodyTab = -1;
+};
+
+} // namespace tesmaro

@@ -1,0 +1,147 @@
+#include "features/stock/suppliers_tab.h"
+
+#include "core/v_text.h"
+#include "features/stock/stock_page.h"
+#include "l10n/strings_scope.h"
+#include "shared/empty_state.h"
+#include "shared/loader.h"
+#include "shared/module_icons.h"
+#include "shared/show_form.h"
+#include "shared/v_button.h"
+#include "shared/v_icons.h"
+#include "shared/v_label.h"
+#include "shared/v_table.h"
+
+namespace tesmaro {
+namespace {
+
+const char *const kSupplierColumns[] = {"name", "contact_person", "phone", "email", "address", "notes"};
+
+QString supplierText(const Json &row, const char *key) {
+    const auto found = row.find(key);
+    return found != row.end() && found->is_string() ? QString::fromStdString(found->get<std::string>()) : QString();
+}
+
+QString newSupplierLabel(const S &s) {
+    return s.t(QStringLiteral("Furnitor i ri"), QStringLiteral("New supplier"), QStringLiteral("Novi dobavljač"));
+}
+
+VLabel *supplierCell(const QString &text, const VTextStyle &style, VColorRef color) {
+    auto *label = new VLabel(text.isEmpty() ? QStringLiteral("–") : text, style, color);
+    label->setMaxLines(1);
+    label->setSizePolicy(QSizePolicy::Expanding, label->sizePolicy().verticalPolicy());
+    return label;
+}
+
+QWidget *supplierList(StockPage *page, const std::vector<Json> &rows) {
+    const S s = StringsX::s(page);
+    QPointer<StockPage> self(page);
+    if (rows.empty()) {
+        auto *action = new VButton({.label = newSupplierLabel(s),
+                                    .onPressed = [self] { SuppliersTab::edit(self, std::nullopt); },
+                                    .kind = VButtonKind::primary,
+                                    .icon = VIcons::plus()});
+        action->setObjectName(QStringLiteral("emptyAdd"));
+        auto *empty = new EmptyState(
+            {.title = s.t(QStringLiteral("Ende pa furnitorë"), QStringLiteral("No suppliers yet"), QStringLiteral("Još nema dobavljača")),
+             .body = s.t(QStringLiteral("Shtoni furnitorët e profileve, xhamit dhe mekanizmave."),
+                         QStringLiteral("Add your profile, glass and hardware suppliers."),
+                         QStringLiteral("Dodajte dobavljače profila, stakla i okova.")),
+             .action = action,
+             .icon = ModuleIcons::of(4)});
+        empty->setObjectName(QStringLiteral("suppliersEmpty"));
+        return empty;
+    }
+    std::vector<VCol> columns{
+        {.label = s.name(), .flex = 3},
+        {.label = s.t(QStringLiteral("Kontakti"), QStringLiteral("Contact"), QStringLiteral("Kontakt")), .flex = 2},
+        {.label = s.phone(), .flex = 2},
+        {.label = s.email(), .flex = 3},
+    };
+    std::vector<VTable::Row> cells;
+    for (const Json &row : rows) {
+        cells.push_back({supplierCell(supplierText(row, "name"), VText::weight(VText::body, 500), &VColors::text),
+                         supplierCell(supplierText(row, "contact_person"), VText::body, &VColors::textSecondary),
+                         supplierCell(supplierText(row, "phone"), VText::body, &VColors::textSecondary),
+                         supplierCell(supplierText(row, "email"), VText::body, &VColors::textSecondary)});
+    }
+    auto *table = new VTable(std::move(columns), std::move(cells), [self, rows](int row) {
+        if (self && row >= 0 && static_cast<std::size_t>(row) < rows.size()) {
+            SuppliersTab::edit(self, rows[static_cast<std::size_t>(row)]);
+        }
+    });
+    table->setObjectName(QStringLiteral("suppliersTable"));
+    return table;
+}
+
+} // namespace
+
+Json SuppliersTab::values(const QVariantMap &form) {
+    Json out = Json::object();
+    for (const char *column : kSupplierColumns) {
+        const QString text = form.value(QString::fromLatin1(column)).toString().trimmed();
+        out[column] = text.isEmpty() ? Json() : Json(text.toStdString());
+    }
+    return out;
+}
+
+QWidget *SuppliersTab::build(StockPage *page, QString key) {
+    const Repo repo = page->repo();
+    QPointer<StockPage> self(page);
+    auto *loader = new Loader<std::vector<Json>>(
+        [repo]() {
+            return repo.allRows(QStringLiteral("suppliers"), Repo::RowsOptions{.order = QStringLiteral("name"), .ascending = true});
+        },
+        [self](QWidget *, const std::vector<Json> &rows, std::function<void()>) -> QWidget * {
+            return self ? supplierList(self, rows) : new QWidget;
+        },
+        key);
+    loader->setObjectName(QStringLiteral("suppliersTab"));
+    return loader;
+}
+
+QCoro::Task<> SuppliersTab::edit(QPointer<StockPage> page, std::optional<Json> row) {
+    if (!page || !page->costs() || !page->claim(StockPage::Suppliers)) co_return;
+    const S s = StringsX::s(page);
+    const bool isNew = !row.has_value();
+    std::vector<F> fields{
+        {.key = QStringLiteral("name"), .label = s.name(), .required = true},
+        {.key = QStringLiteral("contact_person"),
+         .label = s.t(QStringLiteral("Personi kontaktues"), QStringLiteral("Contact person"), QStringLiteral("Kontakt osoba"))},
+        {.key = QStringLiteral("phone"), .label = s.phone(), .half = true},
+        {.key = QStringLiteral("email"), .label = s.email(), .half = true},
+        {.key = QStringLiteral("address"), .label = s.address()},
+        {.key = QStringLiteral("notes"), .label = s.notes(), .kind = FKind::multiline},
+    };
+    FormOptions options{.canDelete = !isNew};
+    QString id;
+    if (row) {
+        id = supplierText(*row, "id");
+        for (const char *column : kSupplierColumns) {
+            const QString text = supplierText(*row, column);
+            if (!text.isEmpty()) options.initial[QString::fromLatin1(column)] = text;
+        }
+    }
+    const QString title = isNew ? newSupplierLabel(s) : supplierText(*row, "name");
+    const std::optional<QVariantMap> form = co_await showForm(page, std::move(fields), title, std::move(options));
+    if (!page) co_return;
+    if (!form) {
+        page->release(StockPage::Suppliers);
+        co_return;
+    }
+    const Repo repo = page->repo();
+    StockPage::Action action;
+    if (form->value(QStringLiteral("_delete")).toBool()) {
+        action = [repo, id]() -> QCoro::Task<> { co_await repo.removeReached(QStringLiteral("suppliers"), id); };
+    } else if (isNew) {
+        Json stored = values(*form);
+        stored["id"] = Repo::newId().toStdString();
+        action = [repo, stored]() -> QCoro::Task<> { (void)co_await repo.insert(QStringLiteral("suppliers"), stored); };
+    } else {
+        const Json changed = values(*form);
+        action = [repo, id, changed]() -> QCoro::Task<> { co_await repo.updateReached(QStringLiteral("suppliers"), id, changed); };
+    }
+    (void)co_await page->run(StockPage::Suppliers, std::move(action));
+}
+
+} // namespace tesmaro

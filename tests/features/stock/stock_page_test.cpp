@@ -1,0 +1,363 @@
+// The stock screen against the strict local backend: who sees and does what, the key figures and
+// the filter, movements and counts, offcuts and suppliers.
+#include "features/stock/stock_figure.h"
+#include "shared/v_button.h"
+#include "tests/features/stock/stock_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace tesmaro::test {
+namespace {
+
+struct StockRoleCase {
+    const char *role;
+    int tabs;
+    bool value;
+    bool move;
+};
+
+void PrintTo(const StockRoleCase &c, std::ostream *os) { *os << c.role; }
+
+class StockRoles : public StockScreenTest, public ::testing::WithParamInterface<StockRoleCase> {};
+
+TEST_P(StockRoles, TabsFiguresAndActionsFollowTheRole) {
+    const StockRoleCase &c = GetParam();
+    signInAs(c.role);
+    const CatalogArticle bar = addArticle("P70-R", "Rama PVC 70", "frame", "m", 10.0, 4.0, 6500);
+    addMove(bar, 3);
+    backend.tables().insert(QStringLiteral("offcuts"), {{"company_id", companyId}, {"article_id", bar.id}, {"length_mm", 900}});
+    open();
+    EXPECT_EQ(requireByName<VTabs>(page, QStringLiteral("stockTabs"))->count(), c.tabs);
+    EXPECT_EQ(findByName(page, QStringLiteral("figureValue")) != nullptr, c.value);
+    VTable *stock = table("stockTable");
+    ASSERT_NE(stock, nullptr);
+    EXPECT_EQ(stock->tappable(), c.move);
+    tapRow(stock, 0);
+    EXPECT_EQ(screen->dialog() != nullptr, c.move);
+    if (screen->dialog() != nullptr) pressInDialog("cancel");
+    selectStrip(1);
+    EXPECT_EQ(findByName(page, QStringLiteral("new")) != nullptr, c.move);
+    EXPECT_EQ(findByName(page, QStringLiteral("used-0")) != nullptr, c.move);
+    EXPECT_NE(table("offcutsTable"), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stock, StockRoles,
+                         ::testing::Values(StockRoleCase{"owner", 3, true, true}, StockRoleCase{"production", 2, false, true},
+                                           StockRoleCase{"accountant", 3, true, false},
+                                           StockRoleCase{"sales", 2, false, true}));
+
+TEST_F(StockScreenTest, FiguresCountStockArticlesOnlyAndANegativeLevelLowersTheValue) {
+    signInAs("owner");
+    const CatalogArticle a = addArticle("A", "Equal", "hardware", "pcs", 5.0, 2.0);
+    const CatalogArticle b = addArticle("B", "Empty", "hardware", "pcs", 3.0, 10.0);
+    const CatalogArticle c = addArticle("C", "Negative", "hardware", "m", std::nullopt, 4.0);
+    const CatalogArticle other = addArticle("X", "Service", "other", "pcs", 9.0, 100.0);
+    addMove(a, 5);
+    addMove(c, -2, "consume");
+    addMove(other, 3);
+    open();
+    StockView *v = view();
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->stockCount(), 3);
+    EXPECT_EQ(v->belowCount(), 1);
+    EXPECT_DOUBLE_EQ(v->valueTotal(), 5 * 2.0 + 0 * 10.0 + -2 * 4.0);
+    EXPECT_EQ(requireByName<StockFigure>(page, QStringLiteral("figureArticles"))->value(), QStringLiteral("3"));
+    auto *below = requireByName<StockFigure>(page, QStringLiteral("figureBelow"));
+    EXPECT_EQ(below->value(), QStringLiteral("1"));
+    EXPECT_TRUE(below->alert());
+    EXPECT_EQ(requireByName<StockFigure>(page, QStringLiteral("figureValue"))->value(), QStringLiteral("2 €"));
+}
+
+TEST_F(StockScreenTest, TheFilterRedrawsWithoutLoadingAndSaysWhenNothingIsBelow) {
+    signInAs("production");
+    const CatalogArticle a = addArticle("A", "Low one", "hardware", "pcs", 5.0);
+    const CatalogArticle b = addArticle("B", "Fine one", "hardware", "pcs", 1.0);
+    addMove(a, 2);
+    addMove(b, 4);
+    open();
+    auto *below = requireByName<StockFigure>(page, QStringLiteral("figureBelow"));
+    click(below);
+    processEvents();
+    EXPECT_TRUE(page->belowMinimum());
+    EXPECT_TRUE(below->state().checked);
+    ASSERT_NE(table("stockTable"), nullptr);
+    EXPECT_EQ(table("stockTable")->rowCount(), 1);
+    EXPECT_EQ(view()->shownArticle(0).code, "A");
+    EXPECT_EQ(reads("stock_levels"), 0);
+    click(below);
+    processEvents();
+    EXPECT_EQ(table("stockTable")->rowCount(), 2);
+    // With nothing below minimum the filter shows its empty state.
+    addMove(a, 10);
+    click(below);
+    processEvents();
+    page->selectTab(StockPage::Offcuts);
+    waitIdle();
+    page->selectTab(StockPage::Stock);
+    waitIdle();
+    EXPECT_TRUE(page->belowMinimum());
+    EXPECT_NE(findByName(page, QStringLiteral("stockEmpty")), nullptr);
+    EXPECT_EQ(table("stockTable"), nullptr);
+}
+
+TEST_F(StockScreenTest, TwoLevelRowsOfOneArticleAddUp) {
+    signInAs("owner");
+    const CatalogArticle a = addArticle("A", "Two racks", "hardware", "m2");
+    storeArticles();
+    for (const double qty : {3.0, 4.5}) {
+        const std::string warehouse = stockUuid();
+        backend.tables().insert(QStringLiteral("warehouses"), {{"id", warehouse}, {"company_id", companyId}, {"name", "W"}});
+        backend.tables().insert(QStringLiteral("stock_levels"), {{"company_id", companyId}, {"article_id", a.id},
+                                                                 {"warehouse_id", warehouse}, {"on_hand", qty}});
+    }
+    open();
+    EXPECT_DOUBLE_EQ(view()->level(a), 7.5);
+}
+
+TEST_F(StockScreenTest, AMovementValidatesItsQuantityAndWritesTheSignedMove) {
+    const QString user = signInAs("sales");
+    const CatalogArticle a = addArticle("A", "Handle", "hardware", "pcs", 2.0);
+    addMove(a, 1);
+    open();
+    tapRow(table("stockTable"), 0);
+    ASSERT_NE(screen->dialog(), nullptr);
+    typeField("qty", QStringLiteral("-1"));
+    pressInDialog("save");
+    EXPECT_EQ(formError(), QStringLiteral("Quantity cannot be negative."));
+    typeField("qty", QString());
+    pressInDialog("save");
+    EXPECT_FALSE(formError().isEmpty());
+    ASSERT_NE(screen->dialog(), nullptr);
+    pick("kind", 1);
+    typeField("qty", QStringLiteral("2.5"));
+    pressInDialog("save");
+    EXPECT_EQ(nextToast(), QStringLiteral("Saved"));
+    const std::vector<Json> moves = stored("stock_moves");
+    ASSERT_EQ(moves.size(), 2u);
+    EXPECT_EQ(moves.back().at("kind"), "consume");
+    EXPECT_DOUBLE_EQ(moves.back().at("qty").get<double>(), -2.5);
+    EXPECT_EQ(moves.back().at("actor"), user.toStdString());
+    EXPECT_TRUE(moves.back().at("note").is_null());
+    EXPECT_DOUBLE_EQ(view()->level(a), -1.5);
+}
+
+TEST_F(StockScreenTest, ASecondMovementWaitsUntilTheFirstEnds) {
+    signInAs("owner");
+    const CatalogArticle a = addArticle("A", "Handle");
+    open();
+    StockTab::move(page, a, 0);
+    StockTab::move(page, a, 0);
+    processEvents();
+    EXPECT_EQ(screen->layers(), 1);
+    typeField("qty", QStringLiteral("2"));
+    pressInDialog("save");
+    EXPECT_EQ(nextToast(), QStringLiteral("Saved"));
+    EXPECT_EQ(stored("stock_moves").size(), 1u);
+    EXPECT_EQ(screen->layers(), 0);
+    StockTab::move(page, a, 2);
+    processEvents();
+    EXPECT_EQ(screen->layers(), 1);
+}
+
+TEST_F(StockScreenTest, StockOutOfNothingAndACountThatMatchesWriteNothing) {
+    signInAs("owner");
+    const CatalogArticle a = addArticle("A", "Handle");
+    addMove(a, 4);
+    open();
+    for (const auto &[option, qty] : {std::pair{1, "0"}, std::pair{2, "4"}}) {
+        tapRow(table("stockTable"), 0);
+        pick("kind", option);
+        typeField("qty", QString::fromUtf8(qty));
+        pressInDialog("save");
+        EXPECT_EQ(nextToast(500), QString());
+        EXPECT_EQ(screen->dialog(), nullptr);
+    }
+    for (const LoggedRequest &r : writes()) ADD_FAILURE() << r.request.target.toStdString();
+    EXPECT_FALSE(page->busy(StockPage::Stock));
+}
+
+// Levels past the first thousand rows read as 0 when the read stops at the cap: they showed
+// "Out" and a count wrote the whole counted quantity again.
+TEST_F(StockScreenTest, LevelsPastTheRowCapAreReadAndACountCorrectsThem) {
+    signInAs("owner");
+    Json moves = Json::array();
+    for (int i = 0; i < 2500; ++i) {
+        const CatalogArticle a = addArticle(QStringLiteral("A%1").arg(i, 4, 10, QLatin1Char('0')).toStdString(), "Article");
+        moves.push_back({{"company_id", companyId}, {"article_id", a.id}, {"kind", "purchase"}, {"qty", 7}});
+    }
+    storeArticles();
+    backend.tables().insert(QStringLiteral("stock_moves"), moves);
+    open();
+    StockView *v = view();
+    ASSERT_EQ(v->shownCount(), 2500);
+    for (int row = 0; row < 2500; ++row) ASSERT_DOUBLE_EQ(v->level(v->shownArticle(row)), 7) << row;
+    // The last article's row: scroll it into view, then count 10.
+    const CatalogArticle last = v->shownArticle(2499);
+    VTable *t = table("stockTable");
+    auto *scroll = requireByName<VScrollArea>(page, QStringLiteral("stockScroll"));
+    scroll->ensureVisible(0, t->mapTo(scroll->widget(), t->rowRect(2499).center()).y());
+    processEvents();
+    tapRow(t, 2499);
+    ASSERT_NE(screen->dialog(), nullptr);
+    pick("kind", 2);
+    typeField("qty", QStringLiteral("10"));
+    pressInDialog("save");
+    EXPECT_EQ(nextToast(), QStringLiteral("Saved"));
+    const std::vector<Json> stored = this->stored("stock_moves");
+    EXPECT_EQ(stored.back().at("kind"), "adjust");
+    EXPECT_DOUBLE_EQ(stored.back().at("qty").get<double>(), 3);
+    EXPECT_DOUBLE_EQ(storedLevel(last), 10);
+}
+
+// A count written from the level the list showed overwrote what others moved since.
+TEST_F(StockScreenTest, AMoveByAnotherUserAfterTheLoadIsKeptByACount) {
+    signInAs("production");
+    const CatalogArticle a = addArticle("A", "Handle");
+    addMove(a, 10);
+    open();
+    tapRow(table("stockTable"), 0);
+    addMove(a, 5); // someone receives goods meanwhile
+    pick("kind", 2);
+    typeField("qty", QStringLiteral("12"));
+    pressInDialog("save");
+    EXPECT_EQ(nextToast(), QStringLiteral("Saved"));
+    EXPECT_DOUBLE_EQ(stored("stock_moves").back().at("qty").get<double>(), -3);
+    EXPECT_DOUBLE_EQ(storedLevel(a), 12);
+}
+
+TEST_F(StockScreenTest, AFailedMovementShowsTheErrorAndReloadsNothing) {
+    signInAs("owner");
+    const CatalogArticle a = addArticle("A", "Handle");
+    addMove(a, 1);
+    open();
+    backend.fault("POST", "/rest/v1/stock_moves", Fault::respond(500, {{"code", "57014"}, {"message", "timeout"}}));
+    tapRow(table("stockTable"), 0);
+    typeField("qty", QStringLiteral("2"));
+    pressInDialog("save");
+    EXPECT_EQ(nextToast(), QStringLiteral("Something went wrong. Please try again."));
+    EXPECT_EQ(page->reloadCounter(), 0);
+    EXPECT_FALSE(page->busy(StockPage::Stock));
+}
+
+TEST_F(StockScreenTest, UsedPiecesAreFilteredOnTheServerAndUsedRunsOncePerDoublePress) {
+    signInAs("production");
+    const CatalogArticle bar = addArticle("P70-R", "Rama PVC 70", "frame", "m", std::nullopt, std::nullopt, 6500);
+    storeArticles();
+    Json rows = Json::array();
+    for (int i = 0; i < 1200; ++i) {
+        rows.push_back({{"company_id", companyId}, {"article_id", bar.id}, {"length_mm", 3000}, {"location", nullptr},
+                        {"used_at", "2026-01-01T00:00:00Z"}});
+    }
+    rows.push_back({{"company_id", companyId}, {"article_id", bar.id}, {"length_mm", 500}, {"location", "R1"}, {"used_at", nullptr}});
+    rows.push_back({{"company_id", companyId}, {"article_id", addArticleElsewhere()}, {"length_mm", 600}, {"location", nullptr}, {"used_at", nullptr}});
+    backend.tables().insert(QStringLiteral("offcuts"), rows.back());
+    rows.erase(rows.end() - 1);
+    backend.tables().insert(QStringLiteral("offcuts"), rows);
+    open();
+    selectStrip(1);
+    VTable *t = table("offcutsTable");
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->rowCount(), 2);
+    EXPECT_EQ(requireByName<VLabel>(page, QStringLiteral("offcutsSummary"))->text(), QStringLiteral("2 pieces · 1.1 m"));
+    backend.clearRequests();
+    auto *used = requireByName<VButton>(page, QStringLiteral("used-0"));
+    click(used);
+    click(used);
+    EXPECT_EQ(nextToast(), QStringLiteral("Saved"));
+    EXPECT_EQ(writes().size(), 1u);
+    EXPECT_EQ(table("offcutsTable")->rowCount(), 1);
+}
+
+TEST_F(StockScreenTest, AnOffcutOfTheCatalogueIsAddedWithItsLengthRounded) {
+    signInAs("owner");
+    addArticle("H", "Handle");
+    const CatalogArticle bar = addArticle("P70-R", "Rama PVC 70", "frame", "m", std::nullopt, std::nullopt, 6500);
+    open();
+    selectStrip(1);
+    EXPECT_NE(findByName(page, QStringLiteral("offcutsEmpty")), nullptr);
+    clickByName(page, QStringLiteral("emptyAdd"));
+    processEvents();
+    ASSERT_NE(screen->dialog(), nullptr);
+    pick("article_id", 0);
+    typeField("length_mm", QStringLiteral("99.6"));
+    pressInDialog("save");
+    EXPECT_EQ(formError(), QStringLiteral("Length must be at least 100 mm."));
+    typeField("length_mm", QStringLiteral("1234.5"));
+    pressInDialog("save");
+    EXPECT_EQ(nextToast(), QStringLiteral("Saved"));
+    const std::vector<Json> pieces = stored("offcuts");
+    ASSERT_EQ(pieces.size(), 1u);
+    EXPECT_EQ(pieces[0].at("length_mm"), 1235);
+    EXPECT_EQ(pieces[0].at("article_id"), bar.id);
+    EXPECT_TRUE(pieces[0].at("location").is_null());
+    EXPECT_EQ(table("offcutsTable")->rowCount(), 1);
+}
+
+TEST_F(StockScreenTest, AnAccountantSeesOffcutsWithoutActions) {
+    signInAs("accountant");
+    open();
+    selectStrip(1);
+    EXPECT_NE(findByName(page, QStringLiteral("offcutsEmpty")), nullptr);
+    EXPECT_EQ(findByName(page, QStringLiteral("emptyAdd")), nullptr);
+    EXPECT_EQ(findByName(page, QStringLiteral("new")), nullptr);
+}
+
+TEST_F(StockScreenTest, SuppliersAreAddedChangedAndDeleted) {
+    signInAs("accountant");
+    open();
+    selectStrip(2);
+    EXPECT_NE(findByName(page, QStringLiteral("suppliersEmpty")), nullptr);
+    clickByName(page, QStringLiteral("new"));
+    processEvents();
+    ASSERT_NE(screen->dialog(), nullptr);
+    pressInDialog("save");
+    EXPECT_FALSE(formError().isEmpty());
+    ASSERT_NE(screen->dialog(), nullptr);
+    typeField("name", QStringLiteral("Profilo"));
+    typeField("phone", QStringLiteral("+355 69 000"));
+    backend.clearRequests();
+    QPointer<QWidget> save = requireByName(screen->dialog(), QStringLiteral("save"));
+    click(save);
+    if (save) click(save); // a second press while the first saves
+    EXPECT_EQ(nextToast(), QStringLiteral("Saved"));
+    ASSERT_EQ(stored("suppliers").size(), 1u);
+    EXPECT_EQ(writes().size(), 1u);
+    EXPECT_TRUE(stored("suppliers")[0].at("email").is_null());
+    VTable *t = table("suppliersTable");
+    ASSERT_NE(t, nullptr);
+    tapRow(t, 0);
+    typeField("phone", QString());
+    pressInDialog("save");
+    EXPECT_EQ(nextToast(), QStringLiteral("Saved"));
+    EXPECT_TRUE(stored("suppliers")[0].at("phone").is_null());
+    tapRow(table("suppliersTable"), 0);
+    pressInDialog("delete");
+    EXPECT_EQ(nextToast(), QStringLiteral("Saved"));
+    EXPECT_TRUE(stored("suppliers").empty());
+    EXPECT_NE(findByName(page, QStringLiteral("suppliersEmpty")), nullptr);
+}
+
+TEST_F(StockScreenTest, AChangeOfASupplierThatIsGoneIsNotReportedAsSaved) {
+    signInAs("owner");
+    backend.tables().insert(QStringLiteral("suppliers"), {{"company_id", companyId}, {"name", "Gone"}});
+    open();
+    selectStrip(2);
+    tapRow(table("suppliersTable"), 0);
+    backend.tables().clear(QStringLiteral("suppliers"));
+    typeField("name", QStringLiteral("Gone 2"));
+    pressInDialog("save");
+    EXPECT_EQ(nextToast(), QStringLiteral("Something went wrong. Please try again."));
+}
+
+TEST_F(StockScreenTest, NarrowWindowsPadSixteenAndWideOnesTwentyFour) {
+    signInAs("owner");
+    for (const auto &[width, padding] : {std::pair{1200, 24}, std::pair{699, 16}}) {
+        open(width);
+        QWidget *content = requireByName(page, QStringLiteral("stockContent"));
+        EXPECT_EQ(content->layout()->contentsMargins().left(), padding) << width;
+        screen.reset();
+    }
+}
+
+} // namespace
+} // namespace tesmaro::test

@@ -1,0 +1,128 @@
+// The stock tab's rules as values: status and below-minimum, units, the movement a form writes,
+// levels summed over rows, and the offcut length and summary rules.
+#include "features/stock/offcuts_tab.h"
+#include "features/stock/stock_tab.h"
+#include "features/stock/suppliers_tab.h"
+#include "l10n/s.h"
+
+#include <gtest/gtest.h>
+
+namespace tesmaro::test {
+namespace {
+
+struct StatusCase {
+    double level;
+    std::optional<double> minStock;
+    StockTab::Status status;
+    bool below;
+};
+
+void PrintTo(const StatusCase &c, std::ostream *os) {
+    *os << "level " << c.level << " min " << (c.minStock ? std::to_string(*c.minStock) : std::string("none"));
+}
+
+class StockStatusRule : public ::testing::TestWithParam<StatusCase> {};
+
+TEST_P(StockStatusRule, FirstMatchWins) {
+    const StatusCase &c = GetParam();
+    CatalogArticle article;
+    article.minStock = c.minStock;
+    EXPECT_EQ(StockTab::status(article, c.level), c.status);
+    EXPECT_EQ(StockTab::belowMinimum(article, c.level), c.below);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stock, StockStatusRule,
+                         ::testing::Values(StatusCase{5, 5.0, StockTab::Status::Ok, false},
+                                           StatusCase{0, 3.0, StockTab::Status::Out, true},
+                                           StatusCase{0, 0.0, StockTab::Status::Out, false},
+                                           StatusCase{5, std::nullopt, StockTab::Status::Ok, false},
+                                           StatusCase{-2, std::nullopt, StockTab::Status::Out, false},
+                                           StatusCase{2.5, 3.0, StockTab::Status::Low, true}));
+
+TEST(StockUnits, PiecesAndSquareMetresHaveTheirOwnTexts) {
+    EXPECT_EQ(StockTab::unitText(QStringLiteral("pcs")), QStringLiteral("copë"));
+    EXPECT_EQ(StockTab::unitText(QStringLiteral("m2")), QStringLiteral("m²"));
+    EXPECT_EQ(StockTab::unitText(QStringLiteral("m")), QStringLiteral("m"));
+}
+
+struct MoveCase {
+    const char *choice;
+    double qty;
+    double level;
+    const char *kind; // nullptr: nothing written
+    double written;
+};
+
+void PrintTo(const MoveCase &c, std::ostream *os) { *os << c.choice << " " << c.qty << " at " << c.level; }
+
+class StockMoveRule : public ::testing::TestWithParam<MoveCase> {};
+
+TEST_P(StockMoveRule, WritesTheSignedQuantityOrNothing) {
+    const MoveCase &c = GetParam();
+    const auto move = StockTab::moveFor(QString::fromUtf8(c.choice), c.qty, c.level);
+    if (c.kind == nullptr) {
+        EXPECT_FALSE(move.has_value());
+        return;
+    }
+    ASSERT_TRUE(move.has_value());
+    EXPECT_EQ(move->kind, QString::fromUtf8(c.kind));
+    EXPECT_DOUBLE_EQ(move->qty, c.written);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stock, StockMoveRule,
+                         ::testing::Values(MoveCase{"in", 3, 0, "purchase", 3}, MoveCase{"out", 2.5, 1, "consume", -2.5},
+                                           MoveCase{"out", 0, 4, nullptr, 0}, MoveCase{"set", 6, 6, nullptr, 0},
+                                           MoveCase{"set", 4, 6, "adjust", -2}, MoveCase{"set", 9, -1, "adjust", 10},
+                                           MoveCase{"in", 0, 2, nullptr, 0}, MoveCase{"set", 10, 7.3, "adjust", 2.7},
+                                           MoveCase{"set", 0.3, 0.1 + 0.2, nullptr, 0}));
+
+TEST(StockLevels, RowsOfOneArticleAddUpAndAMissingOnHandCountsNothing) {
+    const StockTab::Levels levels = StockTab::levels(
+        {Json{{"article_id", "a"}, {"on_hand", 3}}, Json{{"article_id", "a"}, {"on_hand", 4.5}},
+         Json{{"article_id", "b"}, {"on_hand", nullptr}}});
+    EXPECT_DOUBLE_EQ(StockTab::levelOf(levels, "a"), 7.5);
+    EXPECT_DOUBLE_EQ(StockTab::levelOf(levels, "b"), 0);
+    EXPECT_DOUBLE_EQ(StockTab::levelOf(levels, "c"), 0);
+}
+
+struct LengthCase {
+    double typed;
+    bool refused;
+    long long stored;
+};
+
+void PrintTo(const LengthCase &c, std::ostream *os) { *os << c.typed; }
+
+class OffcutLength : public ::testing::TestWithParam<LengthCase> {};
+
+TEST_P(OffcutLength, RefusedOnTheTypedValueStoredRoundedHalfAway) {
+    const LengthCase &c = GetParam();
+    const S s(Lang::en);
+    const auto error = OffcutsTab::check(s, c.typed);
+    EXPECT_EQ(error.has_value(), c.refused);
+    if (error) EXPECT_EQ(*error, QStringLiteral("Length must be at least 100 mm."));
+    if (!c.refused) EXPECT_EQ(OffcutsTab::storedLength(c.typed), c.stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stock, OffcutLength,
+                         ::testing::Values(LengthCase{99.6, true, 0}, LengthCase{99.99, true, 0}, LengthCase{100, false, 100},
+                                           LengthCase{1234.5, false, 1235}, LengthCase{100.4, false, 100},
+                                           LengthCase{100.5, false, 101}));
+
+TEST(OffcutSummary, CountsPiecesAndMetresWithAPoint) {
+    const S s(Lang::en);
+    EXPECT_EQ(OffcutsTab::summary(s, {Json{{"length_mm", 1200}}, Json{{"length_mm", 800}}, Json{{"length_mm", 700}}}),
+              QStringLiteral("3 pieces · 2.7 m"));
+    EXPECT_EQ(OffcutsTab::summary(s, {Json{{"length_mm", 500}}, Json{{"length_mm", 600}}}), QStringLiteral("2 pieces · 1.1 m"));
+    EXPECT_EQ(OffcutsTab::summary(S(Lang::de), {Json{{"length_mm", 500}}, Json{{"length_mm", 600}}}),
+              QStringLiteral("2 pieces · 1.1 m"));
+}
+
+TEST(SupplierValues, BlanksAreStoredAsNull) {
+    const Json values = SuppliersTab::values(
+        {{QStringLiteral("name"), QStringLiteral("Profilo")}, {QStringLiteral("phone"), QString()}});
+    EXPECT_EQ(values, Json::parse(R"({"name":"Profilo","contact_person":null,"phone":null,"email":null,"address":null,"notes":null})"));
+}
+
+} // namespace
+} // namespace tesmaro::test
