@@ -1,0 +1,234 @@
+// The orders list against the local backend, with orders made by `quote_to_order`: stage tiles
+// counted over every order, the table newest first in its wide and narrow forms, a tap opening
+// the order, the empty state, and a list cut at the read's limit saying so.
+#include "features/production/orders_page.h"
+
+#include "features/production/stage_tile.h"
+#include "shared/empty_state.h"
+#include "shared/v_chip.h"
+#include "shared/v_label.h"
+#include "shared/v_table.h"
+#include "tests/shared/dialog_screen.h"
+#include "tests/shared/palette_scope.h"
+#include "tests/support/order_backend_test.h"
+#include "tests/support/qt_printers.h"
+
+#include <QTest>
+
+#include <memory>
+#include <vector>
+
+namespace tesmaro::test {
+namespace {
+
+constexpr QSize kOrdersWide{1200, 760};
+
+class OrdersPageTest : public OrderBackendTest {
+protected:
+    void open(QSize size = kOrdersWide) {
+        page = new OrdersPage(repo, [this](QString id) { opened << id; });
+        screen = std::make_unique<DialogScreen>(Lang::en, size, page);
+        processEvents();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return page->list() != nullptr && !page->list()->loading(); }, 5000));
+        processEvents();
+    }
+    void TearDown() override {
+        screen.reset();
+        OrderBackendTest::TearDown();
+    }
+    [[nodiscard]] VTable *table() const { return findByName<VTable>(page, QStringLiteral("ordersTable")); }
+    [[nodiscard]] StageTile *tile(const char *code) const {
+        return findByName<StageTile>(page, QStringLiteral("stage-") + QLatin1String(code));
+    }
+    // Each row's texts: labels in order, a chip as "(label)".
+    [[nodiscard]] std::vector<QStringList> cells() const {
+        std::vector<QStringList> out;
+        VTable *shown = table();
+        if (shown == nullptr) return out;
+        for (int i = 0; i < shown->rowCount(); ++i) {
+            QStringList row;
+            for (QWidget *child : shown->row(i)->findChildren<QWidget *>()) {
+                if (auto *chip = qobject_cast<VChip *>(child)) row << u'(' + chip->label() + u')';
+                else if (auto *label = qobject_cast<VLabel *>(child)) row << label->text();
+            }
+            out.push_back(row);
+        }
+        return out;
+    }
+    void grabBoth(const QString &name) const {
+        for (const VColors *palette : {&VColors::lightPalette(), &VColors::darkPalette()}) {
+            PaletteScope scope(*palette);
+            processEvents();
+            saveGrab(screen->scope.get(),
+                     QStringLiteral("production/") + name + (palette->dark ? QStringLiteral("_dark") : QStringLiteral("_light")));
+        }
+    }
+    // Three orders from quotes: P-…1 of Arben at cutting and due on 20 March, P-…2 without a
+    // customer, cancelled, P-…3 of Arben, done; stored oldest first.
+    std::vector<QString> addThree() {
+        const Json arben = addCustomer("Arben Krasniqi");
+        std::vector<QString> ids;
+        ids.push_back(addOrder("Q-1", {{Design::single(1000, 1200), 2}}, arben["id"]));
+        ids.push_back(addOrder("Q-2", {{Design::single(800, 800), 1}}));
+        ids.push_back(addOrder("Q-3", {{Design::single(900, 900), 1}}, arben["id"]));
+        setOrder(ids[0], {{"status", "cutting"}, {"due_date", "2026-03-20"}, {"created_at", "2026-03-02T09:00:00+00:00"}});
+        setOrder(ids[1], {{"status", "cancelled"}, {"created_at", "2026-03-05T09:00:00+00:00"}});
+        setOrder(ids[2], {{"status", "done"}, {"created_at", "2026-03-09T09:00:00+00:00"}});
+        return ids;
+    }
+    [[nodiscard]] std::string numberOf(const QString &id) {
+        for (const Json &row : backend.tables().rows(QStringLiteral("orders"))) {
+            if (row["id"] == id.toStdString()) return row["number"].get<std::string>();
+        }
+        return {};
+    }
+
+    OrdersPage *page = nullptr;
+    std::unique_ptr<DialogScreen> screen;
+    QStringList opened;
+};
+
+TEST_F(OrdersPageTest, QuoteToOrderMakesThePositionsAndAUnitPerPiece) {
+    const QString id = addOrder("Q-9", {{Design::single(1000, 1200), 2}, {Design::single(800, 800), 1}});
+    const std::vector<OrderItem> items = awaitTask(repo.orderItems(id));
+    ASSERT_EQ(items.size(), 2U);
+    EXPECT_EQ(items[0].position, "P1");
+    ASSERT_EQ(items[0].units.size(), 2U);
+    EXPECT_EQ(items[0].units[0].serial, 1);
+    EXPECT_EQ(items[0].units[1].serial, 2);
+    EXPECT_EQ(items[1].units.size(), 1U);
+    EXPECT_EQ(items[1].units[0].status, "new");
+}
+
+TEST_F(OrdersPageTest, TheWideTableListsNewestFirstWithFiveColumnsAndATapOpens) {
+    const std::vector<QString> ids = addThree();
+    open();
+    ASSERT_NE(table(), nullptr);
+    QStringList labels;
+    for (const VCol &col : table()->columns()) labels << col.label + u'/' + QString::number(col.width.value_or(-col.flex));
+    EXPECT_EQ(labels, (QStringList{"Number/130", "Customer/-3", "Date/110", "Due/110", "Status/170"}));
+    const std::vector<QStringList> expected{
+        {QString::fromStdString(numberOf(ids[2])), "Arben Krasniqi", "09.03.2026", "–", "(Done)"},
+        {QString::fromStdString(numberOf(ids[1])), "–", "05.03.2026", "–", "(Cancelled)"},
+        {QString::fromStdString(numberOf(ids[0])), "Arben Krasniqi", "02.03.2026", "20.03.2026", "(Cutting)"},
+    };
+    EXPECT_EQ(cells(), expected);
+    EXPECT_EQ(findByName<QWidget>(page, QStringLiteral("ordersCapped")), nullptr);
+    grabBoth(QStringLiteral("orders_wide"));
+    click(table()->row(2));
+    EXPECT_EQ(opened, QStringList{ids[0]});
+}
+
+struct TileCase {
+    const char *code;
+    int count;
+    bool highlighted;
+};
+void PrintTo(const TileCase &c, std::ostream *os) { *os << c.code; }
+
+TEST_F(OrdersPageTest, TilesCountEveryStageButNotCancelledOrUnknownStatuses) {
+    addThree();
+    const QString onHold = addOrder("Q-4", {{Design::single(700, 700), 1}});
+    setOrder(onHold, {{"status", "on_hold"}});
+    const QString another = addOrder("Q-5", {{Design::single(700, 700), 1}});
+    setOrder(another, {{"status", "cutting"}});
+    open();
+    const TileCase cases[] = {{"new", 0, false},     {"materials", 0, false}, {"cutting", 2, true},
+                              {"welding", 0, false}, {"ready", 0, false},     {"done", 1, false}};
+    for (const TileCase &c : cases) {
+        SCOPED_TRACE(c.code);
+        StageTile *shown = tile(c.code);
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->count(), c.count);
+        EXPECT_EQ(shown->highlighted(), c.highlighted);
+    }
+    int tiles = 0;
+    int counted = 0;
+    for (StageTile *each : page->findChildren<StageTile *>()) {
+        ++tiles;
+        counted += each->count();
+    }
+    EXPECT_EQ(tiles, 11);
+    EXPECT_EQ(counted, 3);  // of five orders: the cancelled one and "on_hold" are in no tile
+    EXPECT_EQ(tile("beads")->label(), QStringLiteral("Bead cutting"));
+    // The unknown status is listed with its own text.
+    bool listed = false;
+    for (const QStringList &row : cells()) listed = listed || row.contains(QStringLiteral("(on_hold)"));
+    EXPECT_TRUE(listed);
+    grabBoth(QStringLiteral("orders_tiles"));
+}
+
+struct WidthCase {
+    int width;
+    int columns;
+};
+void PrintTo(const WidthCase &c, std::ostream *os) { *os << c.width << " px"; }
+
+class OrdersPageWidth : public OrdersPageTest, public ::testing::WithParamInterface<WidthCase> {};
+
+TEST_P(OrdersPageWidth, BelowSevenHundredPixelsTwoColumnsWithTheStatusUnderTheCustomer) {
+    addThree();
+    open({GetParam().width, 760});
+    ASSERT_NE(table(), nullptr);
+    EXPECT_EQ(static_cast<int>(table()->columns().size()), GetParam().columns);
+    const bool narrow = GetParam().columns == 2;
+    EXPECT_EQ(page->narrow(), narrow);
+    if (narrow) {
+        QStringList labels;
+        for (const VCol &col : table()->columns()) labels << col.label + u'/' + QString::number(col.width.value_or(-col.flex));
+        EXPECT_EQ(labels, (QStringList{"Number/-2", "Customer/-3"}));
+        QWidget *customer = findByName<QWidget>(table()->row(0), QStringLiteral("orderCustomer"));
+        ASSERT_NE(customer, nullptr);
+        const auto chips = customer->findChildren<VChip *>();
+        ASSERT_EQ(chips.size(), 1);
+        EXPECT_EQ(chips[0]->label(), QStringLiteral("Done"));
+        const auto names = customer->findChildren<VLabel *>();
+        ASSERT_FALSE(names.isEmpty());
+        EXPECT_LT(names[0]->geometry().bottom(), chips[0]->geometry().top());
+        grabBoth(QStringLiteral("orders_narrow"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, OrdersPageWidth, ::testing::Values(WidthCase{699, 2}, WidthCase{700, 5}));
+
+TEST_F(OrdersPageTest, WithoutOrdersOnlyTheEmptyStateShows) {
+    open();
+    auto *empty = findByName<EmptyState>(page, QStringLiteral("ordersEmpty"));
+    ASSERT_NE(empty, nullptr);
+    EXPECT_TRUE(empty->isVisible());
+    EXPECT_EQ(table(), nullptr);
+    EXPECT_TRUE(page->findChildren<StageTile *>().isEmpty());
+    QStringList texts;
+    for (VLabel *label : empty->findChildren<VLabel *>()) texts << label->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("No orders yet")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("When a customer accepts a quote, send it to production in one click.")));
+    grabBoth(QStringLiteral("orders_empty"));
+}
+
+TEST_F(OrdersPageTest, AListCutAtTheLimitSaysSoWhileTheTilesCountEveryOrder) {
+    Json rows = Json::array();
+    for (int i = 0; i < Repo::kOrdersLimit + 5; ++i) {
+        rows.push_back({{"company_id", cid}, {"status", i % 2 == 0 ? "new" : "welding"}, {"created_at", createdAt(i)}});
+    }
+    backend.tables().insert(QStringLiteral("orders"), rows);
+    open();
+    ASSERT_NE(table(), nullptr);
+    EXPECT_EQ(table()->rowCount(), Repo::kOrdersLimit);
+    auto *capped = findByName<VLabel>(page, QStringLiteral("ordersCapped"));
+    ASSERT_NE(capped, nullptr);
+    EXPECT_EQ(capped->text(), QStringLiteral("Showing the newest 300 orders."));
+    EXPECT_EQ(tile("new")->count(), 153);
+    EXPECT_EQ(tile("welding")->count(), 152);
+}
+
+TEST_F(OrdersPageTest, AnotherCompanysOrdersAreNeitherListedNorCounted) {
+    addThree();
+    addCompany(qidFor("c-2"));
+    backend.tables().insert(QStringLiteral("orders"), {{"company_id", idFor("c-2")}, {"status", "cutting"}});
+    open();
+    EXPECT_EQ(table()->rowCount(), 3);
+    EXPECT_EQ(tile("cutting")->count(), 1);
+}
+
+} // namespace
+} // namespace tesmaro::test
