@@ -174,7 +174,7 @@ QWidget *OrdersPage::tiles(const OrdersOverview &overview) {
     strip->setObjectName(QStringLiteral("ordersTiles"));
     strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     strip->setContent(row);
-    strip->setFixedHeight(StageTile::kHeight);
+    strip->setFixedHeight(StageTile::kHeight + 12);  // room for the painted bar below the tiles
     return strip;
 }
 

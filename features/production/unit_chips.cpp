@@ -48,7 +48,7 @@ std::vector<double> UnitChips::chipWidths() const {
         _widths.clear();
         for (const Chip &chip : _chips) {
             _widths.push_back(std::ceil(2.0 * kPaddingX + kIcon + 4 + VPaint::textWidth(kCodeStyle, chip.code) + kInnerGap +
-                                        VPaint::textWidth(kStageStyle, chip.stage)));
+                                        VPaint::textWidth(kStageStyle, chip.stage) + 4));  // slack for rounding of the small face
         }
     }
     return _widths;
