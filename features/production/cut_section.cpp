@@ -16,8 +16,8 @@
 namespace tesmaro {
 namespace {
 
-constexpr VTextStyle kCellStyle = VText::numS;
-constexpr VTextStyle kSummaryStyle = VText::numS;
+constexpr VTextStyle kCutCellStyle = VText::numS;
+constexpr VTextStyle kCutSummaryStyle = VText::numS;
 constexpr double kMinTextSize = 5;
 constexpr int kSummaryGap = 4;
 constexpr int kToBars = 14;
@@ -30,10 +30,10 @@ QString cutMm(double value) { return QString::number(static_cast<qint64>(std::ll
 void fittedText(QPainter &painter, const QRectF &box, const QColor &color, const QString &text) {
     const double inner = box.width() - 4;
     if (inner < 4 || text.isEmpty()) return;
-    const double natural = VPaint::textWidth(kCellStyle, text);
-    const double size = natural <= inner ? kCellStyle.size() : kCellStyle.size() * inner / natural;
+    const double natural = VPaint::textWidth(kCutCellStyle, text);
+    const double size = natural <= inner ? kCutCellStyle.size() : kCutCellStyle.size() * inner / natural;
     if (size < kMinTextSize) return;
-    VPaint::text(painter, box, kCellStyle.withSize(size), color, text, Qt::AlignCenter, false);
+    VPaint::text(painter, box, kCutCellStyle.withSize(size), color, text, Qt::AlignCenter, false);
 }
 
 } // namespace
@@ -44,7 +44,7 @@ CutSection::CutSection(ArticlePlan plan, S s, QWidget *parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     for (const CutRequest &cut : _plan.plan.unplaced()) {
         QString text = cutMm(cut.length) + QStringLiteral(": ") + QString::fromStdString(cut.label);
-        _unplacedWidths.push_back(std::ceil(VPaint::textWidth(kCellStyle, text)) + 16);
+        _unplacedWidths.push_back(std::ceil(VPaint::textWidth(kCutCellStyle, text)) + 16);
         _unplacedTexts.push_back(std::move(text));
     }
 }
@@ -170,7 +170,7 @@ void CutSection::paintEvent(QPaintEvent *event) {
     VPaint::text(painter, QRectF(kPadding + 11, headTop, std::max(0.0, w - 2.0 * kPadding - 11 - codeWidth - 12), kHeadingHeight),
                  VText::headingS, p.text, QString::fromStdString(_plan.article.name));
     VPaint::text(painter, QRectF(kPadding, headTop + kHeadingHeight + kSummaryGap, w - 2.0 * kPadding, kSummaryHeight),
-                 kSummaryStyle, p.textSecondary, _summary);
+                 kCutSummaryStyle, p.textSecondary, _summary);
 
     // Only the bars in the exposed band are drawn: a section may hold hundreds.
     const auto &bars = _plan.plan.bars();
@@ -212,7 +212,7 @@ void CutSection::paintEvent(QPaintEvent *event) {
                      ProductionPdf::notPlacedText(_s));
         for (const Cell &cell : pieces) {
             VPaint::box(painter, cell.box, 4, p.dangerSoft, Qt::transparent, 0);
-            VPaint::text(painter, cell.box.adjusted(8, 0, -8, 0), kCellStyle, p.danger, cell.text);
+            VPaint::text(painter, cell.box.adjusted(8, 0, -8, 0), kCutCellStyle, p.danger, cell.text);
         }
     }
 }

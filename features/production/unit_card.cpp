@@ -4,33 +4,26 @@
 #include "core/v_theme_x.h"
 #include "data/catalog/catalog.h"
 #include "engine/construction.h"
-#include "features/configurator/window_thumb.h"
+#include "features/configurator/window_painter.h"
 #include "features/production/order_chip.h"
-#include "features/production/unit_chips.h"
 #include "l10n/s.h"
+#include "shared/door_panels.h"
 #include "shared/v_chip.h"
-#include "shared/v_label.h"
 #include "shared/v_paint.h"
 
-#include <QHBoxLayout>
 #include <QPainter>
-#include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
-#include <memory>
 
 namespace tesmaro {
 namespace {
 
-QString cardMm(double value) { return QString::number(static_cast<qint64>(std::llround(value))); }
+constexpr VTextStyle kCardNameStyle = VText::weight(VText::body, 500);
+constexpr VTextStyle kCardSummaryStyle = VText::bodyS;
+constexpr int kCardChipsGap = 6;
 
-VLabel *cardLine(const QString &text, const VTextStyle &style, VColorRef color, const char *name) {
-    auto *label = new VLabel(text, style, color);
-    label->setMaxLines(1);
-    label->setObjectName(QLatin1String(name));
-    label->setSizePolicy(QSizePolicy::Expanding, label->sizePolicy().verticalPolicy());
-    return label;
-}
+QString cardMm(double value) { return QString::number(static_cast<qint64>(std::llround(value))); }
 
 } // namespace
 
@@ -52,50 +45,70 @@ QString UnitCard::summary(const OrderItem &item, const Catalog &catalog, const S
     return text;
 }
 
-UnitCard::UnitCard(const OrderItem &item, const Catalog &catalog, const S &s, QWidget *parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("unitCard-") + QString::fromStdString(item.position));
+UnitCard::UnitCard(const OrderItem &item, const Catalog &catalog, const S &s, QWidget *parent)
+    : QWidget(parent),
+      _design(item.design),
+      _position(QString::fromStdString(item.position)),
+      _name(QString::fromStdString(item.name)),
+      _statusLabel(s.orderStatus(QString::fromStdString(item.status))),
+      _statusColor(orderChipColours(QString::fromStdString(item.status)).color),
+      _statusBackground(orderChipColours(QString::fromStdString(item.status)).background),
+      _summary(summary(item, catalog, s)),
+      _units(item, s) {
+    setObjectName(QStringLiteral("unitCard-") + _position);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
-    row->setSpacing(kGap);
-
-    VLabel *label = cardLine(QString::fromStdString(item.position), VText::num, &VColors::text, "unitPosition");
-    label->setFixedWidth(kLabelColumn);
-    row->addWidget(label, 0, Qt::AlignTop);
-
-    // Drawn on the default geometry when the catalogue has no system at all.
-    const CatalogSystem *system = systemOf(item, catalog);
-    auto construction = std::make_shared<const Construction>(
-        Construction::of(item.design, system != nullptr ? system->geometry : SystemGeometry{}));
-    auto *thumb = new WindowThumb(construction, kThumb);
-    thumb->setObjectName(QStringLiteral("unitThumb"));
-    thumb->setFixedSize(kThumb, kThumb);
-    row->addWidget(thumb, 0, Qt::AlignTop);
-
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(4);
-    auto *top = new QHBoxLayout;
-    top->setSpacing(8);
-    top->addWidget(cardLine(QString::fromStdString(item.name), VText::weight(VText::body, 500), &VColors::text, "unitName"), 1);
-    const QString status = QString::fromStdString(item.status);
-    const OrderChipColours colours = orderChipColours(status);
-    top->addWidget(new VChip(s.orderStatus(status), colours.color, colours.background), 0, Qt::AlignTop);
-    texts->addLayout(top);
-    texts->addWidget(cardLine(summary(item, catalog, s), VText::bodyS, &VColors::textSecondary, "unitSummary"));
-    auto *chips = new UnitChips(UnitChips::of(item, s));
-    chips->setObjectName(QStringLiteral("unitChips"));
-    texts->addSpacing(2);
-    texts->addWidget(chips);
-    texts->addStretch(1);
-    row->addLayout(texts, 1);
+    if (const CatalogSystem *system = systemOf(item, catalog)) _geometry = system->geometry;
+    setAccessibleName(_position + QLatin1Char(' ') + _name + QLatin1Char(' ') + _statusLabel);
+    // A door panel picture that arrives later replaces the panel lines.
+    connect(DoorPanels::notifier(), &DoorPanelsVersion::changed, this, qOverload<>(&QWidget::update));
 }
+
+UnitCard::~UnitCard() = default;
+
+int UnitCard::textWidth(int width) const { return std::max(1, width - static_cast<int>(textLeft()) - kPadding); }
+
+QRectF UnitCard::thumbBox() const { return {double(kPadding + kLabelColumn + kGap), double(kPadding), kThumb, kThumb}; }
+
+QRectF UnitCard::chipsBox() const {
+    const double top = kPadding + kCardNameStyle.lineHeightPx() + kLineGap + kCardSummaryStyle.lineHeightPx() + kCardChipsGap;
+    const int w = textWidth(width());
+    return {textLeft(), top, double(w), double(_units.heightForWidth(w))};
+}
+
+int UnitCard::heightForWidth(int width) const {
+    const double top = kPadding + kCardNameStyle.lineHeightPx() + kLineGap + kCardSummaryStyle.lineHeightPx() + kCardChipsGap;
+    const double texts = top + _units.heightForWidth(textWidth(width)) + kPadding;
+    return static_cast<int>(std::ceil(std::max(texts, double(kThumb + 2 * kPadding))));
+}
+
+QSize UnitCard::sizeHint() const { return {720, heightForWidth(720)}; }
 
 void UnitCard::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const VColors &p = VThemeX::v();
     VPaint::box(painter, QRectF(rect()), kRadius, p.surface, p.line, 1);
+
+    VPaint::text(painter, QRectF(kPadding, kPadding, kLabelColumn, kCardNameStyle.lineHeightPx()), VText::num, p.text, _position);
+
+    if (_construction == nullptr) _construction = std::make_shared<const Construction>(Construction::of(_design, _geometry));
+    const QRectF thumb = thumbBox();
+    painter.save();
+    painter.translate(thumb.topLeft());
+    WindowPainter(p, _construction, {.compact = true, .progress = 1.0, .showDimensions = false})
+        .paint(painter, QSizeF(kThumb, kThumb));
+    painter.restore();
+
+    const double left = textLeft();
+    const int w = textWidth(width());
+    const double chipWidth = std::ceil(VChip::widthFor(_statusLabel));
+    const QRectF chip(left + w - chipWidth, kPadding, chipWidth, VChip::kHeight);
+    VChip::paint(painter, chip, _statusLabel, _statusColor.resolve(p), _statusBackground.resolve(p));
+    VPaint::text(painter, QRectF(left, kPadding, std::max(0.0, w - chipWidth - 8), kCardNameStyle.lineHeightPx()), kCardNameStyle, p.text,
+                 _name);
+    const double summaryTop = kPadding + kCardNameStyle.lineHeightPx() + kLineGap;
+    VPaint::text(painter, QRectF(left, summaryTop, w, kCardSummaryStyle.lineHeightPx()), kCardSummaryStyle, p.textSecondary, _summary);
+    _units.paint(painter, chipsBox().topLeft(), w, p);
 }
 
 } // namespace tesmaro

@@ -3,17 +3,21 @@
 #include "data/records/order_item.h"
 #include "l10n/s.h"
 
+#include <QRectF>
 #include <QString>
-#include <QWidget>
 
 #include <vector>
 
+class QPainter;
+
 namespace tesmaro {
 
+struct VColors;
+
 // The units of one order position as small chips that wrap: a QR mark, serial/quantity and
-// the unit's code, then its stage. Painted in one widget: a large order has thousands.
-class UnitChips : public QWidget {
-    Q_OBJECT
+// the unit's code, then its stage. Laid out and drawn by the card that shows them: a large
+// order has thousands, and a widget each would cost more than the drawing.
+class UnitChips {
 public:
     static constexpr int kGap = 6;
     static constexpr int kHeight = 24;
@@ -27,28 +31,20 @@ public:
         QString stage;  // the unit's stage, in the screen's language
     };
 
-    UnitChips(std::vector<Chip> chips, QWidget *parent = nullptr);
-
-    // One chip per unit in serial order.
-    [[nodiscard]] static std::vector<Chip> of(const OrderItem &item, const S &s);
+    UnitChips() = default;
+    // One chip per unit of the position, in serial order.
+    UnitChips(const OrderItem &item, const S &s);
 
     [[nodiscard]] const std::vector<Chip> &chips() const { return _chips; }
-    // Where each chip lies at `width`.
+    // Where each chip lies in a row `width` wide, from its top left corner.
     [[nodiscard]] std::vector<QRectF> boxes(int width) const;
-
-    [[nodiscard]] QSize sizeHint() const override;
-    [[nodiscard]] QSize minimumSizeHint() const override { return {0, _chips.empty() ? 0 : kHeight}; }
-    [[nodiscard]] bool hasHeightForWidth() const override { return true; }
-    [[nodiscard]] int heightForWidth(int width) const override;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
+    [[nodiscard]] int heightForWidth(int width) const;
+    // Draws the chips laid out at `width` from `origin`.
+    void paint(QPainter &painter, QPointF origin, int width, const VColors &palette) const;
 
 private:
-    [[nodiscard]] std::vector<double> chipWidths() const;
-
     std::vector<Chip> _chips;
-    mutable std::vector<double> _widths;  // measured once
+    std::vector<double> _widths;
 };
 
 } // namespace tesmaro

@@ -7,7 +7,6 @@
 #include "features/production/glass_table.h"
 #include "features/production/unit_card.h"
 #include "features/production/unit_chips.h"
-#include "shared/v_chip.h"
 #include "shared/v_label.h"
 #include "shared/v_table.h"
 #include "tests/features/production/production_fixture.h"
@@ -66,7 +65,7 @@ TEST(UnitCard, AQuantityOfTwoShowsTwoChipsInSerialOrderWithTheirOwnStages) {
     OrderItem item = position("P1", 2, Design::single(1300, 1400));
     item.units[0].status = "welding";
     std::swap(item.units[0], item.units[1]);  // as the backend may answer them
-    const std::vector<UnitChips::Chip> chips = UnitChips::of(item, S(Lang::en));
+    const std::vector<UnitChips::Chip> chips = UnitChips(item, S(Lang::en)).chips();
     ASSERT_EQ(chips.size(), 2U);
     EXPECT_EQ(chips[0].code, QStringLiteral("1/2 · U-P1-1"));
     EXPECT_EQ(chips[0].stage, QStringLiteral("Welding"));
@@ -110,21 +109,24 @@ TEST(UnitCard, ShowsLabelNameChipAndUnits) {
     SectionScreen shown(content, {900, 420});
     auto *card = findByName<UnitCard>(content, QStringLiteral("unitCard-P1"));
     ASSERT_NE(card, nullptr);
-    EXPECT_EQ(findByName<VLabel>(card, QStringLiteral("unitPosition"))->text(), QStringLiteral("P1"));
-    EXPECT_EQ(findByName<VLabel>(card, QStringLiteral("unitName"))->text(), QStringLiteral("Living room"));
-    const auto chips = card->findChildren<VChip *>();
-    ASSERT_EQ(chips.size(), 1);
-    EXPECT_EQ(chips[0]->label(), QStringLiteral("Cutting"));
-    auto *units = findByName<UnitChips>(card, QStringLiteral("unitChips"));
-    ASSERT_NE(units, nullptr);
-    ASSERT_EQ(units->chips().size(), 2U);
-    EXPECT_EQ(units->chips()[1].stage, QStringLiteral("Ready"));
-    // Chips wrap rather than run out of the card.
-    const std::vector<QRectF> narrow = units->boxes(200);
+    EXPECT_EQ(card->position(), QStringLiteral("P1"));
+    EXPECT_EQ(card->name(), QStringLiteral("Living room"));
+    EXPECT_EQ(card->statusLabel(), QStringLiteral("Cutting"));
+    EXPECT_EQ(card->summaryText(), QStringLiteral("1300 × 1400 mm · 2 pcs · Alpha 70"));
+    const UnitChips &units = card->units();
+    ASSERT_EQ(units.chips().size(), 2U);
+    EXPECT_EQ(units.chips()[1].stage, QStringLiteral("Ready"));
+    // Chips wrap rather than run out of the card, and the card grows with them.
+    const std::vector<QRectF> narrow = units.boxes(200);
     ASSERT_EQ(narrow.size(), 2U);
     EXPECT_GT(narrow[1].top(), narrow[0].top());
-    EXPECT_EQ(units->heightForWidth(200), 2 * UnitChips::kHeight + UnitChips::kGap);
-    EXPECT_EQ(findByName<QWidget>(card, QStringLiteral("unitThumb"))->width(), UnitCard::kThumb);
+    EXPECT_EQ(units.heightForWidth(200), 2 * UnitChips::kHeight + UnitChips::kGap);
+    EXPECT_GT(card->heightForWidth(360), card->heightForWidth(900));
+    EXPECT_EQ(card->thumbBox().width(), UnitCard::kThumb);
+    EXPECT_LE(card->chipsBox().bottom(), card->height());
+    // The drawing is laid out when the card is first painted, not before.
+    EXPECT_TRUE(card->drawn());
+    EXPECT_TRUE(card->children().isEmpty());
     shown.grabBoth(QStringLiteral("unit_cards"));
 }
 
