@@ -15,6 +15,8 @@
 
 #include <QTest>
 
+#include <ctime>
+
 #include <memory>
 #include <vector>
 
@@ -228,6 +230,68 @@ TEST_F(OrdersPageTest, AnotherCompanysOrdersAreNeitherListedNorCounted) {
     open();
     EXPECT_EQ(table()->rowCount(), 3);
     EXPECT_EQ(tile("cutting")->count(), 1);
+}
+
+// The zone of the process for one test; the one before it comes back at the end.
+class ZoneScope {
+public:
+    explicit ZoneScope(const char *zone) : _had(qEnvironmentVariableIsSet("TZ")), _was(qgetenv("TZ")) {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~ZoneScope() {
+        if (_had) qputenv("TZ", _was);
+        else qunsetenv("TZ");
+        tzset();
+    }
+    ZoneScope(const ZoneScope &) = delete;
+    ZoneScope &operator=(const ZoneScope &) = delete;
+
+private:
+    bool _had;
+    QByteArray _was;
+};
+
+struct ZoneCase {
+    const char *zone;
+    const char *createdAt;
+    const char *shown;
+};
+void PrintTo(const ZoneCase &c, std::ostream *os) { *os << c.zone; }
+
+class OrdersPageZone : public OrdersPageTest, public ::testing::WithParamInterface<ZoneCase> {};
+
+TEST_P(OrdersPageZone, DatesShowTheUsersOwnDay) {
+    const ZoneScope zone(GetParam().zone);
+    const QString id = addOrder("Q-1", {{Design::single(1000, 1200), 1}});
+    setOrder(id, {{"created_at", GetParam().createdAt}, {"due_date", "2026-03-20"}});
+    open();
+    ASSERT_NE(table(), nullptr);
+    const std::vector<QStringList> shown = cells();
+    ASSERT_EQ(shown.size(), 1U);
+    ASSERT_GE(shown[0].size(), 4);
+    EXPECT_EQ(shown[0][2], QString::fromUtf8(GetParam().shown));
+    EXPECT_EQ(shown[0][3], QStringLiteral("20.03.2026"));  // a date alone moves with no zone
+}
+
+INSTANTIATE_TEST_SUITE_P(Zones, OrdersPageZone,
+                         ::testing::Values(ZoneCase{"UTC", "2026-03-01T23:30:00+00:00", "01.03.2026"},
+                                           ZoneCase{"Pacific/Kiritimati", "2026-03-01T12:00:00+00:00", "02.03.2026"},
+                                           ZoneCase{"America/Los_Angeles", "2026-03-02T03:00:00+00:00", "01.03.2026"},
+                                           ZoneCase{"Europe/Tirane", "2026-03-01T23:30:00+00:00", "02.03.2026"}));
+
+TEST_F(OrdersPageTest, AnotherCompanysPositionsAndUnitsAreNotRead) {
+    const QString own = addOrder("Q-1", {{Design::single(1000, 1200), 2}});
+    addCompany(qidFor("c-2"));
+    const Json order = backend.tables().insert(QStringLiteral("orders"), {{"company_id", idFor("c-2")}});
+    const Json item = backend.tables().insert(
+        QStringLiteral("order_items"), {{"company_id", idFor("c-2")}, {"order_id", order["id"]}, {"position", "P1"}, {"qty", 1}});
+    backend.tables().insert(QStringLiteral("units"),
+                            {{"company_id", idFor("c-2")}, {"order_item_id", item["id"]}, {"code", "X-1"}, {"serial", 1}});
+    EXPECT_TRUE(awaitTask(repo.orderItems(QString::fromStdString(order["id"].get<std::string>()))).empty());
+    const std::vector<OrderItem> mine = awaitTask(repo.orderItems(own));
+    ASSERT_EQ(mine.size(), 1U);
+    EXPECT_EQ(mine[0].units.size(), 2U);
 }
 
 } // namespace
