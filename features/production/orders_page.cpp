@@ -30,7 +30,8 @@ constexpr int kOrdersDateWidth = 110;
 constexpr int kOrdersDueWidth = 110;
 constexpr int kOrdersStatusWidth = 170;
 constexpr int kTileGap = 10;
-constexpr int kTilesToTable = 20;
+constexpr int kTilesToTable = 14;
+constexpr int kTilesBar = 12;  // room under the tiles for the strip's painted scroll bar
 const QString kOrdersNone = QStringLiteral("–");
 
 VLabel *ordersLine(const QString &text, const VTextStyle &style, VColorRef color, bool fill = false) {
@@ -158,7 +159,7 @@ QWidget *OrdersPage::tiles(const OrdersOverview &overview) {
     const S s = StringsX::s(this);
     auto *row = new QWidget;
     auto *line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 0, 0, 0);
+    line->setContentsMargins(0, 0, 0, kTilesBar);
     line->setSpacing(kTileGap);
     for (const std::string_view code : OrderStages::kCodes) {
         const auto found = overview.counts.find(std::string(code));
@@ -174,7 +175,7 @@ QWidget *OrdersPage::tiles(const OrdersOverview &overview) {
     strip->setObjectName(QStringLiteral("ordersTiles"));
     strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     strip->setContent(row);
-    strip->setFixedHeight(StageTile::kHeight + 12);  // room for the painted bar below the tiles
+    strip->setFixedHeight(StageTile::kHeight + kTilesBar);
     return strip;
 }
 
