@@ -63,6 +63,15 @@ QString ordersDue(const OrderRow &order) {
     return order.dueDate.has_value() && order.dueDate->isValid() ? _date(order.dueDate->date()) : kOrdersNone;
 }
 
+// A coroutine of its own with the repository by value: the page (and its loader) may be gone
+// when the first read answers.
+QCoro::Task<OrdersOverview> ordersOverview(Repo repo) {
+    OrdersOverview overview;
+    overview.orders = co_await repo.orders();
+    overview.counts = co_await repo.orderCounts();
+    co_return overview;
+}
+
 } // namespace
 
 OrdersPage::OrdersPage(Repo repo, Open onOpen, QWidget *parent)
@@ -91,13 +100,7 @@ void OrdersPage::build() {
     _built = true;
     (void)followWidth();
     const Repo repo = _repo;
-    auto load = [repo]() -> QCoro::Task<OrdersOverview> {
-        OrdersOverview overview;
-        overview.orders = co_await repo.orders();
-        overview.counts = co_await repo.orderCounts();
-        co_return overview;
-    };
-    _list = new List(load, builder(), QVariant(), this);
+    _list = new List([repo]() { return ordersOverview(repo); }, builder(), QVariant(), this);
     _list->setObjectName(QStringLiteral("ordersList"));
     static_cast<QVBoxLayout *>(layout())->addWidget(_list, 1);
     buildHeader();

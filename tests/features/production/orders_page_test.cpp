@@ -232,6 +232,22 @@ TEST_F(OrdersPageTest, AnotherCompanysOrdersAreNeitherListedNorCounted) {
     EXPECT_EQ(tile("cutting")->count(), 1);
 }
 
+TEST_F(OrdersPageTest, LeavingWhileTheListLoadsLeavesTheReadsToFinishAlone) {
+    addThree();
+    // The list's first read answers only after the page is gone; its second read runs then.
+    backend.server().addFault("GET", "/rest/v1/orders", Fault::delay(150, 1));
+    page = new OrdersPage(repo, [this](QString id) { opened << id; });
+    screen = std::make_unique<DialogScreen>(Lang::en, kOrdersWide, page);
+    processEvents();
+    ASSERT_NE(page->list(), nullptr);
+    EXPECT_TRUE(page->list()->loading());
+    screen.reset();
+    // Both reads run to their end: the list, then the counts, with the page long gone.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return requestsTo("GET /rest/v1/orders") >= 2; }, 3000));
+    QTest::qWait(50);
+    EXPECT_TRUE(opened.isEmpty());
+}
+
 // The zone of the process for one test; the one before it comes back at the end.
 class ZoneScope {
 public:
