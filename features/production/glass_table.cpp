@@ -55,7 +55,7 @@ GlassTable::GlassTable(std::vector<GlassLine> lines, const S &s, QWidget *parent
                               {.label = s.glass(), .flex = 3},
                               {.label = s.dimensions(), .flex = 2, .numeric = true},
                               {.label = s.quantity(), .width = double(kQuantityWidth), .numeric = true},
-                              {.label = QStringLiteral("m²"), .width = double(kAreaWidth), .numeric = true}};
+                              {.label = QStringLiteral("m²"), .width = double(kAreaWidth), .numeric = true, .keepCase = true}};
     _table = new VTable(std::move(columns), static_cast<int>(_lines->size()), [lines = _lines](int row, int column) {
         return glassCell((*lines)[static_cast<std::size_t>(row)], column);
     });

@@ -261,6 +261,8 @@ TEST(GlassTable, RowsShowPaneSizeQuantityAndArea) {
         headers << col.label + u'/' + QString::number(col.width.value_or(-col.flex)) + (col.numeric ? "r" : "");
     }
     EXPECT_EQ(headers, (QStringList{"Pos./70", "Glass/-3", "Dimensions/-2r", "Quantity/70r", "m²/80r"}));
+    EXPECT_EQ(table->table()->columns()[4].header(), QStringLiteral("m²"));  // a unit, not capitals
+    EXPECT_EQ(table->table()->columns()[0].header(), QStringLiteral("POS."));
     EXPECT_EQ(table->rowTexts(0), (QStringList{"P1·A1", "Clear 4-16-4", "1000 × 500", "3", "1.50"}));
     EXPECT_EQ(table->rowTexts(1), (QStringList{"P1·A2", "Sandwich panel 24", "620 × 1410", "3", "2.62"}));
     EXPECT_EQ(findByName<VLabel>(table, QStringLiteral("glassTotal"))->text(), QStringLiteral("Total: 4.12 m²"));
