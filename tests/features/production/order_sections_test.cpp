@@ -214,6 +214,20 @@ TEST(CutSection, CellsAreToScaleAndTheirLabelsAreTooltips) {
     shown.grabBoth(QStringLiteral("cut_section"));
 }
 
+TEST(CutSection, APlanWithoutBarsStillNamesThePiecesThatFitNone) {
+    CutSection section(articlePlan({}, {{6600, "P1 · Frame top", 45, 45}, {6600, "P1 · Frame bottom", 45, 45}}), S(Lang::en));
+    section.resize(900, section.heightForWidth(900));
+    const std::vector<CutSection::Cell> pieces = section.unplacedCells(900);
+    ASSERT_EQ(pieces.size(), 2U);
+    EXPECT_EQ(pieces[1].text, QStringLiteral("6600: P1 · Frame bottom"));
+    EXPECT_LE(pieces[1].box.bottom(), section.height());
+    EXPECT_EQ(section.toolTipAt(pieces[0].box.center().toPoint()), QStringLiteral("P1 · Frame top"));
+    // Narrow, the pieces wrap onto lines of their own and the section grows with them.
+    const std::vector<CutSection::Cell> narrow = section.unplacedCells(260);
+    EXPECT_GT(narrow[1].box.top(), narrow[0].box.top());
+    EXPECT_GT(section.heightForWidth(260), section.heightForWidth(900));
+}
+
 TEST(CutSection, TheCutListTabHoldsOneSectionPerArticlePlan) {
     const ProductionPlan plan = ProductionPlan::of(
         {position("P1", 2, Design::columns({Opening::fixed, Opening::tiltTurnRight}, 1300, 1400)),

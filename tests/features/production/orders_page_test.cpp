@@ -13,6 +13,8 @@
 #include "tests/support/order_backend_test.h"
 #include "tests/support/qt_printers.h"
 
+#include <QAbstractScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <ctime>
@@ -187,6 +189,11 @@ TEST_P(OrdersPageWidth, BelowSevenHundredPixelsTwoColumnsWithTheStatusUnderTheCu
         const auto names = customer->findChildren<VLabel *>();
         ASSERT_FALSE(names.isEmpty());
         EXPECT_LT(names[0]->geometry().bottom(), chips[0]->geometry().top());
+        // The eleven tiles keep their width and scroll sideways instead.
+        auto *strip = findByName<QAbstractScrollArea>(page, QStringLiteral("ordersTiles"));
+        ASSERT_NE(strip, nullptr);
+        EXPECT_GT(strip->horizontalScrollBar()->maximum(), 0);
+        EXPECT_EQ(tile("done")->width(), StageTile::kWidth);
         grabBoth(QStringLiteral("orders_narrow"));
     }
 }
