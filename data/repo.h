@@ -124,7 +124,11 @@ public:
     [[nodiscard]] QCoro::Task<> deleteAsset(QString kind) const;
 
     // --- production orders (repo_orders.cpp) ---
+    // The newest kOrdersLimit orders; a list that holds that many may have stopped short.
     [[nodiscard]] QCoro::Task<std::vector<OrderRow>> orders() const;
+    static constexpr int kOrdersLimit = 300;
+    // Status → number of the company's orders in it, over every order (read page by page).
+    [[nodiscard]] QCoro::Task<std::map<std::string, int>> orderCounts() const;
     [[nodiscard]] QCoro::Task<OrderRow> order(QString id) const;
     [[nodiscard]] QCoro::Task<std::vector<OrderItem>> orderItems(QString orderId) const;
 

@@ -6,14 +6,21 @@
 namespace tesmaro {
 namespace {
 
-constexpr int kOrdersLimit = 300;
-
 QCoro::Task<std::vector<OrderRow>> orderRows(QCoro::Task<std::vector<Json>> reading) {
     co_return readRecords<OrderRow>(Json(co_await reading));
 }
 
 QCoro::Task<OrderRow> orderRow(QCoro::Task<Json> reading) {
     co_return OrderRow::fromJson(co_await reading);
+}
+
+QCoro::Task<std::map<std::string, int>> statusCounts(QCoro::Task<std::vector<Json>> reading) {
+    std::map<std::string, int> counts;
+    for (const Json &row : co_await reading) {
+        const auto status = row.find("status");
+        if (status != row.end() && status->is_string()) ++counts[status->get<std::string>()];
+    }
+    co_return counts;
 }
 
 QCoro::Task<std::vector<OrderItem>> orderItemRows(QCoro::Task<std::vector<Json>> reading) {
@@ -30,6 +37,14 @@ QCoro::Task<std::vector<OrderRow>> Repo::orders() const {
                          .order(QStringLiteral("created_at"), Desc)
                          .limit(kOrdersLimit)
                          .list());
+}
+
+QCoro::Task<std::map<std::string, int>> Repo::orderCounts() const {
+    return statusCounts(BackendClient::instance()
+                            .from(QStringLiteral("orders"))
+                            .select(QStringLiteral("id,status"))
+                            .eq(QStringLiteral("company_id"), companyId().toStdString())
+                            .listAll());
 }
 
 QCoro::Task<OrderRow> Repo::order(QString id) const {

@@ -4,6 +4,7 @@
 #include "features/configurator/configurator_page.h"
 #include "features/customers/customers_page.h"
 #include "features/portal/portal_page.h"
+#include "features/production/orders_page.h"
 #include "features/quotes/quote_editor_page.h"
 #include "features/quotes/quotes_page.h"
 #include "features/stock/stock_page.h"
@@ -81,8 +82,8 @@ QWidget *ModulePages::customers(Repo repo, std::function<QCoro::Task<>(Customer)
     return new CustomersPage(std::move(repo), std::move(onNewQuote));
 }
 
-QWidget *ModulePages::orders(Repo, Open) {
-    return placeholder(QStringLiteral("ordersPage"), [](const S &s) { return s.mProduction(); }, ModuleIcons::of(3));
+QWidget *ModulePages::orders(Repo repo, Open onOpen) {
+    return new OrdersPage(std::move(repo), std::move(onOpen));
 }
 
 QWidget *ModulePages::order(Repo, Company, QString, Action onBack) {

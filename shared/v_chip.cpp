@@ -15,21 +15,22 @@ VChip::VChip(QString label, VColorRef color, VColorRef background, QWidget *pare
     setAccessibleName(_label);
 }
 
-QSize VChip::sizeHint() const {
-    const double width = 2 * kPaddingX + kDot + kGap + VPaint::textWidth(VText::label, _label);
-    return {static_cast<int>(std::ceil(width)), kHeight};
-}
+double VChip::widthFor(const QString &label) { return 2 * kPaddingX + kDot + kGap + VPaint::textWidth(VText::label, label); }
+
+QSize VChip::sizeHint() const { return {static_cast<int>(std::ceil(widthFor(_label))), kHeight}; }
 
 void VChip::paintEvent(QPaintEvent *) {
     QPainter painter(this);
-    const QColor color = _color.resolve();
-    const QRectF box(0, 0, width(), kHeight);
-    VPaint::box(painter, box, 4, _background.resolve());
-    const double dotTop = (kHeight - kDot) / 2.0;
-    painter.fillRect(QRectF(kPaddingX, dotTop, kDot, kDot), color);
-    const double textLeft = kPaddingX + kDot + kGap;
-    VPaint::text(painter, QRectF(textLeft, 0, width() - textLeft - kPaddingX + 1, kHeight), VText::label, color, _label,
-                 Qt::AlignLeft | Qt::AlignVCenter, true);
+    paint(painter, QRectF(0, 0, width(), kHeight), _label, _color.resolve(), _background.resolve());
+}
+
+void VChip::paint(QPainter &painter, const QRectF &box, const QString &label, const QColor &color, const QColor &background) {
+    VPaint::box(painter, box, 4, background);
+    const double dotTop = box.top() + (box.height() - kDot) / 2.0;
+    painter.fillRect(QRectF(box.left() + kPaddingX, dotTop, kDot, kDot), color);
+    const double textLeft = box.left() + kPaddingX + kDot + kGap;
+    VPaint::text(painter, QRectF(textLeft, box.top(), box.right() - textLeft - kPaddingX + 1, box.height()), VText::label, color,
+                 label, Qt::AlignLeft | Qt::AlignVCenter, true);
 }
 
 } // namespace tesmaro

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QWidget>
 
+class QPainter;
+
 namespace tesmaro {
 
 // A status chip: a small square dot and a label in one colour on a tinted box.
@@ -21,6 +23,11 @@ public:
     [[nodiscard]] const QString &label() const { return _label; }
     [[nodiscard]] QColor color() const { return _color.resolve(); }
     [[nodiscard]] QColor background() const { return _background.resolve(); }
+
+    // The chip drawn into a box of another painted view (a list of thousands), and its width.
+    static void paint(QPainter &painter, const QRectF &box, const QString &label, const QColor &color,
+                      const QColor &background);
+    [[nodiscard]] static double widthFor(const QString &label);
 
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override { return sizeHint(); }

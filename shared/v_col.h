@@ -13,6 +13,9 @@ struct VCol {
     int flex = 1;
     std::optional<double> width = {};
     bool numeric = false;
+    bool keepCase = false;  // a unit such as "m²" is headed as written, not in capitals
+
+    [[nodiscard]] QString header() const { return keepCase ? label : label.toUpper(); }
 };
 
 } // namespace tesmaro

@@ -304,7 +304,7 @@ std::vector<double> VTable::contentNeeds() const {
     }
     needs.reserve(_columns.size());
     for (std::size_t c = 0; c < _columns.size(); ++c) {
-        double need = std::ceil(VPaint::textWidth(headerStyle(), _columns[c].label.toUpper()));
+        double need = std::ceil(VPaint::textWidth(headerStyle(), _columns[c].header()));
         for (const Row &cells : _cells) {
             if (c < cells.size() && cells[c] != nullptr) {
                 need = std::max<double>(need, cells[c]->sizeHint().width());
@@ -405,7 +405,7 @@ void VTable::paintEvent(QPaintEvent *event) {
     const VTextStyle style = headerStyle();
     for (std::size_t c = 0; c < _columns.size(); ++c) {
         const QRectF cell(kBorder + kPaddingX + lefts[c], kBorder, widths[c], kHeaderHeight);
-        VPaint::text(painter, cell, style, p.textMuted, _columns[c].label.toUpper(),
+        VPaint::text(painter, cell, style, p.textMuted, _columns[c].header(),
                      (_columns[c].numeric ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter, true);
     }
     painter.fillRect(QRectF(kBorder, kBorder + kHeaderHeight, width() - 2 * kBorder, 1), p.lineStrong);

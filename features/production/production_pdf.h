@@ -45,6 +45,8 @@ public:
     [[nodiscard]] static QByteArray cutListDocument(const QString &companyName, const OrderRow &order,
                                                     const ProductionPlan &plan, const S &s);
 
+    // The heading of the pieces no bar can hold, on the cutting list and the order page.
+    [[nodiscard]] static QString notPlacedText(const S &s);
     // The message to show for NoUnits.
     [[nodiscard]] static QString noUnitsText(const S &s);
     // The names the documents are proposed under: "prerja-", "etiketat-" and, for the order

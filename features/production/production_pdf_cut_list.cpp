@@ -202,10 +202,7 @@ QString yieldWord(const S &s) {
     return s.t(QStringLiteral("Shfrytëzimi"), QStringLiteral("Yield"), QStringLiteral("Iskorišćenost"));
 }
 
-QString notPlacedWord(const S &s) {
-    return s.t(QStringLiteral("Nuk u vendos"), QStringLiteral("Not placed"), QStringLiteral("Nije raspoređeno"),
-               QStringLiteral("Nicht eingeplant"));
-}
+QString notPlacedWord(const S &s) { return ProductionPdf::notPlacedText(s); }
 
 // The article's strip: name, code and, at the right end, bars, bar length and yield.
 PdfBlockPtr headingBlock(const ArticlePlan &article, const S &s, double width, TextMeter &meter) {
@@ -279,6 +276,11 @@ PdfBlockPtr pageHeader(const QString &title, const QString &customer, const QStr
 }
 
 } // namespace
+
+QString ProductionPdf::notPlacedText(const S &s) {
+    return s.t(QStringLiteral("Nuk u vendos"), QStringLiteral("Not placed"), QStringLiteral("Nije raspoređeno"),
+               QStringLiteral("Nicht eingeplant"));
+}
 
 PdfBlockPtr ProductionPdf::_bar(int number, const CutBar &bar, const S &s, double width) {
     return barBlock(number, bar, s, width, std::make_shared<TextMeter>());
