@@ -186,6 +186,8 @@ private:
     void deleteRows(Txn &txn, const TableDef &table, std::vector<std::size_t> indices);
     void commit(Txn &txn);
 
+    // For a role that reaches only its own rows of the table: whether `row` is the user's.
+    [[nodiscard]] static bool ownsIfMust(const TableDef &table, const QString &role, const QString &user, const Json &row);
     [[nodiscard]] bool mayRead(const Context &context, const TableDef &table, const Json &row) const;
     [[nodiscard]] bool mayWrite(const Context &context, const TableDef &table, const Json &row,
                                 const RoleRule &rule) const;
