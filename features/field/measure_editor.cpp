@@ -61,7 +61,11 @@ MeasureEditor::MeasureEditor(Config config, QWidget *parent) : QWidget(parent), 
     if (_lines.empty() && !_readOnly) _lines.emplace_back();
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    build();
+}
+
+void MeasureEditor::showEvent(QShowEvent *event) {
+    if (_body == nullptr) build();
+    QWidget::showEvent(event);
 }
 
 std::vector<MeasureLineCard *> MeasureEditor::cards() const {
@@ -73,7 +77,7 @@ std::vector<MeasureLineCard *> MeasureEditor::cards() const {
 }
 
 void MeasureEditor::build() {
-    const S s = stringsOf(parentWidget() != nullptr ? parentWidget() : this);
+    const S s = stringsOf(this);
     if (_body != nullptr) _body->deleteLater();
     _cards.clear();
     _body = new QWidget(this);

@@ -50,6 +50,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    // Built when first shown, inside the strings of the screen it is shown in.
+    void showEvent(QShowEvent *event) override;
 
 private:
     void build();
