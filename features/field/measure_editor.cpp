@@ -29,18 +29,18 @@
 namespace tesmaro {
 namespace {
 
-QString textAt(const std::optional<Json> &row, const char *key) {
+QString editorTextAt(const std::optional<Json> &row, const char *key) {
     if (!row || !row->is_object()) return {};
     const auto found = row->find(key);
     if (found == row->end() || !found->is_string()) return {};
     return QString::fromStdString(found->get<std::string>());
 }
 
-VIcon sendIcon() {
+VIcon editorSendIcon() {
     return VIcon(QStringLiteral(R"(<path d="M22 2 11 13"/><path d="M22 2 15 22l-4-9-9-4 20-7z"/>)"));
 }
 
-QString errorText(const S &s) {
+QString editorErrorText(const S &s) {
     return s.t(QStringLiteral("Diçka shkoi keq. Provoni përsëri."), QStringLiteral("Something went wrong. Please try again."),
                QStringLiteral("Nešto nije u redu. Pokušajte ponovo."),
                QStringLiteral("Etwas ist schiefgelaufen. Bitte versuchen Sie es erneut."));
@@ -50,7 +50,7 @@ QString errorText(const S &s) {
 
 MeasureEditor::MeasureEditor(Config config, QWidget *parent) : QWidget(parent), _config(std::move(config)) {
     setObjectName(QStringLiteral("measureEditor"));
-    _id = textAt(_config.visit, "id");
+    _id = editorTextAt(_config.visit, "id");
     _isNew = _id.isEmpty();
     // A new measurement gets its id once, here: every Save of this editor writes that one row.
     if (_isNew) _id = Repo::newId();
@@ -108,7 +108,7 @@ void MeasureEditor::build() {
     column->setSpacing(10);
     column->addWidget(new Overline(s.t(QStringLiteral("Klienti"), QStringLiteral("Customer"), QStringLiteral("Kupac"))));
     const auto field = [&](const char *key, const QString &label, bool words, Qt::InputMethodHints hints) {
-        auto *input = new VTextInput({.text = textAt(_config.visit, key),
+        auto *input = new VTextInput({.text = editorTextAt(_config.visit, key),
                                       .label = label,
                                       .inputHints = hints,
                                       .capitalizeWords = words});
@@ -146,7 +146,7 @@ void MeasureEditor::build() {
     } else {
         _addSize = nullptr;
     }
-    _notes = new VTextInput({.text = textAt(_config.visit, "notes"),
+    _notes = new VTextInput({.text = editorTextAt(_config.visit, "notes"),
                              .label = s.t(QStringLiteral("Shënime për zyrën (ngjyra, xhami, kati, qasja…)"),
                                           QStringLiteral("Notes for the office (colour, glass, floor, access…)"),
                                           QStringLiteral("Napomene za kancelariju")),
@@ -177,7 +177,7 @@ void MeasureEditor::build() {
         _send = new VButton({.label = s.t(QStringLiteral("Dërgo në zyrë"), QStringLiteral("Send to office"), QStringLiteral("Pošalji")),
                              .onPressed = [this] { (void)save(true); },
                              .kind = VButtonKind::accent,
-                             .icon = sendIcon(),
+                             .icon = editorSendIcon(),
                              .expand = true,
                              .height = 44});
         _send->setObjectName(QStringLiteral("measureSend"));
@@ -301,12 +301,12 @@ QCoro::Task<> MeasureEditor::save(bool send) {
                        true);
             sentMeanwhile = true;
         } else {
-            showVToast(this, errorText(s), true);
+            showVToast(this, editorErrorText(s), true);
         }
     } catch (const std::exception &e) {
         qDebug().noquote() << "MEASURE_SAVE:" << e.what();
         if (!self) co_return;
-        showVToast(this, errorText(s), true);
+        showVToast(this, editorErrorText(s), true);
     }
     if (!self) co_return;
     setBusy(false);

@@ -11,7 +11,7 @@
 namespace tesmaro {
 namespace {
 
-QString textAt(const Json &json, const char *key) {
+QString lineTextAt(const Json &json, const char *key) {
     const auto found = json.find(key);
     if (found == json.end() || !found->is_string()) return {};
     return QString::fromStdString(found->get<std::string>());
@@ -86,12 +86,12 @@ MeasureLine MeasureLine::fromJson(const Json &json) {
     const auto kind = json.find("kind");
     const auto shutter = json.find("shutter");
     const std::optional<double> qty = numberAt(json, "qty");
-    return MeasureLine(textAt(json, "room"),
+    return MeasureLine(lineTextAt(json, "room"),
                        kind != json.end() && kind->is_string() ? QString::fromStdString(kind->get<std::string>())
                                                                : QStringLiteral("window2"),
                        numberAt(json, "width").value_or(0), numberAt(json, "height").value_or(0),
                        qty ? pieces(*qty) : 1, shutter != json.end() && shutter->is_boolean() && shutter->get<bool>(),
-                       textAt(json, "notes"));
+                       lineTextAt(json, "notes"));
 }
 
 Json MeasureLine::toJson() const {

@@ -27,7 +27,7 @@
 namespace tesmaro {
 namespace {
 
-VIcon copyIcon() {
+VIcon cardCopyIcon() {
     return VIcon(QStringLiteral(R"(<rect x="9" y="9" width="11" height="11" rx="2"/><path d="M5 15V5a2 2 0 0 1 2-2h10"/>)"));
 }
 
@@ -76,7 +76,7 @@ protected:
     }
 };
 
-QString digitsText(double mm) {
+QString cardDigitsText(double mm) {
     return mm == 0 ? QString() : QString::number(std::llround(mm));
 }
 
@@ -102,7 +102,7 @@ MeasureLineCard::MeasureLineCard(Config config, QWidget *parent) : QWidget(paren
     _room->setEnabled(editable);
     header->addWidget(_room, 1);
     if (editable) {
-        auto *copy = new VIconButton(copyIcon(), [this] { if (_config.onCopy) _config.onCopy(); },
+        auto *copy = new VIconButton(cardCopyIcon(), [this] { if (_config.onCopy) _config.onCopy(); },
                                      s.t(QStringLiteral("Kopjo"), QStringLiteral("Copy"), QStringLiteral("Kopiraj")));
         copy->setObjectName(QStringLiteral("measureCopy"));
         header->addWidget(copy);
@@ -142,7 +142,7 @@ MeasureLineCard::MeasureLineCard(Config config, QWidget *parent) : QWidget(paren
     auto *sizes = new QHBoxLayout;
     sizes->setSpacing(8);
     const auto sizeInput = [&](double value, const QString &label, bool isWidth) {
-        auto *input = new VTextInput({.text = digitsText(value),
+        auto *input = new VTextInput({.text = cardDigitsText(value),
                                       .label = label,
                                       .suffix = QStringLiteral("mm"),
                                       .style = VText::numM,

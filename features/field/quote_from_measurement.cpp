@@ -22,7 +22,7 @@ QString digits(const QString &text) {
     return out;
 }
 
-QString textOf(const Json &row, const char *key) {
+QString rowTextOf(const Json &row, const char *key) {
     const auto found = row.find(key);
     if (found == row.end() || !found->is_string()) return {};
     return QString::fromStdString(found->get<std::string>()).trimmed();
@@ -106,14 +106,14 @@ QCoro::Task<MeasurementQuote> quoteFromMeasurement(Repo repo, Json row, S s, std
     if (!Offline::instance().online()) throw MeasurementOfflineError();
     if (!catalog) throw MeasurementCatalogError("no catalogue");
     const Defaults defaults = defaultsOf(*catalog);
-    const QString visitId = textOf(row, "id");
+    const QString visitId = rowTextOf(row, "id");
 
     // Another user may have made the quote since the list loaded: that one opens instead.
     if (const std::optional<QString> made = co_await repo.measurementQuote(visitId)) co_return {*made, true};
 
-    const QString name = textOf(row, "contact_name");
-    const QString phone = textOf(row, "contact_phone");
-    const QString address = textOf(row, "address");
+    const QString name = rowTextOf(row, "contact_name");
+    const QString phone = rowTextOf(row, "contact_phone");
+    const QString address = rowTextOf(row, "address");
     const std::optional<QString> customerId = co_await customerFor(repo, name, phone, address);
 
     QString title = s.t(QStringLiteral("Matje"), QStringLiteral("Measurement"), QStringLiteral("Merenje"));
