@@ -98,6 +98,8 @@ MeasureCard::MeasureCard(const S &s, Json row, bool office, std::function<void()
         _chevron = true;
     }
     setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFixedHeight(sizeHint().height());
 }
 
 MeasureCard::~MeasureCard() = default;

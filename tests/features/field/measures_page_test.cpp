@@ -135,6 +135,19 @@ INSTANTIATE_TEST_SUITE_P(
         CardCase{"mixed", {{"contact_name", "Ana"}, {"measurements", lines(2, 1)}}, "Ana", "3 positions · 3 pcs · 5.3.2026", 2, ""}),
     [](const auto &info) { return std::string(info.param.name); });
 
+TEST_F(MeasuresPageTest, ALongListScrollsAndDrawsOnlyWhatComesIntoView) {
+    for (int i = 0; i < 40; ++i) {
+        addVisit("v-" + std::to_string(i), {{"sent_at", "2026-03-05T10:00:00.000+00:00"}, {"measurements", lines(5)},
+                                            {"created_at", createdAt(100 - i)}});
+    }
+    showList(true);
+    ASSERT_EQ(list->cards().size(), 40U);
+    (void)window->grab();
+    for (MeasureCard *card : list->cards()) EXPECT_EQ(card->height(), card->sizeHint().height());
+    EXPECT_EQ(list->cards().front()->built(), 5);
+    EXPECT_EQ(list->cards().back()->built(), 0);
+}
+
 TEST_F(MeasuresPageTest, AFieldDraftIsDatedByItsCreation) {
     signInField();
     addVisit("v-1", {{"created_by", auth.userIdOf(QStringLiteral("field@example.com"))->toStdString()},
