@@ -225,8 +225,10 @@ void MeasureEditor::rebuildCards() {
 
 void MeasureEditor::refresh() {
     const S s = stringsOf(this);
-    _sizesTitle->setText(s.t(QStringLiteral("Masat"), QStringLiteral("Sizes"), QStringLiteral("Mere")) + QStringLiteral(" · ") +
-                         QString::number(_lines.size()));
+    // A section title, written in capitals as the other section titles are.
+    _sizesTitle->setText((s.t(QStringLiteral("Masat"), QStringLiteral("Sizes"), QStringLiteral("Mere")) + QStringLiteral(" · ") +
+                          QString::number(_lines.size()))
+                             .toUpper());
 }
 
 void MeasureEditor::setBusy(bool busy) {

@@ -74,7 +74,7 @@ protected:
 TEST_F(MeasureEditorTest, ANewMeasurementOpensWithOneTwoSashLine) {
     open();
     EXPECT_EQ(requireByName<VLabel>(editor, QStringLiteral("measureTitle"))->text(), QStringLiteral("Measurement"));
-    EXPECT_EQ(requireByName<VLabel>(editor, QStringLiteral("measureSizesTitle"))->text(), QStringLiteral("Sizes · 1"));
+    EXPECT_EQ(requireByName<VLabel>(editor, QStringLiteral("measureSizesTitle"))->text(), QStringLiteral("SIZES · 1"));
     ASSERT_EQ(editor->cards().size(), 1U);
     EXPECT_EQ(editor->lines().front().kind(), QStringLiteral("window2"));
     EXPECT_TRUE(card(0)->tile(QStringLiteral("window2"))->state().checked);
@@ -166,7 +166,7 @@ TEST_F(MeasureEditorTest, AddCopyDeleteAndTheStepper) {
     processEvents();
     ASSERT_EQ(editor->lines().size(), 2U);
     EXPECT_EQ(editor->lines()[1].kind(), QStringLiteral("door"));
-    EXPECT_EQ(requireByName<VLabel>(editor, QStringLiteral("measureSizesTitle"))->text(), QStringLiteral("Sizes · 2"));
+    EXPECT_EQ(requireByName<VLabel>(editor, QStringLiteral("measureSizesTitle"))->text(), QStringLiteral("SIZES · 2"));
     EXPECT_NE(findByName(card(0), QStringLiteral("measureDelete")), nullptr);
     typeInto(card(1)->room(), QStringLiteral("Hall"));
     clickByName(card(1), QStringLiteral("measureCopy"));
@@ -261,7 +261,7 @@ TEST_F(MeasureEditorTest, AStaleSaveNeverOverwritesAMeasurementSentMeanwhile) {
 
 TEST_F(MeasureEditorTest, AReadOnlyRowWithoutLinesShowsNoCard) {
     open(addVisit("v-empty", {{"sent_at", "2026-03-02T10:00:00.000+00:00"}}), true);
-    EXPECT_EQ(requireByName<VLabel>(editor, QStringLiteral("measureSizesTitle"))->text(), QStringLiteral("Sizes · 0"));
+    EXPECT_EQ(requireByName<VLabel>(editor, QStringLiteral("measureSizesTitle"))->text(), QStringLiteral("SIZES · 0"));
     EXPECT_TRUE(editor->cards().empty());
     EXPECT_EQ(findByName(editor, QStringLiteral("measureSave")), nullptr);
     EXPECT_EQ(findByName(editor, QStringLiteral("measureAddSize")), nullptr);
