@@ -283,7 +283,6 @@ TEST_F(MeasureEditorTest, AReadOnlyRowOpensThePreviewButChangesNothing) {
     auto *facts = requireByName<VLabel>(navigator, QStringLiteral("measurePreviewFacts"));
     ASSERT_NE(facts, nullptr);
     EXPECT_EQ(facts->text(), QStringLiteral("1200 × 1400 mm · 2 pcs · with shutter"));
-    saveGrab(window.get(), QStringLiteral("field/measure_preview"));
     clickByName(navigator, QStringLiteral("measurePreviewClose"));
     ASSERT_TRUE(QTest::qWaitFor([this] { return navigator->layerCount() == 0; }, 3000));
 }
@@ -320,6 +319,10 @@ TEST_P(MeasureEditorGrabs, LookRight) {
                              {"measurements", Json::parse(R"([{"room":"Kitchen","kind":"window2","width":1200,"height":1400,"qty":2,"shutter":true},{"kind":"fixed","width":600,"height":600}])")}}),
          true, {720, 1300});
     saveGrab(window.get(), QStringLiteral("field/measure_editor_read_only") + suffix);
+    click(card(0)->preview());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return navigator->layerCount() == 1; }, 3000));
+    processEvents();
+    saveGrab(window.get(), QStringLiteral("field/measure_preview") + suffix);
 }
 
 INSTANTIATE_TEST_SUITE_P(Palettes, MeasureEditorGrabs, ::testing::Bool());

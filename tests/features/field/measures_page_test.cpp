@@ -287,7 +287,10 @@ TEST_F(MeasuresPageQuote, AFailedCreateQuoteSaysSo) {
     EXPECT_TRUE(storedVisit(idFor("v-1"))["quote_id"].is_null());
 }
 
-class MeasuresPageGrabs : public MeasuresPageTest, public ::testing::WithParamInterface<bool> {};
+class MeasuresPageGrabs : public MeasuresPageTest, public ::testing::WithParamInterface<bool> {
+protected:
+    QuoteBackend procedures{backend};
+};
 
 TEST_P(MeasuresPageGrabs, LookRight) {
     const bool dark = GetParam();
@@ -306,6 +309,11 @@ TEST_P(MeasuresPageGrabs, LookRight) {
                      {"measurements", lines(3)}, {"created_at", createdAt(1)}});
     showList(true, [](QString) {});
     saveGrab(window.get(), QStringLiteral("field/measures_office") + suffix);
+    backend.fault("POST", "/rest/v1/rpc/create_quote_with_id", Fault::delay(400, 1));
+    click(cardOf("v-4")->action());
+    QTest::qWait(120);
+    saveGrab(window.get(), QStringLiteral("field/measures_create_quote_progress") + suffix);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !list->busy(); }, 8000));
     window.reset();
     processEvents();
     signInField();
