@@ -273,6 +273,9 @@ QCoro::Task<> MeasureEditor::save(bool send) {
     const QString now = Repo::utcNow();
     Json row = values(send, now);
     const Repo repo = _config.repo;
+    // A new measurement tried before may be stored already (its answer lost): it is then only
+    // rewritten while unsent, like a draft.
+    const bool retry = _isNew && _firstSave.has_value();
     try {
         if (_isNew) {
             if (!_firstSave) _firstSave = now;
@@ -280,10 +283,8 @@ QCoro::Task<> MeasureEditor::save(bool send) {
             row["starts_at"] = _firstSave->toStdString();
             row["created_by"] = user ? Json(user->toStdString()) : Json();
             row["assignees"] = user ? Json::array({user->toStdString()}) : Json::array();
-            co_await repo.saveNewMeasurement(_id, std::move(row));
-        } else {
-            co_await repo.updateDraftMeasurement(_id, std::move(row));
         }
+        co_await write(repo, _id, std::move(row), _isNew, retry);
         if (!self) co_return;
         showVToast(this, send ? s.t(QStringLiteral("Matjet u dërguan në zyrë."), QStringLiteral("Measurements sent to the office."),
                                     QStringLiteral("Merenja su poslata."))
@@ -294,7 +295,7 @@ QCoro::Task<> MeasureEditor::save(bool send) {
     } catch (const NoRowError &e) {
         qDebug().noquote() << "MEASURE_SAVE:" << e.what();
         if (!self) co_return;
-        if (!_isNew) {
+        if (!_isNew || retry) {
             // Sent (or removed) meanwhile from another device: this draft must not overwrite it.
             showVToast(this,
                        s.t(QStringLiteral("Kjo matje u dërgua ndërkohë nga një pajisje tjetër. Hapet vetëm për lexim."),
@@ -313,6 +314,24 @@ QCoro::Task<> MeasureEditor::save(bool send) {
     if (!self) co_return;
     setBusy(false);
     if (sentMeanwhile) co_await reopenReadOnly();
+}
+
+QCoro::Task<> MeasureEditor::write(Repo repo, QString id, Json row, bool isNew, bool retry) {
+    if (!isNew || retry) {
+        bool missing = false;
+        try {
+            co_await repo.updateDraftMeasurement(id, row);
+        } catch (const NoRowError &) {
+            if (!isNew) throw;
+            missing = true;
+        }
+        if (!missing) co_return;
+        // No unsent row: either the earlier try stored nothing, or the row was sent since.
+        const std::vector<Json> stored = co_await repo.rows(
+            QStringLiteral("visits"), {.select = QStringLiteral("id"), .eq = {{QStringLiteral("id"), id.toStdString()}}});
+        if (!stored.empty()) throw NoRowError(QStringLiteral("visits"), QStringLiteral("update"));
+    }
+    co_await repo.saveNewMeasurement(id, std::move(row));
 }
 
 QCoro::Task<> MeasureEditor::reopenReadOnly() {

@@ -59,6 +59,9 @@ private:
     void refresh();
     void setBusy(bool busy);
     [[nodiscard]] Json values(bool send, const QString &now) const;
+    // Writes the row: a new one on its id, a draft (or a new one tried before) only while unsent;
+    // raises NoRowError when the row was sent meanwhile.
+    static QCoro::Task<> write(Repo repo, QString id, Json row, bool isNew, bool retry);
     // The row was sent meanwhile from elsewhere: show it as it is stored now, read-only.
     QCoro::Task<> reopenReadOnly();
 

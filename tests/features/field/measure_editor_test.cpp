@@ -219,6 +219,24 @@ TEST_F(MeasureEditorTest, ASecondSaveAfterAFailureWritesTheSameRow) {
     EXPECT_TRUE(storedVisit(id.toStdString()).is_object());
 }
 
+TEST_F(MeasureEditorTest, ASaveAfterASendWhoseAnswerWasLostKeepsTheSentRow) {
+    open();
+    sizes(0, QStringLiteral("1200"), QStringLiteral("1400"));
+    // Lost twice: the client's own repeat of the send is lost too.
+    backend.fault("POST", "/rest/v1/visits", Fault::lose(2));
+    pressSave(true);
+    ASSERT_TRUE(closed.empty()) << "the lost answer was taken for a failure";
+    backend.server().clearFaults();
+    const std::string id = editor->visitId().toStdString();
+    ASSERT_EQ(storedVisit(id)["status"], "done");
+    pressSave(false);
+    EXPECT_TRUE(closed.empty());
+    EXPECT_EQ(storedVisit(id)["status"], "done");
+    EXPECT_FALSE(storedVisit(id)["sent_at"].is_null());
+    EXPECT_EQ(visitRows(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return editor->readOnly(); }, 5000));
+}
+
 TEST_F(MeasureEditorTest, SavingADraftKeepsItsStartAndPeople) {
     const Json draft = addVisit("v-draft", {{"contact_name", "Ana"},
                                             {"starts_at", "2026-03-01T08:00:00.000+00:00"},
