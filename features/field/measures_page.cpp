@@ -6,6 +6,7 @@
 #include "features/field/measure_editor.h"
 #include "features/field/quote_from_measurement.h"
 #include "l10n/s.h"
+#include "l10n/strings_scope.h"
 #include "shared/show_v_toast.h"
 #include "shared/strings_of.h"
 #include "shared/v_button.h"
@@ -101,6 +102,17 @@ void MeasuresPage::showEvent(QShowEvent *event) {
     }
 }
 
+void MeasuresPage::changeEvent(QEvent *event) {
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::LanguageChange) return;
+    if (_newButton != nullptr) {
+        _newButton->deleteLater();
+        _newButton = nullptr;
+    }
+    if (_face == Face::list && _rows) showRows();
+    else if (_face == Face::error) showError();
+}
+
 void MeasuresPage::reload() {
     (void)load();
 }
@@ -128,7 +140,7 @@ QCoro::Task<> MeasuresPage::load() {
 }
 
 void MeasuresPage::showError() {
-    const S s = stringsOf(this);
+    const S s = StringsX::s(this);
     _face = Face::error;
     _cards.clear();
     auto *box = new QWidget;
@@ -155,7 +167,7 @@ void MeasuresPage::showError() {
 }
 
 void MeasuresPage::showRows() {
-    const S s = stringsOf(this);
+    const S s = StringsX::s(this);
     _face = Face::list;
     _cards.clear();
     auto *scroll = new VScrollArea;
@@ -261,7 +273,7 @@ QCoro::Task<> MeasuresPage::open(std::optional<Json> row) {
 QCoro::Task<> MeasuresPage::toQuote(Json row) {
     if (_busy) co_return;
     QPointer<MeasuresPage> self(this);
-    const S s = stringsOf(this);
+    const S s = StringsX::s(this);
     setBusy(true);
     try {
         std::shared_ptr<const Catalog> catalog = _config.catalog ? _config.catalog() : Catalog::current();

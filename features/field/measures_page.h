@@ -54,6 +54,8 @@ public:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    // The texts follow a change of language in place of the scope above.
+    void changeEvent(QEvent *event) override;
 
 private:
     QCoro::Task<> load();

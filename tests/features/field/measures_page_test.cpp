@@ -156,6 +156,17 @@ TEST_F(MeasuresPageTest, AFieldDraftIsDatedByItsCreation) {
     EXPECT_TRUE(cardOf("v-1")->subtitle().endsWith(QStringLiteral("9.11.2026")));
 }
 
+TEST_F(MeasuresPageTest, TheTextsFollowAChangeOfLanguage) {
+    addVisit("v-1", {{"sent_at", "2026-03-05T10:00:00.000+00:00"}});
+    showList(true);
+    EXPECT_EQ(cardOf("v-1")->chip(), QStringLiteral("Sent to office"));
+    window->setS(S(Lang::sq));
+    processEvents();
+    ASSERT_NE(cardOf("v-1"), nullptr);
+    EXPECT_EQ(cardOf("v-1")->chip(), QStringLiteral("Dërguar në zyrë"));
+    EXPECT_EQ(cardOf("v-1")->action()->label(), QStringLiteral("Krijo ofertë"));
+}
+
 TEST_F(MeasuresPageTest, EmptyViewsSayWhatToDo) {
     showList(true);
     EXPECT_EQ(requireByName<VLabel>(list, QStringLiteral("measuresEmpty"))->text(),
