@@ -139,6 +139,21 @@ public:
     // Site measurements sent in and not yet turned into a quote.
     [[nodiscard]] QCoro::Task<int> newMeasurements() const;
 
+    // --- site measurements (repo_measurements.cpp) ---
+    // The company's site measurements (visits of kind "measurement"), newest first, at most 1000,
+    // with the `select` columns: those sent to the office, or, given a user, those the user made.
+    [[nodiscard]] QCoro::Task<std::vector<Json>> measurements(QString select, std::optional<QString> createdBy) const;
+    // A new measurement's write on the id its editor made once: inserted, or merged into the row
+    // that an earlier send of the same id stored. Raises NoRowError when no row came back.
+    [[nodiscard]] QCoro::Task<> saveNewMeasurement(QString id, Json values) const;
+    // Rewrites a measurement only while it is unsent; raises NoRowError when it was sent (or
+    // removed) meanwhile, so that a stale draft never overwrites a sent one.
+    [[nodiscard]] QCoro::Task<> updateDraftMeasurement(QString id, Json values) const;
+    // The quote id the measurement holds now, none when it has none.
+    [[nodiscard]] QCoro::Task<std::optional<QString>> measurementQuote(QString id) const;
+    // Links the measurement to the quote unless it holds one by now; answers the linked quote's id.
+    [[nodiscard]] QCoro::Task<QString> linkMeasurementQuote(QString id, QString quoteId) const;
+
     // --- stored readings of sketch photos (repo_sketch_reads.cpp) ---
     // The quote's readings still open, newest first: {"id", "result", "photo", "created_at"}.
     [[nodiscard]] QCoro::Task<std::vector<Json>> openSketchReads(QString quoteId) const;

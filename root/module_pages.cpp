@@ -3,6 +3,7 @@
 #include "features/catalog/catalog_page.h"
 #include "features/configurator/configurator_page.h"
 #include "features/customers/customers_page.h"
+#include "features/field/measures_page.h"
 #include "features/portal/portal_page.h"
 #include "features/production/orders_page.h"
 #include "features/quotes/quote_editor_page.h"
@@ -23,12 +24,13 @@ QString teamName(const S &s) {
 }
 
 QWidget *placeholder(QString name, ModulePlaceholder::Text title, VIcon icon, std::vector<Button> actions = {},
-                     std::function<void()> onBack = {}) {
+                     std::function<void()> onBack = {}, QWidget *body = nullptr) {
     return new ModulePlaceholder({.name = std::move(name),
                                   .title = std::move(title),
                                   .icon = std::move(icon),
                                   .actions = std::move(actions),
-                                  .onBack = std::move(onBack)});
+                                  .onBack = std::move(onBack),
+                                  .body = body});
 }
 
 // Runs an asynchronous action from a button; its failure is the action's own business.
@@ -95,9 +97,16 @@ QWidget *ModulePages::stock(Repo repo, Company company, std::shared_ptr<const Ca
     return new StockPage({.repo = std::move(repo), .company = std::move(company), .catalog = std::move(catalog)});
 }
 
-QWidget *ModulePages::fieldHub(int tab, Repo, Company, Open) {
+QWidget *ModulePages::fieldHub(int tab, Repo repo, Company, Open onOpenQuote) {
+    // Until the agenda arrives, the module holds the measurements sent in by the field.
+    auto *measurements = new MeasuresPage({.repo = std::move(repo), .office = true, .onOpenQuote = std::move(onOpenQuote)});
     return placeholder(
-        QStringLiteral("fieldHub%1").arg(tab), [](const S &s) { return s.mField(); }, ModuleIcons::of(5));
+        QStringLiteral("fieldHub%1").arg(tab),
+        [](const S &s) {
+            return s.t(QStringLiteral("Matjet nga terreni"), QStringLiteral("Site measurements"),
+                       QStringLiteral("Merenja sa terena"));
+        },
+        ModuleIcons::of(5), {}, {}, measurements);
 }
 
 QWidget *ModulePages::finance(Repo, Company) {
@@ -144,7 +153,7 @@ QWidget *ModulePages::admin(AsyncAction onSignOut, QString) {
         ModuleIcons::of(0), {signOutButton(std::move(onSignOut))});
 }
 
-QWidget *ModulePages::fieldWorkerHome(AsyncAction onDeleteAccount, Repo, Company, AsyncAction onSignOut, Lang,
+QWidget *ModulePages::fieldWorkerHome(AsyncAction onDeleteAccount, Repo repo, Company, AsyncAction onSignOut, Lang,
                                       std::function<void(Lang)>) {
     Button remove{.objectName = QStringLiteral("deleteAccount"),
                   .label = [](const S &s) {
@@ -152,8 +161,9 @@ QWidget *ModulePages::fieldWorkerHome(AsyncAction onDeleteAccount, Repo, Company
                                  QStringLiteral("Obriši nalog"));
                   },
                   .onPressed = starting(std::move(onDeleteAccount))};
+    auto *measurements = new MeasuresPage({.repo = std::move(repo), .office = false});
     return placeholder(QStringLiteral("fieldWorkerHome"), [](const S &s) { return s.mField(); }, ModuleIcons::of(5),
-                       {signOutButton(std::move(onSignOut)), std::move(remove)});
+                       {signOutButton(std::move(onSignOut)), std::move(remove)}, {}, measurements);
 }
 
 } // namespace tesmaro

@@ -63,6 +63,11 @@ void ModulePlaceholder::build() {
     }
     const QString title = _config.title(s);
     column->addWidget(new PageHeader({.title = title, .actions = std::move(actions), .leading = leading}));
+    if (_config.body != nullptr) {
+        column->addWidget(_config.body, 1);
+        layout()->addWidget(_content);
+        return;
+    }
     column->addWidget(new EmptyState({.title = title,
                                       .body = s.t(QStringLiteral("Kjo pjesë vjen së shpejti."),
                                                   QStringLiteral("This part is coming soon."),

@@ -33,6 +33,8 @@ public:
         VIcon icon = {};
         std::vector<Button> actions = {};
         std::function<void()> onBack = {}; // shown as the header's back button when set
+        // Shown under the header instead of the empty state, the same widget across rebuilds.
+        QWidget *body = nullptr;
     };
 
     explicit ModulePlaceholder(Config config, QWidget *parent = nullptr);

@@ -71,6 +71,13 @@ public:
         return *this;
     }
     // Read by every member, changed by none: the backend keeps these rows itself.
+    // The roles that reach only their own rows (see TableDef::ownRowsOnly).
+    Table &ownRows(const QStringList &roles, const char *ownerColumn, const char *assigneesColumn) {
+        _def.ownRowsOnly = {roles};
+        _def.ownerColumn = QString::fromLatin1(ownerColumn);
+        _def.assigneesColumn = QString::fromLatin1(assigneesColumn);
+        return *this;
+    }
     Table &readOnly() { return access(kEveryMember, kNobody, kNobody, kNobody); }
     Table &open() { return access(kEveryMember, kEveryMember, kEveryMember, kEveryMember); }
 
@@ -454,7 +461,9 @@ std::vector<TableDef> hostedTables() {
                          .optional("sent_at", Type::Timestamp)
                          .optional("completed_at", Type::Timestamp)
                          .reference("quote_id", "quotes", Delete::SetNull)
-                         .access(kEveryMember, kVisitRoles, kVisitRoles, kVisitRoles));
+                         .access(kEveryMember, kVisitRoles, kVisitRoles, kVisitRoles)
+                         // A field worker sees and changes only the visits made by or given to them.
+                         .ownRows({QStringLiteral("field")}, "created_by", "assignees"));
 
     // --- finance ---
     tables.push_back(Table("invoices", RowScope::Company)

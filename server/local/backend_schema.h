@@ -79,6 +79,11 @@ struct TableDef {
     RoleRule insert;
     RoleRule update;
     RoleRule remove;
+    // Roles that reach only the rows they own within their company: rows whose `ownerColumn` is
+    // the user or whose `assigneesColumn` (a JSON list of user ids) holds the user. Empty: none.
+    RoleRule ownRowsOnly;
+    QString ownerColumn;
+    QString assigneesColumn;
 
     [[nodiscard]] const ColumnDef *column(const QString &name) const;
     [[nodiscard]] const ForeignKey *foreignKey(const QString &column) const;

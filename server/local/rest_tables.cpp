@@ -441,6 +441,15 @@ RestTables::Context RestTables::contextOf(const Caller &caller) const {
     return context;
 }
 
+bool RestTables::ownsIfMust(const TableDef &table, const QString &role, const QString &user, const Json &row) {
+    if (table.ownRowsOnly.nobody() || !table.ownRowsOnly.allows(role)) return true;
+    if (textOf(valueOf(row, table.ownerColumn)) == user) return true;
+    const Json assignees = valueOf(row, table.assigneesColumn);
+    if (!assignees.is_array()) return false;
+    return std::any_of(assignees.begin(), assignees.end(),
+                       [&](const Json &id) { return id.is_string() && QString::fromStdString(id.get<std::string>()) == user; });
+}
+
 bool RestTables::mayRead(const Context &context, const TableDef &table, const Json &row) const {
     if (context.caller.kind == Caller::Kind::Service) return true;
     if (context.caller.kind == Caller::Kind::Anonymous) return false;
@@ -453,7 +462,7 @@ bool RestTables::mayRead(const Context &context, const TableDef &table, const Js
     switch (table.scope) {
     case RowScope::Company: {
         const auto role = roleIn(textOf(valueOf(row, QStringLiteral("company_id"))));
-        return role && table.read.allows(*role);
+        return role && table.read.allows(*role) && ownsIfMust(table, *role, user, row);
     }
     case RowScope::CompanyRow: {
         const auto role = roleIn(textOf(valueOf(row, QStringLiteral("id"))));
@@ -484,7 +493,11 @@ bool RestTables::mayWrite(const Context &context, const TableDef &table, const J
         return found != context.roles.end() && rule.allows(found->second);
     };
     switch (table.scope) {
-    case RowScope::Company:
+    case RowScope::Company: {
+        const auto found = context.roles.find(textOf(valueOf(row, QStringLiteral("company_id"))));
+        return found != context.roles.end() && rule.allows(found->second) &&
+               ownsIfMust(table, found->second, user, row);
+    }
     case RowScope::Membership: return allowedIn(textOf(valueOf(row, QStringLiteral("company_id"))));
     case RowScope::CompanyRow: return allowedIn(textOf(valueOf(row, QStringLiteral("id"))));
     case RowScope::Profile: return textOf(valueOf(row, QStringLiteral("id"))) == user;

@@ -190,6 +190,8 @@ private:
     // articles' rows up to date before it commits.
     void keepStockLevels(Txn &txn);
 
+    // For a role that reaches only its own rows of the table: whether `row` is the user's.
+    [[nodiscard]] static bool ownsIfMust(const TableDef &table, const QString &role, const QString &user, const Json &row);
     [[nodiscard]] bool mayRead(const Context &context, const TableDef &table, const Json &row) const;
     [[nodiscard]] bool mayWrite(const Context &context, const TableDef &table, const Json &row,
                                 const RoleRule &rule) const;

@@ -1,0 +1,170 @@
+// Site measurements against the strict local backend: the visits row's defaults, row security
+// for the field role (its own rows and those given to it), the lists filtered on the server, a
+// new measurement written once on its id, a draft rewritten only while unsent, and the quote
+// link that never replaces another user's quote.
+#include "data/backend/backend_error.h"
+#include "data/no_row_error.h"
+#include "data/repo.h"
+#include "tests/support/backend_test.h"
+
+#include <set>
+
+namespace tesmaro::test {
+namespace {
+
+class RepoMeasurementsTest : public BackendTest {
+protected:
+    void SetUp() override {
+        BackendTest::SetUp();
+        addCompany(qidFor("c-1"));
+        owner = auth.addUser(QStringLiteral("owner@example.com"), QString::fromLatin1(kTestPassword));
+        fieldA = auth.addUser(QStringLiteral("a@example.com"), QString::fromLatin1(kTestPassword));
+        fieldB = auth.addUser(QStringLiteral("b@example.com"), QString::fromLatin1(kTestPassword));
+        addMember(qidFor("c-1"), owner, QStringLiteral("owner"));
+        addMember(qidFor("c-1"), fieldA, QStringLiteral("field"));
+        addMember(qidFor("c-1"), fieldB, QStringLiteral("field"));
+        visit("v-a", fieldA, Json::array(), true);
+        visit("v-a-draft", fieldA, Json::array(), false);
+        visit("v-b", fieldB, Json::array(), true);
+        visit("v-given-a", owner, Json::array({fieldA.toStdString()}), false);
+        visit("v-office", owner, Json::array(), false);
+    }
+
+    void visit(const std::string &name, const QString &createdBy, Json assignees, bool sent) {
+        Json row{{"id", idFor(name)},
+                 {"company_id", idFor("c-1")},
+                 {"kind", "measurement"},
+                 {"status", sent ? "done" : "in_progress"},
+                 {"contact_name", name},
+                 {"created_by", createdBy.toStdString()},
+                 {"assignees", std::move(assignees)}};
+        if (sent) row["sent_at"] = "2026-03-01T08:00:00.000Z";
+        backend.tables().insert(QStringLiteral("visits"), row);
+    }
+
+    [[nodiscard]] Json stored(const std::string &name) {
+        for (const Json &row : backend.tables().rows(QStringLiteral("visits"))) {
+            if (row["id"] == idFor(name)) return row;
+        }
+        return nullptr;
+    }
+
+    [[nodiscard]] static std::set<std::string> names(const std::vector<Json> &rows) {
+        std::set<std::string> out;
+        for (const Json &row : rows) out.insert(row["contact_name"].get<std::string>());
+        return out;
+    }
+
+    QString owner, fieldA, fieldB;
+    Repo repo{qidFor("c-1")};
+};
+
+TEST_F(RepoMeasurementsTest, AnAgendaInsertGetsTheDefaults) {
+    signInAs(QStringLiteral("owner@example.com"));
+    const Json row = awaitTask(repo.insert(QStringLiteral("visits"), {{"starts_at", "2026-03-02T09:00:00Z"}}));
+    EXPECT_EQ(row["status"], "planned");
+    EXPECT_EQ(row["kind"], "measurement");
+    EXPECT_EQ(row["measurements"], Json::array());
+    EXPECT_EQ(row["assignees"], Json::array());
+    EXPECT_TRUE(row["sent_at"].is_null());
+    EXPECT_TRUE(row["quote_id"].is_null());
+}
+
+struct SeeCase {
+    const char *email;
+    std::set<std::string> seen;
+};
+
+class RepoMeasurementsSee : public RepoMeasurementsTest, public ::testing::WithParamInterface<SeeCase> {};
+
+TEST_P(RepoMeasurementsSee, TheFieldRoleSeesItsOwnAndWhatIsGivenToIt) {
+    signInAs(QString::fromLatin1(GetParam().email));
+    EXPECT_EQ(names(awaitTask(repo.rows(QStringLiteral("visits")))), GetParam().seen);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RepoMeasurementsSee,
+                         ::testing::Values(SeeCase{"owner@example.com", {"v-a", "v-a-draft", "v-b", "v-given-a", "v-office"}},
+                                           SeeCase{"a@example.com", {"v-a", "v-a-draft", "v-given-a"}},
+                                           SeeCase{"b@example.com", {"v-b"}}));
+
+TEST_F(RepoMeasurementsTest, AFieldWorkerChangesNoOtherWorkersRow) {
+    signInAs(QStringLiteral("a@example.com"));
+    awaitTask(repo.update(QStringLiteral("visits"), qidFor("v-b"), {{"notes", "x"}}));
+    EXPECT_THROW(awaitTask(repo.updateDraftMeasurement(qidFor("v-b"), {{"notes", "x"}})), NoRowError);
+    EXPECT_TRUE(stored("v-b")["notes"].is_null());
+}
+
+TEST_F(RepoMeasurementsTest, AFieldWorkerMayNotInsertARowForSomebodyElse) {
+    signInAs(QStringLiteral("a@example.com"));
+    try {
+        (void)awaitTask(repo.insert(QStringLiteral("visits"), {{"created_by", fieldB.toStdString()}}));
+        FAIL() << "inserted";
+    } catch (const BackendError &e) {
+        EXPECT_EQ(e.code(), QStringLiteral("42501"));
+    }
+    const Json mine = awaitTask(repo.insert(QStringLiteral("visits"), {{"created_by", fieldA.toStdString()}}));
+    EXPECT_EQ(mine["created_by"], fieldA.toStdString());
+}
+
+TEST_F(RepoMeasurementsTest, TheListsFilterOnTheServer) {
+    signInAs(QStringLiteral("owner@example.com"));
+    EXPECT_EQ(names(awaitTask(repo.measurements(QStringLiteral("id, contact_name"), std::nullopt))),
+              (std::set<std::string>{"v-a", "v-b"}));
+    EXPECT_EQ(names(awaitTask(repo.measurements(QStringLiteral("id, contact_name"), fieldA))),
+              (std::set<std::string>{"v-a", "v-a-draft"}));
+    int filtered = 0;
+    for (const QByteArray &line : backend.requestLines()) {
+        if (line.startsWith("GET /rest/v1/visits") && line.contains("kind=eq.measurement") &&
+            (line.contains("sent_at=not.is.null") || line.contains("created_by=eq."))) {
+            ++filtered;
+        }
+    }
+    EXPECT_EQ(filtered, 2);
+}
+
+TEST_F(RepoMeasurementsTest, ANewMeasurementIsWrittenOnceOnItsId) {
+    signInAs(QStringLiteral("a@example.com"));
+    const QString id = Repo::newId();
+    const Json values{{"kind", "measurement"}, {"contact_name", "Ana"}, {"status", "in_progress"},
+                      {"created_by", fieldA.toStdString()}};
+    awaitTask(repo.saveNewMeasurement(id, values));
+    // A second Save after a lost answer merges into the same row.
+    Json again = values;
+    again["contact_name"] = "Ana B";
+    awaitTask(repo.saveNewMeasurement(id, again));
+    int rows = 0;
+    for (const Json &row : backend.tables().rows(QStringLiteral("visits"))) {
+        if (row["id"] == id.toStdString()) {
+            ++rows;
+            EXPECT_EQ(row["contact_name"], "Ana B");
+            EXPECT_EQ(row["company_id"], idFor("c-1"));
+        }
+    }
+    EXPECT_EQ(rows, 1);
+}
+
+TEST_F(RepoMeasurementsTest, ASentMeasurementIsNotRewrittenAsADraft) {
+    signInAs(QStringLiteral("a@example.com"));
+    EXPECT_THROW(awaitTask(repo.updateDraftMeasurement(qidFor("v-a"), {{"contact_name", "stale"}, {"status", "in_progress"}})),
+                 NoRowError);
+    EXPECT_EQ(stored("v-a")["contact_name"], "v-a");
+    EXPECT_EQ(stored("v-a")["status"], "done");
+    awaitTask(repo.updateDraftMeasurement(qidFor("v-a-draft"), {{"contact_name", "fresh"}}));
+    EXPECT_EQ(stored("v-a-draft")["contact_name"], "fresh");
+}
+
+TEST_F(RepoMeasurementsTest, TheQuoteLinkKeepsAnotherUsersQuote) {
+    signInAs(QStringLiteral("owner@example.com"));
+    const Json first = backend.tables().insert(QStringLiteral("quotes"), {{"company_id", idFor("c-1")}, {"number", "Q-1"}});
+    const Json second = backend.tables().insert(QStringLiteral("quotes"), {{"company_id", idFor("c-1")}, {"number", "Q-2"}});
+    const QString firstId = QString::fromStdString(first["id"].get<std::string>());
+    const QString secondId = QString::fromStdString(second["id"].get<std::string>());
+    EXPECT_EQ(awaitTask(repo.measurementQuote(qidFor("v-a"))), std::nullopt);
+    EXPECT_EQ(awaitTask(repo.linkMeasurementQuote(qidFor("v-a"), firstId)), firstId);
+    EXPECT_EQ(awaitTask(repo.linkMeasurementQuote(qidFor("v-a"), secondId)), firstId);
+    EXPECT_EQ(awaitTask(repo.measurementQuote(qidFor("v-a"))), std::optional<QString>(firstId));
+    EXPECT_EQ(stored("v-a")["quote_id"], first["id"]);
+}
+
+} // namespace
+} // namespace tesmaro::test

@@ -1,0 +1,349 @@
+// The measurement editor driven with real clicks and typing against the local backend: a new
+// measurement, its cards (kind tiles, sizes, pieces, shutter, copy, delete, add), Save and Send
+// with their checks, the write made once on the editor's id, a stale Save of a draft sent
+// meanwhile, read-only rows, and grabs in both palettes.
+#include "features/field/measure_editor.h"
+
+#include "features/field/measure_line_card.h"
+#include "features/field/measure_stepper.h"
+#include "shared/overlay_layer.h"
+#include "shared/v_abstract_button.h"
+#include "shared/v_label.h"
+#include "shared/v_text_input.h"
+#include "shared/v_toggle_switch.h"
+#include "tests/features/field/field_fixture.h"
+#include "tests/shared/palette_scope.h"
+
+#include <QLineEdit>
+
+namespace tesmaro::test {
+namespace {
+
+class MeasureEditorTest : public FieldFixture {
+protected:
+    MeasureEditor *open(std::optional<Json> visit = std::nullopt, bool readOnly = false, QSize size = {720, 1000}) {
+        editor = new MeasureEditor({.repo = repo,
+                                    .visit = std::move(visit),
+                                    .readOnly = readOnly,
+                                    .onClose = [this](bool saved) { closed.push_back(saved); }});
+        show(editor, size);
+        return editor;
+    }
+
+    [[nodiscard]] MeasureLineCard *card(int index) {
+        const auto cards = editor->cards();
+        if (index >= static_cast<int>(cards.size())) {
+            ADD_FAILURE() << "no card " << index;
+            return nullptr;
+        }
+        return cards[static_cast<std::size_t>(index)];
+    }
+
+    // Clicks into the input, selects what it holds and types `text`.
+    static void typeInto(VTextInput *input, const QString &text) {
+        QWidget *field = input->editor();
+        click(field);
+        if (auto *line = qobject_cast<QLineEdit *>(field)) line->selectAll();
+        typeText(field, text);
+        processEvents();
+    }
+
+    void sizes(int index, const QString &width, const QString &height) {
+        typeInto(card(index)->widthInput(), width);
+        typeInto(card(index)->heightInput(), height);
+    }
+
+    void pressSave(bool send) {
+        clickByName(editor, send ? QStringLiteral("measureSend") : QStringLiteral("measureSave"));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !editor->busy(); }, 5000));
+        processEvents();
+    }
+
+    [[nodiscard]] int visitWrites() const {
+        int writes = 0;
+        for (const QByteArray &line : backend.requestLines()) {
+            if ((line.startsWith("POST /rest/v1/visits") || line.startsWith("PATCH /rest/v1/visits"))) ++writes;
+        }
+        return writes;
+    }
+
+    MeasureEditor *editor = nullptr;
+    std::vector<bool> closed;
+};
+
+TEST_F(MeasureEditorTest, ANewMeasurementOpensWithOneTwoSashLine) {
+    open();
+    EXPECT_EQ(requireByName<VLabel>(editor, QStringLiteral("measureTitle"))->text(), QStringLiteral("Measurement"));
+    EXPECT_EQ(requireByName<VLabel>(editor, QStringLiteral("measureSizesTitle"))->text(), QStringLiteral("SIZES · 1"));
+    ASSERT_EQ(editor->cards().size(), 1U);
+    EXPECT_EQ(editor->lines().front().kind(), QStringLiteral("window2"));
+    EXPECT_TRUE(card(0)->tile(QStringLiteral("window2"))->state().checked);
+    EXPECT_EQ(findByName(card(0), QStringLiteral("measureDelete")), nullptr);
+    EXPECT_TRUE(requireByName(card(0), QStringLiteral("measureEnterSizes"))->isVisible());
+    EXPECT_FALSE(card(0)->stepper()->minus()->state().enabled);
+}
+
+TEST_F(MeasureEditorTest, SendWritesTheWholeRowAndCloses) {
+    open();
+    typeInto(requireByName<VTextInput>(editor, QStringLiteral("measure-contact_name")), QStringLiteral("  ana kola "));
+    typeInto(requireByName<VTextInput>(editor, QStringLiteral("measure-contact_phone")), QStringLiteral("+383 44 123 456"));
+    typeInto(card(0)->room(), QStringLiteral("Kitchen"));
+    sizes(0, QStringLiteral("1200"), QStringLiteral("1400"));
+    click(card(0)->stepper()->plus());
+    click(card(0)->shutterSwitch());
+    EXPECT_TRUE(card(0)->preview()->isVisible());
+    EXPECT_FALSE(requireByName(card(0), QStringLiteral("measureEnterSizes"))->isVisible());
+    pressSave(true);
+    ASSERT_EQ(closed, std::vector<bool>{true});
+    EXPECT_TRUE(toasts.contains(QStringLiteral("Measurements sent to the office.")));
+    const Json row = storedVisit(editor->visitId().toStdString());
+    ASSERT_TRUE(row.is_object());
+    EXPECT_EQ(row["contact_name"], "Ana Kola"); // words start upper-case while typing, trimmed
+    EXPECT_EQ(row["contact_phone"], "+383 44 123 456");
+    EXPECT_EQ(row["address"], "");
+    EXPECT_EQ(row["notes"], "");
+    EXPECT_EQ(row["status"], "done");
+    EXPECT_EQ(row["kind"], "measurement");
+    EXPECT_FALSE(row["sent_at"].is_null());
+    EXPECT_EQ(row["completed_at"], row["sent_at"]);
+    EXPECT_FALSE(row["starts_at"].is_null());
+    EXPECT_EQ(row["created_by"], userId.toStdString());
+    EXPECT_EQ(row["assignees"], Json::array({userId.toStdString()}));
+    EXPECT_EQ(row["measurements"].dump(),
+              R"([{"room":"Kitchen","kind":"window2","width":1200.0,"height":1400.0,"qty":2,"shutter":true,"notes":""}])");
+}
+
+TEST_F(MeasureEditorTest, SendNeedsAUsableLineButKeepsTheUnusableOnes) {
+    open();
+    sizes(0, QStringLiteral("250"), QStringLiteral("1200"));
+    pressSave(true);
+    EXPECT_TRUE(toasts.contains(QStringLiteral("Enter at least one size (width and height, min. 300 mm).")));
+    EXPECT_EQ(visitWrites(), 0);
+    EXPECT_TRUE(closed.empty());
+    clickByName(editor, QStringLiteral("measureAddSize"));
+    processEvents();
+    sizes(1, QStringLiteral("1200"), QStringLiteral("1200"));
+    pressSave(true);
+    ASSERT_EQ(closed, std::vector<bool>{true});
+    const Json row = storedVisit(editor->visitId().toStdString());
+    ASSERT_EQ(row["measurements"].size(), 2U);
+    EXPECT_EQ(row["measurements"][0]["width"], 250.0);
+}
+
+TEST_F(MeasureEditorTest, ADraftMayHoldOnlyIncompleteLines) {
+    open();
+    pressSave(false);
+    ASSERT_EQ(closed, std::vector<bool>{true});
+    EXPECT_TRUE(toasts.contains(QStringLiteral("Saved")));
+    const Json row = storedVisit(editor->visitId().toStdString());
+    EXPECT_EQ(row["status"], "in_progress");
+    EXPECT_TRUE(row["sent_at"].is_null());
+}
+
+TEST_F(MeasureEditorTest, SizesTakeSixDigitsAtMost) {
+    open();
+    typeInto(card(0)->widthInput(), QStringLiteral("12a34567890"));
+    EXPECT_EQ(card(0)->widthInput()->text(), QStringLiteral("123456"));
+    EXPECT_DOUBLE_EQ(editor->lines().front().width(), 123456);
+    // Clearing the field stores 0 and brings back "Enter sizes".
+    typeInto(card(0)->heightInput(), QStringLiteral("1400"));
+    EXPECT_TRUE(card(0)->preview()->state().enabled);
+    QLineEdit *width = qobject_cast<QLineEdit *>(card(0)->widthInput()->editor());
+    click(width);
+    width->selectAll();
+    pressKey(width, Qt::Key_Backspace);
+    processEvents();
+    EXPECT_DOUBLE_EQ(editor->lines().front().width(), 0);
+    EXPECT_TRUE(requireByName(card(0), QStringLiteral("measureEnterSizes"))->isVisible());
+}
+
+TEST_F(MeasureEditorTest, AddCopyDeleteAndTheStepper) {
+    open();
+    click(card(0)->tile(QStringLiteral("door")));
+    EXPECT_EQ(editor->lines()[0].kind(), QStringLiteral("door"));
+    EXPECT_FALSE(card(0)->shutterRow()->isVisible());
+    clickByName(editor, QStringLiteral("measureAddSize"));
+    processEvents();
+    ASSERT_EQ(editor->lines().size(), 2U);
+    EXPECT_EQ(editor->lines()[1].kind(), QStringLiteral("door"));
+    EXPECT_EQ(requireByName<VLabel>(editor, QStringLiteral("measureSizesTitle"))->text(), QStringLiteral("SIZES · 2"));
+    EXPECT_NE(findByName(card(0), QStringLiteral("measureDelete")), nullptr);
+    typeInto(card(1)->room(), QStringLiteral("Hall"));
+    clickByName(card(1), QStringLiteral("measureCopy"));
+    processEvents();
+    ASSERT_EQ(editor->lines().size(), 3U);
+    EXPECT_EQ(editor->lines()[2].room(), QStringLiteral("Hall"));
+    EXPECT_EQ(card(2)->room()->text(), QStringLiteral("Hall"));
+    clickByName(card(0), QStringLiteral("measureDelete"));
+    processEvents();
+    ASSERT_EQ(editor->lines().size(), 2U);
+    EXPECT_EQ(card(0)->room()->text(), QStringLiteral("Hall"));
+    MeasureStepper *stepper = card(0)->stepper();
+    EXPECT_FALSE(stepper->minus()->state().enabled);
+    for (int i = 0; i < 3; ++i) click(stepper->plus());
+    EXPECT_EQ(editor->lines()[0].qty(), 4);
+    EXPECT_TRUE(stepper->minus()->state().enabled);
+}
+
+TEST_F(MeasureEditorTest, SwitchingToADoorKeepsTheShutterFlag) {
+    open();
+    sizes(0, QStringLiteral("1000"), QStringLiteral("2100"));
+    click(card(0)->shutterSwitch());
+    click(card(0)->tile(QStringLiteral("door")));
+    EXPECT_FALSE(card(0)->shutterRow()->isVisible());
+    EXPECT_TRUE(editor->lines()[0].shutter());
+    EXPECT_FALSE(editor->lines()[0].design().shutter().has_value());
+}
+
+TEST_F(MeasureEditorTest, ASaveWhoseAnswerIsLostMakesOneRow) {
+    open();
+    sizes(0, QStringLiteral("1200"), QStringLiteral("1400"));
+    backend.fault("POST", "/rest/v1/visits", Fault::lose(2));
+    pressSave(false);
+    backend.server().clearFaults();
+    if (closed.empty()) pressSave(false);
+    ASSERT_EQ(closed, std::vector<bool>{true});
+    EXPECT_EQ(visitRows(), 1);
+}
+
+TEST_F(MeasureEditorTest, ASecondSaveAfterAFailureWritesTheSameRow) {
+    open();
+    backend.fault("POST", "/rest/v1/visits", Fault::respond(503, Json{{"message", "busy"}}, 1));
+    pressSave(false);
+    EXPECT_TRUE(closed.empty());
+    EXPECT_TRUE(toasts.contains(QStringLiteral("Something went wrong. Please try again.")));
+    const QString id = editor->visitId();
+    pressSave(false);
+    ASSERT_EQ(closed, std::vector<bool>{true});
+    EXPECT_EQ(visitRows(), 1);
+    EXPECT_TRUE(storedVisit(id.toStdString()).is_object());
+}
+
+TEST_F(MeasureEditorTest, ASaveAfterASendWhoseAnswerWasLostKeepsTheSentRow) {
+    open();
+    sizes(0, QStringLiteral("1200"), QStringLiteral("1400"));
+    // Lost twice: the client's own repeat of the send is lost too.
+    backend.fault("POST", "/rest/v1/visits", Fault::lose(2));
+    pressSave(true);
+    ASSERT_TRUE(closed.empty()) << "the lost answer was taken for a failure";
+    backend.server().clearFaults();
+    const std::string id = editor->visitId().toStdString();
+    ASSERT_EQ(storedVisit(id)["status"], "done");
+    pressSave(false);
+    EXPECT_TRUE(closed.empty());
+    EXPECT_EQ(storedVisit(id)["status"], "done");
+    EXPECT_FALSE(storedVisit(id)["sent_at"].is_null());
+    EXPECT_EQ(visitRows(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return editor->readOnly(); }, 5000));
+}
+
+TEST_F(MeasureEditorTest, SavingADraftKeepsItsStartAndPeople) {
+    const Json draft = addVisit("v-draft", {{"contact_name", "Ana"},
+                                            {"starts_at", "2026-03-01T08:00:00.000+00:00"},
+                                            {"created_by", userId.toStdString()},
+                                            {"assignees", Json::array({userId.toStdString()})},
+                                            {"measurements", Json::parse(R"([{"kind":"fixed","width":900,"height":900}])")}});
+    open(draft);
+    EXPECT_EQ(editor->lines().size(), 1U);
+    EXPECT_EQ(card(0)->widthInput()->text(), QStringLiteral("900"));
+    typeInto(requireByName<VTextInput>(editor, QStringLiteral("measure-address")), QStringLiteral("Rruga 1"));
+    pressSave(false);
+    ASSERT_EQ(closed, std::vector<bool>{true});
+    const Json row = storedVisit(idFor("v-draft"));
+    EXPECT_EQ(row["address"], "Rruga 1");
+    EXPECT_EQ(row["status"], "in_progress");
+    EXPECT_EQ(row["starts_at"], draft["starts_at"]);
+    EXPECT_EQ(row["created_by"], userId.toStdString());
+    EXPECT_EQ(row["assignees"], Json::array({userId.toStdString()}));
+    EXPECT_EQ(visitRows(), 1);
+}
+
+TEST_F(MeasureEditorTest, AStaleSaveNeverOverwritesAMeasurementSentMeanwhile) {
+    const Json draft = addVisit("v-draft", {{"contact_name", "Ana"}, {"created_by", userId.toStdString()}});
+    open(draft);
+    // Sent from another device while this editor was open.
+    backend.tables().update(QStringLiteral("visits"), "id", idFor("v-draft"),
+                            {{"contact_name", "Ana (sent)"}, {"status", "done"}, {"sent_at", "2026-03-02T10:00:00.000+00:00"}});
+    typeInto(requireByName<VTextInput>(editor, QStringLiteral("measure-contact_name")), QStringLiteral("Stale"));
+    pressSave(false);
+    EXPECT_TRUE(closed.empty());
+    EXPECT_TRUE(toasts.contains(QStringLiteral("This measurement was sent meanwhile from another device. It opens read-only.")));
+    const Json row = storedVisit(idFor("v-draft"));
+    EXPECT_EQ(row["contact_name"], "Ana (sent)");
+    EXPECT_EQ(row["status"], "done");
+    ASSERT_TRUE(QTest::qWaitFor([this] { return editor->readOnly() && findByName(editor, QStringLiteral("measureSave")) == nullptr; }, 5000));
+    processEvents();
+    EXPECT_EQ(requireByName<VLabel>(editor, QStringLiteral("measureTitle"))->text(), QStringLiteral("Measurements"));
+    EXPECT_EQ(requireByName<VTextInput>(editor, QStringLiteral("measure-contact_name"))->text(), QStringLiteral("Ana (sent)"));
+}
+
+TEST_F(MeasureEditorTest, AReadOnlyRowWithoutLinesShowsNoCard) {
+    open(addVisit("v-empty", {{"sent_at", "2026-03-02T10:00:00.000+00:00"}}), true);
+    EXPECT_EQ(requireByName<VLabel>(editor, QStringLiteral("measureSizesTitle"))->text(), QStringLiteral("SIZES · 0"));
+    EXPECT_TRUE(editor->cards().empty());
+    EXPECT_EQ(findByName(editor, QStringLiteral("measureSave")), nullptr);
+    EXPECT_EQ(findByName(editor, QStringLiteral("measureAddSize")), nullptr);
+}
+
+TEST_F(MeasureEditorTest, AReadOnlyRowOpensThePreviewButChangesNothing) {
+    open(addVisit("v-sent", {{"sent_at", "2026-03-02T10:00:00.000+00:00"},
+                             {"measurements", Json::parse(R"([{"room":"Kitchen","kind":"window2","width":1200,"height":1400,"qty":2,"shutter":true}])")}}),
+         true);
+    ASSERT_EQ(editor->cards().size(), 1U);
+    click(card(0)->tile(QStringLiteral("door")));
+    click(card(0)->stepper()->plus());
+    EXPECT_EQ(editor->lines()[0].kind(), QStringLiteral("window2"));
+    EXPECT_EQ(editor->lines()[0].qty(), 2);
+    EXPECT_EQ(findByName(card(0), QStringLiteral("measureCopy")), nullptr);
+    click(card(0)->preview());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return navigator->layerCount() == 1; }, 3000));
+    processEvents();
+    auto *facts = requireByName<VLabel>(navigator, QStringLiteral("measurePreviewFacts"));
+    ASSERT_NE(facts, nullptr);
+    EXPECT_EQ(facts->text(), QStringLiteral("1200 × 1400 mm · 2 pcs · with shutter"));
+    clickByName(navigator, QStringLiteral("measurePreviewClose"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return navigator->layerCount() == 0; }, 3000));
+}
+
+class MeasureEditorGrabs : public MeasureEditorTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(MeasureEditorGrabs, LookRight) {
+    const bool dark = GetParam();
+    PaletteScope palette(dark ? VColors::darkPalette() : VColors::lightPalette());
+    const QString suffix = dark ? QStringLiteral("_dark") : QStringLiteral("_light");
+    open();
+    saveGrab(window.get(), QStringLiteral("field/measure_editor_new") + suffix);
+    typeInto(requireByName<VTextInput>(editor, QStringLiteral("measure-contact_name")), QStringLiteral("Ana Kola"));
+    typeInto(card(0)->room(), QStringLiteral("Kitchen"));
+    sizes(0, QStringLiteral("1200"), QStringLiteral("1400"));
+    click(card(0)->shutterSwitch());
+    clickByName(editor, QStringLiteral("measureAddSize"));
+    processEvents();
+    click(card(1)->tile(QStringLiteral("door")));
+    sizes(1, QStringLiteral("250"), QStringLiteral("2100"));
+    clickByName(editor, QStringLiteral("measureAddSize"));
+    processEvents();
+    click(card(2)->tile(QStringLiteral("sliding")));
+    sizes(2, QStringLiteral("2400"), QStringLiteral("2100"));
+    window->resize(720, 1900);
+    processEvents();
+    saveGrab(window.get(), QStringLiteral("field/measure_editor_three_lines") + suffix);
+    window.reset();
+    processEvents();
+    open(addVisit("v-sent", {{"contact_name", "Ana Kola"},
+                             {"address", "Rruga e Durrësit 12"},
+                             {"notes", "Kati 3, pa ashensor"},
+                             {"sent_at", "2026-03-02T10:00:00.000+00:00"},
+                             {"measurements", Json::parse(R"([{"room":"Kitchen","kind":"window2","width":1200,"height":1400,"qty":2,"shutter":true},{"kind":"fixed","width":600,"height":600}])")}}),
+         true, {720, 1300});
+    saveGrab(window.get(), QStringLiteral("field/measure_editor_read_only") + suffix);
+    click(card(0)->preview());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return navigator->layerCount() == 1; }, 3000));
+    processEvents();
+    saveGrab(window.get(), QStringLiteral("field/measure_preview") + suffix);
+}
+
+INSTANTIATE_TEST_SUITE_P(Palettes, MeasureEditorGrabs, ::testing::Bool());
+
+} // namespace
+} // namespace tesmaro::test

@@ -1,0 +1,338 @@
+// The measurements list against the local backend: which rows the office and the field see
+// (filtered on the server), the cards with their counts, drawings, chips and dates, the buttons,
+// a failed load with "Try again", opening rows read-only or editable, Create quote with its
+// progress bar, and grabs of both views in both palettes.
+#include "features/field/measures_page.h"
+
+#include "features/field/measure_card.h"
+#include "features/field/measure_editor.h"
+#include "shared/v_button.h"
+#include "shared/v_label.h"
+#include "tests/features/field/field_fixture.h"
+#include "tests/shared/palette_scope.h"
+#include "tests/support/quote_backend.h"
+
+namespace tesmaro::test {
+namespace {
+
+Json lines(int usable, int incomplete = 0) {
+    Json out = Json::array();
+    for (int i = 0; i < usable; ++i) {
+        static const char *kinds[] = {"window2", "window1", "fixed", "door", "sliding", "shutter", "balcony"};
+        out.push_back({{"kind", kinds[i % 7]}, {"width", 800 + 100 * (i % 5)}, {"height", 1200 + 100 * (i % 3)}, {"qty", 1},
+                       {"shutter", i % 2 == 0}});
+    }
+    for (int i = 0; i < incomplete; ++i) out.push_back({{"kind", "window2"}, {"width", 0}, {"height", 0}, {"qty", 1 + i}});
+    return out;
+}
+
+class MeasuresPageTest : public FieldFixture {
+protected:
+    MeasuresPage *page(bool office, std::function<void(QString)> onOpenQuote = {}) {
+        auto *made = new MeasuresPage({.repo = repo,
+                                       .office = office,
+                                       .onOpenQuote = std::move(onOpenQuote),
+                                       .catalog = [] { return std::make_shared<const Catalog>(Catalog::demo()); }});
+        list = made;
+        return made;
+    }
+
+    void showList(bool office, std::function<void(QString)> onOpenQuote = {}, QSize size = {720, 900}) {
+        show(page(office, std::move(onOpenQuote)), size);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return list->face() != MeasuresPage::Face::loading; }, 5000));
+        processEvents();
+    }
+
+    [[nodiscard]] MeasureCard *cardOf(const std::string &name) {
+        for (MeasureCard *card : list->cards()) {
+            if (card->row()["id"] == idFor(name)) return card;
+        }
+        return nullptr;
+    }
+
+    [[nodiscard]] std::vector<std::string> shown() {
+        std::vector<std::string> out;
+        for (MeasureCard *card : list->cards()) out.push_back(withNames(card->row()["id"].get<std::string>()));
+        return out;
+    }
+
+    MeasuresPage *list = nullptr;
+};
+
+TEST_F(MeasuresPageTest, TheOfficeSeesOnlySentMeasurements) {
+    const QString worker = auth.addUser(QStringLiteral("w@example.com"), QString::fromLatin1(kTestPassword));
+    addMember(companyId, worker, QStringLiteral("field"));
+    addVisit("v-sent", {{"created_by", worker.toStdString()}, {"sent_at", "2026-03-05T10:00:00.000+00:00"},
+                        {"created_at", createdAt(1)}, {"contact_name", "Ana"}});
+    addVisit("v-draft", {{"created_by", worker.toStdString()}, {"created_at", createdAt(2)}});
+    addVisit("v-planned", {{"created_by", userId.toStdString()}, {"created_at", createdAt(3)}});
+    addVisit("v-visit", {{"kind", "installation"}, {"sent_at", "2026-03-05T10:00:00.000+00:00"}});
+    showList(true);
+    EXPECT_EQ(shown(), std::vector<std::string>{"v-sent"});
+    MeasureCard *card = cardOf("v-sent");
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->chip(), QStringLiteral("Sent to office"));
+    ASSERT_NE(card->action(), nullptr);
+    EXPECT_EQ(card->action()->label(), QStringLiteral("Create quote"));
+    int filtered = 0;
+    for (const QByteArray &line : backend.requestLines()) {
+        if (line.startsWith("GET /rest/v1/visits") && line.contains("sent_at=not.is.null")) ++filtered;
+    }
+    EXPECT_EQ(filtered, 1);
+}
+
+TEST_F(MeasuresPageTest, AFieldWorkerSeesOnlyOwnMeasurementsWithTheirChips) {
+    const QString worker = signInField();
+    const QString other = auth.addUser(QStringLiteral("o@example.com"), QString::fromLatin1(kTestPassword));
+    addMember(companyId, other, QStringLiteral("field"));
+    const Json quote = addQuote("Q-0001", "draft");
+    addVisit("v-mine-draft", {{"created_by", worker.toStdString()}, {"created_at", createdAt(3)}});
+    addVisit("v-mine-sent", {{"created_by", worker.toStdString()}, {"sent_at", "2026-03-05T10:00:00.000+00:00"},
+                             {"created_at", createdAt(2)}});
+    addVisit("v-mine-quoted", {{"created_by", worker.toStdString()}, {"quote_id", quote["id"]}, {"created_at", createdAt(1)}});
+    addVisit("v-given", {{"created_by", other.toStdString()}, {"assignees", Json::array({worker.toStdString()})}});
+    addVisit("v-planned", {{"created_by", userId.toStdString()}, {"assignees", Json::array({worker.toStdString()})}});
+    showList(false);
+    EXPECT_EQ(shown(), (std::vector<std::string>{"v-mine-draft", "v-mine-sent", "v-mine-quoted"}));
+    EXPECT_EQ(cardOf("v-mine-draft")->chip(), QStringLiteral("Draft"));
+    EXPECT_EQ(cardOf("v-mine-sent")->chip(), QStringLiteral("Sent to office"));
+    EXPECT_EQ(cardOf("v-mine-quoted")->chip(), QStringLiteral("Quoted")); // even without sent_at
+    for (MeasureCard *card : list->cards()) EXPECT_EQ(card->action(), nullptr);
+    EXPECT_NE(findByName(list, QStringLiteral("measuresNew")), nullptr);
+}
+
+struct CardCase {
+    const char *name;
+    Json values;
+    const char *title;
+    const char *subtitle;
+    int thumbs;
+    const char *more;
+};
+
+class MeasureCardText : public MeasuresPageTest, public ::testing::WithParamInterface<CardCase> {};
+
+TEST_P(MeasureCardText, ShowsTheRow) {
+    Json values = GetParam().values;
+    values["sent_at"] = values.value("sent_at", Json("2026-03-05T10:00:00.000+00:00"));
+    addVisit("v-1", values);
+    showList(true);
+    MeasureCard *card = cardOf("v-1");
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->title(), QString::fromUtf8(GetParam().title));
+    EXPECT_EQ(card->subtitle(), QString::fromUtf8(GetParam().subtitle));
+    EXPECT_EQ(card->thumbs(), GetParam().thumbs);
+    EXPECT_EQ(card->more(), QString::fromUtf8(GetParam().more));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MeasureCardText,
+    ::testing::Values(
+        CardCase{"incomplete", {{"contact_name", "Ana"}, {"measurements", lines(0, 2)}}, "Ana", "2 positions · 3 pcs · 5.3.2026", 0, ""},
+        CardCase{"sevenUsable", {{"contact_name", "Ana"}, {"address", "Rruga 1"}, {"measurements", lines(7)}}, "Ana",
+                 "Rruga 1 · 7 positions · 7 pcs · 5.3.2026", 5, "+2"},
+        CardCase{"blankName", {{"contact_name", "   "}, {"measurements", Json()}}, "No name", "0 positions · 0 pcs · 5.3.2026", 0, ""},
+        CardCase{"mixed", {{"contact_name", "Ana"}, {"measurements", lines(2, 1)}}, "Ana", "3 positions · 3 pcs · 5.3.2026", 2, ""}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(MeasuresPageTest, ALongListScrollsAndDrawsOnlyWhatComesIntoView) {
+    for (int i = 0; i < 40; ++i) {
+        addVisit("v-" + std::to_string(i), {{"sent_at", "2026-03-05T10:00:00.000+00:00"}, {"measurements", lines(5)},
+                                            {"created_at", createdAt(100 - i)}});
+    }
+    showList(true);
+    ASSERT_EQ(list->cards().size(), 40U);
+    (void)window->grab();
+    for (MeasureCard *card : list->cards()) EXPECT_EQ(card->height(), card->sizeHint().height());
+    EXPECT_EQ(list->cards().front()->built(), 5);
+    EXPECT_EQ(list->cards().back()->built(), 0);
+}
+
+TEST_F(MeasuresPageTest, AFieldDraftIsDatedByItsCreation) {
+    signInField();
+    addVisit("v-1", {{"created_by", auth.userIdOf(QStringLiteral("field@example.com"))->toStdString()},
+                     {"created_at", "2026-11-09T09:00:00.000+00:00"}});
+    showList(false);
+    EXPECT_TRUE(cardOf("v-1")->subtitle().endsWith(QStringLiteral("9.11.2026")));
+}
+
+TEST_F(MeasuresPageTest, TheTextsFollowAChangeOfLanguage) {
+    addVisit("v-1", {{"sent_at", "2026-03-05T10:00:00.000+00:00"}});
+    showList(true);
+    EXPECT_EQ(cardOf("v-1")->chip(), QStringLiteral("Sent to office"));
+    window->setS(S(Lang::sq));
+    processEvents();
+    ASSERT_NE(cardOf("v-1"), nullptr);
+    EXPECT_EQ(cardOf("v-1")->chip(), QStringLiteral("Dërguar në zyrë"));
+    EXPECT_EQ(cardOf("v-1")->action()->label(), QStringLiteral("Krijo ofertë"));
+}
+
+TEST_F(MeasuresPageTest, EmptyViewsSayWhatToDo) {
+    showList(true);
+    EXPECT_EQ(requireByName<VLabel>(list, QStringLiteral("measuresEmpty"))->text(),
+              QStringLiteral("No measurements sent from the field yet. Add a team member with the \"Field\" role in Settings → Team."));
+    window.reset();
+    processEvents();
+    signInField();
+    showList(false);
+    EXPECT_EQ(requireByName<VLabel>(list, QStringLiteral("measuresEmpty"))->text(),
+              QStringLiteral("No measurements yet. Tap \"New measurement\"."));
+}
+
+TEST_F(MeasuresPageTest, AFailedLoadOffersTryAgain) {
+    addVisit("v-1", {{"sent_at", "2026-03-05T10:00:00.000+00:00"}});
+    backend.fault("GET", "/rest/v1/visits", Fault::respond(500, Json{{"message", "boom"}}, 1));
+    showList(true);
+    EXPECT_EQ(list->face(), MeasuresPage::Face::error);
+    EXPECT_EQ(findByName(list, QStringLiteral("measuresEmpty")), nullptr);
+    auto *retry = requireByName<VButton>(list, QStringLiteral("measuresRetry"));
+    ASSERT_NE(retry, nullptr);
+    EXPECT_EQ(retry->label(), QStringLiteral("Try again"));
+    click(retry);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return list->face() == MeasuresPage::Face::list; }, 5000));
+    EXPECT_EQ(shown(), std::vector<std::string>{"v-1"});
+}
+
+TEST_F(MeasuresPageTest, OpenQuoteCallsTheHandlerOrNothing) {
+    const Json quote = addQuote("Q-0001", "draft");
+    addVisit("v-1", {{"sent_at", "2026-03-05T10:00:00.000+00:00"}, {"quote_id", quote["id"]}});
+    QStringList opened;
+    showList(true, [&](QString id) { opened << id; });
+    MeasureCard *card = cardOf("v-1");
+    ASSERT_NE(card->action(), nullptr);
+    EXPECT_EQ(card->action()->label(), QStringLiteral("Open quote"));
+    EXPECT_EQ(card->chip(), QStringLiteral("Quoted"));
+    click(card->action());
+    EXPECT_EQ(opened, QStringList{QString::fromStdString(quote["id"].get<std::string>())});
+    window.reset();
+    processEvents();
+    showList(true);
+    click(cardOf("v-1")->action()); // without a handler: nothing happens
+    EXPECT_EQ(navigator->layerCount(), 0);
+}
+
+struct OpenCase {
+    const char *name;
+    bool office;
+    bool sent;
+    bool readOnly;
+};
+
+class MeasuresPageOpen : public MeasuresPageTest, public ::testing::WithParamInterface<OpenCase> {};
+
+TEST_P(MeasuresPageOpen, OpensTheEditorAsTheRowAllows) {
+    const QString worker = GetParam().office ? userId : signInField();
+    Json values{{"created_by", worker.toStdString()}, {"contact_name", "Ana"}};
+    if (GetParam().sent) values["sent_at"] = "2026-03-05T10:00:00.000+00:00";
+    addVisit("v-1", values);
+    showList(GetParam().office);
+    MeasureCard *card = cardOf("v-1");
+    ASSERT_NE(card, nullptr);
+    click(card, QPoint(40, 20));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return navigator->layerCount() == 1; }, 3000));
+    processEvents();
+    auto *editor = navigator->findChild<MeasureEditor *>();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->readOnly(), GetParam().readOnly);
+    clickByName(editor, QStringLiteral("measureBack"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return navigator->layerCount() == 0; }, 3000));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MeasuresPageOpen,
+                         ::testing::Values(OpenCase{"officeSent", true, true, true}, OpenCase{"fieldDraft", false, false, false},
+                                           OpenCase{"fieldSent", false, true, true}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(MeasuresPageTest, ANewMeasurementSentFromTheFieldIsListedAfterwards) {
+    signInField();
+    showList(false);
+    clickByName(list, QStringLiteral("measuresNew"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return navigator->layerCount() == 1; }, 3000));
+    processEvents();
+    auto *editor = navigator->findChild<MeasureEditor *>();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_FALSE(editor->readOnly());
+    ASSERT_TRUE(QTest::qWaitFor([editor] { return !editor->cards().empty(); }, 3000));
+    (void)editor->save(false);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return navigator->layerCount() == 0 && list->cards().size() == 1; }, 5000));
+    EXPECT_EQ(list->cards().front()->chip(), QStringLiteral("Draft"));
+}
+
+class MeasuresPageQuote : public MeasuresPageTest {
+protected:
+    QuoteBackend procedures{backend};
+};
+
+TEST_F(MeasuresPageQuote, CreateQuoteRunsOnceWithItsProgressBarAndOpensTheQuote) {
+    addVisit("v-1", {{"sent_at", "2026-03-05T10:00:00.000+00:00"}, {"contact_name", "Ana"}, {"address", "Rruga 1"},
+                     {"measurements", lines(2)}, {"created_at", createdAt(2)}});
+    addVisit("v-2", {{"sent_at", "2026-03-05T10:00:00.000+00:00"}, {"contact_name", "Ben"}, {"created_at", createdAt(1)}});
+    QStringList opened;
+    showList(true, [&](QString id) { opened << id; });
+    backend.fault("POST", "/rest/v1/rpc/create_quote_with_id", Fault::delay(600, 1));
+    VButton *create = cardOf("v-1")->action();
+    click(create);
+    click(create); // a second press while it runs does nothing
+    ASSERT_TRUE(list->busy());
+    EXPECT_FALSE(cardOf("v-2")->action()->enabled());
+    QWidget *progress = requireByName(list, QStringLiteral("measuresProgress"));
+    ASSERT_NE(progress, nullptr);
+    QTest::qWait(100);
+    saveGrab(window.get(), QStringLiteral("field/measures_create_quote_progress"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !list->busy(); }, 8000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return list->cards().size() == 2 && cardOf("v-1")->chip() == QStringLiteral("Quoted"); }, 5000));
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(storedVisit(idFor("v-1"))["quote_id"], opened.front().toStdString());
+    EXPECT_EQ(backend.tables().rows(QStringLiteral("quotes")).size(), 1U);
+    EXPECT_TRUE(toasts.contains(QStringLiteral("Quote created from the measurements. Check openings and prices.")));
+    EXPECT_TRUE(cardOf("v-2")->action()->enabled());
+}
+
+TEST_F(MeasuresPageQuote, AFailedCreateQuoteSaysSo) {
+    addVisit("v-1", {{"sent_at", "2026-03-05T10:00:00.000+00:00"}, {"contact_name", "Ana"}});
+    showList(true);
+    backend.fault("POST", "/rest/v1/customers", Fault::respond(500, Json{{"message", "boom"}}));
+    click(cardOf("v-1")->action());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !list->busy(); }, 8000));
+    EXPECT_TRUE(toasts.contains(QStringLiteral("Something went wrong. Please try again.")));
+    EXPECT_TRUE(storedVisit(idFor("v-1"))["quote_id"].is_null());
+}
+
+class MeasuresPageGrabs : public MeasuresPageTest, public ::testing::WithParamInterface<bool> {
+protected:
+    QuoteBackend procedures{backend};
+};
+
+TEST_P(MeasuresPageGrabs, LookRight) {
+    const bool dark = GetParam();
+    PaletteScope palette(dark ? VColors::darkPalette() : VColors::lightPalette());
+    const QString suffix = dark ? QStringLiteral("_dark") : QStringLiteral("_light");
+    const QString worker = auth.addUser(QStringLiteral("field@example.com"), QString::fromLatin1(kTestPassword));
+    addMember(companyId, worker, QStringLiteral("field"));
+    const Json quote = addQuote("Q-0001", "draft");
+    addVisit("v-1", {{"created_by", worker.toStdString()}, {"sent_at", "2026-03-05T10:00:00.000+00:00"}, {"contact_name", "Ana Kola"},
+                     {"address", "Rruga e Durrësit 12, Tiranë"}, {"measurements", lines(7)}, {"created_at", createdAt(4)}});
+    addVisit("v-2", {{"created_by", worker.toStdString()}, {"sent_at", "2026-03-04T10:00:00.000+00:00"}, {"contact_name", "Besnik Hoxha"},
+                     {"measurements", lines(2, 1)}, {"quote_id", quote["id"]}, {"created_at", createdAt(3)}});
+    addVisit("v-3", {{"created_by", worker.toStdString()}, {"contact_name", ""}, {"measurements", lines(0, 2)},
+                     {"created_at", createdAt(2)}});
+    addVisit("v-4", {{"created_by", worker.toStdString()}, {"sent_at", "2026-03-01T10:00:00.000+00:00"}, {"contact_name", "Dritan"},
+                     {"measurements", lines(3)}, {"created_at", createdAt(1)}});
+    showList(true, [](QString) {});
+    saveGrab(window.get(), QStringLiteral("field/measures_office") + suffix);
+    backend.fault("POST", "/rest/v1/rpc/create_quote_with_id", Fault::delay(400, 1));
+    click(cardOf("v-4")->action());
+    QTest::qWait(120);
+    saveGrab(window.get(), QStringLiteral("field/measures_create_quote_progress") + suffix);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !list->busy(); }, 8000));
+    window.reset();
+    processEvents();
+    signInField();
+    showList(false);
+    saveGrab(window.get(), QStringLiteral("field/measures_field") + suffix);
+}
+
+INSTANTIATE_TEST_SUITE_P(Palettes, MeasuresPageGrabs, ::testing::Bool());
+
+} // namespace
+} // namespace tesmaro::test

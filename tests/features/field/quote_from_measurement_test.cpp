@@ -1,0 +1,315 @@
+// A quote made from a site measurement against the strict local backend with a demo-like
+// catalogue: the customer found by phone or name or made anew, the title, every usable line
+// priced to the cent with its shutter and bill of materials as P1..Pn, the link back, and the
+// refusals that write nothing (offline, a catalogue without systems, a quote made meanwhile).
+#include "features/field/quote_from_measurement.h"
+
+#include "engine/pricing.h"
+#include "features/field/measure_line.h"
+#include "tests/features/field/field_fixture.h"
+#include "tests/support/quote_backend.h"
+
+#include <cmath>
+
+namespace tesmaro::test {
+namespace {
+
+double cents(double value) {
+    return std::round(value * 100) / 100;
+}
+
+// The demo catalogue with its shutter article priced as asked (none: without shutters), and
+// its glasses optionally replaced.
+std::shared_ptr<const Catalog> demoLike(std::optional<std::pair<double, std::optional<double>>> shutter = {{68.0, 42.0}},
+                                        std::optional<std::vector<GlassRef>> glasses = std::nullopt,
+                                        bool withSystems = true) {
+    const Catalog demo = Catalog::demo();
+    Catalog::Contents contents{.systemsRaw = withSystems ? demo.systemsRaw() : std::vector<CatalogSystem>{},
+                               .articles = {},
+                               .glasses = glasses.value_or(demo.glasses()),
+                               .colors = demo.colors(),
+                               .colorHex = demo.colorHex(),
+                               .norms = demo.norms(),
+                               .isDemo = false};
+    for (CatalogArticle article : demo.articles()) {
+        if (article.kind == "shutter") {
+            if (!shutter) continue;
+            article.sellPrice = shutter->first;
+            article.costPrice = shutter->second;
+        }
+        contents.articles.push_back(article);
+    }
+    return std::make_shared<const Catalog>(std::move(contents));
+}
+
+class QuoteFromMeasurementTest : public FieldFixture {
+protected:
+    Json row(const Json &values, const Json &lines) {
+        Json visit = values;
+        visit["measurements"] = lines;
+        visit["sent_at"] = "2026-03-02T10:00:00.000+00:00";
+        return addVisit("v-1", visit);
+    }
+
+    MeasurementQuote make(const Json &visit, std::shared_ptr<const Catalog> catalog = demoLike(), Lang lang = Lang::en) {
+        return awaitTask(quoteFromMeasurement(repo, visit, S(lang), std::move(catalog)));
+    }
+
+    [[nodiscard]] std::vector<Json> items() {
+        std::vector<Json> out = backend.tables().rows(QStringLiteral("quote_items"));
+        std::sort(out.begin(), out.end(), [](const Json &a, const Json &b) { return a["sort"] < b["sort"]; });
+        return out;
+    }
+
+    [[nodiscard]] Json costOf(const Json &item) {
+        for (const Json &cost : backend.tables().rows(QStringLiteral("quote_item_costs"))) {
+            if (cost["item_id"] == item["id"]) return cost;
+        }
+        return nullptr;
+    }
+
+    [[nodiscard]] Json quoteRow(const QString &id) {
+        for (const Json &q : backend.tables().rows(QStringLiteral("quotes"))) {
+            if (q["id"] == id.toStdString()) return q;
+        }
+        return nullptr;
+    }
+
+    // A read that times out turns the offline layer offline.
+    void goOffline() {
+        Offline::instance().setTimings({.read = std::chrono::milliseconds(150),
+                                        .replay = std::chrono::milliseconds(5000),
+                                        .period = std::chrono::hours(1)});
+        backend.fault("GET", "/rest/v1/quotes", Fault::hang(1));
+        (void)awaitTask(repo.quotes());
+        ASSERT_FALSE(Offline::instance().online());
+    }
+
+    [[nodiscard]] int rowsOf(const char *table) { return static_cast<int>(backend.tables().rows(QString::fromLatin1(table)).size()); }
+
+    QuoteBackend procedures{backend};
+};
+
+TEST_F(QuoteFromMeasurementTest, PricesEveryUsableLineToTheCentAndLinksTheQuote) {
+    const std::shared_ptr<const Catalog> catalog = demoLike();
+    const Json visit = row({{"contact_name", " Ana Kola "}, {"contact_phone", "+383 44 123 456"}, {"address", "Rruga 1"}},
+                           Json::parse(R"([
+        {"room":"Kitchen","kind":"window2","width":1200,"height":1400,"qty":2,"shutter":true,"notes":" north "},
+        {"kind":"door","width":1000,"height":2100,"qty":1},
+        {"kind":"window1","width":250,"height":1400,"qty":1},
+        {"kind":"balcony","width":900,"height":2200,"qty":1,"notes":"  "}])"));
+    const MeasurementQuote made = make(visit, catalog);
+    EXPECT_FALSE(made.existing);
+    const Json quote = quoteRow(made.quoteId);
+    ASSERT_TRUE(quote.is_object());
+    EXPECT_EQ(quote["title"], "Measurement · Rruga 1");
+    // A new customer from the trimmed contact.
+    ASSERT_EQ(rowsOf("customers"), 1);
+    const Json customer = backend.tables().rows(QStringLiteral("customers")).front();
+    EXPECT_EQ(quote["customer_id"], customer["id"]);
+    EXPECT_EQ(customer["name"], "Ana Kola");
+    EXPECT_EQ(customer["phone"], "+383 44 123 456");
+    EXPECT_EQ(customer["address"], "Rruga 1");
+
+    const std::vector<Json> saved = items();
+    ASSERT_EQ(saved.size(), 3U);
+    EXPECT_EQ(saved[0]["position"], "P1");
+    EXPECT_EQ(saved[1]["position"], "P2");
+    EXPECT_EQ(saved[2]["position"], "P3");
+    EXPECT_EQ(saved[0]["name"], "Kitchen · Window, 2 sashes");
+    EXPECT_EQ(saved[1]["name"], "Entrance door");
+    EXPECT_EQ(saved[2]["name"], "Balcony door");
+    EXPECT_EQ(saved[0]["kind"], "window");
+    EXPECT_EQ(saved[1]["kind"], "door");
+    EXPECT_EQ(saved[2]["kind"], "balcony_door");
+    EXPECT_EQ(saved[0]["notes"], "north");
+    EXPECT_TRUE(saved[2]["notes"].is_null());
+    EXPECT_EQ(saved[0]["qty"], 2);
+    EXPECT_EQ(saved[0]["manual_price"], false);
+
+    // The first line, priced here the same way: the first system, the first Low-E glass, the
+    // first colour inside and out, and the shutter of 1.68 m² at 68.00.
+    const MeasureLine kitchen = MeasureLine::fromJson(visit["measurements"][0]);
+    const GlassRef *lowE = nullptr;
+    for (const GlassRef &glass : catalog->glasses()) {
+        if (QString::fromStdString(glass.name).toLower().contains(QLatin1String("low-e"))) {
+            lowE = &glass;
+            break;
+        }
+    }
+    ASSERT_NE(lowE, nullptr);
+    const SystemRef &system = catalog->systems().front();
+    const Quote1 price = priceProduct(PricingInput(kitchen.design(catalog->shutters().front().id), system, 2, *lowE,
+                                                   catalog->panel(), catalog->colors().front(), catalog->colors().front(),
+                                                   catalog->normsFor(system.id)));
+    ASSERT_GT(price.total, 0);
+    EXPECT_DOUBLE_EQ(saved[0]["unit_price"].get<double>(), cents(price.total + 114.24));
+    ASSERT_EQ(saved[0]["extras"].size(), 1U);
+    const Json extra = saved[0]["extras"][0];
+    EXPECT_EQ(extra["kind"], "shutter");
+    EXPECT_DOUBLE_EQ(extra["qty"].get<double>(), 1.68);
+    EXPECT_DOUBLE_EQ(extra["price"].get<double>(), 114.24);
+    EXPECT_DOUBLE_EQ(extra["cost"].get<double>(), 70.56);
+    EXPECT_EQ(extra["unit"], "m²");
+    EXPECT_EQ(extra["name"], catalog->shutters().front().name + " · " + catalog->colors().front().name);
+    EXPECT_TRUE(saved[1]["extras"].empty());
+    // The cost row: the price's cost plus the shutter's, and one bill entry per article line.
+    const Json cost = costOf(saved[0]);
+    ASSERT_TRUE(cost.is_object());
+    ASSERT_TRUE(price.cost.has_value());
+    EXPECT_NEAR(cost["unit_cost"].get<double>(), *price.cost + 70.56, 1e-9);
+    std::size_t articleLines = 0;
+    for (const PriceLine &line : price.lines) articleLines += line.articleId ? 1 : 0;
+    ASSERT_EQ(cost["bom"].size(), articleLines);
+    ASSERT_GT(articleLines, 0U);
+    EXPECT_TRUE(cost["bom"][0].contains("label"));
+    for (const Json &entry : cost["bom"]) EXPECT_NE(entry["article_id"], catalog->shutters().front().id);
+    // The link back.
+    EXPECT_EQ(storedVisit(idFor("v-1"))["quote_id"], made.quoteId.toStdString());
+}
+
+struct MatchCase {
+    const char *name;
+    const char *contactName;
+    const char *contactPhone;
+    std::vector<std::pair<const char *, const char *>> customers; // name, phone
+    int expected;                                                  // -1: none
+};
+
+class MeasuredCustomerMatch : public ::testing::TestWithParam<MatchCase> {};
+
+TEST_P(MeasuredCustomerMatch, FindsTheCustomer) {
+    const MatchCase &c = GetParam();
+    std::vector<Customer> customers;
+    for (const auto &[name, phone] : c.customers) {
+        Customer customer;
+        customer.name = name;
+        if (phone != nullptr) customer.phone = std::string(phone);
+        customers.push_back(customer);
+    }
+    const auto found = matchMeasuredCustomer(customers, QString::fromUtf8(c.contactName), QString::fromUtf8(c.contactPhone));
+    EXPECT_EQ(found ? static_cast<int>(*found) : -1, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MeasuredCustomerMatch,
+    ::testing::Values(
+        MatchCase{"prefixAndSpaces", "Ana", "+383 44 123 456", {{"Other", "044123456"}}, 0},
+        MatchCase{"lastEightDigits", "", "00383 44 12 34 56 78", {{"X", "4412345678"}}, 0},
+        MatchCase{"otherTailDespiteName", "Ana", "+383 44 123 456", {{"Ana", "044 999 999"}}, -1},
+        MatchCase{"customerPhoneWithoutDigits", "ana kola", "+383 44 123 456", {{" Ana Kola ", "n/a"}}, 0},
+        MatchCase{"contactPhoneWithoutDigits", "Ana", "none", {{"ANA", "044123456"}}, 0},
+        MatchCase{"firstMatchWins", "Ana", "", {{"Ben", nullptr}, {"ana", nullptr}, {"Ana", nullptr}}, 1},
+        // Short numbers say too little: the names decide.
+        MatchCase{"shortContactPhone", "Ana", "123", {{"Bardh", "0441123"}, {"Ana", "0449999999"}}, 1},
+        MatchCase{"shortCustomerPhone", "Ana", "+383 44 000 123", {{"Bardh", "123"}}, -1},
+        MatchCase{"fiveDigitsNoPhoneMatch", "", "12345", {{"Bardh", "0412345"}}, -1},
+        MatchCase{"sixDigitsMatch", "", "123456", {{"Bardh", "04 123 456"}}, 0},
+        MatchCase{"emptyNameNoMatch", "", "", {{"", nullptr}}, -1}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(QuoteFromMeasurementTest, AFoundCustomerGetsTheQuote) {
+    const Json ana = addCustomer("Ana Kola", {{"phone", "044 123 456"}});
+    const MeasurementQuote made = make(row({{"contact_name", "Someone"}, {"contact_phone", "+383 44 123 456"}}, Json::array()));
+    EXPECT_EQ(rowsOf("customers"), 1);
+    EXPECT_EQ(quoteRow(made.quoteId)["customer_id"], ana["id"]);
+    EXPECT_EQ(quoteRow(made.quoteId)["title"], "Measurement");
+    // Without usable lines: no positions, still linked.
+    EXPECT_EQ(rowsOf("quote_items"), 0);
+    EXPECT_EQ(storedVisit(idFor("v-1"))["quote_id"], made.quoteId.toStdString());
+}
+
+TEST_F(QuoteFromMeasurementTest, APhoneWithoutANameNamesTheNewCustomer) {
+    const MeasurementQuote made = make(row({{"contact_phone", "044 555 666"}}, Json::array()), demoLike(), Lang::sq);
+    const Json customer = backend.tables().rows(QStringLiteral("customers")).front();
+    EXPECT_EQ(customer["name"], "044 555 666");
+    EXPECT_EQ(customer["phone"], "044 555 666");
+    EXPECT_TRUE(customer["address"].is_null());
+    EXPECT_EQ(quoteRow(made.quoteId)["title"], "Matje");
+}
+
+TEST_F(QuoteFromMeasurementTest, NoContactMeansNoCustomer) {
+    const MeasurementQuote made = make(row(Json::object(), Json::array()));
+    EXPECT_EQ(rowsOf("customers"), 0);
+    EXPECT_TRUE(quoteRow(made.quoteId)["customer_id"].is_null());
+}
+
+TEST_F(QuoteFromMeasurementTest, WithoutShutterArticlesAShutterIsDrawnButNotCharged) {
+    const MeasurementQuote made = make(row({{"contact_name", "Ana"}}, Json::parse(R"([
+        {"kind":"window2","width":1200,"height":1400,"shutter":true},
+        {"kind":"shutter","width":1200,"height":1400}])")),
+                                       demoLike(std::nullopt));
+    const std::vector<Json> saved = items();
+    ASSERT_EQ(saved.size(), 2U);
+    EXPECT_TRUE(saved[0]["extras"].empty());
+    EXPECT_TRUE(Design::fromJson(saved[0]["design"]).shutter().has_value());
+    EXPECT_DOUBLE_EQ(saved[1]["unit_price"].get<double>(), 0);
+    EXPECT_EQ(saved[1]["kind"], "shutter");
+    EXPECT_EQ(storedVisit(idFor("v-1"))["quote_id"], made.quoteId.toStdString());
+}
+
+TEST_F(QuoteFromMeasurementTest, AShutterArticleWithoutCostCostsNothing) {
+    (void)make(row({{"contact_name", "Ana"}}, Json::parse(R"([{"kind":"window2","width":1200,"height":1400,"shutter":true}])")),
+               demoLike(std::pair<double, std::optional<double>>{50.0, std::nullopt}));
+    const Json extra = items().front()["extras"][0];
+    EXPECT_DOUBLE_EQ(extra["qty"].get<double>(), 1.68);
+    EXPECT_DOUBLE_EQ(extra["price"].get<double>(), 84.0);
+    EXPECT_DOUBLE_EQ(extra["cost"].get<double>(), 0.0);
+}
+
+TEST_F(QuoteFromMeasurementTest, AnUpperCaseLowEGlassWinsOverAnEarlierOne) {
+    const Catalog demo = Catalog::demo();
+    std::vector<GlassRef> glasses{demo.glasses().front(), demo.glasses().front()};
+    glasses[0].id = "g-plain";
+    glasses[0].name = "4mm Float / 16 / 4mm Float";
+    glasses[1].id = "g-lowe";
+    glasses[1].name = "4MM LOW-E PREMIUM";
+    (void)make(row({{"contact_name", "Ana"}}, Json::parse(R"([{"kind":"fixed","width":1000,"height":1000}])")),
+               demoLike({{68.0, 42.0}}, glasses));
+    const std::string item = items().front().dump();
+    EXPECT_NE(item.find("g-lowe"), std::string::npos) << item;
+    EXPECT_EQ(item.find("g-plain"), std::string::npos) << item;
+}
+
+struct RefusalCase {
+    const char *name;
+    bool offline;
+    bool withSystems;
+};
+
+class QuoteFromMeasurementRefused : public QuoteFromMeasurementTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(QuoteFromMeasurementRefused, WritesNothing) {
+    const Json visit = row({{"contact_name", "Ana"}, {"contact_phone", "044 123 456"}},
+                           Json::parse(R"([{"kind":"fixed","width":1000,"height":1000}])"));
+    if (GetParam().offline) goOffline();
+    const auto requestsBefore = backend.requestLines().size();
+    EXPECT_ANY_THROW((void)make(visit, demoLike({{68.0, 42.0}}, std::nullopt, GetParam().withSystems)));
+    // Refused before any request.
+    EXPECT_EQ(backend.requestLines().size(), requestsBefore);
+    backend.server().clearFaults();
+    EXPECT_EQ(rowsOf("customers"), 0);
+    EXPECT_EQ(rowsOf("quotes"), 0);
+    EXPECT_EQ(rowsOf("quote_items"), 0);
+    EXPECT_TRUE(storedVisit(idFor("v-1"))["quote_id"].is_null());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, QuoteFromMeasurementRefused,
+                         ::testing::Values(RefusalCase{"offline", true, true}, RefusalCase{"noSystems", false, false}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(QuoteFromMeasurementTest, AQuoteMadeMeanwhileOpensInsteadOfASecond) {
+    const Json theirs = addQuote("Q-0001", "draft");
+    const Json visit = row({{"contact_name", "Ana"}}, Json::parse(R"([{"kind":"fixed","width":1000,"height":1000}])"));
+    // Another user made the quote after this list loaded the row.
+    backend.tables().update(QStringLiteral("visits"), "id", idFor("v-1"), {{"quote_id", theirs["id"]}});
+    const MeasurementQuote made = make(visit);
+    EXPECT_TRUE(made.existing);
+    EXPECT_EQ(made.quoteId.toStdString(), theirs["id"].get<std::string>());
+    EXPECT_EQ(rowsOf("quotes"), 1);
+    EXPECT_EQ(rowsOf("customers"), 0);
+    EXPECT_EQ(rowsOf("quote_items"), 0);
+}
+
+} // namespace
+} // namespace tesmaro::test
