@@ -120,8 +120,30 @@ std::optional<bool> booleanOf(const QString &text) {
 }
 
 // A JSON value cast to the column's type, as inserting it through the REST interface would.
-Json castValue(const ColumnDef &column, const Json &value) {
+// Whether the text is a uuid in the form the database prints it (lower-case, with dashes).
+bool canonicalUuid(const std::string &text) {
+    if (text.size() != 36) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        if (dash ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    }
+    return true;
+}
+
+Json castValue(const ColumnDef &column, Json value) {
     if (value.is_null()) return nullptr;
+    if (column.type == ColumnType::Json) return value;
+    if (value.is_string() && (column.type == ColumnType::Text ||
+                              (column.type == ColumnType::Uuid && canonicalUuid(value.get_ref<const std::string &>())))) {
+        return value;
+    }
+    if (column.type == ColumnType::Number && value.is_number()) return value;
+    if (column.type == ColumnType::Boolean && value.is_boolean()) return value;
+    if (column.type == ColumnType::Integer && value.is_number_integer() && !value.is_number_unsigned() &&
+        fitsInteger(value.get<qlonglong>())) {
+        return value;
+    }
     const QString text = textOf(value);
     switch (column.type) {
     case ColumnType::Json: return value;
@@ -313,7 +335,7 @@ struct RestTables::Txn {
     RestTables &owner;
     Txn *parent = nullptr;
     std::vector<Undo> undo;
-    std::vector<std::pair<QString, Json>> inserted;
+    std::vector<std::pair<QString, std::size_t>> inserted; // slots of inserted rows, for the listeners
     QString now = parent != nullptr ? parent->now : transactionTime();
     // The last number given per table, column and company, once looked up.
     mutable std::map<QString, int> numbers;
@@ -326,6 +348,15 @@ struct RestTables::Context {
     std::map<QString, QString> roles; // active memberships: company id → role
     std::set<QString> coMembers;      // users with a membership in one of those companies
     bool isOperator = false;
+    std::map<std::string, QString, std::less<>> roleOf; // roles by the company id as rows hold it
+
+    // The caller's role in the company the row's column names; none when not a member.
+    [[nodiscard]] const QString *roleIn(const Json &row, const char *column) const {
+        const auto found = row.find(column);
+        if (found == row.end() || !found->is_string()) return nullptr;
+        const auto role = roleOf.find(found->get_ref<const std::string &>());
+        return role == roleOf.end() ? nullptr : &role->second;
+    }
 };
 
 // Opens a transaction for the duration of a scope, nested in the one already open; what it
@@ -734,9 +765,10 @@ bool RestTables::canRead(const Caller &caller, const QString &table, const Json 
 }
 
 RestTables::Context RestTables::contextOf(const Caller &caller) const {
-    Context context{caller, {}, {}, false};
+    Context context{caller, {}, {}, false, {}};
     if (caller.kind != Caller::Kind::User) return context;
     context.roles = rolesOf(caller.userId);
+    for (const auto &[company, role] : context.roles) context.roleOf.emplace(company.toStdString(), role);
     for (const auto &[company, role] : context.roles) {
         for (const Json &row : rowsWhere(QStringLiteral("memberships"), QStringLiteral("company_id"), Json(company.toStdString()))) {
             context.coMembers.insert(textOf(valueOf(row, QStringLiteral("user_id"))));
@@ -757,8 +789,8 @@ bool RestTables::mayRead(const Context &context, const TableDef &table, const Js
     };
     switch (table.scope) {
     case RowScope::Company: {
-        const auto role = roleIn(textOf(valueOf(row, QStringLiteral("company_id"))));
-        return role && table.read.allows(*role);
+        const QString *role = context.roleIn(row, "company_id");
+        return role != nullptr && table.read.allows(*role);
     }
     case RowScope::CompanyRow: {
         const auto role = roleIn(textOf(valueOf(row, QStringLiteral("id"))));
@@ -790,7 +822,10 @@ bool RestTables::mayWrite(const Context &context, const TableDef &table, const J
     };
     switch (table.scope) {
     case RowScope::Company:
-    case RowScope::Membership: return allowedIn(textOf(valueOf(row, QStringLiteral("company_id"))));
+    case RowScope::Membership: {
+        const QString *role = context.roleIn(row, "company_id");
+        return role != nullptr && rule.allows(*role);
+    }
     case RowScope::CompanyRow: return allowedIn(textOf(valueOf(row, QStringLiteral("id"))));
     case RowScope::Profile: return textOf(valueOf(row, QStringLiteral("id"))) == user;
     case RowScope::OwnUser: return textOf(valueOf(row, QStringLiteral("user_id"))) == user;
@@ -809,26 +844,28 @@ RestRefusal rowSecurity(const Caller &caller, const TableDef &table) {
 
 } // namespace
 
-Json RestTables::castValues(const TableDef &table, const Json &values) const {
+Json RestTables::castValues(const TableDef &table, Json values) const {
     Json cast = Json::object();
-    for (const auto &[name, value] : values.items()) {
+    for (auto &&[name, value] : values.items()) {
         const ColumnDef *column = table.column(QString::fromStdString(name));
         if (column == nullptr) {
             throw badRequest(QStringLiteral("PGRST204"),
                              QStringLiteral("Could not find the '%1' column of '%2' in the schema cache")
                                  .arg(QString::fromStdString(name), table.name));
         }
-        cast[name] = castValue(*column, value);
+        cast[name] = castValue(*column, std::move(value));
     }
     return cast;
 }
 
-Json RestTables::newRow(const Txn &txn, const TableDef &table, const Json &values) const {
+Json RestTables::newRow(const Txn &txn, const TableDef &table, Json values) const {
+    const Json company = values.value("company_id", Json());
     Json row = Json::object();
     for (const ColumnDef &column : table.columns) {
         const std::string name = key(column.name);
-        if (values.contains(name)) {
-            row[name] = values[name];
+        const auto given = values.find(name);
+        if (given != values.end()) {
+            row[name] = std::move(*given);
             continue;
         }
         switch (column.generated) {
@@ -838,7 +875,6 @@ Json RestTables::newRow(const Txn &txn, const TableDef &table, const Json &value
         case Generated::Today: row[name] = QDateTime::currentDateTimeUtc().date().toString(Qt::ISODate).toStdString(); break;
         case Generated::Token: row[name] = randomToken().toStdString(); break;
         case Generated::Number: {
-            const Json company = values.value("company_id", Json());
             const QString counter = table.name + u'|' + column.name + u'|' + textOf(company);
             auto last = txn.numbers.find(counter);
             if (last == txn.numbers.end()) {
@@ -958,45 +994,53 @@ void RestTables::commit(Txn &txn) {
         return;
     }
     std::set<QString> touched;
-    if (!txn.undo.empty()) {
+    for (const Txn::Undo &entry : txn.undo) {
+        if (touched.empty() || *touched.rbegin() != entry.table) touched.insert(entry.table);
+    }
+    if (_persist && !txn.undo.empty()) {
         // Each slot the transaction touched, once, with its row from before the transaction.
         std::map<std::pair<QString, std::size_t>, const Json *> before;
         std::vector<std::pair<QString, std::size_t>> order;
         for (const Txn::Undo &entry : txn.undo) {
-            touched.insert(entry.table);
             if (before.emplace(std::pair{entry.table, entry.slot}, &entry.before).second) order.emplace_back(entry.table, entry.slot);
         }
-        if (_persist) {
-            // Deleted and re-keyed rows go first, so that a key written again is free.
-            std::vector<Change> changes;
-            std::vector<Change> writes;
-            for (const auto &[table, slot] : order) {
-                const TableDef &def = tableSpec(table);
-                const Json &was = *before[{table, slot}];
-                const Json &now = _tables[table].slots[slot];
-                const QString oldKey = was.is_null() ? QString() : keyOf(def, was);
-                if (now.is_null()) {
-                    if (!was.is_null()) changes.push_back({table, oldKey, nullptr});
-                    continue;
-                }
-                const QString newKey = keyOf(def, now);
-                if (!was.is_null() && oldKey != newKey) changes.push_back({table, oldKey, nullptr});
-                if (was != now) writes.push_back({table, newKey, now});
+        // Deleted and re-keyed rows go first, so that a key written again is free.
+        std::vector<Change> changes;
+        std::vector<Change> writes;
+        for (const auto &[table, slot] : order) {
+            const TableDef &def = tableSpec(table);
+            const Json &was = *before[{table, slot}];
+            const Json &now = _tables[table].slots[slot];
+            const QString oldKey = was.is_null() ? QString() : keyOf(def, was);
+            if (now.is_null()) {
+                if (!was.is_null()) changes.push_back({table, oldKey, nullptr});
+                continue;
             }
-            changes.insert(changes.end(), std::make_move_iterator(writes.begin()), std::make_move_iterator(writes.end()));
-            if (!changes.empty()) {
-                try {
-                    _persist(changes);
-                } catch (const std::exception &error) {
-                    // The scope undoes the changes: memory stays what the file holds.
-                    throw RestRefusal(503, QStringLiteral("53100"),
-                                      QStringLiteral("could not write the tables: %1").arg(QString::fromUtf8(error.what())));
-                }
+            const QString newKey = keyOf(def, now);
+            if (!was.is_null() && oldKey != newKey) changes.push_back({table, oldKey, nullptr});
+            if (was != now) writes.push_back({table, newKey, now});
+        }
+        changes.insert(changes.end(), std::make_move_iterator(writes.begin()), std::make_move_iterator(writes.end()));
+        if (!changes.empty()) {
+            try {
+                _persist(changes);
+            } catch (const std::exception &error) {
+                // The scope undoes the changes: memory stays what the file holds.
+                throw RestRefusal(503, QStringLiteral("53100"),
+                                  QStringLiteral("could not write the tables: %1").arg(QString::fromUtf8(error.what())));
             }
         }
     }
     txn.undo.clear();
     txn.done = true;
+    std::vector<std::pair<QString, Json>> inserted;
+    if (!_listeners.empty()) {
+        for (const auto &[table, slot] : txn.inserted) {
+            const Json &row = _tables[table].slots[slot];
+            if (!row.is_null()) inserted.emplace_back(table, row);
+        }
+    }
+    txn.inserted.clear();
     // Deleted rows' slots are reclaimed once they outnumber the rows.
     for (const QString &name : touched) {
         Table &table = _tables[name];
@@ -1010,8 +1054,6 @@ void RestTables::commit(Txn &txn) {
         table.slots = std::move(kept);
         table.indexed = false;
     }
-    const auto inserted = std::move(txn.inserted);
-    txn.inserted.clear();
     const auto listeners = _listeners;
     for (const auto &[table, row] : inserted) {
         for (const auto &[id, listener] : listeners) listener(table, row);
@@ -1028,9 +1070,8 @@ Json RestTables::insert(const QString &table, const Json &rows) {
         Json row = newRow(txn, def, castValues(def, values));
         checkNotNull(def, row);
         checkParents(def, row, true);
-        (void)appendRow(txn, def, row, true);
-        txn.inserted.emplace_back(table, row);
-        stored.push_back(std::move(row));
+        stored.push_back(row);
+        txn.inserted.emplace_back(table, appendRow(txn, def, std::move(row), true));
     }
     commit(txn);
     return rows.is_array() ? stored : stored[0];
@@ -1310,18 +1351,43 @@ Json RestTables::project(const Txn &txn, const Context &context, const TableDef 
 
 HttpResponse RestTables::represent(const Txn &txn, const Context &context, const Query &query, const std::vector<Json> &rows,
                                    int status) const {
+    std::vector<const Json *> pointers;
+    pointers.reserve(rows.size());
+    for (const Json &row : rows) pointers.push_back(&row);
+    return represent(txn, context, query, pointers, status);
+}
+
+HttpResponse RestTables::represent(const Txn &txn, const Context &context, const Query &query,
+                                   const std::vector<const Json *> &rows, int status) const {
     const TableDef &table = tableSpec(query.table);
-    Json list = Json::array();
-    for (const Json &row : rows) list.push_back(project(txn, context, table, row, query.select));
-    if (!query.objectWanted) return HttpResponse::json(status, list);
-    if (list.size() != 1) {
+    if (query.objectWanted && rows.size() != 1) {
         throw RestRefusal(406, QStringLiteral("PGRST116"),
                           QStringLiteral("JSON object requested, multiple (or no) rows returned"),
-                          QStringLiteral("The result contains %1 rows").arg(list.size()).toStdString());
+                          QStringLiteral("The result contains %1 rows").arg(rows.size()).toStdString());
     }
-    HttpResponse response = HttpResponse::json(status, list[0]);
-    response.headers = {{"Content-Type", "application/vnd.pgrst.object+json; charset=utf-8"}};
-    return response;
+    // select=* answers the stored rows as they are (every column, in order): written out
+    // directly, without copying them first.
+    const bool whole = query.select.size() == 1 && query.select.front().all;
+    std::vector<std::string> names;
+    if (whole) {
+        for (const ColumnDef &column : table.columns) names.push_back(key(column.name));
+    }
+    const auto stored = [&](const Json &row) {
+        if (!whole || row.size() != names.size()) return false;
+        std::size_t i = 0;
+        for (auto it = row.begin(); it != row.end(); ++it, ++i) {
+            if (it.key() != names[i]) return false;
+        }
+        return true;
+    };
+    std::string body = query.objectWanted ? std::string() : std::string("[");
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (i > 0) body += ',';
+        body += stored(*rows[i]) ? rows[i]->dump() : project(txn, context, table, *rows[i], query.select).dump();
+    }
+    if (!query.objectWanted) body += ']';
+    const QByteArray type = query.objectWanted ? "application/vnd.pgrst.object+json; charset=utf-8" : "application/json; charset=utf-8";
+    return {status, {{"Content-Type", type}}, QByteArray::fromStdString(body)};
 }
 
 namespace {
@@ -1391,9 +1457,7 @@ HttpResponse RestTables::read(Txn &txn, const Context &context, const Query &que
     std::size_t take = static_cast<std::size_t>(std::max(0, _rowCap));
     if (query.limit) take = std::min(take, static_cast<std::size_t>(*query.limit));
     take = std::min(take, total - skip);
-    std::vector<Json> answered;
-    answered.reserve(take);
-    for (std::size_t i = skip; i < skip + take; ++i) answered.push_back(*found[i]);
+    const std::vector<const Json *> answered(found.begin() + std::ptrdiff_t(skip), found.begin() + std::ptrdiff_t(skip + take));
     const std::optional<std::size_t> counted = query.countWanted ? std::optional<std::size_t>(total) : std::nullopt;
     const bool partial = query.countWanted && !query.objectWanted && (skip > 0 || skip + answered.size() < total);
     HttpResponse response = represent(txn, context, query, answered, partial ? 206 : 200);
@@ -1404,11 +1468,17 @@ HttpResponse RestTables::read(Txn &txn, const Context &context, const Query &que
 
 HttpResponse RestTables::write(Txn &txn, const Context &context, const Query &query, const HttpRequest &request) {
     const TableDef &table = tableSpec(query.table);
-    const Json body = request.json();
+    Json body = request.json();
     if (body.is_discarded() || !(body.is_object() || body.is_array())) {
         throw badRequest(QStringLiteral("PGRST102"), QStringLiteral("Empty or invalid json"));
     }
-    std::vector<Json> incoming = body.is_array() ? std::vector<Json>(body.begin(), body.end()) : std::vector<Json>{body};
+    std::vector<Json> incoming;
+    if (body.is_array()) {
+        incoming.reserve(body.size());
+        for (Json &row : body) incoming.push_back(std::move(row));
+    } else {
+        incoming.push_back(std::move(body));
+    }
     if (query.columns) {
         // columns= names what is inserted: other keys are ignored, a missing one is null (or its
         // default with Prefer: missing=default).
@@ -1446,9 +1516,9 @@ HttpResponse RestTables::write(Txn &txn, const Context &context, const Query &qu
     std::set<std::size_t> statement; // the rows this request inserted or merged into
     std::vector<std::size_t> touched;
     bool insertedAny = false;
-    for (const Json &raw : incoming) {
-        const Json values = castValues(table, raw);
-        const Json proposed = newRow(txn, table, values);
+    for (Json &raw : incoming) {
+        Json values = castValues(table, std::move(raw));
+        Json proposed = upsert ? newRow(txn, table, values) : newRow(txn, table, std::move(values));
         if (!mayWrite(context, table, proposed, table.insert)) throw rowSecurity(context.caller, table);
         // An upsert reads the row it may conflict with: its writer must be allowed to see it,
         // whether the row exists or not.
@@ -1481,26 +1551,26 @@ HttpResponse RestTables::write(Txn &txn, const Context &context, const Query &qu
         } else {
             checkParentCompanies(context, table, proposed);
             checkParents(table, proposed, reveal);
-            const std::size_t slot = appendRow(txn, table, proposed, reveal);
-            txn.inserted.emplace_back(table.name, proposed);
+            const std::size_t slot = appendRow(txn, table, std::move(proposed), reveal);
+            txn.inserted.emplace_back(table.name, slot);
             statement.insert(slot);
             touched.push_back(slot);
             insertedAny = true;
         }
     }
-    std::vector<Json> affected;
-    for (const std::size_t slot : touched) affected.push_back(store.slots[slot]);
     const bool representation = query.prefer.contains(QStringLiteral("return=representation"));
-    // Answering the rows reads them: each must be one the writer may see.
+    std::vector<const Json *> affected;
     if (representation) {
-        for (const Json &row : affected) {
-            if (!mayRead(context, table, row)) throw rowSecurity(context.caller, table);
+        // Answering the rows reads them: each must be one the writer may see.
+        for (const std::size_t slot : touched) {
+            if (!mayRead(context, table, store.slots[slot])) throw rowSecurity(context.caller, table);
+            affected.push_back(&store.slots[slot]);
         }
     }
     // An upsert that inserted nothing created nothing.
     const int status = upsert && !insertedAny ? 200 : 201;
     HttpResponse response = representation ? represent(txn, context, query, affected, status) : HttpResponse::empty(status);
-    response.headers.append({"Content-Range", contentRange(0, 0, query.countWanted ? std::optional(affected.size()) : std::nullopt)});
+    response.headers.append({"Content-Range", contentRange(0, 0, query.countWanted ? std::optional(touched.size()) : std::nullopt)});
     return response;
 }
 

@@ -182,6 +182,8 @@ private:
     [[nodiscard]] HttpResponse callRpc(const QString &name, const HttpRequest &request, const Caller &caller);
     [[nodiscard]] HttpResponse represent(const Txn &txn, const Context &context, const Query &query,
                                          const std::vector<Json> &rows, int status) const;
+    [[nodiscard]] HttpResponse represent(const Txn &txn, const Context &context, const Query &query,
+                                         const std::vector<const Json *> &rows, int status) const;
 
     [[nodiscard]] Json project(const Txn &txn, const Context &context, const TableDef &table, const Json &row,
                                const std::vector<SelectItem> &items) const;
@@ -189,9 +191,9 @@ private:
                                 const SelectItem &item) const;
 
     // The stored form of a new row: every column, given values cast, defaults filled in.
-    [[nodiscard]] Json newRow(const Txn &txn, const TableDef &table, const Json &values) const;
+    [[nodiscard]] Json newRow(const Txn &txn, const TableDef &table, Json values) const;
     // The given values cast to their columns' types; unknown columns refused.
-    [[nodiscard]] Json castValues(const TableDef &table, const Json &values) const;
+    [[nodiscard]] Json castValues(const TableDef &table, Json values) const;
     void checkNotNull(const TableDef &table, const Json &row) const;
     void checkParents(const TableDef &table, const Json &row, bool reveal) const;
     // The parents of a row a user writes: rows that user can read, of the row's own company.
