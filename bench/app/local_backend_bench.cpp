@@ -106,13 +106,16 @@ void BM_LocalBackendBatchInsert(benchmark::State &state) {
 }
 BENCHMARK(BM_LocalBackendBatchInsert)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
 
-// Argument 0: by quote (an indexed foreign key); 1: by a column no index covers (every 100th row).
+// Argument 0: 1 000 rows by quote (an indexed foreign key); 1: 100 rows by a column no index
+// covers; 2: the last page of 1 000 of all 100 000 rows in the order of their ids (a full read
+// page by page).
 void BM_LocalBackendFilteredRead(benchmark::State &state) {
     Company company(false);
     const QByteArray target = state.range(0) == 0
                                   ? QByteArray("/rest/v1/quote_items?select=*&quote_id=eq.") + QByteArray::fromStdString(uuidOf(2, 42)) +
                                         "&order=sort.asc"
-                                  : QByteArray("/rest/v1/quote_items?select=*&sort=eq.500");
+                              : state.range(0) == 1 ? QByteArray("/rest/v1/quote_items?select=*&sort=eq.500")
+                                                    : QByteArray("/rest/v1/quote_items?select=*&order=id.asc&limit=1000&offset=99000");
     QByteArray body;
     for (auto _ : state) {
         const test::HttpResponse response = company.send("GET", target);
@@ -120,7 +123,7 @@ void BM_LocalBackendFilteredRead(benchmark::State &state) {
     }
     state.counters["rows"] = double(Json::parse(body.toStdString()).size());
 }
-BENCHMARK(BM_LocalBackendFilteredRead)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LocalBackendFilteredRead)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 // The program tesmaro-local-backend with 100 000 rows in its file: its resident memory once it
 // has loaded them and answered a read (which builds the table's indexes).

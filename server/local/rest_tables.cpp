@@ -252,8 +252,8 @@ int compareValues(const Json &a, const Json &b) {
     }
     if (a.is_boolean() && b.is_boolean()) return int(a.get<bool>()) - int(b.get<bool>());
     if (a.is_string() && b.is_string()) {
-        const int order = QString::compare(QString::fromStdString(a.get<std::string>()),
-                                           QString::fromStdString(b.get<std::string>()));
+        // UTF-8 bytes sort as code points, as the database's C collation does.
+        const int order = a.get_ref<const std::string &>().compare(b.get_ref<const std::string &>());
         return order < 0 ? -1 : (order > 0 ? 1 : 0);
     }
     const std::string x = a.dump();
@@ -1427,24 +1427,37 @@ HttpResponse RestTables::read(Txn &txn, const Context &context, const Query &que
         const Json &row = store.slots[slot];
         if (mayRead(context, table, row) && matchesAll(query.filters, row)) found.push_back(&row);
     }
-    static const Json none;
-    const auto at = [](const Json &row, const std::string &column) -> const Json & {
-        const auto value = row.find(column);
-        return value == row.end() ? none : *value;
-    };
-    std::vector<std::pair<std::string, const OrderItem *>> order;
-    for (const OrderItem &item : query.order) order.emplace_back(key(item.column), &item);
-    std::stable_sort(found.begin(), found.end(), [&](const Json *a, const Json *b) {
-        for (const auto &[column, item] : order) {
-            const Json &x = at(*a, column);
-            const Json &y = at(*b, column);
-            if (x.is_null() != y.is_null()) return x.is_null() == item->nullsFirst;
-            if (x.is_null()) continue;
-            const int compared = compareValues(x, y);
-            if (compared != 0) return item->descending ? compared > 0 : compared < 0;
+    if (!query.order.empty()) {
+        // Each row's order values looked up once, then compared.
+        static const Json none;
+        const std::size_t width = query.order.size();
+        std::vector<std::string> columns;
+        for (const OrderItem &item : query.order) columns.push_back(key(item.column));
+        std::vector<const Json *> values(found.size() * width);
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            for (std::size_t j = 0; j < width; ++j) {
+                const auto value = found[i]->find(columns[j]);
+                values[i * width + j] = value == found[i]->end() ? &none : &*value;
+            }
         }
-        return false;
-    });
+        std::vector<std::size_t> ranks(found.size());
+        for (std::size_t i = 0; i < ranks.size(); ++i) ranks[i] = i;
+        std::stable_sort(ranks.begin(), ranks.end(), [&](std::size_t a, std::size_t b) {
+            for (std::size_t j = 0; j < width; ++j) {
+                const Json &x = *values[a * width + j];
+                const Json &y = *values[b * width + j];
+                const OrderItem &item = query.order[j];
+                if (x.is_null() != y.is_null()) return x.is_null() == item.nullsFirst;
+                if (x.is_null()) continue;
+                const int compared = compareValues(x, y);
+                if (compared != 0) return item.descending ? compared > 0 : compared < 0;
+            }
+            return false;
+        });
+        std::vector<const Json *> sorted(found.size());
+        for (std::size_t i = 0; i < ranks.size(); ++i) sorted[i] = found[ranks[i]];
+        found = std::move(sorted);
+    }
     const std::size_t total = found.size();
     const auto offset = static_cast<std::size_t>(query.offset);
     // An offset at the end reads nothing (206 with the total); only one past it is refused.
