@@ -310,6 +310,28 @@ TEST_F(StrictBackend, ARefusedRequestLeavesNoKeyOrChangeBehind) {
     EXPECT_EQ(awaitTask(client().from("quotes").select("id,quote_items(id)").eq("id", idFor("q-mine")).list())[0]["quote_items"].size(), 2u);
 }
 
+// The same read again answers what was written in between, by a request, by the backend itself
+// or by a request that was then refused.
+TEST_F(StrictBackend, TheSameReadAgainSeesWhatWasWrittenInBetween) {
+    sendAs(Sender::Owner);
+    const auto names = [&] {
+        std::vector<std::string> out;
+        for (const Json &row : awaitTask(client().from("customers").select("name").order("name").list())) out.push_back(row["name"]);
+        return out;
+    };
+    EXPECT_EQ(names(), std::vector<std::string>{"Ana"});
+    awaitTask(client().from("customers").insert({{"company_id", idFor("c-mine")}, {"name", "Besa"}}));
+    EXPECT_EQ(names(), (std::vector<std::string>{"Ana", "Besa"}));
+    backend.tables().update("customers", "name", "Besa", {{"name", "Arta"}});
+    EXPECT_EQ(names(), (std::vector<std::string>{"Ana", "Arta"}));
+    (void)awaitFailure<BackendError>(client().from("customers").insert(
+        Json::array({{{"company_id", idFor("c-mine")}, {"name", "Cima"}}, {{"company_id", idFor("c-mine")}}})));
+    EXPECT_EQ(names(), (std::vector<std::string>{"Ana", "Arta"}));
+    // A membership switched off hides the company's rows from the next read.
+    backend.tables().update("memberships", "role", "owner", {{"is_active", false}});
+    EXPECT_TRUE(names().empty());
+}
+
 // Many deleted rows: the table is compacted and still answers by key, by filter and in the order
 // its rows were written.
 TEST_F(StrictBackend, ATableWithManyDeletedRowsStillAnswersInOrder) {
