@@ -429,13 +429,11 @@ const TableDef &RestTables::exposedTable(const QString &name) const {
 void RestTables::setPrimaryKey(const QString &table, const QStringList &columns) {
     const_cast<TableDef &>(tableSpec(table)).primaryKey = columns;
     _tables[table].indexed = false;
-    ++_generation;
 }
 
 void RestTables::addUnique(const QString &table, const QStringList &columns) {
     const_cast<TableDef &>(tableSpec(table)).unique.push_back(columns);
     _tables[table].indexed = false;
-    ++_generation;
 }
 
 void RestTables::setDefault(const QString &table, const QString &column, const Json &value) {
@@ -455,7 +453,6 @@ void RestTables::relate(const QString &table, const QString &column, const QStri
     if (def.column(column) == nullptr) throw unknownColumn(def, column);
     if (def.foreignKey(column) == nullptr) def.foreignKeys.push_back({column, target, ForeignKey::OnDelete::Restrict});
     _tables[table].indexed = false;
-    ++_generation;
 }
 
 void RestTables::onRpc(const QString &name, RpcHandler handler, QStringList params) {
@@ -467,7 +464,6 @@ void RestTables::restore(const QString &table, std::vector<Json> rows) {
     Table &store = _tables[table];
     store.slots = std::move(rows);
     store.indexed = false;
-    ++_generation;
 }
 
 int RestTables::onInserted(InsertListener listener) {
@@ -565,7 +561,6 @@ void RestTables::claimKeys(const TableDef &def, const Table &table, const Json &
 std::size_t RestTables::appendRow(Txn &txn, const TableDef &def, Json row, bool reveal) {
     Table &table = storeOf(def);
     claimKeys(def, table, row, std::nullopt, reveal);
-    ++_generation;
     const std::size_t slot = table.slots.size();
     table.slots.push_back(std::move(row));
     indexRow(table, table.slots[slot], slot);
@@ -577,7 +572,6 @@ std::size_t RestTables::appendRow(Txn &txn, const TableDef &def, Json row, bool 
 void RestTables::replaceRow(Txn &txn, const TableDef &def, std::size_t slot, Json row, bool reveal) {
     Table &table = storeOf(def);
     claimKeys(def, table, row, slot, reveal);
-    ++_generation;
     unindexRow(table, table.slots[slot], slot);
     txn.undo.push_back({def.name, slot, std::move(table.slots[slot]), false});
     table.slots[slot] = std::move(row);
@@ -587,7 +581,6 @@ void RestTables::replaceRow(Txn &txn, const TableDef &def, std::size_t slot, Jso
 void RestTables::eraseRow(Txn &txn, const TableDef &def, std::size_t slot) {
     Table &table = storeOf(def);
     if (table.slots[slot].is_null()) return;
-    ++_generation;
     unindexRow(table, table.slots[slot], slot);
     txn.undo.push_back({def.name, slot, std::move(table.slots[slot]), false});
     table.slots[slot] = nullptr;
@@ -595,7 +588,6 @@ void RestTables::eraseRow(Txn &txn, const TableDef &def, std::size_t slot) {
 }
 
 void RestTables::rollback(Txn &txn) {
-    if (!txn.undo.empty()) ++_generation;
     for (auto it = txn.undo.rbegin(); it != txn.undo.rend(); ++it) {
         Table &table = _tables[it->table];
         Json &current = table.slots[it->slot];
@@ -1039,7 +1031,6 @@ void RestTables::commit(Txn &txn) {
             }
         }
     }
-    if (!txn.undo.empty()) ++_generation;
     txn.undo.clear();
     txn.done = true;
     std::vector<std::pair<QString, Json>> inserted;
@@ -1226,7 +1217,6 @@ RestTables::Query RestTables::parse(const HttpRequest &request, const TableDef &
         return castLiteral(table, column(name), op, value);
     };
     for (const auto &[name, value] : request.queryItems()) {
-        if (name != QStringLiteral("limit") && name != QStringLiteral("offset")) query.rows += name + u'=' + value + u'&';
         if (name == QStringLiteral("select")) {
             query.select = parseSelect(value);
         } else if (name == QStringLiteral("order")) {
@@ -1433,53 +1423,40 @@ HttpResponse RestTables::read(Txn &txn, const Context &context, const Query &que
     // Pointers into the table: rows are copied only into the answer.
     std::vector<const Json *> found;
     const Table &store = storeOf(table);
-    // Pages of one listing ask for the same rows in the same order again: while nothing was
-    // written, the rows found for the previous page are the ones found now.
-    const QString listing = query.table + u'\n' + QString::number(int(context.caller.kind)) + u'\n' + context.caller.userId +
-                            u'\n' + query.rows;
-    if (_lastListing.generation == _generation && _lastListing.key == listing) {
-        found.reserve(_lastListing.slots.size());
-        for (const std::size_t slot : _lastListing.slots) found.push_back(&store.slots[slot]);
-    } else {
-        for (const std::size_t slot : reach(context, table, query.filters)) {
-            const Json &row = store.slots[slot];
-            if (mayRead(context, table, row) && matchesAll(query.filters, row)) found.push_back(&row);
-        }
-        if (!query.order.empty()) {
-            // Each row's order values looked up once, then compared.
-            static const Json none;
-            const std::size_t width = query.order.size();
-            std::vector<std::string> columns;
-            for (const OrderItem &item : query.order) columns.push_back(key(item.column));
-            std::vector<const Json *> values(found.size() * width);
-            for (std::size_t i = 0; i < found.size(); ++i) {
-                for (std::size_t j = 0; j < width; ++j) {
-                    const auto value = found[i]->find(columns[j]);
-                    values[i * width + j] = value == found[i]->end() ? &none : &*value;
-                }
+    for (const std::size_t slot : reach(context, table, query.filters)) {
+        const Json &row = store.slots[slot];
+        if (mayRead(context, table, row) && matchesAll(query.filters, row)) found.push_back(&row);
+    }
+    if (!query.order.empty()) {
+        // Each row's order values looked up once, then compared.
+        static const Json none;
+        const std::size_t width = query.order.size();
+        std::vector<std::string> columns;
+        for (const OrderItem &item : query.order) columns.push_back(key(item.column));
+        std::vector<const Json *> values(found.size() * width);
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            for (std::size_t j = 0; j < width; ++j) {
+                const auto value = found[i]->find(columns[j]);
+                values[i * width + j] = value == found[i]->end() ? &none : &*value;
             }
-            std::vector<std::size_t> ranks(found.size());
-            for (std::size_t i = 0; i < ranks.size(); ++i) ranks[i] = i;
-            std::stable_sort(ranks.begin(), ranks.end(), [&](std::size_t a, std::size_t b) {
-                for (std::size_t j = 0; j < width; ++j) {
-                    const Json &x = *values[a * width + j];
-                    const Json &y = *values[b * width + j];
-                    const OrderItem &item = query.order[j];
-                    if (x.is_null() != y.is_null()) return x.is_null() == item.nullsFirst;
-                    if (x.is_null()) continue;
-                    const int compared = compareValues(x, y);
-                    if (compared != 0) return item.descending ? compared > 0 : compared < 0;
-                }
-                return false;
-            });
-            std::vector<const Json *> sorted(found.size());
-            for (std::size_t i = 0; i < ranks.size(); ++i) sorted[i] = found[ranks[i]];
-            found = std::move(sorted);
         }
-        _lastListing.key = listing;
-        _lastListing.generation = _generation;
-        _lastListing.slots.clear();
-        for (const Json *row : found) _lastListing.slots.push_back(std::size_t(row - store.slots.data()));
+        std::vector<std::size_t> ranks(found.size());
+        for (std::size_t i = 0; i < ranks.size(); ++i) ranks[i] = i;
+        std::stable_sort(ranks.begin(), ranks.end(), [&](std::size_t a, std::size_t b) {
+            for (std::size_t j = 0; j < width; ++j) {
+                const Json &x = *values[a * width + j];
+                const Json &y = *values[b * width + j];
+                const OrderItem &item = query.order[j];
+                if (x.is_null() != y.is_null()) return x.is_null() == item.nullsFirst;
+                if (x.is_null()) continue;
+                const int compared = compareValues(x, y);
+                if (compared != 0) return item.descending ? compared > 0 : compared < 0;
+            }
+            return false;
+        });
+        std::vector<const Json *> sorted(found.size());
+        for (std::size_t i = 0; i < ranks.size(); ++i) sorted[i] = found[ranks[i]];
+        found = std::move(sorted);
     }
     const std::size_t total = found.size();
     const auto offset = static_cast<std::size_t>(query.offset);

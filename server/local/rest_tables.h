@@ -165,7 +165,6 @@ private:
         int offset = 0;
         QStringList onConflict;
         std::optional<QStringList> columns; // columns=: what a write takes from its body
-        QString rows; // the query without limit and offset: which rows, in which order
         bool objectWanted = false;
         QStringList prefer;
         bool countWanted = false;
@@ -256,14 +255,6 @@ private:
     Persist _persist;
     int _rowCap = kRowCap;
     Txn *_open = nullptr; // the transaction of the request or procedure being handled
-    // Counts committed changes (and schema changes): what a read found stays valid while it stands.
-    std::uint64_t _generation = 0;
-    struct Listing {
-        QString key;
-        std::uint64_t generation = ~std::uint64_t(0);
-        std::vector<std::size_t> slots;
-    };
-    mutable Listing _lastListing; // the rows the last read found, in its order
 };
 
 } // namespace tesmaro::test
