@@ -125,6 +125,20 @@ void BM_LocalBackendFilteredRead(benchmark::State &state) {
 }
 BENCHMARK(BM_LocalBackendFilteredRead)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
+// All 100 000 rows read page by page (1 000 a page, ordered by id), as a figure over a whole
+// table is read: each page finds and sorts the whole table again.
+void BM_LocalBackendReadAllPages(benchmark::State &state) {
+    Company company(false);
+    for (auto _ : state) {
+        for (int page = 0; page < 100; ++page) {
+            const test::HttpResponse response =
+                company.send("GET", "/rest/v1/quote_items?select=*&order=id.asc&limit=1000&offset=" + QByteArray::number(page * 1000));
+            if (response.status != 200) state.SkipWithError(response.body.constData());
+        }
+    }
+}
+BENCHMARK(BM_LocalBackendReadAllPages)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // The program tesmaro-local-backend with 100 000 rows in its file: its resident memory once it
 // has loaded them and answered a read (which builds the table's indexes).
 void BM_LocalBackendProgramMemory(benchmark::State &state) {
