@@ -256,7 +256,7 @@ QCoro::Task<std::map<QString, Json>> costRows(std::vector<QString> itemIds) {
                    .from(QStringLiteral("quote_item_costs"))
                    .select(QStringLiteral("item_id, unit_cost, bom"))
                    .in(QStringLiteral("item_id"), ids)
-                   .listAll();
+                   .listAll(QStringLiteral("item_id"));
     } catch (...) {
         // Without cost rows the internal cost view shows no costs.
         co_return costs;

@@ -420,7 +420,7 @@ TEST_F(RepoItemsTest, CostRowsAreKeyedByPosition) {
     for (const auto &[id, row] : awaitTask(repo.itemCosts({qidFor("i-1"), qidFor("i-2"), qidFor("i-404")}))) {
         costs[withNames(id)] = Json::parse(withNames(row.dump()));
     }
-    EXPECT_EQ(lines().back().toStdString(), "GET /rest/v1/quote_item_costs?select=item_id%2Cunit_cost%2Cbom&item_id=in.%28i-1%2Ci-2%2Ci-404%29&order=id.asc&limit=1000");
+    EXPECT_EQ(lines().back().toStdString(), "GET /rest/v1/quote_item_costs?select=item_id%2Cunit_cost%2Cbom&item_id=in.%28i-1%2Ci-2%2Ci-404%29&order=item_id.asc&limit=1000");
     EXPECT_EQ(costs, (std::map<QString, Json>{{"i-1", {{"item_id", "i-1"}, {"unit_cost", 55}, {"bom", kOldBom}}},
                                               {"i-2", {{"item_id", "i-2"}, {"unit_cost", 20}, {"bom", Json::array()}}}}));
 }
