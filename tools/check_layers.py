@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
 """Fails when a source file includes a folder of a higher layer.
 
-The layers, lowest first; each folder may include only itself and the folders before it.
+The layers, lowest first; each folder may include only itself and the folders before it. server/
+(the local backend program) comes last: it may use the program's layers, none of them may use it.
 """
 import pathlib
 import re
 import sys
 
-LAYERS = ["engine", "core", "l10n", "data", "shared", "app", "features", "root", "host"]
+LAYERS = ["engine", "core", "l10n", "data", "shared", "app", "features", "root", "host", "server"]
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([a-z0-9_]+)/', re.MULTILINE)
 
 

@@ -17,8 +17,8 @@
 #ifdef TESMARO_BENCH_BACKEND
 #include "data/backend/backend_client.h"
 #include "tests/support/await_task.h"
-#include "tests/support/test_auth.h"
-#include "tests/support/test_backend.h"
+#include "server/local/test_auth.h"
+#include "server/local/test_backend.h"
 #endif
 
 namespace tesmaro {

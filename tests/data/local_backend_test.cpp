@@ -7,8 +7,8 @@
 #include "data/repo.h"
 #include "tests/support/await_task.h"
 #include "tests/support/fake_preferences.h"
-#include "tests/support/local_backend.h"
-#include "tests/support/test_auth.h"
+#include "server/local/local_backend.h"
+#include "server/local/test_auth.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -4,7 +4,7 @@
 #include "data/backend/backend_client.h"
 #include "data/backend/backend_error.h"
 #include "tests/support/backend_test.h"
-#include "tests/support/quote_procedures.h"
+#include "server/local/quote_procedures.h"
 
 #include <QRegularExpression>
 

@@ -11,11 +11,11 @@
 #include "data/backend/auth_client.h"
 #include "features/portal/accept_dialog.h"
 #include "features/portal/portal_page.h"
-#include "tests/support/company_procedures.h"
+#include "server/local/company_procedures.h"
 #include "tests/support/portal_payload.h"
 #include "tests/support/portal_procedures.h"
 #include "tests/support/quote_backend.h"
-#include "tests/support/root_procedures.h"
+#include "server/local/root_procedures.h"
 #include "tests/support/sign_in_test.h"
 #include "tests/support/ui_harness.h"
 

@@ -14,8 +14,8 @@
 #include "shared/v_label.h"
 #include "shared/v_toast.h"
 #include "shared/v_toast_host.h"
-#include "tests/support/quote_procedures.h"
-#include "tests/support/root_procedures.h"
+#include "server/local/quote_procedures.h"
+#include "server/local/root_procedures.h"
 #include "tests/support/sign_in_test.h"
 #include "tests/support/ui_harness.h"
 

@@ -10,7 +10,7 @@
 #include "tests/support/backend_test.h"
 #include "tests/support/event_wait.h"
 #include "tests/support/fake_preferences.h"
-#include "tests/support/quote_procedures.h"
+#include "server/local/quote_procedures.h"
 #include "tests/support/ui_harness.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 #include "data/backend/backend_client.h"
 #include "tests/support/await_task.h"
 #include "tests/support/named_ids.h"
-#include "tests/support/test_auth.h"
-#include "tests/support/test_backend.h"
+#include "server/local/test_auth.h"
+#include "server/local/test_backend.h"
 
 #include <gtest/gtest.h>
 

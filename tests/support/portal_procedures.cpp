@@ -1,6 +1,6 @@
 #include "tests/support/portal_procedures.h"
 
-#include "tests/support/rest_refusal.h"
+#include "server/local/rest_refusal.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tests/support/quote_procedures.h"
+#include "server/local/quote_procedures.h"
 
 namespace tesmaro::test {
 

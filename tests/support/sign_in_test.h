@@ -6,8 +6,8 @@
 #include "data/offline.h"
 #include "tests/support/backend_test.h"
 #include "tests/support/fake_preferences.h"
-#include "tests/support/test_auth.h"
-#include "tests/support/test_realtime.h"
+#include "server/local/test_auth.h"
+#include "server/local/test_realtime.h"
 
 #include <chrono>
 

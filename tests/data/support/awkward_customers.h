@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tests/support/rest_tables.h"
+#include "server/local/rest_tables.h"
 
 #include <string>
 

@@ -9,7 +9,7 @@
 #include "shared/v_button.h"
 #include "shared/v_label.h"
 #include "shared/v_text_input.h"
-#include "tests/support/company_procedures.h"
+#include "server/local/company_procedures.h"
 #include "tests/support/sign_in_test.h"
 #include "tests/support/ui_harness.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tests/support/test_backend.h"
+#include "server/local/test_backend.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
-#include "tests/support/quote_procedures.h"
+#include "server/local/quote_procedures.h"
 
 #include "engine/money.h"
-#include "tests/support/rest_refusal.h"
+#include "server/local/rest_refusal.h"
 
 #include <QDateTime>
 

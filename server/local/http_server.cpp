@@ -1,4 +1,4 @@
-#include "tests/support/http_server.h"
+#include "server/local/http_server.h"
 
 #include <QHostAddress>
 #include <QTcpServer>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "tests/support/test_auth.h"
-#include "tests/support/test_backend.h"
+#include "server/local/test_auth.h"
+#include "server/local/test_backend.h"
 
 #include <memory>
 #include <vector>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/format_error.h"
-#include "tests/support/rest_tables.h"
+#include "server/local/rest_tables.h"
 
 #include <QString>
 

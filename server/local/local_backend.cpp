@@ -1,6 +1,6 @@
-#include "tests/support/local_backend.h"
+#include "server/local/local_backend.h"
 
-#include "tests/support/test_auth.h"
+#include "server/local/test_auth.h"
 
 namespace tesmaro::test {
 namespace {

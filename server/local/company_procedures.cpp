@@ -1,6 +1,6 @@
-#include "tests/support/company_procedures.h"
+#include "server/local/company_procedures.h"
 
-#include "tests/support/rest_refusal.h"
+#include "server/local/rest_refusal.h"
 
 namespace tesmaro::test {
 

@@ -1,7 +1,7 @@
-#include "tests/support/root_procedures.h"
+#include "server/local/root_procedures.h"
 
-#include "tests/support/rest_refusal.h"
-#include "tests/support/test_auth.h"
+#include "server/local/rest_refusal.h"
+#include "server/local/test_auth.h"
 
 #include <QDateTime>
 

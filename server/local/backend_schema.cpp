@@ -1,4 +1,4 @@
-#include "tests/support/backend_schema.h"
+#include "server/local/backend_schema.h"
 
 namespace tesmaro::test {
 namespace {

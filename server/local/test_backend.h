@@ -1,8 +1,8 @@
 #pragma once
 
-#include "tests/support/http_server.h"
-#include "tests/support/rest_refusal.h"
-#include "tests/support/rest_tables.h"
+#include "server/local/http_server.h"
+#include "server/local/rest_refusal.h"
+#include "server/local/rest_tables.h"
 
 #include <QUrl>
 

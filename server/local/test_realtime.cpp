@@ -1,8 +1,8 @@
-#include "tests/support/test_realtime.h"
+#include "server/local/test_realtime.h"
 
-#include "tests/support/test_auth.h"
-#include "tests/support/rest_refusal.h"
-#include "tests/support/test_backend.h"
+#include "server/local/test_auth.h"
+#include "server/local/rest_refusal.h"
+#include "server/local/test_backend.h"
 
 #include <QDateTime>
 #include <QTcpSocket>

@@ -1,6 +1,6 @@
-#include "tests/support/rest_tables.h"
+#include "server/local/rest_tables.h"
 
-#include "tests/support/rest_refusal.h"
+#include "server/local/rest_refusal.h"
 
 #include <QDateTime>
 #include <QRandomGenerator>

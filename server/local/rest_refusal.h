@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/format_error.h"
-#include "tests/support/http_server.h"
+#include "server/local/http_server.h"
 
 #include <QString>
 

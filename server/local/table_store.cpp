@@ -1,4 +1,4 @@
-#include "tests/support/table_store.h"
+#include "server/local/table_store.h"
 
 #include <QDir>
 #include <QFile>

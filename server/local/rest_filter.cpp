@@ -1,6 +1,6 @@
-#include "tests/support/rest_filter.h"
+#include "server/local/rest_filter.h"
 
-#include "tests/support/rest_refusal.h"
+#include "server/local/rest_refusal.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
-#include "tests/support/test_backend.h"
+#include "server/local/test_backend.h"
 
 #include "app/build_settings.h"
 #include "data/backend/backend_client.h"
-#include "tests/support/test_auth.h"
+#include "server/local/test_auth.h"
 
 namespace tesmaro::test {
 

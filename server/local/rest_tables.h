@@ -1,9 +1,9 @@
 #pragma once
 
 #include "engine/format_error.h"
-#include "tests/support/backend_schema.h"
-#include "tests/support/http_server.h"
-#include "tests/support/rest_filter.h"
+#include "server/local/backend_schema.h"
+#include "server/local/http_server.h"
+#include "server/local/rest_filter.h"
 
 #include <QString>
 #include <QStringList>

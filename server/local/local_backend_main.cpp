@@ -1,7 +1,7 @@
 // tesmaro-local-backend: the local backend as a program, for trying Tesmaro on one computer.
 // ./run.sh starts it and points the program at it; it prints the sign-up codes and e-mails that
 // the hosted backend would send.
-#include "tests/support/local_backend.h"
+#include "server/local/local_backend.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
-#include "tests/support/test_auth.h"
+#include "server/local/test_auth.h"
 
-#include "tests/support/test_backend.h"
+#include "server/local/test_backend.h"
 
 #include <QDateTime>
 #include <QRandomGenerator>

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "tests/support/company_procedures.h"
-#include "tests/support/quote_procedures.h"
-#include "tests/support/root_procedures.h"
-#include "tests/support/table_store.h"
-#include "tests/support/test_backend.h"
-#include "tests/support/test_realtime.h"
+#include "server/local/company_procedures.h"
+#include "server/local/quote_procedures.h"
+#include "server/local/root_procedures.h"
+#include "server/local/table_store.h"
+#include "server/local/test_backend.h"
+#include "server/local/test_realtime.h"
 
 #include <QString>
 #include <QUrl>
