@@ -188,6 +188,11 @@ INSTANTIATE_TEST_SUITE_P(
                    R"({"name":"Ana Vila"})", kRepresentation, 200, "", 1},
         StrictCase{"costs_are_hidden_from_sales", Sender::Sales, "GET", "/rest/v1/article_costs", nullptr, {}, 200, "", 0},
         StrictCase{"costs_are_read_by_the_accountant", Sender::Accountant, "GET", "/rest/v1/article_costs", nullptr, {}, 200, "", 1},
+        // Cost rows are keyed by what they cost, without an id of their own.
+        StrictCase{"cost_rows_have_no_id_to_order_by", Sender::Accountant, "GET", "/rest/v1/article_costs?order=id.asc", nullptr,
+                   {}, 400, "42703"},
+        StrictCase{"cost_rows_page_by_their_key", Sender::Accountant, "GET",
+                   "/rest/v1/article_costs?order=article_id.asc&limit=1000", nullptr, {}, 200, "", 1},
         StrictCase{"the_catalogue_is_kept_by_owner_and_admin", Sender::Sales, "POST", "/rest/v1/articles",
                    R"({"company_id":"{c-mine}","code":"X","name":"X"})", {}, 403, "42501"},
         StrictCase{"production_rows_are_the_backends", Sender::Owner, "POST", "/rest/v1/orders", R"({"company_id":"{c-mine}"})",
