@@ -23,10 +23,19 @@ double numberOf(const Json &row, const char *key, double fallback = 0) {
 }
 
 std::optional<Json> findRow(const RestTables &tables, const char *table, const char *column, const std::string &value) {
-    for (const Json &row : tables.rows(QString::fromLatin1(table))) {
-        if (procedureText(row.value(column, Json())) == value) return row;
+    const std::vector<Json> rows = tables.rowsWhere(QString::fromLatin1(table), QString::fromLatin1(column), Json(value));
+    if (rows.empty()) return std::nullopt;
+    return rows.front();
+}
+
+// The rows under a parent that belong to the parent's company: a procedure never computes over
+// another company's rows, whatever refers to the parent.
+std::vector<Json> childrenOf(const RestTables &tables, const char *table, const char *column, const Json &parent) {
+    std::vector<Json> rows;
+    for (Json &row : tables.rowsWhere(QString::fromLatin1(table), QString::fromLatin1(column), parent["id"])) {
+        if (row.value("company_id", Json()) == parent["company_id"]) rows.push_back(std::move(row));
     }
-    return std::nullopt;
+    return rows;
 }
 
 // The calling user, who must be an active member of the company.
@@ -51,8 +60,7 @@ void recalc(RestTables &tables, const std::string &quoteId) {
     const std::optional<Json> quote = findRow(tables, "quotes", "id", quoteId);
     if (!quote) return;
     double sum = 0;
-    for (const Json &item : tables.rows(QStringLiteral("quote_items"))) {
-        if (procedureText(item.value("quote_id", Json())) != quoteId) continue;
+    for (const Json &item : childrenOf(tables, "quote_items", "quote_id", *quote)) {
         const double line = roundCents(numberOf(item, "unit_price") * numberOf(item, "qty"));
         tables.update(QStringLiteral("quote_items"), QStringLiteral("id"), item["id"], Json{{"line_total", line}});
         sum += line;
@@ -181,7 +189,7 @@ QuoteProcedures::QuoteProcedures(TestBackend &backend) {
             const Json quote = quoteOf(*server, request, params);
             state->recalced << QString::fromStdString(procedureText(quote["id"]));
             recalc(tables, procedureText(quote["id"]));
-            return Json();
+            return RestTables::voidResult();
         },
         QStringList{"p_quote"});
 
@@ -209,8 +217,7 @@ QuoteProcedures::QuoteProcedures(TestBackend &backend) {
                 throw RestRefusal(400, QStringLiteral("P0001"), QStringLiteral("nothing to spread the total over"));
             }
             const double factor = numberOf(params, "p_total") / keep / subtotal;
-            for (const Json &item : tables.rows(QStringLiteral("quote_items"))) {
-                if (procedureText(item.value("quote_id", Json())) != id) continue;
+            for (const Json &item : childrenOf(tables, "quote_items", "quote_id", current)) {
                 tables.update(QStringLiteral("quote_items"), QStringLiteral("id"), item["id"],
                               Json{{"unit_price", roundCents(numberOf(item, "unit_price") * factor)},
                                    {"extras", scaledPrices(item.value("extras", Json::array()), factor, "price")},
@@ -219,7 +226,7 @@ QuoteProcedures::QuoteProcedures(TestBackend &backend) {
             tables.update(QStringLiteral("quotes"), QStringLiteral("id"), Json(id),
                           Json{{"services", scaledPrices(current.value("services", Json::array()), factor, "price")}});
             recalc(tables, id);
-            return Json();
+            return RestTables::voidResult();
         },
         QStringList{"p_quote", "p_total"});
 
@@ -234,14 +241,12 @@ QuoteProcedures::QuoteProcedures(TestBackend &backend) {
             const Json order = tables.insert(QStringLiteral("orders"), Json{{"company_id", quote["company_id"]},
                                                                              {"customer_id", quote["customer_id"]},
                                                                              {"quote_id", quote["id"]}});
-            std::vector<Json> items;
-            for (const Json &item : tables.rows(QStringLiteral("quote_items"))) {
-                if (item.value("quote_id", Json()) == quote["id"]) items.push_back(item);
-            }
+            std::vector<Json> items = childrenOf(tables, "quote_items", "quote_id", quote);
             std::stable_sort(items.begin(), items.end(),
                              [](const Json &a, const Json &b) { return numberOf(a, "sort") < numberOf(b, "sort"); });
             for (const Json &item : items) {
-                const std::optional<Json> cost = findRow(tables, "quote_item_costs", "item_id", procedureText(item["id"]));
+                const std::vector<Json> costs = childrenOf(tables, "quote_item_costs", "item_id", item);
+                const std::optional<Json> cost = costs.empty() ? std::nullopt : std::optional<Json>(costs.front());
                 const Json stored = tables.insert(QStringLiteral("order_items"),
                                                   Json{{"company_id", quote["company_id"]},
                                                        {"order_id", order["id"]},
@@ -281,17 +286,16 @@ QuoteProcedures::QuoteProcedures(TestBackend &backend) {
             (void)memberOf(*server, request, procedureText((*unit)["company_id"]));
             tables.update(QStringLiteral("units"), QStringLiteral("id"), (*unit)["id"], Json{{"status", status}});
             const Json orderId = findRow(tables, "order_items", "id", procedureText((*unit)["order_item_id"]))->value("order_id", Json());
+            const std::optional<Json> order = findRow(tables, "orders", "id", procedureText(orderId));
             int least = int(kStages.size()) - 1;
-            for (const Json &item : tables.rows(QStringLiteral("order_items"))) {
-                if (item.value("order_id", Json()) != orderId) continue;
-                for (const Json &each : tables.rows(QStringLiteral("units"))) {
-                    if (each.value("order_item_id", Json()) != item["id"]) continue;
+            for (const Json &item : childrenOf(tables, "order_items", "order_id", *order)) {
+                for (const Json &each : childrenOf(tables, "units", "order_item_id", item)) {
                     const qsizetype stage = kStages.indexOf(QString::fromStdString(procedureText(each["status"])));
                     if (stage >= 0) least = std::min(least, int(stage));
                 }
             }
             tables.update(QStringLiteral("orders"), QStringLiteral("id"), orderId, Json{{"status", kStages[least].toStdString()}});
-            return Json();
+            return RestTables::voidResult();
         },
         QStringList{"p_code", "p_status"});
 }

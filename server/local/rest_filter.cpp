@@ -78,6 +78,7 @@ public:
     RestFilter columnFilter(const QString &column) {
         RestFilter filter;
         filter._column = column;
+        filter._key = column.toStdString();
         readOperation(filter, false);
         expectEnd();
         return filter;
@@ -166,6 +167,7 @@ private:
             filter._value = _text.mid(_at);
             _at = _text.size();
         }
+        filter._valueUtf8 = filter._value.toStdString();
     }
 
     std::vector<RestFilter> items() {
@@ -192,6 +194,7 @@ private:
         filter._negated = negated;
         filter._column = readUntilAny(QStringLiteral("."));
         if (filter._column.isEmpty()) fail();
+        filter._key = filter._column.toStdString();
         expect(u'.');
         readOperation(filter, true);
         return filter;
@@ -230,16 +233,26 @@ void RestFilter::canonicalize(
         return;
     }
     _value = canonical(_column, _op, _value);
+    _valueUtf8 = _value.toStdString();
 }
 
 bool RestFilter::matches(const Json &row) const {
     return evaluate(row).value_or(false);
 }
 
+std::optional<std::pair<QString, QStringList>> RestFilter::equalities() const {
+    if (_kind != Kind::Condition || _negated) return std::nullopt;
+    if (_op == QStringLiteral("eq")) return std::pair{_column, QStringList{_value}};
+    if (_op == QStringLiteral("in")) return std::pair{_column, _list};
+    return std::nullopt;
+}
+
 std::optional<bool> RestFilter::evaluate(const Json &row) const {
     std::optional<bool> result;
     if (_kind == Kind::Condition) {
-        result = condition(row.contains(_column.toStdString()) ? row[_column.toStdString()] : Json());
+        static const Json none;
+        const auto found = row.find(_key);
+        result = condition(found == row.end() ? none : *found);
     } else {
         const bool isOr = _kind == Kind::Or;
         bool unknown = false;
@@ -280,6 +293,9 @@ std::optional<bool> RestFilter::condition(const Json &value) const {
         pattern.replace(u'*', u'%');
         if (_op == QStringLiteral("ilike")) return likeMatches(filterText(value).toCaseFolded(), pattern.toCaseFolded());
         return likeMatches(filterText(value), pattern);
+    }
+    if (value.is_string() && (_op == QStringLiteral("eq") || _op == QStringLiteral("neq"))) {
+        return (value.get_ref<const std::string &>() == _valueUtf8) == (_op == QStringLiteral("eq"));
     }
     bool comparable = true;
     const int order = compareTo(value, _value, comparable);

@@ -7,6 +7,8 @@
 
 #include <functional>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace tesmaro::test {
@@ -22,6 +24,10 @@ public:
 
     [[nodiscard]] bool matches(const Json &row) const;
 
+    // For a plain eq or in condition: its column and the values it accepts (in stored form once
+    // canonicalized), which an index can look up.
+    [[nodiscard]] std::optional<std::pair<QString, QStringList>> equalities() const;
+
     // Every column it names, also inside or=(…) and and=(…).
     [[nodiscard]] QStringList columns() const;
     // Rewrites each compared value into the form the column stores (a uuid in lower case, a
@@ -34,8 +40,10 @@ private:
     Kind _kind = Kind::Condition;
     bool _negated = false;
     QString _column;
+    std::string _key; // the column as a row's key
     QString _op;
     QString _value;
+    std::string _valueUtf8; // _value, for comparing stored text without converting it
     QStringList _list;
     std::vector<RestFilter> _children;
 

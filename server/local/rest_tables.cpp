@@ -40,6 +40,18 @@ RestRefusal unknownColumn(const TableDef &table, const QString &column) {
     return badRequest(QStringLiteral("42703"), QStringLiteral("column %1.%2 does not exist").arg(table.name, column));
 }
 
+RestRefusal outOfRange(ColumnType type, const QString &text) {
+    if (type == ColumnType::Integer) {
+        return badRequest(QStringLiteral("22003"), QStringLiteral("value \"%1\" is out of range for type integer").arg(text));
+    }
+    return badRequest(QStringLiteral("22008"), QStringLiteral("date/time field value out of range: \"%1\"").arg(text));
+}
+
+// An integer column is the database's 4-byte integer.
+bool fitsInteger(qlonglong number) {
+    return number >= std::numeric_limits<qint32>::min() && number <= std::numeric_limits<qint32>::max();
+}
+
 RestRefusal invalidInput(ColumnType type, const QString &text) {
     const bool temporal = type == ColumnType::Timestamp || type == ColumnType::Date;
     return badRequest(temporal ? QStringLiteral("22007") : QStringLiteral("22P02"),
@@ -74,7 +86,8 @@ std::optional<QString> timestampText(const QString &text) {
     if (!match.hasMatch()) return std::nullopt;
     const QDate date(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
     const QTime time(match.captured(4).toInt(), match.captured(5).toInt(), match.captured(6).toInt());
-    if (!date.isValid() || !time.isValid()) return std::nullopt;
+    // In the right form but no day or time of the calendar (2026-02-30).
+    if (!date.isValid() || !time.isValid()) throw outOfRange(ColumnType::Timestamp, text);
     qint64 seconds = QDateTime(date, time, Qt::UTC).toSecsSinceEpoch();
     const QString zone = match.captured(8);
     if (!zone.isEmpty() && zone.compare(QStringLiteral("Z"), Qt::CaseInsensitive) != 0) {
@@ -95,7 +108,7 @@ std::optional<QString> dateText(const QString &text) {
     const QRegularExpressionMatch match = timestampPattern().match(text.trimmed());
     if (!match.hasMatch()) return std::nullopt;
     const QDate date(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
-    if (!date.isValid()) return std::nullopt;
+    if (!date.isValid()) throw outOfRange(ColumnType::Date, text);
     return date.toString(Qt::ISODate);
 }
 
@@ -119,10 +132,17 @@ Json castValue(const ColumnDef &column, const Json &value) {
         return id->toStdString();
     }
     case ColumnType::Integer: {
-        if (value.is_number_integer()) return value;
+        if (value.is_number_unsigned() && value.get<std::uint64_t>() > std::uint64_t(std::numeric_limits<qint32>::max())) {
+            throw outOfRange(column.type, text);
+        }
+        if (value.is_number_integer()) {
+            if (!fitsInteger(value.get<qlonglong>())) throw outOfRange(column.type, text);
+            return value;
+        }
         bool ok = false;
         const qlonglong number = value.is_string() ? text.trimmed().toLongLong(&ok) : 0;
         if (!ok) throw invalidInput(column.type, text);
+        if (!fitsInteger(number)) throw outOfRange(column.type, text);
         return number;
     }
     case ColumnType::Number: {
@@ -173,6 +193,7 @@ QString castLiteral(const TableDef &table, const ColumnDef &column, const QStrin
         bool ok = false;
         const qlonglong number = literal.trimmed().toLongLong(&ok);
         if (!ok) throw invalidInput(column.type, literal);
+        if (!fitsInteger(number)) throw outOfRange(column.type, literal);
         return QString::number(number);
     }
     case ColumnType::Number: {
@@ -277,33 +298,26 @@ QString transactionTime() {
 
 } // namespace
 
-// The tables as one request or procedure sees and changes them: tables it changed are copied
-// the first time; committing hands them to the enclosing transaction or stores them.
+// The changes of one request or procedure, made in place and undone when it is refused: each
+// entry holds a slot's row from before the change (none for a row the transaction appended).
 struct RestTables::Txn {
     Txn(RestTables &tables, Txn *enclosing) : owner(tables), parent(enclosing) {}
 
+    struct Undo {
+        QString table;
+        std::size_t slot = 0;
+        Json before;
+        bool appended = false;
+    };
+
     RestTables &owner;
     Txn *parent = nullptr;
-    std::map<QString, std::vector<Json>> working;
+    std::vector<Undo> undo;
     std::vector<std::pair<QString, Json>> inserted;
     QString now = parent != nullptr ? parent->now : transactionTime();
     // The last number given per table, column and company, once looked up.
     mutable std::map<QString, int> numbers;
-
-    [[nodiscard]] const std::vector<Json> &rows(const QString &table) const {
-        const auto found = working.find(table);
-        if (found != working.end()) return found->second;
-        if (parent != nullptr) return parent->rows(table);
-        static const std::vector<Json> none;
-        const auto stored = owner._tables.find(table);
-        return stored == owner._tables.end() ? none : stored->second;
-    }
-
-    std::vector<Json> &edit(const QString &table) {
-        auto found = working.find(table);
-        if (found == working.end()) found = working.emplace(table, rows(table)).first;
-        return found->second;
-    }
+    bool done = false; // committed or rolled back
 };
 
 // Who the request runs as, with what row security needs to know of that user.
@@ -314,19 +328,45 @@ struct RestTables::Context {
     bool isOperator = false;
 };
 
-// Opens a transaction for the duration of a scope, nested in the one already open.
+// Opens a transaction for the duration of a scope, nested in the one already open; what it
+// changed is undone unless it was committed.
 class TxnScope {
 public:
-    TxnScope(RestTables::Txn *&open, RestTables &owner) : _open(open), _txn(owner, open) { _open = &_txn; }
-    ~TxnScope() { _open = _txn.parent; }
+    TxnScope(RestTables::Txn *&open, RestTables &owner) : _open(open), _owner(owner), _txn(owner, open) { _open = &_txn; }
+    ~TxnScope() {
+        if (!_txn.done) _owner.rollback(_txn);
+        _open = _txn.parent;
+    }
     TxnScope(const TxnScope &) = delete;
     TxnScope &operator=(const TxnScope &) = delete;
     RestTables::Txn &txn() { return _txn; }
 
 private:
     RestTables::Txn *&_open;
+    RestTables &_owner;
     RestTables::Txn _txn;
 };
+
+namespace {
+
+// A value as an index keys it: a string as it is, anything else as its JSON.
+std::string indexText(const Json &value) {
+    return value.is_string() ? value.get<std::string>() : value.dump();
+}
+
+// The key of a row in an index on these columns; none when one of them is null.
+std::optional<std::string> indexKey(const std::vector<std::string> &columns, const Json &row) {
+    std::string out;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const auto found = row.find(columns[i]);
+        if (found == row.end() || found->is_null()) return std::nullopt;
+        if (i > 0) out += '\x1f';
+        out += indexText(*found);
+    }
+    return out;
+}
+
+} // namespace
 
 RestTables::RestTables() : _schema(BackendSchema::hosted().tables()) {
     for (const char *procedure : {"portal_quote", "portal_accept", "portal_decline"}) {
@@ -357,10 +397,12 @@ const TableDef &RestTables::exposedTable(const QString &name) const {
 
 void RestTables::setPrimaryKey(const QString &table, const QStringList &columns) {
     const_cast<TableDef &>(tableSpec(table)).primaryKey = columns;
+    _tables[table].indexed = false;
 }
 
 void RestTables::addUnique(const QString &table, const QStringList &columns) {
     const_cast<TableDef &>(tableSpec(table)).unique.push_back(columns);
+    _tables[table].indexed = false;
 }
 
 void RestTables::setDefault(const QString &table, const QString &column, const Json &value) {
@@ -379,15 +421,18 @@ void RestTables::relate(const QString &table, const QString &column, const QStri
     TableDef &def = const_cast<TableDef &>(tableSpec(table));
     if (def.column(column) == nullptr) throw unknownColumn(def, column);
     if (def.foreignKey(column) == nullptr) def.foreignKeys.push_back({column, target, ForeignKey::OnDelete::Restrict});
+    _tables[table].indexed = false;
 }
 
-void RestTables::onRpc(const QString &name, RpcHandler handler, std::optional<QStringList> params) {
+void RestTables::onRpc(const QString &name, RpcHandler handler, QStringList params) {
     _rpcs[name] = {std::move(handler), std::move(params)};
 }
 
 void RestTables::restore(const QString &table, std::vector<Json> rows) {
     (void)tableSpec(table);
-    _tables[table] = std::move(rows);
+    Table &store = _tables[table];
+    store.slots = std::move(rows);
+    store.indexed = false;
 }
 
 int RestTables::onInserted(InsertListener listener) {
@@ -395,10 +440,273 @@ int RestTables::onInserted(InsertListener listener) {
     return _nextListener;
 }
 
+// --- rows and their indexes ---
+
+RestTables::Table &RestTables::storeOf(const TableDef &def) const {
+    Table &table = _tables[def.name];
+    if (!table.indexed) buildIndexes(def, table);
+    return table;
+}
+
+void RestTables::buildIndexes(const TableDef &def, Table &table) const {
+    table.indexes.clear();
+    const auto add = [&](const QStringList &columns, bool unique, QString name) {
+        Index index;
+        index.columns = columns;
+        index.unique = unique;
+        index.name = std::move(name);
+        for (const QString &column : columns) index.keys.push_back(key(column));
+        table.indexes.push_back(std::move(index));
+    };
+    add(def.primaryKey, true, def.name + QStringLiteral("_pkey"));
+    for (const QStringList &columns : def.unique) {
+        add(columns, true, def.name + u'_' + columns.join(u'_') + QStringLiteral("_key"));
+    }
+    // Rows are looked up by id, by company, by user and along every foreign key.
+    QStringList looked{QStringLiteral("id"), QStringLiteral("company_id"), QStringLiteral("user_id")};
+    for (const ForeignKey &foreign : def.foreignKeys) looked << foreign.column;
+    for (const QString &column : looked) {
+        if (def.column(column) == nullptr) continue;
+        const bool covered = std::any_of(table.indexes.begin(), table.indexes.end(),
+                                         [&](const Index &index) { return index.columns == QStringList{column}; });
+        if (!covered) add({column}, false, {});
+    }
+    table.live = 0;
+    for (std::size_t slot = 0; slot < table.slots.size(); ++slot) {
+        if (table.slots[slot].is_null()) continue;
+        indexRow(table, table.slots[slot], slot);
+        ++table.live;
+    }
+    table.indexed = true;
+}
+
+void RestTables::indexRow(Table &table, const Json &row, std::size_t slot) {
+    for (Index &index : table.indexes) {
+        const std::optional<std::string> rowKey = indexKey(index.keys, row);
+        if (!rowKey) continue;
+        if (index.unique) {
+            index.one.emplace(*rowKey, slot);
+        } else {
+            index.many[*rowKey].insert(slot);
+        }
+    }
+}
+
+void RestTables::unindexRow(Table &table, const Json &row, std::size_t slot) {
+    for (Index &index : table.indexes) {
+        const std::optional<std::string> rowKey = indexKey(index.keys, row);
+        if (!rowKey) continue;
+        if (index.unique) {
+            const auto found = index.one.find(*rowKey);
+            if (found != index.one.end() && found->second == slot) index.one.erase(found);
+        } else {
+            const auto found = index.many.find(*rowKey);
+            if (found == index.many.end()) continue;
+            found->second.erase(slot);
+            if (found->second.empty()) index.many.erase(found);
+        }
+    }
+}
+
+void RestTables::claimKeys(const TableDef &def, const Table &table, const Json &row, std::optional<std::size_t> self,
+                           bool reveal) const {
+    (void)def;
+    for (const Index &index : table.indexes) {
+        if (!index.unique) continue;
+        const std::optional<std::string> rowKey = indexKey(index.keys, row);
+        if (!rowKey) continue;
+        const auto found = index.one.find(*rowKey);
+        if (found == index.one.end() || (self && found->second == *self)) continue;
+        QStringList values;
+        for (const QString &column : index.columns) values << textOf(valueOf(row, column));
+        // Under row security the database names no key values: they may be another company's.
+        throw RestRefusal(409, QStringLiteral("23505"),
+                          QStringLiteral("duplicate key value violates unique constraint \"%1\"").arg(index.name),
+                          reveal ? Json((refusalDetail(index.columns, values) + QStringLiteral(" already exists.")).toStdString())
+                                 : Json());
+    }
+}
+
+std::size_t RestTables::appendRow(Txn &txn, const TableDef &def, Json row, bool reveal) {
+    Table &table = storeOf(def);
+    claimKeys(def, table, row, std::nullopt, reveal);
+    const std::size_t slot = table.slots.size();
+    table.slots.push_back(std::move(row));
+    indexRow(table, table.slots[slot], slot);
+    ++table.live;
+    txn.undo.push_back({def.name, slot, nullptr, true});
+    return slot;
+}
+
+void RestTables::replaceRow(Txn &txn, const TableDef &def, std::size_t slot, Json row, bool reveal) {
+    Table &table = storeOf(def);
+    claimKeys(def, table, row, slot, reveal);
+    unindexRow(table, table.slots[slot], slot);
+    txn.undo.push_back({def.name, slot, std::move(table.slots[slot]), false});
+    table.slots[slot] = std::move(row);
+    indexRow(table, table.slots[slot], slot);
+}
+
+void RestTables::eraseRow(Txn &txn, const TableDef &def, std::size_t slot) {
+    Table &table = storeOf(def);
+    if (table.slots[slot].is_null()) return;
+    unindexRow(table, table.slots[slot], slot);
+    txn.undo.push_back({def.name, slot, std::move(table.slots[slot]), false});
+    table.slots[slot] = nullptr;
+    --table.live;
+}
+
+void RestTables::rollback(Txn &txn) {
+    for (auto it = txn.undo.rbegin(); it != txn.undo.rend(); ++it) {
+        Table &table = _tables[it->table];
+        Json &current = table.slots[it->slot];
+        if (!current.is_null()) {
+            unindexRow(table, current, it->slot);
+            --table.live;
+        }
+        if (it->appended) {
+            // Undone in reverse order, the row this entry appended is the last one again.
+            table.slots.pop_back();
+            continue;
+        }
+        current = std::move(it->before);
+        indexRow(table, current, it->slot);
+        ++table.live;
+    }
+    txn.undo.clear();
+    txn.inserted.clear();
+    txn.done = true;
+}
+
+std::optional<std::size_t> RestTables::findUnique(const TableDef &def, const QStringList &columns, const Json &row) const {
+    const Table &table = storeOf(def);
+    const QSet<QString> wanted(columns.begin(), columns.end());
+    for (const Index &index : table.indexes) {
+        if (!index.unique || QSet<QString>(index.columns.begin(), index.columns.end()) != wanted) continue;
+        const std::optional<std::string> rowKey = indexKey(index.keys, row);
+        if (!rowKey) return std::nullopt;
+        const auto found = index.one.find(*rowKey);
+        if (found == index.one.end()) return std::nullopt;
+        return found->second;
+    }
+    return std::nullopt;
+}
+
+std::vector<std::size_t> RestTables::slotsWhere(const TableDef &def, const QString &column, const Json &value) const {
+    const Table &table = storeOf(def);
+    std::vector<std::size_t> out;
+    if (value.is_null()) return out;
+    const std::string wanted = indexText(value);
+    for (const Index &index : table.indexes) {
+        if (index.columns.size() != 1 || index.columns.front() != column) continue;
+        if (index.unique) {
+            const auto found = index.one.find(wanted);
+            if (found != index.one.end()) out.push_back(found->second);
+        } else {
+            const auto found = index.many.find(wanted);
+            if (found != index.many.end()) out.assign(found->second.begin(), found->second.end());
+        }
+        return out;
+    }
+    const std::string name = key(column);
+    for (std::size_t slot = 0; slot < table.slots.size(); ++slot) {
+        const Json &row = table.slots[slot];
+        if (row.is_null()) continue;
+        const auto found = row.find(name);
+        if (found != row.end() && !found->is_null() && indexText(*found) == wanted) out.push_back(slot);
+    }
+    return out;
+}
+
+const Json *RestTables::rowById(const QString &table, const Json &id) const {
+    const TableDef &def = tableSpec(table);
+    const std::vector<std::size_t> slots = slotsWhere(def, QStringLiteral("id"), id);
+    return slots.empty() ? nullptr : &storeOf(def).slots[slots.front()];
+}
+
+std::vector<std::size_t> RestTables::reach(const Context &context, const TableDef &def,
+                                           const std::vector<RestFilter> &filters) const {
+    const Table &table = storeOf(def);
+    const auto indexOn = [&](const QString &column) -> const Index * {
+        for (const Index &index : table.indexes) {
+            if (index.columns.size() == 1 && index.columns.front() == column) return &index;
+        }
+        return nullptr;
+    };
+    const auto gather = [](const Index &index, const QStringList &values) {
+        std::vector<std::size_t> slots;
+        for (const QString &value : values) {
+            const std::string wanted = value.toStdString();
+            if (index.unique) {
+                const auto found = index.one.find(wanted);
+                if (found != index.one.end()) slots.push_back(found->second);
+            } else {
+                const auto found = index.many.find(wanted);
+                if (found != index.many.end()) slots.insert(slots.end(), found->second.begin(), found->second.end());
+            }
+        }
+        if (values.size() > 1) {
+            std::sort(slots.begin(), slots.end());
+            slots.erase(std::unique(slots.begin(), slots.end()), slots.end());
+        }
+        return slots;
+    };
+    std::optional<std::vector<std::size_t>> best;
+    for (const RestFilter &filter : filters) {
+        const auto equal = filter.equalities();
+        if (!equal) continue;
+        const ColumnDef *column = def.column(equal->first);
+        // Only types whose stored text is the filter's canonical text.
+        if (column == nullptr || !(column->type == ColumnType::Uuid || column->type == ColumnType::Text ||
+                                   column->type == ColumnType::Integer)) {
+            continue;
+        }
+        const Index *index = indexOn(equal->first);
+        if (index == nullptr) continue;
+        std::vector<std::size_t> slots = gather(*index, equal->second);
+        if (!best || slots.size() < best->size()) best = std::move(slots);
+    }
+    if (context.caller.kind == Caller::Kind::Anonymous) return {};
+    if (!best && context.caller.kind == Caller::Kind::User) {
+        // Row security limits a user to the rows of their companies, or their own.
+        QStringList values;
+        const Index *index = nullptr;
+        if (def.scope == RowScope::Company) {
+            index = indexOn(QStringLiteral("company_id"));
+            for (const auto &[company, role] : context.roles) values << company;
+        } else if (def.scope == RowScope::OwnUser) {
+            index = indexOn(QStringLiteral("user_id"));
+            values << context.caller.userId;
+        }
+        if (index != nullptr) best = gather(*index, values);
+        if (index != nullptr && values.size() > 1) std::sort(best->begin(), best->end());
+    }
+    if (best) return *best;
+    std::vector<std::size_t> all;
+    all.reserve(table.live);
+    for (std::size_t slot = 0; slot < table.slots.size(); ++slot) {
+        if (!table.slots[slot].is_null()) all.push_back(slot);
+    }
+    return all;
+}
+
 std::vector<Json> RestTables::rows(const QString &table) const {
-    if (_open != nullptr) return _open->rows(table);
-    const auto found = _tables.find(table);
-    return found == _tables.end() ? std::vector<Json>{} : found->second;
+    if (std::none_of(_schema.begin(), _schema.end(), [&](const TableDef &def) { return def.name == table; })) return {};
+    const Table &store = storeOf(table);
+    std::vector<Json> out;
+    out.reserve(store.live);
+    for (const Json &row : store.slots) {
+        if (!row.is_null()) out.push_back(row);
+    }
+    return out;
+}
+
+std::vector<Json> RestTables::rowsWhere(const QString &table, const QString &column, const Json &value) const {
+    const TableDef &def = tableSpec(table);
+    const Table &store = storeOf(def);
+    std::vector<Json> out;
+    for (const std::size_t slot : slotsWhere(def, column, value)) out.push_back(store.slots[slot]);
+    return out;
 }
 
 Json RestTables::cast(ColumnType type, const Json &value) {
@@ -409,8 +717,7 @@ Json RestTables::cast(ColumnType type, const Json &value) {
 
 std::map<QString, QString> RestTables::rolesOf(const QString &userId) const {
     std::map<QString, QString> roles;
-    for (const Json &row : rows(QStringLiteral("memberships"))) {
-        if (textOf(valueOf(row, QStringLiteral("user_id"))) != userId) continue;
+    for (const Json &row : rowsWhere(QStringLiteral("memberships"), QStringLiteral("user_id"), Json(userId.toStdString()))) {
         if (valueOf(row, QStringLiteral("is_active")) != Json(true)) continue;
         roles[textOf(valueOf(row, QStringLiteral("company_id")))] = textOf(valueOf(row, QStringLiteral("role")));
     }
@@ -418,9 +725,7 @@ std::map<QString, QString> RestTables::rolesOf(const QString &userId) const {
 }
 
 bool RestTables::isOperator(const QString &userId) const {
-    const std::vector<Json> admins = rows(QStringLiteral("platform_admins"));
-    return std::any_of(admins.begin(), admins.end(),
-                       [&](const Json &row) { return textOf(valueOf(row, QStringLiteral("user_id"))) == userId; });
+    return !rowsWhere(QStringLiteral("platform_admins"), QStringLiteral("user_id"), Json(userId.toStdString())).empty();
 }
 
 bool RestTables::canRead(const Caller &caller, const QString &table, const Json &row) const {
@@ -432,8 +737,8 @@ RestTables::Context RestTables::contextOf(const Caller &caller) const {
     Context context{caller, {}, {}, false};
     if (caller.kind != Caller::Kind::User) return context;
     context.roles = rolesOf(caller.userId);
-    for (const Json &row : rows(QStringLiteral("memberships"))) {
-        if (context.roles.count(textOf(valueOf(row, QStringLiteral("company_id")))) != 0) {
+    for (const auto &[company, role] : context.roles) {
+        for (const Json &row : rowsWhere(QStringLiteral("memberships"), QStringLiteral("company_id"), Json(company.toStdString()))) {
             context.coMembers.insert(textOf(valueOf(row, QStringLiteral("user_id"))));
         }
     }
@@ -538,9 +843,9 @@ Json RestTables::newRow(const Txn &txn, const TableDef &table, const Json &value
             auto last = txn.numbers.find(counter);
             if (last == txn.numbers.end()) {
                 int highest = 0;
-                for (const Json &other : txn.rows(table.name)) {
-                    if (valueOf(other, QStringLiteral("company_id")) != company) continue;
-                    const QString number = textOf(valueOf(other, column.name));
+                const Table &store = storeOf(table);
+                for (const std::size_t slot : slotsWhere(table, QStringLiteral("company_id"), company)) {
+                    const QString number = textOf(valueOf(store.slots[slot], column.name));
                     highest = std::max(highest, number.mid(number.lastIndexOf(u'-') + 1).toInt());
                 }
                 last = txn.numbers.emplace(counter, highest).first;
@@ -562,85 +867,79 @@ void RestTables::checkNotNull(const TableDef &table, const Json &row) const {
     }
 }
 
-void RestTables::checkKeys(const TableDef &table, const std::vector<Json> &rows) const {
-    std::vector<std::pair<QString, QStringList>> keys{{table.name + QStringLiteral("_pkey"), table.primaryKey}};
-    for (const QStringList &columns : table.unique) {
-        keys.emplace_back(table.name + u'_' + columns.join(u'_') + QStringLiteral("_key"), columns);
-    }
-    for (const auto &[name, columns] : keys) {
-        QSet<QString> seen;
-        for (const Json &row : rows) {
-            QStringList values;
-            bool complete = true;
-            for (const QString &column : columns) {
-                const Json value = valueOf(row, column);
-                complete = complete && !value.is_null();
-                values << textOf(value);
-            }
-            if (!complete) continue;
-            const QString joined = values.join(QStringLiteral(", "));
-            if (seen.contains(joined)) {
-                throw RestRefusal(409, QStringLiteral("23505"),
-                                  QStringLiteral("duplicate key value violates unique constraint \"%1\"").arg(name),
-                                  (refusalDetail(columns, values) + QStringLiteral(" already exists.")).toStdString());
-            }
-            seen.insert(joined);
-        }
-    }
-}
-
-void RestTables::checkParents(const Txn &txn, const TableDef &table, const Json &row) const {
+void RestTables::checkParents(const TableDef &table, const Json &row, bool reveal) const {
     for (const ForeignKey &foreign : table.foreignKeys) {
         const Json value = valueOf(row, foreign.column);
-        if (value.is_null()) continue;
-        const std::vector<Json> &parents = txn.rows(foreign.target);
-        const bool present = std::any_of(parents.begin(), parents.end(),
-                                         [&](const Json &parent) { return valueOf(parent, QStringLiteral("id")) == value; });
-        if (present) continue;
+        if (value.is_null() || rowById(foreign.target, value) != nullptr) continue;
+        // Under row security the database names no key values.
         throw RestRefusal(409, QStringLiteral("23503"),
                           QStringLiteral("insert or update on table \"%1\" violates foreign key constraint \"%1_%2_fkey\"")
                               .arg(table.name, foreign.column),
-                          (refusalDetail({foreign.column}, {textOf(value)})
-                           + QStringLiteral(" is not present in table \"%1\".").arg(foreign.target))
-                              .toStdString());
+                          reveal ? Json((refusalDetail({foreign.column}, {textOf(value)})
+                                         + QStringLiteral(" is not present in table \"%1\".").arg(foreign.target))
+                                            .toStdString())
+                                 : Json());
     }
 }
 
-void RestTables::deleteRows(Txn &txn, const TableDef &table, std::vector<std::size_t> indices) {
-    if (indices.empty()) return;
-    std::sort(indices.begin(), indices.end());
-    std::vector<Json> &rows = txn.edit(table.name);
-    std::set<std::string> ids;
-    for (const std::size_t index : indices) {
-        const Json id = valueOf(rows[index], QStringLiteral("id"));
-        if (!id.is_null()) ids.insert(id.dump());
+void RestTables::checkParentCompanies(const Context &context, const TableDef &table, const Json &row) const {
+    if (context.caller.kind != Caller::Kind::User) return;
+    // Foreign keys ignore row security: without this a member could hang rows under another
+    // company's parent. A parent that is missing is the foreign key's refusal (23503).
+    const bool ownCompany = table.column(QStringLiteral("company_id")) != nullptr;
+    for (const ForeignKey &foreign : table.foreignKeys) {
+        const Json value = valueOf(row, foreign.column);
+        if (value.is_null()) continue;
+        const TableDef &parentDef = tableSpec(foreign.target);
+        if (parentDef.scope != RowScope::Company && parentDef.scope != RowScope::CompanyRow) continue;
+        const Json *parent = rowById(foreign.target, value);
+        if (parent == nullptr) continue;
+        const bool sameCompany = parentDef.scope != RowScope::Company || !ownCompany ||
+                                 valueOf(*parent, QStringLiteral("company_id")) == valueOf(row, QStringLiteral("company_id"));
+        if (!sameCompany || !mayRead(context, parentDef, *parent)) throw rowSecurity(context.caller, table);
     }
-    for (auto it = indices.rbegin(); it != indices.rend(); ++it) rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(*it));
+}
+
+void RestTables::deleteRows(Txn &txn, const TableDef &table, std::vector<std::size_t> slots, bool reveal) {
+    if (slots.empty()) return;
+    Table &store = storeOf(table);
+    std::vector<Json> ids;
+    for (const std::size_t slot : slots) {
+        if (store.slots[slot].is_null()) continue;
+        const Json id = valueOf(store.slots[slot], QStringLiteral("id"));
+        if (!id.is_null()) ids.push_back(id);
+        eraseRow(txn, table, slot);
+    }
     if (ids.empty()) return;
     for (const TableDef &child : _schema) {
         for (const ForeignKey &foreign : child.foreignKeys) {
             if (foreign.target != table.name) continue;
             std::vector<std::size_t> referring;
-            const std::vector<Json> &childRows = txn.rows(child.name);
-            for (std::size_t i = 0; i < childRows.size(); ++i) {
-                if (ids.count(valueOf(childRows[i], foreign.column).dump()) != 0) referring.push_back(i);
+            for (const Json &id : ids) {
+                const std::vector<std::size_t> found = slotsWhere(child, foreign.column, id);
+                referring.insert(referring.end(), found.begin(), found.end());
             }
             if (referring.empty()) continue;
+            std::sort(referring.begin(), referring.end());
+            referring.erase(std::unique(referring.begin(), referring.end()), referring.end());
+            Table &children = storeOf(child);
             switch (foreign.onDelete) {
             case ForeignKey::OnDelete::Restrict:
                 throw RestRefusal(
                     409, QStringLiteral("23503"),
                     QStringLiteral("update or delete on table \"%1\" violates foreign key constraint \"%2_%3_fkey\" on table \"%2\"")
                         .arg(table.name, child.name, foreign.column),
-                    (refusalDetail({QStringLiteral("id")}, {textOf(valueOf(childRows[referring[0]], foreign.column))})
-                     + QStringLiteral(" is still referenced from table \"%1\".").arg(child.name))
-                        .toStdString());
-            case ForeignKey::OnDelete::Cascade: deleteRows(txn, child, referring); break;
+                    reveal ? Json((refusalDetail({QStringLiteral("id")}, {textOf(valueOf(children.slots[referring[0]], foreign.column))})
+                                   + QStringLiteral(" is still referenced from table \"%1\".").arg(child.name))
+                                      .toStdString())
+                           : Json());
+            case ForeignKey::OnDelete::Cascade: deleteRows(txn, child, referring, reveal); break;
             case ForeignKey::OnDelete::SetNull: {
-                std::vector<Json> &edited = txn.edit(child.name);
-                for (const std::size_t i : referring) {
-                    edited[i][key(foreign.column)] = nullptr;
-                    checkNotNull(child, edited[i]);
+                for (const std::size_t slot : referring) {
+                    Json changed = children.slots[slot];
+                    changed[key(foreign.column)] = nullptr;
+                    checkNotNull(child, changed);
+                    replaceRow(txn, child, slot, std::move(changed), reveal);
                 }
                 break;
             }
@@ -651,39 +950,68 @@ void RestTables::deleteRows(Txn &txn, const TableDef &table, std::vector<std::si
 
 void RestTables::commit(Txn &txn) {
     if (txn.parent != nullptr) {
-        for (auto &[table, rows] : txn.working) txn.parent->working[table] = std::move(rows);
+        for (auto &entry : txn.undo) txn.parent->undo.push_back(std::move(entry));
         for (auto &inserted : txn.inserted) txn.parent->inserted.push_back(std::move(inserted));
+        txn.undo.clear();
+        txn.inserted.clear();
+        txn.done = true;
         return;
     }
-    if (_persist) {
-        std::vector<Change> changes;
-        for (const auto &[table, rows] : txn.working) {
-            const TableDef &def = tableSpec(table);
-            std::map<QString, const Json *> before;
-            const auto stored = _tables.find(table);
-            if (stored != _tables.end()) {
-                for (const Json &row : stored->second) before[keyOf(def, row)] = &row;
-            }
-            for (const Json &row : rows) {
-                const QString rowKey = keyOf(def, row);
-                const auto found = before.find(rowKey);
-                if (found == before.end() || *found->second != row) changes.push_back({table, rowKey, row});
-                if (found != before.end()) before.erase(found);
-            }
-            for (const auto &[rowKey, row] : before) changes.push_back({table, rowKey, nullptr});
+    std::set<QString> touched;
+    if (!txn.undo.empty()) {
+        // Each slot the transaction touched, once, with its row from before the transaction.
+        std::map<std::pair<QString, std::size_t>, const Json *> before;
+        std::vector<std::pair<QString, std::size_t>> order;
+        for (const Txn::Undo &entry : txn.undo) {
+            touched.insert(entry.table);
+            if (before.emplace(std::pair{entry.table, entry.slot}, &entry.before).second) order.emplace_back(entry.table, entry.slot);
         }
-        if (!changes.empty()) {
-            try {
-                _persist(changes);
-            } catch (const std::exception &error) {
-                throw RestRefusal(503, QStringLiteral("53100"),
-                                  QStringLiteral("could not write the tables: %1").arg(QString::fromUtf8(error.what())));
+        if (_persist) {
+            // Deleted and re-keyed rows go first, so that a key written again is free.
+            std::vector<Change> changes;
+            std::vector<Change> writes;
+            for (const auto &[table, slot] : order) {
+                const TableDef &def = tableSpec(table);
+                const Json &was = *before[{table, slot}];
+                const Json &now = _tables[table].slots[slot];
+                const QString oldKey = was.is_null() ? QString() : keyOf(def, was);
+                if (now.is_null()) {
+                    if (!was.is_null()) changes.push_back({table, oldKey, nullptr});
+                    continue;
+                }
+                const QString newKey = keyOf(def, now);
+                if (!was.is_null() && oldKey != newKey) changes.push_back({table, oldKey, nullptr});
+                if (was != now) writes.push_back({table, newKey, now});
+            }
+            changes.insert(changes.end(), std::make_move_iterator(writes.begin()), std::make_move_iterator(writes.end()));
+            if (!changes.empty()) {
+                try {
+                    _persist(changes);
+                } catch (const std::exception &error) {
+                    // The scope undoes the changes: memory stays what the file holds.
+                    throw RestRefusal(503, QStringLiteral("53100"),
+                                      QStringLiteral("could not write the tables: %1").arg(QString::fromUtf8(error.what())));
+                }
             }
         }
     }
-    for (auto &[table, rows] : txn.working) _tables[table] = std::move(rows);
-    txn.working.clear();
+    txn.undo.clear();
+    txn.done = true;
+    // Deleted rows' slots are reclaimed once they outnumber the rows.
+    for (const QString &name : touched) {
+        Table &table = _tables[name];
+        const std::size_t dead = table.slots.size() - table.live;
+        if (dead < 1024 || dead < table.live) continue;
+        std::vector<Json> kept;
+        kept.reserve(table.live);
+        for (Json &row : table.slots) {
+            if (!row.is_null()) kept.push_back(std::move(row));
+        }
+        table.slots = std::move(kept);
+        table.indexed = false;
+    }
     const auto inserted = std::move(txn.inserted);
+    txn.inserted.clear();
     const auto listeners = _listeners;
     for (const auto &[table, row] : inserted) {
         for (const auto &[id, listener] : listeners) listener(table, row);
@@ -699,12 +1027,11 @@ Json RestTables::insert(const QString &table, const Json &rows) {
         if (!values.is_object()) throw badRequest(QStringLiteral("PGRST102"), QStringLiteral("Empty or invalid json"));
         Json row = newRow(txn, def, castValues(def, values));
         checkNotNull(def, row);
-        checkParents(txn, def, row);
-        txn.edit(table).push_back(row);
+        checkParents(def, row, true);
+        (void)appendRow(txn, def, row, true);
         txn.inserted.emplace_back(table, row);
-        stored.push_back(row);
+        stored.push_back(std::move(row));
     }
-    checkKeys(def, txn.rows(table));
     commit(txn);
     return rows.is_array() ? stored : stored[0];
 }
@@ -714,14 +1041,14 @@ void RestTables::update(const QString &table, const QString &column, const Json 
     TxnScope scope(_open, *this);
     Txn &txn = scope.txn();
     const Json cast = castValues(def, values);
-    std::vector<Json> &rows = txn.edit(table);
-    for (Json &row : rows) {
-        if (textOf(valueOf(row, column)) != textOf(value)) continue;
+    Table &store = storeOf(def);
+    for (const std::size_t slot : slotsWhere(def, column, value)) {
+        Json row = store.slots[slot];
         for (const auto &[name, each] : cast.items()) row[name] = each;
         checkNotNull(def, row);
-        checkParents(txn, def, row);
+        checkParents(def, row, true);
+        replaceRow(txn, def, slot, std::move(row), true);
     }
-    checkKeys(def, rows);
     commit(txn);
 }
 
@@ -729,9 +1056,12 @@ void RestTables::clear(const QString &table) {
     const TableDef &def = tableSpec(table);
     TxnScope scope(_open, *this);
     Txn &txn = scope.txn();
-    std::vector<std::size_t> all(txn.rows(table).size());
-    for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
-    deleteRows(txn, def, all);
+    const Table &store = storeOf(def);
+    std::vector<std::size_t> all;
+    for (std::size_t slot = 0; slot < store.slots.size(); ++slot) {
+        if (!store.slots[slot].is_null()) all.push_back(slot);
+    }
+    deleteRows(txn, def, all, true);
     commit(txn);
 }
 
@@ -819,9 +1149,11 @@ RestTables::Query RestTables::parse(const HttpRequest &request, const TableDef &
     }
     query.countWanted = query.prefer.contains(QStringLiteral("count=exact")) || query.prefer.contains(QStringLiteral("count=planned"))
                         || query.prefer.contains(QStringLiteral("count=estimated"));
+    // The service reads a Range header only on GET and only in the form "first-last" or "first-".
+    static const QRegularExpression rangeForm(QStringLiteral("^[0-9]+-[0-9]*$"));
     const QByteArray range = request.header("Range").trimmed();
-    if (!range.isEmpty()) {
-        const QList<QByteArray> bounds = range.mid(range.indexOf('=') + 1).split('-');
+    if (request.method == "GET" && rangeForm.match(QString::fromLatin1(range)).hasMatch()) {
+        const QList<QByteArray> bounds = range.split('-');
         bool firstOk = false;
         const int first = bounds.value(0).trimmed().toInt(&firstOk);
         if (!firstOk || first < 0) {
@@ -871,7 +1203,13 @@ RestTables::Query RestTables::parse(const HttpRequest &request, const TableDef &
             query.onConflict = splitColumns(value);
             for (const QString &each : query.onConflict) (void)column(each);
         } else if (name == QStringLiteral("columns")) {
-            for (const QString &each : splitColumns(value)) (void)column(each);
+            query.columns = splitColumns(value);
+            for (const QString &each : *query.columns) {
+                if (table.column(each) == nullptr) {
+                    throw badRequest(QStringLiteral("PGRST204"),
+                                     QStringLiteral("Could not find the '%1' column of '%2' in the schema cache").arg(each, table.name));
+                }
+            }
         } else if (name == QStringLiteral("or") || name == QStringLiteral("and") || name == QStringLiteral("not.or") ||
                    name == QStringLiteral("not.and")) {
             RestFilter filter = RestFilter::logic(name, value);
@@ -937,21 +1275,18 @@ Json RestTables::embedded(const Txn &txn, const Context &context, const TableDef
         if (foreign.target != other.name) continue;
         const Json id = valueOf(row, foreign.column);
         if (id.is_null()) return nullptr;
-        for (const Json &candidate : txn.rows(other.name)) {
-            if (valueOf(candidate, QStringLiteral("id")) == id && mayRead(context, other, candidate)) {
-                return project(txn, context, other, candidate, item.children);
-            }
-        }
+        const Json *candidate = rowById(other.name, id);
+        if (candidate != nullptr && mayRead(context, other, *candidate)) return project(txn, context, other, *candidate, item.children);
         return nullptr;
     }
     Json list = Json::array();
     for (const ForeignKey &foreign : other.foreignKeys) {
         if (foreign.target != table.name) continue;
         const Json id = valueOf(row, QStringLiteral("id"));
-        for (const Json &candidate : txn.rows(other.name)) {
-            if (!id.is_null() && valueOf(candidate, foreign.column) == id && mayRead(context, other, candidate)) {
-                list.push_back(project(txn, context, other, candidate, item.children));
-            }
+        const Table &store = storeOf(other);
+        for (const std::size_t slot : slotsWhere(other, foreign.column, id)) {
+            const Json &candidate = store.slots[slot];
+            if (mayRead(context, other, candidate)) list.push_back(project(txn, context, other, candidate, item.children));
         }
     }
     return list;
@@ -997,6 +1332,20 @@ QByteArray contentRange(std::size_t first, std::size_t count, std::optional<std:
     return QByteArray::number(qulonglong(first)) + '-' + QByteArray::number(qulonglong(first + count - 1)) + '/' + all;
 }
 
+// The columns that columns= names, taken from a body object; one it lacks is null when asked.
+Json chosenColumns(const Json &object, const QStringList &columns, bool missingAsNull) {
+    Json chosen = Json::object();
+    for (const QString &column : columns) {
+        const std::string name = key(column);
+        if (object.contains(name)) {
+            chosen[name] = object[name];
+        } else if (missingAsNull) {
+            chosen[name] = nullptr;
+        }
+    }
+    return chosen;
+}
+
 bool matchesAll(const std::vector<RestFilter> &filters, const Json &row) {
     return std::all_of(filters.begin(), filters.end(), [&](const RestFilter &filter) { return filter.matches(row); });
 }
@@ -1007,7 +1356,9 @@ HttpResponse RestTables::read(Txn &txn, const Context &context, const Query &que
     const TableDef &table = tableSpec(query.table);
     // Pointers into the table: rows are copied only into the answer.
     std::vector<const Json *> found;
-    for (const Json &row : txn.rows(query.table)) {
+    const Table &store = storeOf(table);
+    for (const std::size_t slot : reach(context, table, query.filters)) {
+        const Json &row = store.slots[slot];
         if (mayRead(context, table, row) && matchesAll(query.filters, row)) found.push_back(&row);
     }
     static const Json none;
@@ -1030,7 +1381,8 @@ HttpResponse RestTables::read(Txn &txn, const Context &context, const Query &que
     });
     const std::size_t total = found.size();
     const auto offset = static_cast<std::size_t>(query.offset);
-    if (query.countWanted && offset > 0 && offset >= total) {
+    // An offset at the end reads nothing (206 with the total); only one past it is refused.
+    if (query.countWanted && offset > total) {
         throw RestRefusal(416, QStringLiteral("PGRST103"), QStringLiteral("Requested range not satisfiable"),
                           QStringLiteral("An offset of %1 was requested, but there are only %2 rows.").arg(offset).arg(total).toStdString());
     }
@@ -1056,15 +1408,25 @@ HttpResponse RestTables::write(Txn &txn, const Context &context, const Query &qu
     if (body.is_discarded() || !(body.is_object() || body.is_array())) {
         throw badRequest(QStringLiteral("PGRST102"), QStringLiteral("Empty or invalid json"));
     }
-    const std::vector<Json> incoming = body.is_array() ? std::vector<Json>(body.begin(), body.end()) : std::vector<Json>{body};
-    // A bulk insert takes its columns from the objects; they must all name the same ones.
-    std::optional<std::set<std::string>> keys;
-    for (const Json &row : incoming) {
-        if (!row.is_object()) throw badRequest(QStringLiteral("PGRST102"), QStringLiteral("All object keys must match"));
-        std::set<std::string> names;
-        for (const auto &[name, value] : row.items()) names.insert(name);
-        if (keys && *keys != names) throw badRequest(QStringLiteral("PGRST102"), QStringLiteral("All object keys must match"));
-        keys = names;
+    std::vector<Json> incoming = body.is_array() ? std::vector<Json>(body.begin(), body.end()) : std::vector<Json>{body};
+    if (query.columns) {
+        // columns= names what is inserted: other keys are ignored, a missing one is null (or its
+        // default with Prefer: missing=default).
+        const bool defaults = query.prefer.contains(QStringLiteral("missing=default"));
+        for (Json &row : incoming) {
+            if (!row.is_object()) throw badRequest(QStringLiteral("PGRST102"), QStringLiteral("Empty or invalid json"));
+            row = chosenColumns(row, *query.columns, !defaults);
+        }
+    } else {
+        // A bulk insert takes its columns from the objects; they must all name the same ones.
+        std::optional<std::set<std::string>> keys;
+        for (const Json &row : incoming) {
+            if (!row.is_object()) throw badRequest(QStringLiteral("PGRST102"), QStringLiteral("All object keys must match"));
+            std::set<std::string> names;
+            for (const auto &[name, value] : row.items()) names.insert(name);
+            if (keys && *keys != names) throw badRequest(QStringLiteral("PGRST102"), QStringLiteral("All object keys must match"));
+            keys = names;
+        }
     }
     const bool merge = query.prefer.contains(QStringLiteral("resolution=merge-duplicates"));
     const bool ignore = query.prefer.contains(QStringLiteral("resolution=ignore-duplicates"));
@@ -1078,50 +1440,67 @@ HttpResponse RestTables::write(Txn &txn, const Context &context, const Query &qu
                              QStringLiteral("there is no unique or exclusion constraint matching the ON CONFLICT specification"));
         }
     }
+    const bool upsert = merge || ignore;
+    const bool reveal = context.caller.kind == Caller::Kind::Service;
+    Table &store = storeOf(table);
+    std::set<std::size_t> statement; // the rows this request inserted or merged into
     std::vector<std::size_t> touched;
+    bool insertedAny = false;
     for (const Json &raw : incoming) {
         const Json values = castValues(table, raw);
         const Json proposed = newRow(txn, table, values);
         if (!mayWrite(context, table, proposed, table.insert)) throw rowSecurity(context.caller, table);
+        // An upsert reads the row it may conflict with: its writer must be allowed to see it,
+        // whether the row exists or not.
+        if (upsert && !mayRead(context, table, proposed)) throw rowSecurity(context.caller, table);
         checkNotNull(table, proposed);
-        std::vector<Json> &rows = txn.edit(table.name);
-        std::optional<std::size_t> existing;
-        if (merge || ignore) {
-            for (std::size_t i = 0; i < rows.size() && !existing; ++i) {
-                const bool same = std::all_of(conflict.begin(), conflict.end(), [&](const QString &column) {
-                    const Json value = valueOf(proposed, column);
-                    return !value.is_null() && valueOf(rows[i], column) == value;
-                });
-                if (same) existing = i;
-            }
-        }
+        const std::optional<std::size_t> existing = upsert ? findUnique(table, conflict, proposed) : std::nullopt;
         if (existing) {
             if (ignore) continue;
+            if (statement.count(*existing) != 0) {
+                throw RestRefusal(500, QStringLiteral("21000"),
+                                  QStringLiteral("ON CONFLICT DO UPDATE command cannot affect row a second time"), nullptr,
+                                  "Ensure that no rows proposed for insertion within the same command have duplicate constrained values.");
+            }
             // The row that is there must be one the user may change, and stay one.
-            if (!mayRead(context, table, rows[*existing]) || !mayWrite(context, table, rows[*existing], table.update)) {
+            const Json &current = store.slots[*existing];
+            if (!mayRead(context, table, current) || !mayWrite(context, table, current, table.update)) {
                 throw rowSecurity(context.caller, table);
             }
-            Json merged = rows[*existing];
+            Json merged = current;
             for (const auto &[name, value] : values.items()) merged[name] = value;
-            if (!mayWrite(context, table, merged, table.update)) throw rowSecurity(context.caller, table);
+            if (!mayWrite(context, table, merged, table.update) || !mayRead(context, table, merged)) {
+                throw rowSecurity(context.caller, table);
+            }
+            checkParentCompanies(context, table, merged);
             checkNotNull(table, merged);
-            checkParents(txn, table, merged);
-            rows[*existing] = merged;
+            checkParents(table, merged, reveal);
+            replaceRow(txn, table, *existing, std::move(merged), reveal);
+            statement.insert(*existing);
             touched.push_back(*existing);
         } else {
-            checkParents(txn, table, proposed);
-            rows.push_back(proposed);
+            checkParentCompanies(context, table, proposed);
+            checkParents(table, proposed, reveal);
+            const std::size_t slot = appendRow(txn, table, proposed, reveal);
             txn.inserted.emplace_back(table.name, proposed);
-            touched.push_back(rows.size() - 1);
+            statement.insert(slot);
+            touched.push_back(slot);
+            insertedAny = true;
         }
     }
-    const std::vector<Json> &rows = txn.rows(table.name);
-    checkKeys(table, rows);
     std::vector<Json> affected;
-    for (const std::size_t index : touched) affected.push_back(rows[index]);
+    for (const std::size_t slot : touched) affected.push_back(store.slots[slot]);
     const bool representation = query.prefer.contains(QStringLiteral("return=representation"));
-    HttpResponse response = representation ? represent(txn, context, query, affected, 201) : HttpResponse::empty(201);
-    response.headers.append({"Content-Range", contentRange(0, affected.size(), query.countWanted ? std::optional(affected.size()) : std::nullopt)});
+    // Answering the rows reads them: each must be one the writer may see.
+    if (representation) {
+        for (const Json &row : affected) {
+            if (!mayRead(context, table, row)) throw rowSecurity(context.caller, table);
+        }
+    }
+    // An upsert that inserted nothing created nothing.
+    const int status = upsert && !insertedAny ? 200 : 201;
+    HttpResponse response = representation ? represent(txn, context, query, affected, status) : HttpResponse::empty(status);
+    response.headers.append({"Content-Range", contentRange(0, 0, query.countWanted ? std::optional(affected.size()) : std::nullopt)});
     return response;
 }
 
@@ -1130,10 +1509,13 @@ HttpResponse RestTables::change(Txn &txn, const Context &context, const Query &q
     if (query.filters.empty()) throw badRequest(QStringLiteral("21000"), QStringLiteral("UPDATE requires a WHERE clause"));
     const Json body = request.json();
     if (body.is_discarded() || !body.is_object()) throw badRequest(QStringLiteral("PGRST102"), QStringLiteral("Empty or invalid json"));
-    const Json values = castValues(table, body);
-    std::vector<Json> &rows = txn.edit(table.name);
+    const Json values = castValues(table, query.columns ? chosenColumns(body, *query.columns, false) : body);
+    const bool representation = query.prefer.contains(QStringLiteral("return=representation"));
+    const bool reveal = context.caller.kind == Caller::Kind::Service;
+    Table &store = storeOf(table);
     std::vector<Json> affected;
-    for (Json &row : rows) {
+    for (const std::size_t slot : reach(context, table, query.filters)) {
+        const Json &row = store.slots[slot];
         // Rows the user may not see or change are not reached; that is no error.
         if (!matchesAll(query.filters, row) || !mayRead(context, table, row) || !mayWrite(context, table, row, table.update)) {
             continue;
@@ -1141,13 +1523,13 @@ HttpResponse RestTables::change(Txn &txn, const Context &context, const Query &q
         Json changed = row;
         for (const auto &[name, value] : values.items()) changed[name] = value;
         if (!mayWrite(context, table, changed, table.update)) throw rowSecurity(context.caller, table);
+        if (representation && !mayRead(context, table, changed)) throw rowSecurity(context.caller, table);
+        checkParentCompanies(context, table, changed);
         checkNotNull(table, changed);
-        checkParents(txn, table, changed);
-        row = changed;
-        affected.push_back(row);
+        checkParents(table, changed, reveal);
+        replaceRow(txn, table, slot, std::move(changed), reveal);
+        affected.push_back(store.slots[slot]);
     }
-    checkKeys(table, rows);
-    const bool representation = query.prefer.contains(QStringLiteral("return=representation"));
     HttpResponse response = representation ? represent(txn, context, query, affected, 200) : HttpResponse::empty(204);
     response.headers.append({"Content-Range", contentRange(0, affected.size(), query.countWanted ? std::optional(affected.size()) : std::nullopt)});
     return response;
@@ -1156,22 +1538,22 @@ HttpResponse RestTables::change(Txn &txn, const Context &context, const Query &q
 HttpResponse RestTables::erase(Txn &txn, const Context &context, const Query &query) {
     const TableDef &table = tableSpec(query.table);
     if (query.filters.empty()) throw badRequest(QStringLiteral("21000"), QStringLiteral("DELETE requires a WHERE clause"));
-    std::vector<std::size_t> indices;
+    std::vector<std::size_t> slots;
     std::vector<Json> affected;
-    const std::vector<Json> &rows = txn.rows(table.name);
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (!matchesAll(query.filters, rows[i]) || !mayRead(context, table, rows[i]) ||
-            !mayWrite(context, table, rows[i], table.remove)) {
+    const Table &store = storeOf(table);
+    for (const std::size_t slot : reach(context, table, query.filters)) {
+        const Json &row = store.slots[slot];
+        if (!matchesAll(query.filters, row) || !mayRead(context, table, row) || !mayWrite(context, table, row, table.remove)) {
             continue;
         }
-        indices.push_back(i);
-        affected.push_back(rows[i]);
+        slots.push_back(slot);
+        affected.push_back(row);
     }
     // Represented before the rows go, as the database answers with the deleted rows.
     const bool representation = query.prefer.contains(QStringLiteral("return=representation"));
     HttpResponse response = representation ? represent(txn, context, query, affected, 200) : HttpResponse::empty(204);
-    deleteRows(txn, table, indices);
-    response.headers.append({"Content-Range", contentRange(0, affected.size(), query.countWanted ? std::optional(affected.size()) : std::nullopt)});
+    deleteRows(txn, table, slots, context.caller.kind == Caller::Kind::Service);
+    response.headers.append({"Content-Range", contentRange(0, 0, query.countWanted ? std::optional(affected.size()) : std::nullopt)});
     return response;
 }
 
@@ -1189,11 +1571,9 @@ HttpResponse RestTables::callRpc(const QString &name, const HttpRequest &request
                            QStringLiteral("Could not find the function public.%1%2 in the schema cache").arg(name, signature));
     };
     if (found == _rpcs.end()) throw notFound();
-    if (found->second.second) {
-        QStringList declared = *found->second.second;
-        std::sort(declared.begin(), declared.end());
-        if (declared != given) throw notFound();
-    }
+    QStringList declared = found->second.second;
+    std::sort(declared.begin(), declared.end());
+    if (declared != given) throw notFound();
     if (caller.kind == Caller::Kind::Anonymous && _anonymousProcedures.count(name) == 0) {
         throw RestRefusal(401, QStringLiteral("42501"), QStringLiteral("permission denied for function %1").arg(name));
     }
@@ -1201,6 +1581,7 @@ HttpResponse RestTables::callRpc(const QString &name, const HttpRequest &request
     TxnScope scope(_open, *this);
     const Json answer = handler(params, request);
     commit(scope.txn());
+    if (answer.is_discarded()) return HttpResponse::empty(204);
     return HttpResponse::json(200, answer);
 }
 

@@ -13,6 +13,8 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace tesmaro::test {
@@ -43,20 +45,26 @@ struct Caller {
 //   2xx); an insert or a change the user may not make answers 42501 (403, or 401 for the
 //   anonymous role); each table's roles (BackendSchema) decide who reads and writes, so costs
 //   reach only owner, admin and accountant. The anonymous role sees no rows.
+//   A child row's parents must be rows the writer can read, of the child's own company (42501
+//   otherwise), and an upsert needs the writer to read the row it inserts or merges into.
 // - at most rowCap() rows (1000 unless a test sets another) in a read, whatever limit asks;
-//   offset and the Range header page; every read answers Content-Range ("0-999/*", or the total
-//   with Prefer: count=exact, then 206 for a part and 416 past the end); changes answer their
-//   count with Prefer: count=exact.
+//   offset and the Range header (on GET only) page; every read answers Content-Range ("0-999/*",
+//   or the total with Prefer: count=exact, then 206 for a part and 416 past the end); changes
+//   answer their count with Prefer: count=exact.
 // - select with embedded rows along the foreign keys, filters (eq, neq, gt, gte, lt, lte, like,
 //   ilike, is, in, not., or=(…), and=(…)), order, limit, offset, single-row reads (406 PGRST116
 //   unless exactly one row), insert, upsert (merge or ignore duplicates on a key), update and
-//   delete by filter, and remote procedures (404 PGRST202 for one that is not registered; only the
-//   customer portal's may be called anonymously).
+//   delete by filter, and remote procedures (404 PGRST202 for one that is not registered or is
+//   called with other parameter names; only the customer portal's may be called anonymously).
 // Each request is one transaction: a refused one changes nothing. What tests store through
 // insert() passes the same schema checks, without row security.
+// Rows are kept in memory with hash indexes on the keys, the unique keys, the company and the
+// foreign keys, so that a request costs what it reaches rather than the size of its table.
 class RestTables {
 public:
     using RpcHandler = std::function<Json(const Json &params, const HttpRequest &request)>;
+    // What a procedure that returns nothing (void) answers from its handler: 204 without a body.
+    [[nodiscard]] static Json voidResult() { return Json(Json::value_t::discarded); }
     // A committed row: `row` is the stored row, or null when it was deleted.
     struct Change {
         QString table;
@@ -86,6 +94,9 @@ public:
     void update(const QString &table, const QString &column, const Json &value, const Json &values);
     // Every stored row of the table, also those no user may see.
     [[nodiscard]] std::vector<Json> rows(const QString &table) const;
+    // The stored rows whose column equals the value, in table order (through an index where the
+    // column has one), also those no user may see.
+    [[nodiscard]] std::vector<Json> rowsWhere(const QString &table, const QString &column, const Json &value) const;
     // Deletes every row of the table, with what refers to them as the foreign keys say.
     void clear(const QString &table);
 
@@ -112,10 +123,11 @@ public:
     // table.column refers to `target` (by its id), which makes them embeddable in each other.
     void relate(const QString &table, const QString &column, const QString &target);
 
-    // A remote procedure; raise RestRefusal from the handler to answer with an error. With
-    // `params` given, a call whose named parameters differ from them is not found (404 PGRST202),
-    // as the backend looks functions up by their parameter names.
-    void onRpc(const QString &name, RpcHandler handler, std::optional<QStringList> params = std::nullopt);
+    // A remote procedure with the names of its parameters; raise RestRefusal from the handler to
+    // answer with an error, answer voidResult() for a procedure that returns nothing. A call
+    // whose named parameters differ from `params` is not found (404 PGRST202), as the backend
+    // looks functions up by their parameter names.
+    void onRpc(const QString &name, RpcHandler handler, QStringList params);
     [[nodiscard]] bool hasRpc(const QString &name) const { return _rpcs.count(name) != 0; }
     // Procedures that the anonymous role may call (the customer portal's by default).
     void allowAnonymous(const QString &procedure) { _anonymousProcedures.insert(procedure); }
@@ -152,6 +164,7 @@ private:
         std::optional<int> limit;
         int offset = 0;
         QStringList onConflict;
+        std::optional<QStringList> columns; // columns=: what a write takes from its body
         bool objectWanted = false;
         QStringList prefer;
         bool countWanted = false;
@@ -180,11 +193,51 @@ private:
     // The given values cast to their columns' types; unknown columns refused.
     [[nodiscard]] Json castValues(const TableDef &table, const Json &values) const;
     void checkNotNull(const TableDef &table, const Json &row) const;
-    void checkKeys(const TableDef &table, const std::vector<Json> &rows) const;
-    void checkParents(const Txn &txn, const TableDef &table, const Json &row) const;
-    // Deletes the rows at these indices and applies the foreign keys' rules to their children.
-    void deleteRows(Txn &txn, const TableDef &table, std::vector<std::size_t> indices);
+    void checkParents(const TableDef &table, const Json &row, bool reveal) const;
+    // The parents of a row a user writes: rows that user can read, of the row's own company.
+    void checkParentCompanies(const Context &context, const TableDef &table, const Json &row) const;
+    // Deletes the rows in these slots and applies the foreign keys' rules to their children.
+    void deleteRows(Txn &txn, const TableDef &table, std::vector<std::size_t> slots, bool reveal);
     void commit(Txn &txn);
+    void rollback(Txn &txn);
+
+    // A table's rows in the order first written (a deleted row leaves a null slot until the table
+    // is compacted outside a transaction) and its indexes.
+    struct Index {
+        QStringList columns;
+        std::vector<std::string> keys;
+        bool unique = false;
+        QString name; // the constraint's name, for a unique one
+        std::unordered_map<std::string, std::size_t> one;
+        std::unordered_map<std::string, std::set<std::size_t>> many;
+    };
+    struct Table {
+        std::vector<Json> slots;
+        std::size_t live = 0;
+        bool indexed = false;
+        std::vector<Index> indexes;
+    };
+    [[nodiscard]] Table &storeOf(const TableDef &def) const;
+    [[nodiscard]] Table &storeOf(const QString &name) const { return storeOf(tableSpec(name)); }
+    void buildIndexes(const TableDef &def, Table &table) const;
+    static void indexRow(Table &table, const Json &row, std::size_t slot);
+    static void unindexRow(Table &table, const Json &row, std::size_t slot);
+    // Refuses (23505) a row whose unique key another row than `self` already holds.
+    void claimKeys(const TableDef &def, const Table &table, const Json &row, std::optional<std::size_t> self,
+                   bool reveal) const;
+    std::size_t appendRow(Txn &txn, const TableDef &def, Json row, bool reveal);
+    void replaceRow(Txn &txn, const TableDef &def, std::size_t slot, Json row, bool reveal);
+    void eraseRow(Txn &txn, const TableDef &def, std::size_t slot);
+    // The slot of the row whose unique key (these columns) has the values of `row`.
+    [[nodiscard]] std::optional<std::size_t> findUnique(const TableDef &def, const QStringList &columns,
+                                                        const Json &row) const;
+    // The row of the table with this id, or null.
+    [[nodiscard]] const Json *rowById(const QString &table, const Json &id) const;
+    // The slots a filtered request need look at, in table order: those an index on an equality
+    // filter or on the caller's companies finds, or every slot.
+    [[nodiscard]] std::vector<std::size_t> reach(const Context &context, const TableDef &def,
+                                                 const std::vector<RestFilter> &filters) const;
+    [[nodiscard]] std::vector<std::size_t> slotsWhere(const TableDef &def, const QString &column, const Json &value) const;
 
     [[nodiscard]] bool mayRead(const Context &context, const TableDef &table, const Json &row) const;
     [[nodiscard]] bool mayWrite(const Context &context, const TableDef &table, const Json &row,
@@ -192,8 +245,8 @@ private:
     [[nodiscard]] Context contextOf(const Caller &caller) const;
 
     std::vector<TableDef> _schema;
-    std::map<QString, std::vector<Json>> _tables;
-    std::map<QString, std::pair<RpcHandler, std::optional<QStringList>>> _rpcs;
+    mutable std::map<QString, Table> _tables;
+    std::map<QString, std::pair<RpcHandler, QStringList>> _rpcs;
     std::set<QString> _anonymousProcedures;
     std::map<int, InsertListener> _listeners;
     int _nextListener = 0;

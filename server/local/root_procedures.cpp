@@ -24,7 +24,7 @@ RootProcedures::RootProcedures(TestBackend &backend, TestAuth &auth) {
                                                                {"platform", params.value("p_platform", Json())},
                                                                {"build", params.value("p_version", Json())}});
             }
-            return Json();
+            return RestTables::voidResult();
         },
         QStringList{"p_company", "p_platform", "p_version"});
     backend.onRpc(
@@ -40,11 +40,11 @@ RootProcedures::RootProcedures(TestBackend &backend, TestAuth &auth) {
             const std::optional<QString> user = auth.userOf(request);
             if (!user) throw RestRefusal(401, QStringLiteral("42501"), QStringLiteral("not signed in"));
             const std::string now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toStdString();
-            for (const Json &row : tables.rows(QStringLiteral("notifications"))) {
-                if (row.value("user_id", Json()) != Json(user->toStdString()) || !row.value("read_at", Json()).is_null()) continue;
+            for (const Json &row : tables.rowsWhere(QStringLiteral("notifications"), QStringLiteral("user_id"), Json(user->toStdString()))) {
+                if (!row.value("read_at", Json()).is_null()) continue;
                 tables.update(QStringLiteral("notifications"), QStringLiteral("id"), row["id"], Json{{"read_at", now}});
             }
-            return Json();
+            return RestTables::voidResult();
         },
         QStringList{});
     backend.onRpc(
@@ -80,7 +80,7 @@ RootProcedures::RootProcedures(TestBackend &backend, TestAuth &auth) {
             }
             auth.removeUser(*user);
             state->deleted.push_back(*user);
-            return Json();
+            return RestTables::voidResult();
         },
         QStringList{});
 }

@@ -53,7 +53,7 @@ public:
     [[nodiscard]] RestTables &tables() { return _tables; }
     [[nodiscard]] TestAuth &auth() { return *_auth; }
 
-    void onRpc(const QString &name, RestTables::RpcHandler handler, std::optional<QStringList> params = std::nullopt) {
+    void onRpc(const QString &name, RestTables::RpcHandler handler, QStringList params) {
         _tables.onRpc(name, std::move(handler), std::move(params));
     }
     void onFunction(const QString &name, FunctionHandler handler);

@@ -31,14 +31,14 @@ protected:
         backend.onRpc("is_platform_admin", [this](const Json &, const HttpRequest &request) {
             const std::optional<QString> user = auth.userOf(request);
             return Json(user && operators.contains(*user));
-        });
+        }, QStringList{});
         backend.onRpc("create_company", [this](const Json &params, const HttpRequest &request) {
             const QString user = auth.userOf(request).value_or(QString());
             const Json stored =
                 backend.tables().insert("companies", {{"name", params["p_name"]}, {"status", "active"}});
             join(user, stored["id"].get<std::string>().c_str(), "owner");
             return stored["id"];
-        });
+        }, QStringList{"p_name", "p_city", "p_phone"});
     }
 
     void TearDown() override {
@@ -306,7 +306,7 @@ TEST_F(AppSessionTest, TheOperatorFlagIsTheProceduresBooleanTrueAndFalseOnAnyFai
         {"an operator", [&] { operators << anaId; }, true},
         {"not an operator", [&] { operators.clear(); }, false},
         {"a text instead of a boolean",
-         [&] { backend.onRpc("is_platform_admin", [](const Json &, const HttpRequest &) { return Json("true"); }); },
+         [&] { backend.onRpc("is_platform_admin", [](const Json &, const HttpRequest &) { return Json("true"); }, QStringList{}); },
          false},
         {"a failing procedure",
          [&] { backend.fault("POST", "/rest/v1/rpc/is_platform_admin", Fault::respond(404, {{"message", "gone"}})); },
@@ -490,7 +490,7 @@ TEST_F(AppSessionTest, TheOfflineLayerRenewsAnExpiredTokenThroughTheSignInClient
     using namespace std::chrono_literals;
     Offline::instance().setTimings({.read = 2s, .replay = 2s, .period = 1h, .retryFirst = 20ms});
     backend.tables().insert("quotes", {{"id", idFor("q-1")}, {"company_id", idFor("c-alfa")}, {"title", "Kuzhina"}});
-    backend.onRpc("recalc_quote", [](const Json &, const HttpRequest &) { return Json(); });
+    backend.onRpc("recalc_quote", [](const Json &, const HttpRequest &) { return Json(); }, QStringList{"p_quote"});
     join(anaId, "c-alfa", "owner");
     open();
     signIn();

@@ -205,7 +205,7 @@ TEST_F(PushTest, MarkAllReadMarksHereFirstThenCallsTheProcedure) {
         unreadWhenCalled = push().unread();
         EXPECT_EQ(params, Json::object());
         return Json();
-    });
+    }, QStringList{});
     backend.clearRequests();
 
     awaitTask(push().markAllRead());

@@ -27,7 +27,7 @@ protected:
         backend.onRpc("whoami", [this](const Json &, const HttpRequest &request) {
             const std::optional<QString> user = auth.userOf(request);
             return user ? Json(user->toStdString()) : Json();
-        });
+        }, QStringList{});
         client = std::make_unique<AuthClient>();
         follow(*client);
     }

@@ -104,7 +104,8 @@ TEST_F(BackendFailure, DuplicateKeyIsARefusalWithTheBackendsMessage) {
     EXPECT_EQ(error.status(), 409);
     EXPECT_EQ(error.code(), "23505");
     EXPECT_EQ(error.message(), "duplicate key value violates unique constraint \"customers_pkey\"");
-    EXPECT_EQ(withNames(error.details().get<std::string>()), "Key (id)=(k-1) already exists.");
+    // Under row security the database names no key values: they would show another company's.
+    EXPECT_TRUE(error.details().is_null()) << error.details().dump();
     EXPECT_EQ(backend.tables().rows("customers").size(), 1u);
 }
 

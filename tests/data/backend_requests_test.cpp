@@ -33,7 +33,7 @@ protected:
         client().setSession(*client().userId(), QString::fromUtf8(token));
         backend.tables().insert("quotes", {{"id", idFor("q-1")}, {"company_id", idFor("c-1")}, {"number", "2024-001"}});
         backend.tables().insert("customers", {{"id", idFor("k-1")}, {"company_id", idFor("c-1")}, {"name", "Ana"}});
-        backend.onRpc("create_quote_with_id", [](const Json &params, const HttpRequest &) { return params["p_id"]; });
+        backend.onRpc("create_quote_with_id", [](const Json &params, const HttpRequest &) { return params["p_id"]; }, QStringList{"p_id", "p_company", "p_customer", "p_title"});
         backend.onFunction("read-sketch", [](const Json &, const HttpRequest &) {
             return HttpResponse::json(200, {{"ok", true}});
         });

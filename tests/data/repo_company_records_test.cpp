@@ -245,7 +245,7 @@ TEST_F(RepoRecordsTest, DeleteMyAccountCallsItsProcedureWithoutParameters) {
     backend.onRpc("delete_my_account", [&](const Json &params, const HttpRequest &) {
         seen = params;
         return Json();
-    });
+    }, QStringList{});
     awaitTask(repo.deleteMyAccount());
     EXPECT_EQ(seen, std::optional<Json>(Json::object()));
 }
@@ -294,10 +294,10 @@ TEST_F(RepoRecordsTest, QuoteTotalAndConversionCallTheirProcedures) {
     backend.onRpc("set_quote_total", [&](const Json &params, const HttpRequest &) {
         totalParams = params;
         return Json();
-    });
+    }, QStringList{"p_quote", "p_total"});
     backend.onRpc("quote_to_order", [](const Json &params, const HttpRequest &) {
         return Json("order-of-" + params["p_quote"].get<std::string>());
-    });
+    }, QStringList{"p_quote"});
     awaitTask(repo.setQuoteTotal(qidFor("q-1"), 1234.5));
     EXPECT_EQ(totalParams, Json({{"p_quote", idFor("q-1")}, {"p_total", 1234.5}}));
     EXPECT_EQ(awaitTask(repo.quoteToOrder(qidFor("q-1"))), "order-of-" + qidFor("q-1"));

@@ -176,12 +176,12 @@ TEST_F(RepoTest, RpcAnswersTheTypeTheCallerAsksFor) {
     backend.onRpc("invoice_from_quote", [&](const Json &params, const HttpRequest &) {
         seen = params;
         return Json("inv-1");
-    });
+    }, QStringList{"p_quote"});
     backend.onRpc("invite_member", [](const Json &, const HttpRequest &) {
         return Json({{"joined", false}, {"emailed", true}});
-    });
-    backend.onRpc("admin_overview", [](const Json &, const HttpRequest &) { return Json::array({1, 2}); });
-    backend.onRpc("recalc_quote", [](const Json &, const HttpRequest &) { return Json(); });
+    }, QStringList{"p_email"});
+    backend.onRpc("admin_overview", [](const Json &, const HttpRequest &) { return Json::array({1, 2}); }, QStringList{});
+    backend.onRpc("recalc_quote", [](const Json &, const HttpRequest &) { return Json(); }, QStringList{"p_quote"});
 
     EXPECT_EQ(awaitTask(repo.rpc<QString>("invoice_from_quote", {{"p_quote", "q-1"}})), "inv-1");
     EXPECT_EQ(seen, Json({{"p_quote", "q-1"}}));
@@ -190,16 +190,16 @@ TEST_F(RepoTest, RpcAnswersTheTypeTheCallerAsksFor) {
     EXPECT_EQ(awaitTask(repo.rpc<std::vector<Json>>("admin_overview")).size(), 2u);
     EXPECT_NO_THROW(awaitTask(repo.rpc("recalc_quote", {{"p_quote", "q-1"}})));
 
-    EXPECT_THROW(awaitTask(repo.rpc<QString>("invite_member")), ResultTypeError);
-    EXPECT_THROW(awaitTask(repo.rpc<Json>("invoice_from_quote")), ResultTypeError);
-    EXPECT_THROW(awaitTask(repo.rpc<std::vector<Json>>("recalc_quote")), ResultTypeError);
+    EXPECT_THROW(awaitTask(repo.rpc<QString>("invite_member", {{"p_email", "a@b.al"}})), ResultTypeError);
+    EXPECT_THROW(awaitTask(repo.rpc<Json>("invoice_from_quote", {{"p_quote", "q-1"}})), ResultTypeError);
+    EXPECT_THROW(awaitTask(repo.rpc<std::vector<Json>>("recalc_quote", {{"p_quote", "q-1"}})), ResultTypeError);
 }
 
 TEST_F(RepoTest, RpcRefusalCarriesTheBackendsMessage) {
     backend.onRpc("set_quote_total", [](const Json &, const HttpRequest &) -> Json {
         throw RestRefusal(400, "P0001", "quote is converted");
-    });
-    const auto error = awaitFailure<BackendError>(repo.rpc("set_quote_total", {{"p_quote", "q-1"}}));
+    }, QStringList{"p_quote", "p_total"});
+    const auto error = awaitFailure<BackendError>(repo.rpc("set_quote_total", {{"p_quote", "q-1"}, {"p_total", 10}}));
     EXPECT_TRUE(error.isRefusal());
     EXPECT_EQ(error.code(), "P0001");
     EXPECT_STREQ(error.what(), "quote is converted");

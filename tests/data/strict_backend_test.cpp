@@ -46,10 +46,12 @@ QByteArray withFixtureIds(const QByteArray &text) {
 const HttpHeaders kOneRow{{"Accept", "application/vnd.pgrst.object+json"}};
 const HttpHeaders kRepresentation{{"Prefer", "return=representation"}};
 const HttpHeaders kMerge{{"Prefer", "resolution=merge-duplicates"}};
+const HttpHeaders kIgnore{{"Prefer", "resolution=ignore-duplicates"}};
+const HttpHeaders kMergeRepresentation{{"Prefer", "resolution=merge-duplicates,return=representation"}};
 
 // Two companies, "mine" with its owner, a sales member, an accountant and a switched-off member,
 // and "theirs" with its own customer and quote; one user belongs to no company.
-class StrictBackend : public BackendTest, public ::testing::WithParamInterface<StrictCase> {
+class StrictFixture : public BackendTest {
 protected:
     void SetUp() override {
         BackendTest::SetUp();
@@ -71,6 +73,12 @@ protected:
                                         {{"id", idFor("q-theirs")}, {"company_id", idFor("c-theirs")}, {"customer_id", idFor("k-theirs")}}}));
         t.insert("articles", {{"id", idFor("a-mine")}, {"company_id", idFor("c-mine")}, {"code", "DOR"}, {"name", "Dorezë"}});
         t.insert("article_costs", {{"company_id", idFor("c-mine")}, {"article_id", idFor("a-mine")}, {"cost_price", 4.5}});
+        // A position with its cost row and one without.
+        t.insert("quote_items", Json::array({{{"id", idFor("i-mine")}, {"quote_id", idFor("q-mine")}, {"company_id", idFor("c-mine")},
+                                              {"position", "P1"}, {"qty", 1}, {"unit_price", 100}},
+                                             {{"id", idFor("i-bare")}, {"quote_id", idFor("q-mine")}, {"company_id", idFor("c-mine")},
+                                              {"position", "P2"}, {"qty", 1}, {"unit_price", 18}}}));
+        t.insert("quote_item_costs", {{"company_id", idFor("c-mine")}, {"item_id", idFor("i-mine")}, {"unit_cost", 60}});
     }
 
     QuoteProcedures procedures{backend};
@@ -102,6 +110,8 @@ protected:
         return {};
     }
 };
+
+class StrictBackend : public StrictFixture, public ::testing::WithParamInterface<StrictCase> {};
 
 TEST_P(StrictBackend, AnswersAsTheHostedBackend) {
     const StrictCase &c = GetParam();
@@ -170,6 +180,30 @@ INSTANTIATE_TEST_SUITE_P(
                    {}, 404, "PGRST202"},
         StrictCase{"procedure_with_other_parameters", Sender::Owner, "POST", "/rest/v1/rpc/recalc_quote",
                    R"({"quote":"{q-mine}"})", {}, 404, "PGRST202"},
+        StrictCase{"procedure_with_an_extra_parameter", Sender::Owner, "POST", "/rest/v1/rpc/recalc_quote",
+                   R"({"p_quote":"{q-mine}","p_force":true})", {}, 404, "PGRST202"},
+        StrictCase{"a_merge_naming_one_new_key_twice", Sender::Owner, "POST", "/rest/v1/customers?on_conflict=id",
+                   R"([{"id":"{k-new}","company_id":"{c-mine}","name":"A"},{"id":"{k-new}","company_id":"{c-mine}","name":"B"}])",
+                   kMerge, 500, "21000"},
+        StrictCase{"a_merge_naming_one_stored_key_twice", Sender::Owner, "POST", "/rest/v1/customers?on_conflict=id",
+                   R"([{"id":"{k-mine}","company_id":"{c-mine}","name":"A"},{"id":"{k-mine}","company_id":"{c-mine}","name":"B"}])",
+                   kMerge, 500, "21000", -1, "k-mine"},
+        StrictCase{"an_ignoring_upsert_may_name_a_key_twice", Sender::Owner, "POST", "/rest/v1/customers?on_conflict=id",
+                   R"([{"id":"{k-new}","company_id":"{c-mine}","name":"A"},{"id":"{k-new}","company_id":"{c-mine}","name":"B"}])",
+                   kIgnore, 201, ""},
+        StrictCase{"an_integer_out_of_range", Sender::Owner, "POST", "/rest/v1/quote_items",
+                   R"({"quote_id":"{q-mine}","company_id":"{c-mine}","position":"P3","qty":2147483648})", {}, 400, "22003"},
+        StrictCase{"an_integer_out_of_range_in_a_filter", Sender::Owner, "GET", "/rest/v1/quote_items?qty=eq.2147483648", nullptr,
+                   {}, 400, "22003"},
+        StrictCase{"a_day_the_calendar_lacks", Sender::Owner, "PATCH", "/rest/v1/quotes?id=eq.{q-mine}",
+                   R"({"sent_at":"2026-02-30T10:00:00Z"})", {}, 400, "22008"},
+        StrictCase{"columns_name_what_is_inserted", Sender::Owner, "POST", "/rest/v1/customers?columns=company_id%2Cname",
+                   R"([{"company_id":"{c-mine}","name":"A","colour":"red"},{"company_id":"{c-mine}","name":"B","city":"Vlorë"}])",
+                   kRepresentation, 201, "", 2},
+        StrictCase{"columns_naming_an_unknown_column", Sender::Owner, "POST", "/rest/v1/customers?columns=company_id%2Ccolour",
+                   R"({"company_id":"{c-mine}","name":"A"})", {}, 400, "PGRST204"},
+        StrictCase{"a_range_on_an_update_is_no_range", Sender::Owner, "PATCH", "/rest/v1/customers?id=eq.{k-mine}",
+                   R"({"name":"Ana"})", HttpHeaders{{"Prefer", "return=representation"}, {"Range", "5-1"}}, 200, "", 1},
         // --- row security ---
         StrictCase{"another_companys_rows_are_not_read", Sender::Owner, "GET", "/rest/v1/customers", nullptr, {}, 200, "", 1},
         StrictCase{"another_companys_row_is_not_changed", Sender::Owner, "PATCH", "/rest/v1/customers?id=eq.{k-theirs}",
@@ -184,6 +218,29 @@ INSTANTIATE_TEST_SUITE_P(
                    R"({"p_quote":"{q-theirs}"})", {}, 403, "42501"},
         StrictCase{"no_quote_created_for_another_company", Sender::Owner, "POST", "/rest/v1/rpc/create_quote_with_id",
                    R"({"p_id":"{q-new}","p_company":"{c-theirs}","p_customer":null,"p_title":null})", {}, 403, "42501"},
+        StrictCase{"no_child_under_another_companys_parent", Sender::Owner, "POST", "/rest/v1/quote_items",
+                   R"({"quote_id":"{q-theirs}","company_id":"{c-mine}","position":"P9"})", {}, 403, "42501"},
+        StrictCase{"no_child_moved_under_another_companys_parent", Sender::Owner, "PATCH", "/rest/v1/quote_items?id=eq.{i-mine}",
+                   R"({"quote_id":"{q-theirs}"})", {}, 403, "42501"},
+        StrictCase{"no_child_upserted_under_another_companys_parent", Sender::Owner, "POST", "/rest/v1/quote_items?on_conflict=id",
+                   R"({"id":"{i-mine}","quote_id":"{q-theirs}","company_id":"{c-mine}","position":"P1"})", kMerge, 403, "42501"},
+        StrictCase{"no_quote_for_another_companys_customer", Sender::Owner, "POST", "/rest/v1/quotes",
+                   R"({"company_id":"{c-mine}","customer_id":"{k-theirs}"})", {}, 403, "42501"},
+        StrictCase{"an_upsert_of_a_stored_row_its_writer_may_not_read", Sender::Sales, "POST",
+                   "/rest/v1/quote_item_costs?on_conflict=item_id", R"({"item_id":"{i-mine}","company_id":"{c-mine}","unit_cost":1})",
+                   kMerge, 403, "42501"},
+        StrictCase{"an_upsert_of_a_new_row_its_writer_may_not_read", Sender::Sales, "POST",
+                   "/rest/v1/quote_item_costs?on_conflict=item_id", R"({"item_id":"{i-bare}","company_id":"{c-mine}","unit_cost":1})",
+                   kMerge, 403, "42501"},
+        StrictCase{"an_ignoring_upsert_of_a_row_its_writer_may_not_read", Sender::Sales, "POST",
+                   "/rest/v1/quote_item_costs?on_conflict=item_id", R"({"item_id":"{i-bare}","company_id":"{c-mine}","unit_cost":1})",
+                   kIgnore, 403, "42501"},
+        StrictCase{"an_insert_needs_only_the_insert_rule", Sender::Sales, "POST", "/rest/v1/quote_item_costs",
+                   R"({"item_id":"{i-bare}","company_id":"{c-mine}","unit_cost":1})", {}, 201, ""},
+        StrictCase{"an_inserted_row_its_writer_may_not_read_is_not_answered", Sender::Sales, "POST", "/rest/v1/quote_item_costs",
+                   R"({"item_id":"{i-bare}","company_id":"{c-mine}","unit_cost":1})", kRepresentation, 403, "42501"},
+        StrictCase{"an_upsert_by_a_role_that_reads_the_row", Sender::Owner, "POST", "/rest/v1/quote_item_costs?on_conflict=item_id",
+                   R"({"item_id":"{i-mine}","company_id":"{c-mine}","unit_cost":1})", kMergeRepresentation, 200, "", 1},
         StrictCase{"a_member_writes_the_companys_rows", Sender::Sales, "PATCH", "/rest/v1/customers?id=eq.{k-mine}",
                    R"({"name":"Ana Vila"})", kRepresentation, 200, "", 1},
         StrictCase{"costs_are_hidden_from_sales", Sender::Sales, "GET", "/rest/v1/article_costs", nullptr, {}, 200, "", 0},
@@ -209,10 +266,106 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<StrictCase> &info) { return std::string(info.param.name); });
 
 TEST_F(StrictBackend, TheAnonymousRoleMayCallTheCustomerPortalsProcedures) {
-    backend.onRpc("portal_quote", [](const Json &params, const HttpRequest &) { return params; });
+    backend.onRpc("portal_quote", [](const Json &params, const HttpRequest &) { return params; }, QStringList{"p_token"});
     client().clearSession();
     EXPECT_EQ(awaitTask(client().rpc("portal_quote", {{"p_token", "t-1"}})), Json({{"p_token", "t-1"}}));
 }
+
+// A procedure computes over its caller's company only, even when a row of another company hangs
+// under the caller's parent (as the backend itself could have written it).
+TEST_F(StrictBackend, ProceduresComputeOnlyOverTheCallersCompany) {
+    backend.tables().insert("quote_items", {{"id", idFor("i-foreign")}, {"quote_id", idFor("q-mine")}, {"company_id", idFor("c-theirs")},
+                                            {"position", "X1"}, {"qty", 1}, {"unit_price", 59000}});
+    sendAs(Sender::Owner);
+    awaitTask(client().rpc("recalc_quote", {{"p_quote", idFor("q-mine")}}));
+    const auto quote = backend.tables().rowsWhere("quotes", "id", idFor("q-mine"));
+    ASSERT_EQ(quote.size(), 1u);
+    EXPECT_EQ(quote[0]["subtotal"], Json(118.0)) << quote[0].dump();
+    const Json order = awaitTask(client().rpc("quote_to_order", {{"p_quote", idFor("q-mine")}}));
+    const auto copied = backend.tables().rowsWhere("order_items", "order_id", order);
+    ASSERT_EQ(copied.size(), 2u);
+    for (const Json &item : copied) {
+        EXPECT_NE(item["quote_item_id"], idFor("i-foreign"));
+        EXPECT_EQ(item["company_id"], idFor("c-mine"));
+    }
+}
+
+// What a write and a procedure answer besides their rows: the status, Content-Range, the body and
+// whether a refusal names key values.
+struct AnswerCase {
+    const char *name;
+    QByteArray method;
+    QByteArray target;
+    const char *body;
+    HttpHeaders headers;
+    int status;
+    QByteArray contentRange; // empty: not looked at
+    bool emptyBody = false;
+    bool detailsNull = false;
+};
+
+void PrintTo(const AnswerCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class WriteAnswer : public StrictFixture, public ::testing::WithParamInterface<AnswerCase> {
+protected:
+    void SetUp() override {
+        StrictFixture::SetUp();
+        // A customer nothing refers to.
+        backend.tables().insert("customers", {{"id", idFor("k-loose")}, {"company_id", idFor("c-mine")}, {"name", "Zana"}});
+    }
+};
+
+TEST_P(WriteAnswer, IsTheHostedBackendsAnswer) {
+    const AnswerCase &c = GetParam();
+    const TestAuth::Session session = auth.sessionFor(QStringLiteral("owner@example.com"));
+    HttpRequest request;
+    request.method = c.method;
+    request.target = withFixtureIds(c.target);
+    if (c.body != nullptr) request.body = withFixtureIds(c.body);
+    request.headers = c.headers;
+    request.headers.append({QByteArray("apikey"), QByteArray(TestBackend::kKey)});
+    request.headers.append({QByteArray("Authorization"), "Bearer " + session.accessToken.toUtf8()});
+    const HttpResponse response = backend.tables().handle(request, Caller::user(session.userId));
+    EXPECT_EQ(response.status, c.status) << response.body.toStdString();
+    if (!c.contentRange.isEmpty()) {
+        QByteArray range;
+        for (const auto &[name, value] : response.headers) {
+            if (name == "Content-Range") range = value;
+        }
+        EXPECT_EQ(range, c.contentRange);
+    }
+    if (c.emptyBody) EXPECT_TRUE(response.body.isEmpty()) << response.body.toStdString();
+    if (c.detailsNull) {
+        const Json body = Json::parse(response.body.toStdString(), nullptr, false);
+        EXPECT_TRUE(body.is_object() && body["details"].is_null()) << response.body.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writes, WriteAnswer,
+    ::testing::Values(
+        AnswerCase{"an_insert", "POST", "/rest/v1/customers", R"({"company_id":"{c-mine}","name":"Besa"})", {}, 201, "*/*"},
+        AnswerCase{"a_counted_insert", "POST", "/rest/v1/customers", R"([{"company_id":"{c-mine}","name":"A"},{"company_id":"{c-mine}","name":"B"}])",
+                   {{"Prefer", "count=exact"}}, 201, "*/2"},
+        AnswerCase{"a_counted_delete", "DELETE", "/rest/v1/customers?id=eq.{k-loose}", nullptr, {{"Prefer", "count=exact"}}, 204, "*/1"},
+        AnswerCase{"a_delete", "DELETE", "/rest/v1/customers?id=eq.{k-loose}", nullptr, {}, 204, "*/*"},
+        AnswerCase{"a_counted_update", "PATCH", "/rest/v1/customers?id=eq.{k-loose}", R"({"name":"Zana B"})", {{"Prefer", "count=exact"}},
+                   204, "0-0/1"},
+        AnswerCase{"an_upsert_that_inserted_nothing", "POST", "/rest/v1/customers?on_conflict=id",
+                   R"({"id":"{k-mine}","company_id":"{c-mine}","name":"Ana"})", kMerge, 200, "*/*"},
+        AnswerCase{"an_ignoring_upsert_that_inserted_nothing", "POST", "/rest/v1/customers?on_conflict=id",
+                   R"({"id":"{k-mine}","company_id":"{c-mine}","name":"Ana"})", kIgnore, 200, "*/*"},
+        AnswerCase{"an_upsert_that_inserted", "POST", "/rest/v1/customers?on_conflict=id",
+                   R"({"id":"{k-new}","company_id":"{c-mine}","name":"Besa"})", kMerge, 201, "*/*"},
+        AnswerCase{"a_void_procedure", "POST", "/rest/v1/rpc/recalc_quote", R"({"p_quote":"{q-mine}"})", {}, 204, "", true},
+        AnswerCase{"a_duplicate_names_no_key_values", "POST", "/rest/v1/customers",
+                   R"({"id":"{k-theirs}","company_id":"{c-mine}","name":"Ana"})", {}, 409, "", false, true},
+        AnswerCase{"a_missing_parent_names_no_key_values", "POST", "/rest/v1/quote_items",
+                   R"({"quote_id":"{q-nowhere}","company_id":"{c-mine}","position":"P1"})", {}, 409, "", false, true},
+        AnswerCase{"a_referred_row_names_no_key_values", "DELETE", "/rest/v1/customers?id=eq.{k-mine}", nullptr, {}, 409, "", false, true}),
+    [](const ::testing::TestParamInfo<AnswerCase> &info) { return std::string(info.param.name); });
 
 // The hosted backend answers at most its row cap of rows, pages by offset or Range, and counts
 // in Content-Range.
@@ -275,7 +428,10 @@ INSTANTIATE_TEST_SUITE_P(
         CapCase{"a_range", "/rest/v1/customers?select=id", {{"Range", "1000-1999"}}, 200, 201, "1000-1200/*"},
         CapCase{"counted", "/rest/v1/customers?select=id", {{"Prefer", "count=exact"}}, 206, 1000, "0-999/1201"},
         CapCase{"counted_all", "/rest/v1/customers?select=id&name=eq.K7", {{"Prefer", "count=exact"}}, 200, 1, "0-0/1"},
-        CapCase{"counted_past_the_end", "/rest/v1/customers?select=id&offset=5000", {{"Prefer", "count=exact"}}, 416, 0, ""}),
+        CapCase{"counted_past_the_end", "/rest/v1/customers?select=id&offset=5000", {{"Prefer", "count=exact"}}, 416, 0, ""},
+        CapCase{"counted_at_the_end", "/rest/v1/customers?select=id&offset=1201", {{"Prefer", "count=exact"}}, 206, 0, "*/1201"},
+        CapCase{"a_range_in_another_form", "/rest/v1/customers?select=id", {{"Range", "rows=1000-1999"}}, 200, 1000, "0-999/*"},
+        CapCase{"an_open_range", "/rest/v1/customers?select=id", {{"Range", "1200-"}}, 200, 1, "1200-1200/*"}),
     [](const ::testing::TestParamInfo<CapCase> &info) { return std::string(info.param.name); });
 
 TEST_F(RowCap, ATestMaySetAnotherCap) {

@@ -136,7 +136,7 @@ protected:
         // The programs are built with the tests: without them the run is broken, not skipped.
         ASSERT_TRUE(QFileInfo(builtProgram("Tesmaro")).isExecutable());
         ASSERT_TRUE(QFileInfo(builtProgram("tesmaro-local-backend")).isExecutable());
-        backend.onRpc("is_platform_admin", [](const Json &, const HttpRequest &) { return Json(false); });
+        backend.onRpc("is_platform_admin", [](const Json &, const HttpRequest &) { return Json(false); }, QStringList{});
         ASSERT_TRUE(home.isValid());
         shots = QDir(grabDir()).absoluteFilePath(QStringLiteral("e2e"));
         QDir().mkpath(shots);

@@ -23,7 +23,7 @@ protected:
     void SetUp() override {
         SignInTest::SetUp();
         client = std::make_unique<AuthClient>();
-        backend.onRpc("is_platform_admin", [](const Json &, const HttpRequest &) { return Json(false); });
+        backend.onRpc("is_platform_admin", [](const Json &, const HttpRequest &) { return Json(false); }, QStringList{});
         backend.tables().insert("companies", {{"id", idFor("c-portal")}, {"name", "Alfa PVC"}, {"status", "active"}});
         backend.tables().insert("systems", {{"id", idFor("s-c-portal")}, {"company_id", idFor("c-portal")}, {"name", "PVC 70"}, {"is_active", true}});
     }

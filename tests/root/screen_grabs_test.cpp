@@ -41,7 +41,7 @@ protected:
         backend.tables().insert("companies", {{"id", idFor("c-gama")}, {"name", "Gama Dyer"}, {"status", "suspended"}});
         backend.tables().insert("systems", {{"id", idFor("s-alfa")}, {"company_id", idFor("c-alfa")}, {"name", "PVC 70"},
                                             {"material", "pvc"}, {"sort", 0}, {"is_active", true}});
-        backend.onRpc("is_platform_admin", [](const Json &, const HttpRequest &) { return Json(false); });
+        backend.onRpc("is_platform_admin", [](const Json &, const HttpRequest &) { return Json(false); }, QStringList{});
     }
 
     void TearDown() override {

@@ -108,7 +108,7 @@ protected:
         backend.onRpc("is_platform_admin", [this](const Json &, const HttpRequest &request) {
             const std::optional<QString> user = auth.userOf(request);
             return Json(user && operators.contains(*user));
-        });
+        }, QStringList{});
         services.pickCustomer = [this](QWidget *, Repo) {
             ++picker->calls;
             return answerPick(picker->pick);

@@ -43,7 +43,7 @@ PortalProcedures::PortalProcedures(TestBackend &backend) {
         Json &quote = (*payload)["quote"];
         if (portalText(quote.value("status", Json())) == "sent") quote["status"] = "viewed";
         return *payload;
-    });
+    }, QStringList{"p_token"});
     backend.onRpc(QStringLiteral("portal_decline"), [note = record("portal_decline")](const Json &params, const HttpRequest &request) {
         Json *payload = note(params, request);
         if (payload == nullptr || !portalOpen((*payload)["quote"])) {
@@ -53,7 +53,7 @@ PortalProcedures::PortalProcedures(TestBackend &backend) {
         quote["status"] = "rejected";
         quote["rejected_reason"] = params.value("p_reason", Json(""));
         return Json();
-    });
+    }, QStringList{"p_token", "p_reason"});
     backend.onRpc(QStringLiteral("portal_accept"), [note = record("portal_accept")](const Json &params, const HttpRequest &request) {
         Json *payload = note(params, request);
         if (payload == nullptr) return Json{{"ok", false}, {"code", "not_found"}};
@@ -72,7 +72,7 @@ PortalProcedures::PortalProcedures(TestBackend &backend) {
         quote["accepted_at"] = QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString();
         quote["signature_data"] = signature;
         return Json{{"ok", true}};
-    });
+    }, QStringList{"p_token", "p_name", "p_signature"});
 }
 
 void PortalProcedures::add(Json payload) {

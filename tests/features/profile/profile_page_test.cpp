@@ -103,7 +103,7 @@ protected:
     void SetUp() override {
         SignInTest::SetUp();
         PinLock::instance().reset();
-        backend.onRpc("is_platform_admin", [](const Json &, const HttpRequest &) { return Json(false); });
+        backend.onRpc("is_platform_admin", [](const Json &, const HttpRequest &) { return Json(false); }, QStringList{});
         backend.tables().insert("companies", {{"id", idFor("c-alfa")}, {"name", "Alfa PVC"}, {"status", "active"}});
     }
 

@@ -139,7 +139,7 @@ protected:
         backend.onRpc(QStringLiteral("send_quote_email"), [this, answer](const Json &params, const HttpRequest &) {
             sent.push_back(params);
             return answer;
-        });
+        }, QStringList{"p_quote", "p_to", "p_message", "p_pdf", "p_lang"});
     }
 
     QuoteBackend quotes{backend};
@@ -328,7 +328,7 @@ TEST_F(QuoteDocsTest, SendToProductionTwiceQuicklyMakesExactlyOneOrderAndOpensIt
         backend.tables().insert(QStringLiteral("orders"),
                                 Json{{"id", idFor("o-1")}, {"company_id", cid}, {"quote_id", params["p_quote"]}});
         return Json(idFor("o-1"));
-    });
+    }, QStringList{"p_quote"});
     open();
     backend.fault("POST", "/rest/v1/rpc/quote_to_order", Fault::delay(300));
     auto *button = requireByName<VButton>(page, QStringLiteral("toProduction"));
@@ -345,7 +345,7 @@ TEST_F(QuoteDocsTest, AFailedHandOffShowsItsErrorAndLeavesTheQuoteAsItWas) {
     addDocsQuote("accepted");
     backend.onRpc(QStringLiteral("quote_to_order"), [](const Json &, const HttpRequest &) -> Json {
         throw RestRefusal(400, "P0001", "not allowed");
-    });
+    }, QStringList{"p_quote"});
     open();
     press("toProduction");
     waitDone();
@@ -366,7 +366,7 @@ TEST_F(QuoteDocsTest, ASentEmailIsReportedSentEvenWhenTheReloadAfterItFails) {
         sent.push_back(params);
         backend.fault("GET", "/rest/v1/quotes", Fault::respond(500, Json{{"message", "down"}}));
         return Json{{"ok", true}};
-    });
+    }, QStringList{"p_quote", "p_to", "p_message", "p_pdf", "p_lang"});
     open();
     press("email");
     fillForm(QStringLiteral("anna@example.de"));
@@ -399,7 +399,7 @@ TEST_F(QuoteDocsTest, AnOrderMadeAfterTheEditorClosedIsNotOpened) {
     backend.onRpc(QStringLiteral("quote_to_order"), [&calls](const Json &, const HttpRequest &) {
         ++calls;
         return Json(idFor("o-2"));
-    });
+    }, QStringList{"p_quote"});
     open();
     backend.fault("POST", "/rest/v1/rpc/quote_to_order", Fault::delay(300));
     press("toProduction");

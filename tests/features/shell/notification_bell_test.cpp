@@ -94,7 +94,7 @@ protected:
         backend.onRpc("mark_notifications_read", [this](const Json &, const HttpRequest &) {
             ++markCalls;
             return Json();
-        });
+        }, QStringList{});
     }
 
     void TearDown() override {
