@@ -570,6 +570,14 @@ std::vector<TableDef> hostedTables() {
                          .optional("build", Type::Text)
                          .createdAt()
                          .access(kNobody, kNobody, kNobody, kNobody));
+    // The quote e-mails sent, which the daily limit of a company counts.
+    tables.push_back(Table("quote_emails", RowScope::Internal)
+                         .id()
+                         .company()
+                         .reference("quote_id", "quotes", Delete::Cascade, true)
+                         .required("recipient", Type::Text)
+                         .createdAt()
+                         .access(kNobody, kNobody, kNobody, kNobody));
     return tables;
 }
 

@@ -130,7 +130,7 @@ Json saveItem(TestBackend &backend, const HttpRequest &request, const Json &para
     writeAsBackend(tables, "/rest/v1/quote_items?on_conflict=id", item);
     if (cost.is_object()) writeAsBackend(tables, "/rest/v1/quote_item_costs?on_conflict=item_id", cost);
     recalc(tables, quoteId.get<std::string>());
-    return Json();
+    return RestTables::voidResult();
 }
 
 Json scaledPrices(Json lines, double factor, const char *key) {

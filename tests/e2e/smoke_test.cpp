@@ -13,7 +13,7 @@
 #include "features/portal/portal_page.h"
 #include "server/local/company_procedures.h"
 #include "tests/support/portal_payload.h"
-#include "tests/support/portal_procedures.h"
+#include "tests/support/fake_portal.h"
 #include "tests/support/quote_backend.h"
 #include "server/local/root_procedures.h"
 #include "tests/support/sign_in_test.h"
@@ -408,7 +408,7 @@ protected:
     RootProcedures procedures{backend, auth};
     CompanyProcedures companies{backend, auth};
     QuoteBackend quotes{backend};
-    PortalProcedures portal{backend};
+    FakePortal portal{backend};
     // Set for a run against the in-process test backend instead of the backend program.
     QString backendUrl;
 };
@@ -683,7 +683,7 @@ TEST_F(LocalRunTest, APortalLinkOpensTheQuoteAndTheCustomerAcceptsWithADrawnSign
     QTest::qWait(1000);
     screenshot(QStringLiteral("portal_04_accepted"));
 
-    const PortalProcedures::Call accepted = portal.callsOf("portal_accept").back();
+    const FakePortal::Call accepted = portal.callsOf("portal_accept").back();
     EXPECT_EQ(accepted.params.value("p_name", Json()), Json("Arben Krasniqi"));
     EXPECT_EQ(accepted.bearer, QByteArray(TestBackend::kKey));
     const QByteArray png = QByteArray::fromBase64(QByteArray::fromStdString(accepted.params.value("p_signature", Json("")).get<std::string>()));
