@@ -8,6 +8,7 @@
 #include "features/portal/portal_data.h"
 #include "server/local/local_backend.h"
 #include "server/local/quote_mail.h"
+#include "server/local/table_store.h"
 #include "tests/support/await_task.h"
 #include "tests/support/fake_preferences.h"
 
@@ -203,6 +204,25 @@ TEST_F(LocalProcedures, TheLastMemberTakesTheCompanyAndItsRowsWithThem) {
         const QString column = table == std::string("companies") ? QStringLiteral("id") : QStringLiteral("company_id");
         EXPECT_TRUE(local->backend().tables().rowsWhere(QString::fromLatin1(table), column, Json(id)).empty()) << table;
     }
+}
+
+// A data file written before the cost rows lost their id: the rows load without it, and the file
+// keeps them once, under their article.
+TEST(LocalBackendFile, CostRowsStoredUnderAnIdAreStoredAgainUnderTheirKey) {
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("backend.sqlite"));
+    const Json old{{"id", "6f1c1e52-3c1b-4a57-9a53-5d1d2b6c0d11"},
+                   {"company_id", "0b7e2a7c-1d2e-4f3a-8b9c-0d1e2f3a4b5c"},
+                   {"article_id", "1c2d3e4f-5a6b-4c7d-8e9f-0a1b2c3d4e5f"},
+                   {"cost_price", 2.5}};
+    TableStore(file).save({{QStringLiteral("article_costs"), QString::fromStdString(old["id"].get<std::string>()), old}});
+    Json current = old;
+    current.erase("id");
+    {
+        LocalBackend local(LocalBackend::Options{.dataFile = file});
+        EXPECT_EQ(local.backend().tables().rows("article_costs"), std::vector<Json>{current});
+    }
+    EXPECT_EQ(TableStore(file).rows()[QStringLiteral("article_costs")], std::vector<Json>{current});
 }
 
 } // namespace

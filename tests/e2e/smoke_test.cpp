@@ -161,9 +161,13 @@ protected:
         QDir().mkpath(shots);
         local = std::make_unique<BackendProgram>(home.filePath(QStringLiteral("data/backend.sqlite")),
                                                  home.filePath(QStringLiteral("backend.url")));
+        catalogBefore = Catalog::current();
     }
 
     void TearDown() override {
+        // A probe of the portal made the payload's catalogue current; the next test starts as a
+        // program does.
+        Catalog::setCurrent(catalogBefore);
         stop(program);
         if (local) local->stop();
         stop(xvfb);
@@ -523,6 +527,7 @@ protected:
     FakePortal portal{backend};
     // Set for a run against the in-process test backend instead of the backend program.
     QString backendUrl;
+    std::shared_ptr<const Catalog> catalogBefore;
 };
 
 // Where the portal's accept button, and in its dialog the pad and the confirm button, sit in a
