@@ -17,6 +17,7 @@
 #ifdef TESMARO_BENCH_BACKEND
 #include "data/backend/backend_client.h"
 #include "tests/support/await_task.h"
+#include "server/local/local_backend.h"
 #include "server/local/test_auth.h"
 #include "server/local/test_backend.h"
 #endif
@@ -88,14 +89,27 @@ void BM_CatalogueReadXlsx(benchmark::State &state) {
 BENCHMARK(BM_CatalogueReadXlsx)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 #ifdef TESMARO_BENCH_BACKEND
-// The writes of an import, every call late by the second argument (ms) as over a real network.
+// The writes of an import, every call late by the second argument (ms) as over a real network;
+// with the third argument 1 against the program's backend with its SQLite file (every change on
+// disk before its answer), else against the backend in memory.
 void BM_CatalogueImportWrites(benchmark::State &state) {
     const Catalog catalog = Catalog(Catalog::Contents{});
     const auto mapped = ArticleImport::mapRows(readCsv(priceListCsv(static_cast<int>(state.range(0)))), catalog);
     for (auto _ : state) {
         state.PauseTiming();
-        auto backend = std::make_unique<test::TestBackend>();
-        if (!backend->start()) state.SkipWithError("the local backend did not start");
+        QTemporaryDir dir;
+        std::unique_ptr<test::LocalBackend> program;
+        std::unique_ptr<test::TestBackend> memory;
+        if (state.range(2) != 0) {
+            test::LocalBackend::Options options;
+            options.dataFile = dir.filePath(QStringLiteral("backend.sqlite"));
+            program = std::make_unique<test::LocalBackend>(options);
+            if (!program->start()) state.SkipWithError("the local backend did not start");
+        } else {
+            memory = std::make_unique<test::TestBackend>();
+            if (!memory->start()) state.SkipWithError("the local backend did not start");
+        }
+        test::TestBackend *backend = program ? &program->backend() : memory.get();
         backend->connectClient();
         // The backend lets only members write: the company's owner signs in.
         const std::string company = "00000000-0000-4000-8000-000000000001";
@@ -121,12 +135,19 @@ void BM_CatalogueImportWrites(benchmark::State &state) {
         calls = static_cast<int>(backend->requests().size());
         state.counters["created"] = outcome.created;
         state.counters["calls"] = calls;
-        backend.reset();
+        memory.reset();
+        program.reset();
         state.ResumeTiming();
     }
 }
-// Arguments: lines, added latency in ms.
-BENCHMARK(BM_CatalogueImportWrites)->Args({1000, 0})->Args({1000, 20})->Args({10000, 20})->Unit(benchmark::kMillisecond)->Iterations(1);
+// Arguments: lines, added latency in ms, the program's file (1) or memory (0).
+BENCHMARK(BM_CatalogueImportWrites)
+    ->Args({1000, 0, 0})
+    ->Args({1000, 20, 0})
+    ->Args({10000, 20, 0})
+    ->Args({10000, 20, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 #endif
 
 } // namespace

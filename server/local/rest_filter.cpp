@@ -167,7 +167,7 @@ private:
             filter._value = _text.mid(_at);
             _at = _text.size();
         }
-        filter._valueUtf8 = filter._value.toStdString();
+        filter.remember();
     }
 
     std::vector<RestFilter> items() {
@@ -233,7 +233,14 @@ void RestFilter::canonicalize(
         return;
     }
     _value = canonical(_column, _op, _value);
+    remember();
+}
+
+void RestFilter::remember() {
     _valueUtf8 = _value.toStdString();
+    bool ok = false;
+    const double number = _value.toDouble(&ok);
+    _number = ok ? std::optional<double>(number) : std::nullopt;
 }
 
 bool RestFilter::matches(const Json &row) const {
@@ -298,7 +305,13 @@ std::optional<bool> RestFilter::condition(const Json &value) const {
         return (value.get_ref<const std::string &>() == _valueUtf8) == (_op == QStringLiteral("eq"));
     }
     bool comparable = true;
-    const int order = compareTo(value, _value, comparable);
+    int order = 0;
+    if (value.is_number() && _number) {
+        const double stored = value.get<double>();
+        order = stored < *_number ? -1 : (stored > *_number ? 1 : 0);
+    } else {
+        order = compareTo(value, _value, comparable);
+    }
     if (!comparable) {
         throw RestRefusal(400, QStringLiteral("22P02"), QStringLiteral("invalid input syntax: \"%1\"").arg(_value));
     }

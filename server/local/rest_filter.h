@@ -44,10 +44,14 @@ private:
     QString _op;
     QString _value;
     std::string _valueUtf8; // _value, for comparing stored text without converting it
+    std::optional<double> _number; // _value as a number, for comparing stored numbers
     QStringList _list;
     std::vector<RestFilter> _children;
 
+    // Keeps the compared value in the forms rows are compared with.
+    void remember();
     [[nodiscard]] std::optional<bool> evaluate(const Json &row) const;
+
     [[nodiscard]] std::optional<bool> condition(const Json &value) const;
     friend class FilterParser;
 };

@@ -120,8 +120,30 @@ std::optional<bool> booleanOf(const QString &text) {
 }
 
 // A JSON value cast to the column's type, as inserting it through the REST interface would.
-Json castValue(const ColumnDef &column, const Json &value) {
+// Whether the text is a uuid in the form the database prints it (lower-case, with dashes).
+bool canonicalUuid(const std::string &text) {
+    if (text.size() != 36) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        if (dash ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    }
+    return true;
+}
+
+Json castValue(const ColumnDef &column, Json value) {
     if (value.is_null()) return nullptr;
+    if (column.type == ColumnType::Json) return value;
+    if (value.is_string() && (column.type == ColumnType::Text ||
+                              (column.type == ColumnType::Uuid && canonicalUuid(value.get_ref<const std::string &>())))) {
+        return value;
+    }
+    if (column.type == ColumnType::Number && value.is_number()) return value;
+    if (column.type == ColumnType::Boolean && value.is_boolean()) return value;
+    if (column.type == ColumnType::Integer && value.is_number_integer() && !value.is_number_unsigned() &&
+        fitsInteger(value.get<qlonglong>())) {
+        return value;
+    }
     const QString text = textOf(value);
     switch (column.type) {
     case ColumnType::Json: return value;
@@ -230,8 +252,8 @@ int compareValues(const Json &a, const Json &b) {
     }
     if (a.is_boolean() && b.is_boolean()) return int(a.get<bool>()) - int(b.get<bool>());
     if (a.is_string() && b.is_string()) {
-        const int order = QString::compare(QString::fromStdString(a.get<std::string>()),
-                                           QString::fromStdString(b.get<std::string>()));
+        // UTF-8 bytes sort as code points, as the database's C collation does.
+        const int order = a.get_ref<const std::string &>().compare(b.get_ref<const std::string &>());
         return order < 0 ? -1 : (order > 0 ? 1 : 0);
     }
     const std::string x = a.dump();
@@ -313,7 +335,7 @@ struct RestTables::Txn {
     RestTables &owner;
     Txn *parent = nullptr;
     std::vector<Undo> undo;
-    std::vector<std::pair<QString, Json>> inserted;
+    std::vector<std::pair<QString, std::size_t>> inserted; // slots of inserted rows, for the listeners
     QString now = parent != nullptr ? parent->now : transactionTime();
     // The last number given per table, column and company, once looked up.
     mutable std::map<QString, int> numbers;
@@ -326,6 +348,15 @@ struct RestTables::Context {
     std::map<QString, QString> roles; // active memberships: company id → role
     std::set<QString> coMembers;      // users with a membership in one of those companies
     bool isOperator = false;
+    std::map<std::string, QString, std::less<>> roleOf; // roles by the company id as rows hold it
+
+    // The caller's role in the company the row's column names; none when not a member.
+    [[nodiscard]] const QString *roleIn(const Json &row, const char *column) const {
+        const auto found = row.find(column);
+        if (found == row.end() || !found->is_string()) return nullptr;
+        const auto role = roleOf.find(found->get_ref<const std::string &>());
+        return role == roleOf.end() ? nullptr : &role->second;
+    }
 };
 
 // Opens a transaction for the duration of a scope, nested in the one already open; what it
@@ -398,11 +429,13 @@ const TableDef &RestTables::exposedTable(const QString &name) const {
 void RestTables::setPrimaryKey(const QString &table, const QStringList &columns) {
     const_cast<TableDef &>(tableSpec(table)).primaryKey = columns;
     _tables[table].indexed = false;
+    ++_generation;
 }
 
 void RestTables::addUnique(const QString &table, const QStringList &columns) {
     const_cast<TableDef &>(tableSpec(table)).unique.push_back(columns);
     _tables[table].indexed = false;
+    ++_generation;
 }
 
 void RestTables::setDefault(const QString &table, const QString &column, const Json &value) {
@@ -422,6 +455,7 @@ void RestTables::relate(const QString &table, const QString &column, const QStri
     if (def.column(column) == nullptr) throw unknownColumn(def, column);
     if (def.foreignKey(column) == nullptr) def.foreignKeys.push_back({column, target, ForeignKey::OnDelete::Restrict});
     _tables[table].indexed = false;
+    ++_generation;
 }
 
 void RestTables::onRpc(const QString &name, RpcHandler handler, QStringList params) {
@@ -433,6 +467,7 @@ void RestTables::restore(const QString &table, std::vector<Json> rows) {
     Table &store = _tables[table];
     store.slots = std::move(rows);
     store.indexed = false;
+    ++_generation;
 }
 
 int RestTables::onInserted(InsertListener listener) {
@@ -530,6 +565,7 @@ void RestTables::claimKeys(const TableDef &def, const Table &table, const Json &
 std::size_t RestTables::appendRow(Txn &txn, const TableDef &def, Json row, bool reveal) {
     Table &table = storeOf(def);
     claimKeys(def, table, row, std::nullopt, reveal);
+    ++_generation;
     const std::size_t slot = table.slots.size();
     table.slots.push_back(std::move(row));
     indexRow(table, table.slots[slot], slot);
@@ -541,6 +577,7 @@ std::size_t RestTables::appendRow(Txn &txn, const TableDef &def, Json row, bool 
 void RestTables::replaceRow(Txn &txn, const TableDef &def, std::size_t slot, Json row, bool reveal) {
     Table &table = storeOf(def);
     claimKeys(def, table, row, slot, reveal);
+    ++_generation;
     unindexRow(table, table.slots[slot], slot);
     txn.undo.push_back({def.name, slot, std::move(table.slots[slot]), false});
     table.slots[slot] = std::move(row);
@@ -550,6 +587,7 @@ void RestTables::replaceRow(Txn &txn, const TableDef &def, std::size_t slot, Jso
 void RestTables::eraseRow(Txn &txn, const TableDef &def, std::size_t slot) {
     Table &table = storeOf(def);
     if (table.slots[slot].is_null()) return;
+    ++_generation;
     unindexRow(table, table.slots[slot], slot);
     txn.undo.push_back({def.name, slot, std::move(table.slots[slot]), false});
     table.slots[slot] = nullptr;
@@ -557,6 +595,7 @@ void RestTables::eraseRow(Txn &txn, const TableDef &def, std::size_t slot) {
 }
 
 void RestTables::rollback(Txn &txn) {
+    if (!txn.undo.empty()) ++_generation;
     for (auto it = txn.undo.rbegin(); it != txn.undo.rend(); ++it) {
         Table &table = _tables[it->table];
         Json &current = table.slots[it->slot];
@@ -734,9 +773,10 @@ bool RestTables::canRead(const Caller &caller, const QString &table, const Json 
 }
 
 RestTables::Context RestTables::contextOf(const Caller &caller) const {
-    Context context{caller, {}, {}, false};
+    Context context{caller, {}, {}, false, {}};
     if (caller.kind != Caller::Kind::User) return context;
     context.roles = rolesOf(caller.userId);
+    for (const auto &[company, role] : context.roles) context.roleOf.emplace(company.toStdString(), role);
     for (const auto &[company, role] : context.roles) {
         for (const Json &row : rowsWhere(QStringLiteral("memberships"), QStringLiteral("company_id"), Json(company.toStdString()))) {
             context.coMembers.insert(textOf(valueOf(row, QStringLiteral("user_id"))));
@@ -757,8 +797,8 @@ bool RestTables::mayRead(const Context &context, const TableDef &table, const Js
     };
     switch (table.scope) {
     case RowScope::Company: {
-        const auto role = roleIn(textOf(valueOf(row, QStringLiteral("company_id"))));
-        return role && table.read.allows(*role);
+        const QString *role = context.roleIn(row, "company_id");
+        return role != nullptr && table.read.allows(*role);
     }
     case RowScope::CompanyRow: {
         const auto role = roleIn(textOf(valueOf(row, QStringLiteral("id"))));
@@ -790,7 +830,10 @@ bool RestTables::mayWrite(const Context &context, const TableDef &table, const J
     };
     switch (table.scope) {
     case RowScope::Company:
-    case RowScope::Membership: return allowedIn(textOf(valueOf(row, QStringLiteral("company_id"))));
+    case RowScope::Membership: {
+        const QString *role = context.roleIn(row, "company_id");
+        return role != nullptr && rule.allows(*role);
+    }
     case RowScope::CompanyRow: return allowedIn(textOf(valueOf(row, QStringLiteral("id"))));
     case RowScope::Profile: return textOf(valueOf(row, QStringLiteral("id"))) == user;
     case RowScope::OwnUser: return textOf(valueOf(row, QStringLiteral("user_id"))) == user;
@@ -809,26 +852,28 @@ RestRefusal rowSecurity(const Caller &caller, const TableDef &table) {
 
 } // namespace
 
-Json RestTables::castValues(const TableDef &table, const Json &values) const {
+Json RestTables::castValues(const TableDef &table, Json values) const {
     Json cast = Json::object();
-    for (const auto &[name, value] : values.items()) {
+    for (auto &&[name, value] : values.items()) {
         const ColumnDef *column = table.column(QString::fromStdString(name));
         if (column == nullptr) {
             throw badRequest(QStringLiteral("PGRST204"),
                              QStringLiteral("Could not find the '%1' column of '%2' in the schema cache")
                                  .arg(QString::fromStdString(name), table.name));
         }
-        cast[name] = castValue(*column, value);
+        cast[name] = castValue(*column, std::move(value));
     }
     return cast;
 }
 
-Json RestTables::newRow(const Txn &txn, const TableDef &table, const Json &values) const {
+Json RestTables::newRow(const Txn &txn, const TableDef &table, Json values) const {
+    const Json company = values.value("company_id", Json());
     Json row = Json::object();
     for (const ColumnDef &column : table.columns) {
         const std::string name = key(column.name);
-        if (values.contains(name)) {
-            row[name] = values[name];
+        const auto given = values.find(name);
+        if (given != values.end()) {
+            row[name] = std::move(*given);
             continue;
         }
         switch (column.generated) {
@@ -838,7 +883,6 @@ Json RestTables::newRow(const Txn &txn, const TableDef &table, const Json &value
         case Generated::Today: row[name] = QDateTime::currentDateTimeUtc().date().toString(Qt::ISODate).toStdString(); break;
         case Generated::Token: row[name] = randomToken().toStdString(); break;
         case Generated::Number: {
-            const Json company = values.value("company_id", Json());
             const QString counter = table.name + u'|' + column.name + u'|' + textOf(company);
             auto last = txn.numbers.find(counter);
             if (last == txn.numbers.end()) {
@@ -958,45 +1002,54 @@ void RestTables::commit(Txn &txn) {
         return;
     }
     std::set<QString> touched;
-    if (!txn.undo.empty()) {
+    for (const Txn::Undo &entry : txn.undo) {
+        if (touched.empty() || *touched.rbegin() != entry.table) touched.insert(entry.table);
+    }
+    if (_persist && !txn.undo.empty()) {
         // Each slot the transaction touched, once, with its row from before the transaction.
         std::map<std::pair<QString, std::size_t>, const Json *> before;
         std::vector<std::pair<QString, std::size_t>> order;
         for (const Txn::Undo &entry : txn.undo) {
-            touched.insert(entry.table);
             if (before.emplace(std::pair{entry.table, entry.slot}, &entry.before).second) order.emplace_back(entry.table, entry.slot);
         }
-        if (_persist) {
-            // Deleted and re-keyed rows go first, so that a key written again is free.
-            std::vector<Change> changes;
-            std::vector<Change> writes;
-            for (const auto &[table, slot] : order) {
-                const TableDef &def = tableSpec(table);
-                const Json &was = *before[{table, slot}];
-                const Json &now = _tables[table].slots[slot];
-                const QString oldKey = was.is_null() ? QString() : keyOf(def, was);
-                if (now.is_null()) {
-                    if (!was.is_null()) changes.push_back({table, oldKey, nullptr});
-                    continue;
-                }
-                const QString newKey = keyOf(def, now);
-                if (!was.is_null() && oldKey != newKey) changes.push_back({table, oldKey, nullptr});
-                if (was != now) writes.push_back({table, newKey, now});
+        // Deleted and re-keyed rows go first, so that a key written again is free.
+        std::vector<Change> changes;
+        std::vector<Change> writes;
+        for (const auto &[table, slot] : order) {
+            const TableDef &def = tableSpec(table);
+            const Json &was = *before[{table, slot}];
+            const Json &now = _tables[table].slots[slot];
+            const QString oldKey = was.is_null() ? QString() : keyOf(def, was);
+            if (now.is_null()) {
+                if (!was.is_null()) changes.push_back({table, oldKey, nullptr});
+                continue;
             }
-            changes.insert(changes.end(), std::make_move_iterator(writes.begin()), std::make_move_iterator(writes.end()));
-            if (!changes.empty()) {
-                try {
-                    _persist(changes);
-                } catch (const std::exception &error) {
-                    // The scope undoes the changes: memory stays what the file holds.
-                    throw RestRefusal(503, QStringLiteral("53100"),
-                                      QStringLiteral("could not write the tables: %1").arg(QString::fromUtf8(error.what())));
-                }
+            const QString newKey = keyOf(def, now);
+            if (!was.is_null() && oldKey != newKey) changes.push_back({table, oldKey, nullptr});
+            if (was != now) writes.push_back({table, newKey, now});
+        }
+        changes.insert(changes.end(), std::make_move_iterator(writes.begin()), std::make_move_iterator(writes.end()));
+        if (!changes.empty()) {
+            try {
+                _persist(changes);
+            } catch (const std::exception &error) {
+                // The scope undoes the changes: memory stays what the file holds.
+                throw RestRefusal(503, QStringLiteral("53100"),
+                                  QStringLiteral("could not write the tables: %1").arg(QString::fromUtf8(error.what())));
             }
         }
     }
+    if (!txn.undo.empty()) ++_generation;
     txn.undo.clear();
     txn.done = true;
+    std::vector<std::pair<QString, Json>> inserted;
+    if (!_listeners.empty()) {
+        for (const auto &[table, slot] : txn.inserted) {
+            const Json &row = _tables[table].slots[slot];
+            if (!row.is_null()) inserted.emplace_back(table, row);
+        }
+    }
+    txn.inserted.clear();
     // Deleted rows' slots are reclaimed once they outnumber the rows.
     for (const QString &name : touched) {
         Table &table = _tables[name];
@@ -1010,8 +1063,6 @@ void RestTables::commit(Txn &txn) {
         table.slots = std::move(kept);
         table.indexed = false;
     }
-    const auto inserted = std::move(txn.inserted);
-    txn.inserted.clear();
     const auto listeners = _listeners;
     for (const auto &[table, row] : inserted) {
         for (const auto &[id, listener] : listeners) listener(table, row);
@@ -1028,9 +1079,8 @@ Json RestTables::insert(const QString &table, const Json &rows) {
         Json row = newRow(txn, def, castValues(def, values));
         checkNotNull(def, row);
         checkParents(def, row, true);
-        (void)appendRow(txn, def, row, true);
-        txn.inserted.emplace_back(table, row);
-        stored.push_back(std::move(row));
+        stored.push_back(row);
+        txn.inserted.emplace_back(table, appendRow(txn, def, std::move(row), true));
     }
     commit(txn);
     return rows.is_array() ? stored : stored[0];
@@ -1176,6 +1226,7 @@ RestTables::Query RestTables::parse(const HttpRequest &request, const TableDef &
         return castLiteral(table, column(name), op, value);
     };
     for (const auto &[name, value] : request.queryItems()) {
+        if (name != QStringLiteral("limit") && name != QStringLiteral("offset")) query.rows += name + u'=' + value + u'&';
         if (name == QStringLiteral("select")) {
             query.select = parseSelect(value);
         } else if (name == QStringLiteral("order")) {
@@ -1310,18 +1361,43 @@ Json RestTables::project(const Txn &txn, const Context &context, const TableDef 
 
 HttpResponse RestTables::represent(const Txn &txn, const Context &context, const Query &query, const std::vector<Json> &rows,
                                    int status) const {
+    std::vector<const Json *> pointers;
+    pointers.reserve(rows.size());
+    for (const Json &row : rows) pointers.push_back(&row);
+    return represent(txn, context, query, pointers, status);
+}
+
+HttpResponse RestTables::represent(const Txn &txn, const Context &context, const Query &query,
+                                   const std::vector<const Json *> &rows, int status) const {
     const TableDef &table = tableSpec(query.table);
-    Json list = Json::array();
-    for (const Json &row : rows) list.push_back(project(txn, context, table, row, query.select));
-    if (!query.objectWanted) return HttpResponse::json(status, list);
-    if (list.size() != 1) {
+    if (query.objectWanted && rows.size() != 1) {
         throw RestRefusal(406, QStringLiteral("PGRST116"),
                           QStringLiteral("JSON object requested, multiple (or no) rows returned"),
-                          QStringLiteral("The result contains %1 rows").arg(list.size()).toStdString());
+                          QStringLiteral("The result contains %1 rows").arg(rows.size()).toStdString());
     }
-    HttpResponse response = HttpResponse::json(status, list[0]);
-    response.headers = {{"Content-Type", "application/vnd.pgrst.object+json; charset=utf-8"}};
-    return response;
+    // select=* answers the stored rows as they are (every column, in order): written out
+    // directly, without copying them first.
+    const bool whole = query.select.size() == 1 && query.select.front().all;
+    std::vector<std::string> names;
+    if (whole) {
+        for (const ColumnDef &column : table.columns) names.push_back(key(column.name));
+    }
+    const auto stored = [&](const Json &row) {
+        if (!whole || row.size() != names.size()) return false;
+        std::size_t i = 0;
+        for (auto it = row.begin(); it != row.end(); ++it, ++i) {
+            if (it.key() != names[i]) return false;
+        }
+        return true;
+    };
+    std::string body = query.objectWanted ? std::string() : std::string("[");
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (i > 0) body += ',';
+        body += stored(*rows[i]) ? rows[i]->dump() : project(txn, context, table, *rows[i], query.select).dump();
+    }
+    if (!query.objectWanted) body += ']';
+    const QByteArray type = query.objectWanted ? "application/vnd.pgrst.object+json; charset=utf-8" : "application/json; charset=utf-8";
+    return {status, {{"Content-Type", type}}, QByteArray::fromStdString(body)};
 }
 
 namespace {
@@ -1357,28 +1433,54 @@ HttpResponse RestTables::read(Txn &txn, const Context &context, const Query &que
     // Pointers into the table: rows are copied only into the answer.
     std::vector<const Json *> found;
     const Table &store = storeOf(table);
-    for (const std::size_t slot : reach(context, table, query.filters)) {
-        const Json &row = store.slots[slot];
-        if (mayRead(context, table, row) && matchesAll(query.filters, row)) found.push_back(&row);
-    }
-    static const Json none;
-    const auto at = [](const Json &row, const std::string &column) -> const Json & {
-        const auto value = row.find(column);
-        return value == row.end() ? none : *value;
-    };
-    std::vector<std::pair<std::string, const OrderItem *>> order;
-    for (const OrderItem &item : query.order) order.emplace_back(key(item.column), &item);
-    std::stable_sort(found.begin(), found.end(), [&](const Json *a, const Json *b) {
-        for (const auto &[column, item] : order) {
-            const Json &x = at(*a, column);
-            const Json &y = at(*b, column);
-            if (x.is_null() != y.is_null()) return x.is_null() == item->nullsFirst;
-            if (x.is_null()) continue;
-            const int compared = compareValues(x, y);
-            if (compared != 0) return item->descending ? compared > 0 : compared < 0;
+    // Pages of one listing ask for the same rows in the same order again: while nothing was
+    // written, the rows found for the previous page are the ones found now.
+    const QString listing = query.table + u'\n' + QString::number(int(context.caller.kind)) + u'\n' + context.caller.userId +
+                            u'\n' + query.rows;
+    if (_lastListing.generation == _generation && _lastListing.key == listing) {
+        found.reserve(_lastListing.slots.size());
+        for (const std::size_t slot : _lastListing.slots) found.push_back(&store.slots[slot]);
+    } else {
+        for (const std::size_t slot : reach(context, table, query.filters)) {
+            const Json &row = store.slots[slot];
+            if (mayRead(context, table, row) && matchesAll(query.filters, row)) found.push_back(&row);
         }
-        return false;
-    });
+        if (!query.order.empty()) {
+            // Each row's order values looked up once, then compared.
+            static const Json none;
+            const std::size_t width = query.order.size();
+            std::vector<std::string> columns;
+            for (const OrderItem &item : query.order) columns.push_back(key(item.column));
+            std::vector<const Json *> values(found.size() * width);
+            for (std::size_t i = 0; i < found.size(); ++i) {
+                for (std::size_t j = 0; j < width; ++j) {
+                    const auto value = found[i]->find(columns[j]);
+                    values[i * width + j] = value == found[i]->end() ? &none : &*value;
+                }
+            }
+            std::vector<std::size_t> ranks(found.size());
+            for (std::size_t i = 0; i < ranks.size(); ++i) ranks[i] = i;
+            std::stable_sort(ranks.begin(), ranks.end(), [&](std::size_t a, std::size_t b) {
+                for (std::size_t j = 0; j < width; ++j) {
+                    const Json &x = *values[a * width + j];
+                    const Json &y = *values[b * width + j];
+                    const OrderItem &item = query.order[j];
+                    if (x.is_null() != y.is_null()) return x.is_null() == item.nullsFirst;
+                    if (x.is_null()) continue;
+                    const int compared = compareValues(x, y);
+                    if (compared != 0) return item.descending ? compared > 0 : compared < 0;
+                }
+                return false;
+            });
+            std::vector<const Json *> sorted(found.size());
+            for (std::size_t i = 0; i < ranks.size(); ++i) sorted[i] = found[ranks[i]];
+            found = std::move(sorted);
+        }
+        _lastListing.key = listing;
+        _lastListing.generation = _generation;
+        _lastListing.slots.clear();
+        for (const Json *row : found) _lastListing.slots.push_back(std::size_t(row - store.slots.data()));
+    }
     const std::size_t total = found.size();
     const auto offset = static_cast<std::size_t>(query.offset);
     // An offset at the end reads nothing (206 with the total); only one past it is refused.
@@ -1391,9 +1493,7 @@ HttpResponse RestTables::read(Txn &txn, const Context &context, const Query &que
     std::size_t take = static_cast<std::size_t>(std::max(0, _rowCap));
     if (query.limit) take = std::min(take, static_cast<std::size_t>(*query.limit));
     take = std::min(take, total - skip);
-    std::vector<Json> answered;
-    answered.reserve(take);
-    for (std::size_t i = skip; i < skip + take; ++i) answered.push_back(*found[i]);
+    const std::vector<const Json *> answered(found.begin() + std::ptrdiff_t(skip), found.begin() + std::ptrdiff_t(skip + take));
     const std::optional<std::size_t> counted = query.countWanted ? std::optional<std::size_t>(total) : std::nullopt;
     const bool partial = query.countWanted && !query.objectWanted && (skip > 0 || skip + answered.size() < total);
     HttpResponse response = represent(txn, context, query, answered, partial ? 206 : 200);
@@ -1404,11 +1504,17 @@ HttpResponse RestTables::read(Txn &txn, const Context &context, const Query &que
 
 HttpResponse RestTables::write(Txn &txn, const Context &context, const Query &query, const HttpRequest &request) {
     const TableDef &table = tableSpec(query.table);
-    const Json body = request.json();
+    Json body = request.json();
     if (body.is_discarded() || !(body.is_object() || body.is_array())) {
         throw badRequest(QStringLiteral("PGRST102"), QStringLiteral("Empty or invalid json"));
     }
-    std::vector<Json> incoming = body.is_array() ? std::vector<Json>(body.begin(), body.end()) : std::vector<Json>{body};
+    std::vector<Json> incoming;
+    if (body.is_array()) {
+        incoming.reserve(body.size());
+        for (Json &row : body) incoming.push_back(std::move(row));
+    } else {
+        incoming.push_back(std::move(body));
+    }
     if (query.columns) {
         // columns= names what is inserted: other keys are ignored, a missing one is null (or its
         // default with Prefer: missing=default).
@@ -1446,9 +1552,9 @@ HttpResponse RestTables::write(Txn &txn, const Context &context, const Query &qu
     std::set<std::size_t> statement; // the rows this request inserted or merged into
     std::vector<std::size_t> touched;
     bool insertedAny = false;
-    for (const Json &raw : incoming) {
-        const Json values = castValues(table, raw);
-        const Json proposed = newRow(txn, table, values);
+    for (Json &raw : incoming) {
+        Json values = castValues(table, std::move(raw));
+        Json proposed = upsert ? newRow(txn, table, values) : newRow(txn, table, std::move(values));
         if (!mayWrite(context, table, proposed, table.insert)) throw rowSecurity(context.caller, table);
         // An upsert reads the row it may conflict with: its writer must be allowed to see it,
         // whether the row exists or not.
@@ -1481,26 +1587,26 @@ HttpResponse RestTables::write(Txn &txn, const Context &context, const Query &qu
         } else {
             checkParentCompanies(context, table, proposed);
             checkParents(table, proposed, reveal);
-            const std::size_t slot = appendRow(txn, table, proposed, reveal);
-            txn.inserted.emplace_back(table.name, proposed);
+            const std::size_t slot = appendRow(txn, table, std::move(proposed), reveal);
+            txn.inserted.emplace_back(table.name, slot);
             statement.insert(slot);
             touched.push_back(slot);
             insertedAny = true;
         }
     }
-    std::vector<Json> affected;
-    for (const std::size_t slot : touched) affected.push_back(store.slots[slot]);
     const bool representation = query.prefer.contains(QStringLiteral("return=representation"));
-    // Answering the rows reads them: each must be one the writer may see.
+    std::vector<const Json *> affected;
     if (representation) {
-        for (const Json &row : affected) {
-            if (!mayRead(context, table, row)) throw rowSecurity(context.caller, table);
+        // Answering the rows reads them: each must be one the writer may see.
+        for (const std::size_t slot : touched) {
+            if (!mayRead(context, table, store.slots[slot])) throw rowSecurity(context.caller, table);
+            affected.push_back(&store.slots[slot]);
         }
     }
     // An upsert that inserted nothing created nothing.
     const int status = upsert && !insertedAny ? 200 : 201;
     HttpResponse response = representation ? represent(txn, context, query, affected, status) : HttpResponse::empty(status);
-    response.headers.append({"Content-Range", contentRange(0, 0, query.countWanted ? std::optional(affected.size()) : std::nullopt)});
+    response.headers.append({"Content-Range", contentRange(0, 0, query.countWanted ? std::optional(touched.size()) : std::nullopt)});
     return response;
 }
 

@@ -165,6 +165,7 @@ private:
         int offset = 0;
         QStringList onConflict;
         std::optional<QStringList> columns; // columns=: what a write takes from its body
+        QString rows; // the query without limit and offset: which rows, in which order
         bool objectWanted = false;
         QStringList prefer;
         bool countWanted = false;
@@ -182,6 +183,8 @@ private:
     [[nodiscard]] HttpResponse callRpc(const QString &name, const HttpRequest &request, const Caller &caller);
     [[nodiscard]] HttpResponse represent(const Txn &txn, const Context &context, const Query &query,
                                          const std::vector<Json> &rows, int status) const;
+    [[nodiscard]] HttpResponse represent(const Txn &txn, const Context &context, const Query &query,
+                                         const std::vector<const Json *> &rows, int status) const;
 
     [[nodiscard]] Json project(const Txn &txn, const Context &context, const TableDef &table, const Json &row,
                                const std::vector<SelectItem> &items) const;
@@ -189,9 +192,9 @@ private:
                                 const SelectItem &item) const;
 
     // The stored form of a new row: every column, given values cast, defaults filled in.
-    [[nodiscard]] Json newRow(const Txn &txn, const TableDef &table, const Json &values) const;
+    [[nodiscard]] Json newRow(const Txn &txn, const TableDef &table, Json values) const;
     // The given values cast to their columns' types; unknown columns refused.
-    [[nodiscard]] Json castValues(const TableDef &table, const Json &values) const;
+    [[nodiscard]] Json castValues(const TableDef &table, Json values) const;
     void checkNotNull(const TableDef &table, const Json &row) const;
     void checkParents(const TableDef &table, const Json &row, bool reveal) const;
     // The parents of a row a user writes: rows that user can read, of the row's own company.
@@ -253,6 +256,14 @@ private:
     Persist _persist;
     int _rowCap = kRowCap;
     Txn *_open = nullptr; // the transaction of the request or procedure being handled
+    // Counts committed changes (and schema changes): what a read found stays valid while it stands.
+    std::uint64_t _generation = 0;
+    struct Listing {
+        QString key;
+        std::uint64_t generation = ~std::uint64_t(0);
+        std::vector<std::size_t> slots;
+    };
+    mutable Listing _lastListing; // the rows the last read found, in its order
 };
 
 } // namespace tesmaro::test

@@ -10,8 +10,13 @@
 #include "server/local/local_backend.h"
 #include "server/local/test_auth.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -91,6 +96,48 @@ TEST_F(LocalBackendTest, WhatAUserWroteIsThereAgainAfterARestartAndTheSignInHold
     AuthClient again;
     awaitTask(again.signInWithPassword(kDea, kDeaPassword));
     EXPECT_EQ(again.currentUser()->id, client.currentUser()->id);
+}
+
+// A change is on disk before it is answered: the program killed outright (SIGKILL) right after
+// its answers still has every change it acknowledged when it starts again.
+TEST_F(LocalBackendTest, NothingAcknowledgedIsLostWhenTheProgramIsKilled) {
+    const std::string company = Repo::newId().toStdString();
+    const QString dea = local->backend().auth().addUser(kDea, kDeaPassword);
+    local->backend().tables().insert("companies", {{"id", company}, {"name", "Dritare Dea"}});
+    local->backend().tables().insert(
+        "memberships", {{"company_id", company}, {"user_id", dea.toStdString()}, {"role", "owner"}, {"is_active", true}});
+    local.reset();
+
+    const QString program = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("tesmaro-local-backend"));
+    ASSERT_TRUE(QFileInfo(program).isExecutable()) << program.toStdString();
+    const QString urlFile = folder.filePath(QStringLiteral("url"));
+    QProcess process;
+    process.start(program, {QStringLiteral("--data"), dataFile(), QStringLiteral("--url-file"), urlFile});
+    ASSERT_TRUE(process.waitForStarted(10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(urlFile).size() > 0; }, 10000));
+    QFile url(urlFile);
+    ASSERT_TRUE(url.open(QIODevice::ReadOnly));
+    BackendClient::setup(QUrl(QString::fromUtf8(url.readAll()).trimmed()), QString::fromLatin1(TestBackend::kKey));
+    AuthClient client;
+    awaitTask(client.signInWithPassword(kDea, kDeaPassword));
+    const Repo repo(QString::fromStdString(company));
+    std::vector<std::string> acknowledged;
+    for (int i = 0; i < 12; ++i) {
+        const Customer saved = awaitTask(repo.saveCustomer({{"name", "Klient " + std::to_string(i)}}));
+        acknowledged.push_back(saved.id);
+        if (i % 4 == 3) awaitTask(repo.saveCustomer({{"name", "Klienti " + std::to_string(i)}}, QString::fromStdString(saved.id)));
+    }
+    process.kill();
+    ASSERT_TRUE(process.waitForFinished(5000));
+    EXPECT_EQ(process.exitStatus(), QProcess::CrashExit);
+
+    open();
+    const std::vector<Json> stored = local->backend().tables().rows("customers");
+    ASSERT_EQ(stored.size(), acknowledged.size());
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        EXPECT_EQ(stored[i]["id"], acknowledged[i]);
+        EXPECT_EQ(stored[i]["name"], (i % 4 == 3 ? "Klienti " : "Klient ") + std::to_string(i));
+    }
 }
 
 TEST_F(LocalBackendTest, ARefusedRequestStoresNothing) {

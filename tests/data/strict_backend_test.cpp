@@ -290,6 +290,77 @@ TEST_F(StrictBackend, ProceduresComputeOnlyOverTheCallersCompany) {
     }
 }
 
+// A refused request leaves no trace, also not in the lookups behind keys and filters: its rows'
+// keys are free again, and what it changed or deleted is found as before.
+TEST_F(StrictBackend, ARefusedRequestLeavesNoKeyOrChangeBehind) {
+    sendAs(Sender::Owner);
+    const auto send = [&](QByteArray method, QByteArray target, const char *body) {
+        BackendRequest request;
+        request.method = std::move(method);
+        request.target = withFixtureIds(target);
+        if (body != nullptr) request.body = withFixtureIds(body);
+        return client().send(request);
+    };
+    const auto duplicate = awaitFailure<BackendError>(send("POST", "/rest/v1/customers",
+        R"([{"id":"{k-new}","company_id":"{c-mine}","name":"Besa"},{"id":"{k-mine}","company_id":"{c-mine}","name":"Ana"}])"));
+    EXPECT_EQ(duplicate.code(), "23505");
+    const auto moved = awaitFailure<BackendError>(send("PATCH", "/rest/v1/quote_items?quote_id=eq.{q-mine}", R"({"quote_id":"{q-theirs}"})"));
+    EXPECT_EQ(moved.code(), "42501");
+    const auto referred = awaitFailure<BackendError>(send("DELETE", "/rest/v1/customers?id=eq.{k-mine}", nullptr));
+    EXPECT_EQ(referred.code(), "23503");
+
+    EXPECT_EQ(awaitTask(send("POST", "/rest/v1/customers", R"({"id":"{k-new}","company_id":"{c-mine}","name":"Besa"})")).status, 201);
+    EXPECT_EQ(awaitTask(client().from("customers").select("id").eq("id", idFor("k-mine")).list()).size(), 1u);
+    EXPECT_EQ(awaitTask(client().from("quote_items").select("id").eq("quote_id", idFor("q-mine")).list()).size(), 2u);
+    EXPECT_EQ(awaitTask(client().from("quotes").select("id,quote_items(id)").eq("id", idFor("q-mine")).list())[0]["quote_items"].size(), 2u);
+}
+
+// The same read again answers what was written in between, by a request, by the backend itself
+// or by a request that was then refused.
+TEST_F(StrictBackend, TheSameReadAgainSeesWhatWasWrittenInBetween) {
+    sendAs(Sender::Owner);
+    const auto names = [&] {
+        std::vector<std::string> out;
+        for (const Json &row : awaitTask(client().from("customers").select("name").order("name").list())) out.push_back(row["name"]);
+        return out;
+    };
+    EXPECT_EQ(names(), std::vector<std::string>{"Ana"});
+    awaitTask(client().from("customers").insert({{"company_id", idFor("c-mine")}, {"name", "Besa"}}));
+    EXPECT_EQ(names(), (std::vector<std::string>{"Ana", "Besa"}));
+    backend.tables().update("customers", "name", "Besa", {{"name", "Arta"}});
+    EXPECT_EQ(names(), (std::vector<std::string>{"Ana", "Arta"}));
+    (void)awaitFailure<BackendError>(client().from("customers").insert(
+        Json::array({{{"company_id", idFor("c-mine")}, {"name", "Cima"}}, {{"company_id", idFor("c-mine")}}})));
+    EXPECT_EQ(names(), (std::vector<std::string>{"Ana", "Arta"}));
+    // A membership switched off hides the company's rows from the next read.
+    backend.tables().update("memberships", "role", "owner", {{"is_active", false}});
+    EXPECT_TRUE(names().empty());
+}
+
+// Many deleted rows: the table is compacted and still answers by key, by filter and in the order
+// its rows were written.
+TEST_F(StrictBackend, ATableWithManyDeletedRowsStillAnswersInOrder) {
+    Json rows = Json::array();
+    for (int i = 0; i < 3000; ++i) {
+        rows.push_back({{"id", idFor("k-bulk-" + std::to_string(i))}, {"company_id", idFor("c-mine")}, {"name", "K" + std::to_string(i)},
+                        {"city", i % 10 == 0 ? "Pejë" : "Prizren"}});
+    }
+    backend.tables().insert("customers", rows);
+    sendAs(Sender::Owner);
+    BackendRequest remove;
+    remove.method = "DELETE";
+    remove.target = "/rest/v1/customers?city=eq.Prizren";
+    EXPECT_EQ(awaitTask(client().send(remove)).status, 204);
+    const std::vector<Json> left = awaitTask(client().from("customers").select("id,name").eq("city", "Pejë").list());
+    ASSERT_EQ(left.size(), 300u);
+    for (std::size_t i = 0; i < left.size(); ++i) EXPECT_EQ(left[i]["name"], "K" + std::to_string(i * 10));
+    EXPECT_EQ(awaitTask(client().from("customers").select("name").eq("id", idFor("k-bulk-2990")).list()).at(0)["name"], "K2990");
+    EXPECT_TRUE(awaitTask(client().from("customers").select("name").eq("id", idFor("k-bulk-2991")).list()).empty());
+    // A key of a deleted row may be written again.
+    backend.tables().insert("customers", {{"id", idFor("k-bulk-2991")}, {"company_id", idFor("c-mine")}, {"name", "Again"}});
+    EXPECT_EQ(awaitTask(client().from("customers").select("name").eq("id", idFor("k-bulk-2991")).list()).at(0)["name"], "Again");
+}
+
 // What a write and a procedure answer besides their rows: the status, Content-Range, the body and
 // whether a refusal names key values.
 struct AnswerCase {
