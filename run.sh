@@ -42,7 +42,7 @@ if [ -z "${TESMARO_BACKEND_URL:-}" ]; then
   TESMARO_BACKEND_URL=$(cat "$work/url")
   export TESMARO_BACKEND_URL
   export TESMARO_BACKEND_KEY=local-publishable-key
-  echo "Sign-up codes will appear here. (Set TESMARO_BACKEND_URL and TESMARO_BACKEND_KEY to use a hosted backend.)"
+  echo "Sign-up codes and e-mails will appear here. (Set TESMARO_BACKEND_URL and TESMARO_BACKEND_KEY to use a hosted backend.)"
 fi
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then

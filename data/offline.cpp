@@ -435,13 +435,9 @@ QCoro::Task<> Offline::send(Json entry, Attempt attempt, std::function<void()> c
         co_await recalc(attempt, entry, check);
     } else if (op == QLatin1String("upsert_item")) {
         check();
-        co_await RowWrite::upsert(attempt.from(QStringLiteral("quote_items")), QStringLiteral("id"), need(entry, "row"));
-        const Json cost = entry.value("cost", Json());
-        if (!cost.is_null()) {
-            check();
-            co_await RowWrite::upsert(attempt.from(QStringLiteral("quote_item_costs")), QStringLiteral("item_id"), cost);
-        }
-        co_await recalc(attempt, entry, check);
+        // Position, cost row (when any) and totals in one step, as Repo::saveItem writes them.
+        co_await attempt.rpc(QStringLiteral("save_quote_item"),
+                             Json{{"p_quote", need(entry, "quote")}, {"p_item", need(entry, "row")}, {"p_cost", entry.value("cost", Json())}});
     } else if (op == QLatin1String("item_values")) {
         check();
         co_await RowWrite::update(attempt.from(QStringLiteral("quote_items")), need(entry, "item"), need(entry, "values"));

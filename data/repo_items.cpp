@@ -124,6 +124,13 @@ bool pricedChanged(const Json &row, const QuoteItem &existing) {
     return design != row.at("design") || extras != row.at("extras");
 }
 
+// The position, its cost row and the new totals in one step: a role that may not read costs
+// writes the cost row through the procedure (an upsert would have to read it back), and a
+// position is never stored without its totals.
+Json saveParams(const QString &quoteId, const Json &row, const Json &cost) {
+    return Json{{"p_quote", quoteId.toStdString()}, {"p_item", row}, {"p_cost", cost}};
+}
+
 std::vector<Json> withRow(std::vector<Json> local, const Json &row) {
     const std::string id = itemIdOf(row);
     const auto same = std::find_if(local.begin(), local.end(), [&id](const Json &each) { return itemIdOf(each) == id; });
@@ -150,10 +157,7 @@ QCoro::Task<QString> save(ItemInput input) {
     std::exception_ptr failure;
     if (RepoCache::direct()) {
         try {
-            const BackendClient &client = BackendClient::instance();
-            co_await RowWrite::upsert(client.from(QStringLiteral("quote_items")), QStringLiteral("id"), row);
-            co_await RowWrite::upsert(client.from(QStringLiteral("quote_item_costs")), QStringLiteral("item_id"), cost);
-            co_await recalc(input.quoteId);
+            co_await BackendClient::instance().rpc(QStringLiteral("save_quote_item"), saveParams(input.quoteId, row, cost));
         } catch (...) {
             failure = std::current_exception();
         }
@@ -272,7 +276,7 @@ QCoro::Task<std::map<QString, Json>> costRows(std::vector<QString> itemIds) {
                    .from(QStringLiteral("quote_item_costs"))
                    .select(QStringLiteral("item_id, unit_cost, bom"))
                    .in(QStringLiteral("item_id"), ids)
-                   .listAll();
+                   .listAll(QStringLiteral("item_id"));
     } catch (...) {
         // Without cost rows the internal cost view shows no costs.
         co_return costs;

@@ -87,7 +87,9 @@ QCoro::Task<BackendResponse> transmit(QNetworkRequest request, QByteArray method
     const QByteArray answer = reply->readAll();
     if (statusAttribute.isValid()) {
         const int status = statusAttribute.toInt();
-        if (status >= 400) {
+        // A 3xx is no data either: the REST service answers 300 to an ambiguous embed, with its
+        // error in the body.
+        if (status >= 300) {
             throw refusalOf(status, answer,
                             reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
         }
@@ -184,6 +186,8 @@ QCoro::Task<BackendResponse> BackendClient::send(BackendRequest request) const {
     }
     if (!request.body.isEmpty() && !hasContentType) http.setRawHeader("Content-Type", "application/json");
     http.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    // A redirect is answered as the error it is, never followed with the key and token.
+    http.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     return transmit(std::move(http), std::move(request.method), std::move(request.body),
                     request.timeLimit.value_or(_timeLimit));
 }

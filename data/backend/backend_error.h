@@ -15,7 +15,7 @@ class BackendError : public std::runtime_error {
 public:
     enum class Kind { Refusal, Transport, Timeout };
 
-    // The backend's answer with status >= 400; message, code, details and hint as it sent them.
+    // The backend's answer with status >= 300; message, code, details and hint as it sent them.
     [[nodiscard]] static BackendError refusal(int status, QString code, QString message, Json details = nullptr,
                                               Json hint = nullptr);
     // The backend could not be reached or the connection broke; the reason names the kind of

@@ -190,14 +190,14 @@ QCoro::Task<std::vector<Json>> QueryBuilder::list() const {
     return rowsOf(_client->send(request("GET", nullptr)));
 }
 
-QCoro::Task<std::vector<Json>> QueryBuilder::listAll() const {
-    bool byId = false;
+QCoro::Task<std::vector<Json>> QueryBuilder::listAll(const QString &uniqueKey) const {
+    bool byKey = false;
     for (const auto &[key, value] : _params) {
         if (key != QStringLiteral("order")) continue;
-        for (const QString &item : value.split(u',')) byId = byId || item.section(u'.', 0, 0) == QStringLiteral("id");
+        for (const QString &item : value.split(u',')) byKey = byKey || item.section(u'.', 0, 0) == uniqueKey;
     }
     // Rows that tie on the order could otherwise move between pages.
-    return pagesOf(byId ? *this : order(QStringLiteral("id")));
+    return pagesOf(byKey ? *this : order(uniqueKey));
 }
 
 QCoro::Task<Json> QueryBuilder::single() const {

@@ -57,8 +57,9 @@ public:
     // The rows that match; never more than the service's row cap, whatever limit asks.
     [[nodiscard]] QCoro::Task<std::vector<Json>> list() const;
     // Every row that matches, read in pages of the service's row cap (kPageRows) under an order
-    // made unique by adding the id last, for reads that no limit bounds.
-    [[nodiscard]] QCoro::Task<std::vector<Json>> listAll() const;
+    // made unique by adding the table's unique key last, for reads that no limit bounds. Tables
+    // keyed by another column than `id` (cost rows by their item, article or glass) name it.
+    [[nodiscard]] QCoro::Task<std::vector<Json>> listAll(const QString &uniqueKey = QStringLiteral("id")) const;
 
     // The most rows the hosted service answers for one read.
     static constexpr int kPageRows = 1000;

@@ -60,8 +60,8 @@ QCoro::Task<CatalogRows> fetch(QString companyId, bool withCosts, bool canManage
                      .listAll();
     auto colors = activeRows("colors", companyId).order(QStringLiteral("sort")).listAll();
     auto norms = activeRows("norms", companyId).order(QStringLiteral("sort")).listAll();
-    auto articleCosts = withCosts ? allRows("article_costs", companyId).listAll() : noRows();
-    auto glassCosts = withCosts ? allRows("glass_costs", companyId).listAll() : noRows();
+    auto articleCosts = withCosts ? allRows("article_costs", companyId).listAll(QStringLiteral("article_id")) : noRows();
+    auto glassCosts = withCosts ? allRows("glass_costs", companyId).listAll(QStringLiteral("glass_id")) : noRows();
     rows.results[CatalogRows::Articles] = co_await articles;
     rows.results[CatalogRows::GlassTypes] = co_await glass;
     rows.results[CatalogRows::Colors] = co_await colors;

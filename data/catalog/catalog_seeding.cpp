@@ -162,9 +162,11 @@ Existing existingOf(const std::vector<Json> &colours, const std::vector<Json> &g
     return e;
 }
 
-// All of them: what the seeding finds decides what it writes again.
-QCoro::Task<std::vector<Json>> companyRows(const char *name, QString columns, QString company) {
-    co_return co_await table(name).select(columns).eq(QStringLiteral("company_id"), company.toStdString()).listAll();
+// All of them: what the seeding finds decides what it writes again. `key` is the table's unique
+// key, which orders the pages.
+QCoro::Task<std::vector<Json>> companyRows(const char *name, QString columns, QString company,
+                                           QString key = QStringLiteral("id")) {
+    co_return co_await table(name).select(columns).eq(QStringLiteral("company_id"), company.toStdString()).listAll(key);
 }
 
 // Inserts one row and answers its new id.
@@ -185,9 +187,9 @@ QCoro::Task<> writeStarter(QString companyId) {
     // Read at once, all of them; awaited in turn.
     auto colours = companyRows("colors", QStringLiteral("code"), companyId);
     auto glass = companyRows("glass_types", QStringLiteral("id,code"), companyId);
-    auto glassCosts = companyRows("glass_costs", QStringLiteral("glass_id"), companyId);
+    auto glassCosts = companyRows("glass_costs", QStringLiteral("glass_id"), companyId, QStringLiteral("glass_id"));
     auto articles = companyRows("articles", QStringLiteral("id,code,system_id"), companyId);
-    auto articleCosts = companyRows("article_costs", QStringLiteral("article_id"), companyId);
+    auto articleCosts = companyRows("article_costs", QStringLiteral("article_id"), companyId, QStringLiteral("article_id"));
     auto norms = companyRows("norms", QStringLiteral("article_id"), companyId);
     auto warehouses = companyRows("warehouses", QStringLiteral("name"), companyId);
     const std::vector<Json> colourRows = co_await colours;

@@ -54,10 +54,11 @@ QCoro::Task<std::shared_ptr<const Catalog>> DocumentCatalog::load(QString compan
                                                                    std::shared_ptr<const Catalog> active) {
     try {
         CatalogRows rows;
-        auto systems = everyRow("systems", companyId).order(QStringLiteral("sort")).list();
-        auto articles = everyRow("articles", companyId).order(QStringLiteral("code")).list();
-        auto glass = everyRow("glass_types", companyId).order(QStringLiteral("sort")).list();
-        auto colors = everyRow("colors", companyId).order(QStringLiteral("sort")).list();
+        // Every row, page by page: a switched-off entry past the row cap still prints.
+        auto systems = everyRow("systems", companyId).order(QStringLiteral("sort")).listAll();
+        auto articles = everyRow("articles", companyId).order(QStringLiteral("code")).listAll();
+        auto glass = everyRow("glass_types", companyId).order(QStringLiteral("sort")).listAll();
+        auto colors = everyRow("colors", companyId).order(QStringLiteral("sort")).listAll();
         rows.systems = co_await systems;
         rows.results[CatalogRows::Articles] = co_await articles;
         rows.results[CatalogRows::GlassTypes] = co_await glass;

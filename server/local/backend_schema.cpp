@@ -219,15 +219,16 @@ std::vector<TableDef> hostedTables() {
                          .createdAt()
                          .open());
     // Written with every position; read only by the roles that may see costs.
+    // Keyed by the position, without an id of its own. Written with the position by
+    // `save_quote_item`, which every member may call; read only by the roles that may see costs.
     tables.push_back(Table("quote_item_costs", RowScope::Company)
-                         .id()
+                         .key({QStringLiteral("item_id")})
                          .reference("item_id", "quote_items", Delete::Cascade, true)
                          .company()
                          // No default: a position saved by a role without costs has none.
                          .optional("unit_cost", Type::Number)
                          .optional("bom", Type::Json, Json::array())
                          .createdAt()
-                         .unique({QStringLiteral("item_id")})
                          .access(kCostRoles, kEveryMember, kEveryMember, kEveryMember));
     tables.push_back(Table("sketch_reads", RowScope::Company)
                          .id()
@@ -351,20 +352,18 @@ std::vector<TableDef> hostedTables() {
                          .createdAt()
                          .access(kEveryMember, manage, manage, manage));
     tables.push_back(Table("article_costs", RowScope::Company)
-                         .id()
+                         .key({QStringLiteral("article_id")})
                          .company()
                          .reference("article_id", "articles", Delete::Cascade, true)
                          .optional("cost_price", Type::Number, 0)
                          .createdAt()
-                         .unique({QStringLiteral("article_id")})
                          .access(kCostRoles, manage, manage, manage));
     tables.push_back(Table("glass_costs", RowScope::Company)
-                         .id()
+                         .key({QStringLiteral("glass_id")})
                          .company()
                          .reference("glass_id", "glass_types", Delete::Cascade, true)
                          .optional("cost_m2", Type::Number, 0)
                          .createdAt()
-                         .unique({QStringLiteral("glass_id")})
                          .access(kCostRoles, manage, manage, manage));
     tables.push_back(Table("warehouses", RowScope::Company)
                          .id()
@@ -578,6 +577,14 @@ std::vector<TableDef> hostedTables() {
                          .reference("company_id", "companies", Delete::Cascade)
                          .optional("platform", Type::Text)
                          .optional("build", Type::Text)
+                         .createdAt()
+                         .access(kNobody, kNobody, kNobody, kNobody));
+    // The quote e-mails sent, which the daily limit of a company counts.
+    tables.push_back(Table("quote_emails", RowScope::Internal)
+                         .id()
+                         .company()
+                         .reference("quote_id", "quotes", Delete::Cascade, true)
+                         .required("recipient", Type::Text)
                          .createdAt()
                          .access(kNobody, kNobody, kNobody, kNobody));
     return tables;

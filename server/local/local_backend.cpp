@@ -7,12 +7,39 @@ namespace {
 
 constexpr auto kAuthState = "auth";
 
-QString mailText(const TestAuth::Mail &mail) {
+MailOut::Mail codeMail(const TestAuth::Mail &mail) {
     const QString what = mail.type == QLatin1String("recovery") ? QStringLiteral("Password reset code")
                                                                  : QStringLiteral("Sign-up code");
-    QString text = QStringLiteral("%1 for %2: %3").arg(what, mail.email, mail.code);
-    if (!mail.redirectTo.isEmpty()) text += QStringLiteral("  (the e-mail would link to %1)").arg(mail.redirectTo);
-    return text;
+    MailOut::Mail out{mail.email, what, {QStringLiteral("%1 for %2: %3").arg(what, mail.email, mail.code)}};
+    if (!mail.redirectTo.isEmpty()) out.lines << QStringLiteral("The e-mail would link to %1").arg(mail.redirectTo);
+    return out;
+}
+
+QString storedText(const Json &value) {
+    return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString::fromStdString(value.dump());
+}
+
+// Rows written under an earlier schema lose the columns the table no longer has; a row that was
+// stored under an id the table is no longer keyed by (cost rows) is stored again under its key.
+std::vector<Json> currentRows(const TableDef &table, std::vector<Json> rows, TableStore &store) {
+    std::vector<RestTables::Change> moved;
+    for (Json &row : rows) {
+        if (!row.is_object()) continue;
+        Json kept = Json::object();
+        for (const auto &[column, value] : row.items()) {
+            if (table.column(QString::fromStdString(column)) != nullptr) kept[column] = value;
+        }
+        if (kept.size() == row.size()) continue;
+        if (row.contains("id") && table.primaryKey != QStringList{QStringLiteral("id")}) {
+            QStringList key;
+            for (const QString &column : table.primaryKey) key << storedText(kept.value(column.toStdString(), Json()));
+            moved.push_back({table.name, storedText(row["id"]), nullptr});
+            moved.push_back({table.name, key.join(u'|'), kept});
+        }
+        row = std::move(kept);
+    }
+    if (!moved.empty()) store.save(moved);
+    return rows;
 }
 
 } // namespace
@@ -25,7 +52,7 @@ LocalBackend::LocalBackend(Options options)
             if (_options.print) _options.print(QStringLiteral("Skipping the rows of the former table %1").arg(table));
             continue;
         }
-        tables.restore(table, std::move(rows));
+        tables.restore(table, currentRows(*BackendSchema::hosted().table(table), std::move(rows), *_store));
     }
     TestAuth &auth = _backend.auth();
     auth.restore(_store->state(QString::fromLatin1(kAuthState)));
@@ -33,9 +60,8 @@ LocalBackend::LocalBackend(Options options)
     TableStore *store = _store.get();
     tables.setPersistence([store](const std::vector<RestTables::Change> &changes) { store->save(changes); });
     auth.setOnChange([store, &auth] { store->saveState(QString::fromLatin1(kAuthState), auth.state()); });
-    auth.setMailListener([print = _options.print](const TestAuth::Mail &mail) {
-        if (print) print(mailText(mail));
-    });
+    _mail.setPrinter(_options.print);
+    auth.setMailListener([this](const TestAuth::Mail &mail) { _mail.send(codeMail(mail)); });
     // In the function's own answer, whose "not_configured" the program shows as reading from
     // photos not being switched on.
     _backend.onFunction(QStringLiteral("read-sketch"), [](const Json &, const HttpRequest &) {

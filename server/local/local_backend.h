@@ -1,6 +1,9 @@
 #pragma once
 
 #include "server/local/company_procedures.h"
+#include "server/local/mail_out.h"
+#include "server/local/portal_procedures.h"
+#include "server/local/quote_mail.h"
 #include "server/local/quote_procedures.h"
 #include "server/local/root_procedures.h"
 #include "server/local/table_store.h"
@@ -17,9 +20,10 @@ namespace tesmaro::test {
 
 // The local backend as a program runs it for trying Tesmaro on one computer: the test backend's
 // services on 127.0.0.1 (sign-in, tables with the hosted schema and row security, the
-// procedures that the built screens call, realtime), its tables and sign-in state kept in a
-// SQLite file (TableStore), the codes and e-mails that the hosted backend would send handed to
-// `print`, and the server functions that need outside services answering that they are not
+// procedures that the built screens call, the customer portal's and `send_quote_email` among
+// them, realtime), its tables and sign-in state kept in a SQLite file (TableStore), the codes and
+// e-mails that the hosted backend would send printed through `print` with recipient and subject
+// (MailOut), and the server functions that need outside services answering that they are not
 // available locally: "read-sketch" in its own answer (ok false, error "not_configured"), the
 // others with 501 not_available_locally.
 class LocalBackend {
@@ -40,6 +44,8 @@ public:
     [[nodiscard]] bool start();
     [[nodiscard]] QUrl url() const { return _backend.url(); }
     [[nodiscard]] TestBackend &backend() { return _backend; }
+    // Every e-mail printed so far.
+    [[nodiscard]] const MailOut &mail() const { return _mail; }
 
     // The answer of a server function that the local backend cannot run.
     [[nodiscard]] static HttpResponse notAvailable(const QString &what);
@@ -50,7 +56,10 @@ private:
     std::unique_ptr<TableStore> _store;
     TestBackend _backend;
     TestRealtime _realtime{_backend};
+    MailOut _mail;
     QuoteProcedures _quotes{_backend};
+    QuoteMail _quoteMail{_backend, _mail};
+    PortalProcedures _portal{_backend};
     CompanyProcedures _companies{_backend, _backend.auth()};
     RootProcedures _root{_backend, _backend.auth()};
 };

@@ -75,6 +75,64 @@ void recalc(RestTables &tables, const std::string &quoteId) {
                   Json{{"subtotal", subtotal}, {"discount", discount}, {"vat", vat}, {"total", roundCents(subtotal - discount + vat)}});
 }
 
+// Writes as the backend itself through the REST layer, so that the row passes every schema
+// rule of the table; a refusal is answered as the request's own.
+void writeAsBackend(RestTables &tables, const QByteArray &target, const Json &row) {
+    HttpRequest write;
+    write.method = "POST";
+    write.target = target;
+    write.headers = {{"Prefer", "resolution=merge-duplicates,return=minimal"}, {"Content-Type", "application/json"}};
+    write.body = QByteArray::fromStdString(row.dump());
+    const HttpResponse answer = tables.handle(write);
+    if (answer.status < 400) return;
+    const Json body = Json::parse(answer.body.toStdString(), nullptr, false);
+    const auto text = [&body](const char *key) {
+        return body.is_object() && body.value(key, Json()).is_string() ? QString::fromStdString(body[key].get<std::string>()) : QString();
+    };
+    throw RestRefusal(answer.status, text("code"), text("message"), body.is_object() ? body.value("details", Json()) : Json());
+}
+
+// A position and its cost row in one step, for every member of the quote's company: the cost row
+// is merged without being read back, so that a role that may not read costs still writes them,
+// and the totals follow in the same transaction.
+Json saveItem(TestBackend &backend, const HttpRequest &request, const Json &params) {
+    RestTables &tables = backend.tables();
+    const std::optional<QString> user = backend.userOf(request);
+    if (!user) throw RestRefusal(401, QStringLiteral("42501"), QStringLiteral("not signed in"));
+    const Json quoteId = RestTables::cast(ColumnType::Uuid, params.value("p_quote", Json()));
+    const Json item = params.value("p_item", Json());
+    const Json cost = params.value("p_cost", Json());
+    if (!quoteId.is_string() || !item.is_object() || !(cost.is_null() || cost.is_object())) {
+        throw RestRefusal(400, QStringLiteral("22023"), QStringLiteral("a quote, a position object and a cost object or null are needed"));
+    }
+    const Json itemId = RestTables::cast(ColumnType::Uuid, item.value("id", Json()));
+    if (!itemId.is_string() || item.value("quote_id", Json()) != quoteId) {
+        throw RestRefusal(400, QStringLiteral("22023"), QStringLiteral("the position needs its id and the quote's id"));
+    }
+    const std::optional<Json> quote = findRow(tables, "quotes", "id", quoteId.get<std::string>());
+    if (!quote) {
+        throw RestRefusal(409, QStringLiteral("23503"),
+                          QStringLiteral("insert or update on table \"quote_items\" violates foreign key constraint \"quote_items_quote_id_fkey\""));
+    }
+    const Json company = (*quote)["company_id"];
+    (void)memberOf(backend, request, procedureText(company));
+    // Only the quote's own positions and company: an id of another quote's position is refused.
+    if (item.value("company_id", Json()) != company) {
+        throw RestRefusal(403, QStringLiteral("42501"), QStringLiteral("the position belongs to another company"));
+    }
+    if (const std::optional<Json> stored = findRow(tables, "quote_items", "id", itemId.get<std::string>());
+        stored && ((*stored)["quote_id"] != quoteId || (*stored)["company_id"] != company)) {
+        throw RestRefusal(403, QStringLiteral("42501"), QStringLiteral("the position belongs to another quote"));
+    }
+    if (cost.is_object() && (cost.value("item_id", Json()) != itemId || cost.value("company_id", Json()) != company)) {
+        throw RestRefusal(403, QStringLiteral("42501"), QStringLiteral("the cost row belongs to another position"));
+    }
+    writeAsBackend(tables, "/rest/v1/quote_items?on_conflict=id", item);
+    if (cost.is_object()) writeAsBackend(tables, "/rest/v1/quote_item_costs?on_conflict=item_id", cost);
+    recalc(tables, quoteId.get<std::string>());
+    return RestTables::voidResult();
+}
+
 Json scaledPrices(Json lines, double factor, const char *key) {
     if (!lines.is_array()) return lines;
     for (Json &line : lines) {
@@ -134,6 +192,16 @@ QuoteProcedures::QuoteProcedures(TestBackend &backend) {
             return RestTables::voidResult();
         },
         QStringList{"p_quote"});
+
+    backend.onRpc(
+        QStringLiteral("save_quote_item"),
+        [server, state = _state](const Json &params, const HttpRequest &request) {
+            state->calls.push_back({QStringLiteral("save_quote_item"), params});
+            const Json saved = saveItem(*server, request, params);
+            state->recalced << QString::fromStdString(procedureText(params["p_quote"]));
+            return saved;
+        },
+        QStringList{"p_quote", "p_item", "p_cost"});
 
     backend.onRpc(
         QStringLiteral("set_quote_total"),

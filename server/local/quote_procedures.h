@@ -19,6 +19,13 @@ namespace tesmaro::test {
 // - `recalc_quote`(p_quote): each position's line_total = unit_price × qty rounded to cents; the
 //   subtotal adds the services (qty × price, a missing qty counting 1); discount from
 //   discount_pct, VAT from vat_rate on the net amount, and the total.
+// - `save_quote_item`(p_quote, p_item, p_cost): a position and its cost row in one step, then
+//   `recalc_quote`: the `quote_items` row is merged on its id and, unless p_cost is null, the
+//   `quote_item_costs` row on its item_id (columns left out keep their stored values), both
+//   without reading them back, so every member may save positions while costs stay readable only
+//   by the roles that see costs. The position must carry the quote's id and company, and an
+//   existing position id of another quote or company is refused (42501); a missing quote is a
+//   missing parent (409 23503). Answers nothing.
 // - `set_quote_total`(p_quote, p_total): spreads the new total over the positions (their unit
 //   prices and add-on lines, marked as set by hand) and the services, then recalculates; a quote
 //   without a subtotal to spread over is refused (400 P0001).
@@ -36,7 +43,8 @@ public:
 
     explicit QuoteProcedures(TestBackend &backend);
 
-    // How many times `recalc_quote` ran, and for which quotes, in order.
+    // How many times the totals were recalculated (`recalc_quote`, or `save_quote_item` after its
+    // writes), and for which quotes, in order.
     [[nodiscard]] int recalcs() const { return int(_state->recalced.size()); }
     [[nodiscard]] const QStringList &recalcedQuotes() const { return _state->recalced; }
     // The quote ids `create_quote_with_id` made, in order.

@@ -8,6 +8,38 @@
 #include <algorithm>
 
 namespace tesmaro::test {
+namespace {
+
+// The company's tables in an order in which each is deleted before the tables it refers to with
+// a restricting key (a quote before its customer): the database checks those at the end of the
+// statement that deletes the company, the local backend row by row.
+QStringList companyTablesInDeleteOrder() {
+    std::vector<const TableDef *> left;
+    for (const TableDef &table : BackendSchema::hosted().tables()) {
+        // Internal tables are no REST table: they go with the company.
+        if (table.name != QLatin1String("companies") && table.scope != RowScope::Internal &&
+            table.column(QStringLiteral("company_id")) != nullptr) {
+            left.push_back(&table);
+        }
+    }
+    QStringList order;
+    while (!left.empty()) {
+        const auto next = std::find_if(left.begin(), left.end(), [&](const TableDef *table) {
+            // Every table that refers to this one with a restricting key is gone already.
+            return std::none_of(left.begin(), left.end(), [&](const TableDef *other) {
+                return other != table && std::any_of(other->foreignKeys.begin(), other->foreignKeys.end(), [&](const ForeignKey &key) {
+                           return key.target == table->name && key.onDelete == ForeignKey::OnDelete::Restrict;
+                       });
+            });
+        });
+        const TableDef *table = next != left.end() ? *next : left.front();  // a cycle: the cascade decides
+        order << table->name;
+        left.erase(std::find(left.begin(), left.end(), table));
+    }
+    return order;
+}
+
+} // namespace
 
 RootProcedures::RootProcedures(TestBackend &backend, TestAuth &auth) {
     RestTables &tables = backend.tables();
@@ -71,10 +103,21 @@ RootProcedures::RootProcedures(TestBackend &backend, TestAuth &auth) {
                 const bool team = activeOf(id, [](const Json &) { return true; });
                 if (team && !otherOwner) throw RestRefusal(400, QStringLiteral("P0001"), QStringLiteral("transfer_ownership_first"));
             }
-            for (const char *target : {"/rest/v1/memberships?user_id=eq.", "/rest/v1/profiles?id=eq."}) {
+            // A company the user is the last active member of goes with the user, and every
+            // row of it with the company.
+            QByteArrayList targets;
+            for (const auto &[company, role] : tables.rolesOf(*user)) {
+                if (activeOf(Json(company.toStdString()), [](const Json &) { return true; })) continue;
+                for (const QString &table : companyTablesInDeleteOrder()) {
+                    targets << "/rest/v1/" + table.toUtf8() + "?company_id=eq." + company.toUtf8();
+                }
+                targets << "/rest/v1/companies?id=eq." + company.toUtf8();
+            }
+            targets << "/rest/v1/memberships?user_id=eq." + user->toUtf8() << "/rest/v1/profiles?id=eq." + user->toUtf8();
+            for (const QByteArray &target : targets) {
                 HttpRequest remove;
                 remove.method = "DELETE";
-                remove.target = QByteArray(target) + user->toUtf8();
+                remove.target = target;
                 const HttpResponse removed = tables.handle(remove);
                 if (removed.status >= 400) throw RestRefusal(removed.status, {}, QString::fromUtf8(removed.body));
             }

@@ -18,8 +18,8 @@ class TestAuth;
 // caller's unread notifications) and `delete_my_account`: refused (400 P0001
 // "transfer_ownership_first") while the caller is the only active owner of a company that has
 // other active members; otherwise the caller's profile goes with its memberships, and the user
-// with every session from the sign-in service, and the deletion is recorded. The rows of a
-// company whose only member left stay, reachable by nobody.
+// with every session from the sign-in service, and the deletion is recorded. A company of which
+// the caller was the last active member is deleted with all its rows.
 class RootProcedures {
 public:
     struct Open {

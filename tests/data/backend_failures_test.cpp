@@ -68,7 +68,15 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"gateway error", Fault::respond(503, {{"message", "upstream unavailable"}}),
                     BackendError::Kind::Refusal, 503, "upstream unavailable", ""},
         FailureCase{"expired token", Fault::respond(401, {{"code", "PGRST301"}, {"message", "JWT expired"}}),
-                    BackendError::Kind::Refusal, 401, "JWT expired", "PGRST301"}),
+                    BackendError::Kind::Refusal, 401, "JWT expired", "PGRST301"},
+        // An embed that two relations could answer: the error body is no list of rows.
+        FailureCase{"ambiguous embed",
+                    Fault::respond(300, {{"code", "PGRST201"},
+                                         {"message", "Could not embed because more than one relationship was found for 'quotes' and 'customers'"},
+                                         {"details", Json::array()},
+                                         {"hint", nullptr}}),
+                    BackendError::Kind::Refusal, 300,
+                    "Could not embed because more than one relationship was found for 'quotes' and 'customers'", "PGRST201"}),
     [](const ::testing::TestParamInfo<FailureCase> &info) {
         std::string name = info.param.name;
         std::replace(name.begin(), name.end(), ' ', '_');
@@ -121,6 +129,17 @@ TEST_F(BackendFailure, SingleRowReadFailsOnNoneOrTwo) {
         EXPECT_EQ(error.status(), 406);
         EXPECT_EQ(error.code(), "PGRST116");
     }
+}
+
+TEST_F(BackendFailure, AmbiguousEmbedIsNoRow) {
+    // The 300's error body is an object, which a one-row read would otherwise take as the row.
+    backend.fault("GET", "/rest/v1/quotes",
+                  Fault::respond(300, {{"code", "PGRST201"}, {"message", "Could not embed because more than one relationship was found"}}));
+    const auto error =
+        awaitFailure<BackendError>(client().from("quotes").select("*, customers(*)").eq("id", idFor("q-1")).single());
+    EXPECT_TRUE(error.isRefusal());
+    EXPECT_EQ(error.status(), 300);
+    EXPECT_EQ(error.code(), "PGRST201");
 }
 
 TEST_F(BackendFailure, WrongKeyIsRefused) {

@@ -499,13 +499,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReplayCase{"update_quote",
                    updateQuote("q-1", {{"notes", "Kati 2"}}),
                    {"PATCH /rest/v1/quotes?id=eq.q-1&select=id", "POST /rest/v1/rpc/recalc_quote"}},
-        ReplayCase{"upsert_item",
-                   upsertItem("q-1", "i-4", 80),
-                   {"POST /rest/v1/quote_items?on_conflict=id&select=id",
-                    "POST /rest/v1/quote_item_costs?on_conflict=item_id&select=item_id", "POST /rest/v1/rpc/recalc_quote"}},
-        ReplayCase{"upsert_item_without_cost",
-                   upsertItem("q-1", "i-4", 80, false),
-                   {"POST /rest/v1/quote_items?on_conflict=id&select=id", "POST /rest/v1/rpc/recalc_quote"}},
+        ReplayCase{"upsert_item", upsertItem("q-1", "i-4", 80), {"POST /rest/v1/rpc/save_quote_item"}},
+        ReplayCase{"upsert_item_without_cost", upsertItem("q-1", "i-4", 80, false), {"POST /rest/v1/rpc/save_quote_item"}},
         ReplayCase{"item_values",
                    itemValues("q-1", "i-2", {{"unit_price", 60}}),
                    {"PATCH /rest/v1/quote_items?id=eq.i-2&select=id", "POST /rest/v1/rpc/recalc_quote"}},
@@ -522,13 +517,15 @@ TEST_F(OfflineTest, ReplayedRequestsCarryTheEntrysValues) {
                deleteItem("q-1", "i-1", Json::array({{{"id", "i-2"}, {"position", 1}, {"sort", 0}}}))});
     ASSERT_TRUE(waitEmpty());
     const auto log = backend.requests();
-    ASSERT_EQ(log.size(), 9u);
+    ASSERT_EQ(log.size(), 6u);
     EXPECT_EQ(log[0].request.json(), Json({{"p_id", idFor("q-1")}, {"p_company", idFor("c-1")}, {"p_customer", nullptr}, {"p_title", "Banesa"}}));
-    EXPECT_EQ(log[3].request.json(), upsertItem("q-1", "i-1", 80)["row"]);
-    EXPECT_EQ(log[4].request.json(), upsertItem("q-1", "i-1", 80)["cost"]);
+    EXPECT_EQ(log[1].request.json(),
+              Json({{"p_quote", idFor("q-1")}, {"p_item", upsertItem("q-1", "i-2", 50, false)["row"]}, {"p_cost", nullptr}}));
+    EXPECT_EQ(log[2].request.json(), Json({{"p_quote", idFor("q-1")},
+                                           {"p_item", upsertItem("q-1", "i-1", 80)["row"]},
+                                           {"p_cost", upsertItem("q-1", "i-1", 80)["cost"]}}));
+    EXPECT_EQ(log[4].request.json(), Json({{"position", 1}, {"sort", 0}}));
     EXPECT_EQ(log[5].request.json(), Json({{"p_quote", idFor("q-1")}}));
-    EXPECT_EQ(log[7].request.json(), Json({{"position", 1}, {"sort", 0}}));
-    EXPECT_EQ(log[8].request.json(), Json({{"p_quote", idFor("q-1")}}));
     EXPECT_EQ(backend.tables().rows("quotes").at(0)["total"], 59);  // 50 and the company's 18 % VAT
     EXPECT_EQ(backend.tables().rows("quote_items").size(), 1u);
     EXPECT_EQ(procedures.recalcs(), 3);
@@ -649,14 +646,15 @@ TEST_F(OfflineTest, NothingIsSentWhileSignedOut) {
 
 TEST_F(OfflineTest, SigningOutDuringAReplayStopsTheEntryBeforeItsNextRequest) {
     backend.tables().insert("quotes", {{"id", idFor("q-1")}, {"company_id", idFor("c-1")}});
+    backend.tables().insert("quote_items", Json::array({positionRow("q-1", "i-1", 100), positionRow("q-1", "i-2", 50)}));
     signIn();
     offline().setTimings(withWaits(500ms, 2s, 1h));
-    backend.fault("POST", "/rest/v1/quote_items", Fault::delay(200, 1));
-    startWith({upsertItem("q-1", "i-1", 80)});
+    backend.fault("DELETE", "/rest/v1/quote_items", Fault::delay(200, 1));
+    startWith({deleteItem("q-1", "i-1", Json::array({{{"id", "i-2"}, {"position", 1}, {"sort", 0}}}))});
     ASSERT_TRUE(offline().syncing());
     offline().setUserId(std::nullopt);
     ASSERT_TRUE(waitIdle());
-    EXPECT_EQ(lines(), QList<QByteArray>({"POST /rest/v1/quote_items?on_conflict=id&select=id"}));
+    EXPECT_EQ(lines(), QList<QByteArray>({"DELETE /rest/v1/quote_items?id=eq.i-1&select=id"}));
     EXPECT_EQ(offline().outbox().size(), 1u);
     EXPECT_EQ(stored().size(), 1u);
 }
@@ -692,14 +690,15 @@ TEST_F(OfflineTest, ATimedOutReplayIsAbortedBeforeItsNextRequest) {
     timings.statementLimit = 10s;  // no second send within the test
     offline().setTimings(timings);
     signIn();
-    backend.fault("POST", "/rest/v1/quote_items", Fault::delay(400, 1));
-    startWith({upsertItem("q-1", "i-1", 80)});
+    backend.tables().insert("quote_items", Json::array({positionRow("q-1", "i-1", 100), positionRow("q-1", "i-2", 50)}));
+    backend.fault("DELETE", "/rest/v1/quote_items", Fault::delay(400, 1));
+    startWith({deleteItem("q-1", "i-1", Json::array({{{"id", "i-2"}, {"position", 1}, {"sort", 0}}}))});
     ASSERT_TRUE(waitIdle());
     EXPECT_FALSE(offline().online());
     EXPECT_EQ(offline().outbox().size(), 1u);
     waitUntil([] { return false; }, 500ms);
-    // Neither the cost nor the recalculation went out after the time was up.
-    EXPECT_EQ(lines(), QList<QByteArray>({"POST /rest/v1/quote_items?on_conflict=id&select=id"}));
+    // Neither the renumbering nor the recalculation went out after the time was up.
+    EXPECT_EQ(lines(), QList<QByteArray>({"DELETE /rest/v1/quote_items?id=eq.i-1&select=id"}));
     EXPECT_EQ(backend.requests()[0].state, LoggedRequest::State::Abandoned);
 }
 

@@ -45,6 +45,9 @@ QStringList labelsOf(const Json &rows) {
     return labels;
 }
 
+const Json kBomOfOne = Json::array({{{"article_id", "a-1"}, {"qty", 1}, {"unit", "m"}, {"label", "Profil"}}});
+const Json kBomOfTwo = Json::array({{{"article_id", "a-1"}, {"qty", 2}, {"unit", "m"}, {"label", "Profil"}}});
+
 ItemMeta meta() {
     return ItemMeta{.system = "s-1", .glass = "g-1", .colorIn = "white", .colorOut = "anthracite", .kind = "window"};
 }
@@ -146,15 +149,17 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{"unknown_id_offline", qidFor("i-x"), true, "P4", 3, 4u}),
     [](const auto &info) { return std::string(info.param.what); });
 
-TEST_F(RepoItemsTest, OnlineTheRowTheCostRowAndTheRecalculationAreSentInOrder) {
+TEST_F(RepoItemsTest, OnlineThePositionItsCostRowAndTheTotalsAreOneCall) {
     const QString id = save({.notes = QStringLiteral("Xham i dyfishtë"), .unitCost = 80.5,
                              .bom = Json::array({{{"article_id", "a-1"}, {"qty", 2.4}, {"unit", "m"}, {"label", "Profil"}}})},
                             120, 2);
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f-]{36}$")).match(id).hasMatch());
     EXPECT_EQ(lines(), QList<QByteArray>({"GET /rest/v1/quote_items?select=*&quote_id=eq.q-1&order=sort.asc%2Cid.asc&limit=1000",
-                                          "POST /rest/v1/quote_items?on_conflict=id&select=id", "POST /rest/v1/quote_item_costs?on_conflict=item_id&select=item_id",
-                                          "POST /rest/v1/rpc/recalc_quote"}));
-    const Json row = backend.requests()[1].request.json();
+                                          "POST /rest/v1/rpc/save_quote_item"}));
+    const Json params = backend.requests()[1].request.json();
+    EXPECT_EQ(keysOf(params), QStringList({"p_quote", "p_item", "p_cost"}));
+    EXPECT_EQ(params["p_quote"], idFor("q-1"));
+    const Json row = params["p_item"];
     EXPECT_EQ(keysOf(row), QStringList({"id", "quote_id", "company_id", "kind", "name", "qty", "width_mm", "height_mm", "design",
                                         "unit_price", "manual_price", "extras", "notes", "position", "sort"}));
     EXPECT_EQ(row["quote_id"], idFor("q-1"));
@@ -168,12 +173,57 @@ TEST_F(RepoItemsTest, OnlineTheRowTheCostRowAndTheRecalculationAreSentInOrder) {
     Json design = row["design"];
     design.erase("meta");
     EXPECT_EQ(Design::fromJson(design), Design::single(1000, 1200));
-    EXPECT_EQ(backend.requests()[2].request.json(),
+    EXPECT_EQ(params["p_cost"],
               Json({{"item_id", id.toStdString()}, {"company_id", cid}, {"unit_cost", 80.5},
                     {"bom", Json::array({{{"article_id", "a-1"}, {"qty", 2.4}, {"unit", "m"}, {"label", "Profil"}}})}}));
     EXPECT_EQ(withNames(quoteBackend.recalcedQuotes()), QStringList({"q-1"}));
     EXPECT_EQ(rowWithId(backend.tables().rows("quote_items"), id.toStdString())["line_total"], 240);
+    EXPECT_EQ(rowWithId(backend.tables().rows("quote_item_costs"), id.toStdString(), "item_id")["unit_cost"], 80.5);
 }
+
+// Roles that may not read costs still save positions, again and again, online and through the
+// outbox: the cost row is written with the position, stays hidden from them, and the totals
+// always follow.
+struct RoleSaveCase {
+    const char *what;
+    const char *role;
+    bool offline;
+};
+
+void PrintTo(const RoleSaveCase &c, std::ostream *out) {
+    *out << c.what;
+}
+
+class RoleSavesPositions : public RepoItemsTest, public ::testing::WithParamInterface<RoleSaveCase> {};
+
+TEST_P(RoleSavesPositions, WithTheirCostRowAndTheTotals) {
+    const RoleSaveCase &c = GetParam();
+    const QString member = auth.addUser(QStringLiteral("member@example.com"), QStringLiteral("member-pass-1"));
+    addMember(companyId, member, QString::fromLatin1(c.role));
+    signInAs(QStringLiteral("member@example.com"));
+    offline().setUserId(member);
+    readAll();
+    if (c.offline) cutOff();
+    const QString id = save({.unitCost = 40, .bom = kBomOfOne}, 100, 1);
+    save({.itemId = id, .bom = kBomOfTwo}, 150, 2);
+    if (c.offline) {
+        reconnect();
+        ASSERT_TRUE(sendNow());
+    }
+    // 280.5 of the three positions and 300 of this one, with 18 % VAT.
+    EXPECT_DOUBLE_EQ(rowWithId(backend.tables().rows("quotes"), idFor("q-1"))["total"].get<double>(), 684.99);
+    EXPECT_EQ(rowWithId(backend.tables().rows("quote_items"), id.toStdString())["line_total"], 300);
+    const Json cost = rowWithId(backend.tables().rows("quote_item_costs"), id.toStdString(), "item_id");
+    EXPECT_EQ(cost["unit_cost"], 40);  // the second save knew no cost and kept it
+    EXPECT_EQ(cost["bom"], kBomOfTwo);
+    // And the cost is still not theirs to read.
+    EXPECT_TRUE(awaitTask(repo.itemCosts({id})).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Roles, RoleSavesPositions,
+                         ::testing::Values(RoleSaveCase{"sales_online", "sales", false}, RoleSaveCase{"field_online", "field", false},
+                                           RoleSaveCase{"sales_through_the_outbox", "sales", true}),
+                         [](const auto &info) { return std::string(info.param.what); });
 
 TEST_F(RepoItemsTest, ExtrasAreStoredInOrder) {
     const std::vector<ItemExtra> extras{ItemExtra{.kind = "shutter", .name = "Roletë", .qty = 1, .unit = "pcs", .price = 150, .cost = 90},
@@ -201,7 +251,7 @@ class ItemSizes : public RepoItemsTest, public ::testing::WithParamInterface<Siz
 
 TEST_P(ItemSizes, IncludeExtensionsAndTheShutterBox) {
     awaitTask(repo.saveItem(GetParam().design, {}, meta(), QStringLiteral("D"), 1, 100, qidFor("q-1")));
-    const Json row = backend.requests()[1].request.json();
+    const Json row = backend.requests()[1].request.json()["p_item"];
     EXPECT_EQ(row["width_mm"], GetParam().width);
     EXPECT_EQ(row["height_mm"], GetParam().height);
     EXPECT_TRUE(row["width_mm"].is_number_integer());
@@ -257,7 +307,7 @@ TEST_P(ItemCost, KeepsAnUnknownCostAndAlwaysWritesTheBill) {
         reconnect();
         ASSERT_TRUE(sendNow());
     } else {
-        EXPECT_TRUE(lines().contains("POST /rest/v1/quote_item_costs?on_conflict=item_id&select=item_id"));
+        EXPECT_TRUE(lines().contains("POST /rest/v1/rpc/save_quote_item"));
     }
     const Json stored = rowWithId(backend.tables().rows("quote_item_costs"), id.toStdString(), "item_id");
     ASSERT_FALSE(stored.is_null());
@@ -306,7 +356,7 @@ TEST_F(RepoItemsTest, SavingWithoutNotesKeepsTheNotesStoredEarlier) {
 
 TEST_F(RepoItemsTest, ARefusalIsRaisedAndNothingIsQueued) {
     readAll();
-    backend.fault("POST", "/rest/v1/quote_items", Fault::respond(400, {{"code", "23502"}, {"message", "null value in column"}}));
+    backend.fault("POST", "/rest/v1/rpc/save_quote_item", Fault::respond(400, {{"code", "23502"}, {"message", "null value in column"}}));
     EXPECT_EQ(awaitFailure<BackendError>(repo.saveItem(Design::single(1000, 1200), {}, meta(), "D", 1, 1, qidFor("q-1"))).code(), "23502");
     EXPECT_TRUE(outbox().empty());
     EXPECT_EQ(cached("items.q-1").size(), 3u);
@@ -431,7 +481,7 @@ TEST_F(RepoItemsTest, CostRowsAreKeyedByPosition) {
     for (const auto &[id, row] : awaitTask(repo.itemCosts({qidFor("i-1"), qidFor("i-2"), qidFor("i-404")}))) {
         costs[withNames(id)] = Json::parse(withNames(row.dump()));
     }
-    EXPECT_EQ(lines().back().toStdString(), "GET /rest/v1/quote_item_costs?select=item_id%2Cunit_cost%2Cbom&item_id=in.%28i-1%2Ci-2%2Ci-404%29&order=id.asc&limit=1000");
+    EXPECT_EQ(lines().back().toStdString(), "GET /rest/v1/quote_item_costs?select=item_id%2Cunit_cost%2Cbom&item_id=in.%28i-1%2Ci-2%2Ci-404%29&order=item_id.asc&limit=1000");
     EXPECT_EQ(costs, (std::map<QString, Json>{{"i-1", {{"item_id", "i-1"}, {"unit_cost", 55}, {"bom", kOldBom}}},
                                               {"i-2", {{"item_id", "i-2"}, {"unit_cost", 20}, {"bom", Json::array()}}}}));
 }

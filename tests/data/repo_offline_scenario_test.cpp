@@ -53,12 +53,8 @@ TEST_F(OfflineScenarioTest, AQuoteMadeOfflineReachesTheBackendWithItsRemainingPo
     const QByteArray kitchenId = kitchen.toUtf8();
     const QByteArray doorId = door.toUtf8();
     EXPECT_EQ(writes, QList<QByteArray>({"POST /rest/v1/rpc/create_quote_with_id",
-                                         "POST /rest/v1/quote_items?on_conflict=id&select=id",
-                                         "POST /rest/v1/quote_item_costs?on_conflict=item_id&select=item_id",
-                                         "POST /rest/v1/rpc/recalc_quote",
-                                         "POST /rest/v1/quote_items?on_conflict=id&select=id",
-                                         "POST /rest/v1/quote_item_costs?on_conflict=item_id&select=item_id",
-                                         "POST /rest/v1/rpc/recalc_quote",
+                                         "POST /rest/v1/rpc/save_quote_item",
+                                         "POST /rest/v1/rpc/save_quote_item",
                                          "PATCH /rest/v1/quote_items?id=eq." + kitchenId + "&select=id",
                                          "POST /rest/v1/rpc/recalc_quote",
                                          "DELETE /rest/v1/quote_items?id=eq." + doorId + "&select=id",

@@ -245,6 +245,27 @@ INSTANTIATE_TEST_SUITE_P(
                    R"({"name":"Ana Vila"})", kRepresentation, 200, "", 1},
         StrictCase{"costs_are_hidden_from_sales", Sender::Sales, "GET", "/rest/v1/article_costs", nullptr, {}, 200, "", 0},
         StrictCase{"costs_are_read_by_the_accountant", Sender::Accountant, "GET", "/rest/v1/article_costs", nullptr, {}, 200, "", 1},
+        // Cost rows are keyed by what they cost, without an id of their own.
+        StrictCase{"cost_rows_have_no_id_to_order_by", Sender::Accountant, "GET", "/rest/v1/article_costs?order=id.asc", nullptr,
+                   {}, 400, "42703"},
+        StrictCase{"cost_rows_page_by_their_key", Sender::Accountant, "GET",
+                   "/rest/v1/article_costs?order=article_id.asc&limit=1000", nullptr, {}, 200, "", 1},
+        // A position and its cost row are saved in one call by any member, never across companies.
+        StrictCase{"sales_saves_a_position_with_its_cost_row", Sender::Sales, "POST", "/rest/v1/rpc/save_quote_item",
+                   R"({"p_quote":"{q-mine}","p_item":{"id":"{i-mine}","quote_id":"{q-mine}","company_id":"{c-mine}","position":"P1","qty":2},)"
+                   R"("p_cost":{"item_id":"{i-mine}","company_id":"{c-mine}","bom":[]}})",
+                   {}, 204, ""},
+        StrictCase{"no_position_saved_under_another_companys_quote", Sender::Owner, "POST", "/rest/v1/rpc/save_quote_item",
+                   R"({"p_quote":"{q-theirs}","p_item":{"id":"{i-new}","quote_id":"{q-theirs}","company_id":"{c-theirs}","position":"P1"},)"
+                   R"("p_cost":null})",
+                   {}, 403, "42501"},
+        StrictCase{"no_position_moved_into_another_quote", Sender::Owner, "POST", "/rest/v1/rpc/save_quote_item",
+                   R"({"p_quote":"{q-mine}","p_item":{"id":"{i-mine}","quote_id":"{q-mine}","company_id":"{c-theirs}"},"p_cost":null})",
+                   {}, 403, "42501"},
+        StrictCase{"no_cost_row_of_another_position", Sender::Owner, "POST", "/rest/v1/rpc/save_quote_item",
+                   R"({"p_quote":"{q-mine}","p_item":{"id":"{i-bare}","quote_id":"{q-mine}","company_id":"{c-mine}"},)"
+                   R"("p_cost":{"item_id":"{i-mine}","company_id":"{c-mine}","unit_cost":0}})",
+                   {}, 403, "42501"},
         StrictCase{"the_catalogue_is_kept_by_owner_and_admin", Sender::Sales, "POST", "/rest/v1/articles",
                    R"({"company_id":"{c-mine}","code":"X","name":"X"})", {}, 403, "42501"},
         StrictCase{"production_rows_are_the_backends", Sender::Owner, "POST", "/rest/v1/orders", R"({"company_id":"{c-mine}"})",

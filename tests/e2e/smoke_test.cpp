@@ -2,7 +2,10 @@
 // backend program (tesmaro-local-backend) with a data file of its own. A new user signs up with
 // the code the backend prints, sets up a company and reaches the dashboard; the program and the
 // backend are stopped and started again, and the user is still signed in with the company's data
-// and makes a new quote, which opens in its editor. A screenshot is saved at each step.
+// and makes a new quote, which opens in its editor, and sends it by e-mail, which the backend
+// prints with the customer link. The program ends; a new launch opens that link, where the
+// customer accepts the quote with a drawn signature; the next launch shows the acceptance in the
+// quote's editor. A screenshot is saved at each step.
 #include "root/tesmaro_app.h"
 #include "engine/construction.h"
 #include "features/configurator/configurator_canvas.h"
@@ -11,9 +14,10 @@
 #include "data/backend/auth_client.h"
 #include "features/portal/accept_dialog.h"
 #include "features/portal/portal_page.h"
+#include "shared/v_button.h"
 #include "server/local/company_procedures.h"
 #include "tests/support/portal_payload.h"
-#include "tests/support/portal_procedures.h"
+#include "tests/support/fake_portal.h"
 #include "tests/support/quote_backend.h"
 #include "server/local/root_procedures.h"
 #include "tests/support/sign_in_test.h"
@@ -30,6 +34,8 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QUrlQuery>
+#include <QUuid>
 
 #include <cstdio>
 #include <memory>
@@ -135,6 +141,19 @@ public:
         return match.hasMatch() ? match.captured(1) : QString();
     }
 
+    // The first line of the e-mail printed to the address, and the customer link it carries.
+    [[nodiscard]] QString mailSubject(const QString &to) const {
+        const QRegularExpression line(QStringLiteral("^E-mail to %1: (.+)$").arg(QRegularExpression::escape(to)),
+                                      QRegularExpression::MultilineOption);
+        const QRegularExpressionMatch match = line.match(_output);
+        return match.hasMatch() ? match.captured(1) : QString();
+    }
+    [[nodiscard]] QString customerLink() const {
+        static const QRegularExpression line(QStringLiteral("The customer link: (\\S+)"));
+        const QRegularExpressionMatch match = line.match(_output);
+        return match.hasMatch() ? match.captured(1) : QString();
+    }
+
 private:
     QString _dataFile;
     QString _urlFile;
@@ -157,9 +176,13 @@ protected:
         QDir().mkpath(shots);
         local = std::make_unique<BackendProgram>(home.filePath(QStringLiteral("data/backend.sqlite")),
                                                  home.filePath(QStringLiteral("backend.url")));
+        catalogBefore = Catalog::current();
     }
 
     void TearDown() override {
+        // A probe of the portal made the payload's catalogue current; the next test starts as a
+        // program does.
+        Catalog::setCurrent(catalogBefore);
         stopProgram(program);
         if (local) local->stop();
         stop(xvfb);
@@ -231,11 +254,11 @@ protected:
         return env;
     }
 
-    [[nodiscard]] bool startProgram() {
+    [[nodiscard]] bool startProgram(const QString &link = {}) {
         program = std::make_unique<QProcess>();
         program->setProcessEnvironment(environment());
         program->setProcessChannelMode(QProcess::ForwardedChannels);
-        program->start(builtProgram("Tesmaro"), {});
+        program->start(builtProgram("Tesmaro"), link.isEmpty() ? QStringList() : QStringList{link});
         return program->waitForStarted(10000) && findWindow();
     }
 
@@ -282,6 +305,21 @@ protected:
     void key(const QString &name) {
         tool(QStringLiteral("xdotool"), {QStringLiteral("key"), name});
         QTest::qWait(100);
+    }
+
+    // A signature drawn across the pad, pressed all the way.
+    void drawSignature(const QRect &pad) {
+        tool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"), window,
+                                         QString::number(pad.left() + pad.width() / 6), QString::number(pad.center().y()),
+                                         QStringLiteral("mousedown"), QStringLiteral("1")});
+        for (int i = 1; i <= 12; ++i) {
+            const int x = pad.left() + pad.width() / 6 + i * pad.width() / 20;
+            const int y = pad.center().y() + ((i % 2) == 0 ? -pad.height() / 6 : pad.height() / 6);
+            tool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(x),
+                                             QString::number(y)});
+        }
+        tool(QStringLiteral("xdotool"), {QStringLiteral("mouseup"), QStringLiteral("1")});
+        QTest::qWait(200);
     }
 
     QString screenshot(const QString &name) {
@@ -403,6 +441,84 @@ protected:
         return spots;
     }
 
+    // Where the editor's "Send by e-mail" and, in its form, the address and "Send" sit for a new
+    // quote without customer: the same root view, signed in as the probe's user at the in-process
+    // backend (with the company probeNewQuote gave it), tells.
+    struct EmailSpots {
+        QPoint email, to, send;
+    };
+
+    EmailSpots probeEmail() {
+        EmailSpots spots;
+        const std::string company = idFor("e2e-probe-company");
+        backend.tables().insert(QStringLiteral("quotes"), Json{{"id", idFor("e2e-probe-quote")}, {"company_id", company}, {"status", "draft"}});
+        backend.tables().insert(QStringLiteral("quote_items"), Json{{"quote_id", idFor("e2e-probe-quote")}, {"company_id", company},
+                                                                    {"position", "P1"}, {"qty", 1}, {"unit_price", 480},
+                                                                    {"design", Design::single(1200, 1400).toJson()}});
+        auto probeClient = std::make_unique<AuthClient>();
+        auto root = std::make_unique<TesmaroApp>(TesmaroApp::StartParams{}, *probeClient);
+        root->resize(kWidth, kHeight);
+        showAndWait(root.get());
+        auto shown = [&](const QString &name) {
+            QWidget *found = nullptr;
+            (void)eventually([&] { return (found = findByName(root.get(), name)) != nullptr && found->isVisible(); }, 20s);
+            QTest::qWait(300);
+            return found;
+        };
+        auto centre = [&](QWidget *found) { return found != nullptr ? found->mapTo(root.get(), found->rect().center()) : QPoint(); };
+        awaitTask(root->session().signIn(QStringLiteral("probe@example.com"), kPassword));
+        (void)shown(QStringLiteral("dashboard-new-quote"));
+        root->editState().moduleIndex = 1;
+        root->editState().openQuoteId = qidFor("e2e-probe-quote");
+        root->rebuild();
+        QWidget *email = shown(QStringLiteral("email"));
+        spots.email = centre(email);
+        // The editor's actions wait while the quote loads.
+        auto *button = qobject_cast<VButton *>(email);
+        (void)eventually([&] { return button != nullptr && button->enabled(); }, 20s);
+        QTest::qWait(500);
+        if (email != nullptr) click(email);
+        spots.to = centre(shown(QStringLiteral("field-to")));
+        spots.send = centre(shown(QStringLiteral("save")));
+        if (spots.to.isNull()) saveGrab(root.get(), QStringLiteral("e2e/probe_email"));
+        pressKey(root.get(), Qt::Key_Escape);
+        QTest::qWait(300);
+        awaitTask(root->session().signOut());
+        root.reset();
+        probeClient.reset();
+        return spots;
+    }
+
+    // A call to the local backend program with the key and a bearer (the key alone for the
+    // anonymous role); answers the JSON it answered.
+    Json callLocal(const QByteArray &method, const QString &path, const QByteArray &bearer, const QByteArray &body) {
+        QNetworkAccessManager network;
+        QNetworkRequest request(QUrl(local->url() + path));
+        request.setRawHeader("apikey", TestBackend::kKey);
+        request.setRawHeader("Authorization", "Bearer " + bearer);
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+        QNetworkReply *reply = network.sendCustomRequest(request, method, body);
+        (void)eventually([&] { return reply->isFinished(); }, 10s);
+        const Json answer = Json::parse(reply->readAll().toStdString(), nullptr, false);
+        reply->deleteLater();
+        return answer;
+    }
+
+    // The access token of the user, signed in with the password at the local backend program.
+    QByteArray tokenOf(const QString &email) {
+        const Json session = callLocal("POST", QStringLiteral("/auth/v1/token?grant_type=password"), TestBackend::kKey,
+                                       QByteArray::fromStdString(Json({{"email", email.toStdString()}, {"password", kPassword.toStdString()}}).dump()));
+        return session.is_object() && session.value("access_token", Json()).is_string()
+                   ? QByteArray::fromStdString(session["access_token"].get<std::string>())
+                   : QByteArray();
+    }
+
+    // The user's only quote as the user reads it.
+    Json onlyQuoteOf(const QString &email) {
+        const Json rows = callLocal("GET", QStringLiteral("/rest/v1/quotes?select=*"), tokenOf(email), {});
+        return rows.is_array() && rows.size() == 1 ? rows[0] : Json();
+    }
+
     // The company names the user's memberships show, read from the local backend as that user
     // signs in with the password.
     QStringList companiesOf(const QString &email) {
@@ -438,23 +554,23 @@ protected:
     RootProcedures procedures{backend, auth};
     CompanyProcedures companies{backend, auth};
     QuoteBackend quotes{backend};
-    PortalProcedures portal{backend};
+    FakePortal portal{backend};
     // Set for a run against the in-process test backend instead of the backend program.
     QString backendUrl;
+    std::shared_ptr<const Catalog> catalogBefore;
 };
 
 // Where the portal's accept button, and in its dialog the pad and the confirm button, sit in a
 // window of the program's size, found by laying out the same root view here.
 struct PortalSpots {
-    QPoint accept, pad, submit;
+    QPoint accept, pad, submit, name;
     QRect padRect;
 };
 
-PortalSpots probePortal() {
+PortalSpots probePortal(const QString &token = QString::fromLatin1(PortalPayload::kToken)) {
     PortalSpots spots;
     auto probeClient = std::make_unique<AuthClient>();
-    auto root = std::make_unique<TesmaroApp>(TesmaroApp::StartParams{{QStringLiteral("oferta"), QString::fromLatin1(PortalPayload::kToken)}},
-                                             *probeClient);
+    auto root = std::make_unique<TesmaroApp>(TesmaroApp::StartParams{{QStringLiteral("oferta"), token}}, *probeClient);
     root->resize(kWidth, kHeight);
     showAndWait(root.get());
     auto at = [&](const QString &name) -> QWidget * {
@@ -470,6 +586,7 @@ PortalSpots probePortal() {
     if (auto *page = findByName<PortalPage>(root.get(), QStringLiteral("portalPage"))) page->accept();
     QWidget *pad = at(QStringLiteral("acceptPad"));
     QWidget *submit = at(QStringLiteral("acceptSubmit"));
+    if (QWidget *name = at(QStringLiteral("acceptName"))) spots.name = name->mapTo(root.get(), name->rect().center());
     if (pad != nullptr && submit != nullptr) {
         spots.padRect = QRect(pad->mapTo(root.get(), QPoint(0, 0)), pad->size());
         spots.pad = spots.padRect.center();
@@ -480,7 +597,7 @@ PortalSpots probePortal() {
     return spots;
 }
 
-TEST_F(LocalRunTest, SignUpSetUpACompanyQuitAndStartAgain) {
+TEST_F(LocalRunTest, SignUpSetUpACompanyQuitStartAgainAndTheCustomerAcceptsTheEmailedQuote) {
     const Spots spots = probe();
     ASSERT_FALSE(spots.code.isNull());
     ASSERT_FALSE(spots.companyName.isNull());
@@ -581,6 +698,114 @@ TEST_F(LocalRunTest, SignUpSetUpACompanyQuitAndStartAgain) {
     settle();
     const QString editor = screenshot(QStringLiteral("09_quote_editor"));
     EXPECT_FALSE(QImage(editor).isNull());
+    EXPECT_EQ(program->state(), QProcess::Running);
+
+    // A position is saved into it as the owner (the way the configurator saves one), and the next
+    // launch opens the quote from the command palette.
+    const Json made = onlyQuoteOf(kEmail);
+    ASSERT_TRUE(made.is_object()) << made.dump();
+    const QString number = QString::fromStdString(made["number"].get<std::string>());
+    const std::string itemId = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+    const Json saved = callLocal(
+        "POST", QStringLiteral("/rest/v1/rpc/save_quote_item"), tokenOf(kEmail),
+        QByteArray::fromStdString(Json({{"p_quote", made["id"]},
+                                        {"p_item", {{"id", itemId}, {"quote_id", made["id"]}, {"company_id", made["company_id"]},
+                                                    {"kind", "window"}, {"name", "Dritare"}, {"qty", 1}, {"width_mm", 1200},
+                                                    {"height_mm", 1400}, {"design", Design::single(1200, 1400).toJson()},
+                                                    {"unit_price", 480}, {"position", "P1"}, {"sort", 0}}},
+                                        {"p_cost", {{"item_id", itemId}, {"company_id", made["company_id"]}, {"unit_cost", 300},
+                                                    {"bom", Json::array()}}}})
+                                      .dump()));
+    EXPECT_TRUE(saved.is_discarded() || saved.is_null()) << saved.dump();  // nothing answered
+    stop(program);
+    const qsizetype beforeReopen = local->lines().size();
+    ASSERT_TRUE(startProgram()) << "no window";
+    ASSERT_TRUE(eventually([&] { return local->answered(QStringLiteral("GET /rest/v1/quotes"), beforeReopen); }, 60s))
+        << local->output().toStdString();
+    settle();
+    key(QStringLiteral("ctrl+k"));
+    QTest::qWait(800);
+    type(number);
+    QTest::qWait(800);
+    key(QStringLiteral("Return"));
+    ASSERT_TRUE(eventually([&] { return local->answered(QStringLiteral("GET /rest/v1/quote_items"), beforeReopen); }, 20s))
+        << "the quote did not open";
+    settle();
+    QTest::qWait(1500);
+    screenshot(QStringLiteral("10_quote_with_a_position"));
+
+    // The quote goes to the customer by e-mail, which the backend prints with the customer link.
+    const EmailSpots emailSpots = probeEmail();
+    ASSERT_FALSE(emailSpots.email.isNull());
+    ASSERT_FALSE(emailSpots.to.isNull());
+    ASSERT_FALSE(emailSpots.send.isNull());
+    const QString customer = QStringLiteral("arta@example.com");
+    clickAt(emailSpots.email);
+    QTest::qWait(800);
+    clickAt(emailSpots.to);
+    type(customer);
+    screenshot(QStringLiteral("11_email_form"));
+    clickAt(emailSpots.send);
+    ASSERT_TRUE(eventually([&] { return !local->customerLink().isEmpty(); }, 60s)) << local->output().toStdString();
+    settle();
+    screenshot(QStringLiteral("12_quote_sent"));
+    EXPECT_EQ(local->mailSubject(customer), QStringLiteral("Quote %1 from %2").arg(number, kCompanyName));
+    const QString link = local->customerLink();
+    const QString token = QUrlQuery(QUrl(link)).queryItemValue(QStringLiteral("oferta"));
+    ASSERT_FALSE(token.isEmpty()) << link.toStdString();
+
+    // The program ends; the customer's link opens in a new launch, and the customer accepts.
+    stop(program);
+    const Json payload = callLocal("POST", QStringLiteral("/rest/v1/rpc/portal_quote"), TestBackend::kKey,
+                                   QByteArray::fromStdString(Json({{"p_token", token.toStdString()}}).dump()));
+    ASSERT_TRUE(payload.is_object()) << payload.dump();
+    portal.add(payload);
+    const PortalSpots portalSpots = probePortal(token);
+    ASSERT_FALSE(portalSpots.accept.isNull());
+    ASSERT_FALSE(portalSpots.name.isNull());
+    ASSERT_FALSE(portalSpots.pad.isNull());
+    const qsizetype beforePortal = local->lines().size();
+    ASSERT_TRUE(startProgram(link)) << "no window for the customer link";
+    ASSERT_TRUE(eventually([&] { return local->answered(QStringLiteral("POST /rest/v1/rpc/portal_quote"), beforePortal); }, 30s))
+        << local->output().toStdString();
+    settle();
+    QTest::qWait(1500);
+    screenshot(QStringLiteral("13_portal"));
+    clickAt(portalSpots.accept);
+    QTest::qWait(600);
+    clickAt(portalSpots.name);
+    type(QStringLiteral("Arta Berisha"));
+    drawSignature(portalSpots.padRect);
+    screenshot(QStringLiteral("14_portal_signed"));
+    clickAt(portalSpots.submit);
+    ASSERT_TRUE(eventually([&] { return local->answered(QStringLiteral("POST /rest/v1/rpc/portal_accept"), beforePortal); }, 20s))
+        << local->output().toStdString();
+    settle();
+    QTest::qWait(1000);
+    screenshot(QStringLiteral("15_portal_accepted"));
+    const Json accepted = onlyQuoteOf(kEmail);
+    EXPECT_EQ(accepted.value("status", Json()), Json("accepted")) << accepted.dump();
+    EXPECT_EQ(accepted.value("accepted_name", Json()), Json("Arta Berisha"));
+    EXPECT_TRUE(accepted.value("signature_data", Json()).is_string());
+
+    // The next launch: the quote, opened from the command palette, shows the acceptance.
+    stop(program);
+    const qsizetype beforeEditor = local->lines().size();
+    ASSERT_TRUE(startProgram()) << "no window after the acceptance";
+    ASSERT_TRUE(eventually([&] { return local->answered(QStringLiteral("GET /rest/v1/quotes"), beforeEditor); }, 60s))
+        << local->output().toStdString();
+    settle();
+    key(QStringLiteral("ctrl+k"));
+    QTest::qWait(800);
+    type(number);
+    QTest::qWait(800);
+    key(QStringLiteral("Return"));
+    ASSERT_TRUE(eventually([&] { return local->answered(QStringLiteral("GET /rest/v1/quote_items"), beforeEditor); }, 20s))
+        << "the quote did not open";
+    settle();
+    QTest::qWait(800);
+    const QImage shown(screenshot(QStringLiteral("16_editor_accepted")));
+    EXPECT_FALSE(shown.isNull());
     EXPECT_EQ(program->state(), QProcess::Running);
 }
 
@@ -693,19 +918,7 @@ TEST_F(LocalRunTest, APortalLinkOpensTheQuoteAndTheCustomerAcceptsWithADrawnSign
     clickAt(spots.accept);
     QTest::qWait(600);
     screenshot(QStringLiteral("portal_02_accept_dialog"));
-    // A signature drawn across the pad, pressed all the way.
-    const QRect pad = spots.padRect;
-    tool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"), window,
-                                     QString::number(pad.left() + pad.width() / 6), QString::number(pad.center().y()),
-                                     QStringLiteral("mousedown"), QStringLiteral("1")});
-    for (int i = 1; i <= 12; ++i) {
-        const int x = pad.left() + pad.width() / 6 + i * pad.width() / 20;
-        const int y = pad.center().y() + ((i % 2) == 0 ? -pad.height() / 6 : pad.height() / 6);
-        tool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(x),
-                                         QString::number(y)});
-    }
-    tool(QStringLiteral("xdotool"), {QStringLiteral("mouseup"), QStringLiteral("1")});
-    QTest::qWait(200);
+    drawSignature(spots.padRect);
     screenshot(QStringLiteral("portal_03_signed"));
     clickAt(spots.submit);
     ASSERT_TRUE(eventually([&] { return !portal.callsOf("portal_accept").empty(); }, 20s)) << "no acceptance sent";
@@ -714,7 +927,7 @@ TEST_F(LocalRunTest, APortalLinkOpensTheQuoteAndTheCustomerAcceptsWithADrawnSign
     QTest::qWait(1000);
     screenshot(QStringLiteral("portal_04_accepted"));
 
-    const PortalProcedures::Call accepted = portal.callsOf("portal_accept").back();
+    const FakePortal::Call accepted = portal.callsOf("portal_accept").back();
     EXPECT_EQ(accepted.params.value("p_name", Json()), Json("Arben Krasniqi"));
     EXPECT_EQ(accepted.bearer, QByteArray(TestBackend::kKey));
     const QByteArray png = QByteArray::fromBase64(QByteArray::fromStdString(accepted.params.value("p_signature", Json("")).get<std::string>()));

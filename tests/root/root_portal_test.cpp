@@ -7,7 +7,7 @@
 #include "shared/navigator.h"
 #include "shared/overlay_layer.h"
 #include "tests/support/portal_payload.h"
-#include "tests/support/portal_procedures.h"
+#include "tests/support/fake_portal.h"
 #include "tests/support/sign_in_test.h"
 #include "tests/support/ui_harness.h"
 
@@ -39,7 +39,7 @@ protected:
 
     std::unique_ptr<AuthClient> client;
     std::unique_ptr<TesmaroApp> app;
-    PortalProcedures portal{backend};
+    FakePortal portal{backend};
 };
 
 TEST_F(RootPortalTest, TheQuotesLanguageAndTheMenusKeepThePageAndLoadItOnce) {

@@ -92,14 +92,14 @@ TEST_F(CatalogRepoTest, ReadsTheActiveRowsOfTheCompanyInCatalogueOrder) {
     QStringList lines;
     for (const QByteArray &line : withNames(backend.requestLines())) lines << QString::fromUtf8(line);
     ASSERT_EQ(lines.size(), 7);
-    // Every read pages through the row cap, ordered uniquely by the id last.
+    // Every read pages through the row cap, ordered uniquely by the table's key last.
     EXPECT_EQ(lines.takeFirst(), "GET /rest/v1/systems?select=*&company_id=eq.c-1&is_active=eq.true&order=sort.asc%2Cid.asc&limit=1000");
     lines.sort();
     EXPECT_EQ(lines, QStringList({
-                         "GET /rest/v1/article_costs?select=*&company_id=eq.c-1&order=id.asc&limit=1000",
+                         "GET /rest/v1/article_costs?select=*&company_id=eq.c-1&order=article_id.asc&limit=1000",
                          "GET /rest/v1/articles?select=*&company_id=eq.c-1&is_active=eq.true&order=code.asc%2Cid.asc&limit=1000",
                          "GET /rest/v1/colors?select=*&company_id=eq.c-1&is_active=eq.true&order=sort.asc%2Cid.asc&limit=1000",
-                         "GET /rest/v1/glass_costs?select=*&company_id=eq.c-1&order=id.asc&limit=1000",
+                         "GET /rest/v1/glass_costs?select=*&company_id=eq.c-1&order=glass_id.asc&limit=1000",
                          "GET /rest/v1/glass_types?select=*&company_id=eq.c-1&is_active=eq.true"
                          "&order=is_favorite.desc.nullslast%2Csort.asc%2Cid.asc&limit=1000",
                          "GET /rest/v1/norms?select=*&company_id=eq.c-1&is_active=eq.true&order=sort.asc%2Cid.asc&limit=1000",

@@ -18,7 +18,7 @@
 #include "tests/shared/palette_scope.h"
 #include "tests/support/backend_test.h"
 #include "tests/support/portal_payload.h"
-#include "tests/support/portal_procedures.h"
+#include "tests/support/fake_portal.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -111,7 +111,7 @@ protected:
         dialog->nameInput()->lineEdit()->setText(name);
     }
 
-    PortalProcedures procedures{backend};
+    FakePortal procedures{backend};
     PortalPage *page = nullptr;
     std::unique_ptr<DialogScreen> screen;
     std::vector<Lang> langCalls;
@@ -303,7 +303,7 @@ TEST_F(PortalPageTest, DecliningWithAnEmptyReasonSendsAnEmptyTextAndShowsTheNoti
     clickByName(screen->top(), QStringLiteral("declineConfirm"));
     waitCalls("portal_quote", 2);
     waitIdle();
-    const std::vector<PortalProcedures::Call> declines = procedures.callsOf("portal_decline");
+    const std::vector<FakePortal::Call> declines = procedures.callsOf("portal_decline");
     ASSERT_EQ(declines.size(), 1U);
     EXPECT_EQ(declines[0].params, (Json{{"p_token", PortalPayload::kToken}, {"p_reason", ""}}));
     EXPECT_EQ(declines[0].bearer, QByteArray(TestBackend::kKey));
@@ -499,7 +499,7 @@ TEST_F(PortalPageTest, AcceptingSendsTheTrimmedNameAndSignatureThenShowsTheAccep
                          << dialog->error().toStdString() << " toast " << screen->toast().toStdString();
     processEvents();
     (void)driver;
-    const std::vector<PortalProcedures::Call> accepts = procedures.callsOf("portal_accept");
+    const std::vector<FakePortal::Call> accepts = procedures.callsOf("portal_accept");
     ASSERT_EQ(accepts.size(), 1U);
     EXPECT_EQ(accepts[0].params["p_name"], Json("Arben Krasniqi"));
     const QByteArray png = QByteArray::fromBase64(QByteArray::fromStdString(accepts[0].params["p_signature"].get<std::string>()));

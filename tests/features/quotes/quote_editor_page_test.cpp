@@ -727,7 +727,7 @@ TEST_F(QuoteEditorPageTest, TheReadingIsDoneOnlyAfterItsPositionsAreSaved) {
     sketches->readId = qidFor("r-1");
 
     // A refused save ends the saving and leaves the reading open for another review.
-    backend.fault("POST", "/rest/v1/quote_items", Fault::respond(400, Json{{"message", "refused"}, {"code", "23514"}}, 1));
+    backend.fault("POST", "/rest/v1/rpc/save_quote_item", Fault::respond(400, Json{{"message", "refused"}, {"code", "23514"}}, 1));
     clickByName(page, QStringLiteral("fromPhoto"));
     waitQuiet();
     EXPECT_EQ(stored(QStringLiteral("sketch_reads"), "r-1")["status"], "open");

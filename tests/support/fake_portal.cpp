@@ -1,4 +1,4 @@
-#include "tests/support/portal_procedures.h"
+#include "tests/support/fake_portal.h"
 
 #include "server/local/rest_refusal.h"
 
@@ -26,7 +26,7 @@ bool portalPastValidity(const Json &quote) {
 
 } // namespace
 
-PortalProcedures::PortalProcedures(TestBackend &backend) {
+FakePortal::FakePortal(TestBackend &backend) {
     const auto record = [state = _state](const char *name) {
         return [state, name](const Json &params, const HttpRequest &request) {
             QByteArray bearer = request.header("Authorization");
@@ -75,17 +75,17 @@ PortalProcedures::PortalProcedures(TestBackend &backend) {
     }, QStringList{"p_token", "p_name", "p_signature"});
 }
 
-void PortalProcedures::add(Json payload) {
+void FakePortal::add(Json payload) {
     const std::string token = portalText(payload["quote"].value("public_token", Json()));
     _state->quotes.insert_or_assign(token, std::move(payload));
 }
 
-Json PortalProcedures::payload(const std::string &token) const {
+Json FakePortal::payload(const std::string &token) const {
     const auto found = _state->quotes.find(token);
     return found == _state->quotes.end() ? Json() : found->second;
 }
 
-std::vector<PortalProcedures::Call> PortalProcedures::callsOf(const std::string &name) const {
+std::vector<FakePortal::Call> FakePortal::callsOf(const std::string &name) const {
     std::vector<Call> out;
     for (const Call &call : _state->calls) {
         if (call.name == name) out.push_back(call);

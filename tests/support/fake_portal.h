@@ -11,14 +11,15 @@
 
 namespace tesmaro::test {
 
-// The customer portal's procedures of the hosted backend, on the local backend, callable
-// without sign-in: `portal_quote` (the payload of the quote with the token, a "sent" quote
+// The customer portal's procedures for the portal screen's tests, serving payloads the test adds
+// instead of computing them from the tables (server/local/portal_procedures.h does that), with
+// the same parameter names and answers, callable without sign-in: `portal_quote` (the payload of the quote with the token, a "sent" quote
 // turning "viewed"; null for an unknown token), `portal_decline` (an open quote turns
 // "rejected" with the reason; anything else is refused) and `portal_accept` (an open quote
 // turns "accepted" with name, time and signature: {"ok": true}; otherwise {"ok": false} with
 // the code "expired", "not_open" or "not_found"). A quote is open while "sent" or "viewed"
 // and not past its "valid_until" day.
-class PortalProcedures {
+class FakePortal {
 public:
     struct Call {
         std::string name;
@@ -26,7 +27,7 @@ public:
         QByteArray bearer;  // the Authorization header's token
     };
 
-    explicit PortalProcedures(TestBackend &backend);
+    explicit FakePortal(TestBackend &backend);
 
     // Serves `payload` under its quote's "public_token".
     void add(Json payload);
