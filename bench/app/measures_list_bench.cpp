@@ -22,16 +22,16 @@
 namespace tesmaro {
 namespace {
 
-const std::string kCompany = "00000000-0000-4000-8000-000000000001";
+const std::string kMeasuresCompany = "00000000-0000-4000-8000-000000000001";
 
 std::unique_ptr<test::TestBackend> measuresBackend(int rows) {
     auto backend = std::make_unique<test::TestBackend>();
     if (!backend->start()) return nullptr;
     backend->connectClient();
-    backend->tables().insert(QStringLiteral("companies"), Json{{"id", kCompany}, {"name", "Dritare Sh.p.k."}});
+    backend->tables().insert(QStringLiteral("companies"), Json{{"id", kMeasuresCompany}, {"name", "Dritare Sh.p.k."}});
     backend->auth().addUser(QStringLiteral("owner@example.com"), QStringLiteral("dritare-2026"));
     const test::TestAuth::Session session = backend->auth().sessionFor(QStringLiteral("owner@example.com"));
-    backend->tables().insert(QStringLiteral("memberships"), Json{{"company_id", kCompany},
+    backend->tables().insert(QStringLiteral("memberships"), Json{{"company_id", kMeasuresCompany},
                                                                  {"user_id", session.userId.toStdString()},
                                                                  {"role", "owner"},
                                                                  {"is_active", true}});
@@ -49,7 +49,7 @@ std::unique_ptr<test::TestBackend> measuresBackend(int rows) {
                              {"notes", ""}});
         }
         backend->tables().insert(QStringLiteral("visits"),
-                                 Json{{"company_id", kCompany},
+                                 Json{{"company_id", kMeasuresCompany},
                                       {"kind", "measurement"},
                                       {"status", "done"},
                                       {"contact_name", "Klienti " + std::to_string(i)},
@@ -71,7 +71,7 @@ void BM_MeasuresListFirstPaint(benchmark::State &state) {
     int cards = 0;
     int drawn = 0;
     for (auto _ : state) {
-        auto *page = new MeasuresPage({.repo = Repo(QString::fromStdString(kCompany)), .office = true});
+        auto *page = new MeasuresPage({.repo = Repo(QString::fromStdString(kMeasuresCompany)), .office = true});
         auto window = std::make_unique<StringsScope>(S(Lang::en), page);
         window->resize(900, 860);
         window->show();
@@ -99,7 +99,7 @@ void BM_MeasuresListLoadOnly(benchmark::State &state) {
         state.SkipWithError("the local backend did not start");
         return;
     }
-    const Repo repo(QString::fromStdString(kCompany));
+    const Repo repo(QString::fromStdString(kMeasuresCompany));
     for (auto _ : state) {
         benchmark::DoNotOptimize(test::awaitTask(repo.measurements(QString::fromLatin1(MeasuresPage::kSelect), std::nullopt)));
     }

@@ -102,58 +102,62 @@ TEST_F(LocalBackendTest, WhatAUserWroteIsThereAgainAfterARestartAndTheSignInHold
     EXPECT_EQ(again.currentUser()->id, client.currentUser()->id);
 }
 
-
-        "memberships", {{"company_id", company}, {"user_id", dea.toStdString()}, {"role", "owner"}, {"is_active", true}});
-        << printed.join(u'\n').toStdString();
-        EXPECT_EQ(stored[i]["id"], acknowledged[i]);
-        EXPECT_EQ(stored[i]["name"], (i % 4 == 3 ? "Klienti " : "Klient ") + std::to_string(i));
-        acknowledged.push_back(saved.id);
-        const Customer saved = awaitTask(repo.saveCustomer({{"name", "Klient " + std::to_string(i)}}));
-        if (i % 4 == 3) awaitTask(repo.saveCustomer({{"name", "Klienti " + std::to_string(i)}}, QString::fromStdString(saved.id)));
-    // URL escapes hold what reads like a placeholder ("%2F"): the line is printed as it came.
-    ASSERT_EQ(stored.size(), acknowledged.size());
-    ASSERT_GT(status, 0);
-    ASSERT_TRUE(QFileInfo(program).isExecutable()) << program.toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(urlFile).size() > 0; }, 10000));
-    ASSERT_TRUE(process.waitForFinished(5000));
-    ASSERT_TRUE(process.waitForStarted(10000));
-    ASSERT_TRUE(url.open(QIODevice::ReadOnly));
-    ASSERT_TRUE(waitUntil([&] { return reply->isFinished(); }));
-    AuthClient client;
-    BackendClient::setup(QUrl(QString::fromUtf8(url.readAll()).trimmed()), QString::fromLatin1(TestBackend::kKey));
-    EXPECT_EQ(process.exitStatus(), QProcess::CrashExit);
-    EXPECT_TRUE(printed.contains(QStringLiteral("GET %1 %2").arg(QString::fromLatin1(target), QString::number(status))))
-    QFile url(urlFile);
-    QNetworkAccessManager network;
-    QNetworkReply *reply = network.get(request);
-    QNetworkRequest request(QUrl::fromEncoded(local->url().toEncoded() + target));
-    QProcess process;
-    awaitTask(client.signInWithPassword(kDea, kDeaPassword));
-    const QByteArray target = "/rest/v1/quotes?select=*&title=eq.https%3A%2F%2Fapp%2F";
-    const QString dea = local->backend().auth().addUser(kDea, kDeaPassword);
-    const QString program = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("tesmaro-local-backend"));
-    const QString urlFile = folder.filePath(QStringLiteral("url"));
-    const Repo repo(QString::fromStdString(company));
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const std::string company = Repo::newId().toStdString();
-    const std::vector<Json> stored = local->backend().tables().rows("customers");
-    for (int i = 0; i < 12; ++i) {
-    for (std::size_t i = 0; i < stored.size(); ++i) {
-    local->backend().tables().insert(
-    local->backend().tables().insert("companies", {{"id", company}, {"name", "Dritare Dea"}});
-    local.reset();
-    open();
+TEST_F(LocalBackendTest, VerboseLinesShowTheRequestAsItCameAndItsStatus) {
     open(true);
-    process.kill();
-    process.start(program, {QStringLiteral("--data"), dataFile(), QStringLiteral("--url-file"), urlFile});
-    reply->deleteLater();
+    // URL escapes hold what reads like a placeholder ("%2F"): the line is printed as it came.
+    const QByteArray target = "/rest/v1/quotes?select=*&title=eq.https%3A%2F%2Fapp%2F";
+    QNetworkAccessManager network;
+    QNetworkRequest request(QUrl::fromEncoded(local->url().toEncoded() + target));
     request.setRawHeader("apikey", TestBackend::kKey);
-    std::vector<std::string> acknowledged;
-    }
+    QNetworkReply *reply = network.get(request);
+    ASSERT_TRUE(waitUntil([&] { return reply->isFinished(); }));
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    reply->deleteLater();
+    ASSERT_GT(status, 0);
+    EXPECT_TRUE(printed.contains(QStringLiteral("GET %1 %2").arg(QString::fromLatin1(target), QString::number(status))))
+        << printed.join(u'\n').toStdString();
+}
+
 // A change is on disk before it is answered: the program killed outright (SIGKILL) right after
 // its answers still has every change it acknowledged when it starts again.
 TEST_F(LocalBackendTest, NothingAcknowledgedIsLostWhenTheProgramIsKilled) {
-TEST_F(LocalBackendTest, VerboseLinesShowTheRequestAsItCameAndItsStatus) {
+    const std::string company = Repo::newId().toStdString();
+    const QString dea = local->backend().auth().addUser(kDea, kDeaPassword);
+    local->backend().tables().insert("companies", {{"id", company}, {"name", "Dritare Dea"}});
+    local->backend().tables().insert(
+        "memberships", {{"company_id", company}, {"user_id", dea.toStdString()}, {"role", "owner"}, {"is_active", true}});
+    local.reset();
+
+    const QString program = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("tesmaro-local-backend"));
+    ASSERT_TRUE(QFileInfo(program).isExecutable()) << program.toStdString();
+    const QString urlFile = folder.filePath(QStringLiteral("url"));
+    QProcess process;
+    process.start(program, {QStringLiteral("--data"), dataFile(), QStringLiteral("--url-file"), urlFile});
+    ASSERT_TRUE(process.waitForStarted(10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(urlFile).size() > 0; }, 10000));
+    QFile url(urlFile);
+    ASSERT_TRUE(url.open(QIODevice::ReadOnly));
+    BackendClient::setup(QUrl(QString::fromUtf8(url.readAll()).trimmed()), QString::fromLatin1(TestBackend::kKey));
+    AuthClient client;
+    awaitTask(client.signInWithPassword(kDea, kDeaPassword));
+    const Repo repo(QString::fromStdString(company));
+    std::vector<std::string> acknowledged;
+    for (int i = 0; i < 12; ++i) {
+        const Customer saved = awaitTask(repo.saveCustomer({{"name", "Klient " + std::to_string(i)}}));
+        acknowledged.push_back(saved.id);
+        if (i % 4 == 3) awaitTask(repo.saveCustomer({{"name", "Klienti " + std::to_string(i)}}, QString::fromStdString(saved.id)));
+    }
+    process.kill();
+    ASSERT_TRUE(process.waitForFinished(5000));
+    EXPECT_EQ(process.exitStatus(), QProcess::CrashExit);
+
+    open();
+    const std::vector<Json> stored = local->backend().tables().rows("customers");
+    ASSERT_EQ(stored.size(), acknowledged.size());
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        EXPECT_EQ(stored[i]["id"], acknowledged[i]);
+        EXPECT_EQ(stored[i]["name"], (i % 4 == 3 ? "Klienti " : "Klient ") + std::to_string(i));
+    }
 }
 
 TEST_F(LocalBackendTest, ARefusedRequestStoresNothing) {
