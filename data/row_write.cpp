@@ -1,6 +1,10 @@
 #include "data/row_write.h"
 
+#include "data/backend/backend_error.h"
 #include "data/no_row_error.h"
+#include "data/superseded_error.h"
+
+#include <stdexcept>
 
 namespace tesmaro {
 
@@ -13,6 +17,56 @@ QCoro::Task<> RowWrite::update(QueryBuilder table, Json id, Json values) {
 QCoro::Task<> RowWrite::upsert(QueryBuilder table, QString keyColumn, Json values) {
     const std::vector<Json> changed = co_await table.onConflict(keyColumn).select(keyColumn).upsertReturning(values);
     if (changed.empty()) throw NoRowError(QString::fromUtf8(table.target().mid(9)), QStringLiteral("upsert"));
+}
+
+QCoro::Task<> RowWrite::updateUnlessNewer(QueryBuilder table, Json id, Json values, Json base) {
+    const QString name = QString::fromUtf8(table.target().mid(9));
+    const Json stamp = values.value("updated_at", Json());
+    if (!stamp.is_string()) {
+        co_await update(table, id, values);
+        co_return;
+    }
+    const QString stampColumn = QStringLiteral("updated_at");
+    const std::vector<Json> changed = co_await table.eq(QStringLiteral("id"), id)
+                                          .notAbove(stampColumn, stamp)
+                                          .select(QStringLiteral("id"))
+                                          .updateReturning(values);
+    if (!changed.empty()) co_return;
+    const std::vector<Json> rows = co_await table.select(QStringLiteral("*")).eq(QStringLiteral("id"), id).list();
+    if (rows.empty()) throw NoRowError(name, QStringLiteral("update"));
+    const Json &row = rows[0];
+    if (!base.is_object()) throw SupersededError(name);
+    Json rest = Json::object();
+    for (const auto &[key, value] : values.items()) {
+        if (key == "updated_at") continue;
+        const auto held = base.find(key);
+        if (held == base.end()) throw SupersededError(name);
+        if (row.value(key, Json()) == *held) rest[key] = value;
+    }
+    // Every column was changed by a later edit: those stand.
+    if (rest.empty()) co_return;
+    const Json rowStamp = row.value("updated_at", Json());
+    QueryBuilder same = table.eq(QStringLiteral("id"), id);
+    same = rowStamp.is_null() ? same.is(stampColumn, Json()) : same.eq(stampColumn, rowStamp);
+    const std::vector<Json> merged = co_await same.select(QStringLiteral("id")).updateReturning(rest);
+    // Written again meanwhile: the next replay looks once more.
+    if (merged.empty()) throw std::runtime_error(name.toStdString() + ": the row changed while the edit was merged");
+}
+
+QCoro::Task<> RowWrite::insertUnlessNewer(QueryBuilder table, Json row) {
+    std::exception_ptr failure;
+    try {
+        co_await table.select(QStringLiteral("id")).insertRow(row);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) co_return;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const BackendError &e) {
+        if (!e.isRefusal() || e.code() != QLatin1String("23505")) throw;
+    }
+    co_await updateUnlessNewer(table, row.value("id", Json()), row, row);
 }
 
 QCoro::Task<bool> RowWrite::remove(QueryBuilder table, Json id) {

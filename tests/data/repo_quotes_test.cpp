@@ -224,21 +224,29 @@ INSTANTIATE_TEST_SUITE_P(Titles, DraftTitle,
                                            TitleCase{"padded", QStringLiteral("  Dyer  "), "Dyer", "  Dyer  "}),
                          [](const auto &info) { return std::string(info.param.what); });
 
-TEST_F(RepoQuotesTest, WhileAnEditIsQueuedANewQuoteIsQueuedTooEvenOnline) {
+TEST_F(RepoQuotesTest, WhileAQuoteIsQueuedAnotherGoesStraightToTheBackendAndItsOwnEditsWait) {
     holdOutbox();
     cutOff();
     const QString first = awaitTask(repo.createQuote(std::nullopt));
     reconnect();
     backend.clearRequests();
     ASSERT_TRUE(offline().online());
+    // Order is kept per quote: another quote does not wait for the queued one.
     const QString second = awaitTask(repo.createQuote(std::nullopt, QStringLiteral("Dytë")));
+    EXPECT_EQ(lines(), QList<QByteArray>({"POST /rest/v1/rpc/create_quote_with_id"}));
+    ASSERT_EQ(outbox().size(), 1u);
+    // An edit of the queued quote waits behind its creation.
+    backend.clearRequests();
+    awaitTask(repo.updateQuote(first, {{"title", "Parë"}}));
     EXPECT_TRUE(backend.requests().empty());
     ASSERT_EQ(outbox().size(), 2u);
-    EXPECT_EQ(outbox()[1]["quote"], second.toStdString());
-    EXPECT_EQ(cached("quote." + second)["number"], "OFFLINE");
+    EXPECT_EQ(outbox()[1]["quote"], first.toStdString());
 
     ASSERT_TRUE(release());
-    EXPECT_EQ(quoteBackend.creations(), QStringList({first, second}));
+    EXPECT_EQ(quoteBackend.creations(), QStringList({second, first}));
+    for (const Json &row : backend.tables().rows("quotes")) {
+        if (row["id"] == first.toStdString()) EXPECT_EQ(row["title"], "Parë");
+    }
 }
 
 // --- the merged list -------------------------------------------------------------------------
@@ -324,7 +332,10 @@ TEST_F(RepoQuotesTest, OfflineTheTotalsAreRecalculatedLocallyToTheCent) {
     EXPECT_EQ(cached("quotes.c-1")[0]["total"], 297.89);
     ASSERT_EQ(outbox().size(), 1u);
     EXPECT_EQ(quoteEntryOf(outbox()[0]),
-              Json({{"op", "update_quote"}, {"quote", idFor("q-1")}, {"values", {{"discount_pct", 10}, {"updated_at", "2026-01-15T12:00:00.000Z"}}}}));
+              Json({{"op", "update_quote"},
+                    {"quote", idFor("q-1")},
+                    {"values", {{"discount_pct", 10}, {"updated_at", "2026-01-15T12:00:00.000Z"}}},
+                    {"base", {{"discount_pct", 0}}}}));
 }
 
 TEST_F(RepoQuotesTest, OfflineAQuoteThatIsNotCachedCannotBeChanged) {

@@ -210,6 +210,9 @@ std::vector<TableDef> hostedTables() {
                          .optional("sort", Type::Integer, 0)
                          .optional("line_total", Type::Number, 0)
                          .createdAt()
+                         // The time of the edit that wrote the row last, as the client stamps it: a
+                         // replayed edit applies only over older ones.
+                         .optional("updated_at", Type::Timestamp)
                          .open());
     // Written with every position; read only by the roles that may see costs.
     tables.push_back(Table("quote_item_costs", RowScope::Company)
