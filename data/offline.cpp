@@ -226,10 +226,22 @@ QCoro::Task<> Offline::init() {
         qWarning().noquote() << "The local store did not say how it stands:" << LogText::kindOf(error);
     }
     if (generation != _generation) co_return;
+    std::optional<Repair> repair;
     if (health == Prefs::Health::Repaired) {
         qWarning().noquote() << "The local store was damaged; what could be read was kept and the damaged file set aside";
+        repair = Repair{entries.size(), std::nullopt};
+        try {
+            const std::optional<QString> count = co_await Prefs::get(QString::fromLatin1(outboxCountKey));
+            bool ok = false;
+            const qulonglong before = count ? count->toULongLong(&ok) : 0;
+            if (ok) repair->lost = before > entries.size() ? std::size_t(before - entries.size()) : 0;
+        } catch (const std::exception &error) {
+            qWarning().noquote() << "The count of queued edits could not be read:" << LogText::kindOf(error);
+        }
+        if (generation != _generation) co_return;
     }
     _storeUnwritable = health == Prefs::Health::Unwritable;
+    _repair = repair;
     _storedUnread = unread;
     _refused = std::move(refused);
     // Entries queued before the start (none in the program) stay behind the stored ones.
@@ -511,15 +523,15 @@ QCoro::Task<> Offline::send(Json entry, Attempt attempt, std::function<void()> c
     } else if (op == QLatin1String("update_quote")) {
         check();
         // An edit stamped earlier than one that reached the row since does not overwrite it.
-        co_await RowWrite::updateUnlessNewer(attempt.from(QStringLiteral("quotes")), need(entry, "quote"), need(entry, "values"),
-                                             entry.value("base", Json()));
+        co_await RowWrite::updateUnlessNewer(attempt.from(QStringLiteral("quotes")), need(entry, "quote"), need(entry, "values"));
         co_await recalc(attempt, entry, check);
     } else if (op == QLatin1String("upsert_item")) {
         check();
         const Json &row = need(entry, "row");
         const Json base = entry.value("base", Json());
         if (base.is_object()) {
-            co_await RowWrite::updateUnlessNewer(attempt.from(QStringLiteral("quote_items")), need(row, "id"), row, base);
+            // A position the user's copy held: a missing one was deleted meanwhile.
+            co_await RowWrite::updateUnlessNewer(attempt.from(QStringLiteral("quote_items")), need(row, "id"), row);
         } else if (row.contains("updated_at")) {
             co_await RowWrite::insertUnlessNewer(attempt.from(QStringLiteral("quote_items")), row);
         } else {
@@ -533,8 +545,7 @@ QCoro::Task<> Offline::send(Json entry, Attempt attempt, std::function<void()> c
         co_await recalc(attempt, entry, check);
     } else if (op == QLatin1String("item_values")) {
         check();
-        co_await RowWrite::updateUnlessNewer(attempt.from(QStringLiteral("quote_items")), need(entry, "item"),
-                                             need(entry, "values"), entry.value("base", Json()));
+        co_await RowWrite::updateUnlessNewer(attempt.from(QStringLiteral("quote_items")), need(entry, "item"), need(entry, "values"));
         co_await recalc(attempt, entry, check);
     } else if (op == QLatin1String("delete_item")) {
         check();
@@ -645,6 +656,13 @@ QCoro::Task<> Offline::saveOutbox() {
         }
         const QString text = QString::fromUtf8(outboxText(_outbox));
         co_await Prefs::set(QString::fromLatin1(outboxKey), text);
+        if (generation != _generation) co_return;
+        try {
+            co_await Prefs::set(QString::fromLatin1(outboxCountKey), QString::number(_outbox.size()));
+        } catch (const std::exception &error) {
+            // Only for telling what a damaged store lost; the outbox itself is saved.
+            qWarning().noquote() << "The count of queued edits could not be stored:" << LogText::kindOf(error);
+        }
     } catch (...) {
         failure = std::current_exception();
     }
@@ -714,6 +732,7 @@ void Offline::reset() {
     _refused.clear();
     _storedUnread = false;
     _storeUnwritable = false;
+    _repair.reset();
     _saveFailed = false;
     _userId.reset();
     _refreshToken = {};

@@ -54,6 +54,9 @@ public:
     static constexpr const char *unreadableOutboxPrefix = "qm.outbox.unreadable.";
     // The key of an entry that holds the id of the user who queued it.
     static constexpr const char *userKey = "user";
+    // How many entries the stored outbox holds, kept apart from it so that a repaired store can
+    // tell how many it lost.
+    static constexpr const char *outboxCountKey = "qm.outbox.count";
 
     [[nodiscard]] static Offline &instance();
 
@@ -130,6 +133,14 @@ public:
     // The local store cannot keep what is written (it could not be opened for writing, or a
     // write of the outbox failed): edits then live only as long as the program.
     [[nodiscard]] bool storeTrouble() const { return _storeUnwritable || _saveFailed || _storedUnread; }
+    // The store was found damaged at start and repaired from what could be read (the damaged
+    // file is kept beside it): how many queued edits were kept (they are sent), and how many
+    // were lost when the store's own count of them survived (none when it did not).
+    struct Repair {
+        std::size_t kept = 0;
+        std::optional<std::size_t> lost;
+    };
+    [[nodiscard]] const std::optional<Repair> &repair() const { return _repair; }
 
     // A write sent straight to the backend failed; when its answer may have been lost, nothing is
     // replayed before the backend's statement time limit has passed.
@@ -216,6 +227,7 @@ private:
     // The stored outbox could not be read at start; it must not be written over.
     bool _storedUnread = false;
     bool _storeUnwritable = false;
+    std::optional<Repair> _repair;
     bool _saveFailed = false;
     std::optional<QString> _userId;
     std::function<QCoro::Task<>()> _refreshToken;

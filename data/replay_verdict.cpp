@@ -2,7 +2,6 @@
 
 #include "data/backend/backend_error.h"
 #include "data/no_row_error.h"
-#include "data/superseded_error.h"
 
 #include <array>
 #include <stdexcept>
@@ -71,9 +70,6 @@ ReplayVerdict ReplayVerdict::of(const std::exception_ptr &failure) {
     } catch (const NoRowError &e) {
         verdict.refused = true;
         verdict.refusal = refusalOf(0, QStringLiteral("no_row"), QString::fromUtf8(e.what()));
-    } catch (const SupersededError &e) {
-        verdict.refused = true;
-        verdict.refusal = refusalOf(0, QStringLiteral("superseded"), QString::fromUtf8(e.what()));
     } catch (const std::invalid_argument &e) {
         // An entry that lacks what its op needs can never be sent.
         verdict.refused = true;

@@ -54,7 +54,9 @@ QCoro::Task<> writeThrough(Replica self, QString quoteId, std::function<QCoro::T
     const std::optional<QString> &user = self.userId();
     Offline &offline = Offline::instance();
     std::exception_ptr failure;
-    if (offline.online() && !offline.hasPending(quoteId, user)) {
+    // A quote with edits set aside takes later ones into the outbox too, so that they are kept
+    // with the same choice of sending again or discarding.
+    if (offline.online() && !offline.hasPending(quoteId, user) && !offline.isSetAside(quoteId, user)) {
         try {
             co_await remote();
         } catch (...) {

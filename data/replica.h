@@ -44,7 +44,7 @@ public:
     [[nodiscard]] bool setAside(const QString &quoteId) const;
 
     // An offline-aware write of a quote. It goes straight to the backend (`remote`) only while
-    // the backend is reachable and none of the user's edits of that quote waits, so that the
+    // the backend is reachable and none of the user's edits of that quote waits or was set aside, so that the
     // backend receives the user's edits of a quote in the order they were made. Otherwise, and
     // when `remote` fails because the backend was not reached, `local` updates the cached copies
     // and answers the outbox entry, which is queued under the user. Any other failure is raised.

@@ -145,6 +145,7 @@ QCoro::Task<Json> localItem(Replica replica, QString quoteId, Json row, Json cos
     const std::optional<Json> before = cachedItem(local, itemIdOf(row));
     co_await replica.offlineTotals(quoteId, withRow(local, row));
     Json entry = upsertEntry(quoteId, row, cost);
+    // The position was there as the user saw it: the replay changes it and does not make it again.
     if (before) entry["base"] = *before;
     co_return entry;
 }
@@ -189,17 +190,8 @@ QCoro::Task<> sendItemValues(QString quoteId, QString itemId, Json values) {
 
 QCoro::Task<Json> localItemValues(Replica replica, QString quoteId, QString itemId, Json values) {
     const std::vector<Json> local = co_await replica.localItems(quoteId);
-    const std::optional<Json> before = cachedItem(local, itemId.toStdString());
     co_await replica.offlineTotals(quoteId, withValues(local, itemId.toStdString(), values));
-    Json entry = valuesEntry(quoteId, itemId, values);
-    if (before) {
-        Json base = Json::object();
-        for (const auto &[key, value] : values.items()) {
-            if (key != "updated_at") base[key] = before->value(key, Json());
-        }
-        entry["base"] = base;
-    }
-    co_return entry;
+    co_return valuesEntry(quoteId, itemId, values);
 }
 
 QCoro::Task<> changeItem(QString companyId, QString quoteId, QString itemId, Json values) {

@@ -233,15 +233,6 @@ Json updateEntry(const QString &quoteId, const Json &values) {
     return Json{{"op", "update_quote"}, {"quote", quoteId.toStdString()}, {"values", values}};
 }
 
-// What the quote held in the columns the values set, as the user's copy knew it.
-Json baseOf(const Json &copy, const Json &values) {
-    Json base = Json::object();
-    for (const auto &[key, value] : values.items()) {
-        if (key != "updated_at") base[key] = copy.value(key, Json());
-    }
-    return base;
-}
-
 QCoro::Task<> sendChange(QString quoteId, Json values) {
     co_await RowWrite::update(BackendClient::instance().from(QStringLiteral("quotes")), quoteId.toStdString(), values);
     co_await BackendClient::instance().rpc(QStringLiteral("recalc_quote"), Replica::recalcParams(quoteId));
@@ -252,9 +243,7 @@ QCoro::Task<Json> localChange(Replica replica, QString quoteId, Json values) {
     if (!cached) throw std::runtime_error("offline: quote not cached");
     std::vector<Json> items = co_await replica.localItems(quoteId);
     co_await replica.cacheQuote(Repo::recalcLocal(withValues(*cached, values), items));
-    Json entry = updateEntry(quoteId, values);
-    entry["base"] = baseOf(*cached, values);
-    co_return entry;
+    co_return updateEntry(quoteId, values);
 }
 
 QCoro::Task<> change(QString companyId, QString quoteId, Json values) {

@@ -17,14 +17,13 @@ public:
     static QCoro::Task<> update(QueryBuilder table, Json id, Json values);
     // Inserts or merges the row on its key column; raises NoRowError when no row came back.
     static QCoro::Task<> upsert(QueryBuilder table, QString keyColumn, Json values);
-    // Sets the values on the row with this id unless an edit stamped later than the values'
-    // "updated_at" has written the row since. Of such a row only the columns whose stored value
-    // is still the one in `base` (what the row held when the edit was made) are set, and its
-    // stamp stays: the later edit's columns stand. Raises NoRowError when the row is missing, and
-    // SupersededError when a later edit wrote it and `base` does not say what a column held.
-    static QCoro::Task<> updateUnlessNewer(QueryBuilder table, Json id, Json values, Json base);
+    // Sets the values on the row with this id as an edit made at the values' "updated_at": when
+    // an edit stamped later has written the row since, only the columns that no later edit has set
+    // (by the row's "edited_at", each column's last edit time) are set, and the row keeps its
+    // later time. Raises NoRowError when the row is missing.
+    static QCoro::Task<> updateUnlessNewer(QueryBuilder table, Json id, Json values);
     // Inserts the row; when it is there already (an earlier send of the same row landed), sets
-    // its values unless later edits wrote them since, as updateUnlessNewer with the row as base.
+    // its values as updateUnlessNewer does.
     static QCoro::Task<> insertUnlessNewer(QueryBuilder table, Json row);
     // Deletes the row with this id; answers whether a row was deleted.
     [[nodiscard]] static QCoro::Task<bool> remove(QueryBuilder table, Json id);

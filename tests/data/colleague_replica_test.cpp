@@ -97,7 +97,7 @@ TEST_F(ColleagueTest, AnOlderEditOfAnotherColumnStillAppliesOverANewerRow) {
     EXPECT_TRUE(offline().setAside().empty());
 }
 
-TEST_F(ColleagueTest, APositionChangedLaterByAColleagueKeepsTheColleaguesValue) {
+TEST_F(ColleagueTest, APositionChangedLaterByAColleagueKeepsTheColleaguesValueAndTheOwnersOtherColumn) {
     awaitTask(repo.items(qidFor("q-2")));
     cutOff();
     awaitTask(repo.setItemPrice(qidFor("q-2"), qidFor("i-1"), 80));
@@ -110,10 +110,12 @@ TEST_F(ColleagueTest, APositionChangedLaterByAColleagueKeepsTheColleaguesValue) 
     awaitTask(repo.setItemPrice(qidFor("q-2"), qidFor("i-1"), 120));
     toOwner();
     ASSERT_TRUE(waitSent());
+    // The colleague's later price stands; the owner's rename, which nobody changed later, applies.
     const Json item = backend.tables().rows("quote_items").at(0);
     EXPECT_EQ(item["unit_price"], 120);
     EXPECT_EQ(item["name"], "Dera");
     EXPECT_EQ(quoteRow("q-2")["total"], 120 * 1.18);
+    EXPECT_TRUE(offline().setAside().empty());
 }
 
 TEST_F(ColleagueTest, CopiesOfAnotherCompanyAreNeverServed) {

@@ -42,7 +42,7 @@ protected:
         addCompany(companyId, {{"vat_rate", 0}});
         for (Person *person : {&owner, &sales}) {
             person->id = signInAs(person->email);
-            addMember(companyId, person->id, person == &owner ? QStringLiteral("owner") : QStringLiteral("sales"));
+            addMember(companyId, person->id, person == &owner ? QStringLiteral("owner") : QStringLiteral("admin"));
         }
         for (int q = 0; q < kQuotes; ++q) {
             const std::string quote = idFor(("q-" + std::to_string(q)).c_str());
@@ -164,6 +164,15 @@ protected:
             if (found == actual.end() || found->second != value) {
                 ADD_FAILURE() << column << " is " << (found == actual.end() ? std::string("missing") : found->second.dump())
                               << " instead of " << value.dump();
+                // The requests that carried either value, for whoever looks into it.
+                for (const LoggedRequest &logged : backend.requests()) {
+                    const QByteArray body = logged.request.body;
+                    if ((found != actual.end() && found->second.is_string() && body.contains(QByteArray::fromStdString(found->second.get<std::string>()))) ||
+                        (value.is_string() && body.contains(QByteArray::fromStdString(value.get<std::string>())))) {
+                        std::cout << "  " << int(logged.state) << " " << logged.status << " " << withNames(logged.request.line()).toStdString()
+                                  << " " << body.left(160).toStdString() << std::endl;
+                    }
+                }
                 ++wrong;
             }
         }
@@ -172,7 +181,8 @@ protected:
 
     const QString companyId = qidFor("c-1");
     Person owner{QStringLiteral("owner@example.com"), {}};
-    Person sales{QStringLiteral("sales@example.com"), {}};
+    // Both see costs: a position is saved with its cost row, which only those roles may read back.
+    Person sales{QStringLiteral("admin@example.com"), {}};
     std::map<std::string, Json> expected;
     int faults = 0;
     FakePreferences prefs;

@@ -366,15 +366,11 @@ TEST_F(RepoItemsTest, OfflineAPriceChangesTheCachedPositionAndTotals) {
     EXPECT_DOUBLE_EQ(quote.total, 283.79);
     EXPECT_DOUBLE_EQ(awaitTask(repo.quotes())[0].total, 283.79);
     ASSERT_EQ(outbox().size(), 1u);
-    // The entry carries the edit's time and what the position held before it.
+    // The entry carries the edit's time.
     Json entry = entryOf(outbox()[0]);
     EXPECT_TRUE(entry["values"]["updated_at"].is_string());
     entry["values"].erase("updated_at");
-    EXPECT_EQ(entry, Json({{"op", "item_values"},
-                           {"quote", "q-1"},
-                           {"item", "i-1"},
-                           {"values", {{"unit_price", 80}, {"manual_price", true}}},
-                           {"base", {{"unit_price", 100}, {"manual_price", false}}}}));
+    EXPECT_EQ(entry, Json({{"op", "item_values"}, {"quote", "q-1"}, {"item", "i-1"}, {"values", {{"unit_price", 80}, {"manual_price", true}}}}));
 }
 
 TEST_F(RepoItemsTest, OfflineWithoutTheQuoteCachedThePositionsAreStillChangedAndQueued) {

@@ -332,10 +332,7 @@ TEST_F(RepoQuotesTest, OfflineTheTotalsAreRecalculatedLocallyToTheCent) {
     EXPECT_EQ(cached("quotes.c-1")[0]["total"], 297.89);
     ASSERT_EQ(outbox().size(), 1u);
     EXPECT_EQ(quoteEntryOf(outbox()[0]),
-              Json({{"op", "update_quote"},
-                    {"quote", idFor("q-1")},
-                    {"values", {{"discount_pct", 10}, {"updated_at", "2026-01-15T12:00:00.000Z"}}},
-                    {"base", {{"discount_pct", 0}}}}));
+              Json({{"op", "update_quote"}, {"quote", idFor("q-1")}, {"values", {{"discount_pct", 10}, {"updated_at", "2026-01-15T12:00:00.000Z"}}}}));
 }
 
 TEST_F(RepoQuotesTest, OfflineAQuoteThatIsNotCachedCannotBeChanged) {

@@ -190,6 +190,9 @@ std::vector<TableDef> hostedTables() {
                          .optional("viewed_at", Type::Timestamp)
                          .createdAt()
                          .optional("updated_at", Type::Timestamp)
+                         // Column → the time of the edit that set it last, stamped by the update
+                         // trigger; a replayed edit sets only the columns no later edit has set.
+                         .optional("edited_at", Type::Json)
                          .unique({QStringLiteral("public_token")})
                          .open());
     tables.push_back(Table("quote_items", RowScope::Company)
@@ -210,9 +213,10 @@ std::vector<TableDef> hostedTables() {
                          .optional("sort", Type::Integer, 0)
                          .optional("line_total", Type::Number, 0)
                          .createdAt()
-                         // The time of the edit that wrote the row last, as the client stamps it: a
-                         // replayed edit applies only over older ones.
+                         // The time of the edit that wrote the row last, as the client stamps it, and
+                         // each column's, as for quotes.
                          .optional("updated_at", Type::Timestamp)
+                         .optional("edited_at", Type::Json)
                          .open());
     // Written with every position; read only by the roles that may see costs.
     tables.push_back(Table("quote_item_costs", RowScope::Company)
