@@ -184,7 +184,9 @@ Json valuesEntry(const QString &quoteId, const QString &itemId, const Json &valu
 }
 
 QCoro::Task<> sendItemValues(QString quoteId, QString itemId, Json values) {
-    co_await RowWrite::update(BackendClient::instance().from(QStringLiteral("quote_items")), itemId.toStdString(), values);
+    // As a replay does: a send applied late, after the client gave up on it, sets nothing a later
+    // edit has set.
+    co_await RowWrite::updateUnlessNewer(BackendClient::instance().from(QStringLiteral("quote_items")), itemId.toStdString(), values);
     co_await recalc(quoteId);
 }
 

@@ -234,7 +234,9 @@ Json updateEntry(const QString &quoteId, const Json &values) {
 }
 
 QCoro::Task<> sendChange(QString quoteId, Json values) {
-    co_await RowWrite::update(BackendClient::instance().from(QStringLiteral("quotes")), quoteId.toStdString(), values);
+    // As a replay does: a send applied late, after the client gave up on it, sets nothing a later
+    // edit has set.
+    co_await RowWrite::updateUnlessNewer(BackendClient::instance().from(QStringLiteral("quotes")), quoteId.toStdString(), values);
     co_await BackendClient::instance().rpc(QStringLiteral("recalc_quote"), Replica::recalcParams(quoteId));
 }
 

@@ -333,7 +333,11 @@ TEST_F(RepoItemsTest, ADuplicateGoesLastWithoutNotesAndWithCostZero) {
 
 TEST_F(RepoItemsTest, OnlineARenameIsOneUpdateAndTheRecalculation) {
     awaitTask(repo.setItemName(qidFor("q-1"), qidFor("i-2"), QStringLiteral("Dera e hyrjes")));
-    EXPECT_EQ(lines(), QList<QByteArray>({"PATCH /rest/v1/quote_items?id=eq.i-2&select=id", "POST /rest/v1/rpc/recalc_quote"}));
+    // Set only over a row no later edit has written, so that a send applied late cannot undo one.
+    ASSERT_EQ(lines().size(), 2);
+    EXPECT_TRUE(lines()[0].startsWith("PATCH /rest/v1/quote_items?id=eq.i-2&or=%28updated_at.is.null%2Cupdated_at.lte."));
+    EXPECT_TRUE(lines()[0].endsWith("&select=id"));
+    EXPECT_EQ(lines()[1], "POST /rest/v1/rpc/recalc_quote");
     // Stamped with the edit's time, so that an older edit replayed later cannot overwrite it.
     Json sent = backend.requests()[0].request.json();
     EXPECT_TRUE(sent["updated_at"].is_string());
