@@ -32,6 +32,10 @@ public:
 
     // The cache keys of a quote, of the company's quote list and of a quote's positions.
     [[nodiscard]] QString quoteKey(const QString &quoteId) const { return _prefix + QStringLiteral("quote.") + quoteId; }
+    // The same key of any user's copy, for a reader that knows no company.
+    [[nodiscard]] static QString quoteKeyOf(const QString &userId, const QString &quoteId) {
+        return QStringLiteral("u.") + userId + QStringLiteral(".quote.") + quoteId;
+    }
     [[nodiscard]] QString quotesKey() const { return _prefix + QStringLiteral("quotes.") + _companyId; }
     [[nodiscard]] QString itemsKey(const QString &quoteId) const { return _prefix + QStringLiteral("items.") + quoteId; }
     // The parameters of "recalc_quote" for a quote.

@@ -3,6 +3,7 @@
 #include "core/v_text.h"
 #include "data/log_text.h"
 #include "data/offline.h"
+#include "data/replica.h"
 #include "l10n/strings_scope.h"
 #include "shared/v_button.h"
 #include "shared/v_label.h"
@@ -57,12 +58,15 @@ QString changeOf(const S &s, const Json &entry) {
     return op;
 }
 
-QString sentenceOf(const S &s, const Json &group) {
+QString sentenceOf(const S &s, const Json &group, const std::map<QString, QString> &names) {
     const Json entries = group.value("entries", Json::array());
     const Json first = entries.empty() ? Json::object() : entries[0];
-    QString quote = textOf(first, "quote").left(8);
+    const auto named = names.find(textOf(first, "quote"));
+    QString quote = named != names.end() ? named->second : textOf(first, "quote").left(8);
     for (const Json &entry : entries) {
-        if (textOf(entry, "op") == QLatin1String("create_quote") && !textOf(entry, "title").isEmpty()) quote = textOf(entry, "title");
+        if (named == names.end() && textOf(entry, "op") == QLatin1String("create_quote") && !textOf(entry, "title").isEmpty()) {
+            quote = textOf(entry, "title");
+        }
     }
     QStringList changes;
     for (const Json &entry : entries) changes << changeOf(s, entry);
@@ -79,6 +83,20 @@ QString retryText(const S &s) {
 
 QString discardText(const S &s) {
     return s.t(QStringLiteral("Hidh poshtë"), QStringLiteral("Discard"), QStringLiteral("Odbaci"));
+}
+
+// "Q-0007 “Title”" from the user's copy of the quote; empty when there is none.
+QCoro::Task<QString> quoteName(QString userId, QString quoteId) {
+    std::optional<Json> copy;
+    try {
+        copy = co_await Offline::instance().get(Replica::quoteKeyOf(userId, quoteId));
+    } catch (const std::exception &) {
+        co_return QString();
+    }
+    if (!copy || !copy->is_object()) co_return QString();
+    const QString number = textOf(*copy, "number");
+    const QString title = textOf(*copy, "title");
+    co_return title.isEmpty() ? number : number + QStringLiteral(" “%1”").arg(title);
 }
 
 QCoro::Task<> decideGroup(QString key, bool retry) {
@@ -129,6 +147,21 @@ QString SetAsideList::text(const QString &key) const {
     return found == _shown.end() ? QString() : found->second.text->text();
 }
 
+struct SetAsideNaming {
+    static QCoro::Task<> run(QPointer<SetAsideList> list, QString userId, QString quoteId) {
+        const QString name = co_await quoteName(userId, quoteId);
+        if (!list || name.isEmpty()) co_return;
+        list->_quoteNames[quoteId] = name;
+        list->refresh();
+    }
+};
+
+void SetAsideList::nameQuote(const QString &quoteId) {
+    const std::optional<QString> &user = Offline::instance().userId();
+    if (!user || quoteId.isEmpty() || _quoteNames.count(quoteId)) return;
+    SetAsideNaming::run(QPointer<SetAsideList>(this), *user, quoteId);
+}
+
 void SetAsideList::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
     refresh();
@@ -150,12 +183,14 @@ void SetAsideList::decide(const QString &key, bool retry) {
 void SetAsideList::refresh() {
     const S s = StringsX::s(this);
     QStringList present;
+    // Named once the rows stand: a copy read at once refreshes the list from inside this call.
+    QStringList toName;
     for (const Json &group : Offline::instance().ownSetAside()) {
         const QString key = textOf(group, "key");
         present << key;
         if (const auto shown = _shown.find(key); shown != _shown.end()) {
             // Texts in the language of the screen it is shown on.
-            shown->second.text->setText(sentenceOf(s, group));
+            shown->second.text->setText(sentenceOf(s, group, _quoteNames));
             shown->second.retry->setLabel(retryText(s));
             shown->second.discard->setLabel(discardText(s));
             continue;
@@ -165,7 +200,9 @@ void SetAsideList::refresh() {
         auto *line = new QHBoxLayout(row.widget);
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(8);
-        row.text = new VLabel(sentenceOf(s, group), VText::body, &VColors::text, row.widget);
+        row.text = new VLabel(sentenceOf(s, group, _quoteNames), VText::body, &VColors::text, row.widget);
+        const Json entries = group.value("entries", Json::array());
+        if (!entries.empty()) toName << textOf(entries[0], "quote");
         line->addWidget(row.text, 1);
         row.retry = new VButton({.label = retryText(s),
                                  .onPressed = [this, key] { decide(key, true); },
@@ -190,6 +227,7 @@ void SetAsideList::refresh() {
         _shown.erase(key);
         _order.removeAll(key);
     }
+    for (const QString &quoteId : toName) nameQuote(quoteId);
     _empty->setText(_order.isEmpty() ? s.t(QStringLiteral("Asgjë nuk pret."), QStringLiteral("Nothing is waiting."),
                                            QStringLiteral("Ništa ne čeka."))
                                      : s.t(QStringLiteral("Këto ndryshime nuk u ruajtën. Provoni përsëri ose hidhini poshtë."),

@@ -41,11 +41,16 @@ private:
     };
     void refresh();
     void decide(const QString &key, bool retry);
+    // Looks up how the user's copy names the quote (number and title) and shows it.
+    void nameQuote(const QString &quoteId);
+    friend struct SetAsideNaming;
 
     QVBoxLayout *_rows = nullptr;
     VLabel *_empty = nullptr;
     std::map<QString, Row> _shown;
     QStringList _order;
+    // Quote id → its number and title from the user's copy, once read.
+    std::map<QString, QString> _quoteNames;
 };
 
 } // namespace tesmaro

@@ -38,6 +38,9 @@ protected:
                    Json::array({{{"op", "item_values"}, {"quote", "q-2"}, {"item", "i-1"},
                                  {"values", {{"unit_price", 80}, {"updated_at", "2026-01-15T11:30:00.000Z"}}}}}),
                    {{"status", 404}, {"code", "P0002"}, {"message", "quote not found"}});
+        // The user's copy of the second quote names it.
+        prefs.values()[QStringLiteral("qm.c.u.u-1.quote.q-2")] =
+            QString::fromStdString(Json({{"id", "q-2"}, {"number", "Q-0042"}, {"title", "Banesa"}}).dump());
         runTask(offline().init());
         // Nothing is sent: what "Try again" queues stays to be looked at.
         offline().setHeld(true);
@@ -68,7 +71,8 @@ TEST_F(SetAsideListTest, ShowListsEachGroupAndItsButtonsActOnThatGroupOnly) {
     ASSERT_EQ(list->keys(), QStringList({kCreation, kPrice}));
     EXPECT_EQ(list->text(kCreation), QStringLiteral("Quote Shtëpia e Anës: new quote “Shtëpia e Anës”; quote changed: notes. Server: "
                                                     "insert or update violates foreign key constraint"));
-    EXPECT_EQ(list->text(kPrice), QStringLiteral("Quote q-2: position changed: unit_price. Server: quote not found"));
+    ASSERT_TRUE(waitUntil([&] { return list->text(kPrice).startsWith(QStringLiteral("Quote Q-0042")); }));
+    EXPECT_EQ(list->text(kPrice), QStringLiteral("Quote Q-0042 “Banesa”: position changed: unit_price. Server: quote not found"));
     saveGrab(screen.scope.get(), QStringLiteral("set_aside/list"));
 
     // Discard drops that group from the store; the other stays.
