@@ -23,11 +23,11 @@ class QTimer;
 namespace tesmaro {
 
 // The process-wide online flag, local cache and outbox of quote edits made while the backend
-// could not be reached. The outbox is replayed in order, one entry at a time, by `sync`. An entry
-// leaves it only when the backend confirmed that it applied it to the intended row, or refused
-// the data itself; a refused entry is set aside with the later entries of its quote, never
-// deleted. Listeners connect to `changed`, which fires on every change of the flag, the outbox,
-// the set-aside entries and the store's state.
+// could not be reached. The outbox is replayed one entry at a time by `sync`, in order per quote.
+// An entry leaves it only when the backend confirmed that it applied it to the intended row, or
+// refused the data itself (or kept failing it); such an entry is set aside with the later entries
+// of its quote until the user sends it again or discards it. Listeners connect to `changed`, which
+// fires on every change of the flag, the outbox, the set-aside entries and the store's state.
 class Offline : public QObject {
     Q_OBJECT
 public:
