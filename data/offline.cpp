@@ -3,7 +3,9 @@
 #include "data/backend/backend_client.h"
 #include "data/backend/backend_error.h"
 #include "data/log_text.h"
+#include "data/no_row_error.h"
 #include "data/platform/prefs.h"
+#include "data/quote_creation.h"
 #include "data/replay_verdict.h"
 #include "data/row_write.h"
 
@@ -13,6 +15,7 @@
 
 #include <algorithm>
 #include <array>
+#include <set>
 #include <stdexcept>
 #include <string_view>
 
@@ -76,34 +79,37 @@ QCoro::Task<> recalc(Attempt attempt, Json entry, std::function<void()> check) {
     co_await attempt.rpc(QStringLiteral("recalc_quote"), recalcParams(entry));
 }
 
-bool isDuplicateRefusal(const std::exception_ptr &failure) {
+// Whether an entry or a set-aside group is the user's; one of nobody is anybody's.
+bool isOf(const Json &object, const std::optional<QString> &user) {
+    const auto owner = object.find(Offline::userKey);
+    if (owner == object.end() || owner->is_null()) return true;
+    return user && owner->is_string() && owner->get<std::string>() == user->toStdString();
+}
+
+// The backend could not serve for now: not reached, or a conflict of concurrent transactions or a
+// cancelled statement that a repeat gets past.
+bool isUnavailable(const std::exception_ptr &failure) {
+    if (Offline::isNetworkError(failure)) return true;
     try {
         std::rethrow_exception(failure);
     } catch (const BackendError &e) {
-        return e.isRefusal() && e.code() == QLatin1String("23505");
+        return e.code() == QLatin1String("40001") || e.code() == QLatin1String("40P01") || e.code() == QLatin1String("57014");
     } catch (...) {
         return false;
     }
 }
 
-// A creation whose quote is already there: an earlier send of the same entry landed although its
-// answer was lost. It counts as done when the backend holds that quote in the entry's company.
-QCoro::Task<> replayCreation(Attempt attempt, Json entry, std::function<void()> check) {
-    check();
-    std::exception_ptr failure;
+// A failure that is no refusal of the data, as it is kept with the set-aside entries.
+Json failureOf(const std::exception_ptr &failure) {
     try {
-        co_await attempt.rpc(QStringLiteral("create_quote_with_id"), createParams(entry));
+        std::rethrow_exception(failure);
+    } catch (const BackendError &e) {
+        return Json{{"status", e.status()}, {"code", e.code().toStdString()}, {"message", e.message().toStdString()}};
+    } catch (const std::exception &e) {
+        return Json{{"status", 0}, {"code", "failed"}, {"message", e.what()}};
     } catch (...) {
-        failure = std::current_exception();
+        return Json{{"status", 0}, {"code", "failed"}, {"message", "unknown failure"}};
     }
-    if (!failure) co_return;
-    if (!isDuplicateRefusal(failure)) std::rethrow_exception(failure);
-    check();
-    const std::vector<Json> rows = co_await attempt.from(QStringLiteral("quotes"))
-                                       .select(QStringLiteral("id,company_id"))
-                                       .eq(QStringLiteral("id"), need(entry, "quote"))
-                                       .list();
-    if (rows.size() != 1 || rows[0].value("company_id", Json()) != need(entry, "company")) std::rethrow_exception(failure);
 }
 
 QByteArray outboxText(const std::vector<Json> &outbox) {
@@ -174,6 +180,11 @@ void Offline::setUserId(std::optional<QString> userId) {
     if (_userId) startSync();
 }
 
+void Offline::setHeld(bool held) {
+    _held = held;
+    if (!_held) startSync();
+}
+
 void Offline::setTokenRefresher(std::function<QCoro::Task<>()> refresher) {
     _refreshToken = std::move(refresher);
 }
@@ -216,10 +227,22 @@ QCoro::Task<> Offline::init() {
         qWarning().noquote() << "The local store did not say how it stands:" << LogText::kindOf(error);
     }
     if (generation != _generation) co_return;
+    std::optional<Repair> repair;
     if (health == Prefs::Health::Repaired) {
         qWarning().noquote() << "The local store was damaged; what could be read was kept and the damaged file set aside";
+        repair = Repair{entries.size(), std::nullopt};
+        try {
+            const std::optional<QString> count = co_await Prefs::get(QString::fromLatin1(outboxCountKey));
+            bool ok = false;
+            const qulonglong before = count ? count->toULongLong(&ok) : 0;
+            if (ok) repair->lost = before > entries.size() ? std::size_t(before - entries.size()) : 0;
+        } catch (const std::exception &error) {
+            qWarning().noquote() << "The count of queued edits could not be read:" << LogText::kindOf(error);
+        }
+        if (generation != _generation) co_return;
     }
     _storeUnwritable = health == Prefs::Health::Unwritable;
+    _repair = repair;
     _storedUnread = unread;
     _refused = std::move(refused);
     // Entries queued before the start (none in the program) stay behind the stored ones.
@@ -275,12 +298,65 @@ QCoro::Task<> Offline::enqueue(Json entry) {
     if (saveFailure) std::rethrow_exception(saveFailure);
 }
 
-bool Offline::hasPending(const QString &quoteId) const {
+bool Offline::hasPending(const QString &quoteId, const std::optional<QString> &user) const {
     const std::string id = quoteId.toStdString();
-    return std::any_of(_outbox.begin(), _outbox.end(), [&id](const Json &entry) {
+    return std::any_of(_outbox.begin(), _outbox.end(), [&id, &user](const Json &entry) {
         const auto quote = entry.find("quote");
-        return quote != entry.end() && quote->is_string() && quote->get<std::string>() == id;
+        return quote != entry.end() && quote->is_string() && quote->get<std::string>() == id && isOf(entry, user);
     });
+}
+
+bool Offline::isSetAside(const QString &quoteId, const std::optional<QString> &user) const {
+    const Json id(quoteId.toStdString());
+    for (const Json &group : _refused.groups()) {
+        if (!isOf(group, user)) continue;
+        for (const Json &entry : group["entries"]) {
+            if (entry.value("quote", Json()) == id) return true;
+        }
+    }
+    return false;
+}
+
+std::vector<Json> Offline::ownSetAside() const {
+    std::vector<Json> own;
+    if (!_userId) return own;
+    for (const Json &group : _refused.groups()) {
+        if (isOf(group, _userId)) own.push_back(group);
+    }
+    return own;
+}
+
+QCoro::Task<> Offline::retrySetAside(QString key) {
+    const unsigned generation = _generation;
+    const std::optional<Json> group = _refused.find(key);
+    if (!group || !_userId || !isOf(*group, _userId)) throw std::invalid_argument("No such set-aside group of the signed-in user");
+    const std::string now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toStdString();
+    std::vector<Json> next = _outbox;
+    for (Json entry : (*group)["entries"]) {
+        // Sent again as the user decides now: a later edit by someone else no longer stands over it.
+        for (const char *part : {"values", "row"}) {
+            if (entry.contains(part) && entry[part].is_object() && entry[part].contains("updated_at")) entry[part]["updated_at"] = now;
+        }
+        entry.erase("base");
+        entry[userKey] = _userId->toStdString();
+        next.push_back(std::move(entry));
+    }
+    _outbox = std::move(next);
+    co_await saveOutbox();
+    if (generation != _generation) co_return;
+    co_await _refused.remove(key);
+    if (generation != _generation) co_return;
+    _backoff = QDeadlineTimer(0);
+    Q_EMIT changed();
+    startSync();
+}
+
+QCoro::Task<> Offline::discardSetAside(QString key) {
+    const unsigned generation = _generation;
+    const std::optional<Json> group = _refused.find(key);
+    if (!group || !_userId || !isOf(*group, _userId)) throw std::invalid_argument("No such set-aside group of the signed-in user");
+    co_await _refused.remove(key);
+    if (generation == _generation) Q_EMIT changed();
 }
 
 std::size_t Offline::pendingCount() const {
@@ -303,7 +379,7 @@ void Offline::afterDirectFailure(const std::exception_ptr &failure) {
 }
 
 QCoro::Task<> Offline::sync() {
-    if (_syncing || !_userId || !hasOwnPending()) co_return;
+    if (_syncing || _held || !_userId || !hasOwnPending()) co_return;
     if (!_backoff.hasExpired() || !_quiet.hasExpired()) {
         armRetryTimer();  // the run starts when the wait is over
         co_return;
@@ -329,7 +405,9 @@ QCoro::Task<> Offline::sync() {
     }
 
     std::exception_ptr saveFailure;
-    while (const std::optional<std::size_t> index = nextOwn()) {
+    // Quotes whose entry failed in this run: their later entries wait for it.
+    std::set<std::string> held;
+    while (const std::optional<std::size_t> index = nextOwn(held)) {
         const Json head = _outbox[*index];
         std::exception_ptr failure;
         try {
@@ -344,13 +422,22 @@ QCoro::Task<> Offline::sync() {
         if (generation != _generation) co_return;
         if (failure) {
             if (isInterruption(failure)) break;
-            const ReplayVerdict verdict = ReplayVerdict::of(failure);
+            ReplayVerdict verdict = ReplayVerdict::of(failure);
             if (!verdict.refused) {
                 qDebug().noquote() << QStringLiteral("OFFLINE retry ") + opOf(head) + QStringLiteral(": ") + LogText::kindOf(failure);
                 if (verdict.renewToken) _tokenExpired = true;
                 if (isNetworkError(failure)) setOnline(false);
-                waitBeforeRetry(verdict.uncertain);
-                break;
+                if (verdict.renewToken || verdict.uncertain || isUnavailable(failure)) {
+                    waitBeforeRetry(verdict.uncertain);
+                    break;
+                }
+                // Only this entry fails: its quote waits, the other quotes go on.
+                const int tries = ++_entryFailures[head.dump()];
+                if (tries < std::max(1, _timings.triesBeforeSetAside)) {
+                    held.insert(quoteOf(head).dump());
+                    continue;
+                }
+                verdict.refusal = failureOf(failure);
             }
             qDebug().noquote() << QStringLiteral("OFFLINE set aside ") + opOf(head) + QStringLiteral(": ") + LogText::kindOf(failure);
             try {
@@ -366,8 +453,10 @@ QCoro::Task<> Offline::sync() {
                 break;
             }
             if (generation != _generation) co_return;
+            _entryFailures.erase(head.dump());
         } else {
             _failures = 0;
+            _entryFailures.erase(head.dump());
             if (!_online) {
                 _online = true;
                 Q_EMIT changed();
@@ -383,6 +472,8 @@ QCoro::Task<> Offline::sync() {
         }
         Q_EMIT changed();
     }
+    // Entries held back are tried again after the growing wait.
+    if (!held.empty() && generation == _generation) waitBeforeRetry(false);
     if (saveFailure) std::rethrow_exception(saveFailure);
 }
 
@@ -428,19 +519,31 @@ void Offline::drop(const Json &entry) {
 QCoro::Task<> Offline::send(Json entry, Attempt attempt, std::function<void()> check) {
     const QString op = opOf(entry);
     if (op == QLatin1String("create_quote")) {
-        co_await replayCreation(attempt, entry, check);
+        check();
+        co_await QuoteCreation::send(attempt, createParams(entry), false);
     } else if (op == QLatin1String("update_quote")) {
         check();
-        co_await RowWrite::update(attempt.from(QStringLiteral("quotes")), need(entry, "quote"), need(entry, "values"));
+        // An edit stamped earlier than one that reached the row since does not overwrite it.
+        co_await RowWrite::updateUnlessNewer(attempt.from(QStringLiteral("quotes")), need(entry, "quote"), need(entry, "values"));
         co_await recalc(attempt, entry, check);
     } else if (op == QLatin1String("upsert_item")) {
         check();
-        // Position, cost row (when any) and totals in one step, as Repo::saveItem writes them.
+        const Json &row = need(entry, "row");
+        if (entry.value("base", Json()).is_object()) {
+            // A position the user's copy held: a missing one was deleted meanwhile, and the edit
+            // does not bring it back.
+            const std::vector<Json> there =
+                co_await attempt.from(QStringLiteral("quote_items")).select(QStringLiteral("id")).eq(QStringLiteral("id"), need(row, "id")).list();
+            if (there.empty()) throw NoRowError(QStringLiteral("quote_items"), QStringLiteral("update"));
+            check();
+        }
+        // Position, cost row (when any) and totals in one step, as Repo::saveItem writes them; the
+        // backend sets only the columns no later edit has set.
         co_await attempt.rpc(QStringLiteral("save_quote_item"),
-                             Json{{"p_quote", need(entry, "quote")}, {"p_item", need(entry, "row")}, {"p_cost", entry.value("cost", Json())}});
+                             Json{{"p_quote", need(entry, "quote")}, {"p_item", row}, {"p_cost", entry.value("cost", Json())}});
     } else if (op == QLatin1String("item_values")) {
         check();
-        co_await RowWrite::update(attempt.from(QStringLiteral("quote_items")), need(entry, "item"), need(entry, "values"));
+        co_await RowWrite::updateUnlessNewer(attempt.from(QStringLiteral("quote_items")), need(entry, "item"), need(entry, "values"));
         co_await recalc(attempt, entry, check);
     } else if (op == QLatin1String("delete_item")) {
         check();
@@ -471,9 +574,9 @@ bool Offline::mayReplay(const Json &entry) const {
     return _userId && belongsToSignedIn(entry);
 }
 
-std::optional<std::size_t> Offline::nextOwn() const {
+std::optional<std::size_t> Offline::nextOwn(const std::set<std::string> &held) const {
     for (std::size_t i = 0; i < _outbox.size(); ++i) {
-        if (mayReplay(_outbox[i])) return i;
+        if (mayReplay(_outbox[i]) && !held.count(quoteOf(_outbox[i]).dump())) return i;
     }
     return std::nullopt;
 }
@@ -551,6 +654,13 @@ QCoro::Task<> Offline::saveOutbox() {
         }
         const QString text = QString::fromUtf8(outboxText(_outbox));
         co_await Prefs::set(QString::fromLatin1(outboxKey), text);
+        if (generation != _generation) co_return;
+        try {
+            co_await Prefs::set(QString::fromLatin1(outboxCountKey), QString::number(_outbox.size()));
+        } catch (const std::exception &error) {
+            // Only for telling what a damaged store lost; the outbox itself is saved.
+            qWarning().noquote() << "The count of queued edits could not be stored:" << LogText::kindOf(error);
+        }
     } catch (...) {
         failure = std::current_exception();
     }
@@ -609,15 +719,18 @@ bool Offline::isExpiredToken(const std::exception_ptr &error) {
 void Offline::reset() {
     ++_generation;
     _syncing = false;
+    _held = false;
     _online = true;
     _tokenExpired = false;
     _failures = 0;
     _backoff = QDeadlineTimer(0);
     _quiet = QDeadlineTimer(0);
     _outbox.clear();
+    _entryFailures.clear();
     _refused.clear();
     _storedUnread = false;
     _storeUnwritable = false;
+    _repair.reset();
     _saveFailed = false;
     _userId.reset();
     _refreshToken = {};

@@ -12,7 +12,10 @@
 #include <chrono>
 #include <exception>
 #include <functional>
+#include <map>
 #include <optional>
+#include <set>
+#include <string>
 #include <vector>
 
 class QTimer;
@@ -20,11 +23,11 @@ class QTimer;
 namespace tesmaro {
 
 // The process-wide online flag, local cache and outbox of quote edits made while the backend
-// could not be reached. The outbox is replayed in order, one entry at a time, by `sync`. An entry
-// leaves it only when the backend confirmed that it applied it to the intended row, or refused
-// the data itself; a refused entry is set aside with the later entries of its quote, never
-// deleted. Listeners connect to `changed`, which fires on every change of the flag, the outbox,
-// the set-aside entries and the store's state.
+// could not be reached. The outbox is replayed one entry at a time by `sync`, in order per quote.
+// An entry leaves it only when the backend confirmed that it applied it to the intended row, or
+// refused the data itself (or kept failing it); such an entry is set aside with the later entries
+// of its quote until the user sends it again or discards it. Listeners connect to `changed`, which
+// fires on every change of the flag, the outbox, the set-aside entries and the store's state.
 class Offline : public QObject {
     Q_OBJECT
 public:
@@ -40,6 +43,9 @@ public:
         // The backend's statement time limit: a write whose answer was lost can still be applied
         // until it has passed, so nothing is sent before then.
         std::chrono::milliseconds statementLimit{10000};
+        // Failed replays of one entry, each after the growing wait, before it is set aside when
+        // the backend keeps failing it without refusing its data.
+        int triesBeforeSetAside = 6;
     };
 
     static constexpr const char *outboxKey = "qm.outbox";
@@ -48,6 +54,9 @@ public:
     static constexpr const char *unreadableOutboxPrefix = "qm.outbox.unreadable.";
     // The key of an entry that holds the id of the user who queued it.
     static constexpr const char *userKey = "user";
+    // How many entries the stored outbox holds, kept apart from it so that a repaired store can
+    // tell how many it lost.
+    static constexpr const char *outboxCountKey = "qm.outbox.count";
 
     [[nodiscard]] static Offline &instance();
 
@@ -61,6 +70,9 @@ public:
     // queued under this user and replayed only while the same user is signed in.
     void setUserId(std::optional<QString> userId);
     [[nodiscard]] const std::optional<QString> &userId() const { return _userId; }
+    // While held nothing is sent; entries are queued as usual. The program never holds the
+    // outbox; tests do, to look at what is queued.
+    void setHeld(bool held);
     // Renews the signed-in user's access token; set by the session. A synchronisation that met a
     // refused token calls it before it sends again.
     void setTokenRefresher(std::function<QCoro::Task<>()> refresher);
@@ -92,15 +104,27 @@ public:
     // outbox, tells the listeners and starts a synchronisation. A failure to save is raised after
     // that; the entry stays queued in memory.
     QCoro::Task<> enqueue(Json entry);
-    // Whether any queued entry, of whichever user, concerns the quote.
-    [[nodiscard]] bool hasPending(const QString &quoteId) const;
+    // Whether an entry of the user (and not of a colleague; entries queued while nobody was
+    // signed in count as anybody's) concerning the quote is queued.
+    [[nodiscard]] bool hasPending(const QString &quoteId, const std::optional<QString> &user) const;
+    // The same for the signed-in user.
+    [[nodiscard]] bool hasPending(const QString &quoteId) const { return hasPending(quoteId, _userId); }
+    // Whether an edit of the quote by the user is kept aside, unsent.
+    [[nodiscard]] bool isSetAside(const QString &quoteId, const std::optional<QString> &user) const;
     // The signed-in user's queued entries (entries queued while nobody was signed in count as
     // anybody's); while signed out, those of nobody.
     [[nodiscard]] std::size_t pendingCount() const;
     [[nodiscard]] bool hasOwnPending() const { return pendingCount() > 0; }
 
-    // Every set-aside group as stored (see RefusedEdits).
+    // Every set-aside group as stored (see RefusedEdits), with its "key".
     [[nodiscard]] std::vector<Json> setAside() const { return _refused.groups(); }
+    // The signed-in user's set-aside groups, oldest first.
+    [[nodiscard]] std::vector<Json> ownSetAside() const;
+    // Queues the group's entries again, at the end of the outbox and stamped now, then removes
+    // the group; raises when the group is not the signed-in user's or the store fails.
+    QCoro::Task<> retrySetAside(QString key);
+    // Removes the group for good; its edits are not sent.
+    QCoro::Task<> discardSetAside(QString key);
     // The signed-in user's set-aside entries that the user has not acknowledged yet.
     [[nodiscard]] std::size_t unsavedCount() const;
     // Marks them as seen; they stay stored.
@@ -109,6 +133,14 @@ public:
     // The local store cannot keep what is written (it could not be opened for writing, or a
     // write of the outbox failed): edits then live only as long as the program.
     [[nodiscard]] bool storeTrouble() const { return _storeUnwritable || _saveFailed || _storedUnread; }
+    // The store was found damaged at start and repaired from what could be read (the damaged
+    // file is kept beside it): how many queued edits were kept (they are sent), and how many
+    // were lost when the store's own count of them survived (none when it did not).
+    struct Repair {
+        std::size_t kept = 0;
+        std::optional<std::size_t> lost;
+    };
+    [[nodiscard]] const std::optional<Repair> &repair() const { return _repair; }
 
     // A write sent straight to the backend failed; when its answer may have been lost, nothing is
     // replayed before the backend's statement time limit has passed.
@@ -117,8 +149,11 @@ public:
     // Sends the signed-in user's entries in order, stepping over other users' entries without
     // reordering them. Returns at once while a run is under way, while signed out, without own
     // entries, and before the wait after a failure has passed (a timer then starts it). A refused
-    // entry is set aside with the later entries of its quote; any other failure keeps it, turns
-    // the flag off when the backend was not reached and ends the run. A failure to save the
+    // entry is set aside with the later entries of its quote. When the backend was not reached or
+    // cannot serve for now, the entry stays, the flag turns off when it was not reached, and the
+    // run ends. Any other failure holds back only that quote's entries (order is kept per quote):
+    // the run goes on with other quotes, the entry is tried again after the growing wait, and
+    // after `triesBeforeSetAside` failures it is set aside with its reason. A failure to save the
     // outbox is raised.
     QCoro::Task<> sync();
     // `sync` as the user asks for it ("Try now"): without the growing wait after failures, but
@@ -158,7 +193,8 @@ private:
     QCoro::Task<> saveOutbox();
     [[nodiscard]] bool belongsToSignedIn(const Json &entry) const;
     [[nodiscard]] bool mayReplay(const Json &entry) const;
-    [[nodiscard]] std::optional<std::size_t> nextOwn() const;
+    // The first of the user's entries whose quote is not held back in this run.
+    [[nodiscard]] std::optional<std::size_t> nextOwn(const std::set<std::string> &held) const;
     // Waits before the next run: longer with every failure in a row, and at least the statement
     // time limit when the request may still be applied.
     void waitBeforeRetry(bool uncertain);
@@ -176,6 +212,7 @@ private:
     QTimer *_timer = nullptr;
     QTimer *_retryTimer = nullptr;
     bool _syncing = false;
+    bool _held = false;
     bool _online = true;
     bool _tokenExpired = false;
     // Failed runs in a row, for the growing wait between them.
@@ -185,10 +222,13 @@ private:
     QDeadlineTimer _backoff{0};
     QDeadlineTimer _quiet{0};
     std::vector<Json> _outbox;
+    // Failed replays of an entry (by its text) that the backend neither refused nor let through.
+    std::map<std::string, int> _entryFailures;
     RefusedEdits _refused;
     // The stored outbox could not be read at start; it must not be written over.
     bool _storedUnread = false;
     bool _storeUnwritable = false;
+    std::optional<Repair> _repair;
     bool _saveFailed = false;
     std::optional<QString> _userId;
     std::function<QCoro::Task<>()> _refreshToken;

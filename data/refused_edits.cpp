@@ -100,8 +100,24 @@ QCoro::Task<> RefusedEdits::acknowledge(std::optional<QString> user) {
 
 std::vector<Json> RefusedEdits::groups() const {
     std::vector<Json> all;
-    for (const Group &group : _groups) all.push_back(group.value);
+    for (const Group &group : _groups) {
+        Json value = group.value;
+        value["key"] = group.key.toStdString();
+        all.push_back(std::move(value));
+    }
     return all;
+}
+
+std::optional<Json> RefusedEdits::find(const QString &key) const {
+    for (const Group &group : _groups) {
+        if (group.key == key) return group.value;
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<> RefusedEdits::remove(QString key) {
+    co_await Prefs::remove(key);
+    std::erase_if(_groups, [&key](const Group &group) { return group.key == key; });
 }
 
 } // namespace tesmaro

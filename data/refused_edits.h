@@ -11,8 +11,8 @@
 namespace tesmaro {
 
 // Outbox entries that the backend refused, kept in the local store with the refusal, one key per
-// refusal ("qm.outbox.refused." + time + suffix), never deleted: a person can still read what
-// the user meant to save. Each group is {"user", "at", "refusal", "entries"} and, once the user
+// refusal ("qm.outbox.refused." + time + suffix), until the user sends them again or discards
+// them. Each group is {"user", "at", "refusal", "entries"} and, once the user
 // has acknowledged it, "seen": true.
 class RefusedEdits {
 public:
@@ -28,7 +28,11 @@ public:
     // Marks the user's groups as seen; a group whose mark cannot be stored stays unseen.
     QCoro::Task<> acknowledge(std::optional<QString> user);
 
+    // Every group with its store key under "key".
     [[nodiscard]] std::vector<Json> groups() const;
+    [[nodiscard]] std::optional<Json> find(const QString &key) const;
+    // Removes the group from the store; raises when the store fails (it then stays).
+    QCoro::Task<> remove(QString key);
     void clear() { _groups.clear(); }
 
 private:

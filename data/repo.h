@@ -215,7 +215,7 @@ private:
     // `insert` answering the `select` columns of the stored row.
     [[nodiscard]] QCoro::Task<Json> insertSelecting(QString table, QString select, Json values) const;
 
-    // The company's row, cached for offline use (RepoCache holds the cached quotes and positions).
+    // The company's row, cached for offline use (the user's Replica holds the cached quotes and positions).
     [[nodiscard]] QCoro::Task<Json> companyRow() const;
     // Sets columns of a position, online or through the cache and the outbox.
     [[nodiscard]] QCoro::Task<> itemValues(QString quoteId, QString itemId, Json values) const;

@@ -3,7 +3,7 @@
 #include "data/backend/backend_client.h"
 #include "data/offline.h"
 #include "data/records/record_error.h"
-#include "data/repo_cache.h"
+#include "data/replica.h"
 
 namespace tesmaro {
 namespace {
@@ -25,7 +25,7 @@ QCoro::Task<Json> remoteCompany(Attempt attempt, QString companyId) {
 QCoro::Task<Json> readCompanyRow(const QString &companyId) {
     return Offline::instance().read<Json>(
         [companyId](Attempt attempt) { return remoteCompany(std::move(attempt), companyId); },
-        [companyId] { return RepoCache::object(companyKey(companyId)); });
+        [companyId] { return Replica(companyId).object(companyKey(companyId)); });
 }
 
 QCoro::Task<CompanyInfo> companyInfo(QCoro::Task<Json> reading) {
@@ -39,7 +39,7 @@ QCoro::Task<std::vector<Json>> remoteAssets(Attempt attempt, QString companyId) 
 }
 
 QCoro::Task<std::optional<std::vector<Json>>> localAssets(QString companyId) {
-    co_return co_await RepoCache::list(assetsKey(companyId));
+    co_return co_await Replica(companyId).list(assetsKey(companyId));
 }
 
 std::string textAt(const Json &row, const char *key, std::size_t index) {

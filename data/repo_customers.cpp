@@ -3,7 +3,7 @@
 #include "data/backend/backend_client.h"
 #include "data/offline.h"
 #include "data/records/read_records.h"
-#include "data/repo_cache.h"
+#include "data/replica.h"
 
 namespace tesmaro {
 namespace {
@@ -48,7 +48,7 @@ QCoro::Task<std::vector<Json>> remoteCustomers(Attempt attempt, QString companyI
 }
 
 QCoro::Task<std::optional<std::vector<Json>>> localCustomers(QString companyId, QString search) {
-    const std::vector<Json> cached = co_await RepoCache::list(listKey(companyId));
+    const std::vector<Json> cached = co_await Replica(companyId).list(listKey(companyId));
     co_return matching(cached, search);
 }
 

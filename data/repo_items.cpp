@@ -5,7 +5,7 @@
 #include "data/backend/backend_client.h"
 #include "data/offline.h"
 #include "data/records/read_records.h"
-#include "data/repo_cache.h"
+#include "data/replica.h"
 #include "data/row_write.h"
 
 #include <algorithm>
@@ -21,36 +21,46 @@ std::string itemIdOf(const Json &object) {
 }
 
 QCoro::Task<> recalc(QString quoteId) {
-    co_await BackendClient::instance().rpc(QStringLiteral("recalc_quote"), RepoCache::recalcParams(quoteId));
+    co_await BackendClient::instance().rpc(QStringLiteral("recalc_quote"), Replica::recalcParams(quoteId));
 }
 
-QCoro::Task<std::vector<Json>> remoteItems(Attempt attempt, QString quoteId) {
+QCoro::Task<std::vector<Json>> remoteItems(Attempt attempt, Replica replica, QString quoteId) {
     std::vector<Json> rows = co_await attempt.from(QStringLiteral("quote_items"))
                                  .select(QStringLiteral("*"))
                                  .eq(QStringLiteral("quote_id"), quoteId.toStdString())
                                  .order(QStringLiteral("sort"), Asc)
                                  .listAll();
-    co_await Offline::instance().put(RepoCache::itemsKey(quoteId), Json(rows), attempt);
+    co_await replica.store(replica.itemsKey(quoteId), Json(rows), attempt);
     co_return rows;
 }
 
-QCoro::Task<std::optional<std::vector<Json>>> localItemsOrEmpty(QString quoteId) {
-    co_return co_await RepoCache::localItems(quoteId);
+QCoro::Task<std::optional<std::vector<Json>>> localItemsOrEmpty(Replica replica, QString quoteId) {
+    co_return co_await replica.localItems(quoteId);
 }
 
-QCoro::Task<std::vector<Json>> itemRows(QString quoteId) {
-    // While edits are queued the cached positions are ahead of the backend's.
-    if (Offline::instance().hasPending(quoteId)) co_return co_await RepoCache::localItems(quoteId);
+QCoro::Task<std::vector<Json>> itemRows(Replica replica, QString quoteId) {
+    // While the user's edits are queued or set aside the user's positions are ahead of the backend's.
+    if (replica.ahead(quoteId)) co_return co_await replica.localItems(quoteId);
     // Named: GCC 12 destroys a closure twice when it is a temporary of a co_await expression.
-    std::function<QCoro::Task<std::vector<Json>>(Attempt)> remote = [quoteId](Attempt attempt) {
-        return remoteItems(std::move(attempt), quoteId);
+    std::function<QCoro::Task<std::vector<Json>>(Attempt)> remote = [replica, quoteId](Attempt attempt) {
+        return remoteItems(std::move(attempt), replica, quoteId);
     };
-    std::function<QCoro::Task<std::optional<std::vector<Json>>>()> local = [quoteId] { return localItemsOrEmpty(quoteId); };
+    std::function<QCoro::Task<std::optional<std::vector<Json>>>()> local = [replica, quoteId] {
+        return localItemsOrEmpty(replica, quoteId);
+    };
     co_return co_await Offline::instance().read<std::vector<Json>>(std::move(remote), std::move(local));
 }
 
-QCoro::Task<std::vector<QuoteItem>> readItems(QString quoteId) {
-    co_return readRecords<QuoteItem>(Json(co_await itemRows(quoteId)));
+QCoro::Task<std::vector<QuoteItem>> readItems(Replica replica, QString quoteId) {
+    co_return readRecords<QuoteItem>(Json(co_await itemRows(replica, quoteId)));
+}
+
+// The cached position with this id, as the user's copy knew it before an edit.
+std::optional<Json> cachedItem(const std::vector<Json> &local, const std::string &itemId) {
+    for (const Json &item : local) {
+        if (item.value("id", Json()) == itemId) return item;
+    }
+    return std::nullopt;
 }
 
 // --- saving a position ------------------------------------------------------------------------
@@ -146,27 +156,37 @@ Json upsertEntry(const QString &quoteId, const Json &row, const Json &cost) {
     return Json{{"op", "upsert_item"}, {"quote", quoteId.toStdString()}, {"row", row}, {"cost", cost}};
 }
 
+QCoro::Task<> sendItem(QString quoteId, Json row, Json cost) {
+    // The backend applies the edit's time as a replay's: columns a later edit set stay.
+    co_await BackendClient::instance().rpc(QStringLiteral("save_quote_item"), saveParams(quoteId, row, cost));
+}
+
+QCoro::Task<Json> localItem(Replica replica, QString quoteId, Json row, Json cost) {
+    const std::vector<Json> local = co_await replica.localItems(quoteId);
+    const std::optional<Json> before = cachedItem(local, itemIdOf(row));
+    co_await replica.offlineTotals(quoteId, withRow(local, row));
+    Json entry = upsertEntry(quoteId, row, cost);
+    // The position was there as the user saw it: the replay changes it and does not make it again.
+    if (before) entry["base"] = *before;
+    co_return entry;
+}
+
 QCoro::Task<QString> save(ItemInput input) {
-    const std::vector<QuoteItem> current = co_await readItems(input.quoteId);
+    const Replica replica(input.companyId);
+    const std::vector<QuoteItem> current = co_await readItems(replica, input.quoteId);
     const QString itemId = input.options.itemId.value_or(Repo::newId());
     const auto found = std::find_if(current.begin(), current.end(),
                                     [&itemId](const QuoteItem &item) { return item.id == itemId.toStdString(); });
     const QuoteItem *existing = found != current.end() ? &*found : nullptr;
-    const Json row = rowOf(input, itemId, existing, static_cast<int>(current.size()));
+    Json row = rowOf(input, itemId, existing, static_cast<int>(current.size()));
+    // The edit's time: a replay of it later does not overwrite an edit made after it.
+    row["updated_at"] = Repo::utcNow().toStdString();
     const Json cost = costOf(input, itemId, existing != nullptr && pricedChanged(row, *existing));
-    std::exception_ptr failure;
-    if (RepoCache::direct()) {
-        try {
-            co_await BackendClient::instance().rpc(QStringLiteral("save_quote_item"), saveParams(input.quoteId, row, cost));
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (!failure) co_return itemId;
-        if (!Offline::isNetworkError(failure)) std::rethrow_exception(failure);
-    }
-    const std::vector<Json> local = co_await RepoCache::localItems(input.quoteId);
-    co_await RepoCache::offlineTotals(input.companyId, input.quoteId, withRow(local, row));
-    co_await RepoCache::queue(upsertEntry(input.quoteId, row, cost), failure);
+    const QString quoteId = input.quoteId;
+    // Named: GCC 12 destroys a closure twice when it is a temporary of a co_await expression.
+    std::function<QCoro::Task<>()> remote = [quoteId, row, cost] { return sendItem(quoteId, row, cost); };
+    std::function<QCoro::Task<Json>()> local = [replica, quoteId, row, cost] { return localItem(replica, quoteId, row, cost); };
+    co_await replica.write(quoteId, std::move(remote), std::move(local));
     co_return itemId;
 }
 
@@ -184,21 +204,28 @@ Json valuesEntry(const QString &quoteId, const QString &itemId, const Json &valu
     return Json{{"op", "item_values"}, {"quote", quoteId.toStdString()}, {"item", itemId.toStdString()}, {"values", values}};
 }
 
+QCoro::Task<> sendItemValues(QString quoteId, QString itemId, Json values) {
+    // As a replay does: a send applied late, after the client gave up on it, sets nothing a later
+    // edit has set.
+    co_await RowWrite::updateUnlessNewer(BackendClient::instance().from(QStringLiteral("quote_items")), itemId.toStdString(), values);
+    co_await recalc(quoteId);
+}
+
+QCoro::Task<Json> localItemValues(Replica replica, QString quoteId, QString itemId, Json values) {
+    const std::vector<Json> local = co_await replica.localItems(quoteId);
+    co_await replica.offlineTotals(quoteId, withValues(local, itemId.toStdString(), values));
+    co_return valuesEntry(quoteId, itemId, values);
+}
+
 QCoro::Task<> changeItem(QString companyId, QString quoteId, QString itemId, Json values) {
-    std::exception_ptr failure;
-    if (RepoCache::direct()) {
-        try {
-            co_await RowWrite::update(BackendClient::instance().from(QStringLiteral("quote_items")), itemId.toStdString(), values);
-            co_await recalc(quoteId);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (!failure) co_return;
-        if (!Offline::isNetworkError(failure)) std::rethrow_exception(failure);
-    }
-    const std::vector<Json> local = co_await RepoCache::localItems(quoteId);
-    co_await RepoCache::offlineTotals(companyId, quoteId, withValues(local, itemId.toStdString(), values));
-    co_await RepoCache::queue(valuesEntry(quoteId, itemId, values), failure);
+    // The edit's time: a replay of it later does not overwrite an edit made after it.
+    values["updated_at"] = Repo::utcNow().toStdString();
+    const Replica replica(companyId);
+    std::function<QCoro::Task<>()> remote = [quoteId, itemId, values] { return sendItemValues(quoteId, itemId, values); };
+    std::function<QCoro::Task<Json>()> local = [replica, quoteId, itemId, values] {
+        return localItemValues(replica, quoteId, itemId, values);
+    };
+    co_await replica.write(quoteId, std::move(remote), std::move(local));
 }
 
 // --- deleting a position ------------------------------------------------------------------
@@ -238,29 +265,32 @@ Json deleteEntry(const QString &quoteId, const QString &itemId, const Json &renu
     return Json{{"op", "delete_item"}, {"quote", quoteId.toStdString()}, {"item", itemId.toStdString()}, {"renumber", renumber}};
 }
 
-QCoro::Task<> removeItem(QString companyId, QString quoteId, QString itemId) {
-    const std::vector<QuoteItem> current = co_await readItems(quoteId);
-    const Json renumber = renumbering(current, itemId.toStdString());
-    std::exception_ptr failure;
-    if (RepoCache::direct()) {
-        try {
-            const BackendClient &client = BackendClient::instance();
-            // A position already gone is deleted; the renumbering finds out missing ones.
-            co_await RowWrite::remove(client.from(QStringLiteral("quote_items")), itemId.toStdString());
-            // One after the other, in order, never in parallel.
-            for (const Json &each : renumber) {
-                co_await RowWrite::update(client.from(QStringLiteral("quote_items")), each["id"], placeOf(each));
-            }
-            co_await recalc(quoteId);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (!failure) co_return;
-        if (!Offline::isNetworkError(failure)) std::rethrow_exception(failure);
+QCoro::Task<> sendRemoval(QString quoteId, QString itemId, Json renumber) {
+    const BackendClient &client = BackendClient::instance();
+    // A position already gone is deleted; the renumbering finds out missing ones.
+    co_await RowWrite::remove(client.from(QStringLiteral("quote_items")), itemId.toStdString());
+    // One after the other, in order, never in parallel.
+    for (const Json &each : renumber) {
+        co_await RowWrite::update(client.from(QStringLiteral("quote_items")), each["id"], placeOf(each));
     }
-    const std::vector<Json> local = co_await RepoCache::localItems(quoteId);
-    co_await RepoCache::offlineTotals(companyId, quoteId, renumbered(local, itemId.toStdString(), renumber));
-    co_await RepoCache::queue(deleteEntry(quoteId, itemId, renumber), failure);
+    co_await recalc(quoteId);
+}
+
+QCoro::Task<Json> localRemoval(Replica replica, QString quoteId, QString itemId, Json renumber) {
+    const std::vector<Json> local = co_await replica.localItems(quoteId);
+    co_await replica.offlineTotals(quoteId, renumbered(local, itemId.toStdString(), renumber));
+    co_return deleteEntry(quoteId, itemId, renumber);
+}
+
+QCoro::Task<> removeItem(QString companyId, QString quoteId, QString itemId) {
+    const Replica replica(companyId);
+    const std::vector<QuoteItem> current = co_await readItems(replica, quoteId);
+    const Json renumber = renumbering(current, itemId.toStdString());
+    std::function<QCoro::Task<>()> remote = [quoteId, itemId, renumber] { return sendRemoval(quoteId, itemId, renumber); };
+    std::function<QCoro::Task<Json>()> local = [replica, quoteId, itemId, renumber] {
+        return localRemoval(replica, quoteId, itemId, renumber);
+    };
+    co_await replica.write(quoteId, std::move(remote), std::move(local));
 }
 
 // --- cost rows -----------------------------------------------------------------------------
@@ -291,7 +321,7 @@ QCoro::Task<std::map<QString, Json>> costRows(std::vector<QString> itemIds) {
 } // namespace
 
 QCoro::Task<std::vector<QuoteItem>> Repo::items(QString quoteId) const {
-    return readItems(std::move(quoteId));
+    return readItems(Replica(companyId()), std::move(quoteId));
 }
 
 QCoro::Task<QString> Repo::saveItem(Design design, std::vector<ItemExtra> extras, ItemMeta meta, QString name, int qty,

@@ -6,7 +6,8 @@
 #include "data/backend/backend_client.h"
 #include "data/offline.h"
 #include "data/records/read_records.h"
-#include "data/repo_cache.h"
+#include "data/quote_creation.h"
+#include "data/replica.h"
 #include "data/row_write.h"
 
 #include <algorithm>
@@ -37,13 +38,23 @@ Json optionalText(const std::optional<QString> &text) {
     return text ? Json(text->toStdString()) : Json();
 }
 
-// The list answer: quotes created offline and not yet sent first, in their cached order, then
-// the backend's rows, each replaced by its cached copy while edits of it are pending.
-std::vector<Json> mergedList(const std::vector<Json> &rows, const std::vector<Json> &cached) {
-    const Offline &offline = Offline::instance();
+// The user's copy, marked when edits of it were set aside unsent.
+Json ownCopy(const Replica &replica, Json quote) {
+    if (replica.setAside(QString::fromStdString(textOf(quote, "id")))) {
+        quote["unsaved"] = true;
+    } else {
+        quote.erase("unsaved");
+    }
+    return quote;
+}
+
+// The list answer: quotes created offline and not on the backend yet first, in their cached
+// order, then the backend's rows, each replaced by the user's cached copy while the user's edits
+// of it are queued or set aside. A colleague's unsent edits are not in this user's copies.
+std::vector<Json> mergedList(const Replica &replica, const std::vector<Json> &rows, const std::vector<Json> &cached) {
     std::vector<Json> pending;
     for (const Json &quote : cached) {
-        if (offline.hasPending(QString::fromStdString(textOf(quote, "id")))) pending.push_back(quote);
+        if (replica.ahead(QString::fromStdString(textOf(quote, "id")))) pending.push_back(ownCopy(replica, quote));
     }
     std::set<std::string> remoteIds;
     for (const Json &row : rows) remoteIds.insert(textOf(row, "id"));
@@ -59,7 +70,8 @@ std::vector<Json> mergedList(const std::vector<Json> &rows, const std::vector<Js
     return answer;
 }
 
-QCoro::Task<std::vector<Json>> remoteQuotes(Attempt attempt, QString companyId, std::optional<QString> customerId) {
+QCoro::Task<std::vector<Json>> remoteQuotes(Attempt attempt, Replica replica, std::optional<QString> customerId) {
+    const QString &companyId = replica.companyId();
     QueryBuilder query = attempt.from(QStringLiteral("quotes"))
                              .select(QStringLiteral("*, customers(*)"))
                              .eq(QStringLiteral("company_id"), companyId.toStdString());
@@ -67,14 +79,15 @@ QCoro::Task<std::vector<Json>> remoteQuotes(Attempt attempt, QString companyId, 
     std::vector<Json> rows = co_await query.order(QStringLiteral("created_at"), Desc).limit(kQuotesLimit).list();
     // One customer's quotes are a view; only the company's whole list is cached.
     if (customerId) co_return rows;
-    const std::vector<Json> cached = co_await RepoCache::list(RepoCache::quotesKey(companyId));
-    std::vector<Json> answer = mergedList(rows, cached);
-    co_await Offline::instance().put(RepoCache::quotesKey(companyId), Json(answer), attempt);
+    const std::vector<Json> cached = co_await replica.list(replica.quotesKey());
+    std::vector<Json> answer = mergedList(replica, rows, cached);
+    co_await replica.store(replica.quotesKey(), Json(answer), attempt);
     co_return answer;
 }
 
-QCoro::Task<std::optional<std::vector<Json>>> localQuotes(QString companyId, std::optional<QString> customerId) {
-    std::vector<Json> cached = co_await RepoCache::list(RepoCache::quotesKey(companyId));
+QCoro::Task<std::optional<std::vector<Json>>> localQuotes(Replica replica, std::optional<QString> customerId) {
+    std::vector<Json> cached = co_await replica.list(replica.quotesKey());
+    for (Json &quote : cached) quote = ownCopy(replica, std::move(quote));
     if (!customerId) co_return cached;
     const std::string customer = customerId->toStdString();
     std::vector<Json> mine;
@@ -85,35 +98,44 @@ QCoro::Task<std::optional<std::vector<Json>>> localQuotes(QString companyId, std
 }
 
 QCoro::Task<std::vector<Json>> quoteRows(const QString &companyId, const std::optional<QString> &customerId) {
+    const Replica replica(companyId);
     return Offline::instance().read<std::vector<Json>>(
-        [companyId, customerId](Attempt attempt) { return remoteQuotes(std::move(attempt), companyId, customerId); },
-        [companyId, customerId] { return localQuotes(companyId, customerId); });
+        [replica, customerId](Attempt attempt) { return remoteQuotes(std::move(attempt), replica, customerId); },
+        [replica, customerId] { return localQuotes(replica, customerId); });
 }
 
 QCoro::Task<std::vector<QuoteRow>> asQuotes(QCoro::Task<std::vector<Json>> reading) {
     co_return readRecords<QuoteRow>(Json(co_await reading));
 }
 
-QCoro::Task<Json> remoteQuote(Attempt attempt, QString companyId, QString quoteId) {
+QCoro::Task<Json> remoteQuote(Attempt attempt, Replica replica, QString quoteId) {
     Json row = co_await attempt.from(QStringLiteral("quotes"))
                    .select(QStringLiteral("*, customers(*)"))
                    .eq(QStringLiteral("id"), quoteId.toStdString())
                    .single();
-    co_await RepoCache::cacheQuote(companyId, row, attempt);
+    co_await replica.cacheQuote(row, attempt);
     co_return row;
 }
 
+QCoro::Task<std::optional<Json>> localQuote(Replica replica, QString quoteId) {
+    std::optional<Json> copy = co_await replica.object(replica.quoteKey(quoteId));
+    if (copy) copy = ownCopy(replica, std::move(*copy));
+    co_return copy;
+}
+
 QCoro::Task<QuoteRow> readQuote(QString companyId, QString quoteId) {
-    // While its edits are queued the backend's copy is behind the local one.
-    if (Offline::instance().hasPending(quoteId)) {
-        const std::optional<Json> local = co_await RepoCache::object(RepoCache::quoteKey(quoteId));
+    const Replica replica(companyId);
+    // While the user's edits of it are queued or set aside the backend's copy is behind the
+    // user's own.
+    if (replica.ahead(quoteId)) {
+        const std::optional<Json> local = co_await localQuote(replica, quoteId);
         if (local) co_return QuoteRow::fromJson(*local);
     }
     // Named: GCC 12 destroys a closure twice when it is a temporary of a co_await expression.
-    std::function<QCoro::Task<Json>(Attempt)> remote = [companyId, quoteId](Attempt attempt) {
-        return remoteQuote(std::move(attempt), companyId, quoteId);
+    std::function<QCoro::Task<Json>(Attempt)> remote = [replica, quoteId](Attempt attempt) {
+        return remoteQuote(std::move(attempt), replica, quoteId);
     };
-    std::function<QCoro::Task<std::optional<Json>>()> local = [quoteId] { return RepoCache::object(RepoCache::quoteKey(quoteId)); };
+    std::function<QCoro::Task<std::optional<Json>>()> local = [replica, quoteId] { return localQuote(replica, quoteId); };
     const Json row = co_await Offline::instance().read<Json>(std::move(remote), std::move(local));
     co_return QuoteRow::fromJson(row);
 }
@@ -180,22 +202,25 @@ Json createParams(const DraftInput &input) {
                 {"p_title", optionalText(input.title)}};
 }
 
+QCoro::Task<> sendCreation(DraftInput input) {
+    // A send whose answer was lost is sent once more; a duplicate of this id is that send.
+    co_await QuoteCreation::send([] { return Attempt(BackendClient::instance().timeLimit()); }, createParams(input), 2);
+}
+
+QCoro::Task<Json> draftCreation(Replica replica, DraftInput input) {
+    const std::optional<Json> company = co_await replica.object(QStringLiteral("company.") + input.companyId);
+    const std::vector<Json> customers = co_await replica.list(QStringLiteral("customers.") + input.companyId);
+    co_await replica.cacheQuote(draftOf(input, company, customers));
+    co_await replica.store(replica.itemsKey(input.id), Json::array());
+    co_return createEntry(input);
+}
+
 QCoro::Task<QString> create(DraftInput input) {
-    std::exception_ptr failure;
-    if (RepoCache::direct()) {
-        try {
-            co_await BackendClient::instance().rpc(QStringLiteral("create_quote_with_id"), createParams(input));
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (!failure) co_return input.id;
-        if (!Offline::isNetworkError(failure)) std::rethrow_exception(failure);
-    }
-    const std::optional<Json> company = co_await RepoCache::object(QStringLiteral("company.") + input.companyId);
-    const std::vector<Json> customers = co_await RepoCache::list(QStringLiteral("customers.") + input.companyId);
-    co_await RepoCache::cacheQuote(input.companyId, draftOf(input, company, customers));
-    co_await Offline::instance().put(RepoCache::itemsKey(input.id), Json::array());
-    co_await RepoCache::queue(createEntry(input), failure);
+    const Replica replica(input.companyId);
+    // Named: GCC 12 destroys a closure twice when it is a temporary of a co_await expression.
+    std::function<QCoro::Task<>()> remote = [input] { return sendCreation(input); };
+    std::function<QCoro::Task<Json>()> local = [replica, input] { return draftCreation(replica, input); };
+    co_await replica.write(input.id, std::move(remote), std::move(local));
     co_return input.id;
 }
 
@@ -208,24 +233,28 @@ Json updateEntry(const QString &quoteId, const Json &values) {
     return Json{{"op", "update_quote"}, {"quote", quoteId.toStdString()}, {"values", values}};
 }
 
-QCoro::Task<> change(QString companyId, QString quoteId, Json values) {
-    values["updated_at"] = Repo::utcNow().toStdString();
-    std::exception_ptr failure;
-    if (RepoCache::direct()) {
-        try {
-            co_await RowWrite::update(BackendClient::instance().from(QStringLiteral("quotes")), quoteId.toStdString(), values);
-            co_await BackendClient::instance().rpc(QStringLiteral("recalc_quote"), RepoCache::recalcParams(quoteId));
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (!failure) co_return;
-        if (!Offline::isNetworkError(failure)) std::rethrow_exception(failure);
-    }
-    const std::optional<Json> cached = co_await RepoCache::object(RepoCache::quoteKey(quoteId));
+QCoro::Task<> sendChange(QString quoteId, Json values) {
+    // As a replay does: a send applied late, after the client gave up on it, sets nothing a later
+    // edit has set.
+    co_await RowWrite::updateUnlessNewer(BackendClient::instance().from(QStringLiteral("quotes")), quoteId.toStdString(), values);
+    co_await BackendClient::instance().rpc(QStringLiteral("recalc_quote"), Replica::recalcParams(quoteId));
+}
+
+QCoro::Task<Json> localChange(Replica replica, QString quoteId, Json values) {
+    const std::optional<Json> cached = co_await replica.object(replica.quoteKey(quoteId));
     if (!cached) throw std::runtime_error("offline: quote not cached");
-    std::vector<Json> items = co_await RepoCache::localItems(quoteId);
-    co_await RepoCache::cacheQuote(companyId, Repo::recalcLocal(withValues(*cached, values), items));
-    co_await RepoCache::queue(updateEntry(quoteId, values), failure);
+    std::vector<Json> items = co_await replica.localItems(quoteId);
+    co_await replica.cacheQuote(Repo::recalcLocal(withValues(*cached, values), items));
+    co_return updateEntry(quoteId, values);
+}
+
+QCoro::Task<> change(QString companyId, QString quoteId, Json values) {
+    // The edit's time: a replay of it later does not overwrite an edit made after it.
+    values["updated_at"] = Repo::utcNow().toStdString();
+    const Replica replica(companyId);
+    std::function<QCoro::Task<>()> remote = [quoteId, values] { return sendChange(quoteId, values); };
+    std::function<QCoro::Task<Json>()> local = [replica, quoteId, values] { return localChange(replica, quoteId, values); };
+    co_await replica.write(quoteId, std::move(remote), std::move(local));
 }
 
 Json servicesValue(const std::vector<QuoteService> &services) {

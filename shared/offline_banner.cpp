@@ -5,6 +5,8 @@
 #include "data/log_text.h"
 #include "data/offline.h"
 #include "l10n/strings_scope.h"
+#include "shared/set_aside_list.h"
+#include "shared/show_v_dialog.h"
 #include "shared/v_icons.h"
 #include "shared/v_label.h"
 #include "shared/v_paint.h"
@@ -67,6 +69,31 @@ QString storeText(const S &s) {
                               "jusqu'à la fermeture du programme."));
 }
 
+QString repairText(const S &s, const Offline::Repair &repair) {
+    const QString kept = QString::number(repair.kept);
+    if (repair.lost) {
+        const QString lost = QString::number(*repair.lost);
+        return s.t(QStringLiteral("Ruajtja në këtë kompjuter ishte e dëmtuar dhe u riparua; skedari i dëmtuar mbahet pranë saj. "
+                                  "Ndryshime në pritje të ruajtura: %1 (po dërgohen); të humbura: %2.")
+                       .arg(kept, lost),
+                   QStringLiteral("This computer's store was damaged and has been repaired; the damaged file is kept beside it. "
+                                  "Queued changes kept: %1 (they are being sent); lost: %2.")
+                       .arg(kept, lost),
+                   QStringLiteral("Skladište na ovom računaru je bilo oštećeno i popravljeno; oštećena datoteka se čuva pored njega. "
+                                  "Sačuvane izmene na čekanju: %1 (šalju se); izgubljene: %2.")
+                       .arg(kept, lost));
+    }
+    return s.t(QStringLiteral("Ruajtja në këtë kompjuter ishte e dëmtuar dhe u riparua; skedari i dëmtuar mbahet pranë saj. "
+                              "Ndryshime në pritje të ruajtura: %1 (po dërgohen); të tjerat nuk u lexuan dot.")
+                   .arg(kept),
+               QStringLiteral("This computer's store was damaged and has been repaired; the damaged file is kept beside it. "
+                              "Queued changes kept: %1 (they are being sent); any others could not be read.")
+                   .arg(kept),
+               QStringLiteral("Skladište na ovom računaru je bilo oštećeno i popravljeno; oštećena datoteka se čuva pored njega. "
+                              "Sačuvane izmene na čekanju: %1 (šalju se); ostale nisu mogle da se pročitaju.")
+                   .arg(kept));
+}
+
 QString tryNowText(const S &s) {
     return s.t(QStringLiteral("Provo tani"), QStringLiteral("Try now"), QStringLiteral("Pokušaj"));
 }
@@ -83,6 +110,20 @@ QCoro::Task<> syncNow() {
     } catch (const std::exception &error) {
         qWarning().noquote() << "Synchronising the outbox failed:" << LogText::kindOf(error);
     }
+}
+
+QString showText(const S &s) {
+    return s.t(QStringLiteral("Shiko"), QStringLiteral("Show"), QStringLiteral("Prikaži"));
+}
+
+QString listTitle(const S &s) {
+    return s.t(QStringLiteral("Ndryshime që nuk u ruajtën"), QStringLiteral("Changes that could not be saved"),
+               QStringLiteral("Izmene koje nisu sačuvane"));
+}
+
+QCoro::Task<> openSetAsideList(QPointer<QWidget> context, QString title) {
+    if (!context) co_return;
+    co_await showVDialog<bool>(context, new SetAsideList, title);
 }
 
 QCoro::Task<> acknowledgeRefusedEdits() {
@@ -109,6 +150,12 @@ OfflineBanner::OfflineBanner(QWidget *child, QWidget *parent)
                           this);
     _ok->setObjectName(QStringLiteral("acknowledge"));
     _ok->hide();
+    _show = new VTextButton({.label = showText(StringsX::s(this)),
+                             .onPressed = [this] { showUnsaved(); },
+                             .foreground = [this] { return foreground(); }},
+                            this);
+    _show->setObjectName(QStringLiteral("showUnsaved"));
+    _show->hide();
     connect(&Offline::instance(), &Offline::changed, this, &OfflineBanner::refresh);
     refresh();
 }
@@ -138,19 +185,24 @@ void OfflineBanner::acknowledge() {
     }
 }
 
+void OfflineBanner::showUnsaved() {
+    openSetAsideList(QPointer<QWidget>(this), listTitle(StringsX::s(this)));
+}
+
 void OfflineBanner::refresh() {
     const Offline &offline = Offline::instance();
     const std::size_t pending = offline.pendingCount();
     const std::size_t refused = offline.unsavedCount();
     const Strip was = _strip;
-    _strip = offline.storeTrouble() && !_storeSeen ? Strip::store
+    const bool repaired = offline.repair().has_value() && !offline.storeTrouble();
+    _strip = (offline.storeTrouble() || repaired) && !_storeSeen ? Strip::store
              : refused > 0                         ? Strip::unsaved
              : !offline.online()                   ? Strip::offline
              : pending > 0                         ? Strip::sending
                                                    : Strip::none;
     const S s = StringsX::s(this);
     switch (_strip) {
-    case Strip::store: _text = storeText(s); break;
+    case Strip::store: _text = repaired ? repairText(s, *offline.repair()) : storeText(s); break;
     case Strip::unsaved: _text = unsavedText(s, refused); break;
     case Strip::offline: _text = offlineText(s, pending); break;
     case Strip::sending: _text = sendingText(s, pending); break;
@@ -158,8 +210,10 @@ void OfflineBanner::refresh() {
     }
     _tryNow->setLabel(tryNowText(s));
     _ok->setLabel(okText(s));
+    _show->setLabel(showText(s));
     _tryNow->setVisible(_strip == Strip::offline);
     _ok->setVisible(isError());
+    _show->setVisible(_strip == Strip::unsaved);
     if (_strip == Strip::offline || _strip == Strip::sending) {
         const double tone = _strip == Strip::offline ? 1.0 : 0.0;
         // A strip that appears takes its colours at once; only a change of an existing one moves.
@@ -176,7 +230,8 @@ void OfflineBanner::refresh() {
 
 double OfflineBanner::textWidth(int width) const {
     const VTextButton *shown = button();
-    const int button = shown != nullptr ? shown->sizeHint().width() + kGap : 0;
+    int button = shown != nullptr ? shown->sizeHint().width() + kGap : 0;
+    if (_strip == Strip::unsaved) button += _show->sizeHint().width() + kGap;
     return std::max(1, width - 2 * kPaddingX - kIconSize - kGap - button);
 }
 
@@ -197,8 +252,13 @@ void OfflineBanner::layoutContent() {
     const QRect strip = stripRect();
     if (VTextButton *shown = button()) {
         const QSize size = shown->sizeHint();
-        shown->setGeometry(strip.right() + 1 - kPaddingX + VTextButton::kPaddingX - size.width(),
-                           strip.top() + (strip.height() - size.height()) / 2, size.width(), size.height());
+        const int left = strip.right() + 1 - kPaddingX + VTextButton::kPaddingX - size.width();
+        shown->setGeometry(left, strip.top() + (strip.height() - size.height()) / 2, size.width(), size.height());
+        if (_strip == Strip::unsaved) {
+            const QSize showSize = _show->sizeHint();
+            _show->setGeometry(left - kGap - showSize.width(), strip.top() + (strip.height() - showSize.height()) / 2,
+                               showSize.width(), showSize.height());
+        }
     }
     if (_child != nullptr) {
         _child->setGeometry(0, strip.height(), width(), std::max(0, height() - strip.height()));

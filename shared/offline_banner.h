@@ -40,6 +40,8 @@ public:
     [[nodiscard]] VTextButton *tryNowButton() const { return _tryNow; }
     // "OK" of the store and unsaved strips; hidden with the other strips.
     [[nodiscard]] VTextButton *okButton() const { return _ok; }
+    // "Show" of the unsaved strip: the list of what could not be saved, to send again or discard.
+    [[nodiscard]] VTextButton *showButton() const { return _show; }
 
     [[nodiscard]] QSize sizeHint() const override;
 
@@ -52,6 +54,7 @@ protected:
 private:
     void refresh();
     void acknowledge();
+    void showUnsaved();
     [[nodiscard]] VTextButton *button() const;
     [[nodiscard]] bool isError() const { return _strip == Strip::unsaved || _strip == Strip::store; }
     void layoutContent();
@@ -63,6 +66,7 @@ private:
     QPointer<QWidget> _child;
     VTextButton *_tryNow = nullptr;
     VTextButton *_ok = nullptr;
+    VTextButton *_show = nullptr;
     Strip _strip = Strip::none;
     // The store's trouble was acknowledged for this run.
     bool _storeSeen = false;

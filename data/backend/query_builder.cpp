@@ -122,6 +122,11 @@ QueryBuilder QueryBuilder::notIs(const QString &column, const Json &value) const
     return withParam(column, QStringLiteral("not.is.") + RestEncoding::valueText(value));
 }
 
+QueryBuilder QueryBuilder::notAbove(const QString &column, const Json &value) const {
+    return withParam(QStringLiteral("or"), u'(' + column + QStringLiteral(".is.null,") + column + QStringLiteral(".lte.") +
+                                               RestEncoding::listItem(value) + u')');
+}
+
 QueryBuilder QueryBuilder::orContains(const QStringList &columns, const QString &text) const {
     const QString pattern = RestEncoding::containsPattern(text);
     QStringList conditions;

@@ -39,6 +39,8 @@ public:
     // `value` is null, true or false.
     [[nodiscard]] QueryBuilder is(const QString &column, const Json &value) const;
     [[nodiscard]] QueryBuilder notIs(const QString &column, const Json &value) const;
+    // Rows whose value in the column is null or not greater than the given one.
+    [[nodiscard]] QueryBuilder notAbove(const QString &column, const Json &value) const;
     // Rows where any of the columns contains the text, without regard to case.
     [[nodiscard]] QueryBuilder orContains(const QStringList &columns, const QString &text) const;
     // Adds an ordering column; the first one added sorts first.

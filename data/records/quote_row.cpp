@@ -39,6 +39,7 @@ QuoteRow QuoteRow::fromJson(const Json &json) {
         .validUntil = row.optDate("valid_until"),
         .templateName = row.textOr("template", "plan"),
         .language = row.textOr("language", "sq"),
+        .unsaved = row.isTrue("unsaved"),
     };
 }
 

@@ -38,6 +38,9 @@ struct QuoteRow {
     std::optional<QDateTime> validUntil{};
     std::string templateName = "plan";  // column "template" (a keyword in C++)
     std::string language = "sq";
+    // This computer holds edits of it that the backend did not take (kept aside for the user);
+    // a key of the local copy ("unsaved"), never a column.
+    bool unsaved = false;
 
     [[nodiscard]] static QuoteRow fromJson(const Json &json);
 };

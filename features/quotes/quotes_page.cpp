@@ -209,7 +209,12 @@ QWidget *QuotesPage::table(const std::vector<QuoteRow> &quotes) {
     std::vector<VTable::Row> rows;
     rows.reserve(quotes.size());
     for (const QuoteRow &quote : quotes) {
-        VTable::Row row{quotesLine(QString::fromStdString(quote.number), VText::num, &VColors::text),
+        // A quote whose edits the server did not take says so where its number stands.
+        const QString number = quote.unsaved ? QString::fromStdString(quote.number) +
+                                                   s.t(QStringLiteral(" · pa ruajtur"), QStringLiteral(" · not saved"),
+                                                       QStringLiteral(" · nije sačuvano"))
+                                             : QString::fromStdString(quote.number);
+        VTable::Row row{quotesLine(number, VText::num, quote.unsaved ? &VColors::danger : &VColors::text),
                         quotesCustomerCell(this, s, quote, _narrow)};
         if (!_narrow) {
             row.push_back(quotesLine(_date(quote.createdAt), VText::body, &VColors::textSecondary));

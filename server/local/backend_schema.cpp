@@ -197,6 +197,9 @@ std::vector<TableDef> hostedTables() {
                          .optional("viewed_at", Type::Timestamp)
                          .createdAt()
                          .optional("updated_at", Type::Timestamp)
+                         // Column → the time of the edit that set it last, stamped by the update
+                         // trigger; a replayed edit sets only the columns no later edit has set.
+                         .optional("edited_at", Type::Json)
                          .unique({QStringLiteral("public_token")})
                          .open());
     tables.push_back(Table("quote_items", RowScope::Company)
@@ -217,6 +220,10 @@ std::vector<TableDef> hostedTables() {
                          .optional("sort", Type::Integer, 0)
                          .optional("line_total", Type::Number, 0)
                          .createdAt()
+                         // The time of the edit that wrote the row last, as the client stamps it, and
+                         // each column's, as for quotes.
+                         .optional("updated_at", Type::Timestamp)
+                         .optional("edited_at", Type::Json)
                          .open());
     // Written with every position; read only by the roles that may see costs.
     // Keyed by the position, without an id of its own. Written with the position by

@@ -107,6 +107,12 @@ Fault Fault::lose(int times) {
     return {Kind::Lose, 0, {}, times};
 }
 
+Fault Fault::after(int passing) const {
+    Fault later = *this;
+    later.skip = passing;
+    return later;
+}
+
 Fault Fault::respond(int status, const Json &body, int times) {
     return {Kind::Respond, 0, HttpResponse::json(status, body), times};
 }
@@ -261,6 +267,10 @@ std::optional<Fault> HttpServer::faultFor(const HttpRequest &request) {
         if (rule.fault.times == 0) continue;
         if (!rule.method.isEmpty() && rule.method != request.method) continue;
         if (!path.startsWith(rule.prefix)) continue;
+        if (rule.fault.skip > 0) {
+            --rule.fault.skip;
+            return std::nullopt;
+        }
         if (rule.fault.times > 0) --rule.fault.times;
         return rule.fault;
     }

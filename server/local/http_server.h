@@ -59,6 +59,8 @@ struct Fault {
     HttpResponse response;
     // How many matching requests it hits; -1 for all of them.
     int times = -1;
+    // How many matching requests pass untouched before it hits.
+    int skip = 0;
 
     // Answers normally after the delay (the request takes effect then, even when the client left).
     [[nodiscard]] static Fault delay(int ms, int times = -1);
@@ -71,6 +73,8 @@ struct Fault {
     // Handles the request (it takes effect) and closes the connection without answering: the
     // answer is lost on its way back.
     [[nodiscard]] static Fault lose(int times = -1);
+    // The same fault, hitting only after `passing` matching requests went through normally.
+    [[nodiscard]] Fault after(int passing) const;
 };
 
 struct LoggedRequest {

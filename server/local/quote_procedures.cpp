@@ -95,6 +95,35 @@ void writeAsBackend(RestTables &tables, const QByteArray &target, const Json &ro
 // A position and its cost row in one step, for every member of the quote's company: the cost row
 // is merged without being read back, so that a role that may not read costs still writes them,
 // and the totals follow in the same transaction.
+// Whether a stored edit time comes after the edit's own time.
+bool editedLater(const Json &at, const Json &stamp) {
+    if (!at.is_string() || !stamp.is_string()) return false;
+    const QDateTime stored = QDateTime::fromString(QString::fromStdString(at.get<std::string>()), Qt::ISODateWithMs);
+    const QDateTime edit = QDateTime::fromString(QString::fromStdString(stamp.get<std::string>()), Qt::ISODateWithMs);
+    return stored.isValid() && edit.isValid() && stored > edit;
+}
+
+// A position edit carries its time: when a later edit wrote the row, only the columns no later
+// edit has set apply (the row keeps its later time), so a late replay cannot undo a newer edit.
+Json unlessNewer(const RestTables &tables, const Json &itemId, const Json &item) {
+    const Json stamp = item.value("updated_at", Json());
+    const std::optional<Json> stored = findRow(tables, "quote_items", "id", itemId.get<std::string>());
+    if (!stored || !editedLater(stored->value("updated_at", Json()), stamp)) return item;
+    Json edited = stored->value("edited_at", Json());
+    if (!edited.is_object()) edited = Json::object();
+    Json rest = Json::object();
+    for (const auto &[key, value] : item.items()) {
+        if (key == "updated_at") continue;
+        const bool identity = key == "id" || key == "quote_id" || key == "company_id";
+        if (!identity && editedLater(edited.value(key, Json()), stamp)) continue;
+        rest[key] = value;
+        if (!identity) edited[key] = stamp;
+    }
+    rest["edited_at"] = edited;
+    rest["updated_at"] = (*stored)["updated_at"];
+    return rest;
+}
+
 Json saveItem(TestBackend &backend, const HttpRequest &request, const Json &params) {
     RestTables &tables = backend.tables();
     const std::optional<QString> user = backend.userOf(request);
@@ -127,7 +156,7 @@ Json saveItem(TestBackend &backend, const HttpRequest &request, const Json &para
     if (cost.is_object() && (cost.value("item_id", Json()) != itemId || cost.value("company_id", Json()) != company)) {
         throw RestRefusal(403, QStringLiteral("42501"), QStringLiteral("the cost row belongs to another position"));
     }
-    writeAsBackend(tables, "/rest/v1/quote_items?on_conflict=id", item);
+    writeAsBackend(tables, "/rest/v1/quote_items?on_conflict=id", unlessNewer(tables, itemId, item));
     if (cost.is_object()) writeAsBackend(tables, "/rest/v1/quote_item_costs?on_conflict=item_id", cost);
     recalc(tables, quoteId.get<std::string>());
     return RestTables::voidResult();

@@ -849,6 +849,22 @@ bool RestTables::mayWrite(const Context &context, const TableDef &table, const J
 
 namespace {
 
+// The trigger of the tables that keep the time of each column's last edit ("edited_at"): an
+// update that carries its edit's time ("updated_at") and not the times themselves stamps every
+// column it sets with that time.
+void stampEdits(const TableDef &table, const Json &values, Json &row) {
+    const ColumnDef *times = table.column(QStringLiteral("edited_at"));
+    if (times == nullptr || times->type != ColumnType::Json || values.contains("edited_at")) return;
+    const auto at = values.find("updated_at");
+    if (at == values.end() || at->is_null()) return;
+    Json edited = row.value("edited_at", Json());
+    if (!edited.is_object()) edited = Json::object();
+    for (const auto &[name, value] : values.items()) {
+        if (name != "updated_at") edited[name] = *at;
+    }
+    row["edited_at"] = edited;
+}
+
 RestRefusal rowSecurity(const Caller &caller, const TableDef &table) {
     return {caller.kind == Caller::Kind::Anonymous ? 401 : 403, QStringLiteral("42501"),
             QStringLiteral("new row violates row-level security policy for table \"%1\"").arg(table.name)};
@@ -1619,6 +1635,7 @@ HttpResponse RestTables::write(Txn &txn, const Context &context, const Query &qu
             }
             Json merged = current;
             for (const auto &[name, value] : values.items()) merged[name] = value;
+            stampEdits(table, values, merged);
             if (!mayWrite(context, table, merged, table.update) || !mayRead(context, table, merged)) {
                 throw rowSecurity(context.caller, table);
             }
@@ -1672,6 +1689,7 @@ HttpResponse RestTables::change(Txn &txn, const Context &context, const Query &q
         }
         Json changed = row;
         for (const auto &[name, value] : values.items()) changed[name] = value;
+        stampEdits(table, values, changed);
         if (!mayWrite(context, table, changed, table.update)) throw rowSecurity(context.caller, table);
         if (representation && !mayRead(context, table, changed)) throw rowSecurity(context.caller, table);
         checkParentCompanies(context, table, changed);

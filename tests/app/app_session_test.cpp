@@ -40,7 +40,7 @@ protected:
                 "companies", {{"id", params["p_id"]}, {"name", params["p_name"]}, {"status", "active"}});
             join(user, stored["id"].get<std::string>().c_str(), "owner");
             return stored["id"];
-        }, QStringList{"p_name", "p_city", "p_phone"});
+        }, QStringList{"p_id", "p_name", "p_city", "p_phone"});
     }
 
     void TearDown() override {

@@ -49,7 +49,7 @@ protected:
         awaitTask(client.signUp(kOwner, kOwnerPassword, {{"full_name", "Mira Hoxha"}, {"locale", "sq"}}, "https://app.tesmaro.app"));
         awaitTask(client.verifyOtp(kOwner, local->backend().auth().lastCode(kOwner, QStringLiteral("signup")), AuthClient::OtpType::Signup));
         company = QString::fromStdString(
-            awaitTask(BackendClient::instance().rpc("create_company", {{"p_name", "Dritare Mira"}, {"p_city", "Prizren"}, {"p_phone", "044"}}))
+            awaitTask(BackendClient::instance().rpc("create_company", {{"p_id", Repo::newId().toStdString()}, {"p_name", "Dritare Mira"}, {"p_city", "Prizren"}, {"p_phone", "044"}}))
                 .get<std::string>());
         repo = std::make_unique<Repo>(company);
         const Customer customer = awaitTask(repo->saveCustomer({{"name", "Arta Berisha"}, {"email", "arta@example.com"}, {"notes", "Pays late"}}));
@@ -142,7 +142,7 @@ TEST_F(LocalProcedures, TheQuoteEmailRefusesAnotherCompanyABadAddressAndStopsAtT
     awaitTask(other.verifyOtp(QStringLiteral("tjeter@example.com"),
                               local->backend().auth().lastCode(QStringLiteral("tjeter@example.com"), QStringLiteral("signup")),
                               AuthClient::OtpType::Signup));
-    (void)awaitTask(BackendClient::instance().rpc("create_company", {{"p_name", "Tjetër"}, {"p_city", nullptr}, {"p_phone", nullptr}}));
+    (void)awaitTask(BackendClient::instance().rpc("create_company", {{"p_id", Repo::newId().toStdString()}, {"p_name", "Tjetër"}, {"p_city", nullptr}, {"p_phone", nullptr}}));
     EXPECT_EQ(awaitFailure<BackendError>(emailTask(QStringLiteral("arta@example.com"))).status(), 403);
 }
 

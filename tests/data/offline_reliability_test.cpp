@@ -175,7 +175,7 @@ TEST_F(ReliabilityTest, AnotherUsersQueuedEditsNeitherStopTheRunNorTurnWritesInt
     awaitTask(repo.updateQuote(qidFor("q-3"), {{"title", "Studio"}}));
     EXPECT_EQ(quotesNamed("q-3")[0]["title"], "Studio");
     EXPECT_EQ(outbox().size(), 1u);
-    EXPECT_EQ(lines().value(0), "PATCH /rest/v1/quotes?id=eq.q-3&select=id");
+    EXPECT_TRUE(lines().value(0).startsWith("PATCH /rest/v1/quotes?id=eq.q-3&or=%28updated_at.is.null%2Cupdated_at.lte."));
 
     offline().setUserId(QStringLiteral("u-1"));
     ASSERT_TRUE(waitSent());

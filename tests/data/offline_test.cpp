@@ -378,7 +378,9 @@ TEST_F(OfflineTest, CreationIsReplayedBeforeTheUpdateOfTheSameQuote) {
     ASSERT_TRUE(waitIdle());
     // The update hung and timed out: the creation is done, only the update is left.
     EXPECT_EQ(stored(), Json::array({updateQuote("q-1", {{"title", "Banesa"}, {"updated_at", "2025-03-01T10:00:00Z"}})}));
-    EXPECT_EQ(lines(), QList<QByteArray>({"POST /rest/v1/rpc/create_quote_with_id", "PATCH /rest/v1/quotes?id=eq.q-1&select=id"}));
+    // The update applies only over a row no later edit has written.
+    EXPECT_EQ(lines(), QList<QByteArray>({"POST /rest/v1/rpc/create_quote_with_id",
+                                          "PATCH /rest/v1/quotes?id=eq.q-1&or=%28updated_at.is.null%2Cupdated_at.lte.%222025-03-01T10%3A00%3A00Z%22%29&select=id"}));
     EXPECT_FALSE(offline().online());
 
     ASSERT_TRUE(waitEmpty());
@@ -412,7 +414,9 @@ TEST_F(OfflineTest, ARefusedEntryIsSetAsideWithTheLaterEditsOfItsQuoteAndTheNext
     for (const auto &[key, value] : prefs.values()) {
         if (key.startsWith("qm.outbox.refused.")) {
             keys << key;
-            EXPECT_EQ(Json::parse(value.toStdString()), aside[0]);
+            Json stored = Json::parse(value.toStdString());
+            stored["key"] = key.toStdString();
+            EXPECT_EQ(stored, aside[0]);
         }
     }
     EXPECT_EQ(keys.size(), 1);

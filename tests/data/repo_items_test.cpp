@@ -161,7 +161,7 @@ TEST_F(RepoItemsTest, OnlineThePositionItsCostRowAndTheTotalsAreOneCall) {
     EXPECT_EQ(params["p_quote"], idFor("q-1"));
     const Json row = params["p_item"];
     EXPECT_EQ(keysOf(row), QStringList({"id", "quote_id", "company_id", "kind", "name", "qty", "width_mm", "height_mm", "design",
-                                        "unit_price", "manual_price", "extras", "notes", "position", "sort"}));
+                                        "unit_price", "manual_price", "extras", "notes", "position", "sort", "updated_at"}));
     EXPECT_EQ(row["quote_id"], idFor("q-1"));
     EXPECT_EQ(row["company_id"], cid);
     EXPECT_EQ(row["kind"], "window");
@@ -394,14 +394,25 @@ TEST_F(RepoItemsTest, ADuplicateGoesLastWithoutNotesAndWithCostZero) {
 
 TEST_F(RepoItemsTest, OnlineARenameIsOneUpdateAndTheRecalculation) {
     awaitTask(repo.setItemName(qidFor("q-1"), qidFor("i-2"), QStringLiteral("Dera e hyrjes")));
-    EXPECT_EQ(lines(), QList<QByteArray>({"PATCH /rest/v1/quote_items?id=eq.i-2&select=id", "POST /rest/v1/rpc/recalc_quote"}));
-    EXPECT_EQ(backend.requests()[0].request.json(), Json({{"name", "Dera e hyrjes"}}));
+    // Set only over a row no later edit has written, so that a send applied late cannot undo one.
+    ASSERT_EQ(lines().size(), 2);
+    EXPECT_TRUE(lines()[0].startsWith("PATCH /rest/v1/quote_items?id=eq.i-2&or=%28updated_at.is.null%2Cupdated_at.lte."));
+    EXPECT_TRUE(lines()[0].endsWith("&select=id"));
+    EXPECT_EQ(lines()[1], "POST /rest/v1/rpc/recalc_quote");
+    // Stamped with the edit's time, so that an older edit replayed later cannot overwrite it.
+    Json sent = backend.requests()[0].request.json();
+    EXPECT_TRUE(sent["updated_at"].is_string());
+    sent.erase("updated_at");
+    EXPECT_EQ(sent, Json({{"name", "Dera e hyrjes"}}));
     EXPECT_EQ(rowWithId(backend.tables().rows("quote_items"), idFor("i-2"))["name"], "Dera e hyrjes");
 }
 
 TEST_F(RepoItemsTest, OnlineAPriceIsSetByHand) {
     awaitTask(repo.setItemPrice(qidFor("q-1"), qidFor("i-1"), 85.5));
-    EXPECT_EQ(backend.requests()[0].request.json(), Json({{"unit_price", 85.5}, {"manual_price", true}}));
+    Json sent = backend.requests()[0].request.json();
+    EXPECT_TRUE(sent["updated_at"].is_string());
+    sent.erase("updated_at");
+    EXPECT_EQ(sent, Json({{"unit_price", 85.5}, {"manual_price", true}}));
     EXPECT_EQ(withNames(quoteBackend.recalcedQuotes()), QStringList({"q-1"}));
 }
 
@@ -420,8 +431,11 @@ TEST_F(RepoItemsTest, OfflineAPriceChangesTheCachedPositionAndTotals) {
     EXPECT_DOUBLE_EQ(quote.total, 283.79);
     EXPECT_DOUBLE_EQ(awaitTask(repo.quotes())[0].total, 283.79);
     ASSERT_EQ(outbox().size(), 1u);
-    EXPECT_EQ(entryOf(outbox()[0]),
-              Json({{"op", "item_values"}, {"quote", "q-1"}, {"item", "i-1"}, {"values", {{"unit_price", 80}, {"manual_price", true}}}}));
+    // The entry carries the edit's time.
+    Json entry = entryOf(outbox()[0]);
+    EXPECT_TRUE(entry["values"]["updated_at"].is_string());
+    entry["values"].erase("updated_at");
+    EXPECT_EQ(entry, Json({{"op", "item_values"}, {"quote", "q-1"}, {"item", "i-1"}, {"values", {{"unit_price", 80}, {"manual_price", true}}}}));
 }
 
 TEST_F(RepoItemsTest, OfflineWithoutTheQuoteCachedThePositionsAreStillChangedAndQueued) {

@@ -224,21 +224,29 @@ INSTANTIATE_TEST_SUITE_P(Titles, DraftTitle,
                                            TitleCase{"padded", QStringLiteral("  Dyer  "), "Dyer", "  Dyer  "}),
                          [](const auto &info) { return std::string(info.param.what); });
 
-TEST_F(RepoQuotesTest, WhileAnEditIsQueuedANewQuoteIsQueuedTooEvenOnline) {
+TEST_F(RepoQuotesTest, WhileAQuoteIsQueuedAnotherGoesStraightToTheBackendAndItsOwnEditsWait) {
     holdOutbox();
     cutOff();
     const QString first = awaitTask(repo.createQuote(std::nullopt));
     reconnect();
     backend.clearRequests();
     ASSERT_TRUE(offline().online());
+    // Order is kept per quote: another quote does not wait for the queued one.
     const QString second = awaitTask(repo.createQuote(std::nullopt, QStringLiteral("Dytë")));
+    EXPECT_EQ(lines(), QList<QByteArray>({"POST /rest/v1/rpc/create_quote_with_id"}));
+    ASSERT_EQ(outbox().size(), 1u);
+    // An edit of the queued quote waits behind its creation.
+    backend.clearRequests();
+    awaitTask(repo.updateQuote(first, {{"title", "Parë"}}));
     EXPECT_TRUE(backend.requests().empty());
     ASSERT_EQ(outbox().size(), 2u);
-    EXPECT_EQ(outbox()[1]["quote"], second.toStdString());
-    EXPECT_EQ(cached("quote." + second)["number"], "OFFLINE");
+    EXPECT_EQ(outbox()[1]["quote"], first.toStdString());
 
     ASSERT_TRUE(release());
-    EXPECT_EQ(quoteBackend.creations(), QStringList({first, second}));
+    EXPECT_EQ(quoteBackend.creations(), QStringList({second, first}));
+    for (const Json &row : backend.tables().rows("quotes")) {
+        if (row["id"] == first.toStdString()) EXPECT_EQ(row["title"], "Parë");
+    }
 }
 
 // --- the merged list -------------------------------------------------------------------------
@@ -289,7 +297,10 @@ TEST_F(RepoQuotesTest, OnlineAChangeIsSetAndRecalculated) {
     backend.tables().insert("quotes", backendQuote("q-1", "Q-0001", {{"vat_rate", 18}}));
     backend.tables().insert("quote_items", itemRow("i-1", "q-1", 0, 100, 2));
     awaitTask(repo.updateQuote(qidFor("q-1"), {{"discount_pct", 10}}));
-    EXPECT_EQ(lines(), QList<QByteArray>({"PATCH /rest/v1/quotes?id=eq.q-1&select=id", "POST /rest/v1/rpc/recalc_quote"}));
+    // Set only over a row no later edit has written, so that a send applied late cannot undo one.
+    EXPECT_EQ(lines(), QList<QByteArray>({"PATCH /rest/v1/quotes?id=eq.q-1&or=%28updated_at.is.null%2Cupdated_at.lte."
+                                          "%222026-01-15T12%3A00%3A00.000Z%22%29&select=id",
+                                          "POST /rest/v1/rpc/recalc_quote"}));
     const Json body = backend.requests()[0].request.json();
     EXPECT_EQ(body["discount_pct"], 10);
     EXPECT_EQ(body["updated_at"], "2026-01-15T12:00:00.000Z");

@@ -173,7 +173,11 @@ INSTANTIATE_TEST_SUITE_P(
                   "Cet ordinateur ne peut pas enregistrer les modifications : elles sont conservées seulement jusqu'à "
                   "la fermeture du programme.",
                   "unwritable"},
-        StripCase{"store_repaired_is_no_trouble", Lang::en, true, 0, OfflineBanner::Strip::none, "", "repaired"},
+        // A repaired store says what it kept; without its count of queued edits it cannot say what it lost.
+        StripCase{"store_repaired_says_what_was_kept", Lang::en, true, 0, OfflineBanner::Strip::store,
+                  "This computer's store was damaged and has been repaired; the damaged file is kept beside it. Queued changes "
+                  "kept: 0 (they are being sent); any others could not be read.",
+                  "repaired"},
         StripCase{"unsaved_over_offline", Lang::en, false, 1, OfflineBanner::Strip::unsaved,
                   "Changes that could not be saved: 3. The server refused them; they are kept on this computer.",
                   "sound", 3},
@@ -336,6 +340,24 @@ TEST_F(TryNow, TheStripDisappearsWhenTheOutboxEmptiesWhileOnline) {
     ASSERT_TRUE(test::waitUntil([&] { return screen.banner->strip() == OfflineBanner::Strip::none; }));
     EXPECT_EQ(backend.tables().rows("quotes").size(), 1u);
     EXPECT_EQ(screen.banner->child()->geometry(), QRect(0, 0, 900, 220));
+}
+
+TEST_F(OfflineBannerTest, ARepairedStoreCountsTheQueuedEditsItKeptAndLostAndSendsTheKeptOnes) {
+    prefs.values()[QStringLiteral("qm.outbox")] = QString::fromStdString(Json::array({createQuote("q-1")}).dump());
+    prefs.values()[QStringLiteral("qm.outbox.count")] = QStringLiteral("3");
+    startWithStore(prefs, "repaired", 0);
+    ASSERT_TRUE(offline().repair().has_value());
+    EXPECT_EQ(offline().repair()->kept, 1u);
+    EXPECT_EQ(offline().repair()->lost, 2u);
+    EXPECT_EQ(offline().outbox().size(), 1u);
+    BannerScreen screen;
+    EXPECT_EQ(screen.banner->strip(), OfflineBanner::Strip::store);
+    EXPECT_EQ(screen.banner->stripText(),
+              QStringLiteral("This computer's store was damaged and has been repaired; the damaged file is kept beside it. "
+                             "Queued changes kept: 1 (they are being sent); lost: 2."));
+    test::saveGrab(screen.scope.get(), QStringLiteral("offline_banner/repaired_counts"));
+    test::click(screen.banner->okButton());
+    EXPECT_EQ(screen.banner->strip(), OfflineBanner::Strip::sending);
 }
 
 } // namespace

@@ -22,10 +22,11 @@ protected:
     void cutOff() { backend.refuse(); }
     void reconnect() { ASSERT_TRUE(backend.resume()); }
 
-    // Edits queued from now on wait, as while nobody is signed in.
-    void holdOutbox() { offline().setUserId(std::nullopt); }
-    // Signs the user in again, which sends what is queued; true once the outbox is empty.
+    // Edits queued from now on wait until released.
+    void holdOutbox() { offline().setHeld(true); }
+    // Lets the outbox go, which sends what is queued; true once the outbox is empty.
     [[nodiscard]] bool release() {
+        offline().setHeld(false);
         offline().setUserId(userId);
         return waitSent();
     }
@@ -43,12 +44,18 @@ protected:
     }
 
     // The value cached under "qm.c." + key (ids in the key by their test names); null when none.
+    // The copies of quotes and positions are the signed-in user's own.
     [[nodiscard]] Json cached(const QString &key) {
-        const auto found = prefs.values().find(QStringLiteral("qm.c.") + withIds(key));
+        const auto found = prefs.values().find(storeKey(key));
         return found == prefs.values().end() ? Json() : Json::parse(found->second.toStdString());
     }
     void cache(const QString &key, const Json &value) {
-        prefs.values()[QStringLiteral("qm.c.") + withIds(key)] = QString::fromStdString(value.dump());
+        prefs.values()[storeKey(key)] = QString::fromStdString(value.dump());
+    }
+    [[nodiscard]] QString storeKey(const QString &key) const {
+        const bool own = key.startsWith(QLatin1String("quote.")) || key.startsWith(QLatin1String("quotes.")) ||
+                         key.startsWith(QLatin1String("items."));
+        return QStringLiteral("qm.c.") + (own ? QStringLiteral("u.") + userId + u'.' : QString()) + withIds(key);
     }
 
     // A `quote_items` row as the backend holds it; ids by their test names.

@@ -751,9 +751,9 @@ TEST_F(QuoteEditorPageTest, AReviewAfterAPartlyFailedSaveAddsNoPositionTwice) {
     sketches->readId = qidFor("r-1");
     sketches->keys = {QStringLiteral("0"), QStringLiteral("1")};
 
-    // The first position's row is stored but its cost refused: the saving ends, the reading
-    // stays open.
-    backend.fault("POST", "/rest/v1/quote_item_costs", Fault::respond(400, Json{{"message", "refused"}, {"code", "23514"}}, 1));
+    // The first position is stored, the second refused: the saving ends, the reading stays open.
+    backend.fault("POST", "/rest/v1/rpc/save_quote_item",
+                  Fault::respond(400, Json{{"message", "refused"}, {"code", "23514"}}, 1).after(1));
     clickByName(page, QStringLiteral("fromPhoto"));
     waitQuiet();
     EXPECT_EQ(stored(QStringLiteral("sketch_reads"), "r-1")["status"], "open");

@@ -1,0 +1,238 @@
+#include "shared/set_aside_list.h"
+
+#include "core/v_text.h"
+#include "data/log_text.h"
+#include "data/offline.h"
+#include "data/replica.h"
+#include "l10n/strings_scope.h"
+#include "shared/v_button.h"
+#include "shared/v_label.h"
+
+#include <QDebug>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace tesmaro {
+namespace {
+
+QString textOf(const Json &object, const char *key) {
+    const auto found = object.find(key);
+    return found != object.end() && found->is_string() ? QString::fromStdString(found->get<std::string>()) : QString();
+}
+
+QString columnsOf(const Json &values) {
+    QStringList columns;
+    if (values.is_object()) {
+        for (const auto &[key, value] : values.items()) {
+            if (key != "updated_at") columns << QString::fromStdString(key);
+        }
+    }
+    return columns.join(QStringLiteral(", "));
+}
+
+// One change in words: what the user did.
+QString changeOf(const S &s, const Json &entry) {
+    const QString op = textOf(entry, "op");
+    if (op == QLatin1String("create_quote")) {
+        const QString title = textOf(entry, "title");
+        return s.t(QStringLiteral("ofertë e re"), QStringLiteral("new quote"), QStringLiteral("nova ponuda")) +
+               (title.isEmpty() ? QString() : QStringLiteral(" “%1”").arg(title));
+    }
+    if (op == QLatin1String("update_quote")) {
+        return s.t(QStringLiteral("ndryshim i ofertës: "), QStringLiteral("quote changed: "), QStringLiteral("izmena ponude: ")) +
+               columnsOf(entry.value("values", Json()));
+    }
+    if (op == QLatin1String("upsert_item")) {
+        return s.t(QStringLiteral("pozicion i ruajtur “%1”"), QStringLiteral("position saved “%1”"), QStringLiteral("sačuvana pozicija “%1”"))
+            .arg(textOf(entry.value("row", Json::object()), "name"));
+    }
+    if (op == QLatin1String("item_values")) {
+        return s.t(QStringLiteral("ndryshim i pozicionit: "), QStringLiteral("position changed: "), QStringLiteral("izmena pozicije: ")) +
+               columnsOf(entry.value("values", Json()));
+    }
+    if (op == QLatin1String("delete_item")) {
+        return s.t(QStringLiteral("pozicion i fshirë"), QStringLiteral("position deleted"), QStringLiteral("obrisana pozicija"));
+    }
+    return op;
+}
+
+QString sentenceOf(const S &s, const Json &group, const std::map<QString, QString> &names) {
+    const Json entries = group.value("entries", Json::array());
+    const Json first = entries.empty() ? Json::object() : entries[0];
+    const auto named = names.find(textOf(first, "quote"));
+    QString quote = named != names.end() ? named->second : textOf(first, "quote").left(8);
+    for (const Json &entry : entries) {
+        if (named == names.end() && textOf(entry, "op") == QLatin1String("create_quote") && !textOf(entry, "title").isEmpty()) {
+            quote = textOf(entry, "title");
+        }
+    }
+    QStringList changes;
+    for (const Json &entry : entries) changes << changeOf(s, entry);
+    const Json refusal = group.value("refusal", Json::object());
+    const QString reason = textOf(refusal, "message");
+    return s.t(QStringLiteral("Oferta %1: %2. Serveri: %3"), QStringLiteral("Quote %1: %2. Server: %3"),
+               QStringLiteral("Ponuda %1: %2. Server: %3"))
+        .arg(quote, changes.join(QStringLiteral("; ")), reason);
+}
+
+QString retryText(const S &s) {
+    return s.t(QStringLiteral("Provo përsëri"), QStringLiteral("Try again"), QStringLiteral("Pokušaj ponovo"));
+}
+
+QString discardText(const S &s) {
+    return s.t(QStringLiteral("Hidh poshtë"), QStringLiteral("Discard"), QStringLiteral("Odbaci"));
+}
+
+// "Q-0007 “Title”" from the user's copy of the quote; empty when there is none.
+QCoro::Task<QString> quoteName(QString userId, QString quoteId) {
+    std::optional<Json> copy;
+    try {
+        copy = co_await Offline::instance().get(Replica::quoteKeyOf(userId, quoteId));
+    } catch (const std::exception &) {
+        co_return QString();
+    }
+    if (!copy || !copy->is_object()) co_return QString();
+    const QString number = textOf(*copy, "number");
+    const QString title = textOf(*copy, "title");
+    co_return title.isEmpty() ? number : number + QStringLiteral(" “%1”").arg(title);
+}
+
+QCoro::Task<> decideGroup(QString key, bool retry) {
+    try {
+        if (retry) {
+            co_await Offline::instance().retrySetAside(key);
+        } else {
+            co_await Offline::instance().discardSetAside(key);
+        }
+    } catch (const std::exception &error) {
+        qWarning().noquote() << "A set-aside group could not be handled:" << LogText::kindOf(error);
+    }
+}
+
+} // namespace
+
+SetAsideList::SetAsideList(QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("setAsideList"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    _empty = new VLabel(QString(), VText::body, &VColors::textSecondary, this);
+    layout->addWidget(_empty);
+    _rows = new QVBoxLayout;
+    _rows->setSpacing(12);
+    layout->addLayout(_rows);
+    setMinimumWidth(420);
+    connect(&Offline::instance(), &Offline::changed, this, &SetAsideList::refresh);
+    refresh();
+}
+
+QStringList SetAsideList::keys() const {
+    return _order;
+}
+
+VButton *SetAsideList::retryButton(const QString &key) const {
+    const auto found = _shown.find(key);
+    return found == _shown.end() ? nullptr : found->second.retry;
+}
+
+VButton *SetAsideList::discardButton(const QString &key) const {
+    const auto found = _shown.find(key);
+    return found == _shown.end() ? nullptr : found->second.discard;
+}
+
+QString SetAsideList::text(const QString &key) const {
+    const auto found = _shown.find(key);
+    return found == _shown.end() ? QString() : found->second.text->text();
+}
+
+struct SetAsideNaming {
+    static QCoro::Task<> run(QPointer<SetAsideList> list, QString userId, QString quoteId) {
+        const QString name = co_await quoteName(userId, quoteId);
+        if (!list || name.isEmpty()) co_return;
+        list->_quoteNames[quoteId] = name;
+        list->refresh();
+    }
+};
+
+void SetAsideList::nameQuote(const QString &quoteId) {
+    const std::optional<QString> &user = Offline::instance().userId();
+    if (!user || quoteId.isEmpty() || _quoteNames.count(quoteId)) return;
+    SetAsideNaming::run(QPointer<SetAsideList>(this), *user, quoteId);
+}
+
+void SetAsideList::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    refresh();
+}
+
+void SetAsideList::changeEvent(QEvent *event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange) refresh();
+}
+
+void SetAsideList::decide(const QString &key, bool retry) {
+    Row &row = _shown[key];
+    // Once per press: the row's buttons wait until the group has left.
+    row.retry->setOnPressed({});
+    row.discard->setOnPressed({});
+    decideGroup(key, retry);
+}
+
+void SetAsideList::refresh() {
+    const S s = StringsX::s(this);
+    QStringList present;
+    // Named once the rows stand: a copy read at once refreshes the list from inside this call.
+    QStringList toName;
+    for (const Json &group : Offline::instance().ownSetAside()) {
+        const QString key = textOf(group, "key");
+        present << key;
+        if (const auto shown = _shown.find(key); shown != _shown.end()) {
+            // Texts in the language of the screen it is shown on.
+            shown->second.text->setText(sentenceOf(s, group, _quoteNames));
+            shown->second.retry->setLabel(retryText(s));
+            shown->second.discard->setLabel(discardText(s));
+            continue;
+        }
+        Row row;
+        row.widget = new QWidget(this);
+        auto *line = new QHBoxLayout(row.widget);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(8);
+        row.text = new VLabel(sentenceOf(s, group, _quoteNames), VText::body, &VColors::text, row.widget);
+        const Json entries = group.value("entries", Json::array());
+        if (!entries.empty()) toName << textOf(entries[0], "quote");
+        line->addWidget(row.text, 1);
+        row.retry = new VButton({.label = retryText(s),
+                                 .onPressed = [this, key] { decide(key, true); },
+                                 .kind = VButtonKind::secondary},
+                                row.widget);
+        row.retry->setObjectName(QStringLiteral("retrySetAside"));
+        row.discard = new VButton({.label = discardText(s),
+                                   .onPressed = [this, key] { decide(key, false); },
+                                   .kind = VButtonKind::ghost},
+                                  row.widget);
+        row.discard->setObjectName(QStringLiteral("discardSetAside"));
+        line->addWidget(row.retry, 0, Qt::AlignTop);
+        line->addWidget(row.discard, 0, Qt::AlignTop);
+        _rows->addWidget(row.widget);
+        _shown[key] = row;
+        _order << key;
+    }
+    for (const QString &key : QStringList(_order)) {
+        if (present.contains(key)) continue;
+        _shown[key].widget->hide();
+        _shown[key].widget->deleteLater();
+        _shown.erase(key);
+        _order.removeAll(key);
+    }
+    for (const QString &quoteId : toName) nameQuote(quoteId);
+    _empty->setText(_order.isEmpty() ? s.t(QStringLiteral("Asgjë nuk pret."), QStringLiteral("Nothing is waiting."),
+                                           QStringLiteral("Ništa ne čeka."))
+                                     : s.t(QStringLiteral("Këto ndryshime nuk u ruajtën. Provoni përsëri ose hidhini poshtë."),
+                                           QStringLiteral("These changes could not be saved. Try them again or discard them."),
+                                           QStringLiteral("Ove izmene nisu sačuvane. Pokušajte ponovo ili ih odbacite.")));
+}
+
+} // namespace tesmaro
