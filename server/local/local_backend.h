@@ -1,6 +1,7 @@
 #pragma once
 
 #include "server/local/company_procedures.h"
+#include "server/local/purchase_procedures.h"
 #include "server/local/quote_procedures.h"
 #include "server/local/root_procedures.h"
 #include "server/local/table_store.h"
@@ -53,6 +54,7 @@ private:
     QuoteProcedures _quotes{_backend};
     CompanyProcedures _companies{_backend, _backend.auth()};
     RootProcedures _root{_backend, _backend.auth()};
+    PurchaseProcedures _purchases{_backend};
 };
 
 } // namespace tesmaro::test

@@ -91,7 +91,7 @@ TEST_F(StockGrabs, EmptyStatesAndForms) {
     pressInDialog("save");
     grab(QStringLiteral("offcut-form-short"));
     pressInDialog("cancel");
-    selectStrip(2);
+    selectStrip(3);
     grab(QStringLiteral("empty-suppliers"));
     clickByName(page, QStringLiteral("new"));
     processEvents();
