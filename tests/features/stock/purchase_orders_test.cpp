@@ -292,10 +292,12 @@ TEST_F(PurchaseOrdersTest, AddWhatIsLowSkipsWhatIsOnTheOrderAndOrdersOnDecimals)
     const CatalogArticle service = addArticle("C", "Service kept low", "other", "pcs", 4.0, 3.0);
     const CatalogArticle fine = addArticle("D", "Fine", "hinge", "pcs", 2.0);
     const CatalogArticle negative = addArticle("E", "Negative minimum", "hinge", "pcs", -5.0);
+    const CatalogArticle noisy = addArticle("G", "Noisy", "glass", "m2", 2.2, 1.0);
     const CatalogArticle noMinimum = addArticle("F", "No minimum", "hinge", "pcs");
     addMove(decimal, 3.2);
     addMove(fine, 2);
     addMove(negative, -6, "consume");
+    addMove(noisy, 1.4);
     open();
     const std::string id = addOrder("sent", {{onOrder, 1, nullptr, 1.0}});
     openOrder(id);
@@ -303,19 +305,20 @@ TEST_F(PurchaseOrdersTest, AddWhatIsLowSkipsWhatIsOnTheOrderAndOrdersOnDecimals)
     EXPECT_EQ(nextToast(), QStringLiteral("Articles below minimum were added."));
     std::map<std::string, double> qty;
     for (const Json &line : linesOf(id)) qty[line["article_id"].get<std::string>()] += line["qty"].get<double>();
-    EXPECT_EQ(qty.size(), 3u);
+    EXPECT_EQ(qty.size(), 4u);
+    EXPECT_EQ(qty[noisy.id], 3.0);
     EXPECT_EQ(qty[onOrder.id], 1.0);
     EXPECT_EQ(qty[decimal.id], 17.0);
     EXPECT_EQ(qty[service.id], 8.0);
     EXPECT_EQ(qty.count(negative.id), 0u);
     EXPECT_EQ(qty.count(noMinimum.id), 0u);
-    EXPECT_DOUBLE_EQ(orderRow(id)["total"].get<double>(), 1 + 17 * 2.0 + 8 * 3.0);
+    EXPECT_DOUBLE_EQ(orderRow(id)["total"].get<double>(), 1 + 17 * 2.0 + 8 * 3.0 + 3 * 1.0);
     // Nothing left to add: the action fails and nothing reloads.
     const int reloads = page->reloadCounter();
     press("suggest");
     EXPECT_EQ(nextToast(), QStringLiteral("Something went wrong. Please try again."));
     EXPECT_EQ(page->reloadCounter(), reloads);
-    EXPECT_EQ(linesOf(id).size(), 3u);
+    EXPECT_EQ(linesOf(id).size(), 4u);
 }
 
 TEST_F(PurchaseOrdersTest, MarkAsSentWritesTheStatus) {

@@ -55,8 +55,9 @@ TEST_P(PurchaseSuggestRule, CeilingOfTwiceTheMinimumLessTheLevel) {
 INSTANTIATE_TEST_SUITE_P(Purchase, PurchaseSuggestRule,
                          ::testing::Values(SuggestCase{10, 3, 17.0}, SuggestCase{10, 9.5, 11.0}, SuggestCase{4, -2, 10.0},
                                            SuggestCase{2.5, 0, 5.0},
-                                           // Binary noise makes 2 × 10.1 − 3.2 a hair above 17.
-                                           SuggestCase{10.1, 3.2, 17.0}, SuggestCase{0.7, 0.3, 2.0},
+                                           // Binary noise puts 2 × 2.2 − 1.4 a hair above 3.
+                                           SuggestCase{10.1, 3.2, 17.0}, SuggestCase{2.2, 1.4, 3.0}, SuggestCase{4.4, 1.8, 7.0},
+                                           SuggestCase{0.7, 0.3, 2.0},
                                            // At or above the minimum: nothing.
                                            SuggestCase{10, 10, std::nullopt}, SuggestCase{10, 12, std::nullopt},
                                            // A negative minimum can leave nothing to order.
