@@ -14,6 +14,7 @@
 #include "shared/v_icons.h"
 #include "shared/v_label.h"
 #include "shared/v_table.h"
+#include "shared/v_wrap_layout.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -26,6 +27,8 @@ namespace {
 
 const QString kOrders = QStringLiteral("purchase_orders");
 const QString kLines = QStringLiteral("purchase_order_lines");
+// The widest the back button, number, supplier and chip get before the title is cut.
+constexpr int kTitleWidth = 560;
 
 QString articleLabel(const CatalogArticle &article) {
     return QString::fromStdString(article.code) + QStringLiteral(" · ") + QString::fromStdString(article.name);
@@ -108,8 +111,21 @@ PurchaseDetail::PurchaseDetail(QPointer<StockPage> page, Data data, QWidget *par
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
 
-    auto *top = new QHBoxLayout;
+    // The title with its chip on the left, the actions on the right; on a narrow window the
+    // actions wrap under the title.
+    auto *header = new QWidget;
+    header->setObjectName(QStringLiteral("orderHeader"));
+    auto *wrap = new VWrapLayout(12, 12, VWrapLayout::Alignment::spaceBetween, header);
+    wrap->setContentsMargins(0, 0, 0, 0);
+    auto *heading = new QWidget;
+    heading->setMaximumWidth(kTitleWidth);
+    auto *top = new QHBoxLayout(heading);
+    top->setContentsMargins(0, 0, 0, 0);
     top->setSpacing(12);
+    auto *actions = new QWidget;
+    auto *actionRow = new QHBoxLayout(actions);
+    actionRow->setContentsMargins(0, 0, 0, 0);
+    actionRow->setSpacing(12);
     auto *back = new VButton({.label = s.back(),
                               .onPressed = [page_] { if (page_) page_->setOpenOrder(std::nullopt); },
                               .kind = VButtonKind::ghost,
@@ -124,18 +140,20 @@ PurchaseDetail::PurchaseDetail(QPointer<StockPage> page, Data data, QWidget *par
                              &VColors::text);
     title->setObjectName(QStringLiteral("orderTitle"));
     title->setMaxLines(1);
-    top->addWidget(title, 1);
+    title->setSizePolicy(QSizePolicy::Preferred, title->sizePolicy().verticalPolicy());
+    top->addWidget(title);
     const PurchaseTab::Chip chip = PurchaseTab::chip(s, status);
     auto *chipWidget = new VChip(chip.label, chip.color, chip.background);
     chipWidget->setObjectName(QStringLiteral("orderChip"));
     top->addWidget(chipWidget);
+    top->addStretch(1);
     const Data shared = _data;
     const auto addButton = [&](const char *name, const QString &label, VButtonKind kind, auto onPressed) {
         auto *button = new VButton({.label = label, .kind = kind});
         button->setObjectName(QString::fromLatin1(name));
         QPointer<VButton> pointer(button);
         button->setOnPressed([onPressed, pointer] { onPressed(pointer); });
-        top->addWidget(button);
+        actionRow->addWidget(button);
     };
     if (canChange) {
         addButton("addLine", addArticleLabel(s), VButtonKind::secondary,
@@ -151,7 +169,13 @@ PurchaseDetail::PurchaseDetail(QPointer<StockPage> page, Data data, QWidget *par
         addButton("receive", s.t(QStringLiteral("Prano mallin"), QStringLiteral("Receive goods"), QStringLiteral("Primi robu")),
                   VButtonKind::accent, [page_, shared](QPointer<VButton> button) { receive(page_, shared, button); });
     }
-    column->addLayout(top);
+    wrap->addWidget(heading);
+    if (actionRow->count() > 0) {
+        wrap->addWidget(actions);
+    } else {
+        delete actions;
+    }
+    column->addWidget(header);
 
     if (!hasLines) {
         auto *empty = new EmptyState(
