@@ -44,10 +44,6 @@ QString addArticleLabel(const S &s) {
     return s.t(QStringLiteral("Shto artikull"), QStringLiteral("Add article"), QStringLiteral("Dodaj artikal"));
 }
 
-QString somethingWrongText() {
-    return QStringLiteral("nothing below minimum to add");
-}
-
 } // namespace
 
 QCoro::Task<PurchaseDetail::Data> PurchaseDetail::load(Repo repo, QString orderId) {
@@ -347,7 +343,7 @@ QCoro::Task<> PurchaseDetail::suggest(QPointer<StockPage> page, Data data, QPoin
         [repo, orderId, added]() -> QCoro::Task<> {
             for (const Json &line : added) (void)co_await repo.insert(kLines, line);
             if (!added.empty()) co_await syncTotal(repo, orderId);
-            if (added.empty()) throw std::runtime_error(somethingWrongText().toStdString());
+            if (added.empty()) throw std::runtime_error("nothing below minimum to add");
         },
         s.t(QStringLiteral("U shtuan artikujt nën minimum."), QStringLiteral("Articles below minimum were added."),
             QStringLiteral("Dodati su artikli ispod minimuma.")));

@@ -275,13 +275,12 @@ TEST_F(PurchaseOrdersTest, TheLineEditorWritesLinesAndTheTotal) {
     pressInDialog("save");
     EXPECT_EQ(nextToast(), QStringLiteral("Saved"));
     EXPECT_DOUBLE_EQ(orderRow(id)["total"].get<double>(), 10.0);
-    tapRow(table("linesTable"), 0);
+    tapRow(table("linesTable"), 2);
+    ASSERT_NE(screen->dialog(), nullptr);
     pressInDialog("delete");
-    (void)QTest::qWaitFor([this] { return screen->dialog() == nullptr || findByName(screen->dialog(), QStringLiteral("confirm")) != nullptr; }, 2000);
-    if (screen->dialog() != nullptr && findByName(screen->dialog(), QStringLiteral("confirm")) != nullptr) pressInDialog("confirm");
     EXPECT_EQ(nextToast(), QStringLiteral("Saved"));
     EXPECT_EQ(linesOf(id).size(), 2u);
-    EXPECT_DOUBLE_EQ(orderRow(id)["total"].get<double>(), 10.0);
+    EXPECT_DOUBLE_EQ(orderRow(id)["total"].get<double>(), 0.0);
     (void)priced;
 }
 
