@@ -319,31 +319,34 @@ QCoro::Task<> PurchaseDetail::suggest(QPointer<StockPage> page, Data data, QPoin
     const S s = StringsX::s(page);
     const Repo repo = page->repo();
     const QString orderId = PurchaseTab::text(data.order, "id");
-    std::set<std::string> onOrder;
-    for (const Json &line : data.lines) onOrder.insert(PurchaseTab::text(line, "article_id").toStdString());
-    // Made now, with their ids: a retry after a lost answer cannot add a line twice.
-    std::vector<Json> added;
-    if (const std::shared_ptr<const Catalog> catalog = page->catalog()) {
-        for (const CatalogArticle &article : catalog->articles()) {
-            if (!article.minStock || onOrder.count(article.id) != 0) continue;
-            const std::optional<double> qty = PurchaseTab::suggested(*article.minStock, StockTab::levelOf(data.levels, article.id));
-            if (!qty) continue;
-            added.push_back(Json{{"id", Repo::newId().toStdString()},
-                                 {"po_id", orderId.toStdString()},
-                                 {"article_id", article.id},
-                                 {"description", articleLabel(article).toStdString()},
-                                 {"qty", *qty},
-                                 {"unit", article.unit},
-                                 {"unit_cost", article.costPrice.value_or(0.0)}});
-            onOrder.insert(article.id);
-        }
-    }
+    const std::shared_ptr<const Catalog> catalog = page->catalog();
+    const StockTab::Levels levels = data.levels;
     (void)co_await page->run(
         StockPage::PurchaseOrders,
-        [repo, orderId, added]() -> QCoro::Task<> {
-            for (const Json &line : added) (void)co_await repo.insert(kLines, line);
-            if (!added.empty()) co_await syncTotal(repo, orderId);
-            if (added.empty()) throw std::runtime_error("nothing below minimum to add");
+        [repo, orderId, catalog, levels]() -> QCoro::Task<> {
+            // The order's lines as stored now, not as loaded: after an earlier run that stopped
+            // half way, what it added is on the order and is not added again.
+            std::set<std::string> onOrder;
+            for (const Json &line : co_await linesOf(repo, orderId)) onOrder.insert(PurchaseTab::text(line, "article_id").toStdString());
+            int added = 0;
+            if (catalog) {
+                for (const CatalogArticle &article : catalog->articles()) {
+                    if (!article.minStock || onOrder.count(article.id) != 0) continue;
+                    const std::optional<double> qty = PurchaseTab::suggested(*article.minStock, StockTab::levelOf(levels, article.id));
+                    if (!qty) continue;
+                    (void)co_await repo.insert(kLines, Json{{"id", Repo::newId().toStdString()},
+                                                            {"po_id", orderId.toStdString()},
+                                                            {"article_id", article.id},
+                                                            {"description", articleLabel(article).toStdString()},
+                                                            {"qty", *qty},
+                                                            {"unit", article.unit},
+                                                            {"unit_cost", article.costPrice.value_or(0.0)}});
+                    onOrder.insert(article.id);
+                    ++added;
+                }
+            }
+            if (added == 0) throw std::runtime_error("nothing below minimum to add");
+            co_await syncTotal(repo, orderId);
         },
         s.t(QStringLiteral("U shtuan artikujt nën minimum."), QStringLiteral("Articles below minimum were added."),
             QStringLiteral("Dodati su artikli ispod minimuma.")));

@@ -320,6 +320,34 @@ TEST_F(PurchaseOrdersTest, AddWhatIsLowSkipsWhatIsOnTheOrderAndOrdersOnDecimals)
     EXPECT_EQ(linesOf(id).size(), 4u);
 }
 
+TEST_F(PurchaseOrdersTest, AddWhatIsLowAgainAfterAStopAddsNoArticleTwice) {
+    signInAs("owner");
+    const CatalogArticle a = addArticle("A", "First", "handle", "pcs", 5.0, 1.0);
+    const CatalogArticle b = addArticle("B", "Second", "hinge", "pcs", 3.0, 1.0);
+    open();
+    const std::string id = addOrder("draft");
+    openOrder(id);
+    // The first line is stored, the second insert fails.
+    int posts = 0;
+    backend.server().setObserver([&posts, this](const LoggedRequest &logged) {
+        if (logged.request.method == "POST" && logged.request.path() == "/rest/v1/purchase_order_lines" && ++posts == 1) {
+            backend.fault("POST", "/rest/v1/purchase_order_lines", Fault::respond(500, {{"code", "57014"}, {"message", "timeout"}}, 3));
+        }
+    });
+    press("suggest");
+    EXPECT_EQ(nextToast(), QStringLiteral("Something went wrong. Please try again."));
+    backend.server().setObserver({});
+    EXPECT_EQ(linesOf(id).size(), 1u);
+    backend.server().clearFaults();
+    press("suggest");
+    EXPECT_EQ(nextToast(), QStringLiteral("Articles below minimum were added."));
+    std::map<std::string, int> count;
+    for (const Json &line : linesOf(id)) ++count[line["article_id"].get<std::string>()];
+    EXPECT_EQ(count[a.id], 1);
+    EXPECT_EQ(count[b.id], 1);
+    EXPECT_DOUBLE_EQ(orderRow(id)["total"].get<double>(), 10 + 6);
+}
+
 TEST_F(PurchaseOrdersTest, MarkAsSentWritesTheStatus) {
     signInAs("accountant");
     const CatalogArticle a = addArticle("A", "Handle", "handle", "pcs");
