@@ -1,6 +1,7 @@
 #include "features/stock/stock_page.h"
 
 #include "features/stock/offcuts_tab.h"
+#include "features/stock/purchase_tab.h"
 #include "features/stock/stock_tab.h"
 #include "features/stock/suppliers_tab.h"
 #include "l10n/strings_scope.h"
@@ -46,8 +47,7 @@ bool StockPage::canMove() const {
 }
 
 std::vector<int> StockPage::visibleTabs() const {
-    // Purchase orders come with their own screen; until then the strip leaves them out.
-    if (costs()) return {Stock, Offcuts, Suppliers};
+    if (costs()) return {Stock, Offcuts, PurchaseOrders, Suppliers};
     return {Stock, Offcuts};
 }
 
@@ -69,9 +69,23 @@ void StockPage::setCatalog(std::shared_ptr<const Catalog> catalog) {
 
 void StockPage::selectTab(int tab) {
     const std::vector<int> tabs = visibleTabs();
-    if (std::find(tabs.begin(), tabs.end(), tab) == tabs.end() || tab == _tab) return;
+    if (std::find(tabs.begin(), tabs.end(), tab) == tabs.end()) return;
+    if (tab == _tab && !_openOrder) return;
     _tab = tab;
+    _openOrder.reset();
     rebuild();
+}
+
+void StockPage::setOpenOrder(std::optional<QString> id) {
+    if (id == _openOrder && _tab == PurchaseOrders) return;
+    _openOrder = std::move(id);
+    if (_tab != PurchaseOrders) {
+        _tab = PurchaseOrders;
+        rebuild();
+        return;
+    }
+    rebuildHeader();
+    rebuildBody();
 }
 
 bool StockPage::claim(int tab) {
@@ -120,6 +134,8 @@ void StockPage::rebuildHeader() {
     std::optional<QString> label;
     if (_tab == Offcuts && canMove()) {
         label = s.t(QStringLiteral("Shto mbetje"), QStringLiteral("Add offcut"), QStringLiteral("Dodaj ostatak"));
+    } else if (_tab == PurchaseOrders && !_openOrder) {
+        label = s.t(QStringLiteral("Porosi e re"), QStringLiteral("New order"), QStringLiteral("Nova narudžbenica"));
     } else if (_tab == Suppliers) {
         label = s.t(QStringLiteral("Furnitor i ri"), QStringLiteral("New supplier"), QStringLiteral("Novi dobavljač"));
     }
@@ -145,8 +161,9 @@ void StockPage::rebuildHeader() {
 
 void StockPage::rebuildBody() {
     if (_scroll == nullptr || !_built) return;
-    const QString key = QStringLiteral("%1-%2").arg(_tab).arg(_reloads);
-    if (_bodyTab == _tab && _loader != nullptr) {
+    QString key = QStringLiteral("%1-%2").arg(_tab).arg(_reloads);
+    if (_tab == PurchaseOrders && _openOrder) key += QLatin1Char('-') + *_openOrder;
+    if (_bodyTab == _tab && _bodyOrder == _openOrder && _loader != nullptr) {
         // Same tab: a new counter loads again in place.
         _loader->setKey(key);
         return;
@@ -159,14 +176,17 @@ void StockPage::rebuildBody() {
     switch (_tab) {
     case Stock: body = StockTab::build(this, key); break;
     case Offcuts: body = OffcutsTab::build(this, key); break;
+    case PurchaseOrders: body = _openOrder ? PurchaseTab::detail(this, *_openOrder, key) : PurchaseTab::list(this, key); break;
     default: body = SuppliersTab::build(this, key); break;
     }
     _loader = qobject_cast<LoaderBase *>(body);
+    if (_loader == nullptr) _loader = body->findChild<LoaderBase *>();
     column->addWidget(body);
     column->addStretch(1);
     _scroll->setContent(content);
     _content = content;
     _bodyTab = _tab;
+    _bodyOrder = _tab == PurchaseOrders ? _openOrder : std::nullopt;
     pad();
 }
 
@@ -193,6 +213,7 @@ void StockPage::changeEvent(QEvent *event) {
 void StockPage::openNew() {
     QPointer<StockPage> self(this);
     if (_tab == Offcuts && canMove()) OffcutsTab::add(self);
+    if (_tab == PurchaseOrders && !_openOrder) PurchaseTab::create(self);
     if (_tab == Suppliers) SuppliersTab::edit(self, std::nullopt);
 }
 

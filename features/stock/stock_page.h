@@ -21,7 +21,7 @@ class VScrollArea;
 class VTabs;
 
 // Module 4, "Stock & purchasing": the stock levels with their movements, the offcuts and, for
-// the roles that see costs, the suppliers. Each tab loads its rows itself, keyed by the page's
+// the roles that see costs, the purchase orders and the suppliers. Each tab loads its rows itself, keyed by the page's
 // reload counter, which every successful action raises. Each tab runs one action at a time: a
 // second press while one runs does nothing.
 class StockPage : public QWidget {
@@ -59,7 +59,7 @@ public:
 
     // Records movements, adds offcuts and marks them used: owner, admin, production, sales.
     [[nodiscard]] bool canMove() const;
-    // Sees stock value and the suppliers: owner, admin, accountant.
+    // Sees stock value, the purchase orders and the suppliers: owner, admin, accountant.
     [[nodiscard]] bool costs() const { return _config.company.canSeeCosts(); }
 
     // The below-minimum filter of the stock tab; it outlives reloads and tab changes.
@@ -78,8 +78,13 @@ public:
     // reloads nothing. Gives the slot back. Never raises; answers whether the action went through.
     QCoro::Task<bool> run(int tab, Action action, std::optional<QString> done = std::nullopt);
 
-    // The header's action of the tab on screen ("Add offcut", "New supplier").
+    // The header's action of the tab on screen ("Add offcut", "New order", "New supplier").
     void openNew();
+
+    // The purchase order whose detail the purchase tab shows instead of the list; choosing a
+    // tab closes it.
+    [[nodiscard]] const std::optional<QString> &openOrder() const { return _openOrder; }
+    void setOpenOrder(std::optional<QString> id);
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -96,6 +101,7 @@ private:
     int _tab = Stock;
     int _reloads = 0;
     bool _belowMinimum = false;
+    std::optional<QString> _openOrder;
     bool _built = false;
     std::array<bool, kTabCount> _busy{};
 
@@ -105,6 +111,7 @@ private:
     QPointer<QWidget> _content;
     QPointer<LoaderBase> _loader;
     int _bodyTab = -1;
+    std::optional<QString> _bodyOrder;
 };
 
 } // namespace tesmaro

@@ -3,6 +3,7 @@
 #include "server/local/company_procedures.h"
 #include "server/local/mail_out.h"
 #include "server/local/portal_procedures.h"
+#include "server/local/purchase_procedures.h"
 #include "server/local/quote_mail.h"
 #include "server/local/quote_procedures.h"
 #include "server/local/root_procedures.h"
@@ -62,6 +63,7 @@ private:
     PortalProcedures _portal{_backend};
     CompanyProcedures _companies{_backend, _backend.auth()};
     RootProcedures _root{_backend, _backend.auth()};
+    PurchaseProcedures _purchases{_backend};
 };
 
 } // namespace tesmaro::test

@@ -18,6 +18,7 @@
 #include "tests/support/await_task.h"
 #include "tests/support/backend_test.h"
 #include "tests/support/fake_preferences.h"
+#include "server/local/purchase_procedures.h"
 #include "server/local/test_auth.h"
 #include "tests/support/ui_harness.h"
 
@@ -228,6 +229,7 @@ protected:
     }
 
     FakePreferences prefs;
+    PurchaseProcedures purchases{backend};
     AuthClient signIn;
     std::string companyId = stockUuid();
     Repo repo{QString::fromStdString(companyId)};

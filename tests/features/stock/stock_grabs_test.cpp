@@ -65,7 +65,7 @@ TEST_F(StockGrabs, EveryTabWideAndNarrowInBothPalettes) {
         PaletteScope palette(dark ? VColors::darkPalette() : VColors::lightPalette());
         for (const int width : {1200, 560}) {
             open(width);
-            for (int position = 0; position < 3; ++position) {
+            for (int position = 0; position < 4; ++position) {
                 selectStrip(position);
                 grab(QStringLiteral("tab%1-%2-%3").arg(position).arg(width).arg(dark ? "dark" : "light"));
             }
@@ -91,7 +91,7 @@ TEST_F(StockGrabs, EmptyStatesAndForms) {
     pressInDialog("save");
     grab(QStringLiteral("offcut-form-short"));
     pressInDialog("cancel");
-    selectStrip(2);
+    selectStrip(3);
     grab(QStringLiteral("empty-suppliers"));
     clickByName(page, QStringLiteral("new"));
     processEvents();

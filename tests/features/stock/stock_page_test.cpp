@@ -42,8 +42,8 @@ TEST_P(StockRoles, TabsFiguresAndActionsFollowTheRole) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stock, StockRoles,
-                         ::testing::Values(StockRoleCase{"owner", 3, true, true}, StockRoleCase{"production", 2, false, true},
-                                           StockRoleCase{"accountant", 3, true, false},
+                         ::testing::Values(StockRoleCase{"owner", 4, true, true}, StockRoleCase{"production", 2, false, true},
+                                           StockRoleCase{"accountant", 4, true, false},
                                            StockRoleCase{"sales", 2, false, true}));
 
 TEST_F(StockScreenTest, FiguresCountStockArticlesOnlyAndANegativeLevelLowersTheValue) {
@@ -305,7 +305,7 @@ TEST_F(StockScreenTest, AnAccountantSeesOffcutsWithoutActions) {
 TEST_F(StockScreenTest, SuppliersAreAddedChangedAndDeleted) {
     signInAs("accountant");
     open();
-    selectStrip(2);
+    selectStrip(3);
     EXPECT_NE(findByName(page, QStringLiteral("suppliersEmpty")), nullptr);
     clickByName(page, QStringLiteral("new"));
     processEvents();
@@ -341,7 +341,7 @@ TEST_F(StockScreenTest, AChangeOfASupplierThatIsGoneIsNotReportedAsSaved) {
     signInAs("owner");
     backend.tables().insert(QStringLiteral("suppliers"), {{"company_id", companyId}, {"name", "Gone"}});
     open();
-    selectStrip(2);
+    selectStrip(3);
     tapRow(table("suppliersTable"), 0);
     backend.tables().clear(QStringLiteral("suppliers"));
     typeField("name", QStringLiteral("Gone 2"));

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "core/v_colors.h"
+#include "engine/format_error.h"
+#include "features/stock/stock_tab.h"
+
+#include <QPointer>
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+#include <vector>
+
+class QWidget;
+
+namespace tesmaro {
+
+class S;
+class StockPage;
+
+// Tab 2 of the stock screen: the company's purchase orders, newest first, and the creation of
+// an order for a supplier; an opened order shows its detail (PurchaseDetail) in the same place.
+class PurchaseTab {
+public:
+    struct Chip {
+        QString label;
+        QColor VColors::*color;
+        QColor VColors::*background;
+    };
+    // What receiving does with one open line: book `book` (0: the goods are booked already)
+    // and mark the line received.
+    struct Receipt {
+        std::string lineId;
+        std::string articleId;
+        double book = 0;
+        Json qty;
+    };
+
+    [[nodiscard]] static QWidget *list(StockPage *page, QString key);
+    [[nodiscard]] static QWidget *detail(StockPage *page, QString orderId, QString key);
+    // "New order": the supplier form, then the order made by the backend, opened.
+    static QCoro::Task<> create(QPointer<StockPage> page);
+
+    // The status chip; any unknown status reads as "draft" (but is not changeable).
+    [[nodiscard]] static Chip chip(const S &s, const QString &status);
+    // Lines may change and the order be sent or received only while "draft" or "sent".
+    [[nodiscard]] static bool changeable(const QString &status);
+
+    // The quantity "Add what is low" orders: the ceiling of 2 × minimum − level, computed on
+    // decimals (2 × 10.1 − 3.2 is 17); none when the article is not below its minimum or the
+    // quantity would be zero or less.
+    [[nodiscard]] static std::optional<double> suggested(double minStock, double level);
+    // Σ qty × unit_cost of the lines, missing values 0, without binary noise.
+    [[nodiscard]] static double total(const std::vector<Json> &lines);
+    // The receipts of the lines (in their order) against the purchase moves already booked for
+    // this order: goods booked by an earlier receipt that stopped before marking its line are
+    // not booked again. Lines without an article or with nothing open are left out.
+    [[nodiscard]] static std::vector<Receipt> receipts(const std::vector<Json> &lines, const std::vector<Json> &moves);
+
+    [[nodiscard]] static double number(const Json &row, const char *key);
+    [[nodiscard]] static QString text(const Json &row, const char *key);
+};
+
+} // namespace tesmaro

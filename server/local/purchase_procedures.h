@@ -1,0 +1,29 @@
+#pragma once
+
+#include "server/local/test_backend.h"
+
+#include <memory>
+#include <vector>
+
+namespace tesmaro::test {
+
+// The purchasing procedure of the hosted backend, on the local backend:
+// `create_purchase_order`(p_company, p_supplier) makes a "draft" order of the company for one of
+// its suppliers, numbered "PO-0001", … per company, with a total of 0, and answers its id as
+// text. Like the purchase tables it is for the cost roles (owner, admin, accountant) of an
+// active membership only (403 42501); a supplier of another company or none is refused (400
+// P0002). Every call's parameters are kept, in order, refused ones too.
+class PurchaseProcedures {
+public:
+    explicit PurchaseProcedures(TestBackend &backend);
+
+    [[nodiscard]] const std::vector<Json> &calls() const { return _state->calls; }
+
+private:
+    struct State {
+        std::vector<Json> calls;
+    };
+    std::shared_ptr<State> _state = std::make_shared<State>();
+};
+
+} // namespace tesmaro::test
