@@ -9,7 +9,7 @@
 #include "tests/support/event_wait.h"
 #include "tests/support/fake_preferences.h"
 #include "tests/support/message_log.h"
-#include "tests/support/quote_procedures.h"
+#include "server/local/quote_procedures.h"
 
 #include <chrono>
 #include <iostream>
