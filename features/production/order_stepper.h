@@ -20,7 +20,7 @@ public:
     static constexpr int kMarker = 14;
     static constexpr int kGap = 6;
     static constexpr int kConnector = 22;
-    static constexpr int kPadding = 16;
+    static constexpr int kPadding = 24;
 
     // `labels`: one per stage, in stage order.
     OrderStepper(QStringList labels, Tap onTap, QWidget *parent = nullptr);
