@@ -390,18 +390,23 @@ TEST_F(OrderPageTest, CheckReadsOnlyNeededLevelsPastTheCap) {
 }
 
 // Only the newest check sets the shortages: a first check that answers after a second one
-// cannot bring back what the second cleared.
-TEST_F(OrderPageTest, LateCheckDoesNotRestoreShortages) {
+// cannot set what it found over the second one's answer.
+TEST_F(OrderPageTest, LateCheckDoesNotOverrideTheNewest) {
     const std::string frame = addArticle("Frame");
+    addStock(frame, 10);
     const QString id = addOrder("Q-1", {{Design::single(1000, 1200), 1}});
     setBoms(id, {Json::array({{{"article_id", frame}, {"qty", 4}}})});
-    backend.server().addFault("GET", "/rest/v1/stock_levels", Fault::delay(600, 1));
-    open(id, kOrderWide, Lang::en, false);  // the order is there; its check is still waiting
+    backend.clearRequests();
+    backend.server().addFault("GET", "/rest/v1/stock_levels", Fault::delay(700, 1));
+    open(id, kOrderWide, Lang::en, false);  // the order is there; its check waits for the levels
+    ASSERT_TRUE(QTest::qWaitFor([&] { return requestsTo("GET /rest/v1/stock_levels") == 1; }, 3000));
     EXPECT_TRUE(page->checking());
-    addStock(frame, 10);
     (void)page->_checkStock();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !page->checking(); }, 5000));
-    QTest::qWait(800);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return requestsTo("GET /rest/v1/stock_levels") == 2 && !page->checking(); }, 3000));
+    EXPECT_TRUE(page->shortages().empty());
+    // The first check is answered now, from a stock that has since gone.
+    addStock(frame, -10);
+    QTest::qWait(1000);
     EXPECT_TRUE(page->shortages().empty());
 }
 
