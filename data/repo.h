@@ -123,6 +123,14 @@ public:
     [[nodiscard]] QCoro::Task<> saveAsset(QString kind, QByteArray bytes, QString mime) const;
     [[nodiscard]] QCoro::Task<> deleteAsset(QString kind) const;
 
+    // --- stock (repo_stock.cpp) ---
+    // Quantity on hand per article, summed over its level rows, for these articles only, read
+    // to the end past the row cap; an article without a row is left out.
+    [[nodiscard]] QCoro::Task<std::map<std::string, double>> onHand(std::vector<std::string> articleIds) const;
+    // Inserts every row under this company, each with an id made here unless it names one, in
+    // one request: the backend stores all of them or none.
+    [[nodiscard]] QCoro::Task<> insertAll(QString table, std::vector<Json> rows) const;
+
     // --- production orders (repo_orders.cpp) ---
     // The newest kOrdersLimit orders; a list that holds that many may have stopped short.
     [[nodiscard]] QCoro::Task<std::vector<OrderRow>> orders() const;

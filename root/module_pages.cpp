@@ -5,6 +5,7 @@
 #include "features/customers/customers_page.h"
 #include "features/field/measures_page.h"
 #include "features/portal/portal_page.h"
+#include "features/production/order_page.h"
 #include "features/production/orders_page.h"
 #include "features/quotes/quote_editor_page.h"
 #include "features/quotes/quotes_page.h"
@@ -88,9 +89,9 @@ QWidget *ModulePages::orders(Repo repo, Open onOpen) {
     return new OrdersPage(std::move(repo), std::move(onOpen));
 }
 
-QWidget *ModulePages::order(Repo, Company, QString, Action onBack) {
-    return placeholder(
-        QStringLiteral("orderPage"), [](const S &s) { return s.order(); }, ModuleIcons::of(3), {}, std::move(onBack));
+QWidget *ModulePages::order(Repo repo, Company company, QString orderId, Action onBack) {
+    return new OrderPage(
+        {.repo = std::move(repo), .company = std::move(company), .orderId = std::move(orderId), .onBack = std::move(onBack)});
 }
 
 QWidget *ModulePages::stock(Repo repo, Company company, std::shared_ptr<const Catalog> catalog) {

@@ -435,6 +435,8 @@ std::vector<TableDef> hostedTables() {
                          .reference("po_id", "purchase_orders", Delete::SetNull)
                          .reference("order_id", "orders", Delete::SetNull)
                          .createdAt()
+                         // An order's material is taken from stock once: one move per article.
+                         .unique({QStringLiteral("order_id"), QStringLiteral("article_id")})
                          .access(kEveryMember, kStockRoles, kNobody, kNobody));
     tables.push_back(Table("offcuts", RowScope::Company)
                          .id()

@@ -1,0 +1,571 @@
+// The order page against the strict local backend: stage moves as one `scan_unit` per unit in
+// order (read from the backend's own call log), the confirmation before cutting, the shortage
+// banner and dialog, the stock check and the consumption once per order, printing through the
+// save dialog, the first load's error line, and grabs of the page.
+#include "features/production/order_page.h"
+
+#include "data/catalog/catalog.h"
+#include "features/production/order_stages.h"
+#include "features/production/order_stepper.h"
+#include "features/production/shortage_banner.h"
+#include "features/production/shortage_dialog.h"
+#include "shared/v_button.h"
+#include "shared/v_label.h"
+#include "shared/v_segmented_base.h"
+#include "shared/v_toast_host.h"
+#include "tests/shared/dialog_screen.h"
+#include "tests/shared/palette_scope.h"
+#include "tests/support/fake_files.h"
+#include "tests/support/order_backend_test.h"
+
+#include <QTest>
+#include <QUuid>
+
+#include <memory>
+#include <vector>
+
+namespace tesmaro::test {
+namespace {
+
+constexpr QSize kOrderWide{1280, 800};
+
+std::string orderUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString(); }
+
+class OrderPageTest : public OrderBackendTest {
+protected:
+    void SetUp() override {
+        OrderBackendTest::SetUp();
+        previous = Catalog::current();
+        backend.tables().update(QStringLiteral("companies"), QStringLiteral("id"), Json(cid), {{"name", "Dritare Sh.p.k."}});
+    }
+    void TearDown() override {
+        screen.reset();
+        processEvents();
+        Catalog::setCurrent(previous);
+        OrderBackendTest::TearDown();
+    }
+
+    // An article stored in the backend and put into the current catalogue.
+    std::string addArticle(const std::string &name, const std::string &kind = "hardware", const std::string &unit = "pcs") {
+        CatalogArticle a;
+        a.id = orderUuid();
+        a.code = "A-" + std::to_string(articles.size() + 1);
+        a.name = name;
+        a.kind = kind;
+        a.unit = unit;
+        backend.tables().insert(QStringLiteral("articles"), {{"id", a.id}, {"company_id", cid}, {"code", a.code}, {"name", name},
+                                                            {"kind", kind}, {"unit", unit}, {"sell_price", 1},
+                                                            {"is_active", true}});
+        articles.push_back(a);
+        Catalog::setCurrent(std::make_shared<const Catalog>(Catalog::Contents{.articles = articles}));
+        return a.id;
+    }
+    void addStock(const std::string &article, double qty) {
+        backend.tables().insert(QStringLiteral("stock_moves"),
+                                {{"company_id", cid}, {"article_id", article}, {"kind", "purchase"}, {"qty", qty}});
+    }
+    // Gives the order's positions (in order) these bills.
+    void setBoms(const QString &orderId, const std::vector<Json> &boms) {
+        std::vector<Json> items;
+        for (const Json &row : backend.tables().rows(QStringLiteral("order_items"))) {
+            if (row.value("order_id", "") == orderId.toStdString()) items.push_back(row);
+        }
+        std::sort(items.begin(), items.end(), [](const Json &a, const Json &b) { return a.value("sort", 0) < b.value("sort", 0); });
+        for (std::size_t i = 0; i < boms.size() && i < items.size(); ++i) {
+            backend.tables().update(QStringLiteral("order_items"), QStringLiteral("id"), items[i]["id"], {{"bom", boms[i]}});
+        }
+    }
+    [[nodiscard]] std::vector<Json> consumeMoves() {
+        std::vector<Json> out;
+        for (const Json &row : backend.tables().rows(QStringLiteral("stock_moves"))) {
+            if (row.value("kind", "") == "consume") out.push_back(row);
+        }
+        return out;
+    }
+    [[nodiscard]] QStringList scanCalls() const {
+        QStringList out;
+        for (const Json &call : quotes.callsOf(QStringLiteral("scan_unit"))) {
+            out << QString::fromStdString(call.value("p_code", "") + ">" + call.value("p_status", ""));
+        }
+        return out;
+    }
+    [[nodiscard]] std::vector<std::string> unitStatuses() {
+        std::vector<std::string> out;
+        for (const Json &row : backend.tables().rows(QStringLiteral("units"))) out.push_back(row.value("status", std::string()));
+        return out;
+    }
+
+    void open(const QString &orderId, QSize size = kOrderWide, Lang lang = Lang::en, bool waitCheck = true) {
+        page = new OrderPage({.repo = repo,
+                              .company = Company(companyId, QStringLiteral("Dritare Sh.p.k."), QStringLiteral("owner"), false),
+                              .orderId = orderId,
+                              .onBack = [this] { ++backs; }});
+        screen = std::make_unique<DialogScreen>(lang, size, page);
+        QObject::connect(screen->navigator->messages(), &VToastHost::toastShown, screen->navigator,
+                         [this](const QString &text) { toasts << text; });
+        waitIdle(waitCheck);
+    }
+    void waitIdle(bool check = true) const {
+        const bool idle = QTest::qWaitFor(
+            [this, check] { return page && page->order().has_value() && !page->busy() && (!check || !page->checking()); }, 8000);
+        EXPECT_TRUE(idle);
+        if (!idle && page) {
+            if (auto *error = findByName<VLabel>(page, QStringLiteral("loadErrorText"))) ADD_FAILURE() << error->text().toStdString();
+        }
+        processEvents();
+    }
+    [[nodiscard]] VButton *button(const char *name) const { return findByName<VButton>(page, QString::fromLatin1(name)); }
+    void press(const char *name) const {
+        VButton *shown = button(name);
+        ASSERT_NE(shown, nullptr) << name;
+        QTest::mouseClick(shown, Qt::LeftButton, {}, shown->rect().center());
+    }
+    void tapStage(const char *code) const {
+        OrderStepper *stepper = page->stepper();
+        const int index = OrderStages::indexOf(code);
+        QTest::mouseClick(stepper, Qt::LeftButton, {}, stepper->stageRect(index).center());
+    }
+    void grabBoth(const QString &name) const {
+        for (const VColors *palette : {&VColors::lightPalette(), &VColors::darkPalette()}) {
+            PaletteScope scope(*palette);
+            processEvents();
+            saveGrab(screen->scope.get(),
+                     QStringLiteral("production/") + name + (palette->dark ? QStringLiteral("_dark") : QStringLiteral("_light")));
+        }
+    }
+
+    std::shared_ptr<const Catalog> previous;
+    std::vector<CatalogArticle> articles;
+    QPointer<OrderPage> page;
+    std::unique_ptr<DialogScreen> screen;
+    QStringList toasts;
+    int backs = 0;
+};
+
+// Two positions of 3 and 1: four calls, P1 serials 1 to 3, then P2; the order follows its units.
+TEST_F(OrderPageTest, StageMoveScansEveryUnitInOrder) {
+    const QString id = addOrder("Q-1", {{Design::single(1000, 1200), 3}, {Design::single(800, 800), 1}});
+    open(id);
+    const std::string number = page->order()->number;
+    ASSERT_NE(button("moveTo"), nullptr);
+    EXPECT_EQ(button("moveTo")->label(), QStringLiteral("Move to: Materials"));
+    press("moveTo");
+    press("moveTo");  // a second press while the first runs moves nothing more
+    waitIdle();
+    const QString n = QString::fromStdString(number);
+    EXPECT_EQ(scanCalls(), QStringList({n + "-P1-1>materials", n + "-P1-2>materials", n + "-P1-3>materials",
+                                        n + "-P2-1>materials"}));
+    EXPECT_EQ(page->order()->status, "materials");
+    EXPECT_EQ(button("moveTo")->label(), QStringLiteral("Move to: Cutting"));
+}
+
+struct StepperCase {
+    const char *name;
+    const char *status;     // the order's status
+    int shortages;          // articles short
+    const char *tap;        // a stage tapped, or "next" for the Move to button
+    const char *answer;     // the dialog: "none" (not opened), "cancel", "escape", "continue"
+    bool moves;             // whether the units got the stage
+};
+
+class OrderStepperCases : public OrderPageTest, public ::testing::WithParamInterface<StepperCase> {};
+
+TEST_P(OrderStepperCases, AskAndMove) {
+    const StepperCase &c = GetParam();
+    Json bom = Json::array();
+    for (int i = 0; i < 2; ++i) {
+        const std::string article = addArticle("Article " + std::to_string(i + 1));
+        if (i < c.shortages) bom.push_back({{"article_id", article}, {"qty", 2}});
+    }
+    const QString id = addOrder("Q-1", {{Design::single(1000, 1200), 2}});
+    setBoms(id, {bom});
+    setOrder(id, {{"status", c.status}});
+    open(id);
+    EXPECT_EQ(static_cast<int>(page->shortages().size()), c.shortages);
+    const bool atNext = std::string(c.tap) == "next";
+    if (atNext) {
+        press("moveTo");
+    } else {
+        tapStage(c.tap);
+    }
+    processEvents();
+    const bool asked = QTest::qWaitFor([&] { return screen->dialog() != nullptr; }, std::string(c.answer) == "none" ? 300 : 3000);
+    EXPECT_EQ(asked, std::string(c.answer) != "none");
+    if (asked) {
+        if (std::string(c.answer) == "escape") {
+            QTest::keyClick(screen->dialog(), Qt::Key_Escape);
+        } else {
+            auto *choice = findByName<VButton>(screen->dialog(),
+                                               std::string(c.answer) == "continue" ? QStringLiteral("shortageContinue")
+                                                                                   : QStringLiteral("shortageCancel"));
+            ASSERT_NE(choice, nullptr);
+            QTest::mouseClick(choice, Qt::LeftButton, {}, choice->rect().center());
+        }
+    }
+    waitIdle();
+    const std::string target = atNext ? OrderPage::nextStage(c.status)->toStdString() : std::string(c.tap);
+    EXPECT_EQ(scanCalls().size(), c.moves ? 2 : 0);
+    for (const std::string &status : unitStatuses()) EXPECT_EQ(status == target, c.moves) << status;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OrderStepperCases,
+    ::testing::Values(StepperCase{"NewToMaterialsNeverAsks", "new", 2, "next", "none", true},
+                      StepperCase{"MaterialsToCuttingCancel", "materials", 2, "next", "cancel", false},
+                      StepperCase{"MaterialsToCuttingEscape", "materials", 1, "next", "escape", false},
+                      StepperCase{"MaterialsToCuttingContinue", "materials", 1, "next", "continue", true},
+                      StepperCase{"NewTapWeldingAsks", "new", 1, "welding", "cancel", false},
+                      StepperCase{"WithoutShortagesNoQuestion", "materials", 0, "next", "none", true},
+                      StepperCase{"FromCuttingNoQuestion", "cutting", 2, "next", "none", true},
+                      StepperCase{"DoneTapBack", "done", 0, "glazing", "none", true},
+                      StepperCase{"CancelledTapCuttingAsks", "cancelled", 1, "cutting", "cancel", false},
+                      StepperCase{"CancelledTapMaterialsNoQuestion", "cancelled", 1, "materials", "none", true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(OrderPageTest, NoMoveButtonAtDoneOrCancelled) {
+    for (const char *status : {"done", "cancelled"}) {
+        const QString id = addOrder(std::string("Q-") + status, {{Design::single(1000, 1200), 1}});
+        setOrder(id, {{"status", status}});
+        open(id);
+        EXPECT_EQ(button("moveTo"), nullptr) << status;
+        EXPECT_EQ(page->stepper()->current(), OrderStages::indexOf(status)) << status;
+        screen.reset();
+    }
+}
+
+// A failing call part-way: the toast, the remaining units not called, nothing reloaded.
+TEST_F(OrderPageTest, FailedScanStopsTheMove) {
+    const QString id = addOrder("Q-1", {{Design::single(1000, 1200), 3}});
+    open(id);
+    backend.server().addFault("POST", "/rest/v1/rpc/scan_unit", Fault::respond(500, {{"message", "boom"}}, 1));
+    backend.clearRequests();
+    press("moveTo");
+    waitIdle();
+    EXPECT_EQ(requestsTo("POST /rest/v1/rpc/scan_unit"), 1);
+    EXPECT_EQ(requestsTo("GET /rest/v1/orders"), 0);
+    EXPECT_TRUE(toasts.contains(QStringLiteral("Something went wrong. Please try again.")));
+    EXPECT_EQ(page->order()->status, "new");
+    EXPECT_TRUE(button("moveTo")->enabled());
+}
+
+struct NeedCase {
+    const char *name;
+    std::vector<std::pair<int, double>> p1;  // article index, qty per piece (position of 3)
+    std::vector<std::pair<int, double>> p2;  // (position of 1)
+    std::vector<double> stock;               // on hand per article; each a separate row
+    std::vector<std::string> shortNames;
+    std::vector<double> written;             // consume qty per article in need order
+};
+
+class OrderNeedCases : public OrderPageTest, public ::testing::WithParamInterface<NeedCase> {};
+
+TEST_P(OrderNeedCases, CheckAndConsume) {
+    const NeedCase &c = GetParam();
+    std::vector<std::string> ids{addArticle("Frame"), addArticle("Screws", "other"), addArticle("Seal", "seal", "m")};
+    const std::string missing = orderUuid();  // not in the catalogue
+    const auto bomOf = [&](const std::vector<std::pair<int, double>> &lines) {
+        Json bom = Json::array();
+        for (const auto &[index, qty] : lines) bom.push_back({{"article_id", index < 0 ? missing : ids[index]}, {"qty", qty}});
+        return bom;
+    };
+    for (std::size_t i = 0; i < c.stock.size(); ++i) {
+        if (c.stock[i] != 0) addStock(ids[i % 3], c.stock[i]);
+    }
+    const QString id = addOrder("Q-1", {{Design::single(1000, 1200), 3}, {Design::single(800, 800), 1}});
+    setBoms(id, {bomOf(c.p1), bomOf(c.p2)});
+    open(id);
+    std::vector<std::string> names;
+    for (const auto &shortage : page->shortages()) names.push_back(shortage.name.toStdString());
+    EXPECT_EQ(names, c.shortNames);
+    press("takeMaterial");
+    waitIdle();
+    std::vector<double> written;
+    for (const Json &move : consumeMoves()) written.push_back(move["qty"].get<double>());
+    std::sort(written.begin(), written.end());
+    std::vector<double> wanted = c.written;
+    std::sort(wanted.begin(), wanted.end());
+    EXPECT_EQ(written, wanted);
+    EXPECT_TRUE(page->shortages().empty());
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return toasts.contains(QStringLiteral("Material taken from stock (%1 articles).").arg(c.written.size())); }, 8000));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OrderNeedCases,
+    ::testing::Values(NeedCase{"NeedAddsUp", {{0, 2.5}}, {{0, 1}}, {}, {"Frame"}, {-8.5}},
+                      NeedCase{"UnknownArticleLeftOut", {{-1, 1}, {0, 1}}, {}, {}, {"Frame"}, {-3}},
+                      NeedCase{"WithinRounding", {{0, 2.5}}, {}, {7.496}, {}, {-7.5}},
+                      NeedCase{"JustShort", {{0, 2.5}}, {}, {7.49}, {"Frame"}, {-7.5}},
+                      NeedCase{"RowsAddUp", {{0, 2}}, {{0, 1}}, {3, 0, 0, 4}, {}, {-7}},
+                      NeedCase{"OtherNeverShortButConsumed", {{1, 1}}, {}, {}, {}, {-3}},
+                      NeedCase{"RoundedToThreeDecimals", {{2, 0.41152}}, {}, {}, {"Seal"}, {-1.235}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A second press finds the moves and writes nothing.
+TEST_F(OrderPageTest, SecondConsumptionWritesNothing) {
+    const std::string frame = addArticle("Frame");
+    const QString id = addOrder("Q-1", {{Design::single(1000, 1200), 1}});
+    setBoms(id, {Json::array({{{"article_id", frame}, {"qty", 1}}})});
+    open(id);
+    press("takeMaterial");
+    waitIdle();
+    press("takeMaterial");
+    waitIdle();
+    EXPECT_EQ(consumeMoves().size(), 1u);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return toasts.contains(QStringLiteral("This order's material was already taken from stock.")); }, 8000));
+}
+
+// The backend refuses the second move (its article is not stored there): the first is not
+// stored either, and once the article is there the order is consumed whole.
+TEST_F(OrderPageTest, ConsumptionIsAllOrNothing) {
+    const std::string frame = addArticle("Frame");
+    CatalogArticle ghost;
+    ghost.id = orderUuid();
+    ghost.code = "G-1";
+    ghost.name = "Seal";
+    ghost.kind = "seal";
+    ghost.unit = "m";
+    articles.push_back(ghost);
+    Catalog::setCurrent(std::make_shared<const Catalog>(Catalog::Contents{.articles = articles}));
+    const QString id = addOrder("Q-1", {{Design::single(1000, 1200), 1}});
+    setBoms(id, {Json::array({{{"article_id", frame}, {"qty", 1}}, {{"article_id", ghost.id}, {"qty", 2}}})});
+    open(id);
+    press("takeMaterial");
+    waitIdle();
+    EXPECT_TRUE(consumeMoves().empty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return toasts.contains(QStringLiteral("Something went wrong. Please try again.")); }, 8000));
+    backend.tables().insert(QStringLiteral("articles"), {{"id", ghost.id}, {"company_id", cid}, {"code", "G-1"}, {"name", "Seal"},
+                                                        {"kind", "seal"}, {"unit", "m"}, {"sell_price", 1}, {"is_active", true}});
+    press("takeMaterial");
+    waitIdle();
+    EXPECT_EQ(consumeMoves().size(), 2u);
+}
+
+// Two clients consume the same order at the same moment: the backend keeps one set, and the
+// second client says the material was already taken.
+TEST_F(OrderPageTest, TwoClientsBookOnce) {
+    const std::string frame = addArticle("Frame");
+    const std::string seal = addArticle("Seal");
+    const QString id = addOrder("Q-1", {{Design::single(1000, 1200), 1}});
+    setBoms(id, {Json::array({{{"article_id", frame}, {"qty", 1}}, {{"article_id", seal}, {"qty", 2}}})});
+    open(id);
+    const OrderRow order = *page->order();
+    const OrderMaterial::Need need = OrderMaterial::need(page->items(), *Catalog::current());
+    // Both read "no moves yet" before either writes.
+    backend.server().addFault("POST", "/rest/v1/stock_moves", Fault::delay(200, 2));
+    QCoro::Task<int> first = OrderMaterial::consume(repo, order, need);
+    QCoro::Task<int> second = OrderMaterial::consume(repo, order, need);
+    int done = 0;
+    int taken = 0;
+    for (QCoro::Task<int> *task : {&first, &second}) {
+        try {
+            (void)awaitTask(std::move(*task));
+            ++done;
+        } catch (const OrderMaterial::AlreadyTaken &) {
+            ++taken;
+        }
+    }
+    EXPECT_EQ(done, 1);
+    EXPECT_EQ(taken, 1);
+    EXPECT_EQ(consumeMoves().size(), 2u);
+}
+
+// The need reads the levels of its own articles only, past the row cap.
+TEST_F(OrderPageTest, CheckReadsOnlyNeededLevelsPastTheCap) {
+    const std::string frame = addArticle("Frame");
+    for (int i = 0; i < 6; ++i) addStock(addArticle("Other " + std::to_string(i)), 5);
+    for (int i = 0; i < 4; ++i) addStock(frame, 1);  // rows of one article are kept as one level
+    backend.setRowCap(2);
+    const QString id = addOrder("Q-1", {{Design::single(1000, 1200), 1}});
+    setBoms(id, {Json::array({{{"article_id", frame}, {"qty", 4}}})});
+    backend.clearRequests();
+    open(id);
+    EXPECT_TRUE(page->shortages().empty());
+    bool filtered = false;
+    for (const QByteArray &line : backend.requestLines()) {
+        if (line.startsWith("GET /rest/v1/stock_levels")) filtered = line.contains("article_id=in.");
+    }
+    EXPECT_TRUE(filtered);
+}
+
+// Only the newest check sets the shortages: a first check that answers after a second one
+// cannot set what it found over the second one's answer.
+TEST_F(OrderPageTest, LateCheckDoesNotOverrideTheNewest) {
+    const std::string frame = addArticle("Frame");
+    addStock(frame, 10);
+    const QString id = addOrder("Q-1", {{Design::single(1000, 1200), 1}});
+    setBoms(id, {Json::array({{{"article_id", frame}, {"qty", 4}}})});
+    backend.clearRequests();
+    backend.server().addFault("GET", "/rest/v1/stock_levels", Fault::delay(700, 1));
+    open(id, kOrderWide, Lang::en, false);  // the order is there; its check waits for the levels
+    ASSERT_TRUE(QTest::qWaitFor([&] { return requestsTo("GET /rest/v1/stock_levels") == 1; }, 3000));
+    EXPECT_TRUE(page->checking());
+    (void)page->_checkStock();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return requestsTo("GET /rest/v1/stock_levels") == 2 && !page->checking(); }, 3000));
+    EXPECT_TRUE(page->shortages().empty());
+    // The first check is answered now, from a stock that has since gone.
+    addStock(frame, -10);
+    QTest::qWait(1000);
+    EXPECT_TRUE(page->shortages().empty());
+}
+
+// A move into cutting waits for a check under way and goes by its result.
+TEST_F(OrderPageTest, MoveIntoCuttingWaitsForTheCheck) {
+    const std::string frame = addArticle("Frame");
+    const QString id = addOrder("Q-1", {{Design::single(1000, 1200), 1}});
+    setBoms(id, {Json::array({{{"article_id", frame}, {"qty", 4}}})});
+    setOrder(id, {{"status", "materials"}});
+    backend.server().addFault("GET", "/rest/v1/stock_levels", Fault::delay(500, 1));
+    open(id, kOrderWide, Lang::en, false);
+    ASSERT_TRUE(page->checking());
+    press("moveTo");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen->dialog() != nullptr; }, 3000));
+    EXPECT_TRUE(scanCalls().isEmpty());
+}
+
+// A check that failed is run again before a move into cutting decides.
+TEST_F(OrderPageTest, MoveIntoCuttingRerunsAFailedCheck) {
+    const std::string frame = addArticle("Frame");
+    const QString id = addOrder("Q-1", {{Design::single(1000, 1200), 1}});
+    setBoms(id, {Json::array({{{"article_id", frame}, {"qty", 4}}})});
+    setOrder(id, {{"status", "materials"}});
+    backend.server().addFault("GET", "/rest/v1/stock_levels", Fault::respond(500, {{"message", "down"}}, 1));
+    open(id);
+    EXPECT_TRUE(page->shortages().empty());
+    press("moveTo");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen->dialog() != nullptr; }, 3000));
+    EXPECT_TRUE(scanCalls().isEmpty());
+}
+
+// A failed first load shows the error line; "Try again" loads the order.
+TEST_F(OrderPageTest, FailedFirstLoadOffersRetry) {
+    const QString id = addOrder("Q-1", {{Design::single(1000, 1200), 1}});
+    backend.server().addFault("GET", "/rest/v1/orders", Fault::respond(500, {{"message", "down"}}, 1));
+    page = new OrderPage({.repo = repo,
+                          .company = Company(companyId, QStringLiteral("Dritare Sh.p.k."), QStringLiteral("owner"), false),
+                          .orderId = id});
+    screen = std::make_unique<DialogScreen>(Lang::en, kOrderWide, page);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return findByName<VButton>(page, QStringLiteral("retry")) != nullptr; }, 5000));
+    VButton *retry = findByName<VButton>(page, QStringLiteral("retry"));
+    EXPECT_EQ(retry->label(), QStringLiteral("Try again"));
+    QTest::mouseClick(retry, Qt::LeftButton, {}, retry->rect().center());
+    waitIdle();
+    EXPECT_NE(button("moveTo"), nullptr);
+}
+
+// The three documents go to the save dialog under safe names; the order sheet needs positions.
+TEST_F(OrderPageTest, PrintsThroughTheSaveDialog) {
+    FakeFiles files;
+    files.choose(std::nullopt);
+    const QString id = addOrder("Q-1", {{Design::single(1000, 1200), 2}});
+    setOrder(id, {{"number", "P/2026:01"}});
+    open(id);
+    for (const char *name : {"printCutList", "orderSheet", "printLabels"}) {
+        press(name);
+        waitIdle();
+    }
+    ASSERT_EQ(files.requests().size(), 3u);
+    for (const auto &request : files.requests()) {
+        EXPECT_FALSE(request.name.contains(u'/')) << request.name.toStdString();
+        EXPECT_FALSE(request.name.contains(u':')) << request.name.toStdString();
+        EXPECT_TRUE(request.bytes.startsWith("%PDF")) << request.name.toStdString();
+    }
+    EXPECT_TRUE(files.requests()[0].name.startsWith(QStringLiteral("prerja-")));
+    EXPECT_TRUE(files.requests()[1].name.startsWith(QStringLiteral("porosia-")));
+    EXPECT_TRUE(files.requests()[2].name.startsWith(QStringLiteral("etiketat-")));
+    EXPECT_TRUE(toasts.isEmpty());
+}
+
+TEST_F(OrderPageTest, OrderWithoutPositions) {
+    const QString id = addOrder("Q-1", {});
+    open(id);
+    EXPECT_FALSE(button("orderSheet")->enabled());
+    EXPECT_TRUE(button("printLabels")->enabled());
+}
+
+struct BannerCase {
+    int count;
+    const char *text;
+};
+
+TEST_F(OrderPageTest, BannerAndDialogTexts) {
+    const std::vector<BannerCase> cases{{3, "Stock is short for 3 articles: A1, A2, A3"},
+                                        {5, "Stock is short for 5 articles: A1, A2, A3…"}};
+    for (const BannerCase &c : cases) {
+        std::vector<OrderMaterial::Shortage> shortages;
+        for (int i = 0; i < c.count; ++i) shortages.push_back({.have = 1, .name = QStringLiteral("A%1").arg(i + 1), .need = 2, .unit = "m"});
+        EXPECT_EQ(ShortageBanner::textOf(S(Lang::en), shortages), QString::fromUtf8(c.text));
+    }
+    const std::vector<std::pair<double, const char *>> quantities{{2.5, "2,50"}, {3.0, "3"}, {1.234, "1,23"}, {7.496, "7,50"}};
+    for (const auto &[value, text] : quantities) EXPECT_EQ(OrderMaterial::quantityText(value), QString::fromUtf8(text));
+    EXPECT_EQ(ShortageDialog::amounts(S(Lang::en), {.have = 1, .name = "Glass", .need = 2.5, .unit = "m2"}),
+              QStringLiteral("need 2,50 · have 1 m²"));
+}
+
+// Grabs: each tab, the stepper at four statuses, the banner with 3 and 5 shortages, the dialog
+// with 14 (twelve rows and "… +2"), busy, both palettes.
+TEST_F(OrderPageTest, Grabs) {
+    std::vector<std::string> ids;
+    Json bom = Json::array();
+    for (int i = 0; i < 14; ++i) {
+        ids.push_back(addArticle("Profile article " + std::to_string(i + 1), "profile", i % 2 ? "m" : "m2"));
+        bom.push_back({{"article_id", ids.back()}, {"qty", 1.25 * (i + 1)}});
+    }
+    const Json customer = addCustomer("Arben Krasniqi");
+    const QString id = addOrder("Q-1", {{Design::single(1000, 1200), 2}, {Design::single(800, 1400), 1}}, customer["id"]);
+    setBoms(id, {bom});
+    open(id);
+    grabBoth(QStringLiteral("order_page_positions"));
+    for (int tab : {1, 2}) {
+        auto *tabs = findByName<VSegmentedBase>(page, QStringLiteral("orderTabs"));
+        ASSERT_NE(tabs, nullptr);
+        auto *segment = findByName<QWidget>(tabs, QStringLiteral("segment-%1").arg(tab));
+        ASSERT_NE(segment, nullptr);
+        QTest::mouseClick(segment, Qt::LeftButton, {}, segment->rect().center());
+        processEvents();
+        EXPECT_EQ(page->tabIndex(), tab);
+        grabBoth(tab == 1 ? QStringLiteral("order_page_cut_list") : QStringLiteral("order_page_glass_list"));
+    }
+    press("takeMaterial");
+    waitIdle();
+    EXPECT_TRUE(page->shortages().empty());
+    screen.reset();
+    for (const char *status : {"cutting", "done", "cancelled"}) {
+        setOrder(id, {{"status", status}});
+        open(id);
+        grabBoth(QStringLiteral("order_page_stepper_") + QLatin1String(status));
+        screen.reset();
+    }
+    for (int count : {3, 5, 14}) {
+        const QString other = addOrder("Q-" + std::to_string(count), {{Design::single(1000, 1200), 1}});
+        Json part = Json::array();
+        for (int i = 0; i < count; ++i) part.push_back(bom[i]);
+        setBoms(other, {part});
+        open(other);
+        EXPECT_EQ(page->shortages().size(), static_cast<std::size_t>(count));
+        if (count != 14) grabBoth(QStringLiteral("order_page_banner_%1").arg(count));
+        if (count == 14) {
+            press("moveTo");
+            waitIdle();
+            tapStage("cutting");
+            ASSERT_TRUE(QTest::qWaitFor([&] { return screen->dialog() != nullptr; }, 3000));
+            EXPECT_EQ(screen->dialog()->findChildren<QWidget *>(QStringLiteral("shortageRow")).size(), 12);
+            auto *more = findByName<VLabel>(screen->dialog(), QStringLiteral("shortageMore"));
+            ASSERT_NE(more, nullptr);
+            EXPECT_EQ(more->text(), QStringLiteral("… +2"));
+            grabBoth(QStringLiteral("order_page_shortage_dialog"));
+            QTest::keyClick(screen->dialog(), Qt::Key_Escape);
+            processEvents();
+            backend.server().addFault("POST", "/rest/v1/rpc/scan_unit", Fault::hang(1));
+            tapStage("materials");
+            processEvents();
+            EXPECT_TRUE(page->busy());
+            grabBoth(QStringLiteral("order_page_busy"));
+        }
+        screen.reset();
+    }
+}
+
+} // namespace
+} // namespace tesmaro::test
