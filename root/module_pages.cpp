@@ -3,6 +3,7 @@
 #include "features/catalog/catalog_page.h"
 #include "features/configurator/configurator_page.h"
 #include "features/customers/customers_page.h"
+#include "features/finance/finance_page.h"
 #include "features/portal/portal_page.h"
 #include "features/quotes/quote_editor_page.h"
 #include "features/quotes/quotes_page.h"
@@ -98,8 +99,8 @@ QWidget *ModulePages::fieldHub(int tab, Repo, Company, Open) {
         QStringLiteral("fieldHub%1").arg(tab), [](const S &s) { return s.mField(); }, ModuleIcons::of(5));
 }
 
-QWidget *ModulePages::finance(Repo, Company) {
-    return placeholder(QStringLiteral("financePage"), [](const S &s) { return s.mFinance(); }, ModuleIcons::of(6));
+QWidget *ModulePages::finance(Repo repo, Company company) {
+    return new FinancePage(std::move(repo), std::move(company));
 }
 
 QWidget *ModulePages::catalog(int tab, Repo repo, Company company, std::shared_ptr<const Catalog> catalog,
