@@ -74,6 +74,9 @@ QWidget *summaryTile(const QString &name, const QString &label, const QString &v
         line->setObjectName(QStringLiteral("foot"));
         column->addWidget(line);
     }
+    column->addStretch(1);
+    // One height for every tile, so that a row of them lines up whether a tile has a foot or not.
+    tile->setFixedHeight(14 + 16 + 6 + 26 + 6 + 16 + 14);
     return tile;
 }
 
@@ -185,7 +188,7 @@ QWidget *SummaryView::rangeSelector(FinancePage *page) {
             if (self) self->setRangeIndex(index);
         });
     segmented->setObjectName(QStringLiteral("summaryRange"));
-    segmented->setMaximumWidth(460);
+    segmented->setFixedWidth(460);
     return segmented;
 }
 
