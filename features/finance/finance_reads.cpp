@@ -7,6 +7,10 @@
 namespace tesmaro {
 namespace {
 
+// What the lists and figures read of an invoice: its lines and texts stay on the server.
+const QString kInvoiceColumns = QStringLiteral(
+    "id,number,status,issue_date,due_date,total,paid,customer_id,order_id,created_at,customers(name,phone)");
+
 QCoro::Task<std::vector<Json>> everyRow(QString table, QString select, QString order, QString companyId) {
     return BackendClient::instance()
         .from(std::move(table))
@@ -19,7 +23,7 @@ QCoro::Task<std::vector<Json>> everyRow(QString table, QString select, QString o
 } // namespace
 
 QCoro::Task<std::vector<InvoiceRow>> FinanceReads::invoices(QString companyId) {
-    const std::vector<Json> rows = co_await everyRow(QStringLiteral("invoices"), QStringLiteral("*, customers(name, phone)"),
+    const std::vector<Json> rows = co_await everyRow(QStringLiteral("invoices"), kInvoiceColumns,
                                                      QStringLiteral("created_at"), companyId);
     std::vector<InvoiceRow> out;
     out.reserve(rows.size());
