@@ -239,5 +239,41 @@ TEST_F(FinancePageTest, APageClosedWhileSavingShowsNoToast) {
     EXPECT_EQ(backend.tables().rows(QStringLiteral("expenses")).size(), 1U);
 }
 
+// A category that is not one of the eight and a link to an order outside the offered ones are
+// kept when the form is saved without touching them.
+TEST_F(FinancePageTest, AnUnknownCategoryAndAnUnofferedOrderLinkAreKept) {
+    const Json order = backend.tables().insert(QStringLiteral("orders"), {{"company_id", cid}, {"number", "P-1"}});
+    const Json expense = addExpense("insurance", 90, "2026-03-05");
+    backend.tables().update(QStringLiteral("expenses"), QStringLiteral("id"), expense.at("id"), {{"order_id", order.at("id")}});
+    // The order is not among those the form offers.
+    backend.server().addFault("GET", "/rest/v1/orders", Fault::respond(503, {{"message", "busy"}}, 1));
+    open();
+    selectTab(FinancePage::expensesTab);
+    ASSERT_NE(table("expenseTable"), nullptr);
+    tapRow(table("expenseTable"), 0);
+    ASSERT_TRUE(waitDialog());
+    pressInDialog("save");
+    EXPECT_EQ(nextToast(), QStringLiteral("Saved"));
+    const std::vector<Json> stored = backend.tables().rows(QStringLiteral("expenses"));
+    ASSERT_EQ(stored.size(), 1U);
+    EXPECT_EQ(stored[0].at("category"), "insurance");
+    EXPECT_EQ(stored[0].at("order_id"), order.at("id"));
+}
+
+TEST_F(FinancePageTest, OneOpenInvoiceAndTheNarrowPadding) {
+    addInvoice("F-1", 100, 40, {{"due_date", "2026-03-15"}});
+    open(699);
+    waitLoaded();
+    auto *foot = findByName<VLabel>(requireByName<QWidget>(page, QStringLiteral("tileOutstanding")), QStringLiteral("foot"));
+    ASSERT_NE(foot, nullptr);
+    EXPECT_EQ(foot->text(), QStringLiteral("1 invoices"));
+    // Due today: not yet in Needs attention.
+    EXPECT_NE(findByName<QWidget>(page, QStringLiteral("noOverdue")), nullptr);
+    EXPECT_EQ(requireByName<QWidget>(page, QStringLiteral("financeContent"))->layout()->contentsMargins().left(), 16);
+    open(700);
+    waitLoaded();
+    EXPECT_EQ(requireByName<QWidget>(page, QStringLiteral("financeContent"))->layout()->contentsMargins().left(), 24);
+}
+
 } // namespace
 } // namespace tesmaro::test
