@@ -334,8 +334,15 @@ TEST_F(RootTest, TheFieldRoleLoadsNoCatalogueAndNeverWaitsForOne) {
     for (const QByteArray &line : backend.requestLines()) {
         EXPECT_FALSE(line.contains("/rest/v1/systems")) << line.toStdString();
     }
-    // Its sign-out is reachable.
-    clickByName(app->screenWidget(), QStringLiteral("signOut"));
+    // Its sign-out is reachable through the more menu.
+    clickByName(app->screenWidget(), QStringLiteral("fieldWorkerMore"));
+    processEvents();
+    QWidget *signOutRow = nullptr;
+    ASSERT_TRUE(eventually([&] {
+        signOutRow = findByName(app->navigator(), QStringLiteral("menu-signOut"));
+        return signOutRow != nullptr;
+    }));
+    click(signOutRow);
     EXPECT_TRUE(reaches(Screen::signIn));
 }
 
