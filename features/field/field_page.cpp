@@ -255,9 +255,18 @@ QCoro::Task<> FieldPage::edit(std::optional<Json> row) {
         customerOptions.emplace_back(QString::fromStdString(customer.id), QString::fromStdString(customer.name));
     }
     std::vector<std::pair<QString, QString>> who{{QString(), s.t(QStringLiteral("Pa caktuar"), QStringLiteral("Unassigned"), QStringLiteral("Nedodeljeno"))}};
+    QString ownAssignee;
+    if (row) {
+        const auto assignees = row->find("assignees");
+        if (assignees != row->end() && assignees->is_array() && !assignees->empty() && (*assignees)[0].is_string()) {
+            ownAssignee = QString::fromStdString((*assignees)[0].get<std::string>());
+        }
+    }
     for (const Json &member : members) {
         const auto active = member.find("is_active");
-        if (active == member.end() || !active->is_boolean() || !active->get<bool>()) continue;
+        const bool isActive = active != member.end() && active->is_boolean() && active->get<bool>();
+        // A member who left stays choosable on the visits given to them, so a save keeps them.
+        if (!isActive && (ownAssignee.isEmpty() || rowText(member, "user_id") != ownAssignee)) continue;
         QString name;
         const auto profile = member.find("profiles");
         if (profile != member.end() && profile->is_object()) {
@@ -269,6 +278,7 @@ QCoro::Task<> FieldPage::edit(std::optional<Json> row) {
 
     const QDateTime now = Clock::current().now();
     FormOptions options{.canDelete = row.has_value()};
+    options.initial[QStringLiteral("assignee")] = ownAssignee.isNull() ? QStringLiteral("") : ownAssignee;
     if (row) {
         options.initial[QStringLiteral("kind")] = rowText(*row, "kind");
         if (!ownCustomer.isEmpty()) options.initial[QStringLiteral("customer_id")] = ownCustomer;
@@ -277,10 +287,6 @@ QCoro::Task<> FieldPage::edit(std::optional<Json> row) {
             options.initial[QStringLiteral("time")] = start->toString(QStringLiteral("HH:mm"));
         }
         options.initial[QStringLiteral("hours")] = VisitAgenda::hoursOf(*row);
-        const auto assignees = row->find("assignees");
-        if (assignees != row->end() && assignees->is_array() && !assignees->empty() && (*assignees)[0].is_string()) {
-            options.initial[QStringLiteral("assignee")] = QString::fromStdString((*assignees)[0].get<std::string>());
-        }
         options.initial[QStringLiteral("address")] = rowText(*row, "address");
         options.initial[QStringLiteral("notes")] = rowText(*row, "notes");
     } else {
