@@ -7,6 +7,8 @@
 
 #include <functional>
 
+class QHBoxLayout;
+
 namespace tesmaro {
 
 template <typename T>
@@ -30,10 +32,17 @@ public:
     void setTab(int tab);
     [[nodiscard]] QWidget *body() const { return _body; }
 
+protected:
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
 private:
+    void buildSwitch();
+
     Config _config;
     int _tab;
-    VSegmented<int> *_switch;
+    QHBoxLayout *_bar;
+    VSegmented<int> *_switch = nullptr;
     QWidget *_body = nullptr;
 };
 

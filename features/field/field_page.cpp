@@ -63,31 +63,10 @@ std::optional<QDate> formDate(const QVariant &value) {
 FieldPage::FieldPage(Repo repo, Company company, QWidget *parent)
     : QWidget(parent), _repo(std::move(repo)), _company(std::move(company)) {
     setObjectName(QStringLiteral("fieldPage"));
-    const S s = StringsX::s(this);
     QPointer<FieldPage> self(this);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    std::vector<QWidget *> actions;
-    if (canEdit()) {
-        auto *add = new VButton({.label = newVisitText(s),
-                                 .onPressed = [self] { if (self) (void)self->edit(std::nullopt); },
-                                 .kind = VButtonKind::primary,
-                                 .icon = VIcons::plus()});
-        add->setObjectName(QStringLiteral("fieldNewVisit"));
-        actions.push_back(add);
-    }
-    column->addWidget(new PageHeader({.title = s.t(QStringLiteral("Terreni"), QStringLiteral("Field"), QStringLiteral("Teren")),
-                                      .subtitle = s.t(QStringLiteral("Matje, montime dhe servis"),
-                                                      QStringLiteral("Measurements, installations and service"),
-                                                      QStringLiteral("Merenja, montaže i servis")),
-                                      .actions = std::move(actions)}));
-    _tabs = new VTabs({s.t(QStringLiteral("Të ardhshme"), QStringLiteral("Upcoming"), QStringLiteral("Predstojeće")),
-                       s.t(QStringLiteral("Të kryera"), QStringLiteral("Done"), QStringLiteral("Završene")),
-                       s.t(QStringLiteral("Të gjitha"), QStringLiteral("All"), QStringLiteral("Sve"))},
-                      _tab, [self](int tab) { if (self) self->setTab(tab); });
-    _tabs->setObjectName(QStringLiteral("fieldTabs"));
-    column->addWidget(_tabs);
     const Repo loadRepo = _repo;
     auto *loader = new Loader<Agenda>(
         [self, loadRepo]() -> QCoro::Task<Agenda> {
@@ -117,6 +96,51 @@ FieldPage::FieldPage(Repo repo, Company company, QWidget *parent)
     column->addWidget(loader, 1);
 }
 
+void FieldPage::showEvent(QShowEvent *event) {
+    if (_header == nullptr) buildChrome();
+    QWidget::showEvent(event);
+}
+
+void FieldPage::changeEvent(QEvent *event) {
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::LanguageChange || _header == nullptr) return;
+    buildChrome();
+    QPointer<FieldPage> self(this);
+    static_cast<Loader<Agenda> *>(_loader)->setBuilder([self](QWidget *, const Agenda &agenda, std::function<void()>) -> QWidget * {
+        return self ? self->buildList(agenda) : new QWidget;
+    });
+}
+
+// The header and the tabs, in the language of the scope the page is shown in.
+void FieldPage::buildChrome() {
+    const S s = StringsX::s(this);
+    QPointer<FieldPage> self(this);
+    auto *column = static_cast<QVBoxLayout *>(layout());
+    if (_header != nullptr) _header->deleteLater();
+    if (_tabs != nullptr) _tabs->deleteLater();
+    std::vector<QWidget *> actions;
+    if (canEdit()) {
+        auto *add = new VButton({.label = newVisitText(s),
+                                 .onPressed = [self] { if (self) (void)self->edit(std::nullopt); },
+                                 .kind = VButtonKind::primary,
+                                 .icon = VIcons::plus()});
+        add->setObjectName(QStringLiteral("fieldNewVisit"));
+        actions.push_back(add);
+    }
+    _header = new PageHeader({.title = s.t(QStringLiteral("Terreni"), QStringLiteral("Field"), QStringLiteral("Teren")),
+                              .subtitle = s.t(QStringLiteral("Matje, montime dhe servis"),
+                                              QStringLiteral("Measurements, installations and service"),
+                                              QStringLiteral("Merenja, montaže i servis")),
+                              .actions = std::move(actions)});
+    column->insertWidget(0, _header);
+    _tabs = new VTabs({s.t(QStringLiteral("Të ardhshme"), QStringLiteral("Upcoming"), QStringLiteral("Predstojeće")),
+                       s.t(QStringLiteral("Të kryera"), QStringLiteral("Done"), QStringLiteral("Završene")),
+                       s.t(QStringLiteral("Të gjitha"), QStringLiteral("All"), QStringLiteral("Sve"))},
+                      _tab, [self](int tab) { if (self) self->setTab(tab); });
+    _tabs->setObjectName(QStringLiteral("fieldTabs"));
+    column->insertWidget(1, _tabs);
+}
+
 bool FieldPage::canEdit() const {
     static const QStringList editors{QStringLiteral("owner"), QStringLiteral("admin"), QStringLiteral("sales"),
                                      QStringLiteral("field")};
@@ -129,7 +153,7 @@ QVariant FieldPage::loadKey() const {
 
 void FieldPage::setTab(int tab) {
     _tab = tab;
-    _tabs->setIndex(tab);
+    if (_tabs != nullptr) _tabs->setIndex(tab);
     _loader->setKey(loadKey());
 }
 

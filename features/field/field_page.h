@@ -42,7 +42,12 @@ public:
     // Opens the visit editor; without a row it makes a new visit.
     QCoro::Task<> edit(std::optional<Json> row);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
 private:
+    void buildChrome();
     [[nodiscard]] QVariant loadKey() const;
     [[nodiscard]] QWidget *buildList(const Agenda &agenda);
     // Awaits the change; when it went through reloads and shows "Saved", else shows the error.
@@ -53,7 +58,8 @@ private:
     int _tab = 0;
     int _counter = 0;
     bool _busy = false;
-    VTabs *_tabs;
+    QWidget *_header = nullptr;
+    VTabs *_tabs = nullptr;
     LoaderBase *_loader;
 };
 

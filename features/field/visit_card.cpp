@@ -97,19 +97,22 @@ VisitCard::VisitCard(const S &s, Json row, const QHash<QString, QString> &names,
     line->setContentsMargins(14, 12, 14, 12);
     line->setSpacing(12);
     auto *times = new QVBoxLayout;
+    times->setContentsMargins(0, 0, 0, 0);
     times->setSpacing(0);
     auto *startLabel = new VLabel(_time, VText::weight(VText::num, 500), &VColors::text);
     startLabel->setObjectName(QStringLiteral("visitStart"));
+    startLabel->setMaxLines(1);
     times->addWidget(startLabel);
     if (end) {
         auto *endLabel = new VLabel(end->toString(QStringLiteral("HH:mm")), VText::numS, &VColors::textMuted);
         endLabel->setObjectName(QStringLiteral("visitEnd"));
+        endLabel->setMaxLines(1);
         times->addWidget(endLabel);
     }
     times->addStretch(1);
     auto *timeBox = new QWidget;
     timeBox->setLayout(times);
-    timeBox->setFixedWidth(48);
+    timeBox->setFixedWidth(52);
     line->addWidget(timeBox);
     line->addWidget(new Stripe(_installation));
 
@@ -153,6 +156,7 @@ VisitCard::VisitCard(const S &s, Json row, const QHash<QString, QString> &names,
         notesLabel->setMaxLines(2);
         middle->addWidget(notesLabel);
     }
+    middle->addStretch(1);
     line->addLayout(middle, 1);
 
     if (onStatus) {
