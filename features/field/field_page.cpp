@@ -58,6 +58,23 @@ std::optional<QDate> formDate(const QVariant &value) {
     return std::nullopt;
 }
 
+// A coroutine of its own, not a capturing lambda: the page may be gone before the load ends.
+QCoro::Task<FieldPage::Agenda> loadAgenda(Repo repo, bool backward) {
+    FieldPage::Agenda agenda;
+    agenda.rows = co_await repo.rows(QStringLiteral("visits"), Repo::RowsOptions{.select = QStringLiteral("*, customers(name, phone)"),
+                                                                                 .order = QStringLiteral("starts_at"),
+                                                                                 .ascending = !backward});
+    const std::vector<Json> members = co_await repo.rows(
+        QStringLiteral("memberships"), Repo::RowsOptions{.select = QStringLiteral("user_id, profiles(full_name)"), .ascending = true});
+    for (const Json &member : members) {
+        QString name;
+        const auto profile = member.find("profiles");
+        if (profile != member.end() && profile->is_object()) name = rowText(*profile, "full_name");
+        agenda.names.insert(rowText(member, "user_id"), name);
+    }
+    co_return agenda;
+}
+
 } // namespace
 
 FieldPage::FieldPage(Repo repo, Company company, QWidget *parent)
@@ -69,24 +86,7 @@ FieldPage::FieldPage(Repo repo, Company company, QWidget *parent)
     column->setSpacing(0);
     const Repo loadRepo = _repo;
     auto *loader = new Loader<Agenda>(
-        [self, loadRepo]() -> QCoro::Task<Agenda> {
-            const bool backward = self && self->_tab == VisitAgenda::done;
-            Agenda agenda;
-            agenda.rows = co_await loadRepo.rows(QStringLiteral("visits"),
-                                                 Repo::RowsOptions{.select = QStringLiteral("*, customers(name, phone)"),
-                                                                   .order = QStringLiteral("starts_at"),
-                                                                   .ascending = !backward});
-            const std::vector<Json> members = co_await loadRepo.rows(
-                QStringLiteral("memberships"),
-                Repo::RowsOptions{.select = QStringLiteral("user_id, profiles(full_name)"), .ascending = true});
-            for (const Json &member : members) {
-                QString name;
-                const auto profile = member.find("profiles");
-                if (profile != member.end() && profile->is_object()) name = rowText(*profile, "full_name");
-                agenda.names.insert(rowText(member, "user_id"), name);
-            }
-            co_return agenda;
-        },
+        [self, loadRepo]() { return loadAgenda(loadRepo, self && self->_tab == VisitAgenda::done); },
         [self](QWidget *, const Agenda &agenda, std::function<void()>) -> QWidget * {
             return self ? self->buildList(agenda) : new QWidget;
         },

@@ -68,6 +68,11 @@ FieldWorkerHome::FieldWorkerHome(Config config, QWidget *parent) : QWidget(paren
     column->addWidget(new MeasuresPage({.repo = _config.repo, .office = false}), 1);
 }
 
+void FieldWorkerHome::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    (void)StringsX::s(this); // registers the home for changes of language
+}
+
 void FieldWorkerHome::changeEvent(QEvent *event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LanguageChange) {

@@ -38,6 +38,7 @@ public:
     QCoro::Task<> openMoreMenu();
 
 protected:
+    void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
