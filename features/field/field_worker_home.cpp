@@ -1,6 +1,7 @@
 #include "features/field/field_worker_home.h"
 
 #include "core/v_text.h"
+#include "core/v_theme_x.h"
 #include "features/field/measures_page.h"
 #include "l10n/s.h"
 #include "l10n/strings_scope.h"
@@ -34,6 +35,20 @@ void start(const FieldWorkerHome::AsyncAction &action) {
     }(action);
 }
 
+// The title bar: the panel colour over a hairline, like a page header.
+class TitleBar final : public QWidget {
+public:
+    TitleBar() { setAttribute(Qt::WA_OpaquePaintEvent); }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter painter(this);
+        const VColors v = VThemeX::v();
+        painter.fillRect(rect(), v.panel);
+        painter.fillRect(QRect(0, height() - 1, width(), 1), v.line);
+    }
+};
+
 QRect below(const QWidget *button) {
     return QRect(button->mapToGlobal(QPoint(0, 0)), button->size());
 }
@@ -46,7 +61,7 @@ FieldWorkerHome::FieldWorkerHome(Config config, QWidget *parent) : QWidget(paren
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto *bar = new QWidget;
+    auto *bar = new TitleBar;
     bar->setObjectName(QStringLiteral("fieldWorkerBar"));
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(16, 10, 10, 10);
@@ -54,7 +69,7 @@ FieldWorkerHome::FieldWorkerHome(Config config, QWidget *parent) : QWidget(paren
     auto *title = new VLabel(_config.company.name(), VText::headingS, &VColors::text);
     title->setObjectName(QStringLiteral("fieldWorkerTitle"));
     title->setMaxLines(1);
-    row->addWidget(title, 1);
+    row->addWidget(title, 1, Qt::AlignVCenter);
     _langButton = new VButton({.label = _config.lang.code().toUpper(),
                                .onPressed = [self] { if (self) (void)self->openLangMenu(); },
                                .kind = VButtonKind::ghost,
