@@ -200,7 +200,13 @@ QWidget *FieldPage::buildList(const Agenda &agenda) {
         for (const Json &row : group.rows) {
             std::function<void(QString)> onStatus;
             if (canEdit()) {
-                onStatus = [self, row](QString status) { if (self) (void)self->setStatus(row, std::move(status)); };
+                onStatus = [self, row](QString status) {
+                    if (!self || self->_busy) return;
+                    for (VisitCard *card : self->findChildren<VisitCard *>()) {
+                        if (card->row() == row && card->action() != nullptr) card->action()->setBusy(true);
+                    }
+                    (void)self->setStatus(row, std::move(status));
+                };
             }
             auto *card = new VisitCard(s, row, agenda.names, std::move(onStatus));
             if (canEdit()) card->setOnClick([self, row] { if (self) (void)self->edit(row); });
@@ -227,6 +233,10 @@ QCoro::Task<> FieldPage::run(std::function<QCoro::Task<>()> change) {
     if (!self) co_return;
     _busy = false;
     if (!ok) {
+        // The list stays as it was; only the pressed button comes back.
+        for (VisitCard *card : findChildren<VisitCard *>()) {
+            if (card->action() != nullptr) card->action()->setBusy(false);
+        }
         showVToast(this, wrongText(s), true);
         co_return;
     }
@@ -245,8 +255,16 @@ QCoro::Task<> FieldPage::setStatus(Json row, QString status) {
 }
 
 QCoro::Task<> FieldPage::edit(std::optional<Json> row) {
-    if (!canEdit() || _busy) co_return;
+    if (!canEdit() || _busy || _editing) co_return;
+    _editing = true;
     QPointer<FieldPage> self(this);
+    // Clears the flag however the editor ends.
+    struct Done {
+        QPointer<FieldPage> page;
+        ~Done() {
+            if (page) page->_editing = false;
+        }
+    } done{self};
     const Repo repo = _repo;
     const S s = StringsX::s(this);
     const QString ownCustomer = row ? rowText(*row, "customer_id") : QString();

@@ -58,6 +58,7 @@ private:
     int _tab = 0;
     int _counter = 0;
     bool _busy = false;
+    bool _editing = false; // an editor is loading or open
     QWidget *_header = nullptr;
     VTabs *_tabs = nullptr;
     LoaderBase *_loader;

@@ -299,7 +299,20 @@ TEST_F(FieldPageTest, AFailedStatusChangeShowsTheErrorAndKeepsTheList) {
     click(cardOf("v-1")->action());
     ASSERT_TRUE(waitToast(QStringLiteral("Something went wrong. Please try again.")));
     EXPECT_FALSE(toasts.contains(QStringLiteral("Saved")));
-    EXPECT_NE(cardOf("v-1"), nullptr);
+    ASSERT_NE(cardOf("v-1"), nullptr);
+    EXPECT_FALSE(cardOf("v-1")->action()->busy());
+}
+
+TEST_F(FieldPageTest, AStartPressedTwiceWritesOnce) {
+    planned("v-1", kToday, QTime(9, 0));
+    showPage();
+    VButton *start = cardOf("v-1")->action();
+    click(start);
+    EXPECT_TRUE(start->busy());
+    click(start);
+    ASSERT_TRUE(waitToast(QStringLiteral("Saved")));
+    waitLoaded();
+    EXPECT_EQ(requestsTo("PATCH /rest/v1/visits"), 1);
 }
 
 TEST_F(FieldPageTest, ReadOnlyRolesSeeTheListWithoutButtonsAndCardsDoNothing) {
