@@ -3,7 +3,8 @@
 #include "features/catalog/catalog_page.h"
 #include "features/configurator/configurator_page.h"
 #include "features/customers/customers_page.h"
-#include "features/field/measures_page.h"
+#include "features/field/field_hub.h"
+#include "features/field/field_worker_home.h"
 #include "features/finance/finance_page.h"
 #include "features/portal/portal_page.h"
 #include "features/production/order_page.h"
@@ -99,16 +100,8 @@ QWidget *ModulePages::stock(Repo repo, Company company, std::shared_ptr<const Ca
     return new StockPage({.repo = std::move(repo), .company = std::move(company), .catalog = std::move(catalog)});
 }
 
-QWidget *ModulePages::fieldHub(int tab, Repo repo, Company, Open onOpenQuote) {
-    // Until the agenda arrives, the module holds the measurements sent in by the field.
-    auto *measurements = new MeasuresPage({.repo = std::move(repo), .office = true, .onOpenQuote = std::move(onOpenQuote)});
-    return placeholder(
-        QStringLiteral("fieldHub%1").arg(tab),
-        [](const S &s) {
-            return s.t(QStringLiteral("Matjet nga terreni"), QStringLiteral("Site measurements"),
-                       QStringLiteral("Merenja sa terena"));
-        },
-        ModuleIcons::of(5), {}, {}, measurements);
+QWidget *ModulePages::fieldHub(int tab, Repo repo, Company company, Open onOpenQuote) {
+    return new FieldHub({.tab = tab, .repo = std::move(repo), .company = std::move(company), .onOpenQuote = std::move(onOpenQuote)});
 }
 
 QWidget *ModulePages::finance(Repo repo, Company company) {
@@ -155,17 +148,14 @@ QWidget *ModulePages::admin(AsyncAction onSignOut, QString) {
         ModuleIcons::of(0), {signOutButton(std::move(onSignOut))});
 }
 
-QWidget *ModulePages::fieldWorkerHome(AsyncAction onDeleteAccount, Repo repo, Company, AsyncAction onSignOut, Lang,
-                                      std::function<void(Lang)>) {
-    Button remove{.objectName = QStringLiteral("deleteAccount"),
-                  .label = [](const S &s) {
-                      return s.t(QStringLiteral("Fshi llogarinë"), QStringLiteral("Delete account"),
-                                 QStringLiteral("Obriši nalog"));
-                  },
-                  .onPressed = starting(std::move(onDeleteAccount))};
-    auto *measurements = new MeasuresPage({.repo = std::move(repo), .office = false});
-    return placeholder(QStringLiteral("fieldWorkerHome"), [](const S &s) { return s.mField(); }, ModuleIcons::of(5),
-                       {signOutButton(std::move(onSignOut)), std::move(remove)}, {}, measurements);
+QWidget *ModulePages::fieldWorkerHome(AsyncAction onDeleteAccount, Repo repo, Company company, AsyncAction onSignOut,
+                                      Lang lang, std::function<void(Lang)> onLang) {
+    return new FieldWorkerHome({.onDeleteAccount = std::move(onDeleteAccount),
+                                .repo = std::move(repo),
+                                .company = std::move(company),
+                                .onSignOut = std::move(onSignOut),
+                                .lang = lang,
+                                .onLang = std::move(onLang)});
 }
 
 } // namespace tesmaro

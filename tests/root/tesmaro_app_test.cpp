@@ -2,6 +2,11 @@
 // report, the repository and catalogue per company, notification routing and floating messages,
 // module switching, new quotes, the account deletion and the palette's keyboard shortcut.
 #include "features/catalog/catalog_page.h"
+#include "features/field/field_hub.h"
+#include "features/field/field_page.h"
+#include "features/field/measure_card.h"
+#include "features/field/measures_page.h"
+#include "shared/v_button.h"
 #include "root/tesmaro_app.h"
 
 #include "app/pin_lock.h"
@@ -334,8 +339,15 @@ TEST_F(RootTest, TheFieldRoleLoadsNoCatalogueAndNeverWaitsForOne) {
     for (const QByteArray &line : backend.requestLines()) {
         EXPECT_FALSE(line.contains("/rest/v1/systems")) << line.toStdString();
     }
-    // Its sign-out is reachable.
-    clickByName(app->screenWidget(), QStringLiteral("signOut"));
+    // Its sign-out is reachable through the more menu.
+    clickByName(app->screenWidget(), QStringLiteral("fieldWorkerMore"));
+    processEvents();
+    QWidget *signOutRow = nullptr;
+    ASSERT_TRUE(eventually([&] {
+        signOutRow = findByName(app->navigator(), QStringLiteral("menu-signOut"));
+        return signOutRow != nullptr;
+    }));
+    click(signOutRow);
     EXPECT_TRUE(reaches(Screen::signIn));
 }
 
@@ -530,6 +542,37 @@ TEST_F(RootTest, NotificationsRouteByTheirKind) {
         EXPECT_EQ(app->state().openQuoteId, c.quoteId);
         EXPECT_FALSE(app->state().openOrderId);
     }
+}
+
+TEST_F(RootTest, AMeasurementNotificationOnTheAgendaShowsTheMeasurementsWhoseQuoteOpensInQuotes) {
+    addUser(QStringLiteral("ana@example.com"), "c-alfa");
+    backend.tables().insert("quotes", {{"id", idFor("q-9")}, {"company_id", idFor("c-alfa")}, {"number", "Q-0009"},
+                                       {"status", "draft"}, {"public_token", "t-9"}});
+    backend.tables().insert("visits", {{"id", idFor("v-9")}, {"company_id", idFor("c-alfa")}, {"kind", "measurement"},
+                                       {"status", "in_progress"}, {"contact_name", "Ana"}, {"quote_id", idFor("q-9")},
+                                       {"sent_at", "2026-03-05T10:00:00.000+00:00"}});
+    open({{QStringLiteral("lang"), QStringLiteral("en")}});
+    signIn(QStringLiteral("ana@example.com"));
+    ASSERT_TRUE(reaches(Screen::shell));
+    app->editState().moduleIndex = 5;
+    app->rebuild();
+    processEvents();
+    ASSERT_NE(findByName(app->screenWidget(), QStringLiteral("fieldHub0")), nullptr);
+    EXPECT_NE(app->screenWidget()->findChild<FieldPage *>(), nullptr);
+    app->_openNotification(AppNotification::fromJson(notificationJson("measurement_sent", Json::object())));
+    ASSERT_TRUE(eventually([&] { return findByName<FieldHub>(app->screenWidget(), QStringLiteral("fieldHub1")) != nullptr; }));
+    auto *hub = findByName<FieldHub>(app->screenWidget(), QStringLiteral("fieldHub1"));
+    EXPECT_EQ(hub->tab(), 1);
+    MeasuresPage *list = nullptr;
+    ASSERT_TRUE(eventually([&] {
+        list = hub->findChild<MeasuresPage *>();
+        return list != nullptr && list->face() == MeasuresPage::Face::list && !list->cards().empty();
+    }));
+    ASSERT_NE(list->cards()[0]->action(), nullptr);
+    EXPECT_EQ(list->cards()[0]->action()->label(), QStringLiteral("Open quote"));
+    click(list->cards()[0]->action());
+    ASSERT_TRUE(eventually([&] { return app->state().moduleIndex == 1; }));
+    EXPECT_EQ(app->state().openQuoteId, qidFor("q-9"));
 }
 
 TEST_F(RootTest, TheFieldRoleIsNeverRouted) {

@@ -1,0 +1,562 @@
+// The visit agenda against the local backend in a zone with DST and at a fixed "now" (Monday
+// 14.12.2026, 10:00 in Belgrade): tabs and day headers, cards and their buttons, Start and
+// Finish, rights, the editor with its defaults, checks and writes, and grabs in both palettes.
+#include "features/field/field_page.h"
+
+#include "core/clock.h"
+#include "features/field/visit_card.h"
+#include "shared/loader_base.h"
+#include "shared/v_button.h"
+#include "shared/v_date_box.h"
+#include "shared/v_dialog_frame.h"
+#include "shared/v_label.h"
+#include "shared/v_select.h"
+#include "shared/v_tabs.h"
+#include "shared/v_text_input.h"
+#include "shared/overlay_layer.h"
+#include "tests/features/field/field_fixture.h"
+#include "tests/features/field/zone_scope.h"
+
+#include <set>
+#include "tests/shared/dialog_screen.h"
+#include "tests/shared/palette_scope.h"
+
+#include <QElapsedTimer>
+
+namespace tesmaro::test {
+namespace {
+
+// Real elapsed time (animations run), a wall clock that stays where the test puts it.
+class AgendaClock final : public Clock {
+public:
+    AgendaClock() { _timer.start(); }
+    [[nodiscard]] qint64 elapsedMs() const override { return _timer.elapsed(); }
+    [[nodiscard]] QDateTime now() const override { return _now; }
+    QDateTime _now;
+
+private:
+    QElapsedTimer _timer;
+};
+
+// A stored timestamp as UTC ISO-8601 with milliseconds, whatever offset the backend wrote.
+std::string instant(const Json &value) {
+    if (!value.is_string()) return "none";
+    return QDateTime::fromString(QString::fromStdString(value.get<std::string>()), Qt::ISODateWithMs)
+        .toUTC()
+        .toString(Qt::ISODateWithMs)
+        .toStdString();
+}
+
+std::string utcOf(QDate date, QTime time) {
+    return QDateTime(date, time, Qt::LocalTime).toUTC().toString(Qt::ISODateWithMs).toStdString();
+}
+
+class FieldPageTest : public FieldFixture {
+protected:
+    void SetUp() override {
+        FieldFixture::SetUp();
+        clock._now = QDateTime(QDate(2026, 12, 14), QTime(10, 0), Qt::LocalTime).toUTC();
+        Clock::install(&clock);
+    }
+    void TearDown() override {
+        FieldFixture::TearDown();
+        Clock::install(nullptr);
+    }
+
+    void showPage(const QString &role = QStringLiteral("owner"), QSize size = {760, 1000}, Lang lang = Lang::en) {
+        page = new FieldPage(repo, Company(companyId, QStringLiteral("Dritare Sh.p.k."), role, false));
+        show(page, size, lang);
+        waitLoaded();
+    }
+
+    void waitLoaded() {
+        processEvents();
+        ASSERT_TRUE(QTest::qWaitFor([this] {
+            return !page->loader()->loading() &&
+                   (findByName(page, QStringLiteral("fieldScroll")) != nullptr || findByName(page, QStringLiteral("fieldEmpty")) != nullptr);
+        }, 5000));
+        processEvents();
+    }
+
+    void chooseTab(int tab) {
+        clickByName(page, QStringLiteral("tab-%1").arg(tab));
+        waitLoaded();
+    }
+
+    [[nodiscard]] std::vector<VisitCard *> cards() const {
+        std::vector<VisitCard *> out;
+        for (VisitCard *card : page->findChildren<VisitCard *>()) out.push_back(card);
+        return out;
+    }
+    [[nodiscard]] std::vector<std::string> shown() const {
+        std::vector<std::string> out;
+        for (VisitCard *card : cards()) out.push_back(withNames(card->row()["id"].get<std::string>()));
+        return out;
+    }
+    [[nodiscard]] VisitCard *cardOf(const std::string &name) const {
+        for (VisitCard *card : cards()) {
+            if (card->row()["id"] == idFor(name)) return card;
+        }
+        return nullptr;
+    }
+    [[nodiscard]] QStringList headers() const {
+        QStringList out;
+        for (VLabel *label : page->findChildren<VLabel *>(QStringLiteral("fieldDay"))) out << label->text();
+        return out;
+    }
+
+    Json planned(const std::string &name, QDate day, QTime time, const Json &more = Json::object()) {
+        Json values{{"status", "planned"}, {"starts_at", utcOf(day, time)}, {"ends_at", utcOf(day, time.addSecs(7200))}};
+        for (const auto &[key, value] : more.items()) values[key] = value;
+        return addVisit(name, values);
+    }
+
+    // --- the editor ---
+    [[nodiscard]] QWidget *dialog() const {
+        OverlayLayer *top = navigator->topLayer();
+        return top != nullptr ? qobject_cast<VDialogFrame *>(top->content()) : nullptr;
+    }
+    bool waitDialog() {
+        return QTest::qWaitFor([this] { return dialog() != nullptr; }, 5000);
+    }
+    void typeField(const char *key, const QString &text) const {
+        auto *input = requireByName<VTextInput>(dialog(), QStringLiteral("field-") + QString::fromUtf8(key));
+        if (input == nullptr) return;
+        QWidget *editor = input->editor();
+        click(editor);
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(editor, Qt::Key_Delete);
+        typeAny(editor, text);
+        processEvents();
+    }
+    [[nodiscard]] VSelect *select(const char *key) const {
+        return requireByName<VSelect>(dialog(), QStringLiteral("field-") + QString::fromUtf8(key));
+    }
+    [[nodiscard]] QString selectedLabel(const char *key) const {
+        VSelect *box = select(key);
+        if (box == nullptr || box->selectedIndex() < 0) return {};
+        return box->options()[static_cast<std::size_t>(box->selectedIndex())].second;
+    }
+    void pickLabel(const char *key, const QString &label) const {
+        VSelect *box = select(key);
+        ASSERT_NE(box, nullptr);
+        int index = -1;
+        for (std::size_t i = 0; i < box->options().size(); ++i) {
+            if (box->options()[i].second == label) index = static_cast<int>(i);
+        }
+        ASSERT_GE(index, 0) << label.toStdString();
+        click(box);
+        processEvents();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return findByName(navigator, QStringLiteral("selectMenu")) != nullptr; }, 3000));
+        clickByName(findByName(navigator, QStringLiteral("selectMenu")), QStringLiteral("option-%1").arg(index));
+        processEvents();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return findByName(navigator, QStringLiteral("selectMenu")) == nullptr; }, 3000));
+        EXPECT_EQ(box->selectedIndex(), index);
+    }
+    void pressInDialog(const char *name) const {
+        clickByName(dialog(), QString::fromUtf8(name));
+        processEvents();
+    }
+    [[nodiscard]] QString formError() const {
+        auto *label = findByName<VLabel>(dialog(), QStringLiteral("formError"));
+        return label != nullptr && label->isVisible() ? label->text() : QString();
+    }
+    bool waitToast(const QString &text) {
+        return QTest::qWaitFor([&] { return toasts.contains(text); }, 5000);
+    }
+    void openNew() {
+        clickByName(page, QStringLiteral("fieldNewVisit"));
+        ASSERT_TRUE(waitDialog());
+        processEvents();
+    }
+    void openCard(const std::string &name) {
+        VisitCard *card = cardOf(name);
+        ASSERT_NE(card, nullptr) << name;
+        click(card, QPoint(80, 12));
+        ASSERT_TRUE(waitDialog());
+        processEvents();
+    }
+    // The one visit that was not there before.
+    [[nodiscard]] Json newestVisit(const std::set<std::string> &before) {
+        for (const Json &row : backend.tables().rows(QStringLiteral("visits"))) {
+            if (!before.contains(row["id"].get<std::string>())) return row;
+        }
+        return nullptr;
+    }
+    [[nodiscard]] std::set<std::string> visitIds() {
+        std::set<std::string> out;
+        for (const Json &row : backend.tables().rows(QStringLiteral("visits"))) out.insert(row["id"].get<std::string>());
+        return out;
+    }
+
+    ZoneScope zone{"Europe/Belgrade"};
+    AgendaClock clock;
+    FieldPage *page = nullptr;
+};
+
+const QDate kToday(2026, 12, 14);
+
+TEST_F(FieldPageTest, UpcomingListsOverdueFirstThenTodayAndTomorrowWithTheirHeaders) {
+    const Json customer = addCustomer("Arben Hoxha", {{"phone", "+355 69 111"}});
+    const QString worker = auth.addUser(QStringLiteral("besa@example.com"), QString::fromLatin1(kTestPassword),
+                                        Json{{"full_name", "Besa Kola"}});
+    addMember(companyId, worker, QStringLiteral("field"));
+    planned("v-old", kToday.addDays(-7), QTime(9, 0), {{"customer_id", customer["id"]}});
+    planned("v-today", kToday, QTime(14, 0),
+            {{"customer_id", customer["id"]}, {"address", "Rruga Durrësit 5"}, {"assignees", Json::array({worker.toStdString(), idFor("nobody")})},
+             {"notes", "Bring the long ladder"}});
+    planned("v-late", kToday.addDays(-1), QTime(23, 30)); // UTC 22:30 the day before: still the 13th here
+    addVisit("v-utc", {{"status", "on_the_way"}, {"kind", "installation"}, {"starts_at", "2026-12-14T23:30:00.000Z"}});
+    planned("v-cancelled", kToday, QTime(8, 0), {{"status", "cancelled"}});
+    planned("v-done", kToday, QTime(7, 0), {{"status", "done"}});
+    addVisit("v-undated", {{"status", "planned"}});
+    showPage();
+    EXPECT_EQ(shown(), (std::vector<std::string>{"v-old", "v-late", "v-today", "v-utc", "v-undated"}));
+    EXPECT_EQ(headers(), (QStringList{QStringLiteral("MONDAY, 07.12.2026"), QStringLiteral("SUNDAY, 13.12.2026"),
+                                      QStringLiteral("TODAY · MONDAY, 14.12.2026"), QStringLiteral("TOMORROW · TUESDAY, 15.12.2026"),
+                                      QStringLiteral("–")}));
+    VisitCard *today = cardOf("v-today");
+    ASSERT_NE(today, nullptr);
+    EXPECT_EQ(today->title(), QStringLiteral("Measurement · Arben Hoxha"));
+    EXPECT_EQ(today->details(), QStringLiteral("Rruga Durrësit 5 · +355 69 111 · Besa Kola"));
+    EXPECT_EQ(today->timeText(), QStringLiteral("14:00"));
+    EXPECT_EQ(requireByName<VLabel>(today, QStringLiteral("visitEnd"))->text(), QStringLiteral("16:00"));
+    EXPECT_EQ(requireByName<VLabel>(today, QStringLiteral("visitNotes"))->text(), QStringLiteral("Bring the long ladder"));
+    EXPECT_EQ(today->chip(), QStringLiteral("Planned"));
+    EXPECT_EQ(today->action()->label(), QStringLiteral("Start"));
+    VisitCard *utc = cardOf("v-utc");
+    EXPECT_EQ(utc->title(), QStringLiteral("Installation · –"));
+    EXPECT_EQ(utc->timeText(), QStringLiteral("00:30"));
+    EXPECT_EQ(findByName(utc, QStringLiteral("visitEnd")), nullptr);
+    EXPECT_TRUE(utc->installation());
+    EXPECT_EQ(utc->chip(), QStringLiteral("On the way"));
+    EXPECT_EQ(utc->action()->label(), QStringLiteral("Finish")); // not Start
+    saveGrab(window.get(), QStringLiteral("field/agenda_upcoming"));
+}
+
+struct AgendaTabShown {
+    int tab;
+    std::vector<std::string> ids;
+};
+
+TEST_F(FieldPageTest, DoneRunsBackwardAndCancelledVisitsHaveNoButton) {
+    planned("v-open", kToday, QTime(9, 0));
+    planned("v-done-old", kToday.addDays(-3), QTime(9, 0), {{"status", "done"}});
+    planned("v-cancelled", kToday.addDays(-1), QTime(9, 0), {{"status", "cancelled"}});
+    showPage();
+    const AgendaTabShown cases[] = {{1, {"v-cancelled", "v-done-old"}}, {2, {"v-done-old", "v-cancelled", "v-open"}},
+                                    {0, {"v-open"}}};
+    for (const AgendaTabShown &c : cases) {
+        SCOPED_TRACE(c.tab);
+        chooseTab(c.tab);
+        EXPECT_EQ(page->tab(), c.tab);
+        EXPECT_EQ(shown(), c.ids);
+        if (c.tab == 1) {
+            EXPECT_EQ(cardOf("v-cancelled")->chip(), QStringLiteral("Cancelled"));
+            EXPECT_EQ(cardOf("v-cancelled")->action(), nullptr);
+            EXPECT_EQ(cardOf("v-done-old")->action(), nullptr);
+            saveGrab(window.get(), QStringLiteral("field/agenda_done"));
+        }
+    }
+    int descending = 0;
+    for (const QByteArray &line : backend.requestLines()) {
+        if (line.startsWith("GET /rest/v1/visits") && line.contains("order=starts_at.desc")) ++descending;
+    }
+    EXPECT_EQ(descending, 1);
+}
+
+TEST_F(FieldPageTest, AnEmptyTabInvitesToPlanAVisit) {
+    showPage();
+    EXPECT_NE(findByName(page, QStringLiteral("fieldEmpty")), nullptr);
+    EXPECT_NE(findByName(page, QStringLiteral("fieldEmptyAdd")), nullptr);
+}
+
+TEST_F(FieldPageTest, StartAndFinishWriteTheStatusAndFinishStampsTheTime) {
+    planned("v-1", kToday, QTime(9, 0));
+    showPage();
+    click(cardOf("v-1")->action());
+    ASSERT_TRUE(waitToast(QStringLiteral("Saved")));
+    waitLoaded();
+    EXPECT_EQ(storedVisit(idFor("v-1"))["status"], "in_progress");
+    EXPECT_TRUE(storedVisit(idFor("v-1"))["completed_at"].is_null());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return cardOf("v-1") != nullptr && cardOf("v-1")->chip() == QStringLiteral("In progress"); }, 5000));
+    toasts.clear();
+    click(cardOf("v-1")->action());
+    ASSERT_TRUE(waitToast(QStringLiteral("Saved")));
+    waitLoaded();
+    const Json stored = storedVisit(idFor("v-1"));
+    EXPECT_EQ(stored["status"], "done");
+    ASSERT_TRUE(stored["completed_at"].is_string());
+    EXPECT_EQ(QDateTime::fromString(QString::fromStdString(stored["completed_at"].get<std::string>()), Qt::ISODateWithMs),
+              clock.now());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return cardOf("v-1") == nullptr; }, 5000)); // gone from Upcoming
+}
+
+TEST_F(FieldPageTest, AFailedStatusChangeShowsTheErrorAndKeepsTheList) {
+    planned("v-1", kToday, QTime(9, 0));
+    showPage();
+    backend.tables().clear(QStringLiteral("visits")); // the update reaches no row
+    click(cardOf("v-1")->action());
+    ASSERT_TRUE(waitToast(QStringLiteral("Something went wrong. Please try again.")));
+    EXPECT_FALSE(toasts.contains(QStringLiteral("Saved")));
+    ASSERT_NE(cardOf("v-1"), nullptr);
+    EXPECT_FALSE(cardOf("v-1")->action()->busy());
+}
+
+TEST_F(FieldPageTest, AStartPressedTwiceWritesOnce) {
+    planned("v-1", kToday, QTime(9, 0));
+    showPage();
+    VButton *start = cardOf("v-1")->action();
+    click(start);
+    EXPECT_TRUE(start->busy());
+    click(start);
+    ASSERT_TRUE(waitToast(QStringLiteral("Saved")));
+    waitLoaded();
+    EXPECT_EQ(requestsTo("PATCH /rest/v1/visits"), 1);
+}
+
+TEST_F(FieldPageTest, ReadOnlyRolesSeeTheListWithoutButtonsAndCardsDoNothing) {
+    planned("v-1", kToday, QTime(9, 0));
+    planned("v-2", kToday, QTime(11, 0), {{"status", "in_progress"}});
+    showPage(QStringLiteral("production"));
+    EXPECT_EQ(shown(), (std::vector<std::string>{"v-1", "v-2"}));
+    EXPECT_EQ(findByName(page, QStringLiteral("fieldNewVisit")), nullptr);
+    EXPECT_NE(findByName(page, QStringLiteral("fieldTabs")), nullptr);
+    for (VisitCard *card : cards()) EXPECT_EQ(card->action(), nullptr);
+    click(cardOf("v-1"), QPoint(80, 12));
+    processEvents();
+    QTest::qWait(100);
+    EXPECT_EQ(dialog(), nullptr);
+}
+
+TEST_F(FieldPageTest, ANewVisitStartsTomorrowAt9ForTwoHoursAndStoresItsValues) {
+    const Json customer = addCustomer("Arben Hoxha", {{"address", "Rruga 1"}, {"city", "Tirana"}});
+    const QString worker = auth.addUser(QStringLiteral("besa@example.com"), QString::fromLatin1(kTestPassword),
+                                        Json{{"full_name", "Besa Kola"}});
+    addMember(companyId, worker, QStringLiteral("field"));
+    const QString gone = auth.addUser(QStringLiteral("gone@example.com"), QString::fromLatin1(kTestPassword),
+                                      Json{{"full_name", "Gone Member"}});
+    addMember(companyId, gone, QStringLiteral("field"), false);
+    showPage();
+    openNew();
+    EXPECT_EQ(selectedLabel("kind"), QStringLiteral("Measurement"));
+    EXPECT_EQ(requireByName<VDateBox>(dialog(), QStringLiteral("field-date"))->date(), kToday.addDays(1));
+    EXPECT_EQ(requireByName<VTextInput>(dialog(), QStringLiteral("field-time"))->text(), QStringLiteral("09:00"));
+    EXPECT_EQ(requireByName<VTextInput>(dialog(), QStringLiteral("field-hours"))->text(), QStringLiteral("2"));
+    EXPECT_EQ(selectedLabel("assignee"), QStringLiteral("Unassigned"));
+    QStringList who;
+    for (const auto &option : select("assignee")->options()) who << option.second;
+    EXPECT_EQ(who, (QStringList{QStringLiteral("Unassigned"), QStringLiteral("owner@example.com"), QStringLiteral("Besa Kola")}));
+    // A customer is required.
+    pressInDialog("save");
+    EXPECT_EQ(formError(), QStringLiteral("Customer: is required"));
+    pickLabel("customer_id", QStringLiteral("Arben Hoxha"));
+    pickLabel("assignee", QStringLiteral("Besa Kola"));
+    typeField("time", QStringLiteral("9:05"));
+    typeField("hours", QStringLiteral("1,5"));
+    typeField("notes", QStringLiteral("Ring twice"));
+    saveGrab(window.get(), QStringLiteral("field/agenda_editor_new"));
+    const std::set<std::string> before = visitIds();
+    pressInDialog("save");
+    ASSERT_TRUE(waitToast(QStringLiteral("Saved")));
+    const Json stored = newestVisit(before);
+    ASSERT_TRUE(stored.is_object());
+    EXPECT_EQ(stored["kind"], "measurement");
+    EXPECT_EQ(stored["status"], "planned"); // the table's default: Start is offered
+    EXPECT_EQ(stored["customer_id"], customer["id"]);
+    EXPECT_EQ(instant(stored["starts_at"]), "2026-12-15T08:05:00.000Z");
+    EXPECT_EQ(instant(stored["ends_at"]), "2026-12-15T09:35:00.000Z");
+    EXPECT_EQ(stored["address"], "Rruga 1, Tirana");
+    EXPECT_EQ(stored["assignees"], Json::array({worker.toStdString()}));
+    EXPECT_EQ(stored["notes"], "Ring twice");
+    EXPECT_EQ(stored["created_by"], userId.toStdString());
+    waitLoaded();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return cards().size() == 1; }, 5000));
+    EXPECT_EQ(cards()[0]->action()->label(), QStringLiteral("Start"));
+}
+
+struct AgendaFormCase {
+    const char *name;
+    const char *time;
+    const char *hours;
+    const char *address;
+    std::optional<std::string> customerAddress;
+    const char *error;    // nullptr: saved
+    const char *startsAt; // when saved
+    const char *endsAt;
+    const char *stored;
+};
+
+class FieldEditorChecks : public FieldPageTest, public ::testing::WithParamInterface<AgendaFormCase> {};
+
+TEST_P(FieldEditorChecks, RefusesOrStores) {
+    const AgendaFormCase &c = GetParam();
+    Json more = Json::object();
+    if (c.customerAddress) more["address"] = *c.customerAddress;
+    addCustomer("Arben Hoxha", more);
+    showPage();
+    openNew();
+    pickLabel("customer_id", QStringLiteral("Arben Hoxha"));
+    typeField("time", QString::fromUtf8(c.time));
+    typeField("hours", QString::fromUtf8(c.hours));
+    typeField("address", QString::fromUtf8(c.address));
+    const std::set<std::string> before = visitIds();
+    pressInDialog("save");
+    if (c.error != nullptr) {
+        EXPECT_EQ(formError(), QString::fromUtf8(c.error));
+        EXPECT_NE(dialog(), nullptr);
+        EXPECT_EQ(visitIds(), before);
+        saveGrab(window.get(), QStringLiteral("field/agenda_editor_error_") + QString::fromUtf8(c.name));
+        return;
+    }
+    ASSERT_TRUE(waitToast(QStringLiteral("Saved")));
+    const Json stored = newestVisit(before);
+    ASSERT_TRUE(stored.is_object());
+    EXPECT_EQ(instant(stored["starts_at"]), c.startsAt);
+    EXPECT_EQ(instant(stored["ends_at"]), c.endsAt);
+    EXPECT_EQ(stored["address"], c.stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FieldEditorChecks,
+    ::testing::Values(
+        AgendaFormCase{"blank_duration", "09:00", "", "", std::nullopt, nullptr, "2026-12-15T08:00:00.000Z", "2026-12-15T10:00:00.000Z", ""},
+        AgendaFormCase{"address_alone", "9:30", "0,25", "", "Main 2", nullptr, "2026-12-15T08:30:00.000Z", "2026-12-15T08:45:00.000Z", "Main 2"},
+        AgendaFormCase{"typed_address", "23:59", "1000", "Rruga 9", "Main 2", nullptr, "2026-12-15T22:59:00.000Z",
+                       "2027-01-26T14:59:00.000Z", "Rruga 9"},
+        AgendaFormCase{"hour_24", "24:00", "2", "", std::nullopt, "Time must look like 09:30.", nullptr, nullptr, nullptr},
+        AgendaFormCase{"dot", "9.30", "2", "", std::nullopt, "Time must look like 09:30.", nullptr, nullptr, nullptr},
+        AgendaFormCase{"zero_hours", "09:00", "0", "", std::nullopt, "Duration must be more than 0 and at most 1000 hours.", nullptr,
+                       nullptr, nullptr},
+        AgendaFormCase{"negative_hours", "09:00", "-2", "", std::nullopt, "Duration must be more than 0 and at most 1000 hours.",
+                       nullptr, nullptr, nullptr},
+        AgendaFormCase{"too_many_hours", "09:00", "1000,5", "", std::nullopt,
+                       "Duration must be more than 0 and at most 1000 hours.", nullptr, nullptr, nullptr}),
+    [](const ::testing::TestParamInfo<AgendaFormCase> &info) { return std::string(info.param.name); });
+
+struct AgendaDstCase {
+    const char *name;
+    QDate date;
+    const char *time;
+    const char *error;
+    const char *startsAt;
+};
+
+class FieldEditorDst : public FieldPageTest, public ::testing::WithParamInterface<AgendaDstCase> {};
+
+TEST_P(FieldEditorDst, TimesOnClockChangeDays) {
+    const AgendaDstCase &c = GetParam();
+    const Json customer = addCustomer("Arben Hoxha");
+    addVisit("v-1", {{"status", "planned"}, {"customer_id", customer["id"]}, {"starts_at", utcOf(c.date, QTime(12, 0))},
+                     {"ends_at", utcOf(c.date, QTime(13, 0))}});
+    showPage(QStringLiteral("owner"));
+    chooseTab(2);
+    openCard("v-1");
+    EXPECT_EQ(requireByName<VDateBox>(dialog(), QStringLiteral("field-date"))->date(), c.date);
+    EXPECT_EQ(requireByName<VTextInput>(dialog(), QStringLiteral("field-hours"))->text(), QStringLiteral("1"));
+    typeField("time", QString::fromUtf8(c.time));
+    pressInDialog("save");
+    if (c.error != nullptr) {
+        EXPECT_EQ(formError(), QString::fromUtf8(c.error));
+        EXPECT_EQ(instant(storedVisit(idFor("v-1"))["starts_at"]), utcOf(c.date, QTime(12, 0)));
+        return;
+    }
+    ASSERT_TRUE(waitToast(QStringLiteral("Saved")));
+    EXPECT_EQ(instant(storedVisit(idFor("v-1"))["starts_at"]), c.startsAt);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Days, FieldEditorDst,
+    ::testing::Values(AgendaDstCase{"spring_gap", QDate(2026, 3, 29), "2:30", "Time must look like 09:30.", nullptr},
+                      AgendaDstCase{"spring_after", QDate(2026, 3, 29), "3:00", nullptr, "2026-03-29T01:00:00.000Z"},
+                      AgendaDstCase{"autumn_first", QDate(2026, 10, 25), "2:30", nullptr, "2026-10-25T00:30:00.000Z"},
+                      AgendaDstCase{"autumn_after", QDate(2026, 10, 25), "4:00", nullptr, "2026-10-25T03:00:00.000Z"}),
+    [](const ::testing::TestParamInfo<AgendaDstCase> &info) { return std::string(info.param.name); });
+
+TEST_F(FieldPageTest, EditingKeepsStatusAndLinesAndTheCustomerOlderThanTheNewest500) {
+    const Json old = addCustomer("Oldest Customer");
+    for (int i = 0; i < 505; ++i) addCustomer("Customer " + std::to_string(i));
+    const Json lines = Json::array({{{"kind", "window2"}, {"width", 900}, {"height", 1200}, {"qty", 1}}});
+    addVisit("v-1", {{"status", "in_progress"}, {"customer_id", old["id"]}, {"starts_at", utcOf(kToday, QTime(9, 0))},
+                     {"kind", "service"}, {"measurements", lines}, {"created_by", userId.toStdString()}});
+    showPage();
+    openCard("v-1");
+    EXPECT_EQ(selectedLabel("customer_id"), QStringLiteral("Oldest Customer"));
+    EXPECT_EQ(selectedLabel("kind"), QStringLiteral("Service"));
+    EXPECT_EQ(requireByName<VTextInput>(dialog(), QStringLiteral("field-hours"))->text(), QStringLiteral("2"));
+    typeField("notes", QStringLiteral("Hinge"));
+    pressInDialog("save");
+    ASSERT_TRUE(waitToast(QStringLiteral("Saved")));
+    const Json stored = storedVisit(idFor("v-1"));
+    EXPECT_EQ(stored["customer_id"], old["id"]);
+    EXPECT_EQ(stored["status"], "in_progress");
+    EXPECT_EQ(stored["measurements"], lines);
+    EXPECT_EQ(instant(stored["ends_at"]), "2026-12-14T10:00:00.000Z");
+    EXPECT_EQ(stored["notes"], "Hinge");
+}
+
+TEST_F(FieldPageTest, ASiteMeasurementNeedsACustomerBeforeItSaves) {
+    addCustomer("Arben Hoxha");
+    addVisit("v-site", {{"status", "in_progress"}, {"contact_name", "Ana"}, {"created_by", userId.toStdString()},
+                        {"starts_at", utcOf(kToday, QTime(8, 0))}});
+    showPage();
+    VisitCard *card = cardOf("v-site");
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->title(), QStringLiteral("Measurement · –"));
+    EXPECT_EQ(card->action()->label(), QStringLiteral("Finish"));
+    openCard("v-site");
+    pressInDialog("save");
+    EXPECT_EQ(formError(), QStringLiteral("Customer: is required"));
+}
+
+TEST_F(FieldPageTest, DeletingFromTheEditorRemovesTheVisitAtOnce) {
+    const Json customer = addCustomer("Arben Hoxha");
+    planned("v-1", kToday, QTime(9, 0), {{"customer_id", customer["id"]}});
+    showPage();
+    openCard("v-1");
+    pressInDialog("delete");
+    ASSERT_TRUE(waitToast(QStringLiteral("Saved")));
+    EXPECT_TRUE(storedVisit(idFor("v-1")).is_null());
+    waitLoaded();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return findByName(page, QStringLiteral("fieldEmpty")) != nullptr; }, 5000));
+}
+
+class FieldPageGrabs : public FieldPageTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(FieldPageGrabs, ListAndEditor) {
+    const bool dark = GetParam();
+    PaletteScope palette(dark ? VColors::darkPalette() : VColors::lightPalette());
+    const QString suffix = dark ? QStringLiteral("_dark") : QStringLiteral("_light");
+    const Json customer = addCustomer("Arben Hoxha", {{"phone", "+355 69 111"}, {"address", "Rruga 1"}});
+    const QString worker = auth.addUser(QStringLiteral("besa@example.com"), QString::fromLatin1(kTestPassword),
+                                        Json{{"full_name", "Besa Kola"}});
+    addMember(companyId, worker, QStringLiteral("field"));
+    planned("v-old", kToday.addDays(-2), QTime(9, 0), {{"customer_id", customer["id"]}, {"address", "Rruga 1"}});
+    planned("v-today", kToday, QTime(14, 0),
+            {{"customer_id", customer["id"]}, {"status", "in_progress"}, {"assignees", Json::array({worker.toStdString()})},
+             {"notes", "Measure the balcony door as well, the customer wants a sliding one if the opening allows it."}});
+    planned("v-tomorrow", kToday.addDays(1), QTime(8, 0), {{"customer_id", customer["id"]}, {"kind", "installation"}});
+    planned("v-later", kToday.addDays(3), QTime(10, 0), {{"status", "on_the_way"}, {"kind", "service"}});
+    planned("v-done", kToday.addDays(-1), QTime(10, 0), {{"status", "done"}, {"customer_id", customer["id"]}});
+    showPage();
+    saveGrab(window.get(), QStringLiteral("field/agenda_upcoming") + suffix);
+    chooseTab(1);
+    saveGrab(window.get(), QStringLiteral("field/agenda_done") + suffix);
+    chooseTab(0);
+    openNew();
+    typeField("time", QStringLiteral("24:00"));
+    pressInDialog("save");
+    saveGrab(window.get(), QStringLiteral("field/agenda_editor_required") + suffix);
+    pickLabel("customer_id", QStringLiteral("Arben Hoxha"));
+    pressInDialog("save");
+    saveGrab(window.get(), QStringLiteral("field/agenda_editor_time") + suffix);
+    typeField("time", QStringLiteral("09:00"));
+    typeField("hours", QStringLiteral("0"));
+    pressInDialog("save");
+    saveGrab(window.get(), QStringLiteral("field/agenda_editor_duration") + suffix);
+}
+
+INSTANTIATE_TEST_SUITE_P(Palettes, FieldPageGrabs, ::testing::Values(false, true));
+
+} // namespace
+} // namespace tesmaro::test
