@@ -1,0 +1,328 @@
+#include "features/admin/admin_page.h"
+
+#include "core/v_text.h"
+#include "core/v_theme_x.h"
+#include "data/backend/backend_client.h"
+#include "data/when_all.h"
+#include "features/admin/admin_avatar.h"
+#include "features/admin/admin_overview.h"
+#include "features/admin/admin_readers.h"
+#include "l10n/strings_scope.h"
+#include "shared/loader.h"
+#include "shared/v_button.h"
+#include "shared/v_icon_button.h"
+#include "shared/v_icons.h"
+#include "shared/v_label.h"
+#include "shared/v_paint.h"
+#include "shared/v_scroll_area.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace tesmaro {
+namespace {
+
+const QColor kRailBg(0x15171B);
+const QColor kRailSelected(0x23262D);
+const QColor kRailBadge(0x2B2F37);
+const QColor kRailText(0xE8E9EC);
+const QColor kRailMuted(0x8A8F99);
+
+QString signOutTip(const S &s) {
+    return s.t(QStringLiteral("Dil"), QStringLiteral("Sign out"), QStringLiteral("Odjava"));
+}
+
+// One pressable line: a rail item or a chip of the compact strip.
+class SectionButton : public QWidget {
+public:
+    SectionButton(QString label, int count, bool current, bool chip, std::function<void()> onPress, QWidget *parent)
+        : QWidget(parent), _label(std::move(label)), _count(count), _current(current), _chip(chip), _onPress(std::move(onPress)) {
+        setCursor(Qt::PointingHandCursor);
+        setAccessibleName(_chip && _count >= 0 ? _label + QStringLiteral(" · ") + QString::number(_count) : _label);
+        if (_chip) {
+            setFixedSize(int(VPaint::textWidth(VText::bodyS, accessibleName())) + 28, 32);
+        } else {
+            setFixedHeight(38);
+        }
+    }
+    [[nodiscard]] bool hasBadge() const { return !_chip && _count > 0; }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override {
+        if (rect().contains(event->position().toPoint()) && _onPress) _onPress();
+    }
+    void paintEvent(QPaintEvent *) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const VColors &p = VThemeX::v();
+        if (_chip) {
+            VPaint::box(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, _current ? p.accentSoft : p.surface,
+                        _current ? p.accent : p.line, 1);
+            VPaint::text(painter, QRectF(rect()), VText::bodyS, _current ? p.accentInk : p.textSecondary, accessibleName(),
+                         Qt::AlignCenter);
+            return;
+        }
+        if (_current) VPaint::box(painter, QRectF(rect()).adjusted(8, 1, -8, -1), 8, kRailSelected, Qt::transparent, 0);
+        QRectF textBox = QRectF(rect()).adjusted(22, 0, -20, 0);
+        if (hasBadge()) {
+            const QString number = QString::number(_count);
+            const double w = VPaint::textWidth(VText::numS, number) + 14;
+            const QRectF pill(width() - 18 - w, (height() - 20) / 2.0, w, 20);
+            VPaint::box(painter, pill, 10, _current ? VPaint::withOpacity(p.accent, 0.2) : kRailBadge, Qt::transparent, 0);
+            VPaint::text(painter, pill, VText::numS, _current ? kRailText : kRailMuted, number, Qt::AlignCenter);
+            textBox.setRight(pill.left() - 8);
+        }
+        VPaint::text(painter, textBox, VText::weight(VText::body, _current ? 600 : 400), _current ? kRailText : kRailMuted, _label,
+                     Qt::AlignLeft | Qt::AlignVCenter);
+    }
+
+private:
+    QString _label;
+    int _count;
+    bool _current;
+    bool _chip;
+    std::function<void()> _onPress;
+};
+
+class Filled : public QWidget {
+public:
+    Filled(QColor fill, QWidget *parent = nullptr) : QWidget(parent), _fill(fill) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), _fill); }
+
+private:
+    QColor _fill;
+};
+
+QLabel *railText(const QString &text, const VTextStyle &style, const QColor &colour, QWidget *parent) {
+    auto *label = new QLabel(text, parent);
+    label->setFont(VPaint::font(style));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+    return label;
+}
+
+std::function<void()> starting(std::function<QCoro::Task<>()> action) {
+    return [action = std::move(action)] {
+        if (!action) return;
+        [](std::function<QCoro::Task<>()> run) -> QCoro::Task<> {
+            try {
+                co_await run();
+            } catch (...) {
+            }
+        }(action);
+    };
+}
+
+} // namespace
+
+AdminPage::AdminPage(Config config, QWidget *parent) : QWidget(parent), _config(std::move(config)) {
+    setObjectName(QStringLiteral("adminPage"));
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, VThemeX::v().bg);
+    setPalette(palette);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    _loader = new Loader<Json>(
+        [] { return load(); },
+        [this](QWidget *context, const Json &data, std::function<void()>) { return build(context, data); }, QVariant(0), this);
+    layout->addWidget(_loader);
+}
+
+QCoro::Task<Json> AdminPage::load() {
+    BackendClient &client = BackendClient::instance();
+    std::vector<QCoro::Task<Json>> calls;
+    calls.push_back(client.rpc(QStringLiteral("admin_overview")));
+    calls.push_back(client.rpc(QStringLiteral("admin_insights")));
+    std::vector<WhenAll::Settled<Json>> answers = co_await WhenAll::settle(std::move(calls));
+    if (answers[0].error) std::rethrow_exception(answers[0].error);
+    Json data = *answers[0].value;
+    if (!data.is_object()) throw std::runtime_error("the console's overview is no object");
+    Json insights = answers[1].value.value_or(Json());
+    if (answers[1].error) qWarning() << "CONSOLE: the insights failed; shown without them";
+    if (!insights.is_object()) insights = Json::object();
+    data["insights"] = insights;
+    co_return data;
+}
+
+std::map<int, int> AdminPage::counts(const Json &data) {
+    const Json insights = AdminReaders::at(data, "insights");
+    return {{1, int(AdminReaders::list(AdminReaders::at(data, "companies")).size())},
+            {2, int(AdminReaders::list(AdminReaders::at(insights, "people")).size())},
+            {5, int(AdminReaders::list(AdminReaders::at(data, "stuck")).size())},
+            {6, int(AdminReaders::list(AdminReaders::at(data, "contacts")).size())}};
+}
+
+QString AdminPage::sectionLabel(int index) {
+    static const QStringList labels{QStringLiteral("Përmbledhje"), QStringLiteral("Kompanitë"), QStringLiteral("Përdoruesit"),
+                                    QStringLiteral("AI · shpenzimet"), QStringLiteral("Kyçjet"),
+                                    QStringLiteral("Regjistrime të mbetura"), QStringLiteral("Kontaktet"),
+                                    QStringLiteral("Mesazhet"), QStringLiteral("Social")};
+    return labels.value(index);
+}
+
+void AdminPage::setSection(int index) {
+    _section = std::clamp(index, 0, kSections - 1);
+    rebuild();
+}
+
+void AdminPage::reload() {
+    ++_reloads;
+    _loader->setKey(QVariant(_reloads));
+}
+
+void AdminPage::rebuild() {
+    _loader->setBuilder([this](QWidget *context, const Json &data, std::function<void()>) { return build(context, data); });
+}
+
+void AdminPage::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    if (compact() != _builtCompact && _loader->value()) rebuild();
+}
+
+QWidget *AdminPage::build(QWidget *context, const Json &data) {
+    const S s = StringsX::s(context);
+    const bool small = compact();
+    _builtCompact = small;
+    const std::map<int, int> count = counts(data);
+    auto *view = new QWidget(context);
+    view->setObjectName(small ? QStringLiteral("adminCompact") : QStringLiteral("adminWide"));
+    const VColors &p = VThemeX::v();
+
+    // The top bar.
+    auto *top = new QWidget(view);
+    top->setObjectName(QStringLiteral("adminTopBar"));
+    auto *topRow = new QHBoxLayout(top);
+    topRow->setContentsMargins(small ? 16 : 32, 20, small ? 16 : 32, 12);
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(2);
+    auto *title = new VLabel(small ? QStringLiteral("Tesmaro · Super admin") : sectionLabel(_section), VText::headingL, &VColors::text, top);
+    title->setObjectName(QStringLiteral("adminTitle"));
+    titles->addWidget(title);
+    titles->addWidget(new VLabel(QStringLiteral("Përditësuar ") + AdminReaders::clock(QDateTime::currentDateTime()), VText::bodyS,
+                                 &VColors::textMuted, top));
+    topRow->addLayout(titles, 1);
+    auto *refresh = new VButton({.label = QStringLiteral("Rifresko"),
+                                 .onPressed = [this] { reload(); },
+                                 .kind = VButtonKind::secondary,
+                                 .icon = VIcons::refresh()},
+                                top);
+    refresh->setObjectName(QStringLiteral("adminRefresh"));
+    topRow->addWidget(refresh, 0, Qt::AlignVCenter);
+    if (small) {
+        auto *out = new VIconButton(VIcons::signOut(), starting(_config.onSignOut), signOutTip(s), top);
+        out->setObjectName(QStringLiteral("adminSignOut"));
+        out->setToolTip(signOutTip(s));
+        topRow->addWidget(out, 0, Qt::AlignVCenter);
+    }
+
+    // The section in its scroll view.
+    auto *scroll = new VScrollArea(view);
+    scroll->setObjectName(QStringLiteral("adminSection"));
+    auto *content = new QWidget;
+    auto *contentColumn = new QVBoxLayout(content);
+    contentColumn->setContentsMargins(small ? 16 : 32, 8, small ? 16 : 32, 32);
+    if (_section == 0) {
+        contentColumn->addWidget(new AdminOverview(data, small, [this](int index) { setSection(index); }, content));
+    }
+    contentColumn->addStretch(1);
+    scroll->setWidget(content);
+    scroll->setWidgetResizable(true);
+
+    if (small) {
+        auto *column = new QVBoxLayout(view);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        column->addWidget(top);
+        auto *chips = new QScrollArea(view);
+        chips->setObjectName(QStringLiteral("adminChips"));
+        chips->setFrameShape(QFrame::NoFrame);
+        chips->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        chips->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        chips->setFixedHeight(44);
+        auto *strip = new QWidget;
+        auto *stripRow = new QHBoxLayout(strip);
+        stripRow->setContentsMargins(16, 4, 16, 8);
+        stripRow->setSpacing(8);
+        for (int i = 0; i < kSections; ++i) {
+            const auto found = count.find(i);
+            auto *chip = new SectionButton(sectionLabel(i), found != count.end() ? found->second : -1, i == _section, true,
+                                           [this, i] { setSection(i); }, strip);
+            chip->setObjectName(QStringLiteral("adminChip%1").arg(i));
+            stripRow->addWidget(chip);
+        }
+        stripRow->addStretch(1);
+        chips->setWidget(strip);
+        chips->setWidgetResizable(true);
+        column->addWidget(chips);
+        column->addWidget(scroll, 1);
+        return view;
+    }
+
+    auto *row = new QHBoxLayout(view);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    auto *rail = new Filled(kRailBg, view);
+    rail->setObjectName(QStringLiteral("adminRail"));
+    rail->setFixedWidth(kRailWidth);
+    auto *railColumn = new QVBoxLayout(rail);
+    railColumn->setContentsMargins(0, 20, 0, 12);
+    railColumn->setSpacing(2);
+    auto *head = new QHBoxLayout;
+    head->setContentsMargins(20, 0, 20, 16);
+    auto *mark = new AdminAvatar(QStringLiteral("Tesmaro"), 34, rail);
+    head->addWidget(mark);
+    auto *names = new QVBoxLayout;
+    names->setSpacing(0);
+    names->addWidget(railText(QStringLiteral("Tesmaro"), VText::headingS, kRailText, rail));
+    names->addWidget(railText(QStringLiteral("SUPER ADMIN"), VTextStyle{9, 12, 500, 0.08, true}, kRailMuted, rail));
+    head->addLayout(names, 1);
+    railColumn->addLayout(head);
+    for (int i = 0; i < kSections; ++i) {
+        if (i == 5) {
+            auto *heading = railText(QStringLiteral("BIZNESI"), VTextStyle{10, 14, 500, 0.08, true}, kRailMuted, rail);
+            heading->setContentsMargins(22, 14, 0, 6);
+            railColumn->addWidget(heading);
+        }
+        const auto found = count.find(i);
+        auto *item = new SectionButton(sectionLabel(i), found != count.end() ? found->second : 0, i == _section, false,
+                                       [this, i] { setSection(i); }, rail);
+        item->setObjectName(QStringLiteral("adminRailItem%1").arg(i));
+        railColumn->addWidget(item);
+    }
+    railColumn->addStretch(1);
+    auto *user = new Filled(kRailSelected, rail);
+    user->setObjectName(QStringLiteral("adminUserBox"));
+    auto *userRow = new QHBoxLayout(user);
+    userRow->setContentsMargins(10, 8, 6, 8);
+    userRow->addWidget(new AdminAvatar(_config.email, 30, user));
+    auto *mail = railText(_config.email, VText::bodyS, kRailText, user);
+    mail->setObjectName(QStringLiteral("adminEmail"));
+    mail->setMinimumWidth(10);
+    userRow->addWidget(mail, 1);
+    auto *out = new VIconButton(VIcons::signOut(), starting(_config.onSignOut), signOutTip(s), user);
+    out->setObjectName(QStringLiteral("adminSignOut"));
+    out->setToolTip(signOutTip(s));
+    userRow->addWidget(out);
+    auto *foot = new QHBoxLayout;
+    foot->setContentsMargins(12, 0, 12, 0);
+    foot->addWidget(user);
+    railColumn->addLayout(foot);
+    row->addWidget(rail);
+    auto *right = new QVBoxLayout;
+    right->setSpacing(0);
+    right->addWidget(top);
+    right->addWidget(scroll, 1);
+    row->addLayout(right, 1);
+    (void)p;
+    return view;
+}
+
+} // namespace tesmaro
