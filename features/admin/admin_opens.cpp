@@ -7,6 +7,7 @@
 #include "shared/v_label.h"
 
 #include <QHBoxLayout>
+#include <QTimeZone>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -78,9 +79,11 @@ AdminOpens::AdminOpens(const std::vector<Json> &rows, QWidget *parent) : QWidget
 
 QString AdminOpens::stamp(const std::optional<QDateTime> &time, const QDateTime &now) {
     if (!time) return QStringLiteral("–");
-    const QDate day = time->toLocalTime().date();
-    const QDate today = now.toLocalTime().date();
-    const QString clock = AdminReaders::clock(time->toLocalTime());
+    // In the zone of `now` (local time on screen).
+    const QDateTime at = time->toTimeZone(now.timeZone());
+    const QDate day = at.date();
+    const QDate today = now.date();
+    const QString clock = AdminReaders::clock(at);
     if (day == today) return QStringLiteral("sot ") + clock;
     // The calendar day before, also across a change of the clocks (a day of 23 or 25 hours).
     if (day == today.addDays(-1)) return QStringLiteral("dje ") + clock;
