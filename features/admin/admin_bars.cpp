@@ -36,6 +36,7 @@ protected:
     }
     void mouseMoveEvent(QMouseEvent *event) override { _chart->select(_chart->dayAt(event->position().x())); }
     void mousePressEvent(QMouseEvent *event) override { _chart->select(_chart->dayAt(event->position().x())); }
+    void enterEvent(QEnterEvent *event) override { _chart->select(_chart->dayAt(event->position().x())); }
     void leaveEvent(QEvent *) override { _chart->select(std::nullopt); }
 
 private:

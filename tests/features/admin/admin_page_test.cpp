@@ -1,0 +1,166 @@
+#include "features/admin/admin_bars.h"
+#include "features/admin/admin_page.h"
+#include "l10n/strings_scope.h"
+#include "server/local/admin_procedures.h"
+#include "shared/loader.h"
+#include "shared/v_label.h"
+#include "tests/shared/palette_scope.h"
+#include "tests/support/await_task.h"
+#include "tests/support/backend_test.h"
+#include "tests/support/ui_harness.h"
+
+#include <QTest>
+
+namespace tesmaro::test {
+namespace {
+
+class AdminPageTest : public BackendTest {
+protected:
+    void SetUp() override {
+        BackendTest::SetUp();
+        operatorId = signInAs(QStringLiteral("ops@example.com"));
+    }
+    void TearDown() override {
+        window.reset();
+        processEvents();
+        BackendTest::TearDown();
+    }
+
+    void makeOperator() {
+        backend.tables().insert(QStringLiteral("platform_admins"), Json{{"user_id", operatorId.toStdString()}});
+    }
+
+    // Two companies, a person without one and opens over the last days.
+    void seed() {
+        addCompany(QStringLiteral("11111111-1111-4111-8111-111111111111"), {{"name", "Dritare Sh.p.k."}, {"city", "Prishtinë"}});
+        addCompany(QStringLiteral("22222222-2222-4222-8222-222222222222"), {{"name", "Alu Profil"}});
+        const QString owner = auth.addUser(QStringLiteral("owner@dritare.com"), QStringLiteral("pass-2026-x"));
+        backend.tables().update(QStringLiteral("profiles"), QStringLiteral("id"), Json(owner.toStdString()), Json{{"full_name", "Arta Berisha"}});
+        addMember(QStringLiteral("11111111-1111-4111-8111-111111111111"), owner);
+        for (int i = 0; i < 12; ++i) {
+            backend.tables().insert(QStringLiteral("app_opens"),
+                                    Json{{"user_id", owner.toStdString()},
+                                         {"company_id", "11111111-1111-4111-8111-111111111111"},
+                                         {"platform", i % 2 ? "web" : "Linux"},
+                                         {"build", i % 2 ? "Mozilla/5.0 (Windows NT 10.0) Chrome/120 Safari/537" : "Tesmaro/1.0 (Linux)"},
+                                         {"created_at", QDateTime::currentDateTimeUtc().addSecs(-i * 5 * 3600).toString(Qt::ISODateWithMs).toStdString()}});
+        }
+    }
+
+    AdminPage *show(int width, Lang lang = Lang::sq) {
+        auto *page = new AdminPage({.onSignOut = [this]() -> QCoro::Task<> { ++signOuts; co_return; }, .email = QStringLiteral("ops@example.com")});
+        window = std::make_unique<StringsScope>(S(lang), page);
+        window->resize(width, 800);
+        showAndWait(window.get());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return page->loader()->face() != LoaderBase::Face::spinner; }, 10000));
+        processEvents();
+        return page;
+    }
+
+    QString operatorId;
+    int signOuts = 0;
+    std::unique_ptr<StringsScope> window;
+};
+
+TEST_F(AdminPageTest, ConsoleProceduresRefuseAnyoneButOperators) {
+    AdminProcedures procedures(backend, auth);
+    for (const char *name : {"admin_overview", "admin_insights"}) {
+        EXPECT_THROW(awaitTask(client().rpc(QString::fromLatin1(name))), std::exception) << name;
+    }
+    AdminPage *page = show(1200);
+    EXPECT_EQ(page->loader()->face(), LoaderBase::Face::error);
+    EXPECT_EQ(findByName<QWidget>(window.get(), QStringLiteral("adminRail")), nullptr);
+}
+
+TEST_F(AdminPageTest, WideFrom900CompactBelow) {
+    AdminProcedures procedures(backend, auth);
+    makeOperator();
+    seed();
+    AdminPage *page = show(899);
+    ASSERT_EQ(page->loader()->face(), LoaderBase::Face::view);
+    EXPECT_NE(findByName<QWidget>(window.get(), QStringLiteral("adminChips")), nullptr);
+    EXPECT_EQ(findByName<QWidget>(window.get(), QStringLiteral("adminRail")), nullptr);
+    EXPECT_EQ(requireByName<VLabel>(window.get(), QStringLiteral("adminTitle"))->text(), QStringLiteral("Tesmaro · Super admin"));
+    EXPECT_EQ(requireByName<QWidget>(window.get(), QStringLiteral("adminChip1"))->accessibleName(), QStringLiteral("Kompanitë · 2"));
+    EXPECT_EQ(requireByName<QWidget>(window.get(), QStringLiteral("adminChip6"))->accessibleName(), QStringLiteral("Kontaktet · 0"));
+    EXPECT_EQ(requireByName<QWidget>(window.get(), QStringLiteral("adminChip0"))->accessibleName(), QStringLiteral("Përmbledhje"));
+    EXPECT_NE(findByName<QWidget>(window.get(), QStringLiteral("adminSignOut")), nullptr);
+    saveGrab(window.get(), QStringLiteral("admin_compact"));
+
+    window->resize(900, 800);
+    processEvents();
+    EXPECT_NE(findByName<QWidget>(window.get(), QStringLiteral("adminRail")), nullptr);
+    EXPECT_EQ(findByName<QWidget>(window.get(), QStringLiteral("adminChips")), nullptr);
+    EXPECT_EQ(requireByName<VLabel>(window.get(), QStringLiteral("adminTitle"))->text(), QStringLiteral("Përmbledhje"));
+    window->resize(1280, 860);
+    processEvents();
+    saveGrab(window.get(), QStringLiteral("admin_wide"));
+
+    // A tile leads to its section without a load.
+    const int loads = int(backend.requestLines().size());
+    click(requireByName<QWidget>(window.get(), QStringLiteral("adminKpi0")));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    processEvents();
+    EXPECT_EQ(page->section(), 1);
+    EXPECT_EQ(requireByName<VLabel>(window.get(), QStringLiteral("adminTitle"))->text(), QStringLiteral("Kompanitë"));
+    EXPECT_EQ(int(backend.requestLines().size()), loads);
+}
+
+TEST_F(AdminPageTest, RailItemsSelectSectionsAndChartsFollowThePointer) {
+    AdminProcedures procedures(backend, auth);
+    makeOperator();
+    seed();
+    for (const bool dark : {false, true}) {
+        PaletteScope palette(dark ? VColors::darkPalette() : VColors::lightPalette());
+        show(1280);
+        auto *bars = requireByName<AdminBars>(window.get(), QStringLiteral("adminBarsPeople"));
+        // The pointer of the previous round may rest over the new chart.
+        unhover(bars->plotArea());
+        EXPECT_TRUE(bars->legendText().endsWith(QStringLiteral("30 ditë"))) << bars->legendText().toStdString();
+        QWidget *plot = bars->plotArea();
+        hover(plot, QPoint(plot->width() - 1, 50));
+        processEvents();
+        ASSERT_EQ(bars->selected(), std::optional<int>(29));
+        EXPECT_TRUE(bars->legendText().endsWith(QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")))) << bars->legendText().toStdString();
+        saveGrab(window.get(), dark ? QStringLiteral("admin_overview_selected_dark") : QStringLiteral("admin_overview_selected_light"));
+        unhover(plot);
+        processEvents();
+        EXPECT_EQ(bars->selected(), std::nullopt);
+        window.reset();
+    }
+}
+
+TEST_F(AdminPageTest, InsightsRefusedShowsTheConsoleWithZeroUsers) {
+    AdminProcedures procedures(backend, auth);
+    makeOperator();
+    seed();
+    backend.fault("POST", "/rest/v1/rpc/admin_insights", Fault::respond(500, {{"message", "down"}}));
+    show(899);
+    ASSERT_NE(findByName<QWidget>(window.get(), QStringLiteral("adminChip2")), nullptr);
+    EXPECT_EQ(requireByName<QWidget>(window.get(), QStringLiteral("adminChip2"))->accessibleName(), QStringLiteral("Përdoruesit · 0"));
+    EXPECT_EQ(requireByName<QWidget>(window.get(), QStringLiteral("adminKpi2"))->accessibleName(), QStringLiteral("AI këtë muaj $0.00"));
+}
+
+TEST_F(AdminPageTest, WrongTypesInTheAnswerDoNotCrash) {
+    backend.onRpc("admin_overview", [](const Json &, const HttpRequest &) {
+        return Json{{"companies", "many"}, {"stuck", Json::array({1, "x", Json{{"email", 5}}})}, {"contacts", 3}};
+    }, QStringList{});
+    backend.onRpc("admin_insights", [](const Json &, const HttpRequest &) {
+        return Json{{"people", Json::array({Json{{"last_seen", 12}, {"opens", "7"}}})},
+                    {"signups", Json::array({Json{{"day", 5}, {"users", "4"}, {"active", 1e20}, {"ai", Json::array()}}})},
+                    {"ai_month", "lots"},
+                    {"ai_total", Json{{"calls", 1e20}}},
+                    {"opens", Json::array({Json{{"email", 1}, {"created_at", "soon"}}})}};
+    }, QStringList{});
+    AdminPage *page = show(1280);
+    ASSERT_EQ(page->loader()->face(), LoaderBase::Face::view);
+    EXPECT_EQ(requireByName<QWidget>(window.get(), QStringLiteral("adminKpi0"))->accessibleName(), QStringLiteral("Kompani 0"));
+    EXPECT_EQ(requireByName<QWidget>(window.get(), QStringLiteral("adminKpi3"))->accessibleName(), QStringLiteral("Pa kompani 1"));
+    auto *bars = requireByName<AdminBars>(window.get(), QStringLiteral("adminBarsPeople"));
+    hover(bars->plotArea(), QPoint(5, 50));
+    processEvents();
+    EXPECT_TRUE(bars->legendText().endsWith(QStringLiteral("–")));
+}
+
+} // namespace
+} // namespace tesmaro::test
