@@ -4,7 +4,10 @@
 #include "core/v_theme_x.h"
 #include "data/backend/backend_client.h"
 #include "data/when_all.h"
+#include "features/admin/admin_ai.h"
 #include "features/admin/admin_avatar.h"
+#include "features/admin/admin_opens.h"
+#include "features/admin/admin_panel.h"
 #include "features/admin/admin_overview.h"
 #include "features/admin/admin_readers.h"
 #include "l10n/strings_scope.h"
@@ -229,8 +232,16 @@ QWidget *AdminPage::build(QWidget *context, const Json &data) {
     auto *content = new QWidget;
     auto *contentColumn = new QVBoxLayout(content);
     contentColumn->setContentsMargins(small ? 16 : 32, 8, small ? 16 : 32, 32);
+    Json insights = AdminReaders::at(data, "insights");
+    if (!insights.is_object()) insights = Json::object();
     if (_section == 0) {
         contentColumn->addWidget(new AdminOverview(data, small, [this](int index) { setSection(index); }, content));
+    } else if (_section == 3) {
+        contentColumn->addWidget(new AdminAi(insights, small, content));
+    } else if (_section == 4) {
+        auto *opens = new AdminOpens(AdminReaders::list(AdminReaders::at(insights, "opens")));
+        opens->setObjectName(QStringLiteral("adminOpens"));
+        contentColumn->addWidget(new AdminPanel(QStringLiteral("Çdo hapje e aplikacionit · 200 të fundit"), opens, 0, nullptr, content));
     }
     contentColumn->addStretch(1);
     scroll->setWidget(content);

@@ -1,7 +1,10 @@
+#include "features/admin/admin_ai.h"
 #include "features/admin/admin_bars.h"
 #include "features/admin/admin_page.h"
 #include "l10n/strings_scope.h"
 #include "server/local/admin_procedures.h"
+#include "server/local/local_backend.h"
+#include "server/local/test_auth.h"
 #include "shared/loader.h"
 #include "shared/v_label.h"
 #include "tests/shared/palette_scope.h"
@@ -9,6 +12,7 @@
 #include "tests/support/backend_test.h"
 #include "tests/support/ui_harness.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace tesmaro::test {
@@ -160,6 +164,51 @@ TEST_F(AdminPageTest, WrongTypesInTheAnswerDoNotCrash) {
     hover(bars->plotArea(), QPoint(5, 50));
     processEvents();
     EXPECT_TRUE(bars->legendText().endsWith(QStringLiteral("–")));
+}
+
+} // namespace
+} // namespace tesmaro::test
+
+namespace tesmaro::test {
+namespace {
+
+TEST(AdminAiTest, TokensAndAverage) {
+    EXPECT_EQ(AdminAi::tokens(Json{{"input", 1499}, {"output", 1500}}), QStringLiteral("1k / 2k"));
+    EXPECT_EQ(AdminAi::tokens(Json::object()), QStringLiteral("0k / 0k"));
+    EXPECT_EQ(AdminAi::average(Json{{"cost", 1.5}, {"calls", 100}}), QStringLiteral("1.50 ¢"));
+    EXPECT_EQ(AdminAi::average(Json{{"cost", 1.5}, {"calls", 0}}), QStringLiteral("—"));
+    EXPECT_EQ(AdminAi::average(Json{{"cost", 1.5}, {"calls", "9"}}), QStringLiteral("—"));
+}
+
+TEST_F(AdminPageTest, OpensAndAiSections) {
+    AdminProcedures procedures(backend, auth);
+    makeOperator();
+    seed();
+    AdminPage *page = show(1280);
+    page->setSection(4);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    processEvents();
+    EXPECT_NE(findByName<QWidget>(window.get(), QStringLiteral("adminOpens")), nullptr);
+    saveGrab(window.get(), QStringLiteral("admin_opens"));
+    page->setSection(3);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    processEvents();
+    EXPECT_EQ(requireByName<QWidget>(window.get(), QStringLiteral("adminAiKpi2"))->accessibleName(), QStringLiteral("Tokena 0k / 0k"));
+    EXPECT_EQ(requireByName<QWidget>(window.get(), QStringLiteral("adminAiKpi3"))->accessibleName(), QStringLiteral("Mesatarja —"));
+    saveGrab(window.get(), QStringLiteral("admin_ai"));
+}
+
+TEST(AdminLocalProgramTest, OperatorsNamedByConfirmedEmail) {
+    QTemporaryDir folder;
+    LocalBackend local({.dataFile = folder.filePath(QStringLiteral("b.sqlite")), .operatorEmails = {QStringLiteral("boss@example.com"), QStringLiteral("late@example.com")}});
+    TestAuth &auth = local.backend().auth();
+    const QString boss = auth.addUser(QStringLiteral("boss@example.com"), QStringLiteral("pass-2026-x"));
+    const QString other = auth.addUser(QStringLiteral("other@example.com"), QStringLiteral("pass-2026-x"));
+    EXPECT_TRUE(local.backend().tables().isOperator(boss));
+    EXPECT_FALSE(local.backend().tables().isOperator(other));
+    // Anyone may sign up under a named address: it counts once confirmed.
+    const QString late = auth.addUser(QStringLiteral("late@example.com"), QStringLiteral("pass-2026-x"), Json::object(), false);
+    EXPECT_FALSE(local.backend().tables().isOperator(late));
 }
 
 } // namespace
