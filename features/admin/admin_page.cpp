@@ -21,6 +21,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
@@ -89,6 +90,26 @@ private:
     bool _current;
     bool _chip;
     std::function<void()> _onPress;
+};
+
+// The product's mark: its first letter on a square with the accent's gradient.
+class ProductMark : public QWidget {
+public:
+    explicit ProductMark(QWidget *parent) : QWidget(parent) { setFixedSize(34, 34); }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const VColors &p = VThemeX::v();
+        QLinearGradient fill(0, 0, width(), height());
+        fill.setColorAt(0, p.accent);
+        fill.setColorAt(1, p.accentStrong);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill);
+        painter.drawRoundedRect(QRectF(rect()), 9, 9);
+        VPaint::text(painter, QRectF(rect()), VText::headingS.withWeight(700), Qt::white, QStringLiteral("T"), Qt::AlignCenter);
+    }
 };
 
 class Filled : public QWidget {
@@ -288,7 +309,7 @@ QWidget *AdminPage::build(QWidget *context, const Json &data) {
     railColumn->setSpacing(2);
     auto *head = new QHBoxLayout;
     head->setContentsMargins(20, 0, 20, 16);
-    auto *mark = new AdminAvatar(QStringLiteral("Tesmaro"), 34, rail);
+    auto *mark = new ProductMark(rail);
     head->addWidget(mark);
     auto *names = new QVBoxLayout;
     names->setSpacing(0);
