@@ -5,6 +5,8 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QRegularExpression>
+#include <QUrl>
 
 #include <algorithm>
 #include <map>
@@ -175,17 +177,111 @@ Json insights(const TestAuth &auth, const RestTables &tables) {
             {"ai_by_company", byCompany}};
 }
 
+[[noreturn]] void badInput(const QString &message) { throw RestRefusal(400, QStringLiteral("22023"), message); }
+
+QString textParam(const Json &params, const char *key, bool required) {
+    const Json value = params.value(key, Json());
+    if (value.is_null() && !required) return {};
+    if (!value.is_string() || (required && value.get<std::string>().empty())) badInput(QStringLiteral("%1 must be a text").arg(QLatin1String(key)));
+    return QString::fromStdString(value.get<std::string>());
+}
+
+QStringList textList(const Json &params, const char *key) {
+    const Json value = params.value(key, Json());
+    if (!value.is_array()) badInput(QStringLiteral("%1 must be a list").arg(QLatin1String(key)));
+    QStringList items;
+    for (const Json &item : value) {
+        if (!item.is_string()) badInput(QStringLiteral("%1 must hold texts").arg(QLatin1String(key)));
+        items << QString::fromStdString(item.get<std::string>());
+    }
+    return items;
+}
+
+// One plain address: no separators, brackets, quotes or control characters that would reach a
+// mail header.
+bool plainAddress(const QString &email) {
+    static const QRegularExpression pattern(QStringLiteral(R"(^[^\s@,;<>"]+@[^\s@,;<>"]+\.[^\s@,;<>"]+$)"));
+    return email.size() <= 254 && pattern.match(email).hasMatch() &&
+           std::none_of(email.begin(), email.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
+}
+
+std::string nowText() { return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toStdString(); }
+
 } // namespace
 
-AdminProcedures::AdminProcedures(TestBackend &backend, TestAuth &auth) {
+AdminProcedures::AdminProcedures(TestBackend &backend, TestAuth &auth, MailOut *mail) {
     RestTables &tables = backend.tables();
     backend.onRpc(
         QStringLiteral("admin_overview"),
-        [&auth, &tables](const Json &, const HttpRequest &request) {
+        [&auth, &tables, state = _state](const Json &, const HttpRequest &request) {
             requireOperator(auth, tables, request);
-            return overview(auth, tables);
+            Json answer = overview(auth, tables);
+            answer["messages"] = state->messages;
+            return answer;
         },
         QStringList{});
+    backend.onRpc(
+        QStringLiteral("admin_send_email"),
+        [&auth, &tables, state = _state, mail](const Json &params, const HttpRequest &request) {
+            requireOperator(auth, tables, request);
+            const QStringList emails = textList(params, "p_emails");
+            if (emails.isEmpty() || emails.size() > 500) badInput(QStringLiteral("p_emails must hold 1 to 500 addresses"));
+            for (const QString &email : emails) {
+                if (!plainAddress(email)) badInput(QStringLiteral("not an e-mail address"));
+            }
+            const QString subject = textParam(params, "p_subject", true);
+            const QString body = textParam(params, "p_body", true);
+            const QString button = textParam(params, "p_button", false);
+            const QString link = textParam(params, "p_link", false);
+            if (button.isEmpty() != link.isEmpty()) badInput(QStringLiteral("a button needs its link"));
+            const QUrl url(link);
+            if (!link.isEmpty() && (!url.isValid() || (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http")))) {
+                badInput(QStringLiteral("the link must be an http or https address"));
+            }
+            const QString audience = textParam(params, "p_audience", false);
+            for (const QString &email : emails) {
+                const std::optional<QString> user = auth.userIdOf(email);
+                QString name;
+                if (user) {
+                    for (const Json &profile : tables.rowsWhere(QStringLiteral("profiles"), QStringLiteral("id"), Json(user->toStdString()))) {
+                        name = QString::fromStdString(text(profile, "full_name"));
+                    }
+                }
+                QString filled = body;
+                filled.replace(QStringLiteral("{name}"), name.isEmpty() ? email : name);
+                QStringList lines = filled.split(u'\n');
+                if (!button.isEmpty()) lines << QStringLiteral("[%1] %2").arg(button, link);
+                if (mail != nullptr) mail->send({email, subject, lines});
+            }
+            state->messages.insert(state->messages.begin(), Json{{"created_at", nowText()},
+                                                                 {"channel", "email"},
+                                                                 {"subject", subject.toStdString()},
+                                                                 {"audience", orNull(audience.toStdString())},
+                                                                 {"recipients", emails.size()}});
+            return RestTables::voidResult();
+        },
+        QStringList{"p_emails", "p_subject", "p_body", "p_button", "p_link", "p_audience"});
+    backend.onRpc(
+        QStringLiteral("admin_send_push"),
+        [&auth, &tables, state = _state, mail](const Json &params, const HttpRequest &request) {
+            requireOperator(auth, tables, request);
+            const QStringList companies = textList(params, "p_companies");
+            if (companies.isEmpty()) badInput(QStringLiteral("p_companies must not be empty"));
+            const QString title = textParam(params, "p_title", true);
+            const QString body = textParam(params, "p_body", true);
+            const QString audience = textParam(params, "p_audience", false);
+            state->pushes.push_back({companies, title, body});
+            if (mail != nullptr) {
+                mail->send({QStringLiteral("the members of %1 companies (push)").arg(companies.size()), title, body.split(u'\n')});
+            }
+            state->messages.insert(state->messages.begin(), Json{{"created_at", nowText()},
+                                                                 {"channel", "push"},
+                                                                 {"subject", title.toStdString()},
+                                                                 {"audience", orNull(audience.toStdString())},
+                                                                 {"recipients", companies.size()}});
+            return RestTables::voidResult();
+        },
+        QStringList{"p_companies", "p_title", "p_body", "p_audience"});
     backend.onRpc(
         QStringLiteral("admin_insights"),
         [&auth, &tables](const Json &, const HttpRequest &request) {

@@ -66,7 +66,7 @@ private:
     PortalProcedures _portal{_backend};
     CompanyProcedures _companies{_backend, _backend.auth()};
     RootProcedures _root{_backend, _backend.auth()};
-    AdminProcedures _admin{_backend, _backend.auth()};
+    AdminProcedures _admin{_backend, _backend.auth(), &_mail};
 };
 
 } // namespace tesmaro::test

@@ -213,3 +213,60 @@ TEST(AdminLocalProgramTest, OperatorsNamedByConfirmedEmail) {
 
 } // namespace
 } // namespace tesmaro::test
+
+namespace tesmaro::test {
+namespace {
+
+struct SendCase {
+    const char *name;
+    Json params;
+    bool accepted;
+};
+
+TEST_F(AdminPageTest, SendProceduresCheckTheirInputAndRecordTheMessage) {
+    MailOut mail;
+    AdminProcedures procedures(backend, auth, &mail);
+    const Json good{{"p_emails", {"a@example.com", "b@example.com"}}, {"p_subject", "Lajm"}, {"p_body", "Përshëndetje {name},"},
+                    {"p_button", nullptr}, {"p_link", nullptr}, {"p_audience", "custom"}};
+    EXPECT_THROW(awaitTask(client().rpc(QStringLiteral("admin_send_email"), good)), std::exception) << "not an operator";
+    makeOperator();
+    const auto with = [&](const char *key, Json value) {
+        Json params = good;
+        params[key] = std::move(value);
+        return params;
+    };
+    const SendCase cases[] = {
+        {"two addresses", good, true},
+        {"a header in an address", with("p_emails", {"a@example.com\r\nBcc: x@evil.com"}), false},
+        {"a list in an address", with("p_emails", {"a@example.com, b@example.com"}), false},
+        {"brackets", with("p_emails", {"<a@example.com>"}), false},
+        {"button without link", with("p_button", "Hap"), false},
+        {"script link", [&] { Json p = with("p_button", "Hap"); p["p_link"] = "javascript:alert(1)"; return p; }(), false},
+        {"https link", [&] { Json p = with("p_button", "Hap"); p["p_link"] = "https://app.example.com"; return p; }(), true},
+        {"501 addresses", with("p_emails", Json(std::vector<std::string>(501, "a@example.com"))), false},
+        {"subject missing", with("p_subject", nullptr), false},
+    };
+    int sent = 0;
+    for (const SendCase &c : cases) {
+        bool ok = true;
+        try {
+            awaitTask(client().rpc(QStringLiteral("admin_send_email"), c.params));
+        } catch (const std::exception &) {
+            ok = false;
+        }
+        EXPECT_EQ(ok, c.accepted) << c.name;
+        if (ok) sent += 2;
+    }
+    EXPECT_EQ(int(mail.sent().size()), sent);
+    awaitTask(client().rpc(QStringLiteral("admin_send_push"),
+                           Json{{"p_companies", {"c-1", "c-2"}}, {"p_title", "Njoftim"}, {"p_body", "Teksti"}, {"p_audience", "Të gjitha kompanitë"}}));
+    ASSERT_EQ(procedures.pushes().size(), 1u);
+    const Json overview = awaitTask(client().rpc(QStringLiteral("admin_overview")));
+    ASSERT_EQ(overview["messages"].size(), 3u);
+    EXPECT_EQ(overview["messages"][0]["channel"], "push");
+    EXPECT_EQ(overview["messages"][0]["recipients"], 2);
+    EXPECT_EQ(overview["messages"][1]["channel"], "email");
+}
+
+} // namespace
+} // namespace tesmaro::test
