@@ -5,13 +5,18 @@
 #include "data/backend/backend_client.h"
 #include "data/when_all.h"
 #include "features/admin/admin_ai.h"
+#include "app/build_settings.h"
 #include "features/admin/admin_avatar.h"
+#include "features/admin/admin_mail.h"
+#include "features/admin/admin_messages.h"
 #include "features/admin/admin_opens.h"
 #include "features/admin/admin_panel.h"
 #include "features/admin/admin_overview.h"
 #include "features/admin/admin_readers.h"
 #include "l10n/strings_scope.h"
 #include "shared/loader.h"
+#include "shared/show_form.h"
+#include "shared/show_v_toast.h"
 #include "shared/v_button.h"
 #include "shared/v_icon_button.h"
 #include "shared/v_icons.h"
@@ -25,6 +30,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace tesmaro {
@@ -176,6 +182,87 @@ QCoro::Task<Json> AdminPage::load() {
     co_return data;
 }
 
+QCoro::Task<> AdminPage::run(std::function<QCoro::Task<>()> action, QString success) {
+    QPointer<AdminPage> self(this);
+    std::optional<QString> failure;
+    try {
+        co_await action();
+    } catch (const std::exception &error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    if (!self) co_return;
+    if (failure) {
+        const S s = StringsX::s(this);
+        showVToast(this,
+                   s.t(QStringLiteral("Diçka shkoi keq. Provoni përsëri."), QStringLiteral("Something went wrong. Please try again."),
+                       QStringLiteral("Nešto nije u redu. Pokušajte ponovo."),
+                       QStringLiteral("Etwas ist schiefgelaufen. Bitte versuchen Sie es erneut.")) +
+                       QStringLiteral(" (") + *failure + QLatin1Char(')'),
+                   true);
+        co_return;
+    }
+    reload();
+    showVToast(this, success);
+}
+
+QCoro::Task<> AdminPage::email(QStringList given, QString audience, QString body) {
+    QPointer<AdminPage> self(this);
+    const QStringList emails = AdminMail::usable(given);
+    if (emails.isEmpty()) {
+        showVToast(this, QStringLiteral("Asnjë adresë e-mail"), true);
+        co_return;
+    }
+    const int n = int(emails.size());
+    const std::optional<QVariantMap> form = co_await showForm(
+        this,
+        {F{.key = QStringLiteral("subject"), .label = QStringLiteral("Tema"), .required = true},
+         F{.key = QStringLiteral("body"), .label = QStringLiteral("Teksti ({name} = emri i marrësit)"), .kind = FKind::multiline, .required = true},
+         F{.key = QStringLiteral("button"), .label = QStringLiteral("Butoni (opsional)"), .half = true},
+         F{.key = QStringLiteral("link"), .label = QStringLiteral("Lidhja e butonit"), .hint = BuildSettings::webAppUrl(), .half = true}},
+        QStringLiteral("E-mail · %1 marrës").arg(n),
+        {.initial = {{QStringLiteral("body"), body}},
+         .saveLabel = QStringLiteral("Dërgo"),
+         .validate = [](const QVariantMap &values) -> std::optional<QString> {
+             const QString button = values.value(QStringLiteral("button")).toString();
+             const QString link = values.value(QStringLiteral("link")).toString();
+             if (button.isEmpty() != link.isEmpty()) return QStringLiteral("Butoni (opsional): Lidhja e butonit");
+             const QUrl url(link);
+             if (!link.isEmpty() && url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http")) {
+                 return QStringLiteral("Lidhja e butonit: http:// / https://");
+             }
+             return std::nullopt;
+         }});
+    if (!form || !self) co_return;
+    const auto textOrNull = [&](const char *key) {
+        const QString value = form->value(QString::fromLatin1(key)).toString();
+        return value.isEmpty() ? Json() : Json(value.toStdString());
+    };
+    const Json fields{{"p_subject", textOrNull("subject")}, {"p_body", textOrNull("body")}, {"p_button", textOrNull("button")},
+                      {"p_link", textOrNull("link")}, {"p_audience", audience.toStdString()}};
+    auto sent = std::make_shared<int>(0);
+    co_await run([emails, fields, sent]() { return AdminMail::send(emails, fields, sent); },
+                 QStringLiteral("E-maili u dërgua te %1 marrës").arg(n));
+}
+
+QCoro::Task<> AdminPage::push(QStringList companies, QString audience) {
+    QPointer<AdminPage> self(this);
+    if (companies.isEmpty()) co_return;
+    const std::optional<QVariantMap> form = co_await showForm(
+        this,
+        {F{.key = QStringLiteral("title"), .label = QStringLiteral("Titulli"), .required = true},
+         F{.key = QStringLiteral("body"), .label = QStringLiteral("Teksti"), .kind = FKind::multiline, .required = true}},
+        QStringLiteral("Njoftim push · %1 kompani").arg(companies.size()), {.saveLabel = QStringLiteral("Dërgo")});
+    if (!form || !self) co_return;
+    Json ids = Json::array();
+    for (const QString &id : companies) ids.push_back(id.toStdString());
+    const Json params{{"p_companies", ids},
+                      {"p_title", form->value(QStringLiteral("title")).toString().toStdString()},
+                      {"p_body", form->value(QStringLiteral("body")).toString().toStdString()},
+                      {"p_audience", audience.toStdString()}};
+    co_await run([params]() -> QCoro::Task<> { co_await BackendClient::instance().rpc(QStringLiteral("admin_send_push"), params); },
+                 QStringLiteral("Njoftimi u dërgua"));
+}
+
 std::map<int, int> AdminPage::counts(const Json &data) {
     const Json insights = AdminReaders::at(data, "insights");
     return {{1, int(AdminReaders::list(AdminReaders::at(data, "companies")).size())},
@@ -259,6 +346,45 @@ QWidget *AdminPage::build(QWidget *context, const Json &data) {
         contentColumn->addWidget(new AdminOverview(data, small, [this](int index) { setSection(index); }, content));
     } else if (_section == 3) {
         contentColumn->addWidget(new AdminAi(insights, small, content));
+    } else if (_section == 7) {
+        const std::vector<Json> companies = AdminReaders::list(AdminReaders::at(data, "companies"));
+        const auto toAll = [this, companies](bool byEmail) {
+            return [this, companies, byEmail] {
+                [](QPointer<AdminPage> self, std::vector<Json> rows, bool mail) -> QCoro::Task<> {
+                    QStringList targets;
+                    for (const Json &row : rows) targets << AdminReaders::text(AdminReaders::at(row, mail ? "owner_email" : "id"));
+                    self->_sending = true;
+                    self->rebuild();
+                    const QString all = QStringLiteral("Të gjitha kompanitë");
+                    if (mail) {
+                        co_await self->email(targets, all, QStringLiteral("Përshëndetje {name},\n\n"));
+                    } else {
+                        co_await self->push(targets, all);
+                    }
+                    if (!self) co_return;
+                    self->_sending = false;
+                    self->rebuild();
+                }(QPointer<AdminPage>(this), companies, byEmail);
+            };
+        };
+        contentColumn->addWidget(new AdminMessages(
+            {.companies = companies,
+             .messages = AdminReaders::list(AdminReaders::at(data, "messages")),
+             .onEmailAll = toAll(true),
+             .onPushAll = toAll(false),
+             .onWrite =
+                 [this] {
+                     [](QPointer<AdminPage> self) -> QCoro::Task<> {
+                         const std::optional<QVariantMap> typed = co_await showForm(
+                             self, {F{.key = QStringLiteral("to"), .label = QStringLiteral("E-mail (disa me presje)"), .required = true}},
+                             QStringLiteral("Marrësit"));
+                         if (!typed || !self) co_return;
+                         co_await self->email(AdminMail::split(typed->value(QStringLiteral("to")).toString()), QStringLiteral("custom"),
+                                              QStringLiteral("Përshëndetje,\n\n"));
+                     }(QPointer<AdminPage>(this));
+                 },
+             .busy = _sending},
+            content));
     } else if (_section == 4) {
         auto *opens = new AdminOpens(AdminReaders::list(AdminReaders::at(insights, "opens")));
         opens->setObjectName(QStringLiteral("adminOpens"));

@@ -4,6 +4,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QSet>
+#include <QStringList>
 #include <QString>
 #include <QWidget>
 
@@ -45,6 +46,13 @@ public:
     [[nodiscard]] bool compact() const { return width() < kWideFrom; }
     [[nodiscard]] Loader<Json> *loader() const { return _loader; }
 
+    // Runs one action that changes data: reloads and toasts `success`, or toasts the error.
+    QCoro::Task<> run(std::function<QCoro::Task<>()> action, QString success);
+    // Asks for the e-mail and sends it in batches to the usable addresses among `given`.
+    QCoro::Task<> email(QStringList given, QString audience, QString body);
+    QCoro::Task<> push(QStringList companies, QString audience);
+    [[nodiscard]] bool sending() const { return _sending; }
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
@@ -56,6 +64,7 @@ private:
     int _reloads = 0;
     int _section = 0;
     bool _builtCompact = false;
+    bool _sending = false; // a send to all companies runs
     Loader<Json> *_loader = nullptr;
 };
 

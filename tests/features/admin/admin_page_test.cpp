@@ -1,5 +1,6 @@
 #include "features/admin/admin_ai.h"
 #include "features/admin/admin_bars.h"
+#include "features/admin/admin_mail.h"
 #include "features/admin/admin_page.h"
 #include "l10n/strings_scope.h"
 #include "server/local/admin_procedures.h"
@@ -266,6 +267,63 @@ TEST_F(AdminPageTest, SendProceduresCheckTheirInputAndRecordTheMessage) {
     EXPECT_EQ(overview["messages"][0]["channel"], "push");
     EXPECT_EQ(overview["messages"][0]["recipients"], 2);
     EXPECT_EQ(overview["messages"][1]["channel"], "email");
+}
+
+} // namespace
+} // namespace tesmaro::test
+
+namespace tesmaro::test {
+namespace {
+
+TEST(AdminMailTest, OnlyPlainAddressesWithoutRepeats) {
+    int dropped = 0;
+    const QStringList kept = AdminMail::usable({"a@example.com", "B@example.com", "b@example.com", "a@example.com", "no-at-sign",
+                                                "x@example.com\r\nBcc: y@evil.com", "<z@example.com>", "\"q\"@example.com",
+                                                "c@example.com;d@example.com", QStringLiteral("t\x01@example.com"), " e@example.com "},
+                                               &dropped);
+    EXPECT_EQ(kept, (QStringList{"a@example.com", "B@example.com", "b@example.com", "e@example.com"}));
+    EXPECT_EQ(dropped, 6);
+    EXPECT_EQ(AdminMail::split("a@x.com, b@x.com;c@x.com  \n d@x.com,,"), (QStringList{"a@x.com", "b@x.com", "c@x.com", "d@x.com"}));
+}
+
+TEST_F(AdminPageTest, BatchesOf500AndAFailureOnTheSecondLeavesTheRestToSendOn) {
+    std::vector<int> batches;
+    bool failSecond = true;
+    backend.onRpc("admin_send_email", [&](const Json &params, const HttpRequest &) {
+        if (failSecond && batches.size() == 1) {
+            failSecond = false;
+            throw RestRefusal(500, "XX000", "mail service down");
+        }
+        batches.push_back(int(params["p_emails"].size()));
+        return RestTables::voidResult();
+    }, QStringList{"p_emails", "p_subject", "p_body", "p_button", "p_link", "p_audience"});
+    QStringList emails;
+    for (int i = 0; i < 1234; ++i) emails << QStringLiteral("p%1@example.com").arg(i);
+    const Json fields{{"p_subject", "S"}, {"p_body", "B"}, {"p_button", nullptr}, {"p_link", nullptr}, {"p_audience", "custom"}};
+    auto sent = std::make_shared<int>(0);
+    EXPECT_THROW(awaitTask(AdminMail::send(emails, fields, sent)), std::exception);
+    EXPECT_EQ(*sent, 500);
+    EXPECT_EQ(batches, (std::vector<int>{500}));
+    // Sending on goes out with the unsent rest only.
+    awaitTask(AdminMail::send(emails, fields, sent));
+    EXPECT_EQ(*sent, 1234);
+    EXPECT_EQ(batches, (std::vector<int>{500, 500, 234}));
+}
+
+TEST_F(AdminPageTest, MessagesSectionListsWhatWasSent) {
+    MailOut mail;
+    AdminProcedures procedures(backend, auth, &mail);
+    makeOperator();
+    seed();
+    awaitTask(client().rpc(QStringLiteral("admin_send_push"),
+                           Json{{"p_companies", {"c-1"}}, {"p_title", "Përditësim"}, {"p_body", "Teksti"}, {"p_audience", "Të gjitha kompanitë"}}));
+    AdminPage *page = show(1280);
+    page->setSection(7);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    processEvents();
+    EXPECT_NE(findByName<QWidget>(window.get(), QStringLiteral("adminSent")), nullptr);
+    EXPECT_TRUE(requireByName<QWidget>(window.get(), QStringLiteral("adminEmailAll"))->isEnabled());
+    saveGrab(window.get(), QStringLiteral("admin_messages"));
 }
 
 } // namespace
