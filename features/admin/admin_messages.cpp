@@ -24,7 +24,7 @@ public:
         row->setContentsMargins(16, 12, 16, 12);
         auto *label = new VLabel(text, VText::body, &VColors::text, this);
         label->setObjectName(QStringLiteral("adminCardText"));
-        row->addWidget(label, 1);
+        row->addWidget(label, 1, Qt::AlignVCenter);
         for (VButton *button : buttons) {
             button->setParent(this);
             row->addWidget(button);

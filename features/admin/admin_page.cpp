@@ -240,7 +240,21 @@ QCoro::Task<> AdminPage::email(QStringList given, QString audience, QString body
     const Json fields{{"p_subject", textOrNull("subject")}, {"p_body", textOrNull("body")}, {"p_button", textOrNull("button")},
                       {"p_link", textOrNull("link")}, {"p_audience", audience.toStdString()}};
     auto sent = std::make_shared<int>(0);
-    co_await run([emails, fields, sent]() { return AdminMail::send(emails, fields, sent); },
+    co_await run(
+        [emails, fields, sent]() -> QCoro::Task<> {
+            std::optional<std::string> failure;
+            try {
+                co_await AdminMail::send(emails, fields, sent);
+            } catch (const std::exception &error) {
+                if (*sent == 0) throw;
+                failure = error.what();
+            }
+            // Part-way: the toast says how many went out.
+            if (failure) {
+                throw std::runtime_error(
+                    QStringLiteral("%1 nga %2 u dërguan; %3").arg(*sent).arg(emails.size()).arg(QString::fromStdString(*failure)).toStdString());
+            }
+        },
                  QStringLiteral("E-maili u dërgua te %1 marrës").arg(n));
 }
 
