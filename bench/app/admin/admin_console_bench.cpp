@@ -1,5 +1,6 @@
 // The operator console's data of a grown service: 1 000 companies, 5 000 people, 200 opens and
-// 30 days. Parsing the answer, the section counts and building the overview.
+// 30 days: parsing the answer, the section counts and building the overview. A folder of its
+// own keeps it in a unity batch of its own.
 #include "features/admin/admin_overview.h"
 #include "features/admin/admin_page.h"
 #include "l10n/strings_scope.h"
@@ -48,7 +49,7 @@ std::string consoleText() {
 
 void BM_ConsoleParseCountsOverview(benchmark::State &state) {
     const std::string text = consoleText();
-    StringsScope scope(S(Lang::sq));
+    StringsScope scope(S(Lang::sq), new QWidget);
     for (auto _ : state) {
         const Json data = Json::parse(text);
         benchmark::DoNotOptimize(AdminPage::counts(data));
