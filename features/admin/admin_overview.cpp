@@ -26,8 +26,9 @@ int AdminOverview::activeCount(const std::vector<Json> &people, const QDateTime 
 AdminOverview::AdminOverview(const Json &data, bool compact, std::function<void(int section)> onSection, QWidget *parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("adminOverview"));
-    Json insights = AdminReaders::at(data, "insights");
-    if (!insights.is_object()) insights = Json::object();
+    static const Json empty = Json::object();
+    const Json &found = AdminReaders::at(data, "insights");
+    const Json &insights = found.is_object() ? found : empty;
     const std::vector<Json> companies = AdminReaders::list(AdminReaders::at(data, "companies"));
     const std::vector<Json> stuck = AdminReaders::list(AdminReaders::at(data, "stuck"));
     const std::vector<Json> people = AdminReaders::list(AdminReaders::at(insights, "people"));

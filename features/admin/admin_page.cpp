@@ -278,7 +278,7 @@ QCoro::Task<> AdminPage::push(QStringList companies, QString audience) {
 }
 
 std::map<int, int> AdminPage::counts(const Json &data) {
-    const Json insights = AdminReaders::at(data, "insights");
+    const Json &insights = AdminReaders::at(data, "insights");
     return {{1, int(AdminReaders::list(AdminReaders::at(data, "companies")).size())},
             {2, int(AdminReaders::list(AdminReaders::at(insights, "people")).size())},
             {5, int(AdminReaders::list(AdminReaders::at(data, "stuck")).size())},
@@ -354,8 +354,9 @@ QWidget *AdminPage::build(QWidget *context, const Json &data) {
     auto *content = new QWidget;
     auto *contentColumn = new QVBoxLayout(content);
     contentColumn->setContentsMargins(small ? 16 : 32, 8, small ? 16 : 32, 32);
-    Json insights = AdminReaders::at(data, "insights");
-    if (!insights.is_object()) insights = Json::object();
+    static const Json empty = Json::object();
+    const Json &found = AdminReaders::at(data, "insights");
+    const Json &insights = found.is_object() ? found : empty;
     if (_section == 0) {
         contentColumn->addWidget(new AdminOverview(data, small, [this](int index) { setSection(index); }, content));
     } else if (_section == 3) {

@@ -64,8 +64,11 @@ std::optional<QDateTime> AdminReaders::ts(const Json &value) {
     return time.toLocalTime();
 }
 
-Json AdminReaders::at(const Json &row, const char *key) {
-    return row.is_object() ? row.value(key, Json()) : Json();
+const Json &AdminReaders::at(const Json &row, const char *key) {
+    static const Json none;
+    if (!row.is_object()) return none;
+    const auto found = row.find(key);
+    return found != row.end() ? *found : none;
 }
 
 QString AdminReaders::text(const Json &value) {

@@ -23,7 +23,7 @@ public:
     // An ISO-8601 text in local time; none for null, another type or a text that does not parse.
     [[nodiscard]] static std::optional<QDateTime> ts(const Json &value);
     // The value of `key` of an object; null when the key is missing or `row` is no object.
-    [[nodiscard]] static Json at(const Json &row, const char *key);
+    [[nodiscard]] static const Json &at(const Json &row, const char *key);
     [[nodiscard]] static QString text(const Json &value);
 
     [[nodiscard]] static QString ago(const S &s, const std::optional<QDateTime> &time, const QDateTime &now);
