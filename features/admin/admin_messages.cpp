@@ -55,16 +55,19 @@ AdminMessages::AdminMessages(Config config, QWidget *parent) : QWidget(parent) {
     column->setSpacing(8);
     const bool none = config.companies.empty();
     auto *email = new VButton({.label = QStringLiteral("E-mail"),
-                               .onPressed = none || config.busy ? std::function<void()>() : config.onEmailAll,
+                               .onPressed = none ? std::function<void()>() : config.onEmailAll,
                                .kind = VButtonKind::secondary});
     email->setObjectName(QStringLiteral("adminEmailAll"));
     auto *push = new VButton({.label = QStringLiteral("Push"),
-                              .onPressed = none || config.busy ? std::function<void()>() : config.onPushAll,
+                              .onPressed = none ? std::function<void()>() : config.onPushAll,
                               .kind = VButtonKind::secondary});
     push->setObjectName(QStringLiteral("adminPushAll"));
+    _hasCompanies = !none;
+    _toAll = {email, push};
     column->addWidget(new MessageCard(QStringLiteral("Të gjitha kompanitë · %1").arg(config.companies.size()), {email, push}, this));
     auto *write = new VButton({.label = QStringLiteral("Shkruaj"), .onPressed = config.onWrite, .kind = VButtonKind::secondary});
     write->setObjectName(QStringLiteral("adminWrite"));
+    setBusy(config.busy);
     column->addWidget(new MessageCard(QStringLiteral("Një ose disa adresa e-mail çfarëdo"), {write}, this));
     column->addSpacing(16);
     column->addWidget(new Overline(QStringLiteral("Të dërguara"), nullptr, this));
@@ -88,6 +91,10 @@ AdminMessages::AdminMessages(Config config, QWidget *parent) : QWidget(parent) {
                              std::move(rows));
     table->setObjectName(QStringLiteral("adminSent"));
     column->addWidget(table);
+}
+
+void AdminMessages::setBusy(bool busy) {
+    for (QWidget *button : _toAll) button->setEnabled(_hasCompanies && !busy);
 }
 
 } // namespace tesmaro

@@ -24,6 +24,13 @@ public:
     };
 
     explicit AdminMessages(Config config, QWidget *parent = nullptr);
+
+    // While a send to all companies runs, its buttons are off.
+    void setBusy(bool busy);
+
+private:
+    bool _hasCompanies = false;
+    std::vector<QWidget *> _toAll;
 };
 
 } // namespace tesmaro

@@ -368,8 +368,9 @@ QWidget *AdminPage::build(QWidget *context, const Json &data) {
                 [](QPointer<AdminPage> self, std::vector<Json> rows, bool mail) -> QCoro::Task<> {
                     QStringList targets;
                     for (const Json &row : rows) targets << AdminReaders::text(AdminReaders::at(row, mail ? "owner_email" : "id"));
+                    // The buttons are switched off in place: the one under the pointer stays.
                     self->_sending = true;
-                    self->rebuild();
+                    for (AdminMessages *section : self->findChildren<AdminMessages *>()) section->setBusy(true);
                     const QString all = QStringLiteral("Të gjitha kompanitë");
                     if (mail) {
                         co_await self->email(targets, all, QStringLiteral("Përshëndetje {name},\n\n"));
@@ -378,7 +379,7 @@ QWidget *AdminPage::build(QWidget *context, const Json &data) {
                     }
                     if (!self) co_return;
                     self->_sending = false;
-                    self->rebuild();
+                    for (AdminMessages *section : self->findChildren<AdminMessages *>()) section->setBusy(false);
                 }(QPointer<AdminPage>(this), companies, byEmail);
             };
         };

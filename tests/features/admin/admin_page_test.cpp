@@ -1,6 +1,7 @@
 #include "features/admin/admin_ai.h"
 #include "features/admin/admin_bars.h"
 #include "features/admin/admin_mail.h"
+#include "features/admin/admin_messages.h"
 #include "features/admin/admin_page.h"
 #include "l10n/strings_scope.h"
 #include "server/local/admin_procedures.h"
@@ -322,8 +323,23 @@ TEST_F(AdminPageTest, MessagesSectionListsWhatWasSent) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     processEvents();
     EXPECT_NE(findByName<QWidget>(window.get(), QStringLiteral("adminSent")), nullptr);
-    EXPECT_TRUE(requireByName<QWidget>(window.get(), QStringLiteral("adminEmailAll"))->isEnabled());
+    QWidget *emailAll = requireByName<QWidget>(window.get(), QStringLiteral("adminEmailAll"));
+    EXPECT_TRUE(emailAll->isEnabled());
     saveGrab(window.get(), QStringLiteral("admin_messages"));
+    // While a send to all runs, its buttons are off, in place.
+    auto *section = requireByName<AdminMessages>(window.get(), QStringLiteral("adminMessages"));
+    section->setBusy(true);
+    EXPECT_FALSE(emailAll->isEnabled());
+    EXPECT_FALSE(requireByName<QWidget>(window.get(), QStringLiteral("adminPushAll"))->isEnabled());
+    EXPECT_TRUE(requireByName<QWidget>(window.get(), QStringLiteral("adminWrite"))->isEnabled());
+    section->setBusy(false);
+    EXPECT_TRUE(emailAll->isEnabled());
+
+    // Without companies there is nobody to write to.
+    AdminMessages none({.companies = {}, .messages = {}, .onEmailAll = [] {}, .onPushAll = [] {}, .onWrite = [] {}});
+    EXPECT_FALSE(requireByName<QWidget>(&none, QStringLiteral("adminEmailAll"))->isEnabled());
+    none.setBusy(false);
+    EXPECT_FALSE(requireByName<QWidget>(&none, QStringLiteral("adminPushAll"))->isEnabled());
 }
 
 } // namespace
