@@ -25,7 +25,10 @@ if [ -z "${TESMARO_BACKEND_URL:-}" ]; then
   trap stop_backend EXIT
   trap 'exit 130' INT
   trap 'exit 143' TERM HUP
-  ./build-release/tesmaro-local-backend --url-file "$work/url" &
+  # TESMARO_OPERATORS: e-mail addresses (blank-separated) that see the operator console.
+  operator_args=()
+  for email in ${TESMARO_OPERATORS:-}; do operator_args+=(--operator "$email"); done
+  ./build-release/tesmaro-local-backend --url-file "$work/url" "${operator_args[@]}" &
   backend_pid=$!
   for _ in $(seq 1 100); do
     [ -s "$work/url" ] && break

@@ -1,5 +1,6 @@
 #include "root/module_pages.h"
 
+#include "features/admin/admin_page.h"
 #include "features/catalog/catalog_page.h"
 #include "features/configurator/configurator_page.h"
 #include "features/customers/customers_page.h"
@@ -138,14 +139,8 @@ QWidget *ModulePages::portal(QString token, Lang lang, std::function<void(Lang)>
     return new PortalPage(std::move(token), lang, std::move(onLang));
 }
 
-QWidget *ModulePages::admin(AsyncAction onSignOut, QString) {
-    return placeholder(
-        QStringLiteral("adminPage"),
-        [](const S &s) {
-            return s.t(QStringLiteral("Konsola e operatorit"), QStringLiteral("Operator console"),
-                       QStringLiteral("Konzola operatera"));
-        },
-        ModuleIcons::of(0), {signOutButton(std::move(onSignOut))});
+QWidget *ModulePages::admin(AsyncAction onSignOut, QString email) {
+    return new AdminPage({.onSignOut = std::move(onSignOut), .email = std::move(email)});
 }
 
 QWidget *ModulePages::fieldWorkerHome(AsyncAction onDeleteAccount, Repo repo, Company company, AsyncAction onSignOut,

@@ -2,6 +2,8 @@
 
 #include "server/local/test_auth.h"
 
+#include <algorithm>
+
 namespace tesmaro::test {
 namespace {
 
@@ -61,6 +63,12 @@ LocalBackend::LocalBackend(Options options)
     tables.setPersistence([store](const std::vector<RestTables::Change> &changes) { store->save(changes); });
     auth.setOnChange([store, &auth] { store->saveState(QString::fromLatin1(kAuthState), auth.state()); });
     _mail.setPrinter(_options.print);
+    // Only a confirmed address counts: anyone may sign up with any address.
+    tables.setOperatorCheck([&auth, emails = _options.operatorEmails](const QString &userId) {
+        return std::any_of(emails.begin(), emails.end(), [&](const QString &email) {
+            return auth.userIdOf(email) == userId && auth.isConfirmed(email);
+        });
+    });
     auth.setMailListener([this](const TestAuth::Mail &mail) { _mail.send(codeMail(mail)); });
     // In the function's own answer, whose "not_configured" the program shows as reading from
     // photos not being switched on.

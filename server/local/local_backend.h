@@ -1,5 +1,6 @@
 #pragma once
 
+#include "server/local/admin_procedures.h"
 #include "server/local/company_procedures.h"
 #include "server/local/mail_out.h"
 #include "server/local/portal_procedures.h"
@@ -12,6 +13,7 @@
 #include "server/local/test_realtime.h"
 
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <functional>
@@ -34,6 +36,8 @@ public:
         quint16 port = 0; // 0: any free port
         std::function<void(const QString &line)> print;
         bool verbose = false; // print every request line with its status
+        // The e-mail addresses of the service's operators: once confirmed, they see the console.
+        QStringList operatorEmails;
     };
 
     // Opens the data file and loads what it holds; raises std::runtime_error when it cannot.
@@ -64,6 +68,7 @@ private:
     CompanyProcedures _companies{_backend, _backend.auth()};
     RootProcedures _root{_backend, _backend.auth()};
     PurchaseProcedures _purchases{_backend};
+    AdminProcedures _admin{_backend, _backend.auth(), &_mail};
 };
 
 } // namespace tesmaro::test

@@ -46,7 +46,11 @@ int main(int argc, char *argv[]) {
                                      QStringLiteral("Write the backend's address to this file once it listens."),
                                      QStringLiteral("file"));
     const QCommandLineOption verbose(QStringLiteral("verbose"), QStringLiteral("Print every request."));
-    parser.addOptions({port, data, urlFile, verbose});
+    const QCommandLineOption operatorEmail(QStringLiteral("operator"),
+                                           QStringLiteral("The e-mail address of an operator of the service, who sees the operator "
+                                                          "console once the address is confirmed (repeatable)."),
+                                           QStringLiteral("email"));
+    parser.addOptions({port, data, urlFile, verbose, operatorEmail});
     parser.process(application);
 
     bool portOk = false;
@@ -68,7 +72,8 @@ int main(int argc, char *argv[]) {
     std::unique_ptr<tesmaro::test::LocalBackend> backend;
     try {
         backend = std::make_unique<tesmaro::test::LocalBackend>(tesmaro::test::LocalBackend::Options{
-            .dataFile = file, .port = quint16(portNumber), .print = printLine, .verbose = parser.isSet(verbose)});
+            .dataFile = file, .port = quint16(portNumber), .print = printLine, .verbose = parser.isSet(verbose),
+            .operatorEmails = parser.values(operatorEmail)});
     } catch (const std::exception &error) {
         std::fprintf(stderr, "tesmaro-local-backend: cannot use %s: %s\n", file.toLocal8Bit().constData(), error.what());
         return 1;

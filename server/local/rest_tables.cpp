@@ -756,7 +756,8 @@ std::map<QString, QString> RestTables::rolesOf(const QString &userId) const {
 }
 
 bool RestTables::isOperator(const QString &userId) const {
-    return !rowsWhere(QStringLiteral("platform_admins"), QStringLiteral("user_id"), Json(userId.toStdString())).empty();
+    return !rowsWhere(QStringLiteral("platform_admins"), QStringLiteral("user_id"), Json(userId.toStdString())).empty() ||
+           (_operatorCheck && _operatorCheck(userId));
 }
 
 bool RestTables::canRead(const Caller &caller, const QString &table, const Json &row) const {

@@ -111,6 +111,9 @@ public:
     // The active memberships of a user: company id → role.
     [[nodiscard]] std::map<QString, QString> rolesOf(const QString &userId) const;
     [[nodiscard]] bool isOperator(const QString &userId) const;
+    // Users who are operators besides those listed in `platform_admins` (the local program's
+    // operators named by e-mail).
+    void setOperatorCheck(std::function<bool(const QString &userId)> check) { _operatorCheck = std::move(check); }
     // Whether row security lets the caller read this row of the table (realtime delivers only
     // such rows).
     [[nodiscard]] bool canRead(const Caller &caller, const QString &table, const Json &row) const;
@@ -261,6 +264,7 @@ private:
     Persist _persist;
     int _rowCap = kRowCap;
     Txn *_open = nullptr; // the transaction of the request or procedure being handled
+    std::function<bool(const QString &userId)> _operatorCheck;
 };
 
 } // namespace tesmaro::test

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "shared/v_icon.h"
+
+namespace tesmaro {
+
+// The line icons of the console.
+struct AdminIcons {
+    [[nodiscard]] static VIcon tiles();     // four tiles of a dashboard
+    [[nodiscard]] static VIcon building();  // an apartment building
+    [[nodiscard]] static VIcon people();    // two heads
+    [[nodiscard]] static VIcon sparkles();  // a four-pointed star with a small one
+    [[nodiscard]] static VIcon doorIn();    // an arrow into a door frame
+    [[nodiscard]] static VIcon seeker();    // a person with a magnifier
+    [[nodiscard]] static VIcon tray();      // an inbox tray
+    [[nodiscard]] static VIcon megaphone();
+    [[nodiscard]] static VIcon share();     // three joined dots
+    [[nodiscard]] static VIcon bolt();      // lightning
+    [[nodiscard]] static VIcon phone();     // a phone with a notch
+    [[nodiscard]] static VIcon android();   // a phone with a round head
+    [[nodiscard]] static VIcon monitor();   // a desktop screen on a stand
+    [[nodiscard]] static VIcon globe();
+};
+
+} // namespace tesmaro

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "engine/json.h"
+
+#include <QCoro/QCoroTask>
+#include <QSet>
+#include <QStringList>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <map>
+
+namespace tesmaro {
+
+template <typename T>
+class Loader;
+
+// The operator console: the data of every company, loaded by the two console procedures
+// together, a dark rail of sections from 900 px (a strip of chips below), a top bar and the
+// current section.
+class AdminPage : public QWidget {
+    Q_OBJECT
+public:
+    struct Config {
+        std::function<QCoro::Task<>()> onSignOut;
+        QString email;
+    };
+
+    static constexpr int kWideFrom = 900;
+    static constexpr int kRailWidth = 248;
+    static constexpr int kSections = 9;
+
+    explicit AdminPage(Config config, QWidget *parent = nullptr);
+
+    // Both procedures at once: the overview answer with "insights" added (an empty object when
+    // the insights call failed or answered null); the overview's failure fails the load.
+    static QCoro::Task<Json> load();
+    // Rows per section that has a count: 1 companies, 2 users, 5 unfinished sign-ups, 6 contacts.
+    [[nodiscard]] static std::map<int, int> counts(const Json &data);
+    [[nodiscard]] static QString sectionLabel(int index);
+
+    [[nodiscard]] int section() const { return _section; }
+    void setSection(int index);
+    void reload();
+    [[nodiscard]] bool compact() const { return width() < kWideFrom; }
+    [[nodiscard]] Loader<Json> *loader() const { return _loader; }
+
+    // Runs one action that changes data: reloads and toasts `success`, or toasts the error.
+    QCoro::Task<> run(std::function<QCoro::Task<>()> action, QString success);
+    // Asks for the e-mail and sends it in batches to the usable addresses among `given`.
+    QCoro::Task<> email(QStringList given, QString audience, QString body);
+    QCoro::Task<> push(QStringList companies, QString audience);
+    [[nodiscard]] bool sending() const { return _sending; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    [[nodiscard]] QWidget *build(QWidget *context, const Json &data);
+    void rebuild();
+
+    Config _config;
+    int _reloads = 0;
+    int _section = 0;
+    bool _builtCompact = false;
+    bool _sending = false; // a send to all companies runs
+    Loader<Json> *_loader = nullptr;
+};
+
+} // namespace tesmaro

@@ -1,0 +1,294 @@
+#include "server/local/admin_procedures.h"
+
+#include "server/local/rest_refusal.h"
+#include "server/local/test_auth.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QUrl>
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+namespace tesmaro::test {
+namespace {
+
+std::string text(const Json &row, const char *key) {
+    const Json value = row.value(key, Json());
+    return value.is_string() ? value.get<std::string>() : std::string();
+}
+
+Json orNull(const std::string &value) { return value.empty() ? Json() : Json(value); }
+
+double number(const Json &row, const char *key) {
+    const Json value = row.value(key, Json());
+    return value.is_number() ? value.get<double>() : 0.0;
+}
+
+void requireOperator(const TestAuth &auth, const RestTables &tables, const HttpRequest &request) {
+    const std::optional<QString> user = auth.userOf(request);
+    if (!user) throw RestRefusal(401, QStringLiteral("42501"), QStringLiteral("not signed in"));
+    if (!tables.isOperator(*user)) throw RestRefusal(403, QStringLiteral("42501"), QStringLiteral("not an operator"));
+}
+
+// Rows of a company's table counted per company id.
+std::map<std::string, int> countByCompany(const RestTables &tables, const QString &table) {
+    std::map<std::string, int> counts;
+    for (const Json &row : tables.rows(table)) ++counts[text(row, "company_id")];
+    return counts;
+}
+
+QDate dayOf(const std::string &stamp) {
+    return QDateTime::fromString(QString::fromStdString(stamp), Qt::ISODateWithMs).toUTC().date();
+}
+
+Json overview(const TestAuth &auth, const RestTables &tables) {
+    std::map<std::string, std::string> emails;
+    for (const Json &profile : tables.rows(QStringLiteral("profiles"))) emails[text(profile, "id")] = text(profile, "email");
+    const auto quotes = countByCompany(tables, QStringLiteral("quotes"));
+    const auto orders = countByCompany(tables, QStringLiteral("orders"));
+    const auto invoices = countByCompany(tables, QStringLiteral("invoices"));
+    const auto customers = countByCompany(tables, QStringLiteral("customers"));
+    std::map<std::string, double> quoted, revenue;
+    for (const Json &row : tables.rows(QStringLiteral("quotes"))) quoted[text(row, "company_id")] += number(row, "total");
+    for (const Json &row : tables.rows(QStringLiteral("payments"))) revenue[text(row, "company_id")] += number(row, "amount");
+    std::map<std::string, int> members;
+    std::map<std::string, std::string> owners;
+    std::set<std::string> withCompany;
+    for (const Json &row : tables.rows(QStringLiteral("memberships"))) {
+        if (row.value("is_active", Json()) != Json(true)) continue;
+        ++members[text(row, "company_id")];
+        withCompany.insert(text(row, "user_id"));
+        if (text(row, "role") == "owner") owners.emplace(text(row, "company_id"), emails[text(row, "user_id")]);
+    }
+    std::map<std::string, std::string> lastOpen;
+    for (const Json &row : tables.rows(QStringLiteral("app_opens"))) {
+        std::string &last = lastOpen[text(row, "company_id")];
+        last = std::max(last, text(row, "created_at"));
+    }
+    Json companies = Json::array();
+    for (const Json &row : tables.rows(QStringLiteral("companies"))) {
+        const std::string id = text(row, "id");
+        companies.push_back({{"id", id},
+                             {"name", text(row, "name")},
+                             {"owner_email", orNull(owners[id])},
+                             {"city", row.value("city", Json())},
+                             {"phone", row.value("phone", Json())},
+                             {"created_at", row.value("created_at", Json())},
+                             {"status", text(row, "status")},
+                             {"quotes", quotes.count(id) ? quotes.at(id) : 0},
+                             {"quoted", quoted[id]},
+                             {"orders", orders.count(id) ? orders.at(id) : 0},
+                             {"invoices", invoices.count(id) ? invoices.at(id) : 0},
+                             {"customers", customers.count(id) ? customers.at(id) : 0},
+                             {"revenue", revenue[id]},
+                             {"members", members[id]},
+                             {"devices", 0},
+                             {"last_sign_in", orNull(lastOpen[id])},
+                             {"last_activity", orNull(lastOpen[id])}});
+    }
+    Json stuck = Json::array();
+    for (const Json &profile : tables.rows(QStringLiteral("profiles"))) {
+        if (withCompany.count(text(profile, "id")) != 0) continue;
+        const QString email = QString::fromStdString(text(profile, "email"));
+        stuck.push_back({{"email", email.toStdString()},
+                         {"name", profile.value("full_name", Json())},
+                         {"confirmed", !email.isEmpty() && auth.isConfirmed(email)},
+                         {"created_at", profile.value("created_at", Json())}});
+    }
+    return {{"companies", companies}, {"stuck", stuck}, {"contacts", Json::array()}, {"messages", Json::array()}};
+}
+
+Json insights(const TestAuth &auth, const RestTables &tables) {
+    std::map<std::string, std::string> companyNames;
+    for (const Json &row : tables.rows(QStringLiteral("companies"))) companyNames[text(row, "id")] = text(row, "name");
+    std::map<std::string, std::pair<std::string, std::string>> membership; // user → company, role
+    for (const Json &row : tables.rows(QStringLiteral("memberships"))) {
+        if (row.value("is_active", Json()) != Json(true)) continue;
+        membership.emplace(text(row, "user_id"), std::pair{text(row, "company_id"), text(row, "role")});
+    }
+    std::vector<Json> opens = tables.rows(QStringLiteral("app_opens"));
+    std::sort(opens.begin(), opens.end(), [](const Json &a, const Json &b) { return text(a, "created_at") > text(b, "created_at"); });
+    std::map<std::string, int> openCounts;
+    std::map<std::string, std::string> lastSeen;
+    for (const Json &row : opens) {
+        ++openCounts[text(row, "user_id")];
+        lastSeen.emplace(text(row, "user_id"), text(row, "created_at"));
+    }
+    std::map<std::string, std::string> emails;
+    Json people = Json::array();
+    const QDate today = QDateTime::currentDateTimeUtc().date();
+    std::map<QDate, int> signedUp;
+    for (const Json &profile : tables.rows(QStringLiteral("profiles"))) {
+        const std::string id = text(profile, "id");
+        const QString email = QString::fromStdString(text(profile, "email"));
+        emails[id] = email.toStdString();
+        ++signedUp[dayOf(text(profile, "created_at"))];
+        const auto member = membership.find(id);
+        people.push_back({{"name", profile.value("full_name", Json())},
+                          {"email", email.toStdString()},
+                          {"confirmed", !email.isEmpty() && auth.isConfirmed(email)},
+                          {"company", member != membership.end() ? orNull(companyNames[member->second.first]) : Json()},
+                          {"role", member != membership.end() ? orNull(member->second.second) : Json()},
+                          {"opens", openCounts[id]},
+                          {"devices", Json()},
+                          {"ai_calls", 0},
+                          {"ai_cost", 0},
+                          {"last_seen", orNull(lastSeen[id])}});
+    }
+    std::map<QDate, std::set<std::string>> activeOn;
+    for (const Json &row : opens) activeOn[dayOf(text(row, "created_at"))].insert(text(row, "user_id"));
+    Json signups = Json::array();
+    for (int back = 29; back >= 0; --back) {
+        const QDate day = today.addDays(-back);
+        signups.push_back({{"day", day.toString(Qt::ISODate).toStdString()},
+                           {"users", signedUp[day]},
+                           {"active", int(activeOn[day].size())},
+                           {"ai", 0}});
+    }
+    Json latest = Json::array();
+    for (std::size_t i = 0; i < opens.size() && i < 200; ++i) {
+        const Json &row = opens[i];
+        latest.push_back({{"email", emails[text(row, "user_id")]},
+                          {"company", orNull(companyNames[text(row, "company_id")])},
+                          {"platform", text(row, "platform")},
+                          {"user_agent", text(row, "build")},
+                          {"created_at", text(row, "created_at")}});
+    }
+    std::map<std::string, std::pair<int, std::string>> reads;
+    for (const Json &row : tables.rows(QStringLiteral("sketch_reads"))) {
+        auto &entry = reads[text(row, "company_id")];
+        ++entry.first;
+        entry.second = std::max(entry.second, text(row, "created_at"));
+    }
+    Json byCompany = Json::array();
+    int calls = 0;
+    for (const auto &[company, entry] : reads) {
+        calls += entry.first;
+        byCompany.push_back({{"name", companyNames[company]}, {"calls", entry.first}, {"cost", 0}, {"last", orNull(entry.second)}});
+    }
+    return {{"people", people},
+            {"signups", signups},
+            {"opens", latest},
+            {"ai_total", {{"calls", calls}, {"cost", 0}, {"input", 0}, {"output", 0}}},
+            {"ai_month", 0},
+            {"ai_by_company", byCompany}};
+}
+
+[[noreturn]] void badInput(const QString &message) { throw RestRefusal(400, QStringLiteral("22023"), message); }
+
+QString textParam(const Json &params, const char *key, bool required) {
+    const Json value = params.value(key, Json());
+    if (value.is_null() && !required) return {};
+    if (!value.is_string() || (required && value.get<std::string>().empty())) badInput(QStringLiteral("%1 must be a text").arg(QLatin1String(key)));
+    return QString::fromStdString(value.get<std::string>());
+}
+
+QStringList textList(const Json &params, const char *key) {
+    const Json value = params.value(key, Json());
+    if (!value.is_array()) badInput(QStringLiteral("%1 must be a list").arg(QLatin1String(key)));
+    QStringList items;
+    for (const Json &item : value) {
+        if (!item.is_string()) badInput(QStringLiteral("%1 must hold texts").arg(QLatin1String(key)));
+        items << QString::fromStdString(item.get<std::string>());
+    }
+    return items;
+}
+
+// One plain address: no separators, brackets, quotes or control characters that would reach a
+// mail header.
+bool plainAddress(const QString &email) {
+    static const QRegularExpression pattern(QStringLiteral(R"(^[^\s@,;<>"]+@[^\s@,;<>"]+\.[^\s@,;<>"]+$)"));
+    return email.size() <= 254 && pattern.match(email).hasMatch() &&
+           std::none_of(email.begin(), email.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
+}
+
+std::string nowText() { return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toStdString(); }
+
+} // namespace
+
+AdminProcedures::AdminProcedures(TestBackend &backend, TestAuth &auth, MailOut *mail) {
+    RestTables &tables = backend.tables();
+    backend.onRpc(
+        QStringLiteral("admin_overview"),
+        [&auth, &tables, state = _state](const Json &, const HttpRequest &request) {
+            requireOperator(auth, tables, request);
+            Json answer = overview(auth, tables);
+            answer["messages"] = state->messages;
+            return answer;
+        },
+        QStringList{});
+    backend.onRpc(
+        QStringLiteral("admin_send_email"),
+        [&auth, &tables, state = _state, mail](const Json &params, const HttpRequest &request) {
+            requireOperator(auth, tables, request);
+            const QStringList emails = textList(params, "p_emails");
+            if (emails.isEmpty() || emails.size() > 500) badInput(QStringLiteral("p_emails must hold 1 to 500 addresses"));
+            for (const QString &email : emails) {
+                if (!plainAddress(email)) badInput(QStringLiteral("not an e-mail address"));
+            }
+            const QString subject = textParam(params, "p_subject", true);
+            const QString body = textParam(params, "p_body", true);
+            const QString button = textParam(params, "p_button", false);
+            const QString link = textParam(params, "p_link", false);
+            if (button.isEmpty() != link.isEmpty()) badInput(QStringLiteral("a button needs its link"));
+            const QUrl url(link);
+            if (!link.isEmpty() && (!url.isValid() || (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http")))) {
+                badInput(QStringLiteral("the link must be an http or https address"));
+            }
+            const QString audience = textParam(params, "p_audience", false);
+            for (const QString &email : emails) {
+                const std::optional<QString> user = auth.userIdOf(email);
+                QString name;
+                if (user) {
+                    for (const Json &profile : tables.rowsWhere(QStringLiteral("profiles"), QStringLiteral("id"), Json(user->toStdString()))) {
+                        name = QString::fromStdString(text(profile, "full_name"));
+                    }
+                }
+                QString filled = body;
+                filled.replace(QStringLiteral("{name}"), name.isEmpty() ? email : name);
+                QStringList lines = filled.split(u'\n');
+                if (!button.isEmpty()) lines << QStringLiteral("[%1] %2").arg(button, link);
+                if (mail != nullptr) mail->send({email, subject, lines});
+            }
+            state->messages.insert(state->messages.begin(), Json{{"created_at", nowText()},
+                                                                 {"channel", "email"},
+                                                                 {"subject", subject.toStdString()},
+                                                                 {"audience", orNull(audience.toStdString())},
+                                                                 {"recipients", emails.size()}});
+            return RestTables::voidResult();
+        },
+        QStringList{"p_emails", "p_subject", "p_body", "p_button", "p_link", "p_audience"});
+    backend.onRpc(
+        QStringLiteral("admin_send_push"),
+        [&auth, &tables, state = _state, mail](const Json &params, const HttpRequest &request) {
+            requireOperator(auth, tables, request);
+            const QStringList companies = textList(params, "p_companies");
+            if (companies.isEmpty()) badInput(QStringLiteral("p_companies must not be empty"));
+            const QString title = textParam(params, "p_title", true);
+            const QString body = textParam(params, "p_body", true);
+            const QString audience = textParam(params, "p_audience", false);
+            state->pushes.push_back({companies, title, body});
+            if (mail != nullptr) {
+                mail->send({QStringLiteral("the members of %1 companies (push)").arg(companies.size()), title, body.split(u'\n')});
+            }
+            state->messages.insert(state->messages.begin(), Json{{"created_at", nowText()},
+                                                                 {"channel", "push"},
+                                                                 {"subject", title.toStdString()},
+                                                                 {"audience", orNull(audience.toStdString())},
+                                                                 {"recipients", companies.size()}});
+            return RestTables::voidResult();
+        },
+        QStringList{"p_companies", "p_title", "p_body", "p_audience"});
+    backend.onRpc(
+        QStringLiteral("admin_insights"),
+        [&auth, &tables](const Json &, const HttpRequest &request) {
+            requireOperator(auth, tables, request);
+            return insights(auth, tables);
+        },
+        QStringList{});
+}
+
+} // namespace tesmaro::test

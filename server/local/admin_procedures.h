@@ -1,0 +1,42 @@
+#pragma once
+
+#include "server/local/mail_out.h"
+#include "server/local/test_backend.h"
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+namespace tesmaro::test {
+
+class TestAuth;
+
+// The operator console's procedures on the local backend, for the service's operators only
+// (anyone else: 403 42501): `admin_overview` (companies with their counts, people without a
+// company, contact requests, messages sent), `admin_insights` (people, the last 30 days, the
+// 200 latest app opens, AI readings), `admin_send_email` (at most 500 checked addresses a
+// call; a button goes with its http(s) link) and `admin_send_push` (to the members of the
+// companies named), both delivered through `mail` as printed lines and recorded among the
+// messages. The AI costs are not recorded locally: they read 0.
+class AdminProcedures {
+public:
+    struct Push {
+        QStringList companies;
+        QString title;
+        QString body;
+    };
+
+    AdminProcedures(TestBackend &backend, TestAuth &auth, MailOut *mail = nullptr);
+
+    [[nodiscard]] const std::vector<Push> &pushes() const { return _state->pushes; }
+
+private:
+    struct State {
+        Json messages = Json::array();
+        std::vector<Push> pushes;
+    };
+    std::shared_ptr<State> _state = std::make_shared<State>();
+};
+
+} // namespace tesmaro::test
