@@ -4,6 +4,7 @@
 #include "features/configurator/configurator_page.h"
 #include "features/customers/customers_page.h"
 #include "features/field/measures_page.h"
+#include "features/finance/finance_page.h"
 #include "features/portal/portal_page.h"
 #include "features/production/orders_page.h"
 #include "features/quotes/quote_editor_page.h"
@@ -109,8 +110,8 @@ QWidget *ModulePages::fieldHub(int tab, Repo repo, Company, Open onOpenQuote) {
         ModuleIcons::of(5), {}, {}, measurements);
 }
 
-QWidget *ModulePages::finance(Repo, Company) {
-    return placeholder(QStringLiteral("financePage"), [](const S &s) { return s.mFinance(); }, ModuleIcons::of(6));
+QWidget *ModulePages::finance(Repo repo, Company company) {
+    return new FinancePage(std::move(repo), std::move(company));
 }
 
 QWidget *ModulePages::catalog(int tab, Repo repo, Company company, std::shared_ptr<const Catalog> catalog,

@@ -11,6 +11,9 @@ const QStringList kNobody{};
 const QStringList kManagers{QStringLiteral("owner"), QStringLiteral("admin")};
 // Costs, margins, purchase prices, suppliers, purchase orders and expenses.
 const QStringList kCostRoles{QStringLiteral("owner"), QStringLiteral("admin"), QStringLiteral("accountant")};
+// Who sees invoices and payments and records payments: the roles given the finance module.
+const QStringList kFinanceRoles{QStringLiteral("owner"), QStringLiteral("admin"), QStringLiteral("sales"),
+                                QStringLiteral("accountant")};
 // Who plans and records field visits and site measurements.
 const QStringList kVisitRoles{QStringLiteral("owner"), QStringLiteral("admin"), QStringLiteral("sales"),
                               QStringLiteral("field")};
@@ -484,7 +487,8 @@ std::vector<TableDef> hostedTables() {
                          .optional("paid", Type::Number, 0)
                          .optional("notes", Type::Text)
                          .createdAt()
-                         .readOnly());
+                         // Written by the invoicing procedures only.
+                         .access(kFinanceRoles, kNobody, kNobody, kNobody));
     tables.push_back(Table("payments", RowScope::Company)
                          .id()
                          .company()
@@ -498,7 +502,8 @@ std::vector<TableDef> hostedTables() {
                          .optional("notes", Type::Text)
                          .optional("created_by", Type::Uuid)
                          .createdAt()
-                         .access(kEveryMember, kEveryMember, kNobody, kNobody));
+                         // Recorded, never changed or deleted.
+                         .access(kFinanceRoles, kFinanceRoles, kNobody, kNobody));
     tables.push_back(Table("expenses", RowScope::Company)
                          .id()
                          .company()

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "app/company.h"
+#include "data/repo.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+namespace tesmaro {
+
+class LoaderBase;
+class VScrollArea;
+class VTabs;
+
+// The finance module: Summary, Invoices and Debts for every role given the module; Expenses
+// only for the roles that see costs. Each tab's body loads once per visit and loads again in
+// place when the reload counter or the summary's range changes, so nothing under the pointer
+// is rebuilt by a reload.
+class FinancePage : public QWidget {
+    Q_OBJECT
+public:
+    using Action = std::function<QCoro::Task<>()>;
+
+    enum Tab { summaryTab = 0, invoicesTab = 1, debtsTab = 2, expensesTab = 3 };
+
+    static constexpr int kNarrowWidth = 700;
+    static constexpr int kWidePadding = 24;
+    static constexpr int kNarrowPadding = 16;
+
+    FinancePage(Repo repo, Company company, QWidget *parent = nullptr);
+
+    [[nodiscard]] const Repo &repo() const { return _repo; }
+    [[nodiscard]] const Company &company() const { return _company; }
+    // Owner, admin and accountant: expenses and their figures.
+    [[nodiscard]] bool account() const;
+    [[nodiscard]] int tabCount() const { return account() ? 4 : 3; }
+
+    [[nodiscard]] int tab() const { return _tab; }
+    // Sets the tab and clears the selected invoice.
+    void selectTab(int tab);
+    [[nodiscard]] int rangeIndex() const { return _range; }
+    void setRangeIndex(int index);
+    [[nodiscard]] int reloadCounter() const { return _reloads; }
+    [[nodiscard]] const std::optional<QString> &selectedInvoice() const { return _selected; }
+    // The Invoices tab with this invoice selected, in one change.
+    void openInvoice(QString id);
+
+    // Runs an action of the page: on success the counter grows (the visible tab loads again) and
+    // the toast says `done` or "Saved"; a failure shows the error toast. Nothing happens after
+    // the page is gone. Answers whether the action went through.
+    QCoro::Task<bool> run(Action action, std::optional<QString> done = std::nullopt);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void rebuild();
+    void rebuildHeader();
+    void rebuildBody();
+    void reloadBody();
+    void pad();
+
+    Repo _repo;
+    Company _company;
+    int _tab = 0;
+    int _range = 0;
+    int _reloads = 0;
+    std::optional<QString> _selected;
+    bool _built = false;
+
+    QPointer<QWidget> _header;
+    QPointer<VTabs> _tabs;
+    QPointer<VScrollArea> _scroll;
+    QPointer<QWidget> _content;
+    QPointer<LoaderBase> _loader;
+    int _bodyTab = -1;
+};
+
+} // namespace tesmaro
