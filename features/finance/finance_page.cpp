@@ -1,6 +1,7 @@
 #include "features/finance/finance_page.h"
 
 #include "features/finance/expenses_view.h"
+#include "features/finance/invoice_detail.h"
 #include "features/finance/invoices_view.h"
 #include "features/finance/summary_view.h"
 #include "l10n/strings_scope.h"
@@ -57,6 +58,7 @@ void FinancePage::selectTab(int tab) {
     tab = std::clamp(tab, 0, tabCount() - 1);
     if (tab == _tab && !_selected) return;
     _tab = tab;
+    if (_selected) _bodyTab = -1;
     _selected.reset();
     rebuild();
 }
@@ -71,6 +73,14 @@ void FinancePage::setRangeIndex(int index) {
 void FinancePage::openInvoice(QString id) {
     _tab = invoicesTab;
     _selected = std::move(id);
+    _bodyTab = -1;
+    rebuild();
+}
+
+void FinancePage::closeInvoice() {
+    if (!_selected) return;
+    _selected.reset();
+    _bodyTab = -1;
     rebuild();
 }
 
@@ -153,7 +163,9 @@ void FinancePage::rebuildBody() {
         column->addSpacing(16);
         body = SummaryView::build(this);
         break;
-    case invoicesTab: body = InvoicesView::build(this, false); break;
+    case invoicesTab:
+        body = _selected ? InvoiceDetail::build(this, *_selected) : InvoicesView::build(this, false);
+        break;
     case debtsTab: body = InvoicesView::build(this, true); break;
     default: body = ExpensesView::build(this); break;
     }

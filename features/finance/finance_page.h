@@ -49,6 +49,8 @@ public:
     [[nodiscard]] const std::optional<QString> &selectedInvoice() const { return _selected; }
     // The Invoices tab with this invoice selected, in one change.
     void openInvoice(QString id);
+    // Back from the invoice to the list of the same tab.
+    void closeInvoice();
 
     // Runs an action of the page: on success the counter grows (the visible tab loads again) and
     // the toast says `done` or "Saved"; a failure shows the error toast. Nothing happens after

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "server/local/company_procedures.h"
+#include "server/local/invoice_procedures.h"
 #include "server/local/quote_procedures.h"
 #include "server/local/root_procedures.h"
 #include "server/local/table_store.h"
@@ -51,6 +52,7 @@ private:
     TestBackend _backend;
     TestRealtime _realtime{_backend};
     QuoteProcedures _quotes{_backend};
+    InvoiceProcedures _invoices{_backend};
     CompanyProcedures _companies{_backend, _backend.auth()};
     RootProcedures _root{_backend, _backend.auth()};
 };

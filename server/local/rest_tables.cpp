@@ -662,6 +662,35 @@ void RestTables::deleteRows(Txn &txn, const TableDef &table, std::vector<std::si
     }
 }
 
+void RestTables::keepInvoicePaid(Txn &txn) {
+    // An invoice's paid sum follows its payments (added or deleted), refunds counting against it.
+    const auto payments = txn.working.find(QStringLiteral("payments"));
+    if (payments == txn.working.end()) return;
+    const auto idOf = [](const Json &row) { return textOf(valueOf(row, QStringLiteral("id"))).toStdString(); };
+    const auto invoiceOf = [](const Json &row) { return textOf(valueOf(row, QStringLiteral("invoice_id"))).toStdString(); };
+    std::map<std::string, std::string> before;
+    const auto stored = _tables.find(QStringLiteral("payments"));
+    if (stored != _tables.end()) {
+        for (const Json &row : stored->second) before.emplace(idOf(row), invoiceOf(row));
+    }
+    std::map<std::string, double> touched;
+    for (const Json &row : payments->second) {
+        if (before.erase(idOf(row)) == 0) touched[invoiceOf(row)] = 0;
+    }
+    for (const auto &[id, invoice] : before) touched[invoice] = 0;
+    if (touched.empty()) return;
+    for (const Json &row : payments->second) {
+        const auto sum = touched.find(invoiceOf(row));
+        const Json amount = valueOf(row, QStringLiteral("amount"));
+        if (sum == touched.end() || !amount.is_number()) continue;
+        sum->second += valueOf(row, QStringLiteral("kind")) == Json("refund") ? -amount.get<double>() : amount.get<double>();
+    }
+    for (Json &row : txn.edit(QStringLiteral("invoices"))) {
+        const auto sum = touched.find(idOf(row));
+        if (sum != touched.end()) row["paid"] = std::round(sum->second * 100.0) / 100.0;
+    }
+}
+
 void RestTables::keepStockLevels(Txn &txn) {
     const QString movesTable = QStringLiteral("stock_moves");
     const auto moves = txn.working.find(movesTable);
@@ -721,6 +750,7 @@ void RestTables::commit(Txn &txn) {
         return;
     }
     keepStockLevels(txn);
+    keepInvoicePaid(txn);
     if (_persist) {
         std::vector<Change> changes;
         for (const auto &[table, rows] : txn.working) {

@@ -189,6 +189,7 @@ private:
     // holds the sum of that article's stock_moves; moves changed in the transaction bring their
     // articles' rows up to date before it commits.
     void keepStockLevels(Txn &txn);
+    void keepInvoicePaid(Txn &txn);
 
     // For a role that reaches only its own rows of the table: whether `row` is the user's.
     [[nodiscard]] static bool ownsIfMust(const TableDef &table, const QString &role, const QString &user, const Json &row);
