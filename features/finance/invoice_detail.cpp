@@ -2,6 +2,7 @@
 
 #include "core/formatting.h"
 #include "core/v_text.h"
+#include "core/v_theme_x.h"
 #include "data/repo.h"
 #include "engine/money.h"
 #include "features/finance/finance_page.h"
@@ -18,7 +19,7 @@
 #include "shared/v_table.h"
 #include "shared/v_wrap_layout.h"
 
-#include <QFrame>
+#include <QPainter>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -56,24 +57,17 @@ QWidget *detailRow(const QString &name, const QString &label, const QString &val
     return row;
 }
 
-QWidget *detailDivider() {
-    auto *box = new QWidget;
-    box->setFixedHeight(16);
-    auto *layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto *line = new VLabel(QString(), VText::body, &VColors::lineStrong);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(false);
-    line->setStyleSheet(QStringLiteral("background: transparent;"));
-    auto *rule = new QFrame;
-    rule->setFrameShape(QFrame::HLine);
-    rule->setObjectName(QStringLiteral("divider"));
-    layout->addStretch(1);
-    layout->addWidget(rule);
-    layout->addStretch(1);
-    delete line;
-    return box;
-}
+// The totals' divider: 16 px high, a 1 px rule in the strong line colour across its middle.
+class DetailRule : public QWidget {
+public:
+    DetailRule() { setFixedHeight(16); }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter painter(this);
+        painter.fillRect(QRect(0, height() / 2, width(), 1), VColorRef(&VColors::lineStrong).resolve(VThemeX::v()));
+    }
+};
 
 double detailNumber(const Json &row, const char *key) { return financeNumber(row, key); }
 
@@ -212,7 +206,7 @@ QWidget *InvoiceDetail::view(FinancePage *page, const Data &data) {
                               vatRate > 0 ? s.vat() + u' ' + rate(vatRate) + u'%'
                                           : s.t(QStringLiteral("Pa TVSH"), QStringLiteral("Without VAT"), QStringLiteral("Bez PDV")),
                               euro(detailNumber(invoice, "vat")), false, &VColors::text));
-    rows->addWidget(detailDivider());
+    rows->addWidget(new DetailRule);
     rows->addWidget(detailRow(QStringLiteral("total"), s.total(), euro(detailNumber(invoice, "total")), true, &VColors::text));
     int index = 0;
     for (const Json &payment : data.payments) {
@@ -223,7 +217,7 @@ QWidget *InvoiceDetail::view(FinancePage *page, const Data &data) {
         rows->addWidget(detailRow(QStringLiteral("payment-%1").arg(index++), label,
                                   QString(QChar(0x2212)) + euro(detailNumber(payment, "amount")), false, &VColors::success));
     }
-    rows->addWidget(detailDivider());
+    rows->addWidget(new DetailRule);
     rows->addWidget(detailRow(QStringLiteral("left"),
                               s.t(QStringLiteral("Mbetet për pagesë"), QStringLiteral("Left to pay"), QStringLiteral("Preostalo")),
                               euro(std::max(0.0, balance)), true, open ? &VColors::danger : &VColors::success));
