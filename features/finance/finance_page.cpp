@@ -3,6 +3,7 @@
 #include "features/finance/expenses_view.h"
 #include "features/finance/invoice_detail.h"
 #include "features/finance/invoices_view.h"
+#include "features/finance/new_invoice_dialog.h"
 #include "features/finance/summary_view.h"
 #include "l10n/strings_scope.h"
 #include "shared/loader_base.h"
@@ -100,6 +101,28 @@ QCoro::Task<bool> FinancePage::run(Action action, std::optional<QString> done) {
     co_return true;
 }
 
+VButton *FinancePage::newInvoiceButton() {
+    QPointer<FinancePage> self(this);
+    auto *button = new VButton({.label = StringsX::s(this).t(QStringLiteral("Faturë e re"), QStringLiteral("New invoice"),
+                                                              QStringLiteral("Nova faktura")),
+                                .kind = VButtonKind::primary,
+                                .icon = VIcons::plus()});
+    button->setObjectName(QStringLiteral("newInvoice"));
+    QPointer<VButton> guard(button);
+    // One run per press: the button waits while the dialog is being prepared and open.
+    button->setOnPressed([self, guard] {
+        if (!self || self->_newInvoiceRunning) return;
+        [](QPointer<FinancePage> page, QPointer<VButton> pressed) -> QCoro::Task<> {
+            page->_newInvoiceRunning = true;
+            if (pressed) pressed->setBusy(true);
+            co_await NewInvoiceDialog::start(page);
+            if (pressed) pressed->setBusy(false);
+            if (page) page->_newInvoiceRunning = false;
+        }(self, guard);
+    });
+    return button;
+}
+
 void FinancePage::rebuild() {
     if (!_built) return;
     auto *column = static_cast<QVBoxLayout *>(layout());
@@ -124,7 +147,7 @@ void FinancePage::rebuildHeader() {
     auto *column = static_cast<QVBoxLayout *>(layout());
     const S s = StringsX::s(this);
     std::vector<QWidget *> actions;
-    // "New invoice" comes with the invoice dialog.
+    if (_tab == invoicesTab && !_selected) actions.push_back(newInvoiceButton());
     if (_tab == expensesTab && account()) {
         QPointer<FinancePage> self(this);
         auto *add = new VButton({.label = s.t(QStringLiteral("Shpenzim i ri"), QStringLiteral("New expense"), QStringLiteral("Novi trošak")),

@@ -15,6 +15,7 @@ namespace tesmaro {
 
 class LoaderBase;
 class VScrollArea;
+class VButton;
 class VTabs;
 
 // The finance module: Summary, Invoices and Debts for every role given the module; Expenses
@@ -57,6 +58,9 @@ public:
     // the page is gone. Answers whether the action went through.
     QCoro::Task<bool> run(Action action, std::optional<QString> done = std::nullopt);
 
+    // A "New invoice" button: the page's header and its empty invoice list have one.
+    [[nodiscard]] VButton *newInvoiceButton();
+
 protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -76,6 +80,7 @@ private:
     int _reloads = 0;
     std::optional<QString> _selected;
     bool _built = false;
+    bool _newInvoiceRunning = false;
 
     QPointer<QWidget> _header;
     QPointer<VTabs> _tabs;
