@@ -6,11 +6,14 @@
 #include "data/repo.h"
 #include "engine/money.h"
 #include "features/finance/finance_page.h"
+#include "features/finance/invoice_pdf.h"
 #include "features/finance/invoice_row.h"
 #include "features/finance/invoices_view.h"
 #include "l10n/strings_scope.h"
 #include "shared/loader.h"
+#include "shared/save_file.h"
 #include "shared/show_form.h"
+#include "shared/show_v_toast.h"
 #include "shared/v_button.h"
 #include "shared/v_chip.h"
 #include "shared/v_icon_button.h"
@@ -139,6 +142,11 @@ QWidget *InvoiceDetail::view(FinancePage *page, const Data &data) {
     auto *status = new VChip(chip.label, chip.color, chip.background);
     status->setObjectName(QStringLiteral("invoiceStatus"));
     wrap->addWidget(status);
+    auto *pdfButton = new VButton({.label = QStringLiteral("PDF"), .kind = VButtonKind::secondary, .icon = VIcons::document()});
+    pdfButton->setObjectName(QStringLiteral("invoicePdf"));
+    QPointer<QWidget> pdfGuard(pdfButton);
+    pdfButton->setOnPressed([self, data, pdfGuard] { InvoiceDetail::pdf(self, data, pdfGuard); });
+    wrap->addWidget(pdfButton);
     if (open && !row.cancelled()) {
         auto *pay = new VButton({.label = detailRecord(s),
                                  .onPressed = [self, data] { InvoiceDetail::pay(self, data); },
@@ -289,6 +297,35 @@ QCoro::Task<> InvoiceDetail::pay(QPointer<FinancePage> page, Data data) {
         // The insert failed: the form comes back with what was typed, under the same id.
         options.initial = *form;
     }
+}
+
+QCoro::Task<> InvoiceDetail::pdf(QPointer<FinancePage> page, Data data, QPointer<QWidget> button) {
+    if (!page) co_return;
+    auto *pressed = qobject_cast<VButton *>(button.data());
+    if (pressed != nullptr && pressed->busy()) co_return;
+    if (pressed != nullptr) pressed->setBusy(true);
+    const Repo repo = page->repo();
+    const S s = StringsX::s(page);
+    bool failed = false;
+    try {
+        const CompanyInfo company = co_await repo.company();
+        const std::map<QString, QByteArray> images = co_await repo.assets();
+        CompanyAssets assets;
+        for (const auto &[kind, bytes] : images) assets.insert(kind, bytes);
+        std::vector<Json> lines;
+        const Json stored = data.invoice.value("lines", Json::array());
+        if (stored.is_array()) {
+            for (const Json &line : stored) lines.push_back(line.is_object() ? line : Json::object());
+        }
+        const QByteArray bytes = InvoicePdf::build(company, data.invoice, lines, s, assets);
+        co_await saveFile(bytes, QStringLiteral("fatura-") + financeText(data.invoice, "number") + QStringLiteral(".pdf"));
+    } catch (const std::exception &) {
+        failed = true;
+    }
+    if (button) {
+        if (auto *again = qobject_cast<VButton *>(button.data())) again->setBusy(false);
+    }
+    if (failed && page && button) showVToast(page, s.somethingWrong(), true);
 }
 
 } // namespace tesmaro

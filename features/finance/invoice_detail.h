@@ -37,6 +37,8 @@ public:
     // The form's check after its own: an amount above zero.
     [[nodiscard]] static std::optional<QString> paymentError(const S &s, const QVariantMap &form);
     static QCoro::Task<> pay(QPointer<FinancePage> page, Data data);
+    // Builds the invoice document and offers to save it; the button waits meanwhile.
+    static QCoro::Task<> pdf(QPointer<FinancePage> page, Data data, QPointer<QWidget> button);
 
     // The quantity of a line: whole without decimals, else two with ",".
     [[nodiscard]] static QString quantity(double qty);

@@ -52,17 +52,17 @@ Json newInvoiceRate(bool withVat, double rate) {
 } // namespace
 
 NewInvoiceDialog::NewInvoiceDialog(Repo repo, std::vector<QuoteRow> quotes, double vatRate, std::set<std::string> known,
-                                   QWidget *parent)
-    : QWidget(parent), _repo(std::move(repo)), _quotes(std::move(quotes)), _vatRate(vatRate), _known(std::move(known)),
+                                   S strings, QWidget *parent)
+    : QWidget(parent), _repo(std::move(repo)), _s(strings), _quotes(std::move(quotes)), _vatRate(vatRate), _known(std::move(known)),
       _fromQuote(!_quotes.empty()), _withVat(vatRate != 0) {
     setObjectName(QStringLiteral("newInvoice"));
-    const S s = StringsX::s(this);
+    const S &s = _s;
     if (!_quotes.empty()) _quoteId = QString::fromStdString(_quotes.front().id);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
 
-    auto *mode = new VSegmented<bool>({{true, s.t(QStringLiteral("Nga oferta"), QStringLiteral("From a quote"), QStringLiteral("Iz ponude"))},
+    auto *mode = _mode = new VSegmented<bool>({{true, s.t(QStringLiteral("Nga oferta"), QStringLiteral("From a quote"), QStringLiteral("Iz ponude"))},
                                        {false, s.t(QStringLiteral("E lirë"), QStringLiteral("Free invoice"), QStringLiteral("Slobodna"))}},
                                       _fromQuote, [this](bool value) { setMode(value); });
     mode->setObjectName(QStringLiteral("invoiceMode"));
@@ -205,7 +205,7 @@ QCoro::Task<std::optional<QString>> NewInvoiceDialog::show(QWidget *context, Rep
                                                           std::set<std::string> known) {
     Navigator *navigator = Navigator::of(context);
     if (navigator == nullptr) co_return std::nullopt;
-    auto *body = new NewInvoiceDialog(std::move(repo), std::move(quotes), vatRate, std::move(known));
+    auto *body = new NewInvoiceDialog(std::move(repo), std::move(quotes), vatRate, std::move(known), StringsX::s(context));
     body->setParent(nullptr);
     auto *frame = new VDialogFrame(newInvoiceTitle(StringsX::s(context)), body, {body->_cancel, body->_issue});
     frame->setMaxWidth(kMaxWidth);
@@ -283,7 +283,7 @@ bool NewInvoiceDialog::linesValid() const {
 }
 
 void NewInvoiceDialog::addLine() {
-    const S s = StringsX::s(this);
+    const S &s = _s;
     Line line;
     line.row = new QWidget;
     line.row->setObjectName(QStringLiteral("line"));
@@ -363,7 +363,7 @@ void NewInvoiceDialog::chooseCustomer() {
 
 void NewInvoiceDialog::setMode(bool fromQuote) {
     _fromQuote = fromQuote;
-    if (auto *mode = findChild<VSegmented<bool> *>(QStringLiteral("invoiceMode"))) mode->setValue(fromQuote);
+    _mode->setValue(fromQuote);
     _quoteBox->setVisible(fromQuote);
     _freeBox->setVisible(!fromQuote);
     _note->setVisible(!fromQuote);
@@ -371,7 +371,7 @@ void NewInvoiceDialog::setMode(bool fromQuote) {
 }
 
 void NewInvoiceDialog::refresh() {
-    const S s = StringsX::s(this);
+    const S &s = _s;
     for (const Line &line : _lines) {
         const std::optional<double> q = InvoiceDraft::number(line.quantity->text());
         const std::optional<double> p = InvoiceDraft::number(line.price->text());
@@ -451,7 +451,7 @@ QCoro::Task<std::optional<QString>> NewInvoiceDialog::madeMeanwhile(Json params,
 
 QCoro::Task<> NewInvoiceDialog::save() {
     if (_busy) co_return;
-    const S s = StringsX::s(this);
+    const S &s = _s;
     const int days = InvoiceDraft::dueDays(_days->text());
     const bool fromQuote = _fromQuote;
     QString procedure;

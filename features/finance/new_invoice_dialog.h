@@ -3,6 +3,7 @@
 #include "data/records/customer.h"
 #include "data/records/quote_row.h"
 #include "data/repo.h"
+#include "l10n/s.h"
 
 #include <QPointer>
 #include <QString>
@@ -38,7 +39,7 @@ public:
     static constexpr int kNarrowWidth = 620;
 
     // `known`: the ids of the company's invoices when the dialog opens.
-    NewInvoiceDialog(Repo repo, std::vector<QuoteRow> quotes, double vatRate, std::set<std::string> known,
+    NewInvoiceDialog(Repo repo, std::vector<QuoteRow> quotes, double vatRate, std::set<std::string> known, S strings,
                      QWidget *parent = nullptr);
 
     // Opens the dialog over the screen of `context`; answers the issued invoice's id, or none.
@@ -89,6 +90,7 @@ private:
     QCoro::Task<std::optional<QString>> madeMeanwhile(Json params, bool fromQuote) const;
 
     Repo _repo;
+    S _s;
     std::vector<QuoteRow> _quotes;
     double _vatRate;
     std::set<std::string> _known;
@@ -112,6 +114,7 @@ private:
     VLabel *_totalValue = nullptr;
     VLabel *_error = nullptr;
     VSegmented<bool> *_vatChoice = nullptr;
+    VSegmented<bool> *_mode = nullptr;
     VButton *_cancel = nullptr;
     VButton *_issue = nullptr;
 };
