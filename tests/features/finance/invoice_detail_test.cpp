@@ -1,5 +1,6 @@
 #include "features/finance/invoice_detail.h"
 #include "shared/v_chip.h"
+#include "tests/shared/palette_scope.h"
 #include "tests/features/finance/finance_fixture.h"
 
 #include <gtest/gtest.h>
@@ -165,6 +166,36 @@ TEST_F(InvoiceDetailTest, ALostAnswerRecordsOnePayment) {
     waitLoaded();
     EXPECT_EQ(backend.tables().rows(QStringLiteral("payments")).size(), 1U);
     EXPECT_EQ(totalsValue(QStringLiteral("left")), QStringLiteral("70,00 €"));
+}
+
+} // namespace
+} // namespace tesmaro::test
+
+namespace tesmaro::test {
+namespace {
+
+TEST_F(InvoiceDetailTest, Grabs) {
+    const Json customer = addCustomer("Arta Berisha");
+    const Json lines = Json::array({Json{{"position", 1}, {"description", "Dritare PVC 120 × 140, dy krahë"}, {"qty", 2}, {"unit_price", 310}, {"total", 620}},
+                                    Json{{"position", 2}, {"description", "Montim"}, {"qty", 1}, {"unit_price", 80}, {"total", 80}}});
+    const std::vector<std::tuple<const char *, double, const char *>> states{{"open", 0, "issued"}, {"settled", 826, "issued"},
+                                                                             {"cancelled", 0, "cancelled"}};
+    for (const auto &[name, paid, status] : states) {
+        backend.tables().clear(QStringLiteral("payments"));
+        backend.tables().clear(QStringLiteral("invoices"));
+        const Json invoice = addInvoice("F-0012", 826, 0,
+                                        {{"customer_id", customer["id"]}, {"due_date", "2026-03-30"}, {"status", status}, {"lines", lines},
+                                         {"subtotal", 700}, {"vat_rate", 18}, {"vat", 126}});
+        if (paid > 0) {
+            addPayment(invoice, 300, "2026-03-03", "deposit");
+            addPayment(invoice, paid - 300, "2026-03-12");
+        }
+        for (const bool dark : {false, true}) {
+            PaletteScope palette(dark ? VColors::darkPalette() : VColors::lightPalette());
+            openOn(0);
+            saveGrab(screen->scope.get(), QStringLiteral("finance/invoice-detail-%1-%2").arg(QString::fromUtf8(name), dark ? "dark" : "light"));
+        }
+    }
 }
 
 } // namespace

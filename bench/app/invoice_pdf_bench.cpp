@@ -1,0 +1,50 @@
+// The invoice document of 200 lines with a logo, a stamp and a signature.
+#include "features/finance/invoice_pdf.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QBuffer>
+#include <QImage>
+#include <QPainter>
+
+namespace tesmaro {
+namespace {
+
+QByteArray invoiceBenchPng(QSize size, QColor color) {
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setBrush(color);
+    painter.drawEllipse(QRect(QPoint(0, 0), size).adjusted(4, 4, -4, -4));
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+void BM_InvoicePdf(benchmark::State &state) {
+    CompanyInfo company;
+    company.name = "Dritare Sh.p.k.";
+    company.address = "Rruga e Kavajës 12";
+    company.bankAccounts = {Json{{"bank", "Banka"}, {"iban", "AL47 2121 1009"}}};
+    const Json invoice{{"number", "F-0001"}, {"issue_date", "2026-03-02"}, {"due_date", "2026-03-17"}, {"subtotal", 5000},
+                       {"vat_rate", 18},     {"vat", 900},                  {"total", 5900},            {"paid", 1000},
+                       {"notes", "Thank you."}};
+    std::vector<Json> lines;
+    for (int i = 1; i <= state.range(0); ++i) {
+        lines.push_back(Json{{"position", i}, {"description", "Dritare PVC me dy krahë " + std::to_string(i)}, {"qty", 2},
+                             {"unit_price", 12.5}, {"total", 25}});
+    }
+    const CompanyAssets assets{{QStringLiteral("logo"), invoiceBenchPng({380, 92}, QColor(0xE4, 0x52, 0x1B))},
+                               {QStringLiteral("stamp"), invoiceBenchPng({248, 248}, QColor(0x20, 0x40, 0xA0))},
+                               {QStringLiteral("signature"), invoiceBenchPng({480, 184}, QColor(0x10, 0x10, 0x10))}};
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(InvoicePdf::build(company, invoice, lines, S(Lang::en), assets));
+    }
+}
+BENCHMARK(BM_InvoicePdf)->Arg(200)->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace tesmaro
