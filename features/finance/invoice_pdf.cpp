@@ -76,6 +76,14 @@ QString positionText(const Json &line) {
     return position.is_string() ? QString::fromStdString(position.get<std::string>()) : QString::fromStdString(position.dump());
 }
 
+PdfBlockPtr footerOf(const QString &number, PdfPageNo page) {
+    const PdfTextStyle foot = pdfStyle(7, kLabel, true);
+    return PdfColumn::make({PdfRule::make(0.5, kHairline), PdfGap::vertical(8),
+                            PdfRow::make({PdfRow::flex(PdfText::line(number, foot)),
+                                          PdfText::line(QStringLiteral("%1/%2").arg(page.number).arg(page.count), foot, Qt::AlignRight)})},
+                           PdfCross::Stretch);
+}
+
 } // namespace
 
 QString InvoicePdf::money(double value) {
@@ -140,12 +148,18 @@ QByteArray InvoicePdf::build(const CompanyInfo &company, const Json &invoice, co
                                                    {.expand = true, .align = Qt::AlignRight})}),
                             5, 5, kInk, 0.8));
     const PdfTextStyle cellMono = pdfStyle(9, kInk, true);
+    const PdfPageFormat format = PdfPageFormat::a4();
+    const QMarginsF margins(36, 36, 36, 40);
+    const double contentWidth = format.width - margins.left() - margins.right();
+    // A row taller than the room of a page would be cut at the page's foot: fail instead.
+    const double room = format.height - margins.top() - margins.bottom() - footerOf(QString(), {1, 1})->measure(contentWidth).height();
     for (const Json &line : lines) {
         blocks.push_back(padded(tableRow({PdfText::line(positionText(line), cellMono), PdfText::make(financeText(line, "description"), pdfStyle(9.5)),
                                           PdfText::line(InvoiceDetail::quantity(financeNumber(line, "qty")), cellMono, Qt::AlignRight),
                                           PdfText::line(money(financeNumber(line, "unit_price")), cellMono, Qt::AlignRight),
                                           PdfText::line(money(financeNumber(line, "total")), cellMono, Qt::AlignRight)}),
                                 7, 7, kHairline, 0.5));
+        if (blocks.back()->measure(contentWidth).height() > room) throw std::runtime_error("an invoice line is taller than a page");
     }
     blocks.push_back(PdfGap::vertical(14));
 
@@ -195,14 +209,8 @@ QByteArray InvoicePdf::build(const CompanyInfo &company, const Json &invoice, co
         assets, companyName + QStringLiteral(" · ") + s.t(QStringLiteral("nënshkrimi dhe vula"), QStringLiteral("signature and stamp"), QStringLiteral("potpis i pečat")),
         pdfStyle(7, kLabel)));
 
-    PdfFlow flow{.format = PdfPageFormat::a4(), .margins = QMarginsF(36, 36, 36, 40), .blocks = std::move(blocks)};
-    flow.footer = [number](PdfPageNo page) -> PdfBlockPtr {
-        const PdfTextStyle foot = pdfStyle(7, kLabel, true);
-        return PdfColumn::make({PdfRule::make(0.5, kHairline), PdfGap::vertical(8),
-                                PdfRow::make({PdfRow::flex(PdfText::line(number, foot)),
-                                              PdfText::line(QStringLiteral("%1/%2").arg(page.number).arg(page.count), foot, Qt::AlignRight)})},
-                               PdfCross::Stretch);
-    };
+    PdfFlow flow{.format = format, .margins = margins, .blocks = std::move(blocks)};
+    flow.footer = [number](PdfPageNo page) { return footerOf(number, page); };
     PdfDocument document(PdfInfo{.title = QStringLiteral("Fatura ") + number, .author = companyName, .creator = QStringLiteral("Tesmaro")});
     document.add(std::move(flow));
     return document.render();

@@ -317,7 +317,7 @@ void NewInvoiceDialog::addLine() {
     line.remove = remove;
     numberRow->addWidget(line.quantity);
     numberRow->addWidget(line.price, 1);
-    numberRow->addWidget(line.total);
+    numberRow->addWidget(line.total, 0, Qt::AlignVCenter);
     numberRow->addWidget(remove);
     line.layout->addWidget(line.description, 1);
     line.layout->addWidget(numbers, 1);

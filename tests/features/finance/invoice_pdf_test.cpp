@@ -70,6 +70,14 @@ TEST(InvoicePdfTest, AnInvoiceWithoutIssueDateFails) {
     EXPECT_ANY_THROW((void)InvoicePdf::build(pdfCompany(), invoice, pdfLines(1), S(Lang::en), {}));
 }
 
+TEST(InvoicePdfTest, ALineTallerThanAPageFailsInsteadOfBeingCut) {
+    std::vector<Json> lines = pdfLines(2);
+    QString words;
+    for (int i = 0; i < 3000; ++i) words += QStringLiteral("dritare ");
+    lines[1]["description"] = words.toStdString();
+    EXPECT_ANY_THROW((void)InvoicePdf::build(pdfCompany(), pdfInvoice(100, 0), lines, S(Lang::en), {}));
+}
+
 struct PdfTextCase {
     double total;
     double paid;

@@ -265,5 +265,28 @@ TEST_F(NewInvoiceTest, Grabs) {
     }
 }
 
+TEST_F(NewInvoiceTest, BusyAndErrorGrabs) {
+    NewInvoiceDialog *dialog = openDialog(1200);
+    ASSERT_NE(dialog, nullptr);
+    typeInto(lineInput(dialog, 0, "description"), QStringLiteral("Montim"));
+    typeInto(lineInput(dialog, 0, "price"), QStringLiteral("120"));
+    backend.fault("POST", "/rest/v1/rpc/create_invoice", Fault::delay(1500, 1));
+    issue(dialog);
+    EXPECT_TRUE(dialog->busy());
+    // Busy: a second press starts nothing.
+    issue(dialog);
+    saveGrab(screen->scope.get(), QStringLiteral("finance/new-invoice-busy"));
+    waitClosed();
+    EXPECT_EQ(callsOf("create_invoice").size(), 1U);
+    dialog = openDialog(1200);
+    ASSERT_NE(dialog, nullptr);
+    typeInto(lineInput(dialog, 0, "description"), QStringLiteral("Montim"));
+    backend.fault("POST", "/rest/v1/rpc/create_invoice", Fault::respond(500, Json{{"message", "down"}}, 1));
+    issue(dialog);
+    (void)QTest::qWaitFor([dialog] { return !dialog->busy(); }, 5000);
+    processEvents();
+    saveGrab(screen->scope.get(), QStringLiteral("finance/new-invoice-error"));
+}
+
 } // namespace
 } // namespace tesmaro::test
