@@ -1,9 +1,13 @@
-// The invoice document of 200 lines with a logo, a stamp and a signature.
+// The invoice document of 200 lines with a logo, a stamp and a signature; the new-invoice
+// dialog's preview following one keystroke with 50 lines, in place.
 #include "features/finance/invoice_pdf.h"
+#include "features/finance/new_invoice_dialog.h"
+#include "shared/v_text_input.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QBuffer>
+#include <QLineEdit>
 #include <QImage>
 #include <QPainter>
 
@@ -45,6 +49,22 @@ void BM_InvoicePdf(benchmark::State &state) {
     }
 }
 BENCHMARK(BM_InvoicePdf)->Arg(200)->Unit(benchmark::kMillisecond);
+
+void BM_InvoicePreviewKeystroke(benchmark::State &state) {
+    NewInvoiceDialog dialog(Repo(QStringLiteral("00000000-0000-4000-8000-000000000001")), {}, 18, {}, S(Lang::en));
+    for (int i = 1; i < state.range(0); ++i) dialog.addLine();
+    dialog.resize(720, 900);
+    const QList<VTextInput *> prices = dialog.findChildren<VTextInput *>(QStringLiteral("price"));
+    VTextInput *price = prices.front();
+    int typed = 0;
+    for (auto _ : state) {
+        // Each change of a price redraws the figures of the lines and the totals in place.
+        const QString text = QString::number(++typed % 1000) + QStringLiteral(",5");
+        price->lineEdit()->setText(text);
+        Q_EMIT price->lineEdit()->textEdited(text);
+    }
+}
+BENCHMARK(BM_InvoicePreviewKeystroke)->Arg(50)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 } // namespace tesmaro
