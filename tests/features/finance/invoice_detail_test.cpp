@@ -1,6 +1,8 @@
 #include "features/finance/invoice_detail.h"
 #include "shared/v_chip.h"
 #include "tests/shared/palette_scope.h"
+#include "tests/support/fake_files.h"
+#include "shared/v_button.h"
 #include "tests/features/finance/finance_fixture.h"
 
 #include <gtest/gtest.h>
@@ -173,6 +175,30 @@ TEST_F(InvoiceDetailTest, ALostAnswerRecordsOnePayment) {
 
 namespace tesmaro::test {
 namespace {
+
+// "PDF" builds the document and offers it under "fatura-" and the number; the button waits while
+// it runs, so a second press starts nothing; a failure shows the error toast.
+TEST_F(InvoiceDetailTest, ThePdfIsOfferedOncePerPress) {
+    FakeFiles files;
+    files.choose(QStringLiteral("/tmp/never-written.pdf"));
+    addInvoice("F-0007", 100, 0, {{"lines", Json::array({Json{{"position", 1}, {"description", "Montim"}, {"qty", 1}, {"unit_price", 100}, {"total", 100}}})}});
+    openOn(0);
+    auto *button = requireByName<VButton>(page, QStringLiteral("invoicePdf"));
+    click(button);
+    EXPECT_TRUE(button->busy());
+    click(button);
+    (void)QTest::qWaitFor([&files] { return !files.requests().empty(); }, 8000);
+    (void)QTest::qWaitFor([button] { return !button->busy(); }, 8000);
+    processEvents();
+    ASSERT_EQ(files.requests().size(), 1U);
+    EXPECT_EQ(files.requests()[0].name, QStringLiteral("fatura-F-0007.pdf"));
+    EXPECT_TRUE(files.requests()[0].bytes.startsWith("%PDF"));
+    // The company cannot be read: the error toast.
+    backend.fault("GET", "/rest/v1/companies", Fault::respond(500, Json{{"message", "down"}}));
+    click(button);
+    EXPECT_EQ(nextToast(), QStringLiteral("Something went wrong. Please try again."));
+    EXPECT_EQ(files.requests().size(), 1U);
+}
 
 TEST_F(InvoiceDetailTest, Grabs) {
     const Json customer = addCustomer("Arta Berisha");
