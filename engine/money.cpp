@@ -6,11 +6,14 @@
 namespace tesmaro {
 
 double roundCents(double amount) {
-    const double scaled = amount * 100.0;
+    return roundHalfAway(amount * 100.0) / 100.0;
+}
+
+double roundHalfAway(double scaled) {
     // Amounts are decimals held in binary: 1.005 × 100 is 100.49999999999999, a hair below the
     // half cent it stands for. Lift such values by far less than any real fraction of a cent.
     const double nudge = std::min(std::abs(scaled) * 1e-12, 1e-6);
-    return std::round(scaled + std::copysign(nudge, scaled)) / 100.0;
+    return std::round(scaled + std::copysign(nudge, scaled));
 }
 
 } // namespace tesmaro

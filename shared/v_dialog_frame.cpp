@@ -49,7 +49,7 @@ OverlayLayer::Options VDialogFrame::layerOptions() {
 
 QRect VDialogFrame::placeIn(const QRect &area) const {
     const QRect room = area.adjusted(kInset, kInset, -kInset, -kInset);
-    const int width = std::max(0, std::min(kMaxWidth, room.width()));
+    const int width = std::max(0, std::min(_maxWidth, room.width()));
     const int height = std::max(0, std::min(heightForWidth(width), room.height()));
     return {room.left() + (room.width() - width) / 2, room.top() + (room.height() - height) / 2, width, height};
 }
@@ -79,7 +79,12 @@ int VDialogFrame::heightForWidth(int width) const {
 }
 
 QSize VDialogFrame::sizeHint() const {
-    return {kMaxWidth, heightForWidth(kMaxWidth)};
+    return {_maxWidth, heightForWidth(_maxWidth)};
+}
+
+void VDialogFrame::setMaxWidth(int width) {
+    _maxWidth = width;
+    updateGeometry();
 }
 
 void VDialogFrame::resizeEvent(QResizeEvent *event) {

@@ -31,6 +31,9 @@ public:
     VDialogFrame(const QString &title, QWidget *body, const std::vector<QWidget *> &actions, QWidget *parent = nullptr);
 
     [[nodiscard]] QWidget *body() const { return _body; }
+    // A wider dialog (a form of several columns): its widest, instead of kMaxWidth.
+    void setMaxWidth(int width);
+    [[nodiscard]] int maxWidth() const { return _maxWidth; }
     [[nodiscard]] VScrollArea *scrollArea() const { return _scroll; }
     [[nodiscard]] QWidget *actionsBox() const { return _actions; }
 
@@ -57,6 +60,7 @@ private:
     QWidget *_body;
     VScrollArea *_scroll;
     QWidget *_actions = nullptr;
+    int _maxWidth = kMaxWidth;
 };
 
 } // namespace tesmaro

@@ -26,7 +26,7 @@
 namespace tesmaro {
 namespace {
 
-const char *const kCompany = "00000000-0000-4000-8000-000000000001";
+const char *const kStockCompany = "00000000-0000-4000-8000-000000000001";
 
 std::string articleId(int i) {
     char id[40];
@@ -61,8 +61,8 @@ StockTab::Levels someLevels(int count) {
 struct StockScreen {
     explicit StockScreen(std::shared_ptr<const Catalog> catalog)
         : page(std::make_unique<StockPage>(StockPage::Config{
-              .repo = Repo(QString::fromLatin1(kCompany)),
-              .company = Company(QString::fromLatin1(kCompany), QStringLiteral("Bench"), QStringLiteral("owner"), false),
+              .repo = Repo(QString::fromLatin1(kStockCompany)),
+              .company = Company(QString::fromLatin1(kStockCompany), QStringLiteral("Bench"), QStringLiteral("owner"), false),
               .catalog = std::move(catalog)})) {
         auto *scroll = new VScrollArea;
         scroll->setWidgetResizable(true);
@@ -131,26 +131,26 @@ void BM_StockLevelsLoad(benchmark::State &state) {
     auto backend = std::make_unique<test::TestBackend>();
     if (!backend->start()) state.SkipWithError("the local backend did not start");
     backend->connectClient();
-    backend->tables().insert(QStringLiteral("companies"), Json{{"id", kCompany}, {"name", "Dritare Sh.p.k."}});
+    backend->tables().insert(QStringLiteral("companies"), Json{{"id", kStockCompany}, {"name", "Dritare Sh.p.k."}});
     backend->auth().addUser(QStringLiteral("owner@example.com"), QStringLiteral("dritare-2026"));
     const test::TestAuth::Session session = backend->auth().sessionFor(QStringLiteral("owner@example.com"));
-    backend->tables().insert(QStringLiteral("memberships"), Json{{"company_id", kCompany},
+    backend->tables().insert(QStringLiteral("memberships"), Json{{"company_id", kStockCompany},
                                                                  {"user_id", session.userId.toStdString()},
                                                                  {"role", "owner"},
                                                                  {"is_active", true}});
     Json articles = Json::array();
     Json moves = Json::array();
     for (int i = 0; i < count; ++i) {
-        articles.push_back({{"id", articleId(i)}, {"company_id", kCompany}, {"code", "A" + std::to_string(i)},
+        articles.push_back({{"id", articleId(i)}, {"company_id", kStockCompany}, {"code", "A" + std::to_string(i)},
                             {"name", "Article"}, {"kind", "hardware"}, {"unit", "pcs"}, {"sell_price", 1}});
-        moves.push_back({{"company_id", kCompany}, {"article_id", articleId(i)}, {"kind", "purchase"}, {"qty", i % 50}});
+        moves.push_back({{"company_id", kStockCompany}, {"article_id", articleId(i)}, {"kind", "purchase"}, {"qty", i % 50}});
     }
     backend->tables().insert(QStringLiteral("articles"), articles);
     backend->tables().insert(QStringLiteral("stock_moves"), moves);
     BackendClient::instance().setSession(session.userId, session.accessToken);
     std::size_t read = 0;
     for (auto _ : state) {
-        read = test::awaitTask(StockTab::load(Repo(QString::fromLatin1(kCompany))), std::chrono::minutes(1)).size();
+        read = test::awaitTask(StockTab::load(Repo(QString::fromLatin1(kStockCompany))), std::chrono::minutes(1)).size();
     }
     state.counters["levels"] = static_cast<double>(read);
     BackendClient::instance().clearSession();

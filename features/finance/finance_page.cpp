@@ -1,7 +1,9 @@
 #include "features/finance/finance_page.h"
 
 #include "features/finance/expenses_view.h"
+#include "features/finance/invoice_detail.h"
 #include "features/finance/invoices_view.h"
+#include "features/finance/new_invoice_dialog.h"
 #include "features/finance/summary_view.h"
 #include "l10n/strings_scope.h"
 #include "shared/loader_base.h"
@@ -57,6 +59,7 @@ void FinancePage::selectTab(int tab) {
     tab = std::clamp(tab, 0, tabCount() - 1);
     if (tab == _tab && !_selected) return;
     _tab = tab;
+    if (_selected) _bodyTab = -1;
     _selected.reset();
     rebuild();
 }
@@ -71,6 +74,14 @@ void FinancePage::setRangeIndex(int index) {
 void FinancePage::openInvoice(QString id) {
     _tab = invoicesTab;
     _selected = std::move(id);
+    _bodyTab = -1;
+    rebuild();
+}
+
+void FinancePage::closeInvoice() {
+    if (!_selected) return;
+    _selected.reset();
+    _bodyTab = -1;
     rebuild();
 }
 
@@ -88,6 +99,28 @@ QCoro::Task<bool> FinancePage::run(Action action, std::optional<QString> done) {
     reloadBody();
     showVToast(this, done.value_or(StringsX::s(this).saved()));
     co_return true;
+}
+
+VButton *FinancePage::newInvoiceButton() {
+    QPointer<FinancePage> self(this);
+    auto *button = new VButton({.label = StringsX::s(this).t(QStringLiteral("Faturë e re"), QStringLiteral("New invoice"),
+                                                              QStringLiteral("Nova faktura")),
+                                .kind = VButtonKind::primary,
+                                .icon = VIcons::plus()});
+    button->setObjectName(QStringLiteral("newInvoice"));
+    QPointer<VButton> guard(button);
+    // One run per press: the button waits while the dialog is being prepared and open.
+    button->setOnPressed([self, guard] {
+        if (!self || self->_newInvoiceRunning) return;
+        [](QPointer<FinancePage> page, QPointer<VButton> pressed) -> QCoro::Task<> {
+            page->_newInvoiceRunning = true;
+            if (pressed) pressed->setBusy(true);
+            co_await NewInvoiceDialog::start(page);
+            if (pressed) pressed->setBusy(false);
+            if (page) page->_newInvoiceRunning = false;
+        }(self, guard);
+    });
+    return button;
 }
 
 void FinancePage::rebuild() {
@@ -114,7 +147,7 @@ void FinancePage::rebuildHeader() {
     auto *column = static_cast<QVBoxLayout *>(layout());
     const S s = StringsX::s(this);
     std::vector<QWidget *> actions;
-    // "New invoice" comes with the invoice dialog.
+    if (_tab == invoicesTab && !_selected) actions.push_back(newInvoiceButton());
     if (_tab == expensesTab && account()) {
         QPointer<FinancePage> self(this);
         auto *add = new VButton({.label = s.t(QStringLiteral("Shpenzim i ri"), QStringLiteral("New expense"), QStringLiteral("Novi trošak")),
@@ -153,7 +186,9 @@ void FinancePage::rebuildBody() {
         column->addSpacing(16);
         body = SummaryView::build(this);
         break;
-    case invoicesTab: body = InvoicesView::build(this, false); break;
+    case invoicesTab:
+        body = _selected ? InvoiceDetail::build(this, *_selected) : InvoicesView::build(this, false);
+        break;
     case debtsTab: body = InvoicesView::build(this, true); break;
     default: body = ExpensesView::build(this); break;
     }

@@ -15,6 +15,7 @@ namespace tesmaro {
 
 class LoaderBase;
 class VScrollArea;
+class VButton;
 class VTabs;
 
 // The finance module: Summary, Invoices and Debts for every role given the module; Expenses
@@ -49,11 +50,16 @@ public:
     [[nodiscard]] const std::optional<QString> &selectedInvoice() const { return _selected; }
     // The Invoices tab with this invoice selected, in one change.
     void openInvoice(QString id);
+    // Back from the invoice to the list of the same tab.
+    void closeInvoice();
 
     // Runs an action of the page: on success the counter grows (the visible tab loads again) and
     // the toast says `done` or "Saved"; a failure shows the error toast. Nothing happens after
     // the page is gone. Answers whether the action went through.
     QCoro::Task<bool> run(Action action, std::optional<QString> done = std::nullopt);
+
+    // A "New invoice" button: the page's header and its empty invoice list have one.
+    [[nodiscard]] VButton *newInvoiceButton();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -74,6 +80,7 @@ private:
     int _reloads = 0;
     std::optional<QString> _selected;
     bool _built = false;
+    bool _newInvoiceRunning = false;
 
     QPointer<QWidget> _header;
     QPointer<VTabs> _tabs;

@@ -36,18 +36,18 @@ QWidget *invoicesColumn(std::vector<QWidget *> children, int spacing) {
     return box;
 }
 
-QWidget *invoicesEmpty(const S &s, bool debtsOnly) {
+QWidget *invoicesEmpty(FinancePage *page, const S &s, bool debtsOnly) {
     if (debtsOnly) {
         return new EmptyState({.title = s.t(QStringLiteral("Askush nuk ju ka borxh"), QStringLiteral("Nobody owes you"),
                                             QStringLiteral("Niko vam ne duguje")),
                                .icon = VIcon(QStringLiteral(R"(<circle cx="12" cy="12" r="9"/><path d="M8.5 12.5l2.5 2.5 4.5-5"/>)"))});
     }
-    // The button of a new invoice comes with the invoice dialog.
     return new EmptyState({.title = s.t(QStringLiteral("Ende pa fatura"), QStringLiteral("No invoices yet"),
                                         QStringLiteral("Još nema faktura")),
                            .body = s.t(QStringLiteral("Lëshoni faturë nga një ofertë ose shkruajeni vetë, me ose pa TVSH."),
                                        QStringLiteral("Issue an invoice from a quote or write your own, with or without VAT."),
                                        QStringLiteral("Izdajte fakturu iz ponude ili je napišite sami, sa ili bez PDV-a.")),
+                           .action = page->newInvoiceButton(),
                            .icon = VIcon(QStringLiteral(R"(<path d="M6 3h12v18l-3-2-3 2-3-2-3 2z"/><path d="M9 8h6M9 12h6"/>)"))});
 }
 
@@ -102,7 +102,7 @@ LoaderBase *InvoicesView::build(FinancePage *page, bool debtsOnly) {
 
 QWidget *InvoicesView::list(FinancePage *page, const std::vector<InvoiceRow> &invoices, const QDate &today) {
     const S s = StringsX::s(page);
-    if (invoices.empty()) return invoicesEmpty(s, false);
+    if (invoices.empty()) return invoicesEmpty(page, s, false);
     const int count = std::min<int>(static_cast<int>(invoices.size()), FinanceReads::kListRows);
     // Only the rows on screen are drawn; the shown ones are kept, as texts, by the table.
     auto shown = std::make_shared<std::vector<InvoiceRow>>(invoices.begin(), invoices.begin() + count);
@@ -152,7 +152,7 @@ QWidget *InvoicesView::debts(FinancePage *page, const std::vector<InvoiceRow> &i
     const S s = StringsX::s(page);
     qint64 totalCents = 0;
     auto groups = std::make_shared<std::vector<FinanceFigures::Debt>>(FinanceFigures::debts(invoices, &totalCents));
-    if (groups->empty()) return invoicesEmpty(s, true);
+    if (groups->empty()) return invoicesEmpty(page, s, true);
     auto ids = std::make_shared<std::vector<QString>>();
     ids->reserve(groups->size());
     for (const FinanceFigures::Debt &group : *groups) ids->push_back(invoices[static_cast<std::size_t>(group.first)].id);

@@ -2,6 +2,7 @@
 
 #include "server/local/admin_procedures.h"
 #include "server/local/company_procedures.h"
+#include "server/local/invoice_procedures.h"
 #include "server/local/mail_out.h"
 #include "server/local/portal_procedures.h"
 #include "server/local/purchase_procedures.h"
@@ -65,6 +66,7 @@ private:
     QuoteProcedures _quotes{_backend};
     QuoteMail _quoteMail{_backend, _mail};
     PortalProcedures _portal{_backend};
+    InvoiceProcedures _invoices{_backend};
     CompanyProcedures _companies{_backend, _backend.auth()};
     RootProcedures _root{_backend, _backend.auth()};
     PurchaseProcedures _purchases{_backend};

@@ -1013,6 +1013,39 @@ void RestTables::deleteRows(Txn &txn, const TableDef &table, std::vector<std::si
     }
 }
 
+void RestTables::keepInvoicePaid(Txn &txn) {
+    // An invoice's paid sum follows its payments (added or deleted), refunds counting against it.
+    const QString paymentsName = QStringLiteral("payments");
+    const auto invoiceOf = [](const Json &row) { return textOf(valueOf(row, QStringLiteral("invoice_id"))).toStdString(); };
+    const Table &payments = storeOf(paymentsName);
+    std::set<std::string> touched;
+    for (const Txn::Undo &entry : txn.undo) {
+        if (entry.table != paymentsName) continue;
+        if (!entry.before.is_null()) touched.insert(invoiceOf(entry.before));
+        const Json &now = payments.slots[entry.slot];
+        if (!now.is_null()) touched.insert(invoiceOf(now));
+    }
+    if (touched.empty()) return;
+    const TableDef &paymentsDef = tableSpec(paymentsName);
+    const TableDef &invoices = tableSpec(QStringLiteral("invoices"));
+    for (const std::string &invoice : touched) {
+        double sum = 0;
+        for (const std::size_t slot : slotsWhere(paymentsDef, QStringLiteral("invoice_id"), Json(invoice))) {
+            const Json &row = payments.slots[slot];
+            if (row.is_null()) continue;
+            const Json amount = valueOf(row, QStringLiteral("amount"));
+            if (!amount.is_number()) continue;
+            sum += valueOf(row, QStringLiteral("kind")) == Json("refund") ? -amount.get<double>() : amount.get<double>();
+        }
+        for (const std::size_t slot : slotsWhere(invoices, QStringLiteral("id"), Json(invoice))) {
+            Json row = storeOf(invoices).slots[slot];
+            if (row.is_null()) continue;
+            row["paid"] = std::round(sum * 100.0) / 100.0;
+            replaceRow(txn, invoices, slot, std::move(row), true);
+        }
+    }
+}
+
 void RestTables::keepStockLevels(Txn &txn) {
     const QString movesName = QStringLiteral("stock_moves");
     using Pair = std::pair<std::string, std::string>; // company, article
@@ -1077,6 +1110,7 @@ void RestTables::commit(Txn &txn) {
         return;
     }
     keepStockLevels(txn);
+    keepInvoicePaid(txn);
     std::set<QString> touched;
     for (const Txn::Undo &entry : txn.undo) {
         if (touched.empty() || *touched.rbegin() != entry.table) touched.insert(entry.table);

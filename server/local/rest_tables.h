@@ -208,6 +208,7 @@ private:
     // holds the sum of that article's stock_moves; moves changed in the transaction bring their
     // articles' rows up to date before it commits.
     void keepStockLevels(Txn &txn);
+    void keepInvoicePaid(Txn &txn);
     void rollback(Txn &txn);
 
     // A table's rows in the order first written (a deleted row leaves a null slot until the table

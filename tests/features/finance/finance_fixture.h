@@ -8,6 +8,7 @@
 #include "shared/v_tabs.h"
 #include "shared/v_text_input.h"
 #include "shared/v_toast_host.h"
+#include "server/local/invoice_procedures.h"
 #include "tests/features/finance/finance_zone.h"
 #include "tests/shared/dialog_screen.h"
 #include "tests/support/company_backend_test.h"
@@ -149,6 +150,7 @@ protected:
                                                                     {"notes", notes}});
     }
 
+    InvoiceProcedures invoicing{backend};
     std::unique_ptr<FinanceZone> zone;
     QString role = QStringLiteral("owner");
     QPointer<FinancePage> page;

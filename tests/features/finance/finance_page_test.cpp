@@ -102,6 +102,12 @@ TEST_F(FinancePageTest, TheOldestOpenInvoiceBeyondTheCapIsInDebts) {
     EXPECT_EQ(page->tab(), FinancePage::invoicesTab);
     EXPECT_EQ(page->selectedInvoice(), QString::fromStdString(stored[0].at("id").get<std::string>()));
     waitLoaded();
+    // The debtor's invoice opens; back from it, the list shows its newest 1000.
+    EXPECT_EQ(requireByName<VLabel>(page, QStringLiteral("invoiceTitle"))->text(), QStringLiteral("Invoice F-0"));
+    clickByName(page, QStringLiteral("invoiceBack"));
+    processEvents();
+    waitLoaded();
+    EXPECT_FALSE(page->selectedInvoice().has_value());
     ASSERT_NE(table("invoiceTable"), nullptr);
     EXPECT_EQ(table("invoiceTable")->rowCount(), 1000);
     EXPECT_NE(findByName<VLabel>(page, QStringLiteral("listCapNote")), nullptr);

@@ -1,0 +1,122 @@
+#pragma once
+
+#include "data/records/customer.h"
+#include "data/records/quote_row.h"
+#include "data/repo.h"
+#include "l10n/s.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+class QBoxLayout;
+
+namespace tesmaro {
+
+class FinancePage;
+class VButton;
+class VLabel;
+class VSelect;
+class VTextInput;
+template <typename T>
+class VSegmented;
+
+// The body of the new-invoice dialog: from a quote that may be invoiced, or free lines with a
+// customer and a note; VAT on or off, the payment term, and a preview of net, VAT and total that
+// follows the typing in place. "Issue invoice" calls the backend's procedure once per press; when
+// the answer is lost on the way, the invoice made meanwhile is looked for before another try.
+class NewInvoiceDialog : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kMaxWidth = 720;
+    // Below this window width a line's description stands above its numbers.
+    static constexpr int kNarrowWidth = 620;
+
+    // `known`: the ids of the company's invoices when the dialog opens.
+    NewInvoiceDialog(Repo repo, std::vector<QuoteRow> quotes, double vatRate, std::set<std::string> known, S strings,
+                     QWidget *parent = nullptr);
+
+    // Opens the dialog over the screen of `context`; answers the issued invoice's id, or none.
+    static QCoro::Task<std::optional<QString>> show(QWidget *context, Repo repo, std::vector<QuoteRow> quotes, double vatRate,
+                                                   std::set<std::string> known);
+    // The page's "New invoice": reads the quotes, the invoices and the company, opens the dialog
+    // and shows the issued invoice.
+    static QCoro::Task<> start(QPointer<FinancePage> page);
+
+    [[nodiscard]] bool fromQuote() const { return _fromQuote; }
+    [[nodiscard]] double net() const;
+    [[nodiscard]] double vat() const;
+    [[nodiscard]] bool busy() const { return _busy; }
+    [[nodiscard]] VButton *issueButton() const { return _issue; }
+    [[nodiscard]] VButton *cancelButton() const { return _cancel; }
+    // Whether every typed quantity and price reads as a number.
+    [[nodiscard]] bool linesValid() const;
+    [[nodiscard]] int lineCount() const { return static_cast<int>(_lines.size()); }
+    void addLine();
+
+    QCoro::Task<> save();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    struct Line {
+        QWidget *row = nullptr;
+        QBoxLayout *layout = nullptr;
+        VTextInput *description = nullptr;
+        VTextInput *quantity = nullptr;
+        VTextInput *price = nullptr;
+        VLabel *total = nullptr;
+        QWidget *remove = nullptr;
+    };
+
+    void setMode(bool fromQuote);
+    void removeLine(QWidget *row);
+    void chooseCustomer();
+    void refresh();
+    void arrange();
+    void setBusy(bool busy);
+    void setError(const QString &error);
+    [[nodiscard]] const QuoteRow *quote() const;
+    [[nodiscard]] double rate() const;
+    // The invoice of this dialog that the backend made although its answer was lost, if any.
+    QCoro::Task<std::optional<QString>> madeMeanwhile(Json params, bool fromQuote) const;
+
+    Repo _repo;
+    S _s;
+    std::vector<QuoteRow> _quotes;
+    double _vatRate;
+    std::set<std::string> _known;
+    bool _fromQuote;
+    std::optional<QString> _quoteId;
+    bool _withVat;
+    std::optional<Customer> _customer;
+    bool _busy = false;
+
+    QWidget *_quoteBox = nullptr;
+    QWidget *_freeBox = nullptr;
+    QWidget *_linesBox = nullptr;
+    std::vector<Line> _lines;
+    VButton *_customerButton = nullptr;
+    VTextInput *_days = nullptr;
+    VTextInput *_note = nullptr;
+    QBoxLayout *_vatRow = nullptr;
+    VLabel *_netValue = nullptr;
+    VLabel *_vatLabel = nullptr;
+    VLabel *_vatValue = nullptr;
+    VLabel *_totalValue = nullptr;
+    VLabel *_error = nullptr;
+    VSegmented<bool> *_vatChoice = nullptr;
+    VSegmented<bool> *_mode = nullptr;
+    VButton *_cancel = nullptr;
+    VButton *_issue = nullptr;
+};
+
+} // namespace tesmaro

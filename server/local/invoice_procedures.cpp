@@ -1,0 +1,175 @@
+#include "server/local/invoice_procedures.h"
+
+#include "engine/money.h"
+#include "server/local/rest_refusal.h"
+
+#include <QDateTime>
+
+namespace tesmaro::test {
+namespace {
+
+const QStringList kInvoicingRoles{QStringLiteral("owner"), QStringLiteral("admin"), QStringLiteral("sales"),
+                                  QStringLiteral("accountant")};
+
+std::string invoiceText(const Json &value) {
+    return value.is_string() ? value.get<std::string>() : value.dump();
+}
+
+double invoiceNumber(const Json &row, const char *key, double fallback = 0) {
+    const auto found = row.find(key);
+    return found != row.end() && found->is_number() ? found->get<double>() : fallback;
+}
+
+std::optional<Json> invoiceRowOf(const RestTables &tables, const char *table, const std::string &id) {
+    for (const Json &row : tables.rows(QString::fromLatin1(table))) {
+        if (invoiceText(row.value("id", Json())) == id) return row;
+    }
+    return std::nullopt;
+}
+
+void invoicingMember(TestBackend &backend, const HttpRequest &request, const std::string &company) {
+    const std::optional<QString> user = backend.userOf(request);
+    if (!user) throw RestRefusal(401, QStringLiteral("42501"), QStringLiteral("not signed in"));
+    const auto roles = backend.tables().rolesOf(*user);
+    const auto found = roles.find(QString::fromStdString(company));
+    if (found == roles.end() || !kInvoicingRoles.contains(found->second)) {
+        throw RestRefusal(403, QStringLiteral("42501"), QStringLiteral("not allowed to issue invoices in this company"));
+    }
+}
+
+double vatRateOf(const Json &params) {
+    const Json rate = params.value("p_vat_rate", Json());
+    if (!rate.is_number() || rate.get<double>() < 0) {
+        throw RestRefusal(400, QStringLiteral("22023"), QStringLiteral("p_vat_rate must be a number of 0 or more"));
+    }
+    return rate.get<double>();
+}
+
+int dueDaysOf(const Json &params) {
+    const Json days = params.value("p_due_days", Json());
+    if (!days.is_number_integer() || days.get<long long>() < 0 || days.get<long long>() > 9999) {
+        throw RestRefusal(400, QStringLiteral("22023"), QStringLiteral("p_due_days must be a whole number from 0 to 9999"));
+    }
+    return days.get<int>();
+}
+
+// Stores the invoice with its amounts computed from the lines' totals and answers its id.
+Json storeInvoice(RestTables &tables, Json invoice, const Json &lines, double net, double rate, int dueDays) {
+    const QDate today = QDateTime::currentDateTimeUtc().date();
+    const double subtotal = roundCents(net);
+    const double vat = roundCents(subtotal * rate / 100.0);
+    invoice["status"] = "issued";
+    invoice["issue_date"] = today.toString(Qt::ISODate).toStdString();
+    invoice["due_date"] = today.addDays(dueDays).toString(Qt::ISODate).toStdString();
+    invoice["lines"] = lines;
+    invoice["subtotal"] = subtotal;
+    invoice["vat_rate"] = rate;
+    invoice["vat"] = vat;
+    invoice["total"] = roundCents(subtotal + vat);
+    invoice["paid"] = 0;
+    return tables.insert(QStringLiteral("invoices"), invoice)["id"];
+}
+
+} // namespace
+
+InvoiceProcedures::InvoiceProcedures(TestBackend &backend) {
+    TestBackend *const server = &backend;
+    RestTables &tables = backend.tables();
+    backend.onRpc(
+        QStringLiteral("create_invoice"),
+        [server, &tables, state = _state](const Json &params, const HttpRequest &request) {
+            state->calls.push_back({QStringLiteral("create_invoice"), params});
+            const std::string company = invoiceText(RestTables::cast(ColumnType::Uuid, params.value("p_company", Json())));
+            invoicingMember(*server, request, company);
+            const Json customer = RestTables::cast(ColumnType::Uuid, params.value("p_customer", Json()));
+            if (!customer.is_null()) {
+                const std::optional<Json> row = invoiceRowOf(tables, "customers", invoiceText(customer));
+                if (!row || invoiceText(row->value("company_id", Json())) != company) {
+                    throw RestRefusal(400, QStringLiteral("P0002"), QStringLiteral("customer not found"));
+                }
+            }
+            const Json given = params.value("p_lines", Json());
+            if (!given.is_array() || given.empty()) {
+                throw RestRefusal(400, QStringLiteral("22023"), QStringLiteral("p_lines must name at least one line"));
+            }
+            const double rate = vatRateOf(params);
+            const int dueDays = dueDaysOf(params);
+            Json lines = Json::array();
+            double net = 0;
+            for (const Json &line : given) {
+                if (!line.is_object()) throw RestRefusal(400, QStringLiteral("22023"), QStringLiteral("a line must be an object"));
+                const double qty = invoiceNumber(line, "qty");
+                const double price = invoiceNumber(line, "unit_price");
+                const double total = roundCents(qty * price);
+                net += total;
+                lines.push_back({{"position", int(lines.size()) + 1},
+                                 {"description", line.value("description", Json(""))},
+                                 {"qty", qty},
+                                 {"unit_price", price},
+                                 {"total", total}});
+            }
+            const Json notes = params.value("p_notes", Json());
+            return storeInvoice(tables,
+                                Json{{"company_id", company},
+                                     {"customer_id", customer},
+                                     {"notes", notes.is_string() && !notes.get<std::string>().empty() ? notes : Json()}},
+                                lines, net, rate, dueDays);
+        },
+        QStringList{"p_company", "p_customer", "p_lines", "p_vat_rate", "p_due_days", "p_notes"});
+
+    backend.onRpc(
+        QStringLiteral("invoice_from_quote"),
+        [server, &tables, state = _state](const Json &params, const HttpRequest &request) {
+            state->calls.push_back({QStringLiteral("invoice_from_quote"), params});
+            const std::string quoteId = invoiceText(RestTables::cast(ColumnType::Uuid, params.value("p_quote", Json())));
+            const std::optional<Json> quote = invoiceRowOf(tables, "quotes", quoteId);
+            if (!quote) throw RestRefusal(400, QStringLiteral("P0002"), QStringLiteral("quote not found"));
+            const std::string company = invoiceText(quote->value("company_id", Json()));
+            invoicingMember(*server, request, company);
+            for (const Json &invoice : tables.rows(QStringLiteral("invoices"))) {
+                if (invoiceText(invoice.value("quote_id", Json())) == quoteId && invoice.value("status", Json()) != Json("cancelled")) {
+                    throw RestRefusal(409, QStringLiteral("P0001"), QStringLiteral("the quote has an invoice already"));
+                }
+            }
+            const double rate = vatRateOf(params);
+            const int dueDays = dueDaysOf(params);
+            std::vector<Json> items;
+            for (const Json &item : tables.rows(QStringLiteral("quote_items"))) {
+                if (invoiceText(item.value("quote_id", Json())) == quoteId) items.push_back(item);
+            }
+            std::stable_sort(items.begin(), items.end(),
+                             [](const Json &a, const Json &b) { return invoiceNumber(a, "sort") < invoiceNumber(b, "sort"); });
+            Json lines = Json::array();
+            for (const Json &item : items) {
+                const double qty = invoiceNumber(item, "qty", 1);
+                const double price = invoiceNumber(item, "unit_price");
+                const Json name = item.value("name", Json());
+                lines.push_back({{"position", int(lines.size()) + 1},
+                                 {"description", name.is_string() ? name : Json("")},
+                                 {"qty", qty},
+                                 {"unit_price", price},
+                                 {"total", roundCents(qty * price)}});
+            }
+            for (const Json &service : quote->value("services", Json::array())) {
+                if (!service.is_object()) continue;
+                const double qty = invoiceNumber(service, "qty", 1);
+                const double price = invoiceNumber(service, "price");
+                const Json name = service.value("name", Json());
+                lines.push_back({{"position", int(lines.size()) + 1},
+                                 {"description", name.is_string() ? name : Json("")},
+                                 {"qty", qty},
+                                 {"unit_price", price},
+                                 {"total", roundCents(qty * price)}});
+            }
+            // The quote's own net (its discount included), as it was sent to the customer.
+            const double net = invoiceNumber(*quote, "subtotal") - invoiceNumber(*quote, "discount");
+            return storeInvoice(tables,
+                                Json{{"company_id", company},
+                                     {"customer_id", quote->value("customer_id", Json())},
+                                     {"quote_id", quoteId}},
+                                lines, net, rate, dueDays);
+        },
+        QStringList{"p_quote", "p_due_days", "p_vat_rate"});
+}
+
+} // namespace tesmaro::test

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "server/local/test_backend.h"
+
+#include <memory>
+#include <vector>
+
+namespace tesmaro::test {
+
+// The invoicing procedures of the hosted backend, on the local backend. Each runs as the calling
+// user, who must hold a finance role (owner, admin, sales, accountant) in the company (403 42501).
+// - `create_invoice`(p_company, p_customer, p_lines, p_vat_rate, p_due_days, p_notes): one
+//   "issued" invoice with the lines {description, qty, unit_price} numbered from 1, each total
+//   q × p to the cent; net = the sum, VAT = net × rate %, to the cent, total = net + VAT; the
+//   number "F-0001", … per company; issued today, due p_due_days later. A customer of another
+//   company is refused (400 P0002).
+// - `invoice_from_quote`(p_quote, p_due_days, p_vat_rate): the same from the quote's positions
+//   and services, its customer and its net (subtotal − discount); a quote with a live (not
+//   cancelled) invoice is refused (409 P0001).
+// Both answer the new invoice's id. (The backend keeps an invoice's `paid` from its payments.)
+// Every call is logged with its parameters.
+class InvoiceProcedures {
+public:
+    struct Call {
+        QString name;
+        Json params;
+    };
+
+    explicit InvoiceProcedures(TestBackend &backend);
+
+    [[nodiscard]] const std::vector<Call> &calls() const { return _state->calls; }
+
+private:
+    struct State {
+        std::vector<Call> calls;
+    };
+    std::shared_ptr<State> _state = std::make_shared<State>();
+};
+
+} // namespace tesmaro::test

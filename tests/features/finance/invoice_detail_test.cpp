@@ -1,0 +1,228 @@
+#include "features/finance/invoice_detail.h"
+#include "shared/v_chip.h"
+#include "tests/shared/palette_scope.h"
+#include "tests/support/fake_files.h"
+#include "shared/v_button.h"
+#include "tests/features/finance/finance_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace tesmaro::test {
+namespace {
+
+class InvoiceDetailTest : public FinanceScreenTest {
+protected:
+    // Opens the page on the invoice, through a row of the list.
+    void openOn(int row) {
+        open();
+        selectTab(FinancePage::invoicesTab);
+        ASSERT_NE(table("invoiceTable"), nullptr);
+        tapRow(table("invoiceTable"), row);
+        waitLoaded();
+    }
+    [[nodiscard]] QString text(const char *name) const {
+        auto *label = findByName<VLabel>(page, QString::fromUtf8(name));
+        return label != nullptr ? label->text() : QString();
+    }
+    [[nodiscard]] QString totalsValue(const QString &row) const {
+        QWidget *box = findByName<QWidget>(page, row);
+        auto *value = box != nullptr ? findByName<VLabel>(box, QStringLiteral("value")) : nullptr;
+        return value != nullptr ? value->text() : QString();
+    }
+    [[nodiscard]] QString totalsLabel(const QString &row) const {
+        QWidget *box = findByName<QWidget>(page, row);
+        auto *label = box != nullptr ? findByName<VLabel>(box, QStringLiteral("label")) : nullptr;
+        return label != nullptr ? label->text() : QString();
+    }
+    [[nodiscard]] bool offersPayment() const { return findByName<QWidget>(page, QStringLiteral("recordPayment")) != nullptr; }
+};
+
+struct BalanceCase {
+    const char *name;
+    double total;
+    double paid;
+    const char *status;
+    bool offered;
+    const char *left;
+    const char *chip;
+};
+
+TEST_F(InvoiceDetailTest, WhenRecordPaymentIsOfferedAndWhatIsLeft) {
+    const std::vector<BalanceCase> cases{
+        {"open", 100, 0, "issued", true, "100,00 €", "Overdue"},
+        {"partly", 100, 40, "issued", true, "60,00 €", "Overdue"},
+        {"half a cent left is settled", 100, 99.995, "issued", false, "0,00 €", "Paid"},
+        {"overpaid", 100, 150, "issued", false, "0,00 €", "Paid"},
+        {"cancelled", 100, 0, "cancelled", false, "100,00 €", "Cancelled"},
+    };
+    for (const BalanceCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        backend.tables().clear(QStringLiteral("invoices"));
+        addInvoice("F-0009", c.total, c.paid, {{"status", c.status}, {"due_date", "2026-03-10"}, {"subtotal", c.total}});
+        openOn(0);
+        EXPECT_EQ(text("invoiceTitle"), QStringLiteral("Invoice F-0009"));
+        EXPECT_EQ(offersPayment(), c.offered);
+        EXPECT_EQ(totalsValue(QStringLiteral("left")), QString::fromUtf8(c.left));
+        EXPECT_EQ(findByName<VChip>(page, QStringLiteral("invoiceStatus"))->label(), QString::fromUtf8(c.chip));
+    }
+}
+
+TEST_F(InvoiceDetailTest, SublineLinesAndVatLabel) {
+    const Json customer = addCustomer("Arta Berisha");
+    addInvoice("F-0001", 117.99, 0,
+               {{"customer_id", customer["id"]},
+                {"due_date", "2026-03-30"},
+                {"subtotal", 99.99},
+                {"vat_rate", 8.5},
+                {"vat", 18},
+                {"lines", Json::array({Json{{"position", 1}, {"description", "Window"}, {"qty", 2}, {"unit_price", 10}, {"total", 20}},
+                                       Json{{"position", "B"}, {"description", "Sill"}, {"qty", 2.5}, {"unit_price", 1}, {"total", 2.5}}})}});
+    addInvoice("F-0002", 10, 0, {{"vat_rate", 0}, {"vat", 0.5}});
+    openOn(1);
+    EXPECT_EQ(text("invoiceSubline"), QStringLiteral("Arta Berisha · 02.03.2026 · due 30.03.2026"));
+    EXPECT_EQ(totalsLabel(QStringLiteral("vat")), QStringLiteral("VAT 8,5%"));
+    VTable *lines = table("invoiceLines");
+    ASSERT_NE(lines, nullptr);
+    ASSERT_EQ(lines->rowCount(), 2);
+    EXPECT_EQ(InvoiceDetail::quantity(2), QStringLiteral("2"));
+    EXPECT_EQ(InvoiceDetail::quantity(2.5), QStringLiteral("2,50"));
+    clickByName(page, QStringLiteral("invoiceBack"));
+    processEvents();
+    waitLoaded();
+    tapRow(table("invoiceTable"), 0);
+    waitLoaded();
+    EXPECT_EQ(text("invoiceSubline"), QStringLiteral("– · 02.03.2026"));
+    EXPECT_EQ(totalsLabel(QStringLiteral("vat")), QStringLiteral("Without VAT"));
+    EXPECT_EQ(totalsValue(QStringLiteral("vat")), QStringLiteral("0,50 €"));
+}
+
+TEST_F(InvoiceDetailTest, RatesPrintWithUpToTwoDecimals) {
+    const std::vector<std::pair<double, const char *>> cases{{18, "18"}, {8.5, "8,5"}, {8.25, "8,25"}, {8.4, "8,4"}, {7.005, "7,01"}};
+    for (const auto &[rate, text] : cases) EXPECT_EQ(InvoiceDetail::rate(rate), QString::fromUtf8(text)) << rate;
+}
+
+TEST_F(InvoiceDetailTest, PaymentsAreProposedAsDepositThenPaymentAndListedOldestFirst) {
+    addInvoice("F-0001", 100, 0, {{"subtotal", 100}});
+    openOn(0);
+    clickByName(page, QStringLiteral("recordPayment"));
+    ASSERT_TRUE(waitDialog());
+    EXPECT_EQ(fieldText("amount"), QStringLiteral("100"));
+    typeField("amount", QStringLiteral("12,5"));
+    pressInDialog("save");
+    EXPECT_EQ(nextToast(), QStringLiteral("Payment recorded."));
+    waitLoaded();
+    const std::vector<Json> payments = backend.tables().rows(QStringLiteral("payments"));
+    ASSERT_EQ(payments.size(), 1U);
+    EXPECT_EQ(payments[0]["kind"], "deposit");
+    EXPECT_EQ(payments[0]["method"], "cash");
+    EXPECT_EQ(payments[0]["paid_at"], "2026-03-15");
+    EXPECT_DOUBLE_EQ(payments[0]["amount"].get<double>(), 12.5);
+    EXPECT_EQ(payments[0]["created_by"], Json(userId.toStdString()));
+    EXPECT_EQ(totalsLabel(QStringLiteral("payment-0")), QStringLiteral("Deposit · 15.03.2026 · Cash"));
+    EXPECT_EQ(totalsValue(QStringLiteral("payment-0")), QStringLiteral("−12,50 €"));
+    EXPECT_EQ(totalsValue(QStringLiteral("left")), QStringLiteral("87,50 €"));
+    clickByName(page, QStringLiteral("recordPayment"));
+    ASSERT_TRUE(waitDialog());
+    EXPECT_EQ(fieldText("amount"), QStringLiteral("87.5"));
+    pressInDialog("cancel");
+    processEvents();
+    EXPECT_EQ(backend.tables().rows(QStringLiteral("payments")).size(), 1U);
+}
+
+TEST_F(InvoiceDetailTest, AnAmountOfZeroOrBelowKeepsTheFormOpen) {
+    addInvoice("F-0001", 100, 0);
+    openOn(0);
+    clickByName(page, QStringLiteral("recordPayment"));
+    ASSERT_TRUE(waitDialog());
+    for (const char *amount : {"0", "-5"}) {
+        typeField("amount", QString::fromLatin1(amount));
+        pressInDialog("save");
+        ASSERT_NE(screen->dialog(), nullptr) << amount;
+        EXPECT_EQ(requireByName<VLabel>(screen->dialog(), QStringLiteral("formError"))->text(),
+                  QStringLiteral("Amount must be above zero."));
+    }
+    pressInDialog("cancel");
+    EXPECT_TRUE(backend.tables().rows(QStringLiteral("payments")).empty());
+}
+
+// Every answer to the insert is lost while the first press runs (the row is stored): the form
+// comes back with what was typed, and the next press stores nothing new, as the id is the same.
+TEST_F(InvoiceDetailTest, ALostAnswerRecordsOnePayment) {
+    addInvoice("F-0001", 100, 0);
+    openOn(0);
+    clickByName(page, QStringLiteral("recordPayment"));
+    ASSERT_TRUE(waitDialog());
+    typeField("amount", QStringLiteral("30"));
+    typeField("notes", QStringLiteral("First"));
+    backend.fault("POST", "/rest/v1/payments", Fault::lose());
+    backend.fault("GET", "/rest/v1/payments", Fault::close());
+    pressInDialog("save");
+    EXPECT_EQ(nextToast(), QStringLiteral("Something went wrong. Please try again."));
+    backend.server().clearFaults();
+    EXPECT_EQ(backend.tables().rows(QStringLiteral("payments")).size(), 1U);
+    ASSERT_TRUE(waitDialog());
+    EXPECT_EQ(fieldText("amount"), QStringLiteral("30"));
+    EXPECT_EQ(fieldText("notes"), QStringLiteral("First"));
+    pressInDialog("save");
+    EXPECT_EQ(nextToast(), QStringLiteral("Payment recorded."));
+    waitLoaded();
+    EXPECT_EQ(backend.tables().rows(QStringLiteral("payments")).size(), 1U);
+    EXPECT_EQ(totalsValue(QStringLiteral("left")), QStringLiteral("70,00 €"));
+}
+
+} // namespace
+} // namespace tesmaro::test
+
+namespace tesmaro::test {
+namespace {
+
+// "PDF" builds the document and offers it under "fatura-" and the number; the button waits while
+// it runs, so a second press starts nothing; a failure shows the error toast.
+TEST_F(InvoiceDetailTest, ThePdfIsOfferedOncePerPress) {
+    FakeFiles files;
+    files.choose(QStringLiteral("/tmp/never-written.pdf"));
+    addInvoice("F-0007", 100, 0, {{"lines", Json::array({Json{{"position", 1}, {"description", "Montim"}, {"qty", 1}, {"unit_price", 100}, {"total", 100}}})}});
+    openOn(0);
+    auto *button = requireByName<VButton>(page, QStringLiteral("invoicePdf"));
+    click(button);
+    EXPECT_TRUE(button->busy());
+    click(button);
+    (void)QTest::qWaitFor([&files] { return !files.requests().empty(); }, 8000);
+    (void)QTest::qWaitFor([button] { return !button->busy(); }, 8000);
+    processEvents();
+    ASSERT_EQ(files.requests().size(), 1U);
+    EXPECT_EQ(files.requests()[0].name, QStringLiteral("fatura-F-0007.pdf"));
+    EXPECT_TRUE(files.requests()[0].bytes.startsWith("%PDF"));
+    // The company cannot be read: the error toast.
+    backend.fault("GET", "/rest/v1/companies", Fault::respond(500, Json{{"message", "down"}}));
+    click(button);
+    EXPECT_EQ(nextToast(), QStringLiteral("Something went wrong. Please try again."));
+    EXPECT_EQ(files.requests().size(), 1U);
+}
+
+TEST_F(InvoiceDetailTest, Grabs) {
+    const Json customer = addCustomer("Arta Berisha");
+    const Json lines = Json::array({Json{{"position", 1}, {"description", "Dritare PVC 120 × 140, dy krahë"}, {"qty", 2}, {"unit_price", 310}, {"total", 620}},
+                                    Json{{"position", 2}, {"description", "Montim"}, {"qty", 1}, {"unit_price", 80}, {"total", 80}}});
+    const std::vector<std::tuple<const char *, double, const char *>> states{{"open", 0, "issued"}, {"settled", 826, "issued"},
+                                                                             {"cancelled", 0, "cancelled"}};
+    for (const auto &[name, paid, status] : states) {
+        backend.tables().clear(QStringLiteral("payments"));
+        backend.tables().clear(QStringLiteral("invoices"));
+        const Json invoice = addInvoice("F-0012", 826, 0,
+                                        {{"customer_id", customer["id"]}, {"due_date", "2026-03-30"}, {"status", status}, {"lines", lines},
+                                         {"subtotal", 700}, {"vat_rate", 18}, {"vat", 126}});
+        if (paid > 0) {
+            addPayment(invoice, 300, "2026-03-03", "deposit");
+            addPayment(invoice, paid - 300, "2026-03-12");
+        }
+        for (const bool dark : {false, true}) {
+            PaletteScope palette(dark ? VColors::darkPalette() : VColors::lightPalette());
+            openOn(0);
+            saveGrab(screen->scope.get(), QStringLiteral("finance/invoice-detail-%1-%2").arg(QString::fromUtf8(name), dark ? "dark" : "light"));
+        }
+    }
+}
+
+} // namespace
+} // namespace tesmaro::test

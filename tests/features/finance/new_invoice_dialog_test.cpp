@@ -1,0 +1,292 @@
+#include "features/finance/invoice_draft.h"
+#include "features/finance/new_invoice_dialog.h"
+#include "shared/v_button.h"
+#include "shared/v_segmented_base.h"
+#include "tests/features/finance/finance_fixture.h"
+#include "tests/shared/palette_scope.h"
+
+#include <gtest/gtest.h>
+
+namespace tesmaro::test {
+namespace {
+
+struct PreviewCase {
+    const char *qty;
+    const char *price;
+    std::optional<double> total; // none: marked, not sent
+};
+
+TEST(InvoiceDraftTest, LineTotalsToTheCent) {
+    const std::vector<PreviewCase> cases{
+        {"2", "10,5", 21.0},   {"1", "0.125", 0.13},  {"-1", "0.125", -0.13}, {"1,5", "2", 3.0},
+        {"0", "10", 0.0},      {"1", "", 0.0},        {"3", "1.005", 3.02},   {"1", "1.234,5", std::nullopt},
+        {"-", "3", std::nullopt}, {"1..2", "3", std::nullopt},
+    };
+    for (const PreviewCase &c : cases) {
+        const auto q = InvoiceDraft::number(QString::fromUtf8(c.qty));
+        const auto p = InvoiceDraft::number(QString::fromUtf8(c.price));
+        SCOPED_TRACE(testing::Message() << c.qty << " x " << c.price);
+        if (!c.total) {
+            EXPECT_FALSE(q && p);
+            continue;
+        }
+        ASSERT_TRUE(q && p);
+        EXPECT_DOUBLE_EQ(InvoiceDraft::lineTotal(*q, *p), *c.total);
+    }
+}
+
+TEST(InvoiceDraftTest, VatToTheCentTermAndRate) {
+    const std::vector<std::tuple<double, double, double>> vats{{0.35, 10, 0.04}, {99.99, 18, 18.0}, {100, 8.4, 8.4},
+                                                               {-0.35, 10, -0.04}, {1000, 0, 0}};
+    for (const auto &[net, rate, vat] : vats) EXPECT_DOUBLE_EQ(InvoiceDraft::vat(net, rate), vat) << net << " at " << rate;
+    EXPECT_EQ(InvoiceDraft::dueDays(QString()), 15);
+    EXPECT_EQ(InvoiceDraft::dueDays(QStringLiteral("0")), 0);
+    EXPECT_EQ(InvoiceDraft::dueDays(QStringLiteral("30")), 30);
+    EXPECT_DOUBLE_EQ(InvoiceDraft::rate(0), 18);
+    EXPECT_DOUBLE_EQ(InvoiceDraft::rate(-1), 18);
+    EXPECT_DOUBLE_EQ(InvoiceDraft::rate(8.4), 8.4);
+}
+
+TEST(InvoiceDraftTest, InvoiceableQuotes) {
+    const auto quote = [](const char *id, const char *status, double total) {
+        QuoteRow row;
+        row.id = id;
+        row.status = status;
+        row.total = total;
+        return row;
+    };
+    const std::vector<QuoteRow> quotes{quote("a", "accepted", 10), quote("b", "sent", 10),     quote("c", "viewed", 10),
+                                       quote("d", "converted", 10), quote("e", "draft", 10),   quote("f", "rejected", 10),
+                                       quote("g", "expired", 10),  quote("h", "accepted", 0), quote("i", "accepted", 10),
+                                       quote("j", "sent", 10)};
+    const std::vector<Json> invoices{Json{{"quote_id", "i"}, {"status", "cancelled"}}, Json{{"quote_id", "j"}, {"status", "issued"}},
+                                     Json{{"quote_id", "b"}}};
+    std::vector<std::string> ids;
+    for (const QuoteRow &row : InvoiceDraft::invoiceable(quotes, invoices)) ids.push_back(row.id);
+    EXPECT_EQ(ids, (std::vector<std::string>{"a", "c", "d", "i"}));
+}
+
+class NewInvoiceTest : public FinanceScreenTest {
+protected:
+    void setCompanyRate(double rate) {
+        backend.tables().update(QStringLiteral("companies"), QStringLiteral("id"), Json(cid), Json{{"vat_rate", rate}});
+    }
+    Json quoteWith(const std::string &number, const std::string &status, double subtotal, double discount, const Json &customer = Json()) {
+        const Json quote = addQuote(number, status, customer);
+        backend.tables().update(QStringLiteral("quotes"), QStringLiteral("id"), quote["id"],
+                                Json{{"subtotal", subtotal}, {"discount", discount}, {"total", subtotal - discount}});
+        return quote;
+    }
+    NewInvoiceDialog *openDialog(int width = 1200) {
+        open(width, 860);
+        selectTab(FinancePage::invoicesTab);
+        clickByName(page, QStringLiteral("newInvoice"));
+        if (!waitDialog()) return nullptr;
+        processEvents();
+        return findByName<NewInvoiceDialog>(screen->dialog(), QStringLiteral("newInvoice"));
+    }
+    VTextInput *lineInput(NewInvoiceDialog *dialog, int line, const char *name) const {
+        const QList<QWidget *> lines = dialog->findChildren<QWidget *>(QStringLiteral("line"));
+        return line < lines.size() ? findByName<VTextInput>(lines[line], QString::fromUtf8(name)) : nullptr;
+    }
+    void typeInto(VTextInput *input, const QString &text) const {
+        ASSERT_NE(input, nullptr);
+        QWidget *editor = input->editor();
+        click(editor);
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(editor, Qt::Key_Delete);
+        typeAny(editor, text);
+        processEvents();
+    }
+    QString totalsValue(NewInvoiceDialog *dialog, const char *row) const {
+        QWidget *box = findByName<QWidget>(dialog, QString::fromUtf8(row));
+        auto *value = box != nullptr ? findByName<VLabel>(box, QStringLiteral("value")) : nullptr;
+        return value != nullptr ? value->text() : QString();
+    }
+    QString totalsLabel(NewInvoiceDialog *dialog, const char *row) const {
+        QWidget *box = findByName<QWidget>(dialog, QString::fromUtf8(row));
+        auto *value = box != nullptr ? findByName<VLabel>(box, QStringLiteral("label")) : nullptr;
+        return value != nullptr ? value->text() : QString();
+    }
+    void choose(NewInvoiceDialog *dialog, const char *segmented, int index) const {
+        auto *choice = findByName<VSegmentedBase>(dialog, QString::fromUtf8(segmented));
+        ASSERT_NE(choice, nullptr);
+        const QList<VAbstractButton *> segments = choice->findChildren<VAbstractButton *>();
+        ASSERT_LT(index, segments.size());
+        click(segments[index]);
+        processEvents();
+    }
+    void issue(NewInvoiceDialog *dialog) const {
+        click(dialog->issueButton());
+        processEvents();
+    }
+    std::vector<Json> callsOf(const char *name) const {
+        std::vector<Json> out;
+        for (const auto &call : invoicing.calls()) {
+            if (call.name == QString::fromUtf8(name)) out.push_back(call.params);
+        }
+        return out;
+    }
+    void waitClosed() const {
+        (void)QTest::qWaitFor([this] { return screen->dialog() == nullptr; }, 8000);
+        processEvents();
+        waitLoaded();
+    }
+};
+
+TEST_F(NewInvoiceTest, FromTheNewestInvoiceableQuote) {
+    setCompanyRate(8.4);
+    const Json customer = addCustomer("Drita Morina");
+    quoteWith("Q-0001", "accepted", 500, 0, customer["id"]);
+    const Json newest = quoteWith("Q-0002", "sent", 1000, 100, customer["id"]);
+    quoteWith("Q-0003", "draft", 700, 0);
+    NewInvoiceDialog *dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->fromQuote());
+    EXPECT_EQ(totalsValue(dialog, "net"), QStringLiteral("900,00 €"));
+    EXPECT_EQ(totalsLabel(dialog, "vat"), QStringLiteral("VAT 8,4%"));
+    EXPECT_EQ(totalsValue(dialog, "vat"), QStringLiteral("75,60 €"));
+    issue(dialog);
+    waitClosed();
+    const std::vector<Json> calls = callsOf("invoice_from_quote");
+    ASSERT_EQ(calls.size(), 1U);
+    EXPECT_EQ(calls[0], (Json{{"p_quote", newest["id"]}, {"p_due_days", 15}, {"p_vat_rate", 8.4}}));
+    ASSERT_TRUE(page->selectedInvoice().has_value());
+    EXPECT_EQ(requireByName<VLabel>(page, QStringLiteral("invoiceTitle"))->text(), QStringLiteral("Invoice F-0001"));
+}
+
+TEST_F(NewInvoiceTest, NoQuoteOpensFreeAndFromAQuoteCannotIssue) {
+    NewInvoiceDialog *dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(dialog->fromQuote());
+    choose(dialog, "invoiceMode", 0);
+    EXPECT_TRUE(dialog->fromQuote());
+    EXPECT_TRUE(findByName<QWidget>(dialog, QStringLiteral("noQuote"))->isVisible());
+    issue(dialog);
+    EXPECT_TRUE(callsOf("invoice_from_quote").empty());
+}
+
+TEST_F(NewInvoiceTest, AFreeInvoiceSendsItsDescribedLinesAndACompanyWithoutRateStartsWithoutVat) {
+    setCompanyRate(0);
+    NewInvoiceDialog *dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    typeInto(lineInput(dialog, 0, "description"), QStringLiteral("Montim"));
+    typeInto(lineInput(dialog, 0, "quantity"), QStringLiteral("2"));
+    typeInto(lineInput(dialog, 0, "price"), QStringLiteral("10,5"));
+    click(findByName<QWidget>(dialog, QStringLiteral("addLine")));
+    processEvents();
+    ASSERT_EQ(dialog->lineCount(), 2);
+    typeInto(lineInput(dialog, 1, "price"), QStringLiteral("5"));
+    EXPECT_EQ(totalsValue(dialog, "net"), QStringLiteral("26,00 €"));
+    EXPECT_EQ(totalsLabel(dialog, "vat"), QStringLiteral("Without VAT"));
+    EXPECT_EQ(totalsValue(dialog, "vat"), QStringLiteral("0,00 €"));
+    typeInto(findByName<VTextInput>(dialog, QStringLiteral("invoiceDays")), QString());
+    issue(dialog);
+    waitClosed();
+    const std::vector<Json> calls = callsOf("create_invoice");
+    ASSERT_EQ(calls.size(), 1U);
+    EXPECT_EQ(calls[0], (Json{{"p_company", cid},
+                              {"p_customer", nullptr},
+                              {"p_lines", Json::array({Json{{"description", "Montim"}, {"qty", 2.0}, {"unit_price", 10.5}}})},
+                              {"p_vat_rate", 0},
+                              {"p_due_days", 15},
+                              {"p_notes", ""}}));
+}
+
+TEST_F(NewInvoiceTest, AnUnreadableNumberIsMarkedAndBlocksIssuing) {
+    NewInvoiceDialog *dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    typeInto(lineInput(dialog, 0, "description"), QStringLiteral("Dritare"));
+    typeInto(lineInput(dialog, 0, "price"), QStringLiteral("1.234,5"));
+    EXPECT_FALSE(dialog->linesValid());
+    EXPECT_EQ(findByName<VLabel>(dialog, QStringLiteral("lineTotal"))->text(), QStringLiteral("?"));
+    issue(dialog);
+    EXPECT_TRUE(callsOf("create_invoice").empty());
+    typeInto(lineInput(dialog, 0, "price"), QStringLiteral("-0,125"));
+    EXPECT_TRUE(dialog->linesValid());
+    EXPECT_EQ(findByName<VLabel>(dialog, QStringLiteral("lineTotal"))->text(), QStringLiteral("−0,13 €"));
+}
+
+TEST_F(NewInvoiceTest, NoDescribedLineSaysSoAndAFailureKeepsWhatWasTyped) {
+    NewInvoiceDialog *dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    typeInto(lineInput(dialog, 0, "price"), QStringLiteral("40"));
+    issue(dialog);
+    EXPECT_EQ(findByName<VLabel>(dialog, QStringLiteral("invoiceError"))->text(), QStringLiteral("Add at least one line with a description."));
+    EXPECT_TRUE(callsOf("create_invoice").empty());
+    typeInto(lineInput(dialog, 0, "description"), QStringLiteral("Transport"));
+    backend.fault("POST", "/rest/v1/rpc/create_invoice", Fault::respond(500, Json{{"message", "down"}}, 1));
+    issue(dialog);
+    (void)QTest::qWaitFor([dialog] { return !dialog->busy(); }, 5000);
+    processEvents();
+    EXPECT_EQ(findByName<VLabel>(dialog, QStringLiteral("invoiceError"))->text(), QStringLiteral("Something went wrong. Please try again."));
+    EXPECT_EQ(lineInput(dialog, 0, "description")->text(), QStringLiteral("Transport"));
+    EXPECT_EQ(lineInput(dialog, 0, "price")->text(), QStringLiteral("40"));
+    EXPECT_TRUE(backend.tables().rows(QStringLiteral("invoices")).empty());
+}
+
+// The backend makes the invoice but its answer is lost, and the connection breaks on the repeat:
+// the dialog finds that invoice and opens it instead of offering another try.
+TEST_F(NewInvoiceTest, ALostAnswerMakesOneInvoice) {
+    NewInvoiceDialog *dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    typeInto(lineInput(dialog, 0, "description"), QStringLiteral("Servis"));
+    typeInto(lineInput(dialog, 0, "price"), QStringLiteral("80"));
+    backend.fault("POST", "/rest/v1/rpc/create_invoice", Fault::lose(1));
+    backend.fault("POST", "/rest/v1/rpc/create_invoice", Fault::close());
+    issue(dialog);
+    waitClosed();
+    ASSERT_EQ(backend.tables().rows(QStringLiteral("invoices")).size(), 1U);
+    ASSERT_TRUE(page->selectedInvoice().has_value());
+    EXPECT_EQ(requireByName<VLabel>(page, QStringLiteral("invoiceTitle"))->text(), QStringLiteral("Invoice F-0001"));
+}
+
+TEST_F(NewInvoiceTest, Grabs) {
+    const Json customer = addCustomer("Drita Morina");
+    quoteWith("Q-0002", "sent", 1000, 100, customer["id"]);
+    for (const bool dark : {false, true}) {
+        PaletteScope palette(dark ? VColors::darkPalette() : VColors::lightPalette());
+        for (const int width : {619, 620}) {
+            NewInvoiceDialog *dialog = openDialog(width);
+            ASSERT_NE(dialog, nullptr);
+            const QString suffix = QStringLiteral("%1-%2").arg(width).arg(dark ? "dark" : "light");
+            saveGrab(screen->scope.get(), QStringLiteral("finance/new-invoice-quote-") + suffix);
+            choose(dialog, "invoiceMode", 1);
+            typeInto(lineInput(dialog, 0, "description"), QStringLiteral("Montim i dritareve PVC"));
+            typeInto(lineInput(dialog, 0, "quantity"), QStringLiteral("2"));
+            typeInto(lineInput(dialog, 0, "price"), QStringLiteral("10,5"));
+            click(findByName<QWidget>(dialog, QStringLiteral("addLine")));
+            processEvents();
+            typeInto(lineInput(dialog, 1, "price"), QStringLiteral("1.234,5"));
+            saveGrab(screen->scope.get(), QStringLiteral("finance/new-invoice-free-") + suffix);
+            pressInDialog("cancel");
+            processEvents();
+        }
+    }
+}
+
+TEST_F(NewInvoiceTest, BusyAndErrorGrabs) {
+    NewInvoiceDialog *dialog = openDialog(1200);
+    ASSERT_NE(dialog, nullptr);
+    typeInto(lineInput(dialog, 0, "description"), QStringLiteral("Montim"));
+    typeInto(lineInput(dialog, 0, "price"), QStringLiteral("120"));
+    backend.fault("POST", "/rest/v1/rpc/create_invoice", Fault::delay(1500, 1));
+    issue(dialog);
+    EXPECT_TRUE(dialog->busy());
+    // Busy: a second press starts nothing.
+    issue(dialog);
+    saveGrab(screen->scope.get(), QStringLiteral("finance/new-invoice-busy"));
+    waitClosed();
+    EXPECT_EQ(callsOf("create_invoice").size(), 1U);
+    dialog = openDialog(1200);
+    ASSERT_NE(dialog, nullptr);
+    typeInto(lineInput(dialog, 0, "description"), QStringLiteral("Montim"));
+    backend.fault("POST", "/rest/v1/rpc/create_invoice", Fault::respond(500, Json{{"message", "down"}}, 1));
+    issue(dialog);
+    (void)QTest::qWaitFor([dialog] { return !dialog->busy(); }, 5000);
+    processEvents();
+    saveGrab(screen->scope.get(), QStringLiteral("finance/new-invoice-error"));
+}
+
+} // namespace
+} // namespace tesmaro::test
