@@ -34,9 +34,9 @@ std::string uuidOf(int kind, int number) {
 }
 
 // A company of one owner with 100 quotes of 1 000 positions each.
-class Company {
+class SizedCompany {
 public:
-    explicit Company(bool onFile) {
+    explicit SizedCompany(bool onFile) {
         if (onFile) {
             test::LocalBackend::Options options;
             options.dataFile = _dir.filePath(QStringLiteral("backend.sqlite"));
@@ -96,10 +96,10 @@ private:
 
 // Argument: 1 with the program's SQLite file (every batch on disk before its answer).
 void BM_LocalBackendBatchInsert(benchmark::State &state) {
-    Company company(state.range(0) != 0);
+    SizedCompany company(state.range(0) != 0);
     int batch = 0;
     for (auto _ : state) {
-        const test::HttpResponse response = company.send("POST", "/rest/v1/quote_items", Company::positions(0, 1000 + 500 * batch++, 500));
+        const test::HttpResponse response = company.send("POST", "/rest/v1/quote_items", SizedCompany::positions(0, 1000 + 500 * batch++, 500));
         if (response.status != 201) state.SkipWithError(response.body.constData());
     }
     state.counters["rows_before"] = 100000;
@@ -110,7 +110,7 @@ BENCHMARK(BM_LocalBackendBatchInsert)->Arg(0)->Arg(1)->Unit(benchmark::kMillisec
 // covers; 2: the last page of 1 000 of all 100 000 rows in the order of their ids (a full read
 // page by page).
 void BM_LocalBackendFilteredRead(benchmark::State &state) {
-    Company company(false);
+    SizedCompany company(false);
     const QByteArray target = state.range(0) == 0
                                   ? QByteArray("/rest/v1/quote_items?select=*&quote_id=eq.") + QByteArray::fromStdString(uuidOf(2, 42)) +
                                         "&order=sort.asc"
@@ -128,7 +128,7 @@ BENCHMARK(BM_LocalBackendFilteredRead)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::
 // All 100 000 rows read page by page (1 000 a page, ordered by id), as a figure over a whole
 // table is read: each page finds and sorts the whole table again.
 void BM_LocalBackendReadAllPages(benchmark::State &state) {
-    Company company(false);
+    SizedCompany company(false);
     for (auto _ : state) {
         for (int page = 0; page < 100; ++page) {
             const test::HttpResponse response =
@@ -154,7 +154,7 @@ void BM_LocalBackendProgramMemory(benchmark::State &state) {
         Json quotes = Json::array();
         for (int q = 0; q < 100; ++q) quotes.push_back({{"id", uuidOf(2, q)}, {"company_id", kCompany}, {"customer_id", uuidOf(1, 1)}});
         tables.insert(QStringLiteral("quotes"), quotes);
-        for (int q = 0; q < 100; ++q) tables.insert(QStringLiteral("quote_items"), Company::positions(q, 0, 1000));
+        for (int q = 0; q < 100; ++q) tables.insert(QStringLiteral("quote_items"), SizedCompany::positions(q, 0, 1000));
     }
     for (auto _ : state) {
         QProcess program;
