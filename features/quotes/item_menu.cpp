@@ -4,7 +4,7 @@
 #include "core/v_theme_x.h"
 #include "shared/navigator.h"
 #include "shared/overlay_layer.h"
-#include "shared/v_abstract_button.h"
+#include "shared/v_menu_row.h"
 #include "shared/v_paint.h"
 
 #include <QPainter>
@@ -25,33 +25,6 @@ constexpr int kItemMenuGap = 4;
 constexpr int kItemMenuMinWidth = 180;
 constexpr double kItemMenuRadius = 8;
 
-class ItemMenuRow final : public VAbstractButton {
-public:
-    ItemMenuRow(ItemMenuEntry entry, std::function<void()> onPick) : _entry(std::move(entry)), _hover(this, 0.0) {
-        setFixedHeight(kItemMenuRowHeight);
-        setOnClick(std::move(onPick));
-        setAccessibleName(_entry.label);
-    }
-
-protected:
-    void onStateChanged(State) override {
-        _hover.follow(state().hovered, 100);
-        update();
-    }
-    void paintEvent(QPaintEvent *) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const VColors p = VThemeX::v();
-        VPaint::box(painter, QRectF(rect()), 6, VPaint::withOpacity(p.sunken, _hover.value()));
-        VPaint::text(painter, QRectF(10, 0, width() - 20, height()), VText::body, _entry.danger ? p.danger : p.text,
-                     _entry.label);
-    }
-
-private:
-    ItemMenuEntry _entry;
-    Animation _hover;
-};
-
 class ItemMenuCard final : public QWidget {
 public:
     explicit ItemMenuCard(const std::vector<ItemMenuEntry> &entries) {
@@ -61,7 +34,9 @@ public:
         column->setSpacing(0);
         double widest = 0;
         for (const ItemMenuEntry &entry : entries) {
-            auto *row = new ItemMenuRow(entry, [this, value = entry.value] { Navigator::pop(this, std::any(value)); });
+            auto *row = new VMenuRow({.label = entry.label, .danger = entry.danger},
+                                     {.height = kItemMenuRowHeight, .paddingX = 10, .hoverRadius = 6});
+            row->setOnClick([this, value = entry.value] { Navigator::pop(this, std::any(value)); });
             row->setObjectName(QStringLiteral("menu-") + entry.value);
             column->addWidget(row);
             widest = std::max(widest, VPaint::textWidth(VText::body, entry.label));
@@ -76,7 +51,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const VColors p = VThemeX::v();
-        VPaint::box(painter, QRectF(rect()), kItemMenuRadius, p.surface, p.lineStrong, 1);
+        VMenuRow::paintCard(painter, QRectF(rect()), kItemMenuRadius, p.lineStrong);
     }
 
 private:
