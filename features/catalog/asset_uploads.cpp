@@ -28,6 +28,13 @@ void AssetUploads::setBusy(const QString &kind, bool busy) {
     _rebuild();
 }
 
+void AssetUploads::start() {
+    if (_started) return;
+    _started = true;
+    _rebuild();
+    load();
+}
+
 QCoro::Task<> AssetUploads::load() {
     QPointer<QWidget> owner = _owner;
     const quint64 mine = ++_loads;

@@ -29,6 +29,8 @@ public:
     // The stored image of a slot, null without one.
     [[nodiscard]] QImage image(const QString &kind) const;
 
+    // The first time the owner shows: its slots, then the images.
+    void start();
     QCoro::Task<> load();
     QCoro::Task<> save(QString kind, QByteArray bytes, QString mime);
     QCoro::Task<> remove(QString kind);
@@ -40,6 +42,7 @@ private:
     QPointer<QWidget> _owner;
     std::function<void()> _rebuild;
     bool _keepOnFailedLoad;
+    bool _started = false;
     std::optional<std::map<QString, QByteArray>> _images;
     std::set<QString> _busy;
     quint64 _loads = 0; // only the newest load is shown

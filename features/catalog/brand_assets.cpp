@@ -103,11 +103,7 @@ BrandAssets::BrandAssets(Repo repo, bool canEdit, QWidget *parent)
 }
 
 void BrandAssets::showEvent(QShowEvent *event) {
-    if (!_started) {
-        _started = true;
-        rebuild();
-        _assets.load();
-    }
+    _assets.start();
     QWidget::showEvent(event);
 }
 

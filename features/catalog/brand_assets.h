@@ -56,7 +56,6 @@ private:
     void rebuild();
 
     bool _canEdit;
-    bool _started = false;
     AssetUploads _assets;
     VWrapLayout *_flow;
 };

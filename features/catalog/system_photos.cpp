@@ -90,11 +90,7 @@ const std::map<QString, QByteArray> &SystemPhotos::images() const {
 }
 
 void SystemPhotos::showEvent(QShowEvent *event) {
-    if (!_started) {
-        _started = true;
-        rebuild();
-        _assets.load();
-    }
+    _assets.start();
     QWidget::showEvent(event);
 }
 

@@ -43,7 +43,6 @@ private:
 
     std::vector<CatalogSystem> _systems;
     bool _canEdit;
-    bool _started = false;
     AssetUploads _assets;
     QWidget *_content = nullptr;
 };
