@@ -989,49 +989,46 @@ QCoro::Task<> ConfiguratorPage::fieldMenu(std::string leafId, QPoint global) {
         return box;
     }));
     config.entries.push_back(VMenuEntry::divider());
-    if (offers.fill == Fill::glass) {
-        config.entries.push_back(VMenuEntry::row(
-            QStringLiteral("panel"), s.t(QStringLiteral("Bëje panel"), QStringLiteral("Make it a panel"), QStringLiteral("Postavi panel")),
-            panelIcon()));
-    } else {
-        config.entries.push_back(VMenuEntry::row(
-            QStringLiteral("glass"), s.t(QStringLiteral("Bëje xham"), QStringLiteral("Make it glass"), QStringLiteral("Postavi staklo")),
-            glassIcon()));
-    }
-    config.entries.push_back(VMenuEntry::row(
-        QStringLiteral("cols"),
-        s.t(QStringLiteral("Ndaj në 2 kolona"), QStringLiteral("Split into 2 columns"), QStringLiteral("Podeli u 2 kolone")),
-        splitColumnsIcon()));
-    config.entries.push_back(VMenuEntry::row(
-        QStringLiteral("rows"),
-        s.t(QStringLiteral("Ndaj në 2 rreshta"), QStringLiteral("Split into 2 rows"), QStringLiteral("Podeli u 2 reda")),
-        splitRowsIcon()));
-    if (offers.adapterLeft) {
-        config.entries.push_back(VMenuEntry::row(QStringLiteral("adL"),
-                                                 s.t(QStringLiteral("Adapter me fushën majtas"),
-                                                     QStringLiteral("Adapter with the field on the left"),
-                                                     QStringLiteral("Adapter sa levim poljem")),
-                                                 adapterIcon()));
-    }
-    if (offers.adapterRight) {
-        config.entries.push_back(VMenuEntry::row(QStringLiteral("adR"),
-                                                 s.t(QStringLiteral("Adapter me fushën djathtas"),
-                                                     QStringLiteral("Adapter with the field on the right"),
-                                                     QStringLiteral("Adapter sa desnim poljem")),
-                                                 adapterIcon()));
-    }
-    if (offers.fixedMullion) {
-        config.entries.push_back(VMenuEntry::row(QStringLiteral("noAd"),
-                                                 s.t(QStringLiteral("Ndarje me shtyllë (pa adapter)"),
-                                                     QStringLiteral("Fixed mullion (no adapter)"),
-                                                     QStringLiteral("Fiksna prečka (bez adaptera)")),
-                                                 mullionIcon()));
-    }
-    if (offers.merge) {
-        config.entries.push_back(VMenuEntry::row(
-            QStringLiteral("merge"),
-            s.t(QStringLiteral("Fshi ndarjen"), QStringLiteral("Remove the division"), QStringLiteral("Ukloni podelu")),
-            VIcons::trash(), true));
+    // The field's actions, each where the field offers it.
+    struct FieldAction {
+        bool offered;
+        const char *value;
+        QString label;
+        VIcon icon;
+        bool danger = false;
+    };
+    const FieldAction actions[] = {
+        {offers.fill == Fill::glass, "panel",
+         s.t(QStringLiteral("Bëje panel"), QStringLiteral("Make it a panel"), QStringLiteral("Postavi panel")), panelIcon()},
+        {offers.fill != Fill::glass, "glass",
+         s.t(QStringLiteral("Bëje xham"), QStringLiteral("Make it glass"), QStringLiteral("Postavi staklo")), glassIcon()},
+        {true, "cols",
+         s.t(QStringLiteral("Ndaj në 2 kolona"), QStringLiteral("Split into 2 columns"), QStringLiteral("Podeli u 2 kolone")),
+         splitColumnsIcon()},
+        {true, "rows",
+         s.t(QStringLiteral("Ndaj në 2 rreshta"), QStringLiteral("Split into 2 rows"), QStringLiteral("Podeli u 2 reda")),
+         splitRowsIcon()},
+        {offers.adapterLeft, "adL",
+         s.t(QStringLiteral("Adapter me fushën majtas"), QStringLiteral("Adapter with the field on the left"),
+             QStringLiteral("Adapter sa levim poljem")),
+         adapterIcon()},
+        {offers.adapterRight, "adR",
+         s.t(QStringLiteral("Adapter me fushën djathtas"), QStringLiteral("Adapter with the field on the right"),
+             QStringLiteral("Adapter sa desnim poljem")),
+         adapterIcon()},
+        {offers.fixedMullion, "noAd",
+         s.t(QStringLiteral("Ndarje me shtyllë (pa adapter)"), QStringLiteral("Fixed mullion (no adapter)"),
+             QStringLiteral("Fiksna prečka (bez adaptera)")),
+         mullionIcon()},
+        {offers.merge, "merge",
+         s.t(QStringLiteral("Fshi ndarjen"), QStringLiteral("Remove the division"), QStringLiteral("Ukloni podelu")),
+         VIcons::trash(), true},
+    };
+    for (const FieldAction &action : actions) {
+        if (action.offered) {
+            config.entries.push_back(
+                VMenuEntry::row(QString::fromLatin1(action.value), action.label, action.icon, action.danger));
+        }
     }
     const std::optional<QString> value = co_await showVMenu(this, QRect(global, QSize(1, 1)), std::move(config));
     if (!self || !value) {

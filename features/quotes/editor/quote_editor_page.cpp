@@ -1048,44 +1048,37 @@ void QuoteEditorPage::_showCost() {
 
 QCoro::Task<> QuoteEditorPage::makePdf(bool preview) {
     if (busy() || !_state->quote().has_value()) co_return;
-    QPointer<QuoteEditorPage> self(this);
-    QPointer<QuoteEditorPageState> state = _state;
     const Repo repo = _config.repo;
     const QuoteRow quote = *_state->quote();
     const std::vector<QuoteItem> items = _state->positions();
-    PdfBuild build = [repo, items, quote] { return QuoteDocuments::quotePdf(repo, items, quote); };
-    _state->holdBusy();
-    // The pressed button turns while the document is made off the interface thread.
-    const QPointer<VButton> working = findChild<VButton *>(preview ? QStringLiteral("preview") : QStringLiteral("pdf"));
-    if (working) working->setBusy(true);
-    try {
-        if (preview) {
-            co_await previewPdf(std::move(build));
-        } else {
-            QByteArray bytes = co_await build();
-            if (self) co_await saveFile(std::move(bytes), QuoteDocuments::fileName(quote));
-        }
-    } catch (...) {
-        qWarning().noquote() << QStringLiteral("PDF_ERROR: ") + LogText::kindOf(std::current_exception());
-        if (self) showVToast(this, errorText(this, std::current_exception()), true);
-    }
-    if (working) working->setBusy(false);
-    if (state) state->releaseBusy();
+    co_await makeDocument([repo, items, quote] { return QuoteDocuments::quotePdf(repo, items, quote); },
+                          preview ? QStringLiteral("preview") : QStringLiteral("pdf"),
+                          preview ? QString() : QuoteDocuments::fileName(quote));
 }
 
 QCoro::Task<> QuoteEditorPage::makeSketches() {
     if (busy() || !_state->quote().has_value()) co_return;
-    QPointer<QuoteEditorPage> self(this);
-    QPointer<QuoteEditorPageState> state = _state;
     const Repo repo = _config.repo;
     const QuoteRow quote = *_state->quote();
     const std::vector<QuoteItem> items = _state->positions();
-    PdfBuild build = [repo, items, quote] { return QuoteDocuments::sketchesPdf(repo, items, quote); };
+    co_await makeDocument([repo, items, quote] { return QuoteDocuments::sketchesPdf(repo, items, quote); },
+                          QStringLiteral("sketches"), QString());
+}
+
+QCoro::Task<> QuoteEditorPage::makeDocument(PdfBuild build, QString button, QString saveAs) {
+    QPointer<QuoteEditorPage> self(this);
+    QPointer<QuoteEditorPageState> state = _state;
     _state->holdBusy();
-    const QPointer<VButton> working = findChild<VButton *>(QStringLiteral("sketches"));
+    // The pressed button turns while the document is made off the interface thread.
+    const QPointer<VButton> working = findChild<VButton *>(button);
     if (working) working->setBusy(true);
     try {
-        co_await previewPdf(std::move(build));
+        if (saveAs.isEmpty()) {
+            co_await previewPdf(std::move(build));
+        } else {
+            QByteArray bytes = co_await build();
+            if (self) co_await saveFile(std::move(bytes), saveAs);
+        }
     } catch (...) {
         qWarning().noquote() << QStringLiteral("PDF_ERROR: ") + LogText::kindOf(std::current_exception());
         if (self) showVToast(this, errorText(this, std::current_exception()), true);

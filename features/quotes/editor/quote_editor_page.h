@@ -112,6 +112,9 @@ private:
     // or hand-off never runs twice at a time.
     QCoro::Task<> makePdf(bool preview);
     QCoro::Task<> makeSketches();
+    // Makes a document off the interface thread while `button` turns: previews it, or with a
+    // file name saves it.
+    QCoro::Task<> makeDocument(std::function<QCoro::Task<QByteArray>()> build, QString button, QString saveAs);
     QCoro::Task<> sendEmail();
     QCoro::Task<> handOff();
 
