@@ -528,32 +528,22 @@ void ConfiguratorPage::build() {
         }
     });
 
-    // Side panel and price card.
+    // Side panel and price card. A choice of system, glass or colour is kept and priced again.
+    const auto keep = [this](auto &member) {
+        return [this, &member](const auto &value) {
+            member = value;
+            refresh();
+        };
+    };
     _panel = new ConfigPanel(
         {.catalog = _cat, .design = _history->design(), .selected = _history->selected(), .kind = _kind,
          .system = *_system, .glass = *_glass, .colorIn = *_colorIn, .colorOut = *_colorOut, .extraIds = _extraIds,
          .extraQty = {}},
         {.onKind = [this](const std::string &kind) { preset(kind); },
-         .onSystem =
-             [this](const SystemRef &system) {
-                 _system = system;
-                 refresh();
-             },
-         .onGlass =
-             [this](const GlassRef &glass) {
-                 _glass = glass;
-                 refresh();
-             },
-         .onColorIn =
-             [this](const ColorRef &colour) {
-                 _colorIn = colour;
-                 refresh();
-             },
-         .onColorOut =
-             [this](const ColorRef &colour) {
-                 _colorOut = colour;
-                 refresh();
-             },
+         .onSystem = keep(_system),
+         .onGlass = keep(_glass),
+         .onColorIn = keep(_colorIn),
+         .onColorOut = keep(_colorOut),
          .onExtra =
              [this](const std::string &id, bool chosen) {
                  const auto at = std::find(_extraIds.begin(), _extraIds.end(), id);
