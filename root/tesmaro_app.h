@@ -7,7 +7,7 @@
 #include "data/repo.h"
 #include "data/catalog/catalog.h"
 #include "features/palette/command_palette.h"
-#include "features/quotes/pick_customer.h"
+#include "features/quotes/editor/pick_customer.h"
 #include "features/auth/sign_in_page.h"
 #include "features/shell/app_shell.h"
 #include "l10n/lang.h"

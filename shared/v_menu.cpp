@@ -5,7 +5,7 @@
 #include "core/v_theme_x.h"
 #include "shared/anchored_layer.h"
 #include "shared/navigator.h"
-#include "shared/v_abstract_button.h"
+#include "shared/v_menu_row.h"
 #include "shared/v_paint.h"
 
 #include <QKeyEvent>
@@ -18,56 +18,14 @@
 namespace tesmaro {
 namespace {
 
-// A row to choose: icon, label cut with an ellipsis, a sunken fill under the pointer.
-class MenuRow final : public VAbstractButton {
-public:
-    MenuRow(const VMenuEntry &entry, int height) : _entry(entry), _hover(this, 0.0) {
-        setObjectName(QStringLiteral("menu-") + entry.value);
-        setAccessibleName(entry.label);
-        setFixedHeight(height);
-        setOnClick([this] { Navigator::pop(this, std::any(_entry.value)); });
-    }
-
-    [[nodiscard]] QSize sizeHint() const override {
-        const double icon = _entry.icon.isNull() ? 0 : VMenu::kIconSize + VMenu::kIconGap;
-        return {static_cast<int>(std::ceil(2 * VMenu::kRowPaddingX + icon + VPaint::textWidth(VText::body, _entry.label))),
-                height()};
-    }
-
-protected:
-    void onStateChanged(State) override {
-        _hover.follow(state().hovered || hasFocus(), 100);
-        update();
-    }
-    void focusInEvent(QFocusEvent *event) override {
-        VAbstractButton::focusInEvent(event);
-        _hover.follow(true, 100);
-    }
-    void focusOutEvent(QFocusEvent *event) override {
-        VAbstractButton::focusOutEvent(event);
-        _hover.follow(state().hovered, 100);
-    }
-    void paintEvent(QPaintEvent *) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const VColors p = VThemeX::v();
-        if (_hover.value() > 0) {
-            painter.fillRect(rect(), VPaint::withOpacity(p.sunken, _hover.value()));
-        }
-        double x = VMenu::kRowPaddingX;
-        if (!_entry.icon.isNull()) {
-            _entry.icon.paint(painter, QRectF(x, 0, VMenu::kIconSize, height()), VMenu::kIconSize,
-                              _entry.danger ? p.danger : p.textSecondary);
-            x += VMenu::kIconSize + VMenu::kIconGap;
-        }
-        VPaint::text(painter, QRectF(x, 0, width() - x - VMenu::kRowPaddingX, height()), VText::body,
-                     _entry.danger ? p.danger : p.text, _entry.label);
-    }
-
-private:
-    VMenuEntry _entry;
-    Animation _hover;
-};
+// A row to choose: icon, label cut with an ellipsis, a sunken fill under the pointer or the focus.
+VMenuRow *makeRow(const VMenuEntry &entry, int height) {
+    auto *row = new VMenuRow({.label = entry.label, .icon = entry.icon, .danger = entry.danger},
+                             {.height = height, .paddingX = VMenu::kRowPaddingX, .focusHighlights = true});
+    row->setObjectName(QStringLiteral("menu-") + entry.value);
+    row->setOnClick([row, value = entry.value] { Navigator::pop(row, std::any(value)); });
+    return row;
+}
 
 class MenuDivider final : public QWidget {
 public:
@@ -113,7 +71,7 @@ VMenu::VMenu(VMenuConfig config, QWidget *parent) : QWidget(parent), _config(std
     for (const VMenuEntry &entry : _config.entries) {
         switch (entry.kind) {
         case VMenuEntry::Kind::row:
-            column->addWidget(new MenuRow(entry, _config.rowHeight));
+            column->addWidget(makeRow(entry, _config.rowHeight));
             break;
         case VMenuEntry::Kind::header:
             if (entry.makeHeader) {
@@ -153,7 +111,7 @@ void VMenu::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const VColors p = VThemeX::v();
-    VPaint::box(painter, QRectF(rect()), kRadius, p.surface, p.line, 1);
+    VMenuRow::paintCard(painter, QRectF(rect()), kRadius, p.line);
 }
 
 QCoro::Task<std::optional<QString>> showVMenu(const QWidget *context, QRect anchor, VMenuConfig config) {

@@ -4,9 +4,8 @@
 #include "core/v_theme_x.h"
 #include "shared/navigator.h"
 #include "shared/overlay_layer.h"
-#include "shared/v_abstract_button.h"
 #include "shared/v_field_frame.h"
-#include "shared/v_icons.h"
+#include "shared/v_menu_row.h"
 #include "shared/v_paint.h"
 #include "shared/v_scroll_area.h"
 
@@ -27,38 +26,10 @@ constexpr double kMenuRadius = 8;
 VIcon chevronDown() { return VIcon(QStringLiteral(R"(<path d="M6 9l6 6 6-6"/>)")); }
 
 // One entry of the open menu: the option's label, a check mark on the selected one.
-class OptionRow final : public VAbstractButton {
-public:
-    OptionRow(QString label, bool selected, std::function<void()> onPick)
-        : _label(std::move(label)), _selected(selected), _hover(this, 0.0) {
-        setFixedHeight(VSelect::kRowHeight);
-        setOnClick(std::move(onPick));
-    }
-
-protected:
-    void onStateChanged(State) override {
-        _hover.follow(state().hovered, 100);
-        update();
-    }
-    void paintEvent(QPaintEvent *) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const VColors p = VThemeX::v();
-        VPaint::box(painter, QRectF(rect()), 6, VPaint::withOpacity(p.sunken, _hover.value()));
-        const double checkRoom = 28;
-        const QRectF text(10, 0, width() - 20 - checkRoom, height());
-        VPaint::text(painter, text, _selected ? VText::weight(VText::body, 500) : VText::body,
-                     _selected ? p.text : p.textSecondary, _label);
-        if (_selected) {
-            VIcons::check().paint(painter, QRectF(width() - 10 - 16, 0, 16, height()), 16, p.accentInk);
-        }
-    }
-
-private:
-    QString _label;
-    bool _selected;
-    Animation _hover;
-};
+VMenuRow *makeOptionRow(QString label, bool selected) {
+    return new VMenuRow({.label = std::move(label), .selected = selected},
+                        {.height = VSelect::kRowHeight, .paddingX = 10, .hoverRadius = 6, .checkable = true});
+}
 
 // The open list: a card of option rows, scrolling when there are many.
 class OptionMenu final : public QWidget {
@@ -71,9 +42,8 @@ public:
         layout->setSpacing(0);
         for (std::size_t i = 0; i < options.size(); ++i) {
             const int index = static_cast<int>(i);
-            auto *row = new OptionRow(options[i].second, index == selected, [this, index] {
-                Navigator::pop(this, std::any(index));
-            });
+            auto *row = makeOptionRow(options[i].second, index == selected);
+            row->setOnClick([this, index] { Navigator::pop(this, std::any(index)); });
             row->setObjectName(QStringLiteral("option-%1").arg(index));
             layout->addWidget(row);
         }
@@ -102,7 +72,7 @@ protected:
     void paintEvent(QPaintEvent *) override {
         QPainter painter(this);
         const VColors p = VThemeX::v();
-        VPaint::box(painter, QRectF(rect()), kMenuRadius, p.surface, p.lineStrong, 1);
+        VMenuRow::paintCard(painter, QRectF(rect()), kMenuRadius, p.lineStrong);
     }
 
 private:

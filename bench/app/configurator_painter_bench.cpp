@@ -4,7 +4,7 @@
 #include "engine/construction.h"
 #include "engine/field.h"
 #include "engine/system_geometry.h"
-#include "features/configurator/window_painter.h"
+#include "features/configurator/painting/window_painter.h"
 #include "shared/door_panels.h"
 
 #include <benchmark/benchmark.h>

@@ -3,7 +3,7 @@
 #include "data/catalog/catalog.h"
 #include "data/catalog/glass_look.h"
 #include "engine/thermal.h"
-#include "features/configurator/position_pricer.h"
+#include "features/configurator/page/position_pricer.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // The door panel model picker: from the tap that opens it to the first page of tiles on screen
 // with their pictures, in a window of 1280 × 800 (the dialog at its full 760 × 620).
-#include "features/configurator/door_panel_previews.h"
-#include "features/configurator/panel_model_picker.h"
+#include "features/configurator/painting/door_panel_previews.h"
+#include "features/configurator/panel/panel_model_picker.h"
 #include "shared/navigator.h"
 #include "shared/overlay_layer.h"
 

@@ -1,7 +1,7 @@
 // The documents of quotes and orders: how long a sheet of drawn positions takes to render, and
 // how the time grows with the positions.
 #include "data/catalog/catalog.h"
-#include "features/quotes/quote_pdf.h"
+#include "features/quotes/documents/quote_pdf.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,9 +4,9 @@
 #include "engine/construction.h"
 #include "engine/design.h"
 #include "engine/field.h"
-#include "features/configurator/window_3d_painter.h"
-#include "features/configurator/window_3d_raster.h"
-#include "features/configurator/window_3d_shadow.h"
+#include "features/configurator/view_3d/window_3d_painter.h"
+#include "features/configurator/view_3d/window_3d_raster.h"
+#include "features/configurator/view_3d/window_3d_shadow.h"
 
 #include <benchmark/benchmark.h>
 

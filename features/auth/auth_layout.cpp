@@ -3,7 +3,7 @@
 #include "core/v_text.h"
 #include "core/v_theme_x.h"
 #include "features/auth/hero_design.h"
-#include "features/configurator/window_painter.h"
+#include "features/configurator/painting/window_painter.h"
 #include "l10n/strings_scope.h"
 #include "shared/v_button.h"
 #include "shared/v_label.h"

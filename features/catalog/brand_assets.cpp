@@ -96,18 +96,14 @@ QString brandTooLarge(const S &s) {
 } // namespace
 
 BrandAssets::BrandAssets(Repo repo, bool canEdit, QWidget *parent)
-    : QWidget(parent), _repo(std::move(repo)), _canEdit(canEdit) {
+    : QWidget(parent), _canEdit(canEdit), _assets(std::move(repo), this, [this] { rebuild(); }, false) {
     setObjectName(QStringLiteral("brandAssets"));
     _flow = new VWrapLayout(kGap, kGap, VWrapLayout::Alignment::start, this);
     _flow->setContentsMargins(0, 0, 0, 0);
 }
 
 void BrandAssets::showEvent(QShowEvent *event) {
-    if (!_started) {
-        _started = true;
-        rebuild();
-        load();
-    }
+    _assets.start();
     QWidget::showEvent(event);
 }
 
@@ -149,12 +145,7 @@ void BrandAssets::rebuild() {
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(8);
         column->addWidget(new VLabel(brandT(s, card.title).toUpper(), VText::overline, &VColors::textMuted));
-        QImage image;
-        if (_images) {
-            const auto found = _images->find(kind);
-            if (found != _images->end()) image.loadFromData(found->second);
-        }
-        auto *preview = new BrandPreview(image, VIcon(QString::fromUtf8(card.icon)), !_images || busy(kind));
+        auto *preview = new BrandPreview(_assets.image(kind), VIcon(QString::fromUtf8(card.icon)), !images() || busy(kind));
         preview->setObjectName(QStringLiteral("preview-") + kind);
         column->addWidget(preview);
         auto *hint = new VLabel(brandT(s, card.hint), VText::bodyS, &VColors::textMuted);
@@ -180,7 +171,7 @@ void BrandAssets::rebuild() {
                 drawButton->setObjectName(QStringLiteral("draw"));
                 row->addWidget(drawButton);
             }
-            if (_images && _images->count(kind) > 0) {
+            if (images() && images()->count(kind) > 0) {
                 auto *remove = new VButton({.label = s.t(QStringLiteral("Fshi"), QStringLiteral("Delete"), QStringLiteral("Obriši")),
                                             .onPressed = [self, kind] { if (self) self->remove(kind); },
                                             .kind = VButtonKind::ghost});
@@ -192,22 +183,6 @@ void BrandAssets::rebuild() {
         }
         _flow->addWidget(box);
     }
-}
-
-QCoro::Task<> BrandAssets::load() {
-    QPointer<BrandAssets> self(this);
-    const quint64 mine = ++_loads;
-    const Repo repo = _repo;
-    std::map<QString, QByteArray> images;
-    try {
-        images = co_await repo.assets();
-    } catch (const std::exception &) {
-        images.clear();
-    }
-    // A load that a later one overtook shows nothing: the last write wins on screen.
-    if (!self || mine != _loads) co_return;
-    _images = std::move(images);
-    rebuild();
 }
 
 QCoro::Task<> BrandAssets::upload(QString kind) {
@@ -230,52 +205,15 @@ QCoro::Task<> BrandAssets::upload(QString kind) {
 }
 
 QCoro::Task<> BrandAssets::store(QString kind, QByteArray bytes, QString mime) {
-    QPointer<BrandAssets> self(this);
     const S s = StringsX::s(this);
     if (bytes.size() > kMaxBytes) {
         showVToast(this, brandTooLarge(s), true);
         co_return;
     }
-    _busy.insert(kind);
-    rebuild();
-    const Repo repo = _repo;
-    bool failed = false;
-    try {
-        co_await repo.saveAsset(kind, bytes, mime);
-    } catch (const std::exception &) {
-        failed = true;
-    }
-    if (!self) co_return;
-    if (failed) {
-        showVToast(this, s.somethingWrong(), true);
-    } else {
-        co_await load();
-        if (!self) co_return;
-        showVToast(this, s.saved());
-    }
-    _busy.erase(kind);
-    rebuild();
+    co_await _assets.save(std::move(kind), std::move(bytes), std::move(mime));
 }
 
-QCoro::Task<> BrandAssets::remove(QString kind) {
-    QPointer<BrandAssets> self(this);
-    _busy.insert(kind);
-    rebuild();
-    const Repo repo = _repo;
-    bool failed = false;
-    try {
-        co_await repo.deleteAsset(kind);
-    } catch (const std::exception &) {
-        failed = true;
-    }
-    if (!self) co_return;
-    if (!failed) {
-        co_await load();
-        if (!self) co_return;
-    }
-    _busy.erase(kind);
-    rebuild();
-}
+QCoro::Task<> BrandAssets::remove(QString kind) { co_await _assets.remove(std::move(kind)); }
 
 QCoro::Task<> BrandAssets::draw() {
     QPointer<BrandAssets> self(this);

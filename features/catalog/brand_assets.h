@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/repo.h"
+#include "features/catalog/asset_uploads.h"
 
 #include <QByteArray>
 #include <QPointer>
@@ -31,8 +32,8 @@ public:
     BrandAssets(Repo repo, bool canEdit, QWidget *parent = nullptr);
 
     // None until the first load ends.
-    [[nodiscard]] const std::optional<std::map<QString, QByteArray>> &images() const { return _images; }
-    [[nodiscard]] bool busy(const QString &kind) const { return _busy.count(kind) > 0; }
+    [[nodiscard]] const std::optional<std::map<QString, QByteArray>> &images() const { return _assets.images(); }
+    [[nodiscard]] bool busy(const QString &kind) const { return _assets.busy(kind); }
 
     QCoro::Task<> upload(QString kind);
     QCoro::Task<> store(QString kind, QByteArray bytes, QString mime);
@@ -52,15 +53,10 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    QCoro::Task<> load();
     void rebuild();
 
-    Repo _repo;
     bool _canEdit;
-    bool _started = false;
-    std::optional<std::map<QString, QByteArray>> _images;
-    std::set<QString> _busy;
-    quint64 _loads = 0; // only the newest load is shown
+    AssetUploads _assets;
     VWrapLayout *_flow;
 };
 

@@ -3,6 +3,7 @@
 #include "core/v_text.h"
 #include "core/v_theme_x.h"
 #include "features/catalog/catalog_page.h"
+#include "features/catalog/catalog_rows.h"
 #include "features/catalog/form_json.h"
 #include "l10n/strings_scope.h"
 #include "shared/loader.h"
@@ -47,14 +48,6 @@ private:
     QColor _color;
 };
 
-VLabel *colorCell(const QString &text, const VTextStyle &style, VColorRef color, bool right = false) {
-    auto *label = new VLabel(text, style, color);
-    label->setMaxLines(1);
-    if (right) label->setAlignment(Qt::AlignRight);
-    else label->setSizePolicy(QSizePolicy::Expanding, label->sizePolicy().verticalPolicy());
-    return label;
-}
-
 QWidget *colorTable(CatalogPage *page, const std::vector<Json> &rows) {
     const S s = StringsX::s(page);
     std::vector<VCol> columns{
@@ -69,22 +62,14 @@ QWidget *colorTable(CatalogPage *page, const std::vector<Json> &rows) {
     for (const Json &row : rows) {
         auto *swatch = new ColorSwatch(ColorsTab::swatch(colorText(row, "hex")));
         swatch->setObjectName(QStringLiteral("swatch-%1").arg(index++));
-        cells.push_back({swatch, colorCell(colorText(row, "name"), VText::weight(VText::body, 500), &VColors::text),
-                         colorCell(colorText(row, "code"), VText::numS, &VColors::textSecondary),
-                         colorCell(ColorsTab::surchargeText(colorNumber(row, "surcharge_pct")), VText::num, &VColors::text,
+        cells.push_back({swatch, CatalogRows::cell(colorText(row, "name"), VText::weight(VText::body, 500), &VColors::text),
+                         CatalogRows::cell(colorText(row, "code"), VText::numS, &VColors::textSecondary),
+                         CatalogRows::cell(ColorsTab::surchargeText(colorNumber(row, "surcharge_pct")), VText::num, &VColors::text,
                                    true)});
     }
-    std::function<void(int)> onTap;
-    if (page->canManage()) {
-        QPointer<CatalogPage> self(page);
-        onTap = [self, rows](int row) {
-            if (self && row >= 0 && static_cast<std::size_t>(row) < rows.size()) {
-                ColorsTab::edit(self, rows[static_cast<std::size_t>(row)]);
-            }
-        };
-    }
-    auto *table = new VTable(std::move(columns), std::move(cells), std::move(onTap));
-    table->setObjectName(QStringLiteral("colorsTable"));
+    auto *table = CatalogRows::table(
+        page, std::move(columns), std::move(cells), rows,
+        [](QPointer<CatalogPage> at, const Json &row) { ColorsTab::edit(std::move(at), row); }, QStringLiteral("colorsTable"));
     return table;
 }
 

@@ -4,6 +4,7 @@
 #include "core/v_text.h"
 #include "core/v_theme_x.h"
 #include "features/catalog/catalog_page.h"
+#include "features/catalog/catalog_rows.h"
 #include "features/catalog/form_json.h"
 #include "l10n/strings_scope.h"
 #include "shared/loader.h"
@@ -84,14 +85,6 @@ private:
     bool _on;
 };
 
-VLabel *glassCell(const QString &text, const VTextStyle &style, VColorRef color, bool right = false) {
-    auto *label = new VLabel(text, style, color);
-    label->setMaxLines(1);
-    if (right) label->setAlignment(Qt::AlignRight);
-    else label->setSizePolicy(QSizePolicy::Expanding, label->sizePolicy().verticalPolicy());
-    return label;
-}
-
 QWidget *glassTable(CatalogPage *page, const std::vector<Json> &rows) {
     const S s = StringsX::s(page);
     const bool costs = page->canSeeCosts();
@@ -127,24 +120,17 @@ QWidget *glassTable(CatalogPage *page, const std::vector<Json> &rows) {
         star->setObjectName(QStringLiteral("star-%1").arg(index++));
         star->setToolTip(s.t(QStringLiteral("Favorit: del i pari kur zgjidhet xhami"),
                              QStringLiteral("Favourite: listed first when picking glass"), QStringLiteral("Omiljeno: prvo na listi")));
-        VTable::Row line{star, glassCell(glassText(row, "code"), VText::numS, &VColors::textSecondary),
-                         glassCell(glassText(row, "name"), VText::weight(VText::body, 500), &VColors::text),
-                         glassCell(euro(glassNumber(row, "price_m2")), VText::num, &VColors::text, true)};
+        VTable::Row line{star, CatalogRows::cell(glassText(row, "code"), VText::numS, &VColors::textSecondary),
+                         CatalogRows::cell(glassText(row, "name"), VText::weight(VText::body, 500), &VColors::text),
+                         CatalogRows::cell(euro(glassNumber(row, "price_m2")), VText::num, &VColors::text, true)};
         if (costs) {
-            line.push_back(glassCell(euro(glassCatalogCost(*page->catalog(), id).value_or(0)), VText::num, &VColors::text, true));
+            line.push_back(CatalogRows::cell(euro(glassCatalogCost(*page->catalog(), id).value_or(0)), VText::num, &VColors::text, true));
         }
         cells.push_back(std::move(line));
     }
-    std::function<void(int)> onTap;
-    if (manage) {
-        onTap = [self, rows](int row) {
-            if (self && row >= 0 && static_cast<std::size_t>(row) < rows.size()) {
-                GlassTab::edit(self, rows[static_cast<std::size_t>(row)]);
-            }
-        };
-    }
-    auto *table = new VTable(std::move(columns), std::move(cells), std::move(onTap));
-    table->setObjectName(QStringLiteral("glassTable"));
+    auto *table = CatalogRows::table(
+        page, std::move(columns), std::move(cells), rows,
+        [](QPointer<CatalogPage> at, const Json &row) { GlassTab::edit(std::move(at), row); }, QStringLiteral("glassTable"));
     return table;
 }
 

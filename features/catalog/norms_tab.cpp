@@ -6,6 +6,7 @@
 #include "engine/design.h"
 #include "engine/formula.h"
 #include "features/catalog/catalog_hint.h"
+#include "features/catalog/catalog_rows.h"
 #include "features/catalog/catalog_page.h"
 #include "features/catalog/form_json.h"
 #include "l10n/strings_scope.h"
@@ -23,14 +24,6 @@ namespace {
 constexpr int kNormHintToTable = 12;
 
 QString normText(const std::string &text) { return QString::fromStdString(text); }
-
-VLabel *normCell(const QString &text, const VTextStyle &style, VColorRef color, bool right = false) {
-    auto *label = new VLabel(text, style, color);
-    label->setMaxLines(1);
-    if (right) label->setAlignment(Qt::AlignRight);
-    else label->setSizePolicy(QSizePolicy::Expanding, label->sizePolicy().verticalPolicy());
-    return label;
-}
 
 } // namespace
 
@@ -145,23 +138,15 @@ QWidget *NormsTab::build(CatalogPage *page) {
         }
         QString yields = example(norm);
         if (article) yields += QLatin1Char(' ') + normText(article->unit);
-        rows.push_back({normCell(article ? normText(article->name) : QStringLiteral("–"), VText::weight(VText::body, 500),
+        rows.push_back({CatalogRows::cell(article ? normText(article->name) : QStringLiteral("–"), VText::weight(VText::body, 500),
                                  &VColors::text),
-                        normCell(normText(norm.qtyFormula), VText::numS, &VColors::accentInk),
-                        normCell(when, VText::bodyS, &VColors::textSecondary),
-                        normCell(yields, VText::numS, &VColors::text, true)});
+                        CatalogRows::cell(normText(norm.qtyFormula), VText::numS, &VColors::accentInk),
+                        CatalogRows::cell(when, VText::bodyS, &VColors::textSecondary),
+                        CatalogRows::cell(yields, VText::numS, &VColors::text, true)});
     }
-    std::function<void(int)> onTap;
-    if (page->canManage()) {
-        QPointer<CatalogPage> self(page);
-        onTap = [self, catalog](int index) {
-            if (self && index >= 0 && static_cast<std::size_t>(index) < catalog->norms().size()) {
-                edit(self, catalog->norms()[static_cast<std::size_t>(index)]);
-            }
-        };
-    }
-    auto *table = new VTable(std::move(columns), std::move(rows), std::move(onTap));
-    table->setObjectName(QStringLiteral("normsTable"));
+    auto *table = CatalogRows::table(
+        page, std::move(columns), std::move(rows), catalog->norms(),
+        [](QPointer<CatalogPage> at, const CatalogNorm &norm) { edit(std::move(at), norm); }, QStringLiteral("normsTable"));
     column->addWidget(table);
     return tab;
 }

@@ -72,7 +72,8 @@ private:
 } // namespace
 
 SystemPhotos::SystemPhotos(Repo repo, std::vector<CatalogSystem> systems, bool canEdit, QWidget *parent)
-    : QWidget(parent), _repo(std::move(repo)), _systems(std::move(systems)), _canEdit(canEdit) {
+    : QWidget(parent), _systems(std::move(systems)), _canEdit(canEdit),
+      _assets(std::move(repo), this, [this] { rebuild(); }, true) {
     setObjectName(QStringLiteral("systemPhotos"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -83,12 +84,13 @@ QString SystemPhotos::kindOf(const std::string &systemId, int view) {
     return QStringLiteral("sys:") + QString::fromStdString(systemId) + QLatin1Char(':') + QString::number(view);
 }
 
+const std::map<QString, QByteArray> &SystemPhotos::images() const {
+    static const std::map<QString, QByteArray> none;
+    return _assets.images() ? *_assets.images() : none;
+}
+
 void SystemPhotos::showEvent(QShowEvent *event) {
-    if (!_started) {
-        _started = true;
-        rebuild();
-        load();
-    }
+    _assets.start();
     QWidget::showEvent(event);
 }
 
@@ -130,19 +132,17 @@ void SystemPhotos::rebuild() {
             slotColumn->setContentsMargins(0, 0, 0, 0);
             slotColumn->setSpacing(6);
             slotColumn->addWidget(new VLabel(views[view - 1], VText::bodyS, &VColors::textSecondary));
-            QImage image;
-            const auto found = _images.find(kind);
-            if (found != _images.end()) image.loadFromData(found->second);
+            const bool stored = images().count(kind) > 0;
             const bool waiting = busy(kind);
             std::function<void()> tap;
             if (_canEdit && !waiting) tap = [self, kind] { if (self) self->upload(kind); };
-            auto *box = new PhotoBox(image, _canEdit ? s.t(QStringLiteral("+ Ngarko foto"), QStringLiteral("+ Upload photo"),
+            auto *box = new PhotoBox(_assets.image(kind), _canEdit ? s.t(QStringLiteral("+ Ngarko foto"), QStringLiteral("+ Upload photo"),
                                                            QStringLiteral("+ Dodaj sliku"))
                                                      : QStringLiteral("—"),
                                      waiting, std::move(tap));
             box->setObjectName(QStringLiteral("box-") + kind);
             slotColumn->addWidget(box);
-            if (_canEdit && found != _images.end()) {
+            if (_canEdit && stored) {
                 std::function<void()> remove;
                 if (!waiting) remove = [self, kind] { if (self) self->remove(kind); };
                 auto *removeButton = new VTextButton({.label = s.t(QStringLiteral("Hiqe"), QStringLiteral("Remove"), QStringLiteral("Ukloni")),
@@ -164,76 +164,24 @@ void SystemPhotos::rebuild() {
     column->addWidget(_content);
 }
 
-QCoro::Task<> SystemPhotos::load() {
-    QPointer<SystemPhotos> self(this);
-    const quint64 mine = ++_loads;
-    const Repo repo = _repo;
-    std::map<QString, QByteArray> images;
-    bool failed = false;
-    try {
-        images = co_await repo.assets();
-    } catch (const std::exception &) {
-        failed = true;
-    }
-    if (!self || failed || mine != _loads) co_return;
-    _images = std::move(images);
-    rebuild();
-}
-
 QCoro::Task<> SystemPhotos::upload(QString kind) {
     QPointer<SystemPhotos> self(this);
     QStringList any;
     const std::optional<PickedFile> file = co_await FilePicker::pick(std::move(any), 0, true);
     if (!self || !file || file->bytes.isEmpty()) co_return;
-    const S s = StringsX::s(this);
-    _busy.insert(kind);
-    rebuild();
     const ShrunkPhoto photo = shrinkPhoto(file->bytes);
-    bool failed = false;
     if (!photo.decoded) {
         // A file that is no photo would print as a broken image on every quote.
+        const S s = StringsX::s(this);
         showVToast(this, s.t(QStringLiteral("Fotoja nuk u lexua."), QStringLiteral("The photo could not be read."),
                              QStringLiteral("Fotografija nije pročitana."), QStringLiteral("Das Foto konnte nicht gelesen werden."),
                              QStringLiteral("Impossibile leggere la foto."), QStringLiteral("La photo n'a pas pu être lue.")),
                    true);
-    } else {
-        const Repo repo = _repo;
-        try {
-            co_await repo.saveAsset(kind, photo.bytes, photo.mime);
-        } catch (const std::exception &) {
-            failed = true;
-        }
-        if (!self) co_return;
-        if (failed) {
-            showVToast(this, s.somethingWrong(), true);
-        } else {
-            co_await load();
-            if (!self) co_return;
-            showVToast(this, s.saved());
-        }
+        co_return;
     }
-    _busy.erase(kind);
-    rebuild();
+    co_await _assets.save(std::move(kind), photo.bytes, photo.mime);
 }
 
-QCoro::Task<> SystemPhotos::remove(QString kind) {
-    QPointer<SystemPhotos> self(this);
-    _busy.insert(kind);
-    rebuild();
-    const Repo repo = _repo;
-    bool failed = false;
-    try {
-        co_await repo.deleteAsset(kind);
-    } catch (const std::exception &) {
-        failed = true;
-    }
-    if (!self) co_return;
-    if (!failed) {
-        co_await load();
-        if (!self) co_return;
-    }
-    _busy.erase(kind);
-    rebuild();
-}
+QCoro::Task<> SystemPhotos::remove(QString kind) { co_await _assets.remove(std::move(kind)); }
 
 } // namespace tesmaro

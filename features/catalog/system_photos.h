@@ -2,6 +2,7 @@
 
 #include "data/catalog/catalog_system.h"
 #include "data/repo.h"
+#include "features/catalog/asset_uploads.h"
 
 #include <QByteArray>
 #include <QString>
@@ -26,8 +27,8 @@ public:
 
     SystemPhotos(Repo repo, std::vector<CatalogSystem> systems, bool canEdit, QWidget *parent = nullptr);
 
-    [[nodiscard]] const std::map<QString, QByteArray> &images() const { return _images; }
-    [[nodiscard]] bool busy(const QString &kind) const { return _busy.count(kind) > 0; }
+    [[nodiscard]] const std::map<QString, QByteArray> &images() const;
+    [[nodiscard]] bool busy(const QString &kind) const { return _assets.busy(kind); }
     // The kind of a slot: "sys:" + system id + ":1" (outside) or ":2" (inside).
     [[nodiscard]] static QString kindOf(const std::string &systemId, int view);
 
@@ -38,16 +39,11 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    QCoro::Task<> load();
     void rebuild();
 
-    Repo _repo;
     std::vector<CatalogSystem> _systems;
     bool _canEdit;
-    bool _started = false;
-    std::map<QString, QByteArray> _images;
-    std::set<QString> _busy;
-    quint64 _loads = 0;
+    AssetUploads _assets;
     QWidget *_content = nullptr;
 };
 

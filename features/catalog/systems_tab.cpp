@@ -2,6 +2,7 @@
 
 #include "core/v_text.h"
 #include "features/catalog/catalog_hint.h"
+#include "features/catalog/catalog_rows.h"
 #include "features/catalog/catalog_page.h"
 #include "features/catalog/form_json.h"
 #include "features/catalog/system_photos.h"
@@ -25,14 +26,6 @@ QString sysFaces(const SystemGeometry &g) {
     const auto whole = [](double value) { return QString::number(static_cast<long long>(std::round(value))); };
     return whole(g.frameFace) + QStringLiteral(" / ") + whole(g.sashFace) + QStringLiteral(" / ") + whole(g.mullionFace) +
            QStringLiteral(" mm");
-}
-
-VLabel *sysCell(const QString &text, const VTextStyle &style, VColorRef color, bool right = false) {
-    auto *label = new VLabel(text, style, color);
-    label->setMaxLines(1);
-    if (right) label->setAlignment(Qt::AlignRight);
-    else label->setSizePolicy(QSizePolicy::Expanding, label->sizePolicy().verticalPolicy());
-    return label;
 }
 
 } // namespace
@@ -66,22 +59,15 @@ QWidget *SystemsTab::build(CatalogPage *page) {
         for (const CatalogArticle &article : catalog->articles()) {
             if (article.systemId && *article.systemId == system.id) ++profiles;
         }
-        rows.push_back({sysCell(sysText(system.name), VText::weight(VText::body, 500), &VColors::text),
-                        sysCell(sysText(system.material).toUpper(), VText::numS, &VColors::textSecondary),
-                        sysCell(sysFaces(system.geometry), VText::num, &VColors::text, true),
-                        sysCell(QString::number(profiles), VText::num, &VColors::textSecondary, true)});
+        rows.push_back({CatalogRows::cell(sysText(system.name), VText::weight(VText::body, 500), &VColors::text),
+                        CatalogRows::cell(sysText(system.material).toUpper(), VText::numS, &VColors::textSecondary),
+                        CatalogRows::cell(sysFaces(system.geometry), VText::num, &VColors::text, true),
+                        CatalogRows::cell(QString::number(profiles), VText::num, &VColors::textSecondary, true)});
     }
-    std::function<void(int)> onTap;
-    if (page->canManage()) {
-        QPointer<CatalogPage> self(page);
-        onTap = [self, catalog](int index) {
-            if (self && index >= 0 && static_cast<std::size_t>(index) < catalog->systemsRaw().size()) {
-                edit(self, catalog->systemsRaw()[static_cast<std::size_t>(index)]);
-            }
-        };
-    }
-    auto *table = new VTable(std::move(columns), std::move(rows), std::move(onTap));
-    table->setObjectName(QStringLiteral("systemsTable"));
+    auto *table = CatalogRows::table(
+        page, std::move(columns), std::move(rows), catalog->systemsRaw(),
+        [](QPointer<CatalogPage> at, const CatalogSystem &system) { edit(std::move(at), system); },
+        QStringLiteral("systemsTable"));
     column->addWidget(table);
     column->addSpacing(24);
     column->addWidget(new SystemPhotos(page->repo(), catalog->systemsRaw(), page->canManage()));

@@ -6,7 +6,7 @@
 #include "features/dashboard/figure_tile.h"
 #include "features/dashboard/measurements_banner.h"
 #include "features/dashboard/onboarding_card.h"
-#include "features/quotes/quote_chip.h"
+#include "features/quotes/list/quote_chip.h"
 #include "l10n/strings_scope.h"
 #include "shared/empty_state.h"
 #include "shared/loader.h"

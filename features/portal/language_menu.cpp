@@ -5,7 +5,7 @@
 #include "core/v_theme_x.h"
 #include "shared/navigator.h"
 #include "shared/overlay_layer.h"
-#include "shared/v_abstract_button.h"
+#include "shared/v_menu_row.h"
 #include "shared/v_paint.h"
 
 #include <QPainter>
@@ -23,33 +23,6 @@ constexpr int kLanguageMenuWidth = 200;
 constexpr int kLanguageMenuPadding = 5;
 constexpr double kLanguageMenuRadius = 8;
 
-class LanguageRow final : public VAbstractButton {
-public:
-    LanguageRow(Lang lang, std::function<void()> onPick) : _lang(lang), _hover(this, 0.0) {
-        setObjectName(QStringLiteral("lang-") + lang.code());
-        setFixedHeight(LanguageMenu::kRowHeight);
-        setOnClick(std::move(onPick));
-        setAccessibleName(lang.label());
-    }
-
-protected:
-    void onStateChanged(State) override {
-        _hover.follow(state().hovered, 100);
-        update();
-    }
-    void paintEvent(QPaintEvent *) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const VColors p = VThemeX::v();
-        VPaint::box(painter, QRectF(rect()), 6, VPaint::withOpacity(p.sunken, _hover.value()));
-        VPaint::text(painter, QRectF(12, 0, width() - 24, height()), VText::body, p.text, _lang.label());
-    }
-
-private:
-    Lang _lang;
-    Animation _hover;
-};
-
 class LanguageCard final : public QWidget {
 public:
     LanguageCard() {
@@ -58,7 +31,11 @@ public:
         column->setContentsMargins(kLanguageMenuPadding, kLanguageMenuPadding, kLanguageMenuPadding, kLanguageMenuPadding);
         column->setSpacing(0);
         for (const Lang lang : kOrder) {
-            column->addWidget(new LanguageRow(lang, [this, lang] { Navigator::pop(this, std::any(lang)); }));
+            auto *row = new VMenuRow({.label = lang.label()},
+                                     {.height = LanguageMenu::kRowHeight, .paddingX = 12, .hoverRadius = 6});
+            row->setObjectName(QStringLiteral("lang-") + lang.code());
+            row->setOnClick([this, lang] { Navigator::pop(this, std::any(lang)); });
+            column->addWidget(row);
         }
     }
     [[nodiscard]] QSize sizeHint() const override {
@@ -70,7 +47,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const VColors p = VThemeX::v();
-        VPaint::box(painter, QRectF(rect()), kLanguageMenuRadius, p.surface, p.lineStrong, 1);
+        VMenuRow::paintCard(painter, QRectF(rect()), kLanguageMenuRadius, p.lineStrong);
     }
 
 private:

@@ -1,6 +1,6 @@
 #include "features/portal/portal_document.h"
 
-#include "features/quotes/quote_pdf.h"
+#include "features/quotes/documents/quote_pdf.h"
 
 #include <stdexcept>
 

@@ -13,7 +13,7 @@
 #include "features/portal/portal_icons.h"
 #include "features/portal/portal_texts.h"
 #include "features/portal/position_card.h"
-#include "features/quotes/document_names.h"
+#include "features/quotes/documents/document_names.h"
 #include "l10n/strings_scope.h"
 #include "shared/counting_text.h"
 #include "shared/files.h"

@@ -3,7 +3,7 @@
 #include "core/formatting.h"
 #include "core/v_text.h"
 #include "core/v_theme_x.h"
-#include "features/configurator/window_painter.h"
+#include "features/configurator/painting/window_painter.h"
 #include "features/portal/portal_icons.h"
 #include "features/portal/viewer_3d.h"
 #include "shared/door_panels.h"

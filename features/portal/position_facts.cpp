@@ -3,7 +3,7 @@
 #include "core/color_math.h"
 #include "engine/field.h"
 #include "features/portal/portal_texts.h"
-#include "features/quotes/document_names.h"
+#include "features/quotes/documents/document_names.h"
 
 #include <QStringList>
 

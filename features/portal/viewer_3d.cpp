@@ -1,8 +1,8 @@
 #include "features/portal/viewer_3d.h"
 
 #include "core/v_text.h"
-#include "features/configurator/window_3d.h"
-#include "features/configurator/window_3d_open_controller.h"
+#include "features/configurator/view_3d/window_3d.h"
+#include "features/configurator/view_3d/window_3d_open_controller.h"
 #include "features/portal/portal_icons.h"
 #include "features/portal/portal_texts.h"
 #include "shared/navigator.h"

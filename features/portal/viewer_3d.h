@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/construction.h"
-#include "features/configurator/window_3d_open_controller.h"
+#include "features/configurator/view_3d/window_3d_open_controller.h"
 
 #include <QColor>
 #include <QPointer>

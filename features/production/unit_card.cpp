@@ -4,7 +4,7 @@
 #include "core/v_theme_x.h"
 #include "data/catalog/catalog.h"
 #include "engine/construction.h"
-#include "features/configurator/window_painter.h"
+#include "features/configurator/painting/window_painter.h"
 #include "features/production/order_chip.h"
 #include "l10n/s.h"
 #include "shared/door_panels.h"

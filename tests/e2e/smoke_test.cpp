@@ -8,9 +8,9 @@
 // quote's editor. A screenshot is saved at each step.
 #include "root/tesmaro_app.h"
 #include "engine/construction.h"
-#include "features/configurator/configurator_canvas.h"
-#include "features/configurator/configurator_page.h"
-#include "features/configurator/window_painter.h"
+#include "features/configurator/painting/configurator_canvas.h"
+#include "features/configurator/page/configurator_page.h"
+#include "features/configurator/painting/window_painter.h"
 #include "data/backend/auth_client.h"
 #include "features/portal/accept_dialog.h"
 #include "features/portal/portal_page.h"

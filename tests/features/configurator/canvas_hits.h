@@ -1,8 +1,8 @@
 #pragma once
 
 #include "engine/construction.h"
-#include "features/configurator/dimension_chains.h"
-#include "features/configurator/window_painter.h"
+#include "features/configurator/painting/dimension_chains.h"
+#include "features/configurator/painting/window_painter.h"
 
 #include <QPointF>
 #include <QSizeF>

@@ -3,8 +3,8 @@
 #include "features/portal/position_card.h"
 
 #include "engine/shutter.h"
-#include "features/configurator/configurator_canvas.h"
-#include "features/configurator/window_3d.h"
+#include "features/configurator/painting/configurator_canvas.h"
+#include "features/configurator/view_3d/window_3d.h"
 #include "features/portal/portal_data.h"
 #include "features/portal/viewer_3d.h"
 #include "shared/door_panels.h"

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "features/quotes/cost/quote_cost.h"
+#include "l10n/s.h"
+#include "shared/v_color_ref.h"
+
+#include <QSize>
+#include <QString>
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+#include <vector>
+
+namespace tesmaro {
+
+// The internal cost view of one quote, for the roles that may see costs: the four key figures
+// (material cost, sale without VAT, profit, margin), a table per position and the summed
+// materials of the whole quote. It only reads: everything it shows comes from the cost figures
+// it was given and the catalogue current when it is made. Never printed on any document.
+class CostView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kWideWidth = 800;
+    static constexpr int kWideWindow = 840;
+    static constexpr double kHeightShare = 0.85;
+    static constexpr int kTileMin = 140;
+    static constexpr double kGoodMargin = 0.2;
+
+    // Texts in the language of s (the interface's, not the quote's).
+    CostView(QuoteCost cost, S s, QWidget *parent = nullptr);
+
+    // One key figure: its label above its value, in the colour the figure calls for.
+    struct Figure {
+        QString label;
+        QString value;
+        VColorRef color;
+    };
+
+    [[nodiscard]] const QuoteCost &cost() const { return _cost; }
+    // Material cost, sale without VAT, profit and margin, in this order.
+    [[nodiscard]] const std::vector<Figure> &figures() const { return _figures; }
+
+    // The dialog's size in a window of this size: 800 wide from a window of 840 on, else the
+    // window's width; 85 % of the window's height.
+    [[nodiscard]] static QSize sizeIn(QSize window);
+    // The margin tile: one decimal with a decimal point and "%" ("23.5%"), "—" without a margin.
+    [[nodiscard]] static QString marginTileText(std::optional<double> margin);
+    // A position's margin: only with a line total and a unit cost above 0.
+    [[nodiscard]] static std::optional<double> rowMargin(const QuoteItem &item, double unitCost);
+    // A whole percentage with "%" ("33%"); "-0" never shows.
+    [[nodiscard]] static QString wholePercent(double fraction);
+    // The position's name, or its outer size "W × H" in whole mm when it has none.
+    [[nodiscard]] static QString nameOf(const QuoteItem &item);
+    // "12", "12.50 m": whole quantities without decimals, others with two and a decimal point.
+    [[nodiscard]] static QString quantityText(double qty, const QString &unitCode);
+
+private:
+    [[nodiscard]] QWidget *header();
+    [[nodiscard]] QWidget *positionsTable();
+    [[nodiscard]] QWidget *materialsTable(const std::vector<MaterialLine> &lines);
+
+    QuoteCost _cost;
+    S _s;
+    std::vector<Figure> _figures;
+};
+
+// Opens the cost view over the screen that holds `context`; ends when the view is closed.
+QCoro::Task<> showQuoteCost(const QWidget *context, QuoteCost cost);
+
+} // namespace tesmaro

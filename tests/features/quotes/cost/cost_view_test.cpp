@@ -1,0 +1,271 @@
+// The internal cost view of a quote: the materials summed over the positions, the figures of
+// the tiles and the table per position, and the dialog itself in both palettes.
+#include "features/quotes/cost/cost_view.h"
+
+#include "data/catalog/catalog.h"
+#include "shared/navigator.h"
+#include "shared/overline.h"
+#include "shared/v_label.h"
+#include "shared/v_large_dialog.h"
+#include "shared/v_table.h"
+#include "tests/features/quotes/quote_block_sheet.h"
+#include "tests/shared/dialog_screen.h"
+#include "tests/shared/palette_scope.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+namespace tesmaro::test {
+namespace {
+
+QuoteItem costViewItem(const char *id, int qty, double lineTotal, std::string name = "Kitchen",
+                       std::vector<ItemExtra> extras = {}) {
+    return QuoteItem{.extras = std::move(extras),
+                     .id = id,
+                     .position = std::string("P") + id,
+                     .kind = "window",
+                     .name = std::move(name),
+                     .qty = qty,
+                     .design = Design::single(1000, 1000),
+                     .lineTotal = lineTotal};
+}
+
+// 1300 × 1400 with an extension of 40 below and no shutter.
+Design costViewExtended() {
+    return Design(1300, 1400, Design::single(1300, 1400, Opening::fixed).root(), false, std::nullopt, false, 40);
+}
+
+Json costViewRow(const char *id, double unitCost, Json bom = Json::array()) {
+    return Json{{"item_id", id}, {"unit_cost", unitCost}, {"bom", std::move(bom)}};
+}
+
+Json costViewEntry(const std::string &article, double qty, const char *unit = "m", const char *label = "Profile") {
+    return Json{{"article_id", article}, {"qty", qty}, {"unit", unit}, {"label", label}};
+}
+
+// An article of the demo catalogue with a cost price, and a glass type with a cost per m².
+struct CostViewCatalog {
+    Catalog catalog = Catalog::demo();
+    const CatalogArticle *article = nullptr;
+    const CatalogArticle *other = nullptr;
+    const GlassRef *glass = nullptr;
+
+    CostViewCatalog() {
+        for (const CatalogArticle &a : catalog.articles()) {
+            if (!a.costPrice.has_value() || *a.costPrice <= 0) continue;
+            if (article == nullptr) article = &a;
+            else if (other == nullptr && a.id != article->id) other = &a;
+        }
+        for (const GlassRef &g : catalog.glasses()) {
+            if (g.costM2.has_value() && !catalog.article(g.id).has_value()) {
+                glass = &g;
+                break;
+            }
+        }
+    }
+};
+
+TEST(QuoteCostMaterials, TheSameArticleInTwoPositionsIsOneLineWithSummedQuantityAndCost) {
+    const CostViewCatalog c;
+    ASSERT_NE(c.article, nullptr);
+    const QuoteCost cost({costViewItem("1", 2, 500), costViewItem("2", 3, 600)},
+                         {{"1", costViewRow("1", 100, Json::array({costViewEntry(c.article->id, 1.5)}))},
+                          {"2", costViewRow("2", 100, Json::array({costViewEntry(c.article->id, 2)}))}},
+                         1100);
+    const std::vector<MaterialLine> lines = cost.materials(c.catalog);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_DOUBLE_EQ(lines[0].qty, 1.5 * 2 + 2 * 3);
+    ASSERT_TRUE(lines[0].cost.has_value());
+    EXPECT_NEAR(*lines[0].cost, *c.article->costPrice * 9, 1e-9);
+    EXPECT_EQ(lines[0].label, QString::fromStdString(c.article->name));
+    EXPECT_EQ(lines[0].unit, QStringLiteral("m"));
+}
+
+TEST(QuoteCostMaterials, GlassUnknownEntriesAndAddOnsAreKeyedAndPricedAsTheirKind) {
+    const CostViewCatalog c;
+    ASSERT_NE(c.glass, nullptr);
+    const std::vector<ItemExtra> extras{
+        ItemExtra{.name = "Sill", .qty = 1, .unit = "m", .cost = 10},
+        ItemExtra{.name = "Sill", .qty = 2, .unit = "m", .cost = 15},
+    };
+    const QuoteCost cost({costViewItem("1", 2, 500, "Kitchen", extras)},
+                         {{"1", costViewRow("1", 100,
+                                            Json::array({costViewEntry(c.glass->id, 1.25, "m2", "Glass"),
+                                                         costViewEntry("gone-article", 4, "pcs", "Old handle"),
+                                                         Json{{"article_id", "no-label"}, {"qty", 1}}}))}},
+                         500);
+    const std::vector<MaterialLine> lines = cost.materials(c.catalog);
+    ASSERT_EQ(lines.size(), 4u);
+    // Dearest first; the lines without a price count as 0 and keep the order they came in.
+    std::optional<MaterialLine> glass, sill;
+    for (const MaterialLine &line : lines) {
+        if (line.label == QString::fromStdString(c.glass->name)) glass = line;
+        if (line.label == QStringLiteral("Sill")) sill = line;
+    }
+    ASSERT_TRUE(glass.has_value());
+    EXPECT_NEAR(*glass->cost, *c.glass->costM2 * 1.25 * 2, 1e-9);
+    ASSERT_TRUE(sill.has_value());
+    EXPECT_DOUBLE_EQ(sill->qty, 6);         // (1 + 2) × 2
+    EXPECT_DOUBLE_EQ(*sill->cost, 50);      // (10 + 15) × 2
+    EXPECT_EQ(lines[2].label, QStringLiteral("Old handle"));
+    EXPECT_FALSE(lines[2].cost.has_value());
+    EXPECT_DOUBLE_EQ(lines[2].qty, 8);
+    EXPECT_EQ(lines[3].label, QStringLiteral("no-label"));
+    EXPECT_FALSE(lines[3].cost.has_value());
+    EXPECT_GE(lines[0].cost.value_or(0), lines[1].cost.value_or(0));
+}
+
+TEST(QuoteCostMaterials, AnAddOnWhoseArticleIsInTheBillIsCountedOnce) {
+    const CostViewCatalog c;
+    ASSERT_NE(c.article, nullptr);
+    const std::vector<ItemExtra> extras{ItemExtra{.name = "Net", .qty = 1, .unit = "pcs", .cost = 30, .articleId = c.article->id}};
+    const QuoteCost cost({costViewItem("1", 1, 500, "Kitchen", extras)},
+                         {{"1", costViewRow("1", 100, Json::array({costViewEntry(c.article->id, 1, "pcs")}))}}, 500);
+    const std::vector<MaterialLine> lines = cost.materials(c.catalog);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_DOUBLE_EQ(lines[0].qty, 1);
+    // Without the bill the add-on is its own line.
+    const QuoteCost bare({costViewItem("1", 1, 500, "Kitchen", extras)}, {}, 500);
+    ASSERT_EQ(bare.materials(c.catalog).size(), 1u);
+    EXPECT_EQ(bare.materials(c.catalog)[0].label, QStringLiteral("Net"));
+}
+
+TEST(QuoteCostMaterials, EqualCostsKeepTheOrderInWhichTheyFirstAppear) {
+    const CostViewCatalog c;
+    std::vector<ItemExtra> extras;
+    for (const char *name : {"d", "a", "c", "b", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", "o", "p", "q"}) {
+        extras.push_back(ItemExtra{.name = name, .qty = 1, .unit = "pcs", .cost = 5});
+    }
+    const QuoteCost cost({costViewItem("1", 1, 100, "Kitchen", extras)}, {}, 100);
+    const std::vector<MaterialLine> lines = cost.materials(c.catalog);
+    ASSERT_EQ(lines.size(), extras.size());
+    for (std::size_t i = 0; i < extras.size(); ++i) EXPECT_EQ(lines[i].label, QString::fromStdString(extras[i].name));
+    // Nothing to list at all: no lines.
+    EXPECT_TRUE(QuoteCost({costViewItem("1", 1, 100)}, {{"1", costViewRow("1", 50)}}, 100).materials(c.catalog).empty());
+}
+
+TEST(CostViewTexts, UnitsQuantitiesPercentagesAndNames) {
+    struct UnitCase { const char *code; const char *shown; };
+    for (const UnitCase &u : {UnitCase{"m", "m"}, {"meter", "m"}, {"m2", "m²"}, {"sqm", "m²"}, {"pcs", "copë"},
+                              {"piece", "copë"}, {"copë", "copë"}, {"kg", "kg"}, {"bar", "bar"}, {"", ""}}) {
+        EXPECT_EQ(QuoteCost::_unit(QString::fromUtf8(u.code)), QString::fromUtf8(u.shown)) << u.code;
+    }
+    EXPECT_EQ(CostView::quantityText(12.5, QStringLiteral("m")), QStringLiteral("12.50 m"));
+    EXPECT_EQ(CostView::quantityText(3, QStringLiteral("pcs")), QStringLiteral("3 copë"));
+    EXPECT_EQ(CostView::quantityText(2, QString()), QStringLiteral("2"));
+    EXPECT_EQ(CostView::marginTileText(0.235), QStringLiteral("23.5%"));
+    EXPECT_EQ(CostView::marginTileText(-0.00001), QStringLiteral("0.0%"));
+    EXPECT_EQ(CostView::marginTileText(std::nullopt), QStringLiteral("\u2014"));
+    EXPECT_EQ(CostView::wholePercent(1.0 / 3), QStringLiteral("33%"));
+
+    // 2 pieces at 100 against a line total of 300: a third.
+    const QuoteItem item = costViewItem("1", 2, 300);
+    EXPECT_NEAR(*CostView::rowMargin(item, 100), 1.0 / 3, 1e-12);
+    EXPECT_FALSE(CostView::rowMargin(costViewItem("1", 2, 0), 100).has_value());
+    EXPECT_FALSE(CostView::rowMargin(item, 0).has_value());
+
+    QuoteItem unnamed = costViewItem("1", 1, 100, "");
+    unnamed.design = costViewExtended();
+    EXPECT_EQ(CostView::nameOf(unnamed), QStringLiteral("1300 × 1440"));
+    EXPECT_EQ(CostView::nameOf(item), QStringLiteral("Kitchen"));
+}
+
+TEST(CostViewSize, EightHundredWideFromAWindowOf840OnAndEightyFivePercentHigh) {
+    EXPECT_EQ(CostView::sizeIn({840, 1000}), QSize(800, 850));
+    EXPECT_EQ(CostView::sizeIn({839, 600}), QSize(839, 510));
+}
+
+class CostViewDialog : public ::testing::Test {
+protected:
+    void SetUp() override {
+        _before = Catalog::current();
+        Catalog::setCurrent(std::make_shared<const Catalog>(Catalog::demo()));
+    }
+    void TearDown() override { Catalog::setCurrent(_before); }
+
+    // Opens the view over a screen and answers it.
+    CostView *openOn(DialogScreen &screen, QuoteCost cost) {
+        task.emplace(showQuoteCost(screen.navigator, std::move(cost)));
+        processEvents();
+        return findByName<CostView>(screen.top(), QStringLiteral("costView"));
+    }
+
+    std::optional<QCoro::Task<>> task;
+
+private:
+    std::shared_ptr<const Catalog> _before;
+};
+
+TEST_F(CostViewDialog, ShowsTheFiguresTheTableAndTheMaterialsAndClosesWithItsButton) {
+    const CostViewCatalog c;
+    ASSERT_NE(c.article, nullptr);
+    ASSERT_NE(c.other, nullptr);
+    const std::vector<ItemExtra> extras{ItemExtra{.name = "Sill", .qty = 1.5, .unit = "m", .cost = 12}};
+    QuoteItem unnamed = costViewItem("2", 1, 400, "", extras);
+    unnamed.design = costViewExtended();
+    const QuoteCost cost({costViewItem("1", 2, 300), unnamed, costViewItem("3", 1, 0, "Without cost row")},
+                         {{"1", costViewRow("1", 100, Json::array({costViewEntry(c.article->id, 2.5),
+                                                                   costViewEntry(c.other->id, 4, "pcs")}))},
+                          {"2", costViewRow("2", 330)}},
+                         700);
+    for (const auto &[palette, suffix] : kQuoteBlockPalettes) {
+        PaletteScope scope(*palette);
+        DialogScreen screen(Lang::en, {1000, 760});
+        CostView *view = openOn(screen, cost);
+        ASSERT_NE(view, nullptr);
+        const std::vector<CostView::Figure> &figures = view->figures();
+        ASSERT_EQ(figures.size(), 4u);
+        EXPECT_EQ(figures[0].label, QStringLiteral("Material cost"));
+        EXPECT_EQ(figures[0].value, QStringLiteral("530,00 €"));
+        EXPECT_EQ(figures[1].value, QStringLiteral("700,00 €"));
+        EXPECT_EQ(figures[2].value, QStringLiteral("170,00 €"));
+        EXPECT_EQ(figures[2].color.resolve(), palette->success);
+        EXPECT_EQ(figures[3].value, QStringLiteral("24.3%"));
+        EXPECT_EQ(figures[3].color.resolve(), palette->success);
+        EXPECT_EQ(findByName(view, QStringLiteral("costHint")), nullptr);
+        auto *table = requireByName<VTable>(view, QStringLiteral("positionsTable"));
+        ASSERT_EQ(table->rowCount(), 3);
+        QStringList first, second, third;
+        for (auto *label : table->row(0)->findChildren<VLabel *>()) first << label->text();
+        for (auto *label : table->row(1)->findChildren<VLabel *>()) second << label->text();
+        for (auto *label : table->row(2)->findChildren<VLabel *>()) third << label->text();
+        EXPECT_EQ(first, QStringList({"P1", "Kitchen", "2", "200,00 €", "300,00 €", "33%"}));
+        EXPECT_EQ(second, QStringList({"P2", "1300 × 1440", "1", "330,00 €", "400,00 €", "18%"}));
+        EXPECT_EQ(third, QStringList({"P3", "Without cost row", "1", "\u2014", "0,00 €", "\u2014"}));
+        EXPECT_EQ(requireByName<VTable>(view, QStringLiteral("materialsTable"))->rowCount(), 3);
+        saveGrab(screen.scope.get(), QStringLiteral("quotes/cost_view") + QString::fromUtf8(suffix));
+        // The frame is 800 wide in a window of 1000 and 85 % of its height.
+        auto *frame = qobject_cast<VLargeDialogFrame *>(screen.top());
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(frame->preferredSize(), QSize(800, 646));
+        clickByName(view, QStringLiteral("costClose"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return task->isReady(); }, 3000));
+        EXPECT_EQ(screen.layers(), 0);
+        task.reset();
+    }
+}
+
+TEST_F(CostViewDialog, AQuoteWithoutCostsHasNoMarginAHintAndNoMaterials) {
+    for (const auto &[palette, suffix] : kQuoteBlockPalettes) {
+        PaletteScope scope(*palette);
+        DialogScreen screen(Lang::en, {700, 700});
+        CostView *view = openOn(screen, QuoteCost({costViewItem("1", 2, 300)}, {}, 300));
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->figures()[0].value, QStringLiteral("0,00 €"));
+        EXPECT_EQ(view->figures()[3].value, QStringLiteral("\u2014"));
+        EXPECT_EQ(view->figures()[3].color.resolve(), palette->text);
+        auto *hint = requireByName<VLabel>(view, QStringLiteral("costHint"));
+        EXPECT_TRUE(hint->text().startsWith(QStringLiteral("No costs on these positions")));
+        EXPECT_EQ(findByName(view, QStringLiteral("materialsTable")), nullptr);
+        EXPECT_EQ(findByName(view, QStringLiteral("materialsHeading")), nullptr);
+        saveGrab(screen.scope.get(), QStringLiteral("quotes/cost_view_none") + QString::fromUtf8(suffix));
+        Navigator::dismiss(view);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return task->isReady(); }, 3000));
+        task.reset();
+    }
+}
+
+} // namespace
+} // namespace tesmaro::test
