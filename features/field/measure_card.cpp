@@ -3,7 +3,7 @@
 #include "core/v_text.h"
 #include "core/v_theme_x.h"
 #include "engine/construction.h"
-#include "features/configurator/window_painter.h"
+#include "features/configurator/painting/window_painter.h"
 #include "l10n/s.h"
 #include "shared/v_button.h"
 #include "shared/v_icons.h"

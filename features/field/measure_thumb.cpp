@@ -2,7 +2,7 @@
 
 #include "core/v_theme_x.h"
 #include "engine/construction.h"
-#include "features/configurator/window_painter.h"
+#include "features/configurator/painting/window_painter.h"
 
 #include <QPainter>
 

@@ -7,7 +7,7 @@
 #include "features/finance/finance_page.h"
 #include "features/finance/invoice_detail.h"
 #include "features/finance/invoice_draft.h"
-#include "features/quotes/pick_customer.h"
+#include "features/quotes/editor/pick_customer.h"
 #include "l10n/strings_scope.h"
 #include "shared/navigator.h"
 #include "shared/overlay_layer.h"
