@@ -36,7 +36,7 @@ int main(int argc, char *argv[]) {
 
     // One copy per user account: a second launch hands its start link to the running copy and
     // ends before it opens the store, whose outbox the running copy owns.
-    const QString link = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    QString link = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     const QString store = tesmaro::KvStore::defaultPath();
     tesmaro::SingleInstance instance(store);
     const tesmaro::SingleInstance::Claim claim = instance.claim(link);
@@ -51,20 +51,29 @@ int main(int argc, char *argv[]) {
     auto *layout = new QVBoxLayout(view);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    // A later launch brings the running window to the front.
-    QObject::connect(&instance, &tesmaro::SingleInstance::linkReceived, &window, [&window] {
-        window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
-        window.show();
-        window.raise();
-        window.activateWindow();
-    });
-
+    bool started = false;
     const auto start = [&] {
+        started = true;
         tesmaro::registerPlatformHandlers(store);
         StartupTrace::mark("platform handlers registered");
         tesmaro::tesmaroMain(view, link);
         StartupTrace::mark("entry started");
     };
+    // A later launch brings the running window to the front and its link is acted on as this
+    // copy's own would have been; while the user decides on the notice, it replaces the argument.
+    QObject::connect(&instance, &tesmaro::SingleInstance::linkReceived, &window, [&](const QString &received) {
+        StartupTrace::mark("link handed over");
+        window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+        window.show();
+        window.raise();
+        window.activateWindow();
+        if (!started) {
+            if (!received.isEmpty()) link = received;
+            return;
+        }
+        tesmaro::tesmaroOpenLink(view, received);
+    });
+
     // The notice shown instead of the application while the user decides; lives until then.
     QPointer<tesmaro::StringsScope> scope;
     if (claim == tesmaro::SingleInstance::Claim::First) {

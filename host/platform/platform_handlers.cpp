@@ -23,13 +23,16 @@ void registerPlatformHandlers() { registerPlatformHandlers(KvStore::defaultPath(
 
 void registerPlatformHandlers(const QString &storePath) {
     auto &registry = ChannelRegistry::instance();
+    // In the fixed order of the services: incoming links; the open and save dialogs; printing;
+    // the preferences; the URL launcher with the system's viewer for files. The two push-messaging
+    // services of other platforms have no counterpart here.
     registry.registerHandler(DeepLinks::channel, deepLinksHandler());
+    registry.registerHandler(FilePicker::channel, filePickerHandler());
     registry.registerHandler(Files::channel, filesHandler());
-    registry.registerHandler(FileOpener::channel, fileOpenerHandler());
     registry.registerHandler(Printing::channel, printingHandler());
     registry.registerHandler(Prefs::channel, preferencesHandler(std::make_shared<KvStore>(storePath)));
     registry.registerHandler(UrlLauncher::channel, urlLauncherHandler());
-    registry.registerHandler(FilePicker::channel, filePickerHandler());
+    registry.registerHandler(FileOpener::channel, fileOpenerHandler());
 }
 
 } // namespace tesmaro
