@@ -2,6 +2,7 @@
 #include "core/app_fonts.h"
 #include "core/stop_signal.h"
 #include "root/startup_trace.h"
+#include "host/main_window.h"
 #include "host/platform/kv_store.h"
 #include "host/platform/platform_handlers.h"
 #include "host/platform/single_instance.h"
@@ -11,7 +12,6 @@
 #include "root/start_link.h"
 
 #include <QApplication>
-#include <QMainWindow>
 #include <QPointer>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -43,18 +43,20 @@ int main(int argc, char *argv[]) {
     if (claim == tesmaro::SingleInstance::Claim::HandedOver) return 0;
     StartupTrace::mark("single instance claimed");
 
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Tesmaro"));
-    window.resize(1280, 820);
-    auto *view = new QWidget(&window);
-    window.setCentralWidget(view);
+    tesmaro::MainWindow window;
+    auto *view = new QWidget;
+    window.installContent(view);
     auto *layout = new QVBoxLayout(view);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     bool started = false;
+    // Opened only by the copy that runs: the store's outbox belongs to one copy.
+    std::shared_ptr<tesmaro::KvStore> kv;
     const auto start = [&] {
         started = true;
-        tesmaro::registerPlatformHandlers(store);
+        kv = std::make_shared<tesmaro::KvStore>(store);
+        if (!window.isVisible()) window.restoreFrom(*kv);
+        tesmaro::registerPlatformHandlers(kv);
         StartupTrace::mark("platform handlers registered");
         tesmaro::tesmaroMain(view, link);
         StartupTrace::mark("entry started");
@@ -100,5 +102,7 @@ int main(int argc, char *argv[]) {
     }
     window.show();
     StartupTrace::mark("window shown");
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    if (kv) window.saveTo(*kv);
+    return status;
 }

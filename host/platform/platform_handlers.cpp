@@ -21,7 +21,9 @@ namespace tesmaro {
 
 void registerPlatformHandlers() { registerPlatformHandlers(KvStore::defaultPath()); }
 
-void registerPlatformHandlers(const QString &storePath) {
+void registerPlatformHandlers(const QString &storePath) { registerPlatformHandlers(std::make_shared<KvStore>(storePath)); }
+
+void registerPlatformHandlers(std::shared_ptr<KvStore> store) {
     auto &registry = ChannelRegistry::instance();
     // In the fixed order of the services: incoming links; the open and save dialogs; printing;
     // the preferences; the URL launcher with the system's viewer for files. The two push-messaging
@@ -30,7 +32,7 @@ void registerPlatformHandlers(const QString &storePath) {
     registry.registerHandler(FilePicker::channel, filePickerHandler());
     registry.registerHandler(Files::channel, filesHandler());
     registry.registerHandler(Printing::channel, printingHandler());
-    registry.registerHandler(Prefs::channel, preferencesHandler(std::make_shared<KvStore>(storePath)));
+    registry.registerHandler(Prefs::channel, preferencesHandler(std::move(store)));
     registry.registerHandler(UrlLauncher::channel, urlLauncherHandler());
     registry.registerHandler(FileOpener::channel, fileOpenerHandler());
 }
