@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 
 using namespace std::chrono_literals;
@@ -102,6 +103,21 @@ TEST_F(HandedOverLink, AnInvalidLinkKeepsThePortalAndTheProgramRunning) {
     ASSERT_TRUE(waitUntil([&] { return trace.contains(QStringLiteral("link handed over")); }, 10s)) << qPrintable(trace);
     waitUntil([] { return false; }, 300ms);
     EXPECT_FALSE(trace.contains(QStringLiteral("handed-over link shown")));
+    EXPECT_EQ(running.state(), QProcess::Running);
+}
+
+// A copy killed outright leaves its lock file and socket behind; the next launch runs itself with
+// its link instead of handing it to nobody or asking the user.
+TEST_F(HandedOverLink, AfterTheRunningCopyIsKilledTheNextLaunchRunsWithItsLink) {
+    start(running, QStringLiteral("tesmaro://open?oferta=first-quote"));
+    ASSERT_TRUE(waitUntil([&] { return trace.contains(QStringLiteral("first frame: portal")); }, 30s)) << qPrintable(trace);
+    ::kill(static_cast<pid_t>(running.processId()), SIGKILL);
+    ASSERT_TRUE(waitUntil([&] { return running.state() == QProcess::NotRunning; }, 10s));
+    trace.clear();
+    start(running, QStringLiteral("tesmaro://open?oferta=second-quote"));
+    ASSERT_TRUE(waitUntil([&] { return trace.contains(QStringLiteral("first frame: portal")); }, 30s)) << qPrintable(trace);
+    EXPECT_TRUE(trace.contains(QStringLiteral("single instance claimed")));
+    EXPECT_FALSE(trace.contains(QStringLiteral("another copy")));
     EXPECT_EQ(running.state(), QProcess::Running);
 }
 
