@@ -2,6 +2,7 @@
 #include "core/app_fonts.h"
 #include "core/stop_signal.h"
 #include "root/startup_trace.h"
+#include "host/main_window.h"
 #include "host/platform/kv_store.h"
 #include "host/platform/platform_handlers.h"
 #include "host/platform/single_instance.h"
@@ -11,7 +12,6 @@
 #include "root/start_link.h"
 
 #include <QApplication>
-#include <QMainWindow>
 #include <QPointer>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -36,35 +36,46 @@ int main(int argc, char *argv[]) {
 
     // One copy per user account: a second launch hands its start link to the running copy and
     // ends before it opens the store, whose outbox the running copy owns.
-    const QString link = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    QString link = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     const QString store = tesmaro::KvStore::defaultPath();
     tesmaro::SingleInstance instance(store);
     const tesmaro::SingleInstance::Claim claim = instance.claim(link);
     if (claim == tesmaro::SingleInstance::Claim::HandedOver) return 0;
     StartupTrace::mark("single instance claimed");
 
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Tesmaro"));
-    window.resize(1280, 820);
-    auto *view = new QWidget(&window);
-    window.setCentralWidget(view);
+    tesmaro::MainWindow window;
+    auto *view = new QWidget;
+    window.installContent(view);
     auto *layout = new QVBoxLayout(view);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    // A later launch brings the running window to the front.
-    QObject::connect(&instance, &tesmaro::SingleInstance::linkReceived, &window, [&window] {
-        window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
-        window.show();
-        window.raise();
-        window.activateWindow();
-    });
-
+    bool started = false;
+    // Opened only by the copy that runs: the store's outbox belongs to one copy.
+    std::shared_ptr<tesmaro::KvStore> kv;
     const auto start = [&] {
-        tesmaro::registerPlatformHandlers(store);
+        started = true;
+        kv = std::make_shared<tesmaro::KvStore>(store);
+        if (!window.isVisible()) window.restoreFrom(*kv);
+        tesmaro::registerPlatformHandlers(kv);
         StartupTrace::mark("platform handlers registered");
         tesmaro::tesmaroMain(view, link);
         StartupTrace::mark("entry started");
     };
+    // A later launch brings the running window to the front and its link is acted on as this
+    // copy's own would have been; while the user decides on the notice, it replaces the argument.
+    QObject::connect(&instance, &tesmaro::SingleInstance::linkReceived, &window, [&](const QString &received) {
+        StartupTrace::mark("link handed over");
+        window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+        window.show();
+        window.raise();
+        window.activateWindow();
+        if (!started) {
+            if (!received.isEmpty()) link = received;
+            return;
+        }
+        tesmaro::tesmaroOpenLink(view, received);
+    });
+
     // The notice shown instead of the application while the user decides; lives until then.
     QPointer<tesmaro::StringsScope> scope;
     if (claim == tesmaro::SingleInstance::Claim::First) {
@@ -91,5 +102,7 @@ int main(int argc, char *argv[]) {
     }
     window.show();
     StartupTrace::mark("window shown");
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    if (kv) window.saveTo(*kv);
+    return status;
 }

@@ -38,11 +38,14 @@ QString linkRefused(const S &s) {
                QStringLiteral("Dieser Link ist ungültig. Tesmaro wurde ohne ihn geöffnet."));
 }
 
+// The host view's property that holds a link handed over before the root view was mounted.
+constexpr const char *kPendingLink = "tesmaroPendingLink";
+
 } // namespace
 
 QCoro::Task<> tesmaroStart(QWidget *hostView, QString link) {
     QPointer<QWidget> host(hostView);
-    const StartLink start = StartLink::parse(link, BuildSettings::webAppUrl());
+    StartLink start = StartLink::parse(link, BuildSettings::webAppUrl());
     if (start.refused) qWarning("Tesmaro: the start link is not valid; starting without it");
     BackendClient::setup(QUrl(BuildSettings::backendUrl()), BuildSettings::backendKey());
     StartupTrace::mark("backend client set up");
@@ -56,6 +59,12 @@ QCoro::Task<> tesmaroStart(QWidget *hostView, QString link) {
     if (!host) {
         co_return;
     }
+    // A later launch handed over its link while this one was starting: the latest link wins.
+    if (const QVariant pending = host->property(kPendingLink); pending.isValid()) {
+        host->setProperty(kPendingLink, QVariant());
+        const StartLink handed = StartLink::parse(pending.toString(), BuildSettings::webAppUrl());
+        if (!handed.refused) start = handed;
+    }
     auto *layout = host->layout();
     if (layout == nullptr) {
         layout = new QVBoxLayout(host.data());
@@ -67,6 +76,28 @@ QCoro::Task<> tesmaroStart(QWidget *hostView, QString link) {
     root->show();
     StartupTrace::mark("root view mounted");
     if (start.refused) showVToast(root, linkRefused(S(Lang::fromCode(start.params.value(QStringLiteral("lang"))))), true);
+}
+
+void tesmaroOpenLink(QWidget *hostView, const QString &link) {
+    if (hostView == nullptr || link.isEmpty()) return;
+    auto *root = hostView->findChild<TesmaroApp *>(QString(), Qt::FindDirectChildrenOnly);
+    if (root == nullptr) {
+        hostView->setProperty(kPendingLink, link);
+        return;
+    }
+    const StartLink start = StartLink::parse(link, BuildSettings::webAppUrl());
+    if (start.refused) {
+        qWarning("Tesmaro: a handed-over link is not valid; it is left out");
+        showVToast(root, linkRefused(S(root->state().lang)), true);
+        return;
+    }
+    root->openLink(start.params);
+    if (QWidget *screen = root->screenWidget()) {
+        const char *what = root->screen() == TesmaroApp::Screen::portal   ? "handed-over link shown: portal"
+                           : root->screen() == TesmaroApp::Screen::signIn ? "handed-over link shown: sign-in"
+                                                                          : "handed-over link shown";
+        StartupTrace::watchPaint(screen, what);
+    }
 }
 
 void tesmaroMain(QWidget *hostView, QString link) {

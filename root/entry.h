@@ -15,6 +15,12 @@ namespace tesmaro {
 // `link` is the program's argument, the start link (empty without one).
 void tesmaroMain(QWidget *hostView, QString link = {});
 
+// A start link handed over by a later launch while this program runs: acted on as the program's
+// argument would be (the root view chooses its screen again for it); a link that is not valid
+// keeps the present screen and says so. Before the root view is mounted, the latest such link
+// replaces the argument. An empty link changes nothing.
+void tesmaroOpenLink(QWidget *hostView, const QString &link);
+
 // The same steps, completing once the root view is mounted; raises the failure of a step.
 QCoro::Task<> tesmaroStart(QWidget *hostView, QString link = {});
 

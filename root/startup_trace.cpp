@@ -59,7 +59,8 @@ double nowSinceBootMs() {
 // events of an update, so the mark goes out from the event loop once that is over.
 class FirstPaintWatch : public QObject {
 public:
-    FirstPaintWatch(QWidget *watched, const char *screen) : QObject(watched), _screen(screen) {
+    FirstPaintWatch(QWidget *watched, const char *screen, bool first = true)
+        : QObject(watched), _screen(screen), _first(first) {
         watched->installEventFilter(this);
     }
 
@@ -68,7 +69,11 @@ protected:
         if (event->type() == QEvent::Paint) {
             watched->removeEventFilter(this);
             const char *screen = _screen;
-            QTimer::singleShot(0, qApp, [screen] { StartupTrace::firstFrame(screen); });
+            if (_first) {
+                QTimer::singleShot(0, qApp, [screen] { StartupTrace::firstFrame(screen); });
+            } else {
+                QTimer::singleShot(0, qApp, [screen] { StartupTrace::mark(screen); });
+            }
             deleteLater();
         }
         return false;
@@ -76,6 +81,7 @@ protected:
 
 private:
     const char *_screen;
+    bool _first;
 };
 
 } // namespace
@@ -125,6 +131,17 @@ void StartupTrace::watchFirstPaint(QWidget *w, const char *screen) {
     }
     watching = true;
     new FirstPaintWatch(w, screen);
+}
+
+} // namespace tesmaro
+
+namespace tesmaro {
+
+void StartupTrace::watchPaint(QWidget *w, const char *what) {
+    if (w == nullptr || !enabled()) {
+        return;
+    }
+    new FirstPaintWatch(w, what, false);
 }
 
 } // namespace tesmaro

@@ -21,6 +21,9 @@ public:
     // Calls firstFrame(screen) once `w` has been painted and its frame handed to the display;
     // nothing when neither variable is set.
     static void watchFirstPaint(QWidget *w, const char *screen);
+    // Marks `what` once `w` has next been painted and its frame handed to the display; for any
+    // frame after the first (a screen chosen again while the program runs).
+    static void watchPaint(QWidget *w, const char *what);
 };
 
 } // namespace tesmaro

@@ -307,6 +307,18 @@ void TesmaroApp::setLang(Lang lang) {
     scheduleRebuild();
 }
 
+void TesmaroApp::openLink(StartParams params) {
+    _params = std::move(params);
+    if (_params.contains(QStringLiteral("lang"))) {
+        _state.lang = Lang::fromCode(_params.value(QStringLiteral("lang")));
+    }
+    // A link leaves the configurator tried without signing in, as a fresh start would not be in it.
+    _state.guest = false;
+    // Leaving the portal, the session is followed again (repository, push, catalogue).
+    _onSession();
+    rebuild();
+}
+
 void TesmaroApp::rebuild() {
     _rebuildPending = false;
     applyTheme();

@@ -111,6 +111,11 @@ public:
     // Runs a pending rebuild now (a change schedules one for the event loop).
     void rebuild();
 
+    // A start link that arrived while the program runs (a later launch handed it over): its
+    // parameters replace the present ones, as if the program had been started with it, and the
+    // screen is chosen again at once.
+    void openLink(StartParams params);
+
     void _onSession();
     void _trackOpen();
     QCoro::Task<> _reloadCatalog();

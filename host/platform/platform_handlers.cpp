@@ -21,15 +21,20 @@ namespace tesmaro {
 
 void registerPlatformHandlers() { registerPlatformHandlers(KvStore::defaultPath()); }
 
-void registerPlatformHandlers(const QString &storePath) {
+void registerPlatformHandlers(const QString &storePath) { registerPlatformHandlers(std::make_shared<KvStore>(storePath)); }
+
+void registerPlatformHandlers(std::shared_ptr<KvStore> store) {
     auto &registry = ChannelRegistry::instance();
+    // In the fixed order of the services: incoming links; the open and save dialogs; printing;
+    // the preferences; the URL launcher with the system's viewer for files. The two push-messaging
+    // services of other platforms have no counterpart here.
     registry.registerHandler(DeepLinks::channel, deepLinksHandler());
-    registry.registerHandler(Files::channel, filesHandler());
-    registry.registerHandler(FileOpener::channel, fileOpenerHandler());
-    registry.registerHandler(Printing::channel, printingHandler());
-    registry.registerHandler(Prefs::channel, preferencesHandler(std::make_shared<KvStore>(storePath)));
-    registry.registerHandler(UrlLauncher::channel, urlLauncherHandler());
     registry.registerHandler(FilePicker::channel, filePickerHandler());
+    registry.registerHandler(Files::channel, filesHandler());
+    registry.registerHandler(Printing::channel, printingHandler());
+    registry.registerHandler(Prefs::channel, preferencesHandler(std::move(store)));
+    registry.registerHandler(UrlLauncher::channel, urlLauncherHandler());
+    registry.registerHandler(FileOpener::channel, fileOpenerHandler());
 }
 
 } // namespace tesmaro

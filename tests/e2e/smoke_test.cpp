@@ -37,6 +37,7 @@
 #include <QUrlQuery>
 #include <QUuid>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -940,6 +941,59 @@ TEST_F(LocalRunTest, APortalLinkOpensTheQuoteAndTheCustomerAcceptsWithADrawnSign
             << line.toStdString();
     }
     EXPECT_EQ(program->state(), QProcess::Running);
+}
+
+// A later launch with another quote's link while the program runs: it hands the link over and
+// ends, and the first window shows that quote's portal.
+TEST_F(LocalRunTest, ALaterLaunchsPortalLinkOpensInTheFirstWindow) {
+    portal.add(PortalPayload::sample("sent", "de"));
+    Json other = PortalPayload::sample("sent", "en");
+    const std::string otherToken = "tok-portal-later-2";
+    other["quote"]["public_token"] = otherToken;
+    other["quote"]["number"] = "Q-2026-015";
+    other["quote"]["title"] = "Office in Prishtina";
+    other["customer"]["name"] = "Drita Berisha";
+    portal.add(other);
+    const auto asked = [&](const std::string &token) {
+        const std::vector<FakePortal::Call> calls = portal.callsOf("portal_quote");
+        return std::any_of(calls.begin(), calls.end(), [&](const FakePortal::Call &call) {
+            return call.params.value("p_token", Json()) == Json(token);
+        });
+    };
+
+    backendUrl = backend.url().toString();
+    ASSERT_TRUE(startDisplay());
+    ASSERT_TRUE(startProgram(QStringLiteral("tesmaro://open?oferta=") + QString::fromLatin1(PortalPayload::kToken)));
+    const QString firstWindow = window;
+    ASSERT_TRUE(eventually([&] { return asked(PortalPayload::kToken); }, 20s)) << "the portal did not load";
+    QTest::qWait(3000);  // the drawings' draw-in
+    const QImage first(screenshot(QStringLiteral("link_01_first_portal")));
+    const auto windows = [&] {
+        return tool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                                QStringLiteral("^Tesmaro$")});
+    };
+    const QString windowsBefore = windows();
+    ASSERT_TRUE(windowsBefore.contains(firstWindow));
+
+    QProcess later;
+    later.setProcessEnvironment(environment());
+    later.setProcessChannelMode(QProcess::ForwardedChannels);
+    QElapsedTimer handOver;
+    handOver.start();
+    later.start(builtProgram("Tesmaro"), {QStringLiteral("tesmaro://open?oferta=") + QString::fromStdString(otherToken)});
+    ASSERT_TRUE(later.waitForStarted(10000));
+    ASSERT_TRUE(eventually([&] { return asked(otherToken); }, 20s)) << "the first window did not open the other portal";
+    std::printf("hand-over: the first window asked for the other quote %lld ms after the later launch started\n",
+                static_cast<long long>(handOver.elapsed()));
+    ASSERT_TRUE(eventually([&] { return later.state() == QProcess::NotRunning; }, 20s));
+    EXPECT_EQ(later.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(later.exitCode(), 0);
+    QTest::qWait(3000);
+    const QImage second(screenshot(QStringLiteral("link_02_later_link_in_first_window")));
+    // The same window as before: the later launch showed none of its own.
+    EXPECT_EQ(windows(), windowsBefore);
+    EXPECT_EQ(program->state(), QProcess::Running);
+    EXPECT_NE(first, second);
 }
 
 } // namespace

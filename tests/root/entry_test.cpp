@@ -75,5 +75,62 @@ TEST_F(EntryTest, ARefusedLinkStartsWithoutItAndSaysSo) {
     EXPECT_EQ(toast->text(), QStringLiteral("Ky link nuk është i vlefshëm. Tesmaro u hap pa të."));
 }
 
+// A link handed over by a later launch acts as the same link at the start would: the root view
+// chooses its screen again, with the new link's parameters and language.
+TEST_F(EntryTest, AHandedOverLinkChoosesTheScreenAgainWithItsParameters) {
+    FakePreferences prefs;
+    QWidget host;
+    host.resize(900, 600);
+    awaitTask(tesmaroStart(&host, QStringLiteral("tesmaro://open?oferta=tok-1&lang=de")));
+    auto *root = host.findChild<TesmaroApp *>();
+    ASSERT_NE(root, nullptr);
+    QWidget *firstPortal = root->screenWidget();
+
+    tesmaroOpenLink(&host, QStringLiteral("tesmaro://open?oferta=tok-2&lang=en"));
+    EXPECT_EQ(root->params(), (TesmaroApp::StartParams{{QStringLiteral("oferta"), QStringLiteral("tok-2")},
+                                                       {QStringLiteral("lang"), QStringLiteral("en")}}));
+    EXPECT_EQ(root->screen(), TesmaroApp::Screen::portal);
+    EXPECT_EQ(root->state().lang, Lang::en);
+    // The portal of the other quote is a new page, not the first one kept.
+    EXPECT_NE(root->screenWidget(), firstPortal);
+    EXPECT_EQ(host.findChildren<TesmaroApp *>().size(), 1);
+
+    tesmaroOpenLink(&host, QStringLiteral("https://app.tesmaro.app/?signup=1"));
+    EXPECT_EQ(root->params(), (TesmaroApp::StartParams{{QStringLiteral("signup"), QStringLiteral("1")}}));
+    EXPECT_NE(root->screen(), TesmaroApp::Screen::portal);
+    // No language in the link: the present one stays.
+    EXPECT_EQ(root->state().lang, Lang::en);
+}
+
+TEST_F(EntryTest, AHandedOverLinkThatIsNotValidKeepsTheScreenAndSaysSo) {
+    FakePreferences prefs;
+    QWidget host;
+    host.resize(900, 600);
+    awaitTask(tesmaroStart(&host, QStringLiteral("tesmaro://open?oferta=tok-1&lang=en")));
+    auto *root = host.findChild<TesmaroApp *>();
+    ASSERT_NE(root, nullptr);
+    QWidget *portal = root->screenWidget();
+    for (const QString &link : {QString(), QStringLiteral("tesmaro://open?oferta=a%20b"), QStringLiteral("ftp://x/?oferta=t")}) {
+        tesmaroOpenLink(&host, link);
+        EXPECT_EQ(root->params().value(QStringLiteral("oferta")), QStringLiteral("tok-1")) << qPrintable(link);
+        EXPECT_EQ(root->screenWidget(), portal) << qPrintable(link);
+    }
+    VToast *toast = root->navigator()->messages()->current();
+    ASSERT_NE(toast, nullptr);
+    EXPECT_EQ(toast->text(), QStringLiteral("This link is not valid. Tesmaro opened without it."));
+}
+
+// Handed over while the program starts, the latest link replaces the program's argument.
+TEST_F(EntryTest, ALinkHandedOverBeforeTheRootIsMountedReplacesTheArgument) {
+    FakePreferences prefs;
+    QWidget host;
+    tesmaroOpenLink(&host, QStringLiteral("tesmaro://open?oferta=tok-9"));
+    awaitTask(tesmaroStart(&host, QStringLiteral("tesmaro://open?oferta=tok-1")));
+    auto *root = host.findChild<TesmaroApp *>();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->params().value(QStringLiteral("oferta")), QStringLiteral("tok-9"));
+    EXPECT_EQ(root->screen(), TesmaroApp::Screen::portal);
+}
+
 } // namespace
 } // namespace tesmaro::test
