@@ -6,6 +6,8 @@
 // prints with the customer link. The program ends; a new launch opens that link, where the
 // customer accepts the quote with a drawn signature; the next launch shows the acceptance in the
 // quote's editor. A screenshot is saved at each step.
+// Another run sends a sent quote to production from its editor, and its order page moves every
+// unit of the order one stage on.
 #include "root/tesmaro_app.h"
 #include "engine/construction.h"
 #include "features/configurator/painting/configurator_canvas.h"
@@ -807,6 +809,171 @@ TEST_F(LocalRunTest, SignUpSetUpACompanyQuitStartAgainAndTheCustomerAcceptsTheEm
     QTest::qWait(800);
     const QImage shown(screenshot(QStringLiteral("16_editor_accepted")));
     EXPECT_FALSE(shown.isNull());
+    EXPECT_EQ(program->state(), QProcess::Running);
+}
+
+// Where "Send to production" of a sent quote's editor, and on the order page it opens the button
+// that moves the order one stage on, sit in a window of the program's size; and where the sign-in
+// screen's address and password sit. The same root view, laid out here against the in-process
+// backend with a quote of two units, tells.
+struct OrderSpots {
+    QPoint email, password, toProduction, moveTo;
+};
+
+TEST_F(LocalRunTest, AQuoteSentToProductionOpensItsOrderPageAndMovesEveryUnitToMaterials) {
+    OrderSpots spots;
+    {
+        const QString probeEmail = QStringLiteral("order-probe@example.com");
+        const QString user = auth.addUser(probeEmail, kPassword);
+        const std::string company = idFor("e2e-order-company");
+        backend.tables().insert(QStringLiteral("companies"), Json{{"id", company}, {"name", kCompanyName.toStdString()}});
+        backend.tables().insert(QStringLiteral("memberships"), Json{{"company_id", company},
+                                                                    {"user_id", user.toStdString()},
+                                                                    {"role", "owner"},
+                                                                    {"is_active", true}});
+        backend.tables().insert(QStringLiteral("quotes"), Json{{"id", idFor("e2e-order-quote")}, {"company_id", company}, {"status", "sent"}});
+        backend.tables().insert(QStringLiteral("quote_items"), Json{{"quote_id", idFor("e2e-order-quote")}, {"company_id", company},
+                                                                    {"kind", "window"}, {"name", "Dritare"}, {"position", "P1"},
+                                                                    {"qty", 2}, {"unit_price", 480}, {"sort", 0},
+                                                                    {"design", Design::single(1200, 1400).toJson()}});
+        auto probeClient = std::make_unique<AuthClient>();
+        auto root = std::make_unique<TesmaroApp>(TesmaroApp::StartParams{}, *probeClient);
+        root->resize(kWidth, kHeight);
+        showAndWait(root.get());
+        auto shown = [&](const QString &name) {
+            QWidget *found = nullptr;
+            (void)eventually([&] { return (found = findByName(root.get(), name)) != nullptr && found->isVisible(); }, 20s);
+            QTest::qWait(300);
+            return found;
+        };
+        auto centre = [&](QWidget *found) { return found != nullptr ? found->mapTo(root.get(), found->rect().center()) : QPoint(); };
+        auto enabled = [&](QWidget *found) {
+            auto *button = qobject_cast<VButton *>(found);
+            (void)eventually([&] { return button != nullptr && button->enabled(); }, 20s);
+            QTest::qWait(300);
+        };
+        spots.email = centre(shown(QStringLiteral("email")));
+        spots.password = centre(shown(QStringLiteral("password")));
+        awaitTask(root->session().signIn(probeEmail, kPassword));
+        (void)shown(QStringLiteral("dashboard-new-quote"));
+        root->editState().moduleIndex = 1;
+        root->editState().openQuoteId = qidFor("e2e-order-quote");
+        root->rebuild();
+        QWidget *toProduction = shown(QStringLiteral("toProduction"));
+        enabled(toProduction);
+        spots.toProduction = centre(toProduction);
+        if (toProduction != nullptr) click(toProduction);
+        QWidget *moveTo = shown(QStringLiteral("moveTo"));
+        enabled(moveTo);
+        spots.moveTo = centre(moveTo);
+        if (spots.moveTo.isNull()) saveGrab(root.get(), QStringLiteral("e2e/probe_order"));
+        awaitTask(root->session().signOut());
+        root.reset();
+        probeClient.reset();
+    }
+    ASSERT_FALSE(spots.email.isNull());
+    ASSERT_FALSE(spots.password.isNull());
+    ASSERT_FALSE(spots.toProduction.isNull());
+    ASSERT_FALSE(spots.moveTo.isNull());
+    backend.clearRequests();
+
+    // The owner, the company and a sent quote of one position of two windows, made at the local
+    // backend program the way the program makes them.
+    ASSERT_TRUE(local->start()) << local->output().toStdString();
+    (void)callLocal("POST", QStringLiteral("/auth/v1/signup"), TestBackend::kKey,
+                    QByteArray::fromStdString(Json({{"email", kEmail.toStdString()}, {"password", kPassword.toStdString()},
+                                                    {"data", {{"full_name", kName.toStdString()}}}})
+                                                  .dump()));
+    ASSERT_TRUE(eventually([&] { return !local->signUpCode(kEmail).isEmpty(); }, 10s)) << local->output().toStdString();
+    const Json verified = callLocal("POST", QStringLiteral("/auth/v1/verify"), TestBackend::kKey,
+                                    QByteArray::fromStdString(Json({{"email", kEmail.toStdString()},
+                                                                    {"token", local->signUpCode(kEmail).toStdString()},
+                                                                    {"type", "signup"}})
+                                                                  .dump()));
+    ASSERT_TRUE(verified.is_object() && verified.contains("access_token")) << verified.dump();
+    const QByteArray token = tokenOf(kEmail);
+    ASSERT_FALSE(token.isEmpty());
+    const std::string companyId = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+    const Json company = callLocal("POST", QStringLiteral("/rest/v1/rpc/create_company"), token,
+                                   QByteArray::fromStdString(Json({{"p_id", companyId}, {"p_name", kCompanyName.toStdString()},
+                                                                   {"p_city", "Prishtina"}, {"p_phone", "044123456"}})
+                                                                 .dump()));
+    ASSERT_EQ(company, Json(companyId)) << company.dump();
+    const std::string quoteId = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+    (void)callLocal("POST", QStringLiteral("/rest/v1/rpc/create_quote_with_id"), token,
+                    QByteArray::fromStdString(Json({{"p_id", quoteId}, {"p_company", companyId}, {"p_customer", nullptr}, {"p_title", nullptr}}).dump()));
+    const std::string itemId = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+    (void)callLocal("POST", QStringLiteral("/rest/v1/rpc/save_quote_item"), token,
+                    QByteArray::fromStdString(Json({{"p_quote", quoteId},
+                                                    {"p_item", {{"id", itemId}, {"quote_id", quoteId}, {"company_id", companyId},
+                                                                {"kind", "window"}, {"name", "Dritare"}, {"qty", 2}, {"width_mm", 1200},
+                                                                {"height_mm", 1400}, {"design", Design::single(1200, 1400).toJson()},
+                                                                {"unit_price", 480}, {"position", "P1"}, {"sort", 0}}},
+                                                    {"p_cost", {{"item_id", itemId}, {"company_id", companyId}, {"unit_cost", 300},
+                                                                {"bom", Json::array()}}}})
+                                                  .dump()));
+    (void)callLocal("PATCH", QStringLiteral("/rest/v1/quotes?id=eq.") + QString::fromStdString(quoteId), token,
+                    QByteArray::fromStdString(Json({{"status", "sent"}}).dump()));
+    const Json quote = onlyQuoteOf(kEmail);
+    ASSERT_EQ(quote.value("status", Json()), Json("sent")) << quote.dump();
+    const QString number = QString::fromStdString(quote["number"].get<std::string>());
+
+    // The owner signs in and opens the quote from the command palette.
+    ASSERT_TRUE(startDisplay());
+    ASSERT_TRUE(startProgram()) << "no window";
+    QTest::qWait(1500);
+    clickAt(spots.email);
+    type(kEmail);
+    clickAt(spots.password);
+    type(kPassword);
+    key(QStringLiteral("Return"));
+    ASSERT_TRUE(eventually([&] { return local->answered(QStringLiteral("GET /rest/v1/quotes")); }, 60s))
+        << local->output().toStdString();
+    settle();
+    const qsizetype beforeEditor = local->lines().size();
+    key(QStringLiteral("ctrl+k"));
+    QTest::qWait(800);
+    type(number);
+    QTest::qWait(800);
+    key(QStringLiteral("Return"));
+    ASSERT_TRUE(eventually([&] { return local->answered(QStringLiteral("GET /rest/v1/quote_items"), beforeEditor); }, 20s))
+        << "the quote did not open";
+    settle();
+    QTest::qWait(500);
+    screenshot(QStringLiteral("order_01_sent_quote"));
+
+    // "Send to production" makes the order and opens its page.
+    clickAt(spots.toProduction);
+    ASSERT_TRUE(eventually([&] { return local->answered(QStringLiteral("POST /rest/v1/rpc/quote_to_order"), beforeEditor); }, 20s))
+        << local->output().toStdString();
+    settle();
+    screenshot(QStringLiteral("order_02_order_page"));
+    const Json units = callLocal("GET", QStringLiteral("/rest/v1/units?select=*"), token, {});
+    ASSERT_TRUE(units.is_array()) << units.dump();
+    ASSERT_EQ(units.size(), 2u) << units.dump();
+    for (const Json &unit : units) EXPECT_NE(unit.value("status", Json()), Json("materials")) << unit.dump();
+
+    // "Move to: Materials" moves every unit of the order, and the order follows.
+    const qsizetype beforeMove = local->lines().size();
+    clickAt(spots.moveTo);
+    const auto moved = [&] {
+        const Json rows = callLocal("GET", QStringLiteral("/rest/v1/units?select=*"), token, {});
+        return rows.is_array() && rows.size() == 2 &&
+               std::all_of(rows.begin(), rows.end(), [](const Json &unit) { return unit.value("status", Json()) == Json("materials"); });
+    };
+    ASSERT_TRUE(eventually(moved, 20s)) << callLocal("GET", QStringLiteral("/rest/v1/units?select=*"), token, {}).dump();
+    settle();
+    QTest::qWait(500);
+    const QImage shown(screenshot(QStringLiteral("order_03_moved_to_materials")));
+    EXPECT_FALSE(shown.isNull());
+    qsizetype scans = 0;
+    for (const QString &line : local->lines().mid(beforeMove)) {
+        if (line.startsWith(QStringLiteral("POST /rest/v1/rpc/scan_unit"))) ++scans;
+    }
+    EXPECT_EQ(scans, 2) << "one move per unit, once";
+    const Json orders = callLocal("GET", QStringLiteral("/rest/v1/orders?select=*"), token, {});
+    ASSERT_TRUE(orders.is_array() && orders.size() == 1) << orders.dump();
+    EXPECT_EQ(orders[0].value("status", Json()), Json("materials"));
     EXPECT_EQ(program->state(), QProcess::Running);
 }
 
