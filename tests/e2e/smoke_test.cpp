@@ -25,6 +25,7 @@
 #include "tests/support/sign_in_test.h"
 #include "tests/support/ui_harness.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QElapsedTimer>
@@ -38,6 +39,8 @@
 #include <QTemporaryDir>
 #include <QUrlQuery>
 #include <QUuid>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -249,11 +252,13 @@ protected:
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env.insert(QStringLiteral("TESMARO_BACKEND_URL"), backendUrl.isEmpty() ? local->url() : backendUrl);
         env.insert(QStringLiteral("TESMARO_BACKEND_KEY"), QString::fromLatin1(TestBackend::kKey));
-        env.insert(QStringLiteral("HOME"), home.path());
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+        // A second user of the same machine has a home of their own inside the first one.
+        const QDir userHome(profile.isEmpty() ? home.path() : home.filePath(profile));
+        env.insert(QStringLiteral("HOME"), userHome.path());
+        env.insert(QStringLiteral("XDG_DATA_HOME"), userHome.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), userHome.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), userHome.filePath(QStringLiteral("cache")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), userHome.path());
         return env;
     }
 
@@ -560,6 +565,8 @@ protected:
     FakePortal portal{backend};
     // Set for a run against the in-process test backend instead of the backend program.
     QString backendUrl;
+    // The folder, inside home, of the user the program runs for; empty for home itself.
+    QString profile;
     std::shared_ptr<const Catalog> catalogBefore;
 };
 
@@ -1161,6 +1168,195 @@ TEST_F(LocalRunTest, ALaterLaunchsPortalLinkOpensInTheFirstWindow) {
     EXPECT_EQ(windows(), windowsBefore);
     EXPECT_EQ(program->state(), QProcess::Running);
     EXPECT_NE(first, second);
+}
+
+// Where the sign-in form's address and password sit, and for an owner whose company has a
+// measurement sent from the field, the dashboard's measurements banner and the card's "Create
+// quote": the same root view, laid out here against the in-process backend, tells.
+struct FieldSpots {
+    QPoint email, password, banner, createQuote;
+};
+
+TEST_F(LocalRunTest, AFieldWorkersSentMeasurementBecomesTheOfficesQuote) {
+    FieldSpots spots;
+    {
+        const QString probeEmail = QStringLiteral("office-probe@example.com");
+        const QString user = auth.addUser(probeEmail, kPassword, Json{{"full_name", kName.toStdString()}});
+        const std::string company = idFor("e2e-field-company");
+        backend.tables().insert(QStringLiteral("companies"), Json{{"id", company},
+                                                                  {"name", kCompanyName.toStdString()},
+                                                                  {"onboarding", {{"hidden", true}}}});
+        backend.tables().insert(QStringLiteral("memberships"), Json{{"company_id", company},
+                                                                    {"user_id", user.toStdString()},
+                                                                    {"role", "owner"},
+                                                                    {"is_active", true}});
+        backend.tables().insert(QStringLiteral("visits"),
+                                Json{{"id", idFor("e2e-field-visit")}, {"company_id", company}, {"kind", "measurement"},
+                                     {"status", "done"}, {"contact_name", "Arta Berisha"}, {"address", "Rr. Nëna Terezë 4"},
+                                     {"measurements", Json::array({{{"room", "Kuzhina"}, {"kind", "window2"}, {"width", 1200},
+                                                                    {"height", 1400}, {"qty", 1}, {"shutter", false}, {"notes", ""}}})},
+                                     {"created_by", user.toStdString()}, {"sent_at", "2026-12-14T09:00:00Z"},
+                                     {"completed_at", "2026-12-14T09:00:00Z"}});
+        auto probeClient = std::make_unique<AuthClient>();
+        auto root = std::make_unique<TesmaroApp>(TesmaroApp::StartParams{}, *probeClient);
+        root->resize(kWidth, kHeight);
+        showAndWait(root.get());
+        auto shown = [&](const QString &name) {
+            QWidget *found = nullptr;
+            (void)eventually([&] { return (found = findByName(root.get(), name)) != nullptr && found->isVisible(); }, 20s);
+            QTest::qWait(500);
+            found = findByName(root.get(), name);
+            return found;
+        };
+        auto centre = [&](QWidget *found) { return found != nullptr ? found->mapTo(root.get(), found->rect().center()) : QPoint(); };
+        spots.email = centre(shown(QStringLiteral("email")));
+        spots.password = centre(shown(QStringLiteral("password")));
+        awaitTask(root->session().signIn(probeEmail, kPassword));
+        (void)shown(QStringLiteral("dashboard-new-quote"));
+        QWidget *banner = shown(QStringLiteral("dashboard-measurements"));
+        spots.banner = centre(banner);
+        if (banner != nullptr) click(banner);
+        spots.createQuote = centre(shown(QStringLiteral("measureCreateQuote")));
+        if (spots.createQuote.isNull()) saveGrab(root.get(), QStringLiteral("e2e/probe_field_hub"));
+        awaitTask(root->session().signOut());
+        root.reset();
+        probeClient.reset();
+    }
+    ASSERT_FALSE(spots.email.isNull());
+    ASSERT_FALSE(spots.password.isNull());
+    ASSERT_FALSE(spots.banner.isNull());
+    ASSERT_FALSE(spots.createQuote.isNull());
+
+    ASSERT_TRUE(local->start()) << local->output().toStdString();
+    // The owner and the field worker sign up at the backend program with the codes it prints;
+    // the owner makes the company and takes the worker in with the role "field".
+    const auto signUp = [&](const QString &email, const QString &name) {
+        (void)callLocal("POST", QStringLiteral("/auth/v1/signup"), TestBackend::kKey,
+                        QByteArray::fromStdString(Json({{"email", email.toStdString()}, {"password", kPassword.toStdString()},
+                                                        {"data", {{"full_name", name.toStdString()}}}})
+                                                      .dump()));
+        if (!eventually([&] { return !local->signUpCode(email).isEmpty(); }, 10s)) return Json();
+        (void)callLocal("POST", QStringLiteral("/auth/v1/verify"), TestBackend::kKey,
+                        QByteArray::fromStdString(
+                            Json({{"type", "signup"}, {"email", email.toStdString()}, {"token", local->signUpCode(email).toStdString()}})
+                                .dump()));
+        return callLocal("POST", QStringLiteral("/auth/v1/token?grant_type=password"), TestBackend::kKey,
+                         QByteArray::fromStdString(Json({{"email", email.toStdString()}, {"password", kPassword.toStdString()}}).dump()));
+    };
+    const QString fieldEmail = QStringLiteral("besnik@example.com");
+    const Json ownerSession = signUp(kEmail, kName);
+    const Json fieldSession = signUp(fieldEmail, QStringLiteral("Besnik Hoxha"));
+    ASSERT_TRUE(ownerSession.contains("access_token")) << ownerSession.dump();
+    ASSERT_TRUE(fieldSession.contains("access_token")) << fieldSession.dump();
+    QByteArray ownerToken = QByteArray::fromStdString(ownerSession["access_token"].get<std::string>());
+    const std::string fieldUser = fieldSession["user"]["id"].get<std::string>();
+    const std::string company = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+    (void)callLocal("POST", QStringLiteral("/rest/v1/rpc/create_company"), ownerToken,
+                    QByteArray::fromStdString(
+                        Json({{"p_id", company}, {"p_name", kCompanyName.toStdString()}, {"p_city", "Prishtina"}, {"p_phone", "044123456"}})
+                            .dump()));
+    ASSERT_EQ(companiesOf(kEmail), QStringList{kCompanyName}) << local->output().toStdString();
+    // Members join through no call a client may make: the worker's membership is written into
+    // the backend's data file while it is stopped, beside the owner's.
+    local->stop();
+    {
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(home.filePath(QStringLiteral("data/backend.sqlite")).toUtf8().constData(), &db), SQLITE_OK);
+        sqlite3_stmt *read = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT data FROM row_store WHERE tbl = 'memberships'", -1, &read, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(read), SQLITE_ROW);
+        Json member = Json::parse(reinterpret_cast<const char *>(sqlite3_column_text(read, 0)));
+        sqlite3_finalize(read);
+        const std::string memberId = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+        member["id"] = memberId;
+        member["user_id"] = fieldUser;
+        member["role"] = "field";
+        sqlite3_stmt *write = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, "INSERT INTO row_store(tbl, pk, data) VALUES('memberships', ?1, ?2)", -1, &write, nullptr),
+                  SQLITE_OK);
+        const std::string data = member.dump();
+        sqlite3_bind_text(write, 1, memberId.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(write, 2, data.c_str(), -1, SQLITE_TRANSIENT);
+        EXPECT_EQ(sqlite3_step(write), SQLITE_DONE);
+        sqlite3_finalize(write);
+        sqlite3_close(db);
+    }
+    ASSERT_TRUE(local->start()) << local->output().toStdString();
+    ownerToken = tokenOf(kEmail);
+    const QByteArray fieldToken = tokenOf(fieldEmail);
+    // The worker reads the company's members, the owner's row with their own.
+    ASSERT_TRUE(companiesOf(fieldEmail).contains(kCompanyName)) << local->output().toStdString();
+
+    // The field worker signs in and sees the worker's home.
+    ASSERT_TRUE(startDisplay());
+    profile = QStringLiteral("field-worker");
+    QDir().mkpath(home.filePath(profile));
+    ASSERT_TRUE(startProgram()) << "no window";
+    QTest::qWait(1500);
+    const qsizetype beforeField = local->lines().size();
+    clickAt(spots.email);
+    type(fieldEmail);
+    clickAt(spots.password);
+    type(kPassword);
+    key(QStringLiteral("Return"));
+    ASSERT_TRUE(eventually([&] { return local->answered(QStringLiteral("GET /rest/v1/visits"), beforeField); }, 30s))
+        << local->output().toStdString();
+    settle();
+    const QImage fieldHome(screenshot(QStringLiteral("field_01_worker_home")));
+    EXPECT_FALSE(fieldHome.isNull());
+    // The worker sends a measurement of one window, written as the editor writes it.
+    const std::string visit = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+    const std::string now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toStdString();
+    (void)callLocal("POST", QStringLiteral("/rest/v1/visits"), fieldToken,
+                    QByteArray::fromStdString(
+                        Json({{"id", visit}, {"company_id", company}, {"kind", "measurement"}, {"status", "done"},
+                              {"contact_name", "Arta Berisha"}, {"address", "Rr. Nëna Terezë 4"}, {"created_by", fieldUser},
+                              {"measurements", Json::array({{{"room", "Kuzhina"}, {"kind", "window2"}, {"width", 1200},
+                                                             {"height", 1400}, {"qty", 1}, {"shutter", false}, {"notes", ""}}})},
+                              {"sent_at", now}, {"completed_at", now}})
+                            .dump()));
+    const Json sent = callLocal("GET", QStringLiteral("/rest/v1/visits?select=*"), fieldToken, {});
+    ASSERT_TRUE(sent.is_array() && sent.size() == 1) << sent.dump();
+    stopProgram(program);
+
+    // The owner has put the first steps' card away, as in the probe.
+    (void)callLocal("PATCH", QStringLiteral("/rest/v1/companies?id=eq.") + QString::fromStdString(company), ownerToken,
+                    QByteArray::fromStdString(Json({{"onboarding", {{"hidden", true}}}}).dump()));
+    // The owner signs in on a home of their own, opens the sent measurements from the dashboard
+    // and makes the quote.
+    profile = QStringLiteral("office");
+    QDir().mkpath(home.filePath(profile));
+    ASSERT_TRUE(startProgram()) << "no window for the office";
+    QTest::qWait(1500);
+    const qsizetype beforeOffice = local->lines().size();
+    clickAt(spots.email);
+    type(kEmail);
+    clickAt(spots.password);
+    type(kPassword);
+    key(QStringLiteral("Return"));
+    ASSERT_TRUE(eventually([&] { return local->answered(QStringLiteral("GET /rest/v1/quotes"), beforeOffice); }, 60s))
+        << local->output().toStdString();
+    settle();
+    const QImage officeHome(screenshot(QStringLiteral("field_02_office_home")));
+    EXPECT_FALSE(officeHome.isNull());
+    EXPECT_NE(fieldHome, officeHome);
+    clickAt(spots.banner);
+    settle(1000ms, 20s);
+    screenshot(QStringLiteral("field_03_site_measurements"));
+    const qsizetype beforeQuote = local->lines().size();
+    clickAt(spots.createQuote);
+    ASSERT_TRUE(eventually([&] { return local->answered(QStringLiteral("PATCH /rest/v1/visits"), beforeQuote); }, 30s))
+        << local->output().toStdString();
+    settle();
+    screenshot(QStringLiteral("field_04_quote_made"));
+
+    // The backend holds the quote, and the measurement links it.
+    const Json quote = onlyQuoteOf(kEmail);
+    ASSERT_TRUE(quote.is_object()) << quote.dump();
+    const Json linked = callLocal("GET", QStringLiteral("/rest/v1/visits?select=*"), ownerToken, {});
+    ASSERT_TRUE(linked.is_array() && linked.size() == 1) << linked.dump();
+    EXPECT_EQ(linked[0].value("quote_id", Json()), quote["id"]) << linked.dump();
+    EXPECT_EQ(program->state(), QProcess::Running);
 }
 
 } // namespace
