@@ -1146,8 +1146,12 @@ TEST_F(LocalRunTest, ALaterLaunchsPortalLinkOpensInTheFirstWindow) {
         return tool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
                                                 QStringLiteral("^Tesmaro$")});
     };
-    const QString windowsBefore = windows();
-    ASSERT_TRUE(windowsBefore.contains(firstWindow));
+    // On a busy machine the window may be between a redraw and its next map for a moment.
+    QString windowsBefore;
+    ASSERT_TRUE(eventually([&] {
+        windowsBefore = windows();
+        return windowsBefore.contains(firstWindow);
+    }, 10s)) << windowsBefore.toStdString() << " lacks " << firstWindow.toStdString();
 
     QProcess later;
     later.setProcessEnvironment(environment());
