@@ -26,8 +26,12 @@ void Animation::start(double from, double to, int ms, Curve curve) {
     }
     const qint64 end = _startMs + _ms;
     auto tick = _onTick;
+    _run = std::make_shared<const char>();
     // The frame keeps its own copy of what it needs: the animation may move or die first.
-    FrameDriver::instance().request(_owner.data(), [tick, end] {
+    FrameDriver::instance().request(_owner.data(), [tick, end, run = std::weak_ptr<const char>(_run)] {
+        if (run.expired()) {
+            return false;
+        }
         tick();
         return Clock::current().elapsedMs() < end;
     });
@@ -46,6 +50,7 @@ void Animation::set(double value) {
     _from = value;
     _to = value;
     _ms = 0;
+    _run.reset();
     if (!_owner.isNull() && _onTick) {
         _onTick();
     }

@@ -6,6 +6,7 @@
 #include <QtGlobal>
 
 #include <functional>
+#include <memory>
 
 class QObject;
 class QWidget;
@@ -46,6 +47,9 @@ private:
     qint64 _startMs = 0;
     int _ms = 0;
     Curve _curve = Curve::linear();
+    // Held while a run asks for frames: a new start, set() or the end of the animation drops it,
+    // and the run's frames stop with it instead of ticking on to the old end time.
+    std::shared_ptr<const char> _run;
 };
 
 } // namespace tesmaro

@@ -18,6 +18,16 @@ void FrameDriver::request(QObject *owner, Frame frame) {
     schedule();
 }
 
+std::vector<QObject *> FrameDriver::waiting() const {
+    std::vector<QObject *> owners;
+    for (const auto &client : _clients) {
+        if (!client.owner.isNull()) {
+            owners.push_back(client.owner.data());
+        }
+    }
+    return owners;
+}
+
 void FrameDriver::setManual(bool manual) {
     _manual = manual;
     schedule();

@@ -28,8 +28,10 @@ public:
     // In manual mode no timer runs; frames happen only through runFrame.
     void setManual(bool manual);
     [[nodiscard]] bool manual() const { return _manual; }
-    // True when nobody waits for a frame.
-    [[nodiscard]] bool idle() const { return _clients.empty(); }
+    // True when nobody alive waits for a frame.
+    [[nodiscard]] bool idle() const { return waiting().empty(); }
+    // The living owners that wait for a frame.
+    [[nodiscard]] std::vector<QObject *> waiting() const;
 
     // Runs one frame now.
     void runFrame();

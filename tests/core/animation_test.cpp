@@ -104,6 +104,24 @@ TEST(FrameDriver, ForgetsFramesOfDestroyedOwners) {
     EXPECT_TRUE(FrameDriver::instance().idle());
 }
 
+TEST(Animation, SetAndARestartEndTheFramesOfTheRunBefore) {
+    // Begun on one clock and stopped by set(), a run must ask for no more frames: on the clock of
+    // a later test its old end time may never come.
+    test::ManualAnimationDriver driver;
+    PaintCounter widget;
+    Animation a(&widget);
+    a.start(0, 1, 100000);
+    a.set(1);
+    driver.frame();
+    EXPECT_TRUE(FrameDriver::instance().idle());
+
+    a.start(0, 1, 100000);
+    a.start(1, 0, 32);
+    driver.advance(32);
+    driver.frame();
+    EXPECT_TRUE(FrameDriver::instance().idle());
+}
+
 TEST(FakeClock, MovesOnlyWhenTold) {
     test::FakeClock clock;
     const QDateTime start = clock.now();

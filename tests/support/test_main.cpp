@@ -11,9 +11,40 @@
 
 #ifdef TESMARO_TEST_WITH_QT
 #include "core/app_fonts.h"
+#include "core/frame_driver.h"
 #include "core/theme_controller.h"
 
 #include <QApplication>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// Many tests share one process. A widget a test leaves alive with a running animation keeps
+// asking for frames, and a later test that steps its own animations to the end never sees them
+// finish; name the test that left it instead.
+class LeftRunningCheck : public ::testing::EmptyTestEventListener {
+public:
+    void OnTestEnd(const ::testing::TestInfo &test) override {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const auto waiting = tesmaro::FrameDriver::instance().waiting();
+        if (waiting.empty()) return;
+        std::string owners;
+        for (const QObject *owner : waiting) {
+            owners += std::string(" ") + owner->metaObject()->className() + "(" +
+                      owner->objectName().toStdString() + ")";
+        }
+        _offenders.push_back(std::string(test.test_suite_name()) + "." + test.name() + ":" + owners);
+        std::fprintf(stderr, "[ LEFT RUNNING ] %s\n", _offenders.back().c_str());
+    }
+    [[nodiscard]] const std::vector<std::string> &offenders() const { return _offenders; }
+
+private:
+    std::vector<std::string> _offenders;
+};
+
+} // namespace
 #endif
 
 int main(int argc, char **argv) {
@@ -28,8 +59,17 @@ int main(int argc, char **argv) {
     tesmaro::AppFonts::applyApplicationFont();
     tesmaro::ThemeController::instance().setPalette(tesmaro::VColors::lightPalette(), false);
 #endif
-    const int result = RUN_ALL_TESTS();
 #ifdef TESMARO_TEST_WITH_QT
+    auto *leftRunning = new LeftRunningCheck;
+    ::testing::UnitTest::GetInstance()->listeners().Append(leftRunning);
+#endif
+    int result = RUN_ALL_TESTS();
+#ifdef TESMARO_TEST_WITH_QT
+    if (!leftRunning->offenders().empty()) {
+        std::fprintf(stderr, "%zu tests left animations running (listed above as LEFT RUNNING)\n",
+                     leftRunning->offenders().size());
+        result = 1;
+    }
     // The results are reported. Tearing down the application now would wind down whatever the
     // last test left in flight (replies, sockets, suspended tasks) against half-destroyed
     // singletons, which under load made an occasional passed run end in a crash.
