@@ -22,6 +22,8 @@ struct F {
     std::optional<QString> suffix = {}; // unit after the input: "€", "mm", "kg", "%"
     std::optional<QString> hint = {};   // placeholder while the input is empty
     bool half = false;                  // shares a row with the next field when that is half too
+    // A number field whose text is not a number is refused with this text; none reads it as blank.
+    std::optional<QString> unreadable = {};
 };
 
 } // namespace tesmaro

@@ -245,11 +245,16 @@ std::optional<QVariantMap> FormView::collect() {
                 value = *text;
             }
             break;
-        case FKind::number:
-            if (const auto number = parseFormNumber(_editors.at(field.key)->text())) {
+        case FKind::number: {
+            const QString text = _editors.at(field.key)->text();
+            if (const auto number = parseFormNumber(text)) {
                 value = *number;
+            } else if (field.unreadable && !text.trimmed().isEmpty()) {
+                showError(*field.unreadable);
+                return std::nullopt;
             }
             break;
+        }
         case FKind::select:
         case FKind::date:
         case FKind::toggle:

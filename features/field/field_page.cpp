@@ -45,6 +45,10 @@ QString durationErrorText(const S &s) {
                QStringLiteral("Trajanje mora biti veće od 0 i najviše 1000 sati."));
 }
 
+QString dateErrorText(const S &s) {
+    return s.t(QStringLiteral("Zgjidhni datën."), QStringLiteral("Choose a date."), QStringLiteral("Izaberite datum."));
+}
+
 QString wrongText(const S &s) {
     return s.t(QStringLiteral("Diçka shkoi keq. Provoni përsëri."), QStringLiteral("Something went wrong. Please try again."),
                QStringLiteral("Nešto nije u redu. Pokušajte ponovo."),
@@ -337,12 +341,13 @@ QCoro::Task<> FieldPage::edit(std::optional<Json> row) {
         options.initial[QStringLiteral("time")] = QStringLiteral("09:00");
         options.initial[QStringLiteral("hours")] = 2.0;
     }
-    const QDate fallbackDate = row ? VisitAgenda::localAt(*row, "starts_at").value_or(now.toLocalTime().addDays(1)).date()
-                                   : VisitAgenda::tomorrow(now);
-    options.validate = [s, fallbackDate](const QVariantMap &form) -> std::optional<QString> {
+    // A visit without a start shows no date; none is made up for it: the user picks one.
+    options.validate = [s](const QVariantMap &form) -> std::optional<QString> {
         const std::optional<QTime> time = VisitAgenda::parseTime(form.value(QStringLiteral("time")).toString());
-        const QDate date = formDate(form.value(QStringLiteral("date"))).value_or(fallbackDate);
-        if (!time || !VisitAgenda::localStart(date, *time)) return timeErrorText(s);
+        if (!time) return timeErrorText(s);
+        const std::optional<QDate> date = formDate(form.value(QStringLiteral("date")));
+        if (!date) return dateErrorText(s);
+        if (!VisitAgenda::localStart(*date, *time)) return timeErrorText(s);
         if (!VisitAgenda::durationHours(form.value(QStringLiteral("hours")))) return durationErrorText(s);
         return std::nullopt;
     };
@@ -356,7 +361,7 @@ QCoro::Task<> FieldPage::edit(std::optional<Json> row) {
         {.key = QStringLiteral("time"), .label = s.t(QStringLiteral("Ora"), QStringLiteral("Time"), QStringLiteral("Vreme")),
          .required = true, .hint = QStringLiteral("09:00"), .half = true},
         {.key = QStringLiteral("hours"), .label = s.t(QStringLiteral("Kohëzgjatja"), QStringLiteral("Duration"), QStringLiteral("Trajanje")),
-         .kind = FKind::number, .suffix = QStringLiteral("h"), .half = true},
+         .kind = FKind::number, .suffix = QStringLiteral("h"), .half = true, .unreadable = durationErrorText(s)},
         {.key = QStringLiteral("assignee"), .label = s.t(QStringLiteral("Kush shkon"), QStringLiteral("Who goes"), QStringLiteral("Ko ide")),
          .kind = FKind::select, .options = who, .half = true},
         {.key = QStringLiteral("address"),
@@ -374,9 +379,9 @@ QCoro::Task<> FieldPage::edit(std::optional<Json> row) {
         co_await run([repo, id]() -> QCoro::Task<> { co_await repo.removeReached(QStringLiteral("visits"), id); });
         co_return;
     }
-    const QDate date = formDate(form->value(QStringLiteral("date"))).value_or(fallbackDate);
+    const std::optional<QDate> date = formDate(form->value(QStringLiteral("date")));
     const std::optional<QTime> time = VisitAgenda::parseTime(form->value(QStringLiteral("time")).toString());
-    const std::optional<QDateTime> start = time ? VisitAgenda::localStart(date, *time) : std::nullopt;
+    const std::optional<QDateTime> start = time && date ? VisitAgenda::localStart(*date, *time) : std::nullopt;
     const std::optional<double> hours = VisitAgenda::durationHours(form->value(QStringLiteral("hours")));
     if (!start || !hours) co_return; // the form's check refused these already
     const QString customerId = form->value(QStringLiteral("customer_id")).toString();

@@ -11,6 +11,8 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
+#include <cmath>
+
 namespace tesmaro {
 namespace {
 
@@ -29,6 +31,25 @@ bool cardIsSet(const Json &row, const char *key) {
 
 VIcon cardQuoteIcon() {
     return VIcon(QStringLiteral(R"(<path d="M14 3H6a2 2 0 0 0-2 2v14a2 2 0 0 0 2 2h12a2 2 0 0 0 2-2V9z"/><path d="M14 3v6h6"/><path d="M12 18v-6"/><path d="M9 15h6"/>)"));
+}
+
+// The drawing of a line at `edge` logical pixels. Drawn larger and scaled down: at this size the
+// profiles' outlines would otherwise fill the frame, and the window would read as a block of ink
+// (dark on the light card, glaring on the dark one).
+QImage cardThumb(const VColors &v, const std::shared_ptr<const Construction> &construction, double edge, qreal dpr) {
+    constexpr int kOversample = 3;
+    const int device = static_cast<int>(std::ceil(edge * dpr));
+    QImage large(device * kOversample, device * kOversample, QImage::Format_ARGB32_Premultiplied);
+    large.fill(Qt::transparent);
+    {
+        QPainter painter(&large);
+        painter.setRenderHint(QPainter::Antialiasing);
+        WindowPainter(v, construction, {.compact = true, .progress = 1.0, .showDimensions = false})
+            .paint(painter, QSizeF(large.width(), large.height()));
+    }
+    QImage small = large.scaled(device, device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    small.setDevicePixelRatio(dpr);
+    return small;
 }
 
 } // namespace
@@ -172,6 +193,7 @@ void MeasureCard::paintEvent(QPaintEvent *) {
                      QFontMetricsF(subFont).elidedText(_subtitle, Qt::ElideRight, right - kCardPad));
 
     // Drawings, laid out when first painted.
+    const qreal dpr = devicePixelRatioF();
     double x = kCardPad;
     const double top = subTop + 20 + 10;
     for (std::size_t i = 0; i < _drawn.size(); ++i) {
@@ -182,11 +204,16 @@ void MeasureCard::paintEvent(QPaintEvent *) {
         painter.setPen(QPen(v.line, 1));
         painter.setBrush(v.bg);
         painter.drawRoundedRect(frame.adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
-        painter.save();
-        painter.translate(frame.topLeft() + QPointF(3, 3));
-        WindowPainter(v, _constructions[i], {.compact = true, .progress = 1.0, .showDimensions = false})
-            .paint(painter, QSizeF(kThumb - 6, kThumb - 6));
-        painter.restore();
+        if (_thumbImages.size() != _drawn.size()) _thumbImages.assign(_drawn.size(), QImage());
+        QImage &image = _thumbImages[i];
+        if (image.isNull() || image.devicePixelRatio() != dpr || _thumbPalette != v.drawLine.rgba()) {
+            if (_thumbPalette != v.drawLine.rgba()) {
+                for (QImage &stale : _thumbImages) stale = QImage();
+                _thumbPalette = v.drawLine.rgba();
+            }
+            image = cardThumb(v, _constructions[i], kThumb - 6, dpr);
+        }
+        painter.drawImage(QRectF(frame.topLeft() + QPointF(3, 3), QSizeF(kThumb - 6, kThumb - 6)), image);
         x += kThumb + 6;
     }
     if (!_more.isEmpty()) {

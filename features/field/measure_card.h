@@ -6,6 +6,7 @@
 #include "shared/v_abstract_button.h"
 
 #include <QDateTime>
+#include <QImage>
 
 #include <functional>
 #include <memory>
@@ -64,6 +65,9 @@ private:
     Status _status;
     std::vector<MeasureLine> _drawn;
     mutable std::vector<std::shared_ptr<const Construction>> _constructions;
+    // The drawings as painted last, and the palette they were painted in.
+    std::vector<QImage> _thumbImages;
+    QRgb _thumbPalette = 0;
     QString _more;
     VButton *_action = nullptr;
     bool _chevron = false;

@@ -7,7 +7,8 @@
 // customer accepts the quote with a drawn signature; the next launch shows the acceptance in the
 // quote's editor. A screenshot is saved at each step.
 // Another run sends a sent quote to production from its editor, and its order page moves every
-// unit of the order one stage on.
+// unit of the order one stage on. In another, a field worker measures a window in the
+// measurement editor and sends it to the office, where the owner makes its quote.
 #include "root/tesmaro_app.h"
 #include "engine/construction.h"
 #include "features/configurator/painting/configurator_canvas.h"
@@ -1174,11 +1175,14 @@ TEST_F(LocalRunTest, ALaterLaunchsPortalLinkOpensInTheFirstWindow) {
     EXPECT_NE(first, second);
 }
 
-// Where the sign-in form's address and password sit, and for an owner whose company has a
+// Where the sign-in form's address and password sit; for an owner whose company has a
 // measurement sent from the field, the dashboard's measurements banner and the card's "Create
-// quote": the same root view, laid out here against the in-process backend, tells.
+// quote"; and for a field worker, "New measurement" and, in the measurement editor, the
+// customer's name and address, the first opening's room, width and height and "Send to office":
+// the same root view, laid out here against the in-process backend, tells.
 struct FieldSpots {
     QPoint email, password, banner, createQuote;
+    QPoint newMeasurement, name, address, room, width, height, send;
 };
 
 TEST_F(LocalRunTest, AFieldWorkersSentMeasurementBecomesTheOfficesQuote) {
@@ -1223,13 +1227,38 @@ TEST_F(LocalRunTest, AFieldWorkersSentMeasurementBecomesTheOfficesQuote) {
         spots.createQuote = centre(shown(QStringLiteral("measureCreateQuote")));
         if (spots.createQuote.isNull()) saveGrab(root.get(), QStringLiteral("e2e/probe_field_hub"));
         awaitTask(root->session().signOut());
+
+        // A field worker of the same company: the home's "New measurement" opens the editor.
+        const QString worker = auth.addUser(QStringLiteral("field-probe@example.com"), kPassword,
+                                            Json{{"full_name", "Besnik Hoxha"}});
+        backend.tables().insert(QStringLiteral("memberships"), Json{{"company_id", company},
+                                                                    {"user_id", worker.toStdString()},
+                                                                    {"role", "field"},
+                                                                    {"is_active", true}});
+        awaitTask(root->session().signIn(QStringLiteral("field-probe@example.com"), kPassword));
+        QWidget *add = shown(QStringLiteral("measuresNew"));
+        spots.newMeasurement = centre(add);
+        if (add != nullptr) click(add);
+        spots.name = centre(shown(QStringLiteral("measure-contact_name")));
+        // The editor is laid out as a whole: the rest stands where it is now.
+        const auto at = [&](const QString &name) { return centre(findByName(root.get(), name)); };
+        spots.address = at(QStringLiteral("measure-address"));
+        spots.room = at(QStringLiteral("measureRoom"));
+        spots.width = at(QStringLiteral("measureWidth"));
+        spots.height = at(QStringLiteral("measureHeight"));
+        spots.send = at(QStringLiteral("measureSend"));
+        if (spots.send.isNull()) saveGrab(root.get(), QStringLiteral("e2e/probe_measure_editor"));
+        clickByName(root.get(), QStringLiteral("measureBack"));
+        awaitTask(root->session().signOut());
         root.reset();
         probeClient.reset();
     }
-    ASSERT_FALSE(spots.email.isNull());
-    ASSERT_FALSE(spots.password.isNull());
-    ASSERT_FALSE(spots.banner.isNull());
-    ASSERT_FALSE(spots.createQuote.isNull());
+    for (const QPoint &spot : {spots.email, spots.password, spots.banner, spots.createQuote, spots.newMeasurement, spots.name,
+                               spots.address, spots.room, spots.width, spots.height, spots.send}) {
+        ASSERT_FALSE(spot.isNull());
+        // On the screen as the program shows it, not below the editor's fold.
+        ASSERT_TRUE(QRect(0, 0, kWidth, kHeight).contains(spot)) << spot.x() << "," << spot.y();
+    }
 
     ASSERT_TRUE(local->start()) << local->output().toStdString();
     // The owner and the field worker sign up at the backend program with the codes it prints;
@@ -1308,19 +1337,45 @@ TEST_F(LocalRunTest, AFieldWorkersSentMeasurementBecomesTheOfficesQuote) {
     settle();
     const QImage fieldHome(screenshot(QStringLiteral("field_01_worker_home")));
     EXPECT_FALSE(fieldHome.isNull());
-    // The worker sends a measurement of one window, written as the editor writes it.
-    const std::string visit = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
-    const std::string now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toStdString();
-    (void)callLocal("POST", QStringLiteral("/rest/v1/visits"), fieldToken,
-                    QByteArray::fromStdString(
-                        Json({{"id", visit}, {"company_id", company}, {"kind", "measurement"}, {"status", "done"},
-                              {"contact_name", "Arta Berisha"}, {"address", "Rr. Nëna Terezë 4"}, {"created_by", fieldUser},
-                              {"measurements", Json::array({{{"room", "Kuzhina"}, {"kind", "window2"}, {"width", 1200},
-                                                             {"height", 1400}, {"qty", 1}, {"shutter", false}, {"notes", ""}}})},
-                              {"sent_at", now}, {"completed_at", now}})
-                            .dump()));
-    const Json sent = callLocal("GET", QStringLiteral("/rest/v1/visits?select=*"), fieldToken, {});
-    ASSERT_TRUE(sent.is_array() && sent.size() == 1) << sent.dump();
+    // The worker measures one window at the customer's in the editor and sends it to the office.
+    clickAt(spots.newMeasurement);
+    QTest::qWait(500);
+    clickAt(spots.name);
+    type(QStringLiteral("Arta Berisha"));
+    clickAt(spots.address);
+    type(QStringLiteral("Rr. Nena Tereze 4"));
+    clickAt(spots.room);
+    type(QStringLiteral("Kuzhina"));
+    clickAt(spots.width);
+    type(QStringLiteral("1200"));
+    clickAt(spots.height);
+    type(QStringLiteral("1400"));
+    QTest::qWait(300);
+    screenshot(QStringLiteral("field_02_measurement_editor"));
+    const qsizetype beforeSend = local->lines().size();
+    clickAt(spots.send);
+    const auto sentRows = [&] { return callLocal("GET", QStringLiteral("/rest/v1/visits?select=*"), fieldToken, {}); };
+    ASSERT_TRUE(eventually([&] {
+        const Json rows = sentRows();
+        return rows.is_array() && rows.size() == 1 && rows[0].value("sent_at", Json()).is_string();
+    }, 20s)) << sentRows().dump() << local->lines().mid(beforeSend).join(u'\n').toStdString();
+    const Json sent = sentRows()[0];
+    EXPECT_EQ(sent.value("kind", Json()), Json("measurement"));
+    EXPECT_EQ(sent.value("status", Json()), Json("done"));
+    EXPECT_EQ(sent.value("created_by", Json()), Json(fieldUser));
+    EXPECT_EQ(sent.value("contact_name", Json()), Json("Arta Berisha"));
+    EXPECT_EQ(sent.value("address", Json()), Json("Rr. Nena Tereze 4"));
+    ASSERT_TRUE(sent.value("measurements", Json()).is_array() && sent["measurements"].size() == 1) << sent.dump();
+    const Json line = sent["measurements"][0];
+    EXPECT_EQ(line.value("room", Json()), Json("Kuzhina"));
+    EXPECT_EQ(line.value("kind", Json()), Json("window2"));
+    EXPECT_EQ(line.value("width", Json()).get<double>(), 1200.0) << line.dump();
+    EXPECT_EQ(line.value("height", Json()).get<double>(), 1400.0) << line.dump();
+    EXPECT_EQ(line.value("qty", Json()), Json(1));
+    // The editor closed and the home lists the sent measurement.
+    settle(800ms);
+    const QImage fieldSent(screenshot(QStringLiteral("field_03_worker_sent")));
+    EXPECT_NE(fieldHome, fieldSent);
     stopProgram(program);
 
     // The owner has put the first steps' card away, as in the probe.
@@ -1341,18 +1396,18 @@ TEST_F(LocalRunTest, AFieldWorkersSentMeasurementBecomesTheOfficesQuote) {
     ASSERT_TRUE(eventually([&] { return local->answered(QStringLiteral("GET /rest/v1/quotes"), beforeOffice); }, 60s))
         << local->output().toStdString();
     settle();
-    const QImage officeHome(screenshot(QStringLiteral("field_02_office_home")));
+    const QImage officeHome(screenshot(QStringLiteral("field_04_office_home")));
     EXPECT_FALSE(officeHome.isNull());
     EXPECT_NE(fieldHome, officeHome);
     clickAt(spots.banner);
     settle(1000ms, 20s);
-    screenshot(QStringLiteral("field_03_site_measurements"));
+    screenshot(QStringLiteral("field_05_site_measurements"));
     const qsizetype beforeQuote = local->lines().size();
     clickAt(spots.createQuote);
     ASSERT_TRUE(eventually([&] { return local->answered(QStringLiteral("PATCH /rest/v1/visits"), beforeQuote); }, 30s))
         << local->output().toStdString();
     settle();
-    screenshot(QStringLiteral("field_04_quote_made"));
+    screenshot(QStringLiteral("field_06_quote_made"));
 
     // The backend holds the quote, and the measurement links it.
     const Json quote = onlyQuoteOf(kEmail);
@@ -1360,6 +1415,11 @@ TEST_F(LocalRunTest, AFieldWorkersSentMeasurementBecomesTheOfficesQuote) {
     const Json linked = callLocal("GET", QStringLiteral("/rest/v1/visits?select=*"), ownerToken, {});
     ASSERT_TRUE(linked.is_array() && linked.size() == 1) << linked.dump();
     EXPECT_EQ(linked[0].value("quote_id", Json()), quote["id"]) << linked.dump();
+    // The measured window is the quote's one position.
+    const Json items = callLocal("GET", QStringLiteral("/rest/v1/quote_items?select=*"), ownerToken, {});
+    ASSERT_TRUE(items.is_array() && items.size() == 1) << items.dump();
+    EXPECT_EQ(items[0].value("quote_id", Json()), quote["id"]);
+    EXPECT_EQ(items[0].value("name", Json()), Json("Kuzhina · Dritare 2 krahë")) << items[0].dump();
     EXPECT_EQ(program->state(), QProcess::Running);
 }
 

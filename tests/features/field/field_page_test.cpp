@@ -7,6 +7,7 @@
 #include "features/field/visit_card.h"
 #include "shared/loader_base.h"
 #include "shared/v_button.h"
+#include "shared/v_calendar.h"
 #include "shared/v_date_box.h"
 #include "shared/v_dialog_frame.h"
 #include "shared/v_label.h"
@@ -431,6 +432,9 @@ INSTANTIATE_TEST_SUITE_P(
         AgendaFormCase{"negative_hours", "09:00", "-2", "", std::nullopt, "Duration must be more than 0 and at most 1000 hours.",
                        nullptr, nullptr, nullptr},
         AgendaFormCase{"too_many_hours", "09:00", "1000,5", "", std::nullopt,
+                       "Duration must be more than 0 and at most 1000 hours.", nullptr, nullptr, nullptr},
+        // Not a number at all: refused, not taken as a blank two hours.
+        AgendaFormCase{"unreadable_hours", "09:00", "1,2,3", "", std::nullopt,
                        "Duration must be more than 0 and at most 1000 hours.", nullptr, nullptr, nullptr}),
     [](const ::testing::TestParamInfo<AgendaFormCase> &info) { return std::string(info.param.name); });
 
@@ -507,6 +511,34 @@ TEST_F(FieldPageTest, ASiteMeasurementNeedsACustomerBeforeItSaves) {
     openCard("v-site");
     pressInDialog("save");
     EXPECT_EQ(formError(), QStringLiteral("Customer: is required"));
+}
+
+TEST_F(FieldPageTest, AVisitWithoutAStartGetsNoMadeUpDateButAsksForOne) {
+    const Json customer = addCustomer("Arben Hoxha");
+    addVisit("v-undated", {{"status", "planned"}, {"customer_id", customer["id"]}, {"kind", "service"}});
+    showPage();
+    EXPECT_EQ(headers(), QStringList{QStringLiteral("–")});
+    openCard("v-undated");
+    auto *date = requireByName<VDateBox>(dialog(), QStringLiteral("field-date"));
+    ASSERT_NE(date, nullptr);
+    EXPECT_EQ(date->date(), std::nullopt);
+    typeField("time", QStringLiteral("10:00"));
+    pressInDialog("save");
+    EXPECT_EQ(formError(), QStringLiteral("Choose a date."));
+    EXPECT_NE(dialog(), nullptr);
+    const Json untouched = storedVisit(idFor("v-undated"));
+    EXPECT_TRUE(!untouched.contains("starts_at") || untouched["starts_at"].is_null()) << untouched.dump();
+    // The day picked in the calendar is the one stored.
+    click(date);
+    auto *calendar = findByName<VCalendar>(navigator, QStringLiteral("calendar"));
+    ASSERT_NE(calendar, nullptr);
+    click(calendar, calendar->dayRect(kToday.addDays(2)).center());
+    processEvents();
+    ASSERT_EQ(date->date(), kToday.addDays(2));
+    pressInDialog("save");
+    ASSERT_TRUE(waitToast(QStringLiteral("Saved")));
+    EXPECT_EQ(instant(storedVisit(idFor("v-undated"))["starts_at"]), utcOf(kToday.addDays(2), QTime(10, 0)));
+    EXPECT_EQ(instant(storedVisit(idFor("v-undated"))["ends_at"]), utcOf(kToday.addDays(2), QTime(12, 0)));
 }
 
 TEST_F(FieldPageTest, DeletingFromTheEditorRemovesTheVisitAtOnce) {

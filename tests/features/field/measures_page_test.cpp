@@ -6,6 +6,7 @@
 
 #include "features/field/measure_card.h"
 #include "features/field/measure_editor.h"
+#include "core/v_theme_x.h"
 #include "shared/v_button.h"
 #include "shared/v_label.h"
 #include "tests/features/field/field_fixture.h"
@@ -320,6 +321,35 @@ TEST_P(MeasuresPageGrabs, LookRight) {
                      {"measurements", lines(3)}, {"created_at", createdAt(1)}});
     showList(true, [](QString) {});
     saveGrab(window.get(), QStringLiteral("field/measures_office") + suffix);
+    // Each small drawing reads as a light window on the light card and a dark one on the dark
+    // card: its mean is nearer the card than the drawing's ink.
+    {
+        MeasureCard *card = cardOf("v-1");
+        ASSERT_NE(card, nullptr);
+        const QImage shot = card->grab().toImage();
+        const VColors &v = VThemeX::v();
+        const auto lightness = [](QColor c) { return 0.2126 * c.redF() + 0.7152 * c.greenF() + 0.0722 * c.blueF(); };
+        const double dpr = shot.devicePixelRatio();
+        const int top = 16 + 22 + 4 + 20 + 10 + 3;
+        for (int t = 0; t < card->thumbs(); ++t) {
+            const int left = 16 + t * (MeasureCard::kThumb + 6) + 3;
+            const int edge = MeasureCard::kThumb - 6;
+            // Of the pixels the drawing covers (those that differ from the frame's ground), the
+            // share nearer the ink than the card.
+            int drawn = 0;
+            int inky = 0;
+            for (int y = 0; y < edge * dpr; ++y) {
+                for (int x = 0; x < edge * dpr; ++x) {
+                    const QColor c = shot.pixelColor(int(left * dpr) + x, int(top * dpr) + y);
+                    if (c.rgb() == v.bg.rgb()) continue;
+                    ++drawn;
+                    if (std::abs(lightness(c) - lightness(v.drawLine)) < std::abs(lightness(c) - lightness(v.surface))) ++inky;
+                }
+            }
+            ASSERT_GT(drawn, 0);
+            EXPECT_LT(inky * 2, drawn) << "drawing " << t << ": " << inky << " of " << drawn << (dark ? " dark" : " light");
+        }
+    }
     backend.fault("POST", "/rest/v1/rpc/create_quote_with_id", Fault::delay(400, 1));
     click(cardOf("v-4")->action());
     QTest::qWait(120);
