@@ -8,6 +8,7 @@
 #include "features/admin/admin_ai.h"
 #include "app/build_settings.h"
 #include "features/admin/admin_avatar.h"
+#include "features/admin/admin_icons.h"
 #include "features/admin/admin_mail.h"
 #include "features/admin/admin_messages.h"
 #include "features/admin/admin_opens.h"
@@ -35,6 +36,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace tesmaro {
 namespace {
 
@@ -52,9 +55,10 @@ QString signOutTip(const S &s) {
 class SectionButton : public QWidget {
 public:
     // `was`: the item was the current one in the console shown before; its fill fades from there.
-    SectionButton(QString label, int count, bool current, bool chip, std::function<void()> onPress, QWidget *parent, bool was = false)
-        : QWidget(parent), _label(std::move(label)), _count(count), _current(current), _chip(chip), _onPress(std::move(onPress)),
-          _fill(this, was ? 1 : 0) {
+    SectionButton(QString label, VIcon icon, int count, bool current, bool chip, std::function<void()> onPress, QWidget *parent,
+                  bool was = false)
+        : QWidget(parent), _label(std::move(label)), _icon(std::move(icon)), _count(count), _current(current), _chip(chip),
+          _onPress(std::move(onPress)), _fill(this, was ? 1 : 0) {
         setCursor(Qt::PointingHandCursor);
         if (!_chip && was != current) {
             _fill.start(was ? 1 : 0, current ? 1 : 0, kFillMs);
@@ -63,7 +67,7 @@ public:
         }
         setAccessibleName(_chip && _count >= 0 ? _label + QStringLiteral(" · ") + QString::number(_count) : _label);
         if (_chip) {
-            setFixedSize(int(VPaint::textWidth(VText::bodyS, accessibleName())) + 28, 32);
+            setFixedSize(int(std::ceil(VPaint::textWidth(VText::bodyS, accessibleName()))) + 30 + kChipIcon + 6, 32);
         } else {
             setFixedHeight(38);
         }
@@ -81,15 +85,18 @@ protected:
         if (_chip) {
             VPaint::box(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, _current ? p.accentSoft : p.surface,
                         _current ? p.accent : p.line, 1);
-            VPaint::text(painter, QRectF(rect()), VText::bodyS, _current ? p.accentInk : p.textSecondary, accessibleName(),
-                         Qt::AlignCenter);
+            const QColor ink = _current ? p.accentInk : p.textSecondary;
+            _icon.paint(painter, QRectF(14, (height() - kChipIcon) / 2.0, kChipIcon, kChipIcon), kChipIcon, ink);
+            VPaint::text(painter, QRectF(rect()).adjusted(14 + kChipIcon + 6, 0, -14, 0), VText::bodyS, ink, accessibleName(),
+                         Qt::AlignLeft | Qt::AlignVCenter);
             return;
         }
         const double fill = _fill.value();
         if (fill > 0) {
             VPaint::box(painter, QRectF(rect()).adjusted(8, 1, -8, -1), 8, VPaint::withOpacity(kRailSelected, fill), Qt::transparent, 0);
         }
-        QRectF textBox = QRectF(rect()).adjusted(22, 0, -20, 0);
+        _icon.paint(painter, QRectF(22, (height() - kRailIcon) / 2.0, kRailIcon, kRailIcon), kRailIcon, _current ? p.accent : kRailMuted);
+        QRectF textBox = QRectF(rect()).adjusted(22 + kRailIcon + 12, 0, -20, 0);
         if (hasBadge()) {
             const QString number = QString::number(_count);
             const double w = VPaint::textWidth(VText::numS, number) + 14;
@@ -104,8 +111,11 @@ protected:
 
 private:
     static constexpr int kFillMs = 200;
+    static constexpr int kRailIcon = 18;
+    static constexpr int kChipIcon = 14;
 
     QString _label;
+    VIcon _icon;
     int _count;
     bool _current;
     bool _chip;
@@ -151,6 +161,20 @@ QLabel *railText(const QString &text, const VTextStyle &style, const QColor &col
     palette.setColor(QPalette::WindowText, colour);
     label->setPalette(palette);
     return label;
+}
+
+VIcon sectionIcon(int index) {
+    switch (index) {
+    case 0: return AdminIcons::tiles();
+    case 1: return AdminIcons::building();
+    case 2: return AdminIcons::people();
+    case 3: return AdminIcons::sparkles();
+    case 4: return AdminIcons::doorIn();
+    case 5: return AdminIcons::seeker();
+    case 6: return AdminIcons::tray();
+    case 7: return AdminIcons::megaphone();
+    default: return AdminIcons::share();
+    }
 }
 
 std::function<void()> starting(std::function<QCoro::Task<>()> action) {
@@ -482,7 +506,7 @@ QWidget *AdminPage::build(QWidget *context, const Json &data) {
         stripRow->setSpacing(8);
         for (int i = 0; i < kSections; ++i) {
             const auto found = count.find(i);
-            auto *chip = new SectionButton(sectionLabel(i), found != count.end() ? found->second : -1, i == _section, true,
+            auto *chip = new SectionButton(sectionLabel(i), sectionIcon(i), found != count.end() ? found->second : -1, i == _section, true,
                                            [this, i] { setSection(i); }, strip);
             chip->setObjectName(QStringLiteral("adminChip%1").arg(i));
             stripRow->addWidget(chip);
@@ -521,7 +545,7 @@ QWidget *AdminPage::build(QWidget *context, const Json &data) {
             railColumn->addWidget(heading);
         }
         const auto found = count.find(i);
-        auto *item = new SectionButton(sectionLabel(i), found != count.end() ? found->second : 0, i == _section, false,
+        auto *item = new SectionButton(sectionLabel(i), sectionIcon(i), found != count.end() ? found->second : 0, i == _section, false,
                                        [this, i] { setSection(i); }, rail, i == was);
         item->setObjectName(QStringLiteral("adminRailItem%1").arg(i));
         railColumn->addWidget(item);
