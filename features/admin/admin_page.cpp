@@ -276,11 +276,10 @@ QCoro::Task<> AdminPage::sendMail(std::shared_ptr<MailRun> mail) {
     const int n = int(mail->emails.size());
     co_await run(
         [mail, n]() -> QCoro::Task<> {
-            const int before = *mail->sent;
             try {
                 co_await AdminMail::send(mail->emails, mail->fields, mail->sent);
             } catch (const std::exception &error) {
-                if (*mail->sent == 0 && before == 0) throw;
+                if (*mail->sent == 0) throw;
                 // Part-way: the toast says how many went out.
                 throw std::runtime_error(
                     QStringLiteral("%1 nga %2 u dërguan; %3").arg(*mail->sent).arg(n).arg(QString::fromUtf8(error.what())).toStdString());

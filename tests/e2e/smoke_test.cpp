@@ -1456,7 +1456,7 @@ TEST_F(LocalRunTest, AnOperatorNamedOnTheBackendsCommandLineSignsInAndReachesThe
     ASSERT_TRUE(eventually([&] { return local->answered(QStringLiteral("POST /rest/v1/rpc/admin_overview")); }, 60s))
         << local->output().toStdString();
     ASSERT_TRUE(eventually([&] { return local->answered(QStringLiteral("POST /rest/v1/rpc/admin_insights")); }, 20s));
-    settle();
+    settle(800ms, 20s);
     const QImage console(screenshot(QStringLiteral("console_01_overview")));
     ASSERT_FALSE(console.isNull());
     // The rail's dark background fills the left edge: the console, not a company screen.
@@ -1467,13 +1467,11 @@ TEST_F(LocalRunTest, AnOperatorNamedOnTheBackendsCommandLineSignsInAndReachesThe
 
     // The logins, refreshed, list the program's own open.
     clickAt(logins);
-    QTest::qWait(500);
     const qsizetype beforeRefresh = local->lines().size();
     clickAt(refresh);
     ASSERT_TRUE(eventually([&] { return local->answered(QStringLiteral("POST /rest/v1/rpc/admin_insights"), beforeRefresh); }, 20s))
         << local->output().toStdString();
-    settle();
-    QTest::qWait(500);
+    settle(800ms, 20s);
     EXPECT_FALSE(QImage(screenshot(QStringLiteral("console_02_logins"))).isNull());
     const Json insights = callLocal("POST", QStringLiteral("/rest/v1/rpc/admin_insights"), token, "{}");
     ASSERT_TRUE(insights.contains("opens") && !insights["opens"].empty()) << insights.dump();
