@@ -20,6 +20,7 @@ QString BuildSettings::webAppUrl() { return fromEnvironment("TESMARO_WEB_APP_URL
 QString BuildSettings::supportEmail() { return fromEnvironment("TESMARO_SUPPORT_EMAIL", build::kSupportEmail); }
 QString BuildSettings::pinPepper() { return fromEnvironment("TESMARO_PIN_PEPPER", build::kPinPepper); }
 QString BuildSettings::buildId() { return QString::fromUtf8(build::kBuildId); }
+QString BuildSettings::userAgent() { return QStringLiteral("Tesmaro/") + buildId(); }
 
 std::chrono::milliseconds BuildSettings::statementLimit() {
     bool ok = false;

@@ -17,6 +17,8 @@ struct BuildSettings {
     [[nodiscard]] static QString supportEmail();
     [[nodiscard]] static QString pinPepper();
     [[nodiscard]] static QString buildId();
+    // The User-Agent of the program's requests: its name and build, no browser's words.
+    [[nodiscard]] static QString userAgent();
     // The backend's statement time limit: after a write whose answer was lost, the outbox waits
     // this long before it sends again. A value that is no positive number of milliseconds keeps
     // the build's.

@@ -47,7 +47,8 @@ QCoro::Task<> tesmaroStart(QWidget *hostView, QString link) {
     QPointer<QWidget> host(hostView);
     StartLink start = StartLink::parse(link, BuildSettings::webAppUrl());
     if (start.refused) qWarning("Tesmaro: the start link is not valid; starting without it");
-    BackendClient::setup(QUrl(BuildSettings::backendUrl()), BuildSettings::backendKey());
+    BackendClient::setup(QUrl(BuildSettings::backendUrl()), BuildSettings::backendKey())
+        .setUserAgent(BuildSettings::userAgent().toUtf8());
     StartupTrace::mark("backend client set up");
     co_await AuthClient::instance().initialize();
     StartupTrace::mark("stored sign-in restored");

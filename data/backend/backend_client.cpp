@@ -179,6 +179,7 @@ QCoro::Task<BackendResponse> BackendClient::send(BackendRequest request) const {
     const QByteArray key = _key.toUtf8();
     http.setRawHeader("apikey", key);
     http.setRawHeader("Authorization", "Bearer " + (_accessToken.isEmpty() ? key : _accessToken.toUtf8()));
+    if (!_userAgent.isEmpty()) http.setHeader(QNetworkRequest::UserAgentHeader, _userAgent);
     bool hasContentType = false;
     for (const auto &[name, value] : request.headers) {
         http.setRawHeader(name, value);

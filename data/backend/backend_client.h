@@ -4,6 +4,7 @@
 #include "data/backend/query_builder.h"
 #include "engine/format_error.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QUrl>
 #include <qcoro/qcorotask.h>
@@ -26,6 +27,11 @@ public:
 
     [[nodiscard]] const QUrl &endpoint() const { return _endpoint; }
     [[nodiscard]] const QString &key() const { return _key; }
+
+    // What every request names as its User-Agent: the program and its build, so that the
+    // backend can tell the program's own requests from a browser's. Set-up keeps it.
+    void setUserAgent(QByteArray userAgent) { _userAgent = std::move(userAgent); }
+    [[nodiscard]] const QByteArray &userAgent() const { return _userAgent; }
 
     // The signed-in user; requests then carry the user's access token instead of the key.
     void setSession(QString userId, QString accessToken);
@@ -65,6 +71,7 @@ private:
     QString _key;
     std::optional<QString> _userId;
     QString _accessToken;
+    QByteArray _userAgent;
     std::chrono::milliseconds _timeLimit = kDefaultTimeLimit;
 };
 

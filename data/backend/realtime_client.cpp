@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QNetworkRequest>
 #include <QWebSocket>
 
 #include <algorithm>
@@ -218,7 +219,10 @@ void RealtimeClient::connectSocket() {
             [this, socket] { socketDropped(socket); });
     connect(socket, &QWebSocket::textMessageReceived, this,
             [this, socket](const QString &text) { received(socket, text); });
-    socket->open(url);
+    QNetworkRequest request(url);
+    const QByteArray &agent = BackendClient::instance().userAgent();
+    if (!agent.isEmpty()) request.setHeader(QNetworkRequest::UserAgentHeader, agent);
+    socket->open(request);
 }
 
 void RealtimeClient::socketConnected(QWebSocket *socket) {

@@ -42,5 +42,14 @@ VIcon AdminIcons::monitor() {
 VIcon AdminIcons::globe() {
     return VIcon(QStringLiteral(R"(<circle cx="12" cy="12" r="9"/><path d="M3 12h18M12 3a14 14 0 0 1 0 18M12 3a14 14 0 0 0 0 18"/>)"));
 }
+VIcon AdminIcons::envelope() {
+    return VIcon(QStringLiteral(R"(<rect x="3" y="5" width="18" height="14" rx="2"/><path d="M3.5 6.5L12 13l8.5-6.5"/>)"));
+}
+VIcon AdminIcons::bellRinging() {
+    return VIcon(QStringLiteral(R"(<path d="M7 16V11a5 5 0 0 1 10 0v5l1.5 2h-13z"/><path d="M10.5 20.5h3M3.5 8.5a9 9 0 0 1 2-3.5M20.5 8.5a9 9 0 0 0-2-3.5"/>)"));
+}
+VIcon AdminIcons::pen() {
+    return VIcon(QStringLiteral(R"(<path d="M15.5 4.5l4 4L9 19H5v-4z"/><path d="M13.5 6.5l4 4"/>)"));
+}
 
 } // namespace tesmaro

@@ -20,6 +20,9 @@ struct AdminIcons {
     [[nodiscard]] static VIcon android();   // a phone with a round head
     [[nodiscard]] static VIcon monitor();   // a desktop screen on a stand
     [[nodiscard]] static VIcon globe();
+    [[nodiscard]] static VIcon envelope();
+    [[nodiscard]] static VIcon bellRinging(); // a bell with two strokes beside it
+    [[nodiscard]] static VIcon pen();
 };
 
 } // namespace tesmaro

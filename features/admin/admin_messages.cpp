@@ -1,6 +1,7 @@
 #include "features/admin/admin_messages.h"
 
 #include "core/v_text.h"
+#include "features/admin/admin_icons.h"
 #include "features/admin/admin_readers.h"
 #include "l10n/strings_scope.h"
 #include "shared/overline.h"
@@ -56,16 +57,19 @@ AdminMessages::AdminMessages(Config config, QWidget *parent) : QWidget(parent) {
     const bool none = config.companies.empty();
     auto *email = new VButton({.label = QStringLiteral("E-mail"),
                                .onPressed = none ? std::function<void()>() : config.onEmailAll,
-                               .kind = VButtonKind::secondary});
+                               .kind = VButtonKind::secondary,
+                               .icon = AdminIcons::envelope()});
     email->setObjectName(QStringLiteral("adminEmailAll"));
     auto *push = new VButton({.label = QStringLiteral("Push"),
                               .onPressed = none ? std::function<void()>() : config.onPushAll,
-                              .kind = VButtonKind::secondary});
+                              .kind = VButtonKind::secondary,
+                              .icon = AdminIcons::bellRinging()});
     push->setObjectName(QStringLiteral("adminPushAll"));
     _hasCompanies = !none;
     _toAll = {email, push};
     column->addWidget(new MessageCard(QStringLiteral("Të gjitha kompanitë · %1").arg(config.companies.size()), {email, push}, this));
-    auto *write = new VButton({.label = QStringLiteral("Shkruaj"), .onPressed = config.onWrite, .kind = VButtonKind::secondary});
+    auto *write = new VButton(
+        {.label = QStringLiteral("Shkruaj"), .onPressed = config.onWrite, .kind = VButtonKind::secondary, .icon = AdminIcons::pen()});
     write->setObjectName(QStringLiteral("adminWrite"));
     setBusy(config.busy);
     column->addWidget(new MessageCard(QStringLiteral("Një ose disa adresa e-mail çfarëdo"), {write}, this));

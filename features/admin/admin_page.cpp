@@ -1,5 +1,6 @@
 #include "features/admin/admin_page.h"
 
+#include "core/animation.h"
 #include "core/v_text.h"
 #include "core/v_theme_x.h"
 #include "data/backend/backend_client.h"
@@ -7,6 +8,7 @@
 #include "features/admin/admin_ai.h"
 #include "app/build_settings.h"
 #include "features/admin/admin_avatar.h"
+#include "features/admin/admin_icons.h"
 #include "features/admin/admin_mail.h"
 #include "features/admin/admin_messages.h"
 #include "features/admin/admin_opens.h"
@@ -15,6 +17,7 @@
 #include "features/admin/admin_readers.h"
 #include "l10n/strings_scope.h"
 #include "shared/loader.h"
+#include "shared/navigator.h"
 #include "shared/show_form.h"
 #include "shared/show_v_toast.h"
 #include "shared/v_button.h"
@@ -33,6 +36,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace tesmaro {
 namespace {
 
@@ -49,12 +54,20 @@ QString signOutTip(const S &s) {
 // One pressable line: a rail item or a chip of the compact strip.
 class SectionButton : public QWidget {
 public:
-    SectionButton(QString label, int count, bool current, bool chip, std::function<void()> onPress, QWidget *parent)
-        : QWidget(parent), _label(std::move(label)), _count(count), _current(current), _chip(chip), _onPress(std::move(onPress)) {
+    // `was`: the item was the current one in the console shown before; its fill fades from there.
+    SectionButton(QString label, VIcon icon, int count, bool current, bool chip, std::function<void()> onPress, QWidget *parent,
+                  bool was = false)
+        : QWidget(parent), _label(std::move(label)), _icon(std::move(icon)), _count(count), _current(current), _chip(chip),
+          _onPress(std::move(onPress)), _fill(this, was ? 1 : 0) {
         setCursor(Qt::PointingHandCursor);
+        if (!_chip && was != current) {
+            _fill.start(was ? 1 : 0, current ? 1 : 0, kFillMs);
+        } else {
+            _fill.set(current ? 1 : 0);
+        }
         setAccessibleName(_chip && _count >= 0 ? _label + QStringLiteral(" · ") + QString::number(_count) : _label);
         if (_chip) {
-            setFixedSize(int(VPaint::textWidth(VText::bodyS, accessibleName())) + 28, 32);
+            setFixedSize(int(std::ceil(VPaint::textWidth(VText::bodyS, accessibleName()))) + 30 + kChipIcon + 6, 32);
         } else {
             setFixedHeight(38);
         }
@@ -72,12 +85,18 @@ protected:
         if (_chip) {
             VPaint::box(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, _current ? p.accentSoft : p.surface,
                         _current ? p.accent : p.line, 1);
-            VPaint::text(painter, QRectF(rect()), VText::bodyS, _current ? p.accentInk : p.textSecondary, accessibleName(),
-                         Qt::AlignCenter);
+            const QColor ink = _current ? p.accentInk : p.textSecondary;
+            _icon.paint(painter, QRectF(14, (height() - kChipIcon) / 2.0, kChipIcon, kChipIcon), kChipIcon, ink);
+            VPaint::text(painter, QRectF(rect()).adjusted(14 + kChipIcon + 6, 0, -14, 0), VText::bodyS, ink, accessibleName(),
+                         Qt::AlignLeft | Qt::AlignVCenter);
             return;
         }
-        if (_current) VPaint::box(painter, QRectF(rect()).adjusted(8, 1, -8, -1), 8, kRailSelected, Qt::transparent, 0);
-        QRectF textBox = QRectF(rect()).adjusted(22, 0, -20, 0);
+        const double fill = _fill.value();
+        if (fill > 0) {
+            VPaint::box(painter, QRectF(rect()).adjusted(8, 1, -8, -1), 8, VPaint::withOpacity(kRailSelected, fill), Qt::transparent, 0);
+        }
+        _icon.paint(painter, QRectF(22, (height() - kRailIcon) / 2.0, kRailIcon, kRailIcon), kRailIcon, _current ? p.accent : kRailMuted);
+        QRectF textBox = QRectF(rect()).adjusted(22 + kRailIcon + 12, 0, -20, 0);
         if (hasBadge()) {
             const QString number = QString::number(_count);
             const double w = VPaint::textWidth(VText::numS, number) + 14;
@@ -91,11 +110,17 @@ protected:
     }
 
 private:
+    static constexpr int kFillMs = 200;
+    static constexpr int kRailIcon = 18;
+    static constexpr int kChipIcon = 14;
+
     QString _label;
+    VIcon _icon;
     int _count;
     bool _current;
     bool _chip;
     std::function<void()> _onPress;
+    Animation _fill; // 0..1, the selected item's fill
 };
 
 // The product's mark: its first letter on a square with the accent's gradient.
@@ -136,6 +161,20 @@ QLabel *railText(const QString &text, const VTextStyle &style, const QColor &col
     palette.setColor(QPalette::WindowText, colour);
     label->setPalette(palette);
     return label;
+}
+
+VIcon sectionIcon(int index) {
+    switch (index) {
+    case 0: return AdminIcons::tiles();
+    case 1: return AdminIcons::building();
+    case 2: return AdminIcons::people();
+    case 3: return AdminIcons::sparkles();
+    case 4: return AdminIcons::doorIn();
+    case 5: return AdminIcons::seeker();
+    case 6: return AdminIcons::tray();
+    case 7: return AdminIcons::megaphone();
+    default: return AdminIcons::share();
+    }
 }
 
 std::function<void()> starting(std::function<QCoro::Task<>()> action) {
@@ -182,7 +221,8 @@ QCoro::Task<Json> AdminPage::load() {
     co_return data;
 }
 
-QCoro::Task<> AdminPage::run(std::function<QCoro::Task<>()> action, QString success) {
+QCoro::Task<> AdminPage::run(std::function<QCoro::Task<>()> action, QString success,
+                             std::function<std::optional<VToastHost::Action>()> onFailure) {
     QPointer<AdminPage> self(this);
     std::optional<QString> failure;
     try {
@@ -193,16 +233,69 @@ QCoro::Task<> AdminPage::run(std::function<QCoro::Task<>()> action, QString succ
     if (!self) co_return;
     if (failure) {
         const S s = StringsX::s(this);
-        showVToast(this,
-                   s.t(QStringLiteral("Diçka shkoi keq. Provoni përsëri."), QStringLiteral("Something went wrong. Please try again."),
-                       QStringLiteral("Nešto nije u redu. Pokušajte ponovo."),
-                       QStringLiteral("Etwas ist schiefgelaufen. Bitte versuchen Sie es erneut.")) +
-                       QStringLiteral(" (") + *failure + QLatin1Char(')'),
-                   true);
+        const QString text = s.t(QStringLiteral("Diçka shkoi keq. Provoni përsëri."), QStringLiteral("Something went wrong. Please try again."),
+                                 QStringLiteral("Nešto nije u redu. Pokušajte ponovo."),
+                                 QStringLiteral("Etwas ist schiefgelaufen. Bitte versuchen Sie es erneut.")) +
+                             QStringLiteral(" (") + *failure + QLatin1Char(')');
+        const std::optional<VToastHost::Action> offer = onFailure ? onFailure() : std::nullopt;
+        Navigator *navigator = Navigator::of(this);
+        if (offer && navigator != nullptr) {
+            navigator->messages()->show(text, true, *offer);
+        } else {
+            showVToast(this, text, true);
+        }
         co_return;
     }
     reload();
     showVToast(this, success);
+}
+
+// One e-mail to many: what the form gave and how many addresses it reached so far.
+struct AdminPage::MailRun {
+    QStringList emails;
+    Json fields;
+    QString audience;
+    std::shared_ptr<int> sent = std::make_shared<int>(0);
+    bool running = false;
+};
+
+void AdminPage::setBusy(const QString &audience, bool on) {
+    _busy[audience] += on ? 1 : -1;
+    if (_busy[audience] <= 0) _busy.remove(audience);
+    const bool all = busy(QStringLiteral("Të gjitha kompanitë"));
+    // In place: the button under the pointer stays the same widget.
+    for (AdminMessages *section : findChildren<AdminMessages *>()) section->setBusy(all);
+}
+
+QCoro::Task<> AdminPage::sendMail(std::shared_ptr<MailRun> mail) {
+    // A second tap while the rest goes out would send it twice.
+    if (mail->running) co_return;
+    mail->running = true;
+    QPointer<AdminPage> self(this);
+    setBusy(mail->audience, true);
+    const int n = int(mail->emails.size());
+    co_await run(
+        [mail, n]() -> QCoro::Task<> {
+            try {
+                co_await AdminMail::send(mail->emails, mail->fields, mail->sent);
+            } catch (const std::exception &error) {
+                if (*mail->sent == 0) throw;
+                // Part-way: the toast says how many went out.
+                throw std::runtime_error(
+                    QStringLiteral("%1 nga %2 u dërguan; %3").arg(*mail->sent).arg(n).arg(QString::fromUtf8(error.what())).toStdString());
+            }
+        },
+        QStringLiteral("E-maili u dërgua te %1 marrës").arg(n),
+        [self, mail]() -> std::optional<VToastHost::Action> {
+            if (*mail->sent == 0) return std::nullopt;
+            return VToastHost::Action{.label = QStringLiteral("Dërgo të tjerat"),
+                                      .onTap = [self, mail] {
+                                          if (self) self->sendMail(mail);
+                                      },
+                                      .persist = true};
+        });
+    mail->running = false;
+    if (self) self->setBusy(mail->audience, false);
 }
 
 QCoro::Task<> AdminPage::email(QStringList given, QString audience, QString body) {
@@ -237,25 +330,12 @@ QCoro::Task<> AdminPage::email(QStringList given, QString audience, QString body
         const QString value = form->value(QString::fromLatin1(key)).toString();
         return value.isEmpty() ? Json() : Json(value.toStdString());
     };
-    const Json fields{{"p_subject", textOrNull("subject")}, {"p_body", textOrNull("body")}, {"p_button", textOrNull("button")},
-                      {"p_link", textOrNull("link")}, {"p_audience", audience.toStdString()}};
-    auto sent = std::make_shared<int>(0);
-    co_await run(
-        [emails, fields, sent]() -> QCoro::Task<> {
-            std::optional<std::string> failure;
-            try {
-                co_await AdminMail::send(emails, fields, sent);
-            } catch (const std::exception &error) {
-                if (*sent == 0) throw;
-                failure = error.what();
-            }
-            // Part-way: the toast says how many went out.
-            if (failure) {
-                throw std::runtime_error(
-                    QStringLiteral("%1 nga %2 u dërguan; %3").arg(*sent).arg(emails.size()).arg(QString::fromStdString(*failure)).toStdString());
-            }
-        },
-                 QStringLiteral("E-maili u dërgua te %1 marrës").arg(n));
+    auto mail = std::make_shared<MailRun>();
+    mail->emails = emails;
+    mail->fields = Json{{"p_subject", textOrNull("subject")}, {"p_body", textOrNull("body")}, {"p_button", textOrNull("button")},
+                        {"p_link", textOrNull("link")}, {"p_audience", audience.toStdString()}};
+    mail->audience = audience;
+    co_await sendMail(std::move(mail));
 }
 
 QCoro::Task<> AdminPage::push(QStringList companies, QString audience) {
@@ -316,6 +396,8 @@ QWidget *AdminPage::build(QWidget *context, const Json &data) {
     const S s = StringsX::s(context);
     const bool small = compact();
     _builtCompact = small;
+    const int was = _shownSection < 0 ? _section : _shownSection;
+    _shownSection = _section;
     const std::map<int, int> count = counts(data);
     auto *view = new QWidget(context);
     view->setObjectName(small ? QStringLiteral("adminCompact") : QStringLiteral("adminWide"));
@@ -368,18 +450,14 @@ QWidget *AdminPage::build(QWidget *context, const Json &data) {
                 [](QPointer<AdminPage> self, std::vector<Json> rows, bool mail) -> QCoro::Task<> {
                     QStringList targets;
                     for (const Json &row : rows) targets << AdminReaders::text(AdminReaders::at(row, mail ? "owner_email" : "id"));
-                    // The buttons are switched off in place: the one under the pointer stays.
-                    self->_sending = true;
-                    for (AdminMessages *section : self->findChildren<AdminMessages *>()) section->setBusy(true);
                     const QString all = QStringLiteral("Të gjitha kompanitë");
+                    self->setBusy(all, true);
                     if (mail) {
                         co_await self->email(targets, all, QStringLiteral("Përshëndetje {name},\n\n"));
                     } else {
                         co_await self->push(targets, all);
                     }
-                    if (!self) co_return;
-                    self->_sending = false;
-                    for (AdminMessages *section : self->findChildren<AdminMessages *>()) section->setBusy(false);
+                    if (self) self->setBusy(all, false);
                 }(QPointer<AdminPage>(this), companies, byEmail);
             };
         };
@@ -399,7 +477,7 @@ QWidget *AdminPage::build(QWidget *context, const Json &data) {
                                               QStringLiteral("Përshëndetje,\n\n"));
                      }(QPointer<AdminPage>(this));
                  },
-             .busy = _sending},
+             .busy = busy(QStringLiteral("Të gjitha kompanitë"))},
             content));
     } else if (_section == 4) {
         auto *opens = new AdminOpens(AdminReaders::list(AdminReaders::at(insights, "opens")));
@@ -427,7 +505,7 @@ QWidget *AdminPage::build(QWidget *context, const Json &data) {
         stripRow->setSpacing(8);
         for (int i = 0; i < kSections; ++i) {
             const auto found = count.find(i);
-            auto *chip = new SectionButton(sectionLabel(i), found != count.end() ? found->second : -1, i == _section, true,
+            auto *chip = new SectionButton(sectionLabel(i), sectionIcon(i), found != count.end() ? found->second : -1, i == _section, true,
                                            [this, i] { setSection(i); }, strip);
             chip->setObjectName(QStringLiteral("adminChip%1").arg(i));
             stripRow->addWidget(chip);
@@ -466,8 +544,8 @@ QWidget *AdminPage::build(QWidget *context, const Json &data) {
             railColumn->addWidget(heading);
         }
         const auto found = count.find(i);
-        auto *item = new SectionButton(sectionLabel(i), found != count.end() ? found->second : 0, i == _section, false,
-                                       [this, i] { setSection(i); }, rail);
+        auto *item = new SectionButton(sectionLabel(i), sectionIcon(i), found != count.end() ? found->second : 0, i == _section, false,
+                                       [this, i] { setSection(i); }, rail, i == was);
         item->setObjectName(QStringLiteral("adminRailItem%1").arg(i));
         railColumn->addWidget(item);
     }

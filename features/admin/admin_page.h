@@ -1,8 +1,10 @@
 #pragma once
 
 #include "engine/json.h"
+#include "shared/v_toast_host.h"
 
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QSet>
 #include <QStringList>
 #include <QString>
@@ -10,6 +12,8 @@
 
 #include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 
 namespace tesmaro {
 
@@ -46,25 +50,34 @@ public:
     [[nodiscard]] bool compact() const { return width() < kWideFrom; }
     [[nodiscard]] Loader<Json> *loader() const { return _loader; }
 
-    // Runs one action that changes data: reloads and toasts `success`, or toasts the error.
-    QCoro::Task<> run(std::function<QCoro::Task<>()> action, QString success);
-    // Asks for the e-mail and sends it in batches to the usable addresses among `given`.
+    // Runs one action that changes data: reloads and toasts `success`, or toasts the error;
+    // `onFailure`, when given, may add an action to that error toast.
+    QCoro::Task<> run(std::function<QCoro::Task<>()> action, QString success,
+                      std::function<std::optional<VToastHost::Action>()> onFailure = {});
+    // Asks for the e-mail and sends it in batches to the usable addresses among `given`. After a
+    // failure part-way the error toast offers to send on to the addresses not reached yet.
     QCoro::Task<> email(QStringList given, QString audience, QString body);
     QCoro::Task<> push(QStringList companies, QString audience);
-    [[nodiscard]] bool sending() const { return _sending; }
+    // Whether a send to that audience runs (its buttons are off meanwhile).
+    [[nodiscard]] bool busy(const QString &audience) const { return _busy.value(audience) > 0; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    struct MailRun;
+
     [[nodiscard]] QWidget *build(QWidget *context, const Json &data);
     void rebuild();
+    QCoro::Task<> sendMail(std::shared_ptr<MailRun> mail);
+    void setBusy(const QString &audience, bool on);
 
     Config _config;
     int _reloads = 0;
     int _section = 0;
     bool _builtCompact = false;
-    bool _sending = false; // a send to all companies runs
+    int _shownSection = -1; // the section of the last build (none yet), whose rail fill fades out
+    QHash<QString, int> _busy; // sends running per audience
     Loader<Json> *_loader = nullptr;
 };
 

@@ -154,7 +154,7 @@ Json insights(const TestAuth &auth, const RestTables &tables) {
         latest.push_back({{"email", emails[text(row, "user_id")]},
                           {"company", orNull(companyNames[text(row, "company_id")])},
                           {"platform", text(row, "platform")},
-                          {"user_agent", text(row, "build")},
+                          {"user_agent", text(row, "user_agent")},
                           {"created_at", text(row, "created_at")}});
     }
     std::map<std::string, std::pair<int, std::string>> reads;

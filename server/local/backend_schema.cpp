@@ -591,6 +591,7 @@ std::vector<TableDef> hostedTables() {
                          .reference("company_id", "companies", Delete::Cascade)
                          .optional("platform", Type::Text)
                          .optional("build", Type::Text)
+                         .optional("user_agent", Type::Text)
                          .createdAt()
                          .access(kNobody, kNobody, kNobody, kNobody));
     // The quote e-mails sent, which the daily limit of a company counts.

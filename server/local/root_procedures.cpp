@@ -39,6 +39,13 @@ QStringList companyTablesInDeleteOrder() {
     return order;
 }
 
+// The caller's User-Agent as the hosted backend records it: at most 512 characters, none when
+// the request has none.
+Json userAgentOf(const HttpRequest &request) {
+    const QString agent = QString::fromUtf8(request.header("User-Agent")).left(512);
+    return agent.isEmpty() ? Json() : Json(agent.toStdString());
+}
+
 } // namespace
 
 RootProcedures::RootProcedures(TestBackend &backend, TestAuth &auth) {
@@ -54,7 +61,8 @@ RootProcedures::RootProcedures(TestBackend &backend, TestAuth &auth) {
                 tables.insert(QStringLiteral("app_opens"), Json{{"user_id", user->toStdString()},
                                                                {"company_id", member ? company : Json()},
                                                                {"platform", params.value("p_platform", Json())},
-                                                               {"build", params.value("p_version", Json())}});
+                                                               {"build", params.value("p_version", Json())},
+                                                               {"user_agent", userAgentOf(request)}});
             }
             return RestTables::voidResult();
         },

@@ -8,7 +8,9 @@
 // quote's editor. A screenshot is saved at each step.
 // Another run sends a sent quote to production from its editor, and its order page moves every
 // unit of the order one stage on. In another, a field worker measures a window in the
-// measurement editor and sends it to the office, where the owner makes its quote.
+// measurement editor and sends it to the office, where the owner makes its quote. An operator
+// named on the backend program's command line signs in and reaches the operator console, whose
+// logins list the program's own open.
 #include "root/tesmaro_app.h"
 #include "engine/construction.h"
 #include "features/configurator/painting/configurator_canvas.h"
@@ -18,6 +20,7 @@
 #include "features/portal/accept_dialog.h"
 #include "features/portal/portal_page.h"
 #include "shared/v_button.h"
+#include "server/local/admin_procedures.h"
 #include "server/local/company_procedures.h"
 #include "tests/support/portal_payload.h"
 #include "tests/support/fake_portal.h"
@@ -96,6 +99,9 @@ public:
     BackendProgram(QString dataFile, QString urlFile) : _dataFile(std::move(dataFile)), _urlFile(std::move(urlFile)) {}
     ~BackendProgram() { stop(); }
 
+    // Options given after the usual ones at the next start (`--operator` and its address).
+    void setOptions(QStringList options) { _options = std::move(options); }
+
     [[nodiscard]] bool start() {
         QFile::remove(_urlFile);
         _process = std::make_unique<QProcess>();
@@ -104,7 +110,8 @@ public:
         });
         _process->setProcessChannelMode(QProcess::SeparateChannels);
         _process->start(builtProgram("tesmaro-local-backend"),
-                        {QStringLiteral("--data"), _dataFile, QStringLiteral("--url-file"), _urlFile, QStringLiteral("--verbose")});
+                        QStringList{QStringLiteral("--data"), _dataFile, QStringLiteral("--url-file"), _urlFile, QStringLiteral("--verbose")} +
+                            _options);
         if (!_process->waitForStarted(10000)) return false;
         if (!QTest::qWaitFor([&] { return QFileInfo(_urlFile).size() > 0; }, 10000)) return false;
         QFile file(_urlFile);
@@ -166,6 +173,7 @@ private:
     QString _urlFile;
     QString _url;
     QString _output;
+    QStringList _options;
     std::unique_ptr<QProcess> _process;
 };
 
@@ -1420,6 +1428,117 @@ TEST_F(LocalRunTest, AFieldWorkersSentMeasurementBecomesTheOfficesQuote) {
     ASSERT_TRUE(items.is_array() && items.size() == 1) << items.dump();
     EXPECT_EQ(items[0].value("quote_id", Json()), quote["id"]);
     EXPECT_EQ(items[0].value("name", Json()), Json("Kuzhina · Dritare 2 krahë")) << items[0].dump();
+    EXPECT_EQ(program->state(), QProcess::Running);
+}
+
+// An operator named by `--operator` on the backend program's command line, signed up with the
+// printed code and owner of a company (so that the program reports its open), signs in and
+// reaches the operator console; its logins, refreshed, show the open the program reported with
+// its platform and its User-Agent.
+TEST_F(LocalRunTest, AnOperatorNamedOnTheBackendsCommandLineSignsInAndReachesTheConsole) {
+    const QString operatorEmail = QStringLiteral("ops@example.com");
+    // Where the sign-in inputs, the rail's logins item and the refresh button sit: the same root
+    // view, signed in here as an operator of the in-process backend, tells.
+    QPoint email, password, logins, refresh;
+    {
+        AdminProcedures admin(backend, auth);
+        const QString probeEmail = QStringLiteral("ops-probe@example.com");
+        const QString user = auth.addUser(probeEmail, kPassword);
+        backend.tables().insert(QStringLiteral("platform_admins"), Json{{"user_id", user.toStdString()}});
+        backend.onRpc("is_platform_admin", [](const Json &, const HttpRequest &) { return Json(true); }, QStringList{});
+        auto probeClient = std::make_unique<AuthClient>();
+        auto root = std::make_unique<TesmaroApp>(TesmaroApp::StartParams{}, *probeClient);
+        root->resize(kWidth, kHeight);
+        showAndWait(root.get());
+        auto shown = [&](const QString &name) {
+            QWidget *found = nullptr;
+            (void)eventually([&] { return (found = findByName(root.get(), name)) != nullptr && found->isVisible(); }, 20s);
+            QTest::qWait(300);
+            return findByName(root.get(), name);
+        };
+        auto centre = [&](QWidget *found) { return found != nullptr ? found->mapTo(root.get(), found->rect().center()) : QPoint(); };
+        email = centre(shown(QStringLiteral("email")));
+        password = centre(shown(QStringLiteral("password")));
+        awaitTask(root->session().signIn(probeEmail, kPassword));
+        logins = centre(shown(QStringLiteral("adminRailItem4")));
+        refresh = centre(shown(QStringLiteral("adminRefresh")));
+        if (refresh.isNull()) saveGrab(root.get(), QStringLiteral("e2e/probe_console"));
+        awaitTask(root->session().signOut());
+        root.reset();
+        probeClient.reset();
+    }
+    ASSERT_FALSE(email.isNull());
+    ASSERT_FALSE(password.isNull());
+    ASSERT_FALSE(logins.isNull());
+    ASSERT_FALSE(refresh.isNull());
+
+    local->setOptions({QStringLiteral("--operator"), operatorEmail});
+    ASSERT_TRUE(local->start()) << local->output().toStdString();
+    (void)callLocal("POST", QStringLiteral("/auth/v1/signup"), TestBackend::kKey,
+                    QByteArray::fromStdString(Json({{"email", operatorEmail.toStdString()}, {"password", kPassword.toStdString()},
+                                                    {"data", {{"full_name", "Operatori"}}}})
+                                                  .dump()));
+    ASSERT_TRUE(eventually([&] { return !local->signUpCode(operatorEmail).isEmpty(); }, 10s)) << local->output().toStdString();
+    const Json verified = callLocal("POST", QStringLiteral("/auth/v1/verify"), TestBackend::kKey,
+                                    QByteArray::fromStdString(Json({{"email", operatorEmail.toStdString()},
+                                                                    {"token", local->signUpCode(operatorEmail).toStdString()},
+                                                                    {"type", "signup"}})
+                                                                  .dump()));
+    ASSERT_TRUE(verified.is_object() && verified.contains("access_token")) << verified.dump();
+    const QByteArray token = tokenOf(operatorEmail);
+    const std::string companyId = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+    ASSERT_EQ(callLocal("POST", QStringLiteral("/rest/v1/rpc/create_company"), token,
+                        QByteArray::fromStdString(Json({{"p_id", companyId}, {"p_name", kCompanyName.toStdString()},
+                                                        {"p_city", "Prishtina"}, {"p_phone", "044123456"}})
+                                                      .dump())),
+              Json(companyId));
+    // Anyone else is refused the console's procedures.
+    const QByteArray other = [&] {
+        (void)callLocal("POST", QStringLiteral("/auth/v1/signup"), TestBackend::kKey,
+                        QByteArray::fromStdString(Json({{"email", kEmail.toStdString()}, {"password", kPassword.toStdString()}}).dump()));
+        (void)eventually([&] { return !local->signUpCode(kEmail).isEmpty(); }, 10s);
+        (void)callLocal("POST", QStringLiteral("/auth/v1/verify"), TestBackend::kKey,
+                        QByteArray::fromStdString(
+                            Json({{"email", kEmail.toStdString()}, {"token", local->signUpCode(kEmail).toStdString()}, {"type", "signup"}})
+                                .dump()));
+        return tokenOf(kEmail);
+    }();
+    ASSERT_FALSE(other.isEmpty());
+    EXPECT_FALSE(callLocal("POST", QStringLiteral("/rest/v1/rpc/admin_overview"), other, "{}").contains("companies"));
+
+    ASSERT_TRUE(startDisplay());
+    ASSERT_TRUE(startProgram()) << "no window";
+    QTest::qWait(1500);
+    clickAt(email);
+    type(operatorEmail);
+    clickAt(password);
+    type(kPassword);
+    key(QStringLiteral("Return"));
+    ASSERT_TRUE(eventually([&] { return local->answered(QStringLiteral("POST /rest/v1/rpc/admin_overview")); }, 60s))
+        << local->output().toStdString();
+    ASSERT_TRUE(eventually([&] { return local->answered(QStringLiteral("POST /rest/v1/rpc/admin_insights")); }, 20s));
+    settle(800ms, 20s);
+    const QImage console(screenshot(QStringLiteral("console_01_overview")));
+    ASSERT_FALSE(console.isNull());
+    // The rail's dark background fills the left edge: the console, not a company screen.
+    EXPECT_EQ(console.pixelColor(4, kHeight / 2), QColor(0x15171B));
+    // The program's open, answered without content.
+    ASSERT_TRUE(eventually([&] { return local->output().contains(QStringLiteral("POST /rest/v1/rpc/track_open 204")); }, 20s))
+        << local->output().toStdString();
+
+    // The logins, refreshed, list the program's own open.
+    clickAt(logins);
+    const qsizetype beforeRefresh = local->lines().size();
+    clickAt(refresh);
+    ASSERT_TRUE(eventually([&] { return local->answered(QStringLiteral("POST /rest/v1/rpc/admin_insights"), beforeRefresh); }, 20s))
+        << local->output().toStdString();
+    settle(800ms, 20s);
+    EXPECT_FALSE(QImage(screenshot(QStringLiteral("console_02_logins"))).isNull());
+    const Json insights = callLocal("POST", QStringLiteral("/rest/v1/rpc/admin_insights"), token, "{}");
+    ASSERT_TRUE(insights.contains("opens") && !insights["opens"].empty()) << insights.dump();
+    EXPECT_EQ(insights["opens"][0].value("platform", Json()), Json("Linux"));
+    EXPECT_EQ(insights["opens"][0].value("user_agent", Json()), Json("Tesmaro/20261203184723"));
+    EXPECT_EQ(insights["opens"][0].value("email", Json()), Json(operatorEmail.toStdString()));
     EXPECT_EQ(program->state(), QProcess::Running);
 }
 

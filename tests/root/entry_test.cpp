@@ -34,6 +34,14 @@ TEST_F(EntryTest, TheRootIsMountedOnceClientAndOfflineLayerAreUp) {
     QWidget host;
     awaitTask(tesmaroStart(&host));
     EXPECT_EQ(BackendClient::instance().endpoint(), backend.url());
+    // Requests name the program and its build, no browser.
+    EXPECT_EQ(BackendClient::instance().userAgent(), QByteArray("Tesmaro/20261203184723"));
+    try {
+        (void)awaitTask(BackendClient::instance().rpc(QStringLiteral("no_such_procedure")));
+    } catch (const std::exception &) {
+    }
+    ASSERT_FALSE(backend.requests().empty());
+    EXPECT_EQ(backend.requests().back().request.header("User-Agent"), QByteArray("Tesmaro/20261203184723"));
     EXPECT_TRUE(AuthClient::instance().isInitialized());
     EXPECT_TRUE(prefs.calls().contains(QStringLiteral("get")));
     auto *root = host.findChild<TesmaroApp *>();

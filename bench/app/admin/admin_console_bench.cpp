@@ -1,6 +1,8 @@
 // The operator console's data of a grown service: 1 000 companies, 5 000 people, 200 opens and
-// 30 days: parsing the answer, the section counts and building the overview. A folder of its
-// own keeps it in a unity batch of its own.
+// 30 days: parsing the answer, the section counts and building the overview; and the addresses
+// of a mass e-mail checked and freed of repeats. A folder of its own keeps it in a unity batch of
+// its own.
+#include "features/admin/admin_mail.h"
 #include "features/admin/admin_overview.h"
 #include "features/admin/admin_page.h"
 #include "l10n/strings_scope.h"
@@ -59,6 +61,30 @@ void BM_ConsoleParseCountsOverview(benchmark::State &state) {
     state.counters["json_bytes"] = double(text.size());
 }
 BENCHMARK(BM_ConsoleParseCountsOverview)->Unit(benchmark::kMillisecond);
+
+// 5 000 owners' addresses as the card of all companies gathers them: one in ten repeats an
+// earlier one, one in fifty is missing and one in a hundred is no plain address.
+void BM_ConsoleMailAddresses(benchmark::State &state) {
+    QStringList given;
+    for (int i = 0; i < 5000; ++i) {
+        if (i % 50 == 7) {
+            given << QString();
+        } else if (i % 100 == 13) {
+            given << QStringLiteral("Owner %1 <owner%1@example.com>").arg(i);
+        } else {
+            given << QStringLiteral("owner.%1@kompania-%2.example.com").arg(i % 10 == 3 ? i - 3 : i).arg(i % 700);
+        }
+    }
+    int kept = 0;
+    for (auto _ : state) {
+        int dropped = 0;
+        const QStringList usable = AdminMail::usable(given, &dropped);
+        kept = int(usable.size());
+        benchmark::DoNotOptimize(dropped);
+    }
+    state.counters["kept"] = kept;
+}
+BENCHMARK(BM_ConsoleMailAddresses)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace tesmaro

@@ -48,7 +48,7 @@ protected:
                                     Json{{"user_id", owner.toStdString()},
                                          {"company_id", "11111111-1111-4111-8111-111111111111"},
                                          {"platform", i % 2 ? "web" : "Linux"},
-                                         {"build", i % 2 ? "Mozilla/5.0 (Windows NT 10.0) Chrome/120 Safari/537" : "Tesmaro/1.0 (Linux)"},
+                                         {"user_agent", i % 2 ? "Mozilla/5.0 (Windows NT 10.0) Chrome/120 Safari/537" : "Tesmaro/20261203184723"},
                                          {"created_at", QDateTime::currentDateTimeUtc().addSecs(-i * 5 * 3600).toString(Qt::ISODateWithMs).toStdString()}});
         }
     }
