@@ -2,9 +2,11 @@
 // against the plan, profit and the margin chip, all on cents and whole percentages.
 #include "features/finance/profit_figures.h"
 #include "features/finance/profit_tab.h"
+#include "shared/v_label.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -179,6 +181,20 @@ TEST(ProfitJobsTest, ARowWithoutItsKeyTextFails) {
     ProfitFigures::Rows noArticle = fine;
     noArticle.articleCosts = {{{"article_id", nullptr}, {"cost_price", 3}}};
     EXPECT_ANY_THROW((void)ProfitFigures::jobs(noArticle));
+}
+
+// Sales of 0: no percentage under the planned profit; real figures over no sales show 0 %.
+TEST(ProfitJobsTest, NoSalesShowNoPlannedPercentage) {
+    const ProfitFigures::Job job{.number = QStringLiteral("P-1"), .customer = QStringLiteral("–"), .plannedCost = 40,
+                                 .stockCost = 12, .hasActual = true};
+    const std::unique_ptr<QWidget> view(ProfitTab::view(S(Lang::en), {job}));
+    const auto foot = [&view](const char *card) {
+        auto *box = view->findChild<QWidget *>(QString::fromLatin1(card));
+        auto *label = box != nullptr ? box->findChild<VLabel *>(QStringLiteral("foot")) : nullptr;
+        return label != nullptr ? label->text() : QStringLiteral("(none)");
+    };
+    EXPECT_EQ(foot("plannedCard"), QString());
+    EXPECT_EQ(foot("realCard"), QStringLiteral("0% · 1 jobs"));
 }
 
 TEST(ProfitJobsTest, PercentagesRoundHalvesAwayFromZeroAndNeverShowMinusZero) {
