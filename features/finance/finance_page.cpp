@@ -4,6 +4,7 @@
 #include "features/finance/invoice_detail.h"
 #include "features/finance/invoices_view.h"
 #include "features/finance/new_invoice_dialog.h"
+#include "features/finance/profit_tab.h"
 #include "features/finance/summary_view.h"
 #include "l10n/strings_scope.h"
 #include "shared/loader_base.h"
@@ -26,8 +27,10 @@ QStringList financeTabLabels(const S &s, bool account) {
     QStringList labels{s.t(QStringLiteral("Përmbledhje"), QStringLiteral("Summary"), QStringLiteral("Pregled")),
                        s.t(QStringLiteral("Faturat"), QStringLiteral("Invoices"), QStringLiteral("Fakture")),
                        s.t(QStringLiteral("Borxhet"), QStringLiteral("Debts"), QStringLiteral("Dugovi"))};
-    // Profit per job joins these with its own view.
-    if (account) labels << s.t(QStringLiteral("Shpenzimet"), QStringLiteral("Expenses"), QStringLiteral("Troškovi"));
+    if (account) {
+        labels << s.t(QStringLiteral("Shpenzimet"), QStringLiteral("Expenses"), QStringLiteral("Troškovi"))
+               << s.t(QStringLiteral("Fitimi për punë"), QStringLiteral("Profit per job"), QStringLiteral("Dobit po poslu"));
+    }
     return labels;
 }
 
@@ -190,7 +193,8 @@ void FinancePage::rebuildBody() {
         body = _selected ? InvoiceDetail::build(this, *_selected) : InvoicesView::build(this, false);
         break;
     case debtsTab: body = InvoicesView::build(this, true); break;
-    default: body = ExpensesView::build(this); break;
+    case expensesTab: body = ExpensesView::build(this); break;
+    default: body = ProfitTab::build(this); break;
     }
     column->addWidget(body);
     column->addStretch(1);

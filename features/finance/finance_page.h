@@ -19,7 +19,7 @@ class VButton;
 class VTabs;
 
 // The finance module: Summary, Invoices and Debts for every role given the module; Expenses
-// only for the roles that see costs. Each tab's body loads once per visit and loads again in
+// and Profit per job only for the roles that see costs. Each tab's body loads once per visit and loads again in
 // place when the reload counter or the summary's range changes, so nothing under the pointer
 // is rebuilt by a reload.
 class FinancePage : public QWidget {
@@ -27,7 +27,7 @@ class FinancePage : public QWidget {
 public:
     using Action = std::function<QCoro::Task<>()>;
 
-    enum Tab { summaryTab = 0, invoicesTab = 1, debtsTab = 2, expensesTab = 3 };
+    enum Tab { summaryTab = 0, invoicesTab = 1, debtsTab = 2, expensesTab = 3, profitTab = 4 };
 
     static constexpr int kNarrowWidth = 700;
     static constexpr int kWidePadding = 24;
@@ -37,9 +37,9 @@ public:
 
     [[nodiscard]] const Repo &repo() const { return _repo; }
     [[nodiscard]] const Company &company() const { return _company; }
-    // Owner, admin and accountant: expenses and their figures.
+    // Owner, admin and accountant: expenses, profit and their figures.
     [[nodiscard]] bool account() const;
-    [[nodiscard]] int tabCount() const { return account() ? 4 : 3; }
+    [[nodiscard]] int tabCount() const { return account() ? 5 : 3; }
 
     [[nodiscard]] int tab() const { return _tab; }
     // Sets the tab and clears the selected invoice.

@@ -3,6 +3,7 @@
 #include "data/backend/backend_client.h"
 #include "data/no_row_error.h"
 #include "data/row_write.h"
+#include "data/when_all.h"
 
 namespace tesmaro {
 namespace {
@@ -11,13 +12,15 @@ namespace {
 const QString kInvoiceColumns = QStringLiteral(
     "id,number,status,issue_date,due_date,total,paid,customer_id,order_id,created_at,customers(name,phone)");
 
-QCoro::Task<std::vector<Json>> everyRow(QString table, QString select, QString order, QString companyId) {
+QueryBuilder companyRows(QString table, QString select, QString companyId) {
     return BackendClient::instance()
         .from(std::move(table))
         .select(select)
-        .eq(QStringLiteral("company_id"), companyId.toStdString())
-        .order(order, Desc, Nulls::Last)
-        .listAll();
+        .eq(QStringLiteral("company_id"), companyId.toStdString());
+}
+
+QCoro::Task<std::vector<Json>> everyRow(QString table, QString select, QString order, QString companyId) {
+    return companyRows(std::move(table), std::move(select), std::move(companyId)).order(order, Desc, Nulls::Last).listAll();
 }
 
 } // namespace
@@ -47,6 +50,41 @@ QCoro::Task<std::vector<ExpenseFigure>> FinanceReads::expenseFigures(QString com
     out.reserve(rows.size());
     for (const Json &row : rows) out.push_back(ExpenseFigure::fromJson(row));
     co_return out;
+}
+
+QCoro::Task<ProfitFigures::Rows> FinanceReads::profitRows(QString companyId) {
+    std::vector<QCoro::Task<std::vector<Json>>> reads;
+    reads.push_back(companyRows(QStringLiteral("orders"),
+                                QStringLiteral("id,number,status,quote_id,created_at,customers(name),quotes(number,subtotal,discount)"),
+                                companyId)
+                        .order(QStringLiteral("created_at"), Desc, Nulls::Last)
+                        .listAll());
+    reads.push_back(companyRows(QStringLiteral("quote_items"), QStringLiteral("id,quote_id,qty"), companyId)
+                        .order(QStringLiteral("sort"), Asc, Nulls::Last)
+                        .listAll());
+    reads.push_back(companyRows(QStringLiteral("quote_item_costs"), QStringLiteral("item_id,unit_cost"), companyId)
+                        .order(QStringLiteral("item_id"), Desc, Nulls::Last)
+                        .listAll(QStringLiteral("item_id")));
+    // Only what the figures count: consumption that names an order.
+    reads.push_back(companyRows(QStringLiteral("stock_moves"), QStringLiteral("id,article_id,qty,order_id"), companyId)
+                        .eq(QStringLiteral("kind"), "consume")
+                        .notIs(QStringLiteral("order_id"), nullptr)
+                        .order(QStringLiteral("created_at"), Desc, Nulls::Last)
+                        .listAll());
+    reads.push_back(companyRows(QStringLiteral("article_costs"), QStringLiteral("article_id,cost_price"), companyId)
+                        .order(QStringLiteral("article_id"), Desc, Nulls::Last)
+                        .listAll(QStringLiteral("article_id")));
+    reads.push_back(companyRows(QStringLiteral("expenses"), QStringLiteral("id,order_id,amount"), companyId)
+                        .notIs(QStringLiteral("order_id"), nullptr)
+                        .order(QStringLiteral("spent_at"), Desc, Nulls::Last)
+                        .listAll());
+    std::vector<std::vector<Json>> read = co_await WhenAll::values(std::move(reads));
+    co_return ProfitFigures::Rows{.orders = std::move(read[0]),
+                                  .items = std::move(read[1]),
+                                  .itemCosts = std::move(read[2]),
+                                  .moves = std::move(read[3]),
+                                  .articleCosts = std::move(read[4]),
+                                  .expenses = std::move(read[5])};
 }
 
 QCoro::Task<std::vector<Json>> FinanceReads::expenses(Repo repo) {

@@ -3,6 +3,7 @@
 #include "data/repo.h"
 #include "features/finance/finance_figures.h"
 #include "features/finance/invoice_row.h"
+#include "features/finance/profit_figures.h"
 
 #include <QString>
 #include <qcoro/qcorotask.h>
@@ -24,6 +25,10 @@ public:
     [[nodiscard]] static QCoro::Task<std::vector<PaymentFigure>> payments(QString companyId);
     // Every expense, newest spent first.
     [[nodiscard]] static QCoro::Task<std::vector<ExpenseFigure>> expenseFigures(QString companyId);
+    // What the profit per job is made of: the six reads start together, each pages to its end
+    // under an order made unique by the table's key, and the first failure fails them all once
+    // every read has ended.
+    [[nodiscard]] static QCoro::Task<ProfitFigures::Rows> profitRows(QString companyId);
     // The newest expenses for the list (at most the row cap), newest spent first.
     [[nodiscard]] static QCoro::Task<std::vector<Json>> expenses(Repo repo);
 

@@ -29,12 +29,12 @@ TEST_F(FinancePageTest, SalesSeesThreeTabsThreeTilesAndNoExpenseIsRead) {
     EXPECT_TRUE(awaitTask(FinanceReads::expenseFigures(companyId)).empty());
 }
 
-TEST_F(FinancePageTest, AnAccountantSeesFourTabsAndEveryTile) {
+TEST_F(FinancePageTest, AnAccountantSeesFiveTabsAndEveryTile) {
     asRole(QStringLiteral("accountant"));
     addExpense("rent", 500, "2026-03-01");
     open();
     waitLoaded();
-    EXPECT_EQ(requireByName<VTabs>(page, QStringLiteral("financeTabs"))->count(), 4);
+    EXPECT_EQ(requireByName<VTabs>(page, QStringLiteral("financeTabs"))->count(), 5);
     EXPECT_EQ(tileValue("tileExpenses"), QStringLiteral("500,00 €"));
     // Collected below expenses: a negative net with the minus sign.
     EXPECT_EQ(tileValue("tileNet"), QStringLiteral("−500,00 €"));

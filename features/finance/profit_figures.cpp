@@ -1,0 +1,137 @@
+#include "features/finance/profit_figures.h"
+
+#include "features/finance/invoice_row.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+#include <unordered_map>
+
+namespace tesmaro {
+namespace {
+
+using Sums = std::unordered_map<std::string, double>;
+
+// A text the figures rely on: a row without it fails the whole load.
+const std::string &requiredText(const Json &row, const char *table, const char *key) {
+    const auto found = row.find(key);
+    if (found == row.end() || !found->is_string()) {
+        throw std::runtime_error(std::string("a row of ") + table + " has no " + key);
+    }
+    return found->get_ref<const std::string &>();
+}
+
+// A key that may be missing or null: empty then.
+std::string optionalText(const Json &row, const char *key) {
+    const auto found = row.find(key);
+    return found != row.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+double valueIn(const Sums &sums, const std::string &key) {
+    const auto found = sums.find(key);
+    return found != sums.end() ? found->second : 0.0;
+}
+
+} // namespace
+
+qint64 ProfitFigures::Job::saleCents() const { return financeCents(sale); }
+
+qint64 ProfitFigures::Job::plannedCents() const { return financeCents(plannedCost); }
+
+qint64 ProfitFigures::Job::realCostCents() const { return financeCents(stockCost) + financeCents(expenses); }
+
+qint64 ProfitFigures::Job::profitCents() const {
+    return saleCents() - (hasActual ? realCostCents() : plannedCents());
+}
+
+bool ProfitFigures::Job::overPlan() const {
+    // In whole cents times 100, so that 1.05 of the plan is compared without a float remainder.
+    return realCostCents() * 100 > plannedCents() * 105;
+}
+
+int ProfitFigures::Job::marginPercent() const { return percent(profitCents(), saleCents()); }
+
+std::vector<ProfitFigures::Job> ProfitFigures::jobs(const Rows &rows) {
+    std::unordered_map<std::string, double> unitCost;
+    unitCost.reserve(rows.itemCosts.size());
+    for (const Json &row : rows.itemCosts) {
+        unitCost[requiredText(row, "quote_item_costs", "item_id")] = financeNumber(row, "unit_cost");
+    }
+    Sums planned;
+    for (const Json &row : rows.items) {
+        const std::string &quote = requiredText(row, "quote_items", "quote_id");
+        planned[quote] += valueIn(unitCost, optionalText(row, "id")) * financeNumber(row, "qty");
+    }
+    Sums costPrice;
+    costPrice.reserve(rows.articleCosts.size());
+    for (const Json &row : rows.articleCosts) {
+        costPrice[requiredText(row, "article_costs", "article_id")] = financeNumber(row, "cost_price");
+    }
+    Sums stock;
+    for (const Json &row : rows.moves) {
+        const std::string order = optionalText(row, "order_id");
+        if (order.empty()) continue;
+        // A move stored as a negative quantity takes the same material.
+        stock[order] += std::abs(financeNumber(row, "qty")) * valueIn(costPrice, optionalText(row, "article_id"));
+    }
+    Sums spent;
+    for (const Json &row : rows.expenses) {
+        const std::string order = optionalText(row, "order_id");
+        if (order.empty()) continue;
+        spent[order] += financeNumber(row, "amount");
+    }
+    std::vector<Job> out;
+    out.reserve(rows.orders.size());
+    for (const Json &order : rows.orders) {
+        const std::string &number = requiredText(order, "orders", "number");
+        const std::string &status = requiredText(order, "orders", "status");
+        const auto quote = order.find("quotes");
+        if (status == "cancelled" || quote == order.end() || !quote->is_object()) continue;
+        const std::string id = optionalText(order, "id");
+        const auto customer = order.find("customers");
+        const QString name = customer != order.end() && customer->is_object() ? financeText(*customer, "name") : QString();
+        const auto stockSum = stock.find(id);
+        const auto spentSum = spent.find(id);
+        out.push_back(Job{.number = QString::fromStdString(number),
+                          .customer = name.isEmpty() ? QStringLiteral("–") : name,
+                          .sale = financeNumber(*quote, "subtotal") - financeNumber(*quote, "discount"),
+                          .plannedCost = valueIn(planned, optionalText(order, "quote_id")),
+                          .stockCost = stockSum != stock.end() ? stockSum->second : 0.0,
+                          .expenses = spentSum != spent.end() ? spentSum->second : 0.0,
+                          .hasActual = stockSum != stock.end() || spentSum != spent.end()});
+    }
+    return out;
+}
+
+ProfitFigures::Totals ProfitFigures::totals(const std::vector<Job> &jobs) {
+    Totals totals;
+    for (const Job &job : jobs) {
+        ++totals.jobs;
+        totals.salesCents += job.saleCents();
+        totals.plannedProfitCents += job.saleCents() - job.plannedCents();
+        if (!job.hasActual) continue;
+        ++totals.actualJobs;
+        totals.actualSalesCents += job.saleCents();
+        totals.actualProfitCents += job.saleCents() - job.realCostCents();
+    }
+    return totals;
+}
+
+int ProfitFigures::percent(qint64 part, qint64 whole) {
+    if (whole <= 0) return 0;
+    const qint64 magnitude = (2 * std::llabs(part) * 100 + whole) / (2 * whole);
+    return static_cast<int>(part < 0 ? -magnitude : magnitude);
+}
+
+QString ProfitFigures::percentText(int percent) { return QString::number(percent) + QLatin1Char('%'); }
+
+ProfitFigures::Band ProfitFigures::band(const Job &job) {
+    if (job.saleCents() <= 0) return Band::poor;
+    const int margin = job.marginPercent();
+    if (margin >= 25) return Band::good;
+    if (margin >= 10) return Band::fair;
+    return Band::poor;
+}
+
+} // namespace tesmaro
