@@ -539,8 +539,11 @@ QCoro::Task<> Offline::send(Json entry, Attempt attempt, std::function<void()> c
         }
         // Position, cost row (when any) and totals in one step, as Repo::saveItem writes them; the
         // backend sets only the columns no later edit has set.
-        co_await attempt.rpc(QStringLiteral("save_quote_item"),
-                             Json{{"p_quote", need(entry, "quote")}, {"p_item", row}, {"p_cost", entry.value("cost", Json())}});
+        Json params;
+        params["p_quote"] = need(entry, "quote");
+        params["p_item"] = row;
+        params["p_cost"] = entry.value("cost", Json());
+        co_await attempt.rpc(QStringLiteral("save_quote_item"), params);
     } else if (op == QLatin1String("item_values")) {
         check();
         co_await RowWrite::updateUnlessNewer(attempt.from(QStringLiteral("quote_items")), need(entry, "item"), need(entry, "values"));

@@ -52,8 +52,10 @@ QCoro::Task<std::optional<QString>> Repo::measurementQuote(QString id) const {
 
 QCoro::Task<QString> Repo::linkMeasurementQuote(QString id, QString quoteId) const {
     try {
+        Json values;
+        values["quote_id"] = quoteId.toStdString();
         co_await RowWrite::update(BackendClient::instance().from(kVisits).is(QStringLiteral("quote_id"), nullptr),
-                                  id.toStdString(), Json{{"quote_id", quoteId.toStdString()}});
+                                  id.toStdString(), values);
         co_return quoteId;
     } catch (const NoRowError &) {
     }

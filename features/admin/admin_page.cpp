@@ -306,25 +306,26 @@ QCoro::Task<> AdminPage::email(QStringList given, QString audience, QString body
         co_return;
     }
     const int n = int(emails.size());
-    const std::optional<QVariantMap> form = co_await showForm(
-        this,
-        {F{.key = QStringLiteral("subject"), .label = QStringLiteral("Tema"), .required = true},
-         F{.key = QStringLiteral("body"), .label = QStringLiteral("Teksti ({name} = emri i marrësit)"), .kind = FKind::multiline, .required = true},
-         F{.key = QStringLiteral("button"), .label = QStringLiteral("Butoni (opsional)"), .half = true},
-         F{.key = QStringLiteral("link"), .label = QStringLiteral("Lidhja e butonit"), .hint = BuildSettings::webAppUrl(), .half = true}},
-        QStringLiteral("E-mail · %1 marrës").arg(n),
-        {.initial = {{QStringLiteral("body"), body}},
-         .saveLabel = QStringLiteral("Dërgo"),
-         .validate = [](const QVariantMap &values) -> std::optional<QString> {
-             const QString button = values.value(QStringLiteral("button")).toString();
-             const QString link = values.value(QStringLiteral("link")).toString();
-             if (button.isEmpty() != link.isEmpty()) return QStringLiteral("Butoni (opsional): Lidhja e butonit");
-             const QUrl url(link);
-             if (!link.isEmpty() && url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http")) {
-                 return QStringLiteral("Lidhja e butonit: http:// / https://");
-             }
-             return std::nullopt;
-         }});
+    // Named, not braced lists inside the co_await expression, which GCC 12 cannot compile.
+    std::vector<F> fields{
+        F{.key = QStringLiteral("subject"), .label = QStringLiteral("Tema"), .required = true},
+        F{.key = QStringLiteral("body"), .label = QStringLiteral("Teksti ({name} = emri i marrësit)"), .kind = FKind::multiline, .required = true},
+        F{.key = QStringLiteral("button"), .label = QStringLiteral("Butoni (opsional)"), .half = true},
+        F{.key = QStringLiteral("link"), .label = QStringLiteral("Lidhja e butonit"), .hint = BuildSettings::webAppUrl(), .half = true}};
+    FormOptions options{.saveLabel = QStringLiteral("Dërgo"),
+                        .validate = [](const QVariantMap &values) -> std::optional<QString> {
+                            const QString button = values.value(QStringLiteral("button")).toString();
+                            const QString link = values.value(QStringLiteral("link")).toString();
+                            if (button.isEmpty() != link.isEmpty()) return QStringLiteral("Butoni (opsional): Lidhja e butonit");
+                            const QUrl url(link);
+                            if (!link.isEmpty() && url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http")) {
+                                return QStringLiteral("Lidhja e butonit: http:// / https://");
+                            }
+                            return std::nullopt;
+                        }};
+    options.initial[QStringLiteral("body")] = body;
+    const QString title = QStringLiteral("E-mail · %1 marrës").arg(n);
+    const std::optional<QVariantMap> form = co_await showForm(this, std::move(fields), title, std::move(options));
     if (!form || !self) co_return;
     const auto textOrNull = [&](const char *key) {
         const QString value = form->value(QString::fromLatin1(key)).toString();
@@ -341,11 +342,12 @@ QCoro::Task<> AdminPage::email(QStringList given, QString audience, QString body
 QCoro::Task<> AdminPage::push(QStringList companies, QString audience) {
     QPointer<AdminPage> self(this);
     if (companies.isEmpty()) co_return;
-    const std::optional<QVariantMap> form = co_await showForm(
-        this,
-        {F{.key = QStringLiteral("title"), .label = QStringLiteral("Titulli"), .required = true},
-         F{.key = QStringLiteral("body"), .label = QStringLiteral("Teksti"), .kind = FKind::multiline, .required = true}},
-        QStringLiteral("Njoftim push · %1 kompani").arg(companies.size()), {.saveLabel = QStringLiteral("Dërgo")});
+    std::vector<F> fields{
+        F{.key = QStringLiteral("title"), .label = QStringLiteral("Titulli"), .required = true},
+        F{.key = QStringLiteral("body"), .label = QStringLiteral("Teksti"), .kind = FKind::multiline, .required = true}};
+    const QString title = QStringLiteral("Njoftim push · %1 kompani").arg(companies.size());
+    FormOptions options{.saveLabel = QStringLiteral("Dërgo")};
+    const std::optional<QVariantMap> form = co_await showForm(this, std::move(fields), title, std::move(options));
     if (!form || !self) co_return;
     Json ids = Json::array();
     for (const QString &id : companies) ids.push_back(id.toStdString());
@@ -469,9 +471,10 @@ QWidget *AdminPage::build(QWidget *context, const Json &data) {
              .onWrite =
                  [this] {
                      [](QPointer<AdminPage> self) -> QCoro::Task<> {
-                         const std::optional<QVariantMap> typed = co_await showForm(
-                             self, {F{.key = QStringLiteral("to"), .label = QStringLiteral("E-mail (disa me presje)"), .required = true}},
-                             QStringLiteral("Marrësit"));
+                         std::vector<F> fields{
+                             F{.key = QStringLiteral("to"), .label = QStringLiteral("E-mail (disa me presje)"), .required = true}};
+                         const std::optional<QVariantMap> typed =
+                             co_await showForm(self, std::move(fields), QStringLiteral("Marrësit"));
                          if (!typed || !self) co_return;
                          co_await self->email(AdminMail::split(typed->value(QStringLiteral("to")).toString()), QStringLiteral("custom"),
                                               QStringLiteral("Përshëndetje,\n\n"));

@@ -65,11 +65,11 @@ std::optional<QDate> formDate(const QVariant &value) {
 // A coroutine of its own, not a capturing lambda: the page may be gone before the load ends.
 QCoro::Task<FieldPage::Agenda> loadAgenda(Repo repo, bool backward) {
     FieldPage::Agenda agenda;
-    agenda.rows = co_await repo.rows(QStringLiteral("visits"), Repo::RowsOptions{.select = QStringLiteral("*, customers(name, phone)"),
-                                                                                 .order = QStringLiteral("starts_at"),
-                                                                                 .ascending = !backward});
-    const std::vector<Json> members = co_await repo.rows(
-        QStringLiteral("memberships"), Repo::RowsOptions{.select = QStringLiteral("user_id, profiles(full_name)"), .ascending = true});
+    const Repo::RowsOptions visitOptions{
+        .select = QStringLiteral("*, customers(name, phone)"), .order = QStringLiteral("starts_at"), .ascending = !backward};
+    agenda.rows = co_await repo.rows(QStringLiteral("visits"), visitOptions);
+    const Repo::RowsOptions memberOptions{.select = QStringLiteral("user_id, profiles(full_name)"), .ascending = true};
+    const std::vector<Json> members = co_await repo.rows(QStringLiteral("memberships"), memberOptions);
     for (const Json &member : members) {
         QString name;
         const auto profile = member.find("profiles");
@@ -279,13 +279,13 @@ QCoro::Task<> FieldPage::edit(std::optional<Json> row) {
         // The list holds the newest customers only: the visit's own one must stay choosable.
         if (!ownCustomer.isEmpty() &&
             std::none_of(customers.begin(), customers.end(), [&](const Customer &c) { return QString::fromStdString(c.id) == ownCustomer; })) {
-            const std::vector<Json> found = co_await repo.rows(
-                QStringLiteral("customers"), Repo::RowsOptions{.eq = {{QStringLiteral("id"), Json(ownCustomer.toStdString())}}});
+            const Repo::RowsOptions options{.eq = {{QStringLiteral("id"), Json(ownCustomer.toStdString())}}};
+            const std::vector<Json> found = co_await repo.rows(QStringLiteral("customers"), options);
             for (const Json &customer : found) customers.push_back(Customer::fromJson(customer));
         }
-        members = co_await repo.rows(QStringLiteral("memberships"),
-                                     Repo::RowsOptions{.select = QStringLiteral("user_id, is_active, profiles(full_name, email)"),
-                                                       .ascending = true});
+        const Repo::RowsOptions memberOptions{.select = QStringLiteral("user_id, is_active, profiles(full_name, email)"),
+                                              .ascending = true};
+        members = co_await repo.rows(QStringLiteral("memberships"), memberOptions);
     } catch (const std::exception &e) {
         qDebug().noquote() << "VISIT_EDITOR:" << e.what();
         co_return;
@@ -293,9 +293,9 @@ QCoro::Task<> FieldPage::edit(std::optional<Json> row) {
     if (!self) co_return;
 
     std::vector<std::pair<QString, QString>> kinds;
-    for (const char *kind : {"measurement", "installation", "service"}) {
-        kinds.emplace_back(QString::fromLatin1(kind), VisitCard::kindLabel(s, QString::fromLatin1(kind)));
-    }
+    // A named list, not a braced one in the loop, which GCC 12 cannot keep in a coroutine.
+    const QStringList kindKeys{QStringLiteral("measurement"), QStringLiteral("installation"), QStringLiteral("service")};
+    for (const QString &kind : kindKeys) kinds.emplace_back(kind, VisitCard::kindLabel(s, kind));
     std::vector<std::pair<QString, QString>> customerOptions;
     for (const Customer &customer : customers) {
         customerOptions.emplace_back(QString::fromStdString(customer.id), QString::fromStdString(customer.name));

@@ -327,8 +327,8 @@ QCoro::Task<> MeasureEditor::write(Repo repo, QString id, Json row, bool isNew, 
         }
         if (!missing) co_return;
         // No unsent row: either the earlier try stored nothing, or the row was sent since.
-        const std::vector<Json> stored = co_await repo.rows(
-            QStringLiteral("visits"), {.select = QStringLiteral("id"), .eq = {{QStringLiteral("id"), id.toStdString()}}});
+        const Repo::RowsOptions options{.select = QStringLiteral("id"), .eq = {{QStringLiteral("id"), id.toStdString()}}};
+        const std::vector<Json> stored = co_await repo.rows(QStringLiteral("visits"), options);
         if (!stored.empty()) throw NoRowError(QStringLiteral("visits"), QStringLiteral("update"));
     }
     co_await repo.saveNewMeasurement(id, std::move(row));
@@ -338,8 +338,8 @@ QCoro::Task<> MeasureEditor::reopenReadOnly() {
     QPointer<MeasureEditor> self(this);
     std::optional<Json> stored;
     try {
-        const std::vector<Json> rows = co_await _config.repo.rows(
-            QStringLiteral("visits"), {.select = QStringLiteral("*"), .eq = {{QStringLiteral("id"), _id.toStdString()}}});
+        const Repo::RowsOptions options{.select = QStringLiteral("*"), .eq = {{QStringLiteral("id"), _id.toStdString()}}};
+        const std::vector<Json> rows = co_await _config.repo.rows(QStringLiteral("visits"), options);
         if (!rows.empty()) stored = rows.front();
     } catch (const std::exception &e) {
         qDebug().noquote() << "MEASURE_SAVE:" << e.what();

@@ -87,7 +87,8 @@ QCoro::Task<> MeasurePreview::show(const QWidget *context, int index, MeasureLin
                                    .foreground = [] { return VThemeX::v().accentInk; }});
     close->setObjectName(QStringLiteral("measurePreviewClose"));
     close->setOnClick([close] { popVDialog(close, true); });
-    (void)co_await showVDialog<bool>(context, body, title(s, index, line), {close});
+    const std::vector<QWidget *> actions{close};
+    (void)co_await showVDialog<bool>(context, body, title(s, index, line), actions);
 }
 
 } // namespace tesmaro

@@ -93,15 +93,15 @@ LoaderBase *InvoiceDetail::build(FinancePage *page, const QString &id) {
     QPointer<FinancePage> self(page);
     auto *loader = new Loader<Data>(
         [repo, id]() -> QCoro::Task<Data> {
-            const std::vector<Json> invoices = co_await repo.rows(
-                QStringLiteral("invoices"),
-                Repo::RowsOptions{.select = QStringLiteral("*, customers(*)"), .eq = {{QStringLiteral("id"), Json(id.toStdString())}}});
+            // Options named, not braced inside the co_await expression, which GCC 12 cannot compile.
+            Repo::RowsOptions invoiceOptions{.select = QStringLiteral("*, customers(*)")};
+            invoiceOptions.eq.emplace_back(QStringLiteral("id"), Json(id.toStdString()));
+            const std::vector<Json> invoices = co_await repo.rows(QStringLiteral("invoices"), invoiceOptions);
             if (invoices.empty()) throw std::runtime_error("invoice not found");
             Data data{invoices.front(), {}};
-            data.payments = co_await repo.rows(
-                QStringLiteral("payments"),
-                Repo::RowsOptions{.eq = {{QStringLiteral("invoice_id"), Json(id.toStdString())}}, .order = QStringLiteral("paid_at"),
-                                  .ascending = true});
+            Repo::RowsOptions paymentOptions{.order = QStringLiteral("paid_at"), .ascending = true};
+            paymentOptions.eq.emplace_back(QStringLiteral("invoice_id"), Json(id.toStdString()));
+            data.payments = co_await repo.rows(QStringLiteral("payments"), paymentOptions);
             co_return data;
         },
         [self](QWidget *, const Data &data, std::function<void()>) -> QWidget * {

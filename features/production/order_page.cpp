@@ -205,7 +205,10 @@ QCoro::Task<> OrderPage::_move(QString stage) {
         }
         const Repo repo = _config.repo;
         for (const std::string &code : codes) {
-            co_await repo.rpc(QStringLiteral("scan_unit"), Json{{"p_code", code}, {"p_status", stage.toStdString()}});
+            Json params;
+            params["p_code"] = code;
+            params["p_status"] = stage.toStdString();
+            co_await repo.rpc(QStringLiteral("scan_unit"), params);
         }
         if (!self) co_return;
         co_await _load();

@@ -75,7 +75,8 @@ QCoro::Task<bool> ShortageDialog::ask(const QWidget *context, std::vector<OrderM
     auto *go = new VButton({.label = continueText(s), .kind = VButtonKind::primary});
     go->setObjectName(QStringLiteral("shortageContinue"));
     go->setOnPressed([go] { popVDialog(go, true); });
-    const std::optional<bool> answer = co_await showVDialog<bool>(context, body, title(s), {cancel, go});
+    const std::vector<QWidget *> actions{cancel, go};
+    const std::optional<bool> answer = co_await showVDialog<bool>(context, body, title(s), actions);
     co_return answer.value_or(false);
 }
 

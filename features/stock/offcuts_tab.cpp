@@ -200,7 +200,9 @@ QCoro::Task<> OffcutsTab::markUsed(QPointer<StockPage> page, QString id) {
     const Repo repo = page->repo();
     const QString now = Repo::utcNow();
     (void)co_await page->run(StockPage::Offcuts, [repo, id, now]() -> QCoro::Task<> {
-        co_await repo.updateReached(QStringLiteral("offcuts"), id, Json{{"used_at", now.toStdString()}});
+        Json values;
+        values["used_at"] = now.toStdString();
+        co_await repo.updateReached(QStringLiteral("offcuts"), id, values);
     });
 }
 

@@ -35,9 +35,9 @@ QString articleLabel(const CatalogArticle &article) {
 }
 
 QCoro::Task<std::vector<Json>> linesOf(Repo repo, QString orderId) {
-    co_return co_await repo.allRows(kLines, Repo::RowsOptions{.eq = {{QStringLiteral("po_id"), orderId.toStdString()}},
-                                                              .order = QStringLiteral("description"),
-                                                              .ascending = true});
+    Repo::RowsOptions options{.order = QStringLiteral("description"), .ascending = true};
+    options.eq.emplace_back(QStringLiteral("po_id"), orderId.toStdString());
+    co_return co_await repo.allRows(kLines, options);
 }
 
 QString addArticleLabel(const S &s) {
@@ -48,9 +48,9 @@ QString addArticleLabel(const S &s) {
 
 QCoro::Task<PurchaseDetail::Data> PurchaseDetail::load(Repo repo, QString orderId) {
     Data data;
-    const std::vector<Json> orders = co_await repo.rows(
-        kOrders, Repo::RowsOptions{.select = QStringLiteral("*,suppliers(name,email,phone)"),
-                                   .eq = {{QStringLiteral("id"), orderId.toStdString()}}});
+    const Repo::RowsOptions options{.select = QStringLiteral("*,suppliers(name,email,phone)"),
+                                    .eq = {{QStringLiteral("id"), orderId.toStdString()}}};
+    const std::vector<Json> orders = co_await repo.rows(kOrders, options);
     if (orders.empty()) throw std::runtime_error("the purchase order is not there");
     data.order = orders.front();
     data.lines = co_await linesOf(repo, orderId);
@@ -232,7 +232,8 @@ PurchaseDetail::PurchaseDetail(QPointer<StockPage> page, Data data, QWidget *par
 
 QCoro::Task<> PurchaseDetail::syncTotal(Repo repo, QString orderId) {
     const std::vector<Json> lines = co_await linesOf(repo, orderId);
-    co_await repo.updateReached(kOrders, orderId, Json{{"total", PurchaseTab::total(lines)}});
+    const Json values{{"total", PurchaseTab::total(lines)}};
+    co_await repo.updateReached(kOrders, orderId, values);
 }
 
 QCoro::Task<> PurchaseDetail::editLine(QPointer<StockPage> page, Data data, std::optional<Json> line) {
@@ -334,13 +335,14 @@ QCoro::Task<> PurchaseDetail::suggest(QPointer<StockPage> page, Data data, QPoin
                     if (!article.minStock || onOrder.count(article.id) != 0) continue;
                     const std::optional<double> qty = PurchaseTab::suggested(*article.minStock, StockTab::levelOf(levels, article.id));
                     if (!qty) continue;
-                    (void)co_await repo.insert(kLines, Json{{"id", Repo::newId().toStdString()},
-                                                            {"po_id", orderId.toStdString()},
-                                                            {"article_id", article.id},
-                                                            {"description", articleLabel(article).toStdString()},
-                                                            {"qty", *qty},
-                                                            {"unit", article.unit},
-                                                            {"unit_cost", article.costPrice.value_or(0.0)}});
+                    const Json values{{"id", Repo::newId().toStdString()},
+                                      {"po_id", orderId.toStdString()},
+                                      {"article_id", article.id},
+                                      {"description", articleLabel(article).toStdString()},
+                                      {"qty", *qty},
+                                      {"unit", article.unit},
+                                      {"unit_cost", article.costPrice.value_or(0.0)}};
+                    (void)co_await repo.insert(kLines, values);
                     onOrder.insert(article.id);
                     ++added;
                 }
@@ -358,7 +360,8 @@ QCoro::Task<> PurchaseDetail::markSent(QPointer<StockPage> page, QString orderId
     if (button) button->setBusy(true);
     const Repo repo = page->repo();
     (void)co_await page->run(StockPage::PurchaseOrders, [repo, orderId]() -> QCoro::Task<> {
-        co_await repo.updateReached(kOrders, orderId, Json{{"status", "sent"}});
+        const Json values{{"status", "sent"}};
+        co_await repo.updateReached(kOrders, orderId, values);
     });
     if (button) button->setBusy(false);
 }
@@ -377,25 +380,27 @@ QCoro::Task<> PurchaseDetail::receive(QPointer<StockPage> page, Data data, QPoin
             // The lines and this order's receipts as stored now: what an earlier receipt booked
             // before it stopped is not booked again, its lines are only marked.
             const std::vector<Json> lines = co_await linesOf(repo, orderId);
-            const std::vector<Json> moves = co_await repo.allRows(
-                QStringLiteral("stock_moves"),
-                Repo::RowsOptions{.select = QStringLiteral("id,article_id,qty"),
-                                  .eq = {{QStringLiteral("po_id"), orderId.toStdString()}, {QStringLiteral("kind"), "purchase"}},
-                                  .order = QStringLiteral("created_at"),
-                                  .ascending = true});
+            const Repo::RowsOptions options{.select = QStringLiteral("id,article_id,qty"),
+                                            .eq = {{QStringLiteral("po_id"), orderId.toStdString()}, {QStringLiteral("kind"), "purchase"}},
+                                            .order = QStringLiteral("created_at"),
+                                            .ascending = true};
+            const std::vector<Json> moves = co_await repo.allRows(QStringLiteral("stock_moves"), options);
             for (const PurchaseTab::Receipt &receipt : PurchaseTab::receipts(lines, moves)) {
                 if (receipt.book > 0) {
-                    (void)co_await repo.insert(QStringLiteral("stock_moves"), Json{{"id", Repo::newId().toStdString()},
-                                                                                   {"article_id", receipt.articleId},
-                                                                                   {"kind", "purchase"},
-                                                                                   {"qty", receipt.book},
-                                                                                   {"po_id", orderId.toStdString()},
-                                                                                   {"note", number},
-                                                                                   {"actor", actor}});
+                    const Json values{{"id", Repo::newId().toStdString()},
+                                      {"article_id", receipt.articleId},
+                                      {"kind", "purchase"},
+                                      {"qty", receipt.book},
+                                      {"po_id", orderId.toStdString()},
+                                      {"note", number},
+                                      {"actor", actor}};
+                    (void)co_await repo.insert(QStringLiteral("stock_moves"), values);
                 }
-                co_await repo.updateReached(kLines, QString::fromStdString(receipt.lineId), Json{{"received_qty", receipt.qty}});
+                const Json values{{"received_qty", receipt.qty}};
+                co_await repo.updateReached(kLines, QString::fromStdString(receipt.lineId), values);
             }
-            co_await repo.updateReached(kOrders, orderId, Json{{"status", "received"}});
+            const Json values{{"status", "received"}};
+            co_await repo.updateReached(kOrders, orderId, values);
         },
         s.t(QStringLiteral("Malli u pranua dhe stoku u rrit."), QStringLiteral("Goods received and stock increased."),
             QStringLiteral("Roba primljena, zalihe povećane.")));

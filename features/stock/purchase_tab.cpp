@@ -244,9 +244,9 @@ QCoro::Task<> PurchaseTab::create(QPointer<StockPage> page) {
     }
     std::optional<QString> id;
     try {
-        id = co_await repo.rpc<QString>(QStringLiteral("create_purchase_order"),
-                                        Json{{"p_company", repo.companyId().toStdString()},
-                                             {"p_supplier", form->value(QStringLiteral("supplier_id")).toString().toStdString()}});
+        const Json params{{"p_company", repo.companyId().toStdString()},
+                          {"p_supplier", form->value(QStringLiteral("supplier_id")).toString().toStdString()}};
+        id = co_await repo.rpc<QString>(QStringLiteral("create_purchase_order"), params);
     } catch (const std::exception &) {
     }
     if (!page) co_return;

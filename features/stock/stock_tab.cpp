@@ -11,17 +11,17 @@
 
 namespace tesmaro {
 QCoro::Task<StockTab::Levels> StockTab::load(Repo repo) {
-    const std::vector<Json> rows = co_await repo.allRows(
-        QStringLiteral("stock_levels"), Repo::RowsOptions{.order = QStringLiteral("article_id"), .ascending = true});
+    const Repo::RowsOptions options{.order = QStringLiteral("article_id"), .ascending = true};
+    const std::vector<Json> rows = co_await repo.allRows(QStringLiteral("stock_levels"), options);
     co_return levels(rows);
 }
 
 QCoro::Task<double> StockTab::levelOf(Repo repo, QString articleId) {
-    const std::vector<Json> rows = co_await repo.allRows(
-        QStringLiteral("stock_levels"), Repo::RowsOptions{.select = QStringLiteral("article_id,on_hand"),
-                                                          .eq = {{QStringLiteral("article_id"), articleId.toStdString()}},
-                                                          .order = QStringLiteral("article_id"),
-                                                          .ascending = true});
+    const Repo::RowsOptions options{.select = QStringLiteral("article_id,on_hand"),
+                                    .eq = {{QStringLiteral("article_id"), articleId.toStdString()}},
+                                    .order = QStringLiteral("article_id"),
+                                    .ascending = true};
+    const std::vector<Json> rows = co_await repo.allRows(QStringLiteral("stock_levels"), options);
     co_return levelOf(levels(rows), articleId.toStdString());
 }
 
