@@ -1,6 +1,8 @@
 #pragma once
 
 #include "engine/json.h"
+#include "features/admin/admin_actions.h"
+#include "features/admin/admin_console_state.h"
 
 #include <QCoro/QCoroTask>
 #include <QSet>
@@ -49,9 +51,11 @@ public:
     // Runs one action that changes data: reloads and toasts `success`, or toasts the error.
     QCoro::Task<> run(std::function<QCoro::Task<>()> action, QString success);
     // Asks for the e-mail and sends it in batches to the usable addresses among `given`.
-    QCoro::Task<> email(QStringList given, QString audience, QString body);
+    QCoro::Task<> email(QStringList given, QString audience, QString body, AdminActions::Prefill prefill = {});
     QCoro::Task<> push(QStringList companies, QString audience);
     [[nodiscard]] bool sending() const { return _sending; }
+    // The search query, status filter and picked companies, kept across reloads.
+    [[nodiscard]] AdminConsoleState &consoleState() { return _console; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -59,12 +63,14 @@ protected:
 private:
     [[nodiscard]] QWidget *build(QWidget *context, const Json &data);
     void rebuild();
+    [[nodiscard]] AdminActions sectionActions();
 
     Config _config;
     int _reloads = 0;
     int _section = 0;
     bool _builtCompact = false;
     bool _sending = false; // a send to all companies runs
+    AdminConsoleState _console;
     Loader<Json> *_loader = nullptr;
 };
 
