@@ -369,6 +369,9 @@ TEST_F(SectionsTest, CompaniesFilterInPlaceAndKeepTheirChoicesAcrossAReload) {
         click(named(QStringLiteral("choice-suspended")));
         processEvents();
         saveGrab(window.get(), QStringLiteral("admin_companies_suspended") + suffix);
+        window->resize(899, 860);
+        processEvents();
+        saveGrab(window.get(), QStringLiteral("admin_companies_compact") + suffix);
         window.reset();
         processEvents();
     }
