@@ -6,7 +6,9 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/install-deps.sh
-cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESMARO_BUILD_TESTS=OFF -DTESMARO_BUILD_BENCH=OFF
+# The compiler of the tests (./test.sh), so that what runs here is what they checked.
+cmake -S . -B build-release -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Release \
+  -DTESMARO_BUILD_TESTS=OFF -DTESMARO_BUILD_BENCH=OFF
 cmake --build build-release -j"$(nproc)" --target Tesmaro tesmaro-local-backend
 
 backend_pid=""

@@ -115,10 +115,13 @@ void VMenu::paintEvent(QPaintEvent *) {
 }
 
 QCoro::Task<std::optional<QString>> showVMenu(const QWidget *context, QRect anchor, VMenuConfig config) {
+    co_return co_await showVMenu(context, std::function<QRect()>([anchor] { return anchor; }), std::move(config));
+}
+
+QCoro::Task<std::optional<QString>> showVMenu(const QWidget *context, std::function<QRect()> anchor, VMenuConfig config) {
     auto *menu = new VMenu(std::move(config));
-    AnchoredLayer::Anchor at = [anchor] { return anchor; };
-    const std::optional<std::any> answer =
-        co_await AnchoredLayer::open(context, menu, std::move(at), AnchoredLayer::Options{.gap = 0, .radius = VMenu::kRadius});
+    const std::optional<std::any> answer = co_await AnchoredLayer::open(
+        context, menu, AnchoredLayer::Anchor(std::move(anchor)), AnchoredLayer::Options{.gap = 0, .radius = VMenu::kRadius});
     if (!answer.has_value() || !answer->has_value()) {
         co_return std::nullopt;
     }

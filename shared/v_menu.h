@@ -69,5 +69,8 @@ private:
 // screen that holds `context`, kept inside the window, and answers the chosen value, or none
 // on Escape or a tap outside it.
 QCoro::Task<std::optional<QString>> showVMenu(const QWidget *context, QRect anchor, VMenuConfig config);
+// The same at an anchor asked at every placement (global coordinates), so that the menu moves
+// with the control it belongs to when the window is resized.
+QCoro::Task<std::optional<QString>> showVMenu(const QWidget *context, std::function<QRect()> anchor, VMenuConfig config);
 
 } // namespace tesmaro

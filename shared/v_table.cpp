@@ -184,6 +184,41 @@ int VTable::paintedRowAt(QPoint point) const {
     return index < rowCount() ? index : -1;
 }
 
+void VTable::setRowCount(int rows) {
+    if (!_painted) {
+        return;
+    }
+    rows = std::max(0, rows);
+    if (rows == _paintedCount) {
+        update();
+        return;
+    }
+    _paintedCount = rows;
+    _pressed = -1;
+    _hovered = -1;
+    updateGeometry();
+    update();
+}
+
+void VTable::setOnTapCell(std::function<bool(int row, int column)> onCell) {
+    _onTapCell = std::move(onCell);
+}
+
+int VTable::columnAt(QPoint point) const {
+    const double area = width() - 2 * kBorder - 2 * kPaddingX;
+    const double gaps = kGap * std::max<double>(0, static_cast<double>(_columns.size()) - 1);
+    const std::vector<double> needs = _painted ? std::vector<double>() : contentNeeds();
+    const std::vector<double> widths = columnWidths(_columns, area - gaps, needs);
+    const std::vector<double> lefts = columnLefts(_columns, area, needs);
+    const double x = point.x() - kBorder - kPaddingX;
+    for (std::size_t c = 0; c < _columns.size(); ++c) {
+        if (x >= lefts[c] && x < lefts[c] + widths[c]) {
+            return static_cast<int>(c);
+        }
+    }
+    return -1;
+}
+
 void VTable::setHovered(int row) {
     if (row == _hovered) {
         return;
@@ -217,6 +252,10 @@ void VTable::mouseReleaseEvent(QMouseEvent *event) {
         _pressed = -1;
         event->accept();
         if (tapped) {
+            if (_onTapCell) {
+                const auto onCell = _onTapCell; // the tap may rebuild the owner and delete this table
+                if (onCell(row, columnAt(event->position().toPoint()))) return;
+            }
             const auto onTap = _onTap; // the tap may rebuild the owner and delete this table
             onTap(row);
         }

@@ -61,6 +61,14 @@ public:
     // The painted row under the pointer, or -1.
     [[nodiscard]] int hoveredRow() const { return _hovered; }
     [[nodiscard]] bool tappable() const { return static_cast<bool>(_onTap); }
+    // Painted mode: shows another number of rows of the same source, in place (a filter of a
+    // long list, while the pointer or the caret stays where it is).
+    void setRowCount(int rows);
+    // Painted mode: a tap on a row goes first to `onCell` with its row and column (-1 between
+    // columns); when that answers true, the tap is taken and `onTap` is not called.
+    void setOnTapCell(std::function<bool(int row, int column)> onCell);
+    // The column at a point of the table, -1 outside the cells.
+    [[nodiscard]] int columnAt(QPoint point) const;
 
     // The share of the cell width that flexible columns keep on a narrow table, where fixed
     // columns give up room for them.
@@ -108,6 +116,7 @@ private:
     std::vector<QWidget *> _rows;
     std::vector<Row> _cells;
     std::function<void(int)> _onTap;
+    std::function<bool(int, int)> _onTapCell;
     bool _painted = false;
     int _paintedCount = 0;
     CellSource _source;

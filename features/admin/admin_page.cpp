@@ -9,12 +9,17 @@
 #include "app/build_settings.h"
 #include "features/admin/admin_avatar.h"
 #include "features/admin/admin_icons.h"
+#include "features/admin/admin_companies.h"
+#include "features/admin/admin_company_dialog.h"
+#include "features/admin/admin_contacts.h"
 #include "features/admin/admin_mail.h"
 #include "features/admin/admin_messages.h"
 #include "features/admin/admin_opens.h"
 #include "features/admin/admin_panel.h"
 #include "features/admin/admin_overview.h"
+#include "features/admin/admin_people.h"
 #include "features/admin/admin_readers.h"
+#include "features/admin/admin_stuck.h"
 #include "l10n/strings_scope.h"
 #include "shared/loader.h"
 #include "shared/navigator.h"
@@ -298,7 +303,7 @@ QCoro::Task<> AdminPage::sendMail(std::shared_ptr<MailRun> mail) {
     if (self) self->setBusy(mail->audience, false);
 }
 
-QCoro::Task<> AdminPage::email(QStringList given, QString audience, QString body) {
+QCoro::Task<> AdminPage::email(QStringList given, QString audience, QString body, AdminActions::Prefill prefill) {
     QPointer<AdminPage> self(this);
     const QStringList emails = AdminMail::usable(given);
     if (emails.isEmpty()) {
@@ -323,7 +328,10 @@ QCoro::Task<> AdminPage::email(QStringList given, QString audience, QString body
                             }
                             return std::nullopt;
                         }};
+    options.initial[QStringLiteral("subject")] = prefill.subject;
     options.initial[QStringLiteral("body")] = body;
+    options.initial[QStringLiteral("button")] = prefill.button;
+    options.initial[QStringLiteral("link")] = prefill.link;
     const QString title = QStringLiteral("E-mail · %1 marrës").arg(n);
     const std::optional<QVariantMap> form = co_await showForm(this, std::move(fields), title, std::move(options));
     if (!form || !self) co_return;
@@ -375,6 +383,24 @@ QString AdminPage::sectionLabel(int index) {
     return labels.value(index);
 }
 
+AdminActions AdminPage::sectionActions() {
+    QPointer<AdminPage> self(this);
+    return {.email = [self](QStringList emails, QString audience, QString body, AdminActions::Prefill prefill) {
+                if (self) self->email(std::move(emails), std::move(audience), std::move(body), std::move(prefill));
+            },
+            .push = [self](QStringList companies, QString audience) {
+                if (self) self->push(std::move(companies), std::move(audience));
+            },
+            .openCompany = [self](Json row) { AdminCompanyDialog::open(self, std::move(row)); },
+            // A section changed the console's state in place: the top bar tells the time anew.
+            .touched = [self] {
+                if (!self) return;
+                if (auto *updated = self->findChild<VLabel *>(QStringLiteral("adminUpdated"))) {
+                    updated->setText(QStringLiteral("Përditësuar ") + AdminReaders::clock(QDateTime::currentDateTime()));
+                }
+            }};
+}
+
 void AdminPage::setSection(int index) {
     _section = std::clamp(index, 0, kSections - 1);
     rebuild();
@@ -415,8 +441,10 @@ QWidget *AdminPage::build(QWidget *context, const Json &data) {
     auto *title = new VLabel(small ? QStringLiteral("Tesmaro · Super admin") : sectionLabel(_section), VText::headingL, &VColors::text, top);
     title->setObjectName(QStringLiteral("adminTitle"));
     titles->addWidget(title);
-    titles->addWidget(new VLabel(QStringLiteral("Përditësuar ") + AdminReaders::clock(QDateTime::currentDateTime()), VText::bodyS,
-                                 &VColors::textMuted, top));
+    auto *updated = new VLabel(QStringLiteral("Përditësuar ") + AdminReaders::clock(QDateTime::currentDateTime()), VText::bodyS,
+                               &VColors::textMuted, top);
+    updated->setObjectName(QStringLiteral("adminUpdated"));
+    titles->addWidget(updated);
     topRow->addLayout(titles, 1);
     auto *refresh = new VButton({.label = QStringLiteral("Rifresko"),
                                  .onPressed = [this] { reload(); },
@@ -482,6 +510,15 @@ QWidget *AdminPage::build(QWidget *context, const Json &data) {
                  },
              .busy = busy(QStringLiteral("Të gjitha kompanitë"))},
             content));
+    } else if (_section == 1) {
+        contentColumn->addWidget(
+            new AdminCompanies(AdminReaders::list(AdminReaders::at(data, "companies")), &_console, sectionActions(), content));
+    } else if (_section == 2) {
+        contentColumn->addWidget(new AdminPeople(AdminReaders::list(AdminReaders::at(insights, "people")), &_console, sectionActions(), content));
+    } else if (_section == 5) {
+        contentColumn->addWidget(new AdminStuck(AdminReaders::list(AdminReaders::at(data, "stuck")), sectionActions(), content));
+    } else if (_section == 6) {
+        contentColumn->addWidget(new AdminContacts(AdminReaders::list(AdminReaders::at(data, "contacts")), sectionActions(), content));
     } else if (_section == 4) {
         auto *opens = new AdminOpens(AdminReaders::list(AdminReaders::at(insights, "opens")));
         opens->setObjectName(QStringLiteral("adminOpens"));

@@ -2,6 +2,8 @@
 
 #include "engine/json.h"
 #include "shared/v_toast_host.h"
+#include "features/admin/admin_actions.h"
+#include "features/admin/admin_console_state.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -56,10 +58,12 @@ public:
                       std::function<std::optional<VToastHost::Action>()> onFailure = {});
     // Asks for the e-mail and sends it in batches to the usable addresses among `given`. After a
     // failure part-way the error toast offers to send on to the addresses not reached yet.
-    QCoro::Task<> email(QStringList given, QString audience, QString body);
+    QCoro::Task<> email(QStringList given, QString audience, QString body, AdminActions::Prefill prefill = {});
     QCoro::Task<> push(QStringList companies, QString audience);
     // Whether a send to that audience runs (its buttons are off meanwhile).
     [[nodiscard]] bool busy(const QString &audience) const { return _busy.value(audience) > 0; }
+    // The search query, status filter and picked companies, kept across reloads.
+    [[nodiscard]] AdminConsoleState &consoleState() { return _console; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -71,6 +75,7 @@ private:
     void rebuild();
     QCoro::Task<> sendMail(std::shared_ptr<MailRun> mail);
     void setBusy(const QString &audience, bool on);
+    [[nodiscard]] AdminActions sectionActions();
 
     Config _config;
     int _reloads = 0;
@@ -78,6 +83,7 @@ private:
     bool _builtCompact = false;
     int _shownSection = -1; // the section of the last build (none yet), whose rail fill fades out
     QHash<QString, int> _busy; // sends running per audience
+    AdminConsoleState _console;
     Loader<Json> *_loader = nullptr;
 };
 

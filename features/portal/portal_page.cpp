@@ -26,6 +26,7 @@
 #include "shared/v_abstract_button.h"
 #include "shared/v_button.h"
 #include "shared/v_label.h"
+#include "shared/v_selectable_text.h"
 #include "shared/v_paint.h"
 #include "shared/v_scroll_area.h"
 #include "shared/v_spinner.h"
@@ -165,32 +166,6 @@ protected:
 
 private:
     QString _code;
-};
-
-// A line the customer can select and copy; it starts no call or e-mail.
-class PortalSelectable final : public QLabel {
-public:
-    explicit PortalSelectable(const QString &text) : QLabel(text) {
-        setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-        setTextFormat(Qt::PlainText);
-        setFont(VPaint::font(VText::body));
-        setCursor(Qt::IBeamCursor);
-        setWordWrap(true);
-    }
-
-protected:
-    // The colours follow the theme in effect at each paint.
-    void paintEvent(QPaintEvent *event) override {
-        const VColors p = VThemeX::v();
-        QPalette colours = palette();
-        if (colours.color(QPalette::WindowText) != p.text || colours.color(QPalette::Highlight) != p.accentSoft) {
-            colours.setColor(QPalette::WindowText, p.text);
-            colours.setColor(QPalette::Highlight, p.accentSoft);
-            colours.setColor(QPalette::HighlightedText, p.text);
-            setPalette(colours);
-        }
-        QLabel::paintEvent(event);
-    }
 };
 
 VLabel *portalLabel(const QString &text, const VTextStyle &style, VColorRef color, const QString &name = {}) {
@@ -632,7 +607,7 @@ QWidget *PortalPage::contact(const PortalData &data) {
     int index = 0;
     for (const QString &line : lines) {
         // Plain selectable text: the customer copies it; it starts no call or e-mail.
-        auto *shown = new PortalSelectable(line);
+        auto *shown = new VSelectableText(line, VText::body, &VColors::text);
         shown->setObjectName(QStringLiteral("contactLine%1").arg(index++));
         column->addWidget(shown);
     }

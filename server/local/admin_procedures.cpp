@@ -207,6 +207,76 @@ bool plainAddress(const QString &email) {
 
 std::string nowText() { return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toStdString(); }
 
+Json companyParam(const RestTables &tables, const Json &params) {
+    const Json id = RestTables::cast(ColumnType::Uuid, params.value("p_company", Json()));
+    if (!id.is_string()) badInput(QStringLiteral("p_company must be a company id"));
+    if (tables.rowsWhere(QStringLiteral("companies"), QStringLiteral("id"), id).empty()) {
+        throw RestRefusal(400, QStringLiteral("P0002"), QStringLiteral("no such company"));
+    }
+    return id;
+}
+
+bool newerFirst(const Json &a, const Json &b) { return text(a, "created_at") > text(b, "created_at"); }
+
+// One company seen by an operator: its members, app opens, AI readings and a log of what was
+// made in it. Sign-in sessions with their device and address are not kept locally: none.
+Json companyDetail(const RestTables &tables, const Json &company) {
+    std::map<std::string, Json> profiles;
+    for (const Json &profile : tables.rows(QStringLiteral("profiles"))) profiles[text(profile, "id")] = profile;
+    const auto emailOf = [&](const std::string &user) -> Json {
+        const auto found = profiles.find(user);
+        return found == profiles.end() ? Json() : found->second.value("email", Json());
+    };
+    std::vector<Json> opens = tables.rowsWhere(QStringLiteral("app_opens"), QStringLiteral("company_id"), company);
+    std::sort(opens.begin(), opens.end(), newerFirst);
+    Json members = Json::array();
+    for (const Json &member : tables.rowsWhere(QStringLiteral("memberships"), QStringLiteral("company_id"), company)) {
+        const std::string user = text(member, "user_id");
+        int count = 0;
+        Json last;
+        for (const Json &open : opens) {
+            if (text(open, "user_id") != user) continue;
+            if (count++ == 0) last = open.value("created_at", Json());
+        }
+        const auto profile = profiles.find(user);
+        members.push_back({{"name", profile == profiles.end() ? Json() : profile->second.value("full_name", Json())},
+                           {"email", emailOf(user)},
+                           {"role", member.value("role", Json())},
+                           {"is_active", member.value("is_active", Json())},
+                           {"opens", count},
+                           {"devices", Json()},
+                           {"ai_cost", 0},
+                           {"last_open", last},
+                           {"last_sign_in_at", Json()},
+                           {"joined", member.value("created_at", Json())}});
+    }
+    Json openRows = Json::array();
+    for (std::size_t i = 0; i < opens.size() && i < 200; ++i) {
+        openRows.push_back({{"platform", opens[i].value("platform", Json())},
+                            {"user_agent", opens[i].value("build", Json())},
+                            {"email", emailOf(text(opens[i], "user_id"))},
+                            {"app_version", Json()},
+                            {"created_at", opens[i].value("created_at", Json())}});
+    }
+    std::vector<Json> reads = tables.rowsWhere(QStringLiteral("sketch_reads"), QStringLiteral("company_id"), company);
+    std::sort(reads.begin(), reads.end(), newerFirst);
+    Json ai = Json::array();
+    for (const Json &read : reads) {
+        ai.push_back({{"email", Json()}, {"cost_usd", 0}, {"feature", "read-sketch"}, {"model", Json()},
+                      {"input_tokens", 0}, {"output_tokens", 0}, {"created_at", read.value("created_at", Json())}});
+    }
+    std::vector<Json> made;
+    for (const char *table : {"quotes", "orders", "invoices", "customers", "payments"}) {
+        for (const Json &row : tables.rowsWhere(QString::fromLatin1(table), QStringLiteral("company_id"), company)) {
+            made.push_back({{"entity", table}, {"action", "created"}, {"email", Json()}, {"created_at", row.value("created_at", Json())}});
+        }
+    }
+    std::stable_sort(made.begin(), made.end(), newerFirst);
+    if (made.size() > 100) made.resize(100);
+    return {{"members", members}, {"opens", openRows}, {"sessions", Json::array()}, {"ai", ai},
+            {"activity", Json(made)}};
+}
+
 } // namespace
 
 AdminProcedures::AdminProcedures(TestBackend &backend, TestAuth &auth, MailOut *mail) {
@@ -282,6 +352,26 @@ AdminProcedures::AdminProcedures(TestBackend &backend, TestAuth &auth, MailOut *
             return RestTables::voidResult();
         },
         QStringList{"p_companies", "p_title", "p_body", "p_audience"});
+    backend.onRpc(
+        QStringLiteral("admin_company_detail"),
+        [&auth, &tables](const Json &params, const HttpRequest &request) {
+            requireOperator(auth, tables, request);
+            return companyDetail(tables, companyParam(tables, params));
+        },
+        QStringList{"p_company"});
+    backend.onRpc(
+        QStringLiteral("admin_update_company"),
+        [&auth, &tables](const Json &params, const HttpRequest &request) {
+            requireOperator(auth, tables, request);
+            const Json company = companyParam(tables, params);
+            const QString status = textParam(params, "p_status", true);
+            if (status != QLatin1String("active") && status != QLatin1String("suspended")) {
+                badInput(QStringLiteral("p_status must be active or suspended"));
+            }
+            tables.update(QStringLiteral("companies"), QStringLiteral("id"), company, Json{{"status", status.toStdString()}});
+            return RestTables::voidResult();
+        },
+        QStringList{"p_company", "p_status"});
     backend.onRpc(
         QStringLiteral("admin_insights"),
         [&auth, &tables](const Json &, const HttpRequest &request) {

@@ -346,6 +346,7 @@ struct RestTables::Txn {
 struct RestTables::Context {
     Caller caller;
     std::map<QString, QString> roles; // active memberships: company id → role
+    std::set<QString> suspended;      // active memberships of suspended companies
     std::set<QString> coMembers;      // users with a membership in one of those companies
     bool isOperator = false;
     std::map<std::string, QString, std::less<>> roleOf; // roles by the company id as rows hold it
@@ -750,9 +751,28 @@ std::map<QString, QString> RestTables::rolesOf(const QString &userId) const {
     std::map<QString, QString> roles;
     for (const Json &row : rowsWhere(QStringLiteral("memberships"), QStringLiteral("user_id"), Json(userId.toStdString()))) {
         if (valueOf(row, QStringLiteral("is_active")) != Json(true)) continue;
-        roles[textOf(valueOf(row, QStringLiteral("company_id")))] = textOf(valueOf(row, QStringLiteral("role")));
+        const QString company = textOf(valueOf(row, QStringLiteral("company_id")));
+        if (isSuspended(company)) continue;
+        roles[company] = textOf(valueOf(row, QStringLiteral("role")));
     }
     return roles;
+}
+
+std::set<QString> RestTables::suspendedOf(const QString &userId) const {
+    std::set<QString> companies;
+    for (const Json &row : rowsWhere(QStringLiteral("memberships"), QStringLiteral("user_id"), Json(userId.toStdString()))) {
+        if (valueOf(row, QStringLiteral("is_active")) != Json(true)) continue;
+        const QString company = textOf(valueOf(row, QStringLiteral("company_id")));
+        if (isSuspended(company)) companies.insert(company);
+    }
+    return companies;
+}
+
+bool RestTables::isSuspended(const QString &companyId) const {
+    for (const Json &company : rowsWhere(QStringLiteral("companies"), QStringLiteral("id"), Json(companyId.toStdString()))) {
+        if (valueOf(company, QStringLiteral("status")) == Json("suspended")) return true;
+    }
+    return false;
 }
 
 bool RestTables::isOperator(const QString &userId) const {
@@ -766,9 +786,10 @@ bool RestTables::canRead(const Caller &caller, const QString &table, const Json 
 }
 
 RestTables::Context RestTables::contextOf(const Caller &caller) const {
-    Context context{caller, {}, {}, false, {}};
+    Context context{caller, {}, {}, {}, false, {}};
     if (caller.kind != Caller::Kind::User) return context;
     context.roles = rolesOf(caller.userId);
+    context.suspended = suspendedOf(caller.userId);
     for (const auto &[company, role] : context.roles) context.roleOf.emplace(company.toStdString(), role);
     for (const auto &[company, role] : context.roles) {
         for (const Json &row : rowsWhere(QStringLiteral("memberships"), QStringLiteral("company_id"), Json(company.toStdString()))) {
@@ -803,7 +824,10 @@ bool RestTables::mayRead(const Context &context, const TableDef &table, const Js
         return role != nullptr && table.read.allows(*role) && ownsIfMust(table, *role, user, row);
     }
     case RowScope::CompanyRow: {
-        const auto role = roleIn(textOf(valueOf(row, QStringLiteral("id"))));
+        const QString company = textOf(valueOf(row, QStringLiteral("id")));
+        // A suspended company's members still read its row: its status is what they are shown.
+        if (context.suspended.count(company) != 0) return true;
+        const auto role = roleIn(company);
         return role && table.read.allows(*role);
     }
     case RowScope::Membership: {

@@ -108,8 +108,14 @@ public:
     // RestRefusal (22P02, 22007) for a value the type cannot take.
     [[nodiscard]] static Json cast(ColumnType type, const Json &value);
 
-    // The active memberships of a user: company id → role.
+    // The active memberships of a user that give access: company id → role. A suspended
+    // company's members have none in it: its rows are hidden from them, their writes and its
+    // procedures refused (42501), and only their own membership and the company's row (whose
+    // status tells the program to show its notice) stay readable.
     [[nodiscard]] std::map<QString, QString> rolesOf(const QString &userId) const;
+    // The suspended companies the user is an active member of.
+    [[nodiscard]] std::set<QString> suspendedOf(const QString &userId) const;
+    [[nodiscard]] bool isSuspended(const QString &companyId) const;
     [[nodiscard]] bool isOperator(const QString &userId) const;
     // Users who are operators besides those listed in `platform_admins` (the local program's
     // operators named by e-mail).
