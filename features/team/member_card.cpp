@@ -30,6 +30,13 @@ public:
         setFixedSize(MemberCard::kAvatar, MemberCard::kAvatar);
     }
 
+    void set(const QString &initials, bool owner) {
+        _initials = initials;
+        _owner = owner;
+        setAccessibleName(_initials);
+        update();
+    }
+
 protected:
     void paintEvent(QPaintEvent *) override {
         QPainter painter(this);
@@ -59,6 +66,15 @@ public:
         setAccessibleName(_label);
         if (editable) setOnClick(std::move(onTap));
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+
+    void set(const QString &label, bool owner) {
+        if (label == _label && owner == _owner) return;
+        _label = label;
+        _owner = owner;
+        setAccessibleName(_label);
+        updateGeometry();
+        update();
     }
 
     [[nodiscard]] QSize sizeHint() const override {
@@ -130,6 +146,18 @@ private:
     VIcon _icon;
 };
 
+QString cardRoleName(const QString &role, const KeyLabels &labels) {
+    for (const auto &[key, label] : labels) {
+        if (key == role) return label;
+    }
+    return role;
+}
+
+QString cardAccessText(const S &s, bool active) {
+    return active ? s.t(QStringLiteral("Ka qasje"), QStringLiteral("Has access"), QStringLiteral("Ima pristup"))
+                  : s.t(QStringLiteral("Pa qasje"), QStringLiteral("No access"), QStringLiteral("Bez pristupa"));
+}
+
 } // namespace
 
 MemberCard::MemberCard(const S &s, TeamMember member, const KeyLabels &labels, bool editable, Actions actions, QWidget *parent)
@@ -145,16 +173,17 @@ MemberCard::MemberCard(const S &s, TeamMember member, const KeyLabels &labels, b
     auto *identityRow = new QHBoxLayout(_identity);
     identityRow->setContentsMargins(0, 0, 0, 0);
     identityRow->setSpacing(12);
-    identityRow->addWidget(new MemberAvatar(_member.initials, _member.owner()), 0, Qt::AlignTop);
+    _avatar = new MemberAvatar(_member.initials, _member.owner());
+    identityRow->addWidget(_avatar, 0, Qt::AlignTop);
     auto *text = new QVBoxLayout;
     text->setSpacing(2);
     auto *nameRow = new QHBoxLayout;
     nameRow->setSpacing(8);
-    auto *name = new VLabel(_member.displayName, VText::headingS, _member.active ? &VColors::text : &VColors::textMuted);
-    name->setObjectName(QStringLiteral("memberName"));
-    name->setMaxLines(1);
-    name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    nameRow->addWidget(name, 0);
+    _name = new VLabel(_member.displayName, VText::headingS, _member.active ? &VColors::text : &VColors::textMuted);
+    _name->setObjectName(QStringLiteral("memberName"));
+    _name->setMaxLines(1);
+    _name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    nameRow->addWidget(_name, 0);
     if (_member.self) {
         auto *you = new VChip(s.t(QStringLiteral("Ju"), QStringLiteral("You"), QStringLiteral("Vi")), &VColors::textSecondary,
                               &VColors::sunken);
@@ -163,48 +192,70 @@ MemberCard::MemberCard(const S &s, TeamMember member, const KeyLabels &labels, b
     }
     nameRow->addStretch(1);
     text->addLayout(nameRow);
-    auto *email = new VLabel(_member.email, VText::bodyS, &VColors::textMuted);
-    email->setObjectName(QStringLiteral("memberEmail"));
-    email->setMaxLines(1);
-    text->addWidget(email);
-    auto *hint = new VLabel(roleHint(s, _member.role), VText::bodyS, &VColors::textSecondary);
-    hint->setObjectName(QStringLiteral("memberHint"));
-    text->addWidget(hint);
+    _email = new VLabel(_member.email, VText::bodyS, &VColors::textMuted);
+    _email->setObjectName(QStringLiteral("memberEmail"));
+    _email->setMaxLines(1);
+    text->addWidget(_email);
+    _hint = new VLabel(roleHint(s, _member.role), VText::bodyS, &VColors::textSecondary);
+    _hint->setObjectName(QStringLiteral("memberHint"));
+    text->addWidget(_hint);
     identityRow->addLayout(text, 1);
 
     _controls = new QWidget;
     _controls->setObjectName(QStringLiteral("memberControls"));
     auto *flow = new VWrapLayout(8, 8, VWrapLayout::Alignment::start, _controls);
     flow->setContentsMargins(0, 0, 0, 0);
-    QString roleName = _member.role;
-    for (const auto &[key, label] : labels) {
-        if (key == _member.role) roleName = label;
-    }
-    auto *chip = new RoleChip(roleName, _member.owner(), editable, std::move(actions.onPickRole));
+    _labels = labels;
+    _actions = std::move(actions);
+    // The actions get the member as shown now, which a reload may have refreshed.
+    auto *chip = new RoleChip(cardRoleName(_member.role, labels), _member.owner(), editable, [this] {
+        if (_actions.onPickRole) _actions.onPickRole(_member);
+    });
     _chip = chip;
     flow->addWidget(chip);
     if (editable) {
-        auto *access = new VLabel(_member.active ? s.t(QStringLiteral("Ka qasje"), QStringLiteral("Has access"), QStringLiteral("Ima pristup"))
-                                                 : s.t(QStringLiteral("Pa qasje"), QStringLiteral("No access"), QStringLiteral("Bez pristupa")),
-                                  VText::label, _member.active ? &VColors::success : &VColors::textMuted);
-        access->setObjectName(QStringLiteral("accessText"));
-        flow->addWidget(access);
-        _switch = new VToggleSwitch(_member.active, std::move(actions.onAccess));
+        _access = new VLabel(cardAccessText(s, _member.active), VText::label, _member.active ? &VColors::success : &VColors::textMuted);
+        _access->setObjectName(QStringLiteral("accessText"));
+        flow->addWidget(_access);
+        _switch = new VToggleSwitch(_member.active, [this](bool on) {
+            if (_actions.onAccess) _actions.onAccess(_member, on);
+        });
         _switch->setObjectName(QStringLiteral("accessSwitch"));
         _switch->setOnColors(&VColors::primary, &VColors::onPrimary);
         flow->addWidget(_switch);
         _remove = new RemoveButton(s.t(QStringLiteral("Hiq nga ekipi"), QStringLiteral("Remove from the team"), QStringLiteral("Ukloni iz tima")),
-                                   std::move(actions.onRemove));
+                                   [this] {
+                                       if (_actions.onRemove) _actions.onRemove(_member);
+                                   });
         flow->addWidget(_remove);
-    } else if (!_member.active) {
-        auto *none = new VChip(s.t(QStringLiteral("Pa qasje"), QStringLiteral("No access"), QStringLiteral("Bez pristupa")),
-                               &VColors::textSecondary, &VColors::sunken);
-        none->setObjectName(QStringLiteral("noAccessChip"));
-        flow->addWidget(none);
+    } else {
+        _noAccess = new VChip(cardAccessText(s, false), &VColors::textSecondary, &VColors::sunken);
+        _noAccess->setObjectName(QStringLiteral("noAccessChip"));
+        _noAccess->setVisible(!_member.active);
+        flow->addWidget(_noAccess);
     }
     _row->addWidget(_identity, 1);
     _row->addWidget(_controls, 0, Qt::AlignRight | Qt::AlignVCenter);
     _controls->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+}
+
+void MemberCard::setMember(TeamMember member) {
+    const S s = StringsX::s(this);
+    _member = std::move(member);
+    setAccessibleName(_member.displayName);
+    static_cast<MemberAvatar *>(_avatar)->set(_member.initials, _member.owner());
+    _name->setText(_member.displayName);
+    _name->setColor(_member.active ? &VColors::text : &VColors::textMuted);
+    _email->setText(_member.email);
+    _hint->setText(roleHint(s, _member.role));
+    static_cast<RoleChip *>(_chip)->set(cardRoleName(_member.role, _labels), _member.owner());
+    if (_access != nullptr) {
+        _access->setText(cardAccessText(s, _member.active));
+        _access->setColor(_member.active ? &VColors::success : &VColors::textMuted);
+    }
+    if (_switch != nullptr) _switch->setOn(_member.active);
+    if (_noAccess != nullptr) _noAccess->setVisible(!_member.active);
+    _controls->layout()->invalidate();
 }
 
 void MemberCard::setNarrow(bool narrow) {

@@ -13,6 +13,7 @@ class QBoxLayout;
 namespace tesmaro {
 
 class VAbstractButton;
+class VLabel;
 class VToggleSwitch;
 
 // One member of the team: the initials, name, e-mail and what the role sees, then the role
@@ -23,9 +24,9 @@ class MemberCard : public QWidget {
     Q_OBJECT
 public:
     struct Actions {
-        std::function<void()> onPickRole;
-        std::function<void(bool)> onAccess; // the value asked for
-        std::function<void()> onRemove;
+        std::function<void(const TeamMember &)> onPickRole;
+        std::function<void(const TeamMember &, bool)> onAccess; // the value asked for
+        std::function<void(const TeamMember &)> onRemove;
     };
 
     static constexpr int kPadding = 16;
@@ -37,6 +38,9 @@ public:
 
     [[nodiscard]] const TeamMember &member() const { return _member; }
     [[nodiscard]] bool editable() const { return _editable; }
+    // Shows the member as loaded again, in the same widgets; the member is the same person and
+    // the card stays as editable as it was (a change of that makes a new card).
+    void setMember(TeamMember member);
 
     [[nodiscard]] bool narrow() const { return _narrow; }
     void setNarrow(bool narrow);
@@ -61,6 +65,14 @@ private:
     QBoxLayout *_row;
     QWidget *_identity;
     QWidget *_controls;
+    QWidget *_avatar;
+    VLabel *_name;
+    VLabel *_email;
+    VLabel *_hint;
+    VLabel *_access = nullptr;
+    QWidget *_noAccess = nullptr;
+    KeyLabels _labels;
+    Actions _actions;
     VAbstractButton *_chip;
     VToggleSwitch *_switch = nullptr;
     VAbstractButton *_remove = nullptr;

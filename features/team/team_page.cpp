@@ -58,16 +58,9 @@ public:
         address->setObjectName(QStringLiteral("invitationEmail"));
         address->setMaxLines(1);
         text->addWidget(address);
-        QString roleName;
-        for (const auto &[key, label] : labels) {
-            if (key == teamJsonText(invitation, "role")) roleName = label;
-        }
-        auto *line = new VLabel(s.t(QStringLiteral("Ftuar me email, pret të regjistrohet · "), QStringLiteral("Waiting to sign up · "),
-                                    QStringLiteral("Čeka registraciju · ")) +
-                                    roleName,
-                                VText::bodyS, &VColors::textMuted);
-        line->setObjectName(QStringLiteral("invitationLine"));
-        text->addWidget(line);
+        _line = new VLabel(lineText(s, invitation, labels), VText::bodyS, &VColors::textMuted);
+        _line->setObjectName(QStringLiteral("invitationLine"));
+        text->addWidget(_line);
         row->addLayout(text, 1);
         auto *resend = new VButton({.label = s.t(QStringLiteral("Dërgo prapë"), QStringLiteral("Send again"), QStringLiteral("Pošalji ponovo")),
                                     .kind = VButtonKind::secondary,
@@ -89,6 +82,9 @@ public:
         row->addWidget(cancel, 0, Qt::AlignVCenter);
     }
 
+    // The invitation as loaded again (a repeated invitation may have changed its role).
+    void set(const S &s, const Json &invitation, const KeyLabels &labels) { _line->setText(lineText(s, invitation, labels)); }
+
 protected:
     void paintEvent(QPaintEvent *) override {
         QPainter painter(this);
@@ -100,7 +96,18 @@ protected:
     }
 
 private:
+    static QString lineText(const S &s, const Json &invitation, const KeyLabels &labels) {
+        QString role;
+        for (const auto &[key, label] : labels) {
+            if (key == teamJsonText(invitation, "role")) role = label;
+        }
+        return s.t(QStringLiteral("Ftuar me email, pret të regjistrohet · "), QStringLiteral("Waiting to sign up · "),
+                   QStringLiteral("Čeka registraciju · ")) +
+               role;
+    }
+
     static constexpr int kMail = 18;
+    VLabel *_line = nullptr;
 };
 
 QString teamSaved(const S &s) {
@@ -213,50 +220,118 @@ void TeamPage::rebuildHeader() {
 
 QWidget *TeamPage::view(const Data &data) {
     const S s = StringsX::s(this);
-    const KeyLabels labels = roleLabels(s);
-    const bool managing = manage();
-    const std::optional<QString> signedIn = _repo.userId();
-    QPointer<TeamPage> self(this);
     auto *box = new QWidget;
     box->setObjectName(QStringLiteral("teamView"));
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
+    _membersTitle = new Overline(QString());
+    _membersTitle->setObjectName(QStringLiteral("membersTitle"));
+    column->addWidget(_membersTitle);
+    _cardsBox = new QWidget;
+    auto *cards = new QVBoxLayout(_cardsBox);
+    cards->setContentsMargins(0, 0, 0, 0);
+    cards->setSpacing(8);
+    column->addWidget(_cardsBox);
 
-    auto *members = new Overline(teamSection(s.t(QStringLiteral("Anëtarët"), QStringLiteral("Members"), QStringLiteral("Članovi")),
-                                             data.first.size()));
-    members->setObjectName(QStringLiteral("membersTitle"));
-    column->addWidget(members);
+    _pendingBlock = new QWidget;
+    auto *pending = new QVBoxLayout(_pendingBlock);
+    pending->setContentsMargins(0, 16, 0, 0);
+    pending->setSpacing(8);
+    _pendingTitle = new Overline(QString());
+    _pendingTitle->setObjectName(QStringLiteral("pendingTitle"));
+    pending->addWidget(_pendingTitle);
+    _invitationsBox = new QWidget;
+    auto *rows = new QVBoxLayout(_invitationsBox);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(8);
+    pending->addWidget(_invitationsBox);
+    column->addWidget(_pendingBlock);
+
+    column->addSpacing(16);
+    auto *roles = new Overline(s.t(QStringLiteral("Çka sheh secili rol"), QStringLiteral("What each role sees"), QStringLiteral("Šta koja uloga vidi")));
+    roles->setObjectName(QStringLiteral("rolesTitle"));
+    column->addWidget(roles);
+    column->addWidget(new RoleMatrix(roleLabels(s)));
+    auto *note = new VLabel(
+        s.t(QStringLiteral("Qasja jepet me rol: për t'ia shtuar ose hequr dikujt një të drejtë, ndërrojani rolin. Me \"Ka qasje\" ia "
+                           "ndalni hyrjen pa e fshirë."),
+            QStringLiteral("Access comes with the role: to give or take a right, change the person's role. \"Has access\" stops their "
+                           "sign-in without removing them."),
+            QStringLiteral("Pristup dolazi sa ulogom: da date ili oduzmete pravo, promenite ulogu. \"Ima pristup\" zaustavlja prijavu bez "
+                           "brisanja.")),
+        VText::bodyS, &VColors::textMuted);
+    note->setObjectName(QStringLiteral("rolesNote"));
+    column->addWidget(note);
+    _list = box;
     _cards.clear();
+    _invitationRows.clear();
+    apply(data);
+    return box;
+}
+
+void TeamPage::apply(const Data &data) {
+    if (_list == nullptr) return;
+    const S s = StringsX::s(this);
+    const KeyLabels labels = roleLabels(s);
+    const bool managing = manage();
     const bool isNarrow = narrow();
+    const std::optional<QString> signedIn = _repo.userId();
+    QPointer<TeamPage> self(this);
+    _membersTitle->setText(teamSection(s.t(QStringLiteral("Anëtarët"), QStringLiteral("Members"), QStringLiteral("Članovi")),
+                                       data.first.size()));
+
+    // A card whose person is still there stays the same widget and shows the new values.
+    std::map<QString, QPointer<MemberCard>> before;
+    for (const QPointer<MemberCard> &card : _cards) {
+        if (card) before[card->member().userId] = card;
+    }
+    std::vector<QPointer<MemberCard>> cards;
     for (const Json &row : data.first) {
         const TeamMember member = TeamMember::fromRow(row, signedIn);
-        MemberCard::Actions actions{
-            .onPickRole = [self, member] { if (self) self->pickRole(member); },
-            .onAccess = [self, member](bool on) { if (self) self->setAccess(member, on); },
-            .onRemove = [self, member] { if (self) self->remove(member); },
-        };
-        auto *card = new MemberCard(s, member, labels, member.editableBy(managing), std::move(actions));
-        card->setNarrow(isNarrow);
-        _cards.emplace_back(card);
-        column->addWidget(card);
+        const bool editable = member.editableBy(managing);
+        const auto kept = before.find(member.userId);
+        MemberCard *card = nullptr;
+        if (kept != before.end() && kept->second && kept->second->editable() == editable && kept->second->member().self == member.self) {
+            card = kept->second;
+            card->setMember(member);
+            before.erase(kept);
+        } else {
+            MemberCard::Actions actions{
+                .onPickRole = [self](const TeamMember &shown) { if (self) self->pickRole(shown); },
+                .onAccess = [self](const TeamMember &shown, bool on) { if (self) self->setAccess(shown, on); },
+                .onRemove = [self](const TeamMember &shown) { if (self) self->remove(shown); },
+            };
+            card = new MemberCard(s, member, labels, editable, std::move(actions));
+            card->setNarrow(isNarrow);
+        }
+        cards.emplace_back(card);
     }
+    for (const auto &[user, gone] : before) {
+        if (!gone) continue;
+        gone->hide();
+        gone->deleteLater();
+    }
+    QLayout *cardsLayout = _cardsBox->layout();
+    while (QLayoutItem *item = cardsLayout->takeAt(0)) delete item;
+    for (const QPointer<MemberCard> &card : cards) cardsLayout->addWidget(card);
+    _cards = std::move(cards);
 
-    std::vector<const Json *> waiting;
+    std::map<QString, QPointer<QWidget>> rowsBefore = std::move(_invitationRows);
+    _invitationRows.clear();
+    std::vector<QWidget *> rows;
     for (const Json &invitation : data.second) {
-        if (invitation.value("accepted_at", Json()).is_null()) waiting.push_back(&invitation);
-    }
-    if (!waiting.empty()) {
-        column->addSpacing(16);
-        auto *pending = new Overline(teamSection(s.t(QStringLiteral("Ftesa në pritje"), QStringLiteral("Pending invitations"),
-                                                     QStringLiteral("Pozivnice na čekanju")),
-                                                 waiting.size()));
-        pending->setObjectName(QStringLiteral("pendingTitle"));
-        column->addWidget(pending);
-        for (const Json *invitation : waiting) {
-            const QString id = teamJsonText(*invitation, "id");
-            column->addWidget(new InvitationRow(
-                s, *invitation, labels,
+        if (!invitation.value("accepted_at", Json()).is_null()) continue;
+        const QString id = teamJsonText(invitation, "id");
+        const auto kept = rowsBefore.find(id);
+        InvitationRow *row = nullptr;
+        if (kept != rowsBefore.end() && kept->second) {
+            row = static_cast<InvitationRow *>(kept->second.data());
+            row->set(s, invitation, labels);
+            rowsBefore.erase(kept);
+        } else {
+            row = new InvitationRow(
+                s, invitation, labels,
                 [self, id](VButton *pressed) {
                     if (!self) return;
                     pressed->setBusy(true);
@@ -274,32 +349,54 @@ QWidget *TeamPage::view(const Data &data) {
                         co_await page->cancelInvitation(invite);
                         if (button) button->setBusy(false);
                     }(self, id, guard);
-                }));
+                });
         }
+        _invitationRows[id] = row;
+        rows.push_back(row);
     }
-
-    column->addSpacing(16);
-    auto *roles = new Overline(s.t(QStringLiteral("Çka sheh secili rol"), QStringLiteral("What each role sees"), QStringLiteral("Šta koja uloga vidi")));
-    roles->setObjectName(QStringLiteral("rolesTitle"));
-    column->addWidget(roles);
-    column->addWidget(new RoleMatrix(labels));
-    auto *note = new VLabel(
-        s.t(QStringLiteral("Qasja jepet me rol: për t'ia shtuar ose hequr dikujt një të drejtë, ndërrojani rolin. Me \"Ka qasje\" ia "
-                           "ndalni hyrjen pa e fshirë."),
-            QStringLiteral("Access comes with the role: to give or take a right, change the person's role. \"Has access\" stops their "
-                           "sign-in without removing them."),
-            QStringLiteral("Pristup dolazi sa ulogom: da date ili oduzmete pravo, promenite ulogu. \"Ima pristup\" zaustavlja prijavu bez "
-                           "brisanja.")),
-        VText::bodyS, &VColors::textMuted);
-    note->setObjectName(QStringLiteral("rolesNote"));
-    column->addWidget(note);
-    return box;
+    for (const auto &[id, gone] : rowsBefore) {
+        if (!gone) continue;
+        gone->hide();
+        gone->deleteLater();
+    }
+    QLayout *rowsLayout = _invitationsBox->layout();
+    while (QLayoutItem *item = rowsLayout->takeAt(0)) delete item;
+    for (QWidget *row : rows) rowsLayout->addWidget(row);
+    _pendingTitle->setText(teamSection(s.t(QStringLiteral("Ftesa në pritje"), QStringLiteral("Pending invitations"),
+                                           QStringLiteral("Pozivnice na čekanju")),
+                                       rows.size()));
+    _pendingBlock->setVisible(!rows.empty());
 }
 
 void TeamPage::reload() {
     ++_reloads;
-    // Loads again in place: what is on screen stays until the new rows are there.
-    if (_loader != nullptr) _loader->reload();
+    // The list on screen takes the new rows in place; without one (a failed or first load) the
+    // loader loads again.
+    if (_list != nullptr && _loader != nullptr && _loader->face() == LoaderBase::Face::view && _loader->view() == _list) {
+        refreshInPlace();
+    } else if (_loader != nullptr) {
+        _loader->reload();
+    }
+}
+
+QCoro::Task<> TeamPage::refreshInPlace() {
+    QPointer<TeamPage> self(this);
+    const quint64 generation = ++_refreshes;
+    ++_refreshing;
+    std::optional<Data> data;
+    try {
+        data = co_await load(_repo, manage());
+    } catch (const std::exception &) {
+    }
+    if (!self) co_return;
+    --_refreshing;
+    // A later reload's rows win.
+    if (generation != _refreshes) co_return;
+    if (!data) {
+        if (_loader != nullptr) _loader->reload();
+        co_return;
+    }
+    apply(*data);
 }
 
 void TeamPage::setCardBusy(const QString &userId, bool busy) {
@@ -328,15 +425,17 @@ QCoro::Task<> TeamPage::pickRole(TeamMember member) {
     const std::optional<QString> key = co_await RolePicker::ask(this, member.displayName, member.role);
     if (!self || !key || *key == member.role) co_return;
     setCardBusy(member.userId, true);
-    const bool done = co_await run([repo = _repo, member, role = *key]() { return repo.updateMembership(member.userId, role, member.active); });
-    if (self && !done) setCardBusy(member.userId, false);
+    (void)co_await run([repo = _repo, member, role = *key]() { return repo.updateMembership(member.userId, role, member.active); });
+    // After a change the reload shows the new values in the same card.
+    if (self) setCardBusy(member.userId, false);
 }
 
 QCoro::Task<> TeamPage::setAccess(TeamMember member, bool active) {
     QPointer<TeamPage> self(this);
     setCardBusy(member.userId, true);
-    const bool done = co_await run([repo = _repo, member, active]() { return repo.updateMembership(member.userId, member.role, active); });
-    if (self && !done) setCardBusy(member.userId, false);
+    (void)co_await run([repo = _repo, member, active]() { return repo.updateMembership(member.userId, member.role, active); });
+    // After a change the reload shows the new values in the same card.
+    if (self) setCardBusy(member.userId, false);
 }
 
 QCoro::Task<> TeamPage::remove(TeamMember member) {
@@ -364,9 +463,10 @@ QCoro::Task<> TeamPage::remove(TeamMember member) {
         {cancel, confirm});
     if (!self || answer != std::optional<bool>(true)) co_return;
     setCardBusy(member.userId, true);
-    const bool done = co_await run([repo = _repo, member]() { return repo.removeMember(member.userId); },
+    (void)co_await run([repo = _repo, member]() { return repo.removeMember(member.userId); },
                                    s.t(QStringLiteral("U hoq nga ekipi."), QStringLiteral("Removed from the team."), QStringLiteral("Uklonjen iz tima.")));
-    if (self && !done) setCardBusy(member.userId, false);
+    // After a change the reload shows the new values in the same card.
+    if (self) setCardBusy(member.userId, false);
 }
 
 QCoro::Task<> TeamPage::resend(QString invitationId) {

@@ -19,6 +19,7 @@ namespace tesmaro {
 
 class LoaderBase;
 class MemberCard;
+class Overline;
 class VButton;
 class VScrollArea;
 struct TeamMember;
@@ -45,6 +46,8 @@ public:
     // Owner and admin manage the team.
     [[nodiscard]] bool manage() const;
     [[nodiscard]] int reloadCounter() const { return _reloads; }
+    // Whether a reload's rows are still on their way.
+    [[nodiscard]] bool refreshing() const { return _refreshing > 0; }
     [[nodiscard]] bool narrow() const;
 
     // The members and, for a manager, the waiting invitations, each read to the end.
@@ -72,7 +75,11 @@ private:
     void build();
     void rebuildHeader();
     [[nodiscard]] QWidget *view(const Data &data);
+    // Shows the rows in the list on screen: cards and invitation rows of the same people and
+    // invitations stay the same widgets, so nothing under the pointer is made anew.
+    void apply(const Data &data);
     void reload();
+    QCoro::Task<> refreshInPlace();
     void layoutForWidth();
     // Marks the member's card busy while a change of it runs.
     void setCardBusy(const QString &userId, bool busy);
@@ -87,7 +94,16 @@ private:
     QPointer<VScrollArea> _scroll;
     QPointer<QWidget> _content;
     QPointer<LoaderBase> _loader;
+    QPointer<QWidget> _list;
+    QPointer<Overline> _membersTitle;
+    QPointer<QWidget> _cardsBox;
+    QPointer<QWidget> _pendingBlock;
+    QPointer<Overline> _pendingTitle;
+    QPointer<QWidget> _invitationsBox;
     std::vector<QPointer<MemberCard>> _cards;
+    std::map<QString, QPointer<QWidget>> _invitationRows;
+    quint64 _refreshes = 0;
+    int _refreshing = 0;
 };
 
 } // namespace tesmaro

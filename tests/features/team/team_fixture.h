@@ -93,7 +93,7 @@ protected:
         (void)QTest::qWaitFor(
             [this] {
                 auto *loader = page->findChild<LoaderBase *>();
-                return loader != nullptr && !loader->loading() && loader->face() != LoaderBase::Face::spinner;
+                return loader != nullptr && !loader->loading() && loader->face() != LoaderBase::Face::spinner && !page->refreshing();
             },
             10000);
         processEvents();

@@ -66,7 +66,8 @@ TEST_P(TeamControls, EachViewerGetsTheControlsTheRuleGives) {
         EXPECT_EQ(each->accessSwitch() != nullptr, editable);
         EXPECT_EQ(each->removeButton() != nullptr, editable);
         EXPECT_EQ(findByName<VChip>(each, QStringLiteral("youChip")) != nullptr, name == self);
-        EXPECT_EQ(findByName<VChip>(each, QStringLiteral("noAccessChip")) != nullptr, !editable && !each->member().active);
+        const VChip *noAccess = findByName<VChip>(each, QStringLiteral("noAccessChip"));
+        EXPECT_EQ(noAccess != nullptr && noAccess->isVisibleTo(each), !editable && !each->member().active);
         if (!editable) {
             // A tap on the chip of a card that may not change opens nothing.
             click(each->roleChip());
@@ -75,7 +76,8 @@ TEST_P(TeamControls, EachViewerGetsTheControlsTheRuleGives) {
         }
     }
     EXPECT_EQ(findByName<VButton>(page, QStringLiteral("addMember")) != nullptr, c.manages);
-    EXPECT_EQ(findByName<Overline>(page, QStringLiteral("pendingTitle")) != nullptr, c.manages);
+    const Overline *pending = findByName<Overline>(page, QStringLiteral("pendingTitle"));
+    EXPECT_EQ(pending != nullptr && pending->isVisibleTo(page), c.manages);
     EXPECT_EQ(requestsLike("GET /rest/v1/invitations") > 0, c.manages);
     EXPECT_NE(findByName<RoleMatrix>(page, QStringLiteral("roleMatrix")), nullptr);
 }
@@ -125,7 +127,8 @@ TEST_F(TeamPageTest, TheRolePickerOffersNoOwnerAndSendsOnlyAChange) {
 TEST_F(TeamPageTest, AccessSwitchesOffAndTheCardSaysSoAfterTheReload) {
     staff();
     open();
-    VToggleSwitch *toggle = card(QStringLiteral("Arta Krasniqi"))->accessSwitch();
+    QPointer<MemberCard> before = card(QStringLiteral("Arta Krasniqi"));
+    QPointer<VToggleSwitch> toggle = before->accessSwitch();
     ASSERT_NE(toggle, nullptr);
     EXPECT_TRUE(toggle->isOn());
     click(toggle);
@@ -133,7 +136,12 @@ TEST_F(TeamPageTest, AccessSwitchesOffAndTheCardSaysSoAfterTheReload) {
     EXPECT_EQ(membership(arta).value("is_active", Json()), false);
     EXPECT_EQ(membership(arta).value("role", Json()), "admin");
     waitLoaded();
+    processEvents();
+    // The reload refreshed the same card and switch: nothing under the pointer was made anew.
     MemberCard *after = card(QStringLiteral("Arta Krasniqi"));
+    EXPECT_EQ(after, before.data());
+    EXPECT_EQ(after->accessSwitch(), toggle.data());
+    EXPECT_FALSE(after->busy());
     EXPECT_FALSE(after->accessSwitch()->isOn());
     EXPECT_EQ(requireByName<VLabel>(after, QStringLiteral("accessText"))->text(), QStringLiteral("No access"));
 }
@@ -175,11 +183,14 @@ TEST_F(TeamPageTest, RemovingAsksFirstAndSaysWhoGoes) {
     EXPECT_FALSE(membership(sali).is_null());
     click(card(QStringLiteral("Sali Gashi"))->removeButton());
     ASSERT_TRUE(waitDialog());
+    QPointer<MemberCard> artaCard = card(QStringLiteral("Arta Krasniqi"));
     clickByName(screen->dialog(), QStringLiteral("confirmRemove"));
     EXPECT_EQ(nextToast().text, QStringLiteral("Removed from the team."));
     EXPECT_TRUE(membership(sali).is_null());
     waitLoaded();
+    processEvents();
     EXPECT_EQ(card(QStringLiteral("Sali Gashi")), nullptr);
+    EXPECT_EQ(card(QStringLiteral("Arta Krasniqi")), artaCard.data());
     EXPECT_EQ(requireByName<Overline>(page, QStringLiteral("membersTitle"))->shownText(), QStringLiteral("MEMBERS · 3"));
 }
 
@@ -304,7 +315,7 @@ TEST_F(TeamPageTest, PendingInvitationsAreSentAgainOrCancelled) {
     EXPECT_EQ(nextToast().text, QStringLiteral("Saved"));
     waitLoaded();
     EXPECT_EQ(page->findChild<QWidget *>(QStringLiteral("invitation")), nullptr);
-    EXPECT_EQ(findByName<Overline>(page, QStringLiteral("pendingTitle")), nullptr);
+    EXPECT_FALSE(requireByName<Overline>(page, QStringLiteral("pendingTitle"))->isVisibleTo(page));
 }
 
 TEST_F(TeamPageTest, MembersWithoutANameOrALabelStillShow) {
