@@ -65,7 +65,7 @@ TeamProcedures::TeamProcedures(TestBackend &backend, TestAuth &auth, MailOut &ma
         [server, users, out](const Json &params, const HttpRequest &request) {
             RestTables &tables = server->tables();
             const Json company = RestTables::cast(ColumnType::Uuid, params.value("p_company", Json()));
-            const QString companyId = teamText(Json{{"id", company}}, "id");
+            const QString companyId = company.is_string() ? QString::fromStdString(company.get<std::string>()) : QString();
             const QString caller = teamManager(*server, request, companyId);
             static const QRegularExpression address(QStringLiteral("^[^@\\s]+@[^@\\s]+\\.[^@\\s]+$"));
             const QString email = teamText(params, "p_email").trimmed().toLower();
