@@ -19,7 +19,7 @@ RoleTile::RoleTile(QString key, QString label, QString hint, bool selected, std:
     _label->setAttribute(Qt::WA_TransparentForMouseEvents);
     _hint->setAttribute(Qt::WA_TransparentForMouseEvents);
     setOnClick(std::move(onTap));
-    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
 }
@@ -36,7 +36,8 @@ int RoleTile::heightForWidth(int width) const {
 }
 
 QSize RoleTile::sizeHint() const {
-    return {360, heightForWidth(360)};
+    const int wide = width() > 0 ? width() : 360;
+    return {wide, heightForWidth(wide)};
 }
 
 QSize RoleTile::minimumSizeHint() const {
