@@ -171,6 +171,8 @@ public:
     [[nodiscard]] QCoro::Task<> closeSketchRead(QString id, bool used) const;
 
     // --- members and the user's account (repo_members.cpp) ---
+    // The membership of that user in this company; NoRowError when it was not reached (missing,
+    // an owner's, the user's own, or another company's).
     [[nodiscard]] QCoro::Task<> updateMembership(QString userId, QString role, bool active) const;
     [[nodiscard]] QCoro::Task<> removeMember(QString userId) const;
     [[nodiscard]] QCoro::Task<> deleteMyAccount() const;

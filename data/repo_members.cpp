@@ -1,6 +1,7 @@
 #include "data/repo.h"
 
 #include "data/backend/backend_client.h"
+#include "data/no_row_error.h"
 
 namespace tesmaro {
 namespace {
@@ -15,12 +16,19 @@ QueryBuilder membership(const QString &companyId, const QString &userId) {
 
 } // namespace
 
+// Row security lets neither write reach an owner's membership or the user's own, and still
+// answers success: the rows that came back tell whether the change happened.
 QCoro::Task<> Repo::updateMembership(QString userId, QString role, bool active) const {
-    return membership(companyId(), userId).update(Json{{"role", role.toStdString()}, {"is_active", active}});
+    const std::vector<Json> changed = co_await membership(companyId(), userId)
+                                          .select(QStringLiteral("user_id"))
+                                          .updateReturning(Json{{"role", role.toStdString()}, {"is_active", active}});
+    if (changed.empty()) throw NoRowError(QStringLiteral("memberships"), QStringLiteral("update"));
 }
 
 QCoro::Task<> Repo::removeMember(QString userId) const {
-    return membership(companyId(), userId).remove();
+    const std::vector<Json> removed =
+        co_await membership(companyId(), userId).select(QStringLiteral("user_id")).removeReturning();
+    if (removed.empty()) throw NoRowError(QStringLiteral("memberships"), QStringLiteral("delete"));
 }
 
 QCoro::Task<> Repo::deleteMyAccount() const {

@@ -13,51 +13,9 @@
 #include "features/quotes/editor/quote_editor_page.h"
 #include "features/quotes/list/quotes_page.h"
 #include "features/stock/stock_page.h"
-#include "root/module_placeholder.h"
-#include "shared/module_icons.h"
-#include "shared/v_icons.h"
+#include "features/team/team_page.h"
 
 namespace tesmaro {
-namespace {
-
-using Button = ModulePlaceholder::Button;
-
-// Names of the modules as the shell shows them.
-QString teamName(const S &s) {
-    return s.t(QStringLiteral("Ekipi"), QStringLiteral("Team"), QStringLiteral("Tim"));
-}
-
-QWidget *placeholder(QString name, ModulePlaceholder::Text title, VIcon icon, std::vector<Button> actions = {},
-                     std::function<void()> onBack = {}, QWidget *body = nullptr) {
-    return new ModulePlaceholder({.name = std::move(name),
-                                  .title = std::move(title),
-                                  .icon = std::move(icon),
-                                  .actions = std::move(actions),
-                                  .onBack = std::move(onBack),
-                                  .body = body});
-}
-
-// Runs an asynchronous action from a button; its failure is the action's own business.
-std::function<void()> starting(ModulePages::AsyncAction action) {
-    return [action = std::move(action)] {
-        if (action) {
-            [](ModulePages::AsyncAction run) -> QCoro::Task<> {
-                try {
-                    co_await run();
-                } catch (...) {
-                }
-            }(action);
-        }
-    };
-}
-
-Button signOutButton(ModulePages::AsyncAction onSignOut) {
-    return {.objectName = QStringLiteral("signOut"),
-            .label = [](const S &s) { return s.signOut(); },
-            .onPressed = starting(std::move(onSignOut))};
-}
-
-} // namespace
 
 QWidget *ModulePages::dashboard(DashboardPage::Config config) {
     return new DashboardPage(std::move(config));
@@ -131,8 +89,8 @@ void ModulePages::catalogReloaded(QWidget *body, std::shared_ptr<const Catalog> 
     if (stock != nullptr) stock->setCatalog(std::move(catalog));
 }
 
-QWidget *ModulePages::team(Repo, Company) {
-    return placeholder(QStringLiteral("teamPage"), teamName, ModuleIcons::of(8));
+QWidget *ModulePages::team(Repo repo, Company company) {
+    return new TeamPage(std::move(repo), std::move(company));
 }
 
 QWidget *ModulePages::portal(QString token, Lang lang, std::function<void(Lang)> onLang) {

@@ -18,8 +18,7 @@ class QWidget;
 namespace tesmaro {
 
 // Every screen that the root view shows for a module or for a kind of user is made here, and only
-// here. Screens of subsystems still to come are their module's page header over an empty state;
-// each is replaced by its real screen with a change of one line in module_pages.cpp.
+// here.
 // Each function answers a new widget without a parent; the caller takes it.
 struct ModulePages {
     using Open = std::function<void(QString id)>;

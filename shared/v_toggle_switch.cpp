@@ -22,6 +22,12 @@ VToggleSwitch::VToggleSwitch(bool on, std::function<void(bool)> onToggled, QWidg
 
 void VToggleSwitch::setOn(bool on) { setChecked(on); }
 
+void VToggleSwitch::setOnColors(VColorRef track, VColorRef knob) {
+    _onTrack = track;
+    _onKnob = knob;
+    update();
+}
+
 void VToggleSwitch::onStateChanged(State was) {
     const State now = state();
     if (now.checked != was.checked) {
@@ -43,7 +49,7 @@ void VToggleSwitch::paintEvent(QPaintEvent *) {
     }
     const double t = _knob.value();
     const QColor offTrack = VPaint::mix(p.lineStrong, p.textMuted, 0.35 * _hover.value());
-    const QColor track = VPaint::mix(offTrack, p.accentStrong, t);
+    const QColor track = VPaint::mix(offTrack, _onTrack ? _onTrack->resolve(p) : p.accentStrong, t);
     const QRectF area(rect());
     VPaint::box(painter, area, area.height() / 2, track);
     const double knob = area.height() - 2 * kKnobInset;
@@ -51,7 +57,8 @@ void VToggleSwitch::paintEvent(QPaintEvent *) {
     const QRectF knobRect(x, kKnobInset, knob, knob);
     VPaint::shadow(painter, knobRect, knob / 2, QColor(0, 0, 0, 40), QPointF(0, 1), 2);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(p.dark ? p.text : QColor(Qt::white));
+    const QColor offKnob = p.dark ? p.text : QColor(Qt::white);
+    painter.setBrush(_onKnob ? VPaint::mix(offKnob, _onKnob->resolve(p), t) : offKnob);
     painter.drawEllipse(knobRect);
     if (focusVisible()) {
         VPaint::box(painter, area, area.height() / 2, Qt::transparent, p.accentInk, 1.5);

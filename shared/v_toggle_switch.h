@@ -2,8 +2,10 @@
 
 #include "core/animation.h"
 #include "shared/v_abstract_button.h"
+#include "shared/v_color_ref.h"
 
 #include <functional>
+#include <optional>
 
 namespace tesmaro {
 
@@ -21,6 +23,8 @@ public:
 
     [[nodiscard]] bool isOn() const { return state().checked; }
     void setOn(bool on);
+    // Other colours of the track and the knob while on (the accent track otherwise).
+    void setOnColors(VColorRef track, VColorRef knob);
 
     [[nodiscard]] QSize sizeHint() const override { return {kWidth, kHeight}; }
 
@@ -30,6 +34,8 @@ protected:
 
 private:
     std::function<void(bool)> _onToggled;
+    std::optional<VColorRef> _onTrack;
+    std::optional<VColorRef> _onKnob;
     Animation _knob;  // 0 off .. 1 on
     Animation _hover; // 0 resting .. 1 hovered
 };

@@ -50,7 +50,8 @@ struct ForeignKey {
 enum class RowScope {
     Company,    // rows whose company_id is a company of the user's active memberships
     CompanyRow, // `companies`: the rows whose id is such a company
-    Membership, // `memberships`: the rows of those companies, and the user's own rows
+    Membership, // `memberships`: read, the rows of those companies and the user's own rows; written,
+                // those companies' rows except an owner's and the writer's own
     Profile,    // `profiles`: the user's own row and those of the members of the user's companies
     OwnUser,    // rows whose user_id is the user
     Operator,   // only the service's operators (platform admins)

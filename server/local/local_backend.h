@@ -10,6 +10,7 @@
 #include "server/local/quote_procedures.h"
 #include "server/local/root_procedures.h"
 #include "server/local/table_store.h"
+#include "server/local/team_procedures.h"
 #include "server/local/test_backend.h"
 #include "server/local/test_realtime.h"
 
@@ -24,9 +25,9 @@ namespace tesmaro::test {
 
 // The local backend as a program runs it for trying Tesmaro on one computer: the test backend's
 // services on 127.0.0.1 (sign-in, tables with the hosted schema and row security, the
-// procedures that the built screens call, the customer portal's and `send_quote_email` among
-// them, realtime), its tables and sign-in state kept in a SQLite file (TableStore), the codes and
-// e-mails that the hosted backend would send printed through `print` with recipient and subject
+// procedures that the built screens call, the customer portal's, `send_quote_email` and the
+// team's invitations among them, realtime), its tables and sign-in state kept in a SQLite file
+// (TableStore), the codes and e-mails that the hosted backend would send printed through `print` with recipient and subject
 // (MailOut), and the server functions that need outside services answering that they are not
 // available locally: "read-sketch" in its own answer (ok false, error "not_configured"), the
 // others with 501 not_available_locally.
@@ -71,6 +72,7 @@ private:
     RootProcedures _root{_backend, _backend.auth()};
     PurchaseProcedures _purchases{_backend};
     AdminProcedures _admin{_backend, _backend.auth(), &_mail};
+    TeamProcedures _team{_backend, _backend.auth(), _mail};
 };
 
 } // namespace tesmaro::test

@@ -21,12 +21,16 @@ public:
     using Printer = std::function<void(const QString &line)>;
 
     void setPrinter(Printer printer) { _printer = std::move(printer); }
-    void send(Mail mail);
+    // Answers whether the e-mail went out: not while the mail service is down.
+    bool send(Mail mail);
     [[nodiscard]] const std::vector<Mail> &sent() const { return _sent; }
+    // A mail service that is down sends nothing until it is up again (for tests of that case).
+    void setDown(bool down) { _down = down; }
 
 private:
     Printer _printer;
     std::vector<Mail> _sent;
+    bool _down = false;
 };
 
 } // namespace tesmaro::test

@@ -860,8 +860,11 @@ bool RestTables::mayWrite(const Context &context, const TableDef &table, const J
         return role != nullptr && rule.allows(*role) && ownsIfMust(table, *role, user, row);
     }
     case RowScope::Membership: {
+        // Nobody changes or removes an owner's membership or their own, nor makes anyone owner:
+        // checked on the row before and after a change.
         const QString *role = context.roleIn(row, "company_id");
-        return role != nullptr && rule.allows(*role);
+        return role != nullptr && rule.allows(*role) && textOf(valueOf(row, QStringLiteral("role"))) != QLatin1String("owner") &&
+               textOf(valueOf(row, QStringLiteral("user_id"))) != user;
     }
     case RowScope::CompanyRow: return allowedIn(textOf(valueOf(row, QStringLiteral("id"))));
     case RowScope::Profile: return textOf(valueOf(row, QStringLiteral("id"))) == user;

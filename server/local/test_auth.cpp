@@ -417,7 +417,9 @@ HttpResponse TestAuth::signUp(const HttpRequest &request) {
     }
     _users.push_back(user);
     addProfile(user);
-    return HttpResponse::json(200, session(_users.back()));
+    const Json made = session(_users.back());
+    if (_confirmedListener) _confirmedListener(user.id, user.email);
+    return HttpResponse::json(200, made);
 }
 
 HttpResponse TestAuth::token(const HttpRequest &request) {
@@ -506,8 +508,11 @@ HttpResponse TestAuth::verify(const HttpRequest &request) {
         if (sent.email != email || sent.type != type || sent.code != digest(code) || sent.used) continue;
         if (nowMs() >= sent.expiresAtMs) return invalidCode();
         sent.used = true;
+        const bool confirming = type == QLatin1String("signup") && !user->confirmed;
         if (type == QLatin1String("signup")) user->confirmed = true;
-        return HttpResponse::json(200, session(*user));
+        const Json made = session(*user);
+        if (confirming && _confirmedListener) _confirmedListener(user->id, user->email);
+        return HttpResponse::json(200, made);
     }
     wrongGuess(email, type);
     return invalidCode();

@@ -99,6 +99,11 @@ public:
     void setOnChange(std::function<void()> onChange) { _onChange = std::move(onChange); }
     // Called with every e-mail the service sends (a program prints it for whoever runs it).
     void setMailListener(std::function<void(const Mail &)> listener) { _mailListener = std::move(listener); }
+    // Called when a user's address is confirmed by sign-up (its code, or at once when
+    // confirmation is off), with the user's id and address.
+    void setConfirmedListener(std::function<void(const QString &userId, const QString &email)> listener) {
+        _confirmedListener = std::move(listener);
+    }
 
 private:
     friend class TestBackend;
@@ -184,6 +189,7 @@ private:
     int _serial = 0;
     std::function<void()> _onChange;
     std::function<void(const Mail &)> _mailListener;
+    std::function<void(const QString &, const QString &)> _confirmedListener;
 };
 
 } // namespace tesmaro::test

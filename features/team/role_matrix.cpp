@@ -1,0 +1,122 @@
+#include "features/team/role_matrix.h"
+
+#include "core/v_text.h"
+#include "core/v_theme_x.h"
+#include "l10n/strings_scope.h"
+#include "shared/v_paint.h"
+#include "shared/v_scroll_area.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace tesmaro {
+namespace {
+
+// The grid itself, as wide as its columns need.
+class MatrixGrid : public QWidget {
+public:
+    explicit MatrixGrid(KeyLabels labels) : _labels(std::move(labels)) {
+        setObjectName(QStringLiteral("roleMatrixGrid"));
+        // Room under the last row for the sideways scrollbar, which floats over the content.
+        const int height = RoleMatrix::kHeaderHeight + RoleMatrix::kRowHeight * int(RoleMatrix::areas().size()) + 10;
+        setMinimumSize(2 * RoleMatrix::kPaddingX + RoleMatrix::kAreaWidth + RoleMatrix::kRoleWidth * int(_labels.size()), height);
+        setFixedHeight(height);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const VColors p = VThemeX::v();
+        const S s = StringsX::s(this);
+        const double left = RoleMatrix::kPaddingX;
+        // A wider box gives its room to the areas' names.
+        const double roles = width() - RoleMatrix::kPaddingX - RoleMatrix::kRoleWidth * double(_labels.size());
+        for (std::size_t i = 0; i < _labels.size(); ++i) {
+            const QRectF head(roles + RoleMatrix::kRoleWidth * double(i), 0, RoleMatrix::kRoleWidth, RoleMatrix::kHeaderHeight);
+            VPaint::text(painter, head, VText::overline, p.textMuted, RoleMatrix::head(_labels[i].second), Qt::AlignCenter);
+        }
+        double y = RoleMatrix::kHeaderHeight;
+        for (const RoleMatrix::Area &area : RoleMatrix::areas()) {
+            painter.fillRect(QRectF(0, y, width(), 1), p.line);
+            const QString name = s.t(QString::fromUtf8(area.sq), QString::fromUtf8(area.en), QString::fromUtf8(area.sr));
+            VPaint::text(painter, QRectF(left, y, roles - left - 8, RoleMatrix::kRowHeight), VText::body, p.text, name);
+            for (std::size_t i = 0; i < _labels.size(); ++i) {
+                const QRectF cell(roles + RoleMatrix::kRoleWidth * double(i), y, RoleMatrix::kRoleWidth, RoleMatrix::kRowHeight);
+                if (RoleMatrix::sees(area, _labels[i].first)) {
+                    QPainterPath mark;
+                    const QPointF c = cell.center();
+                    mark.moveTo(c + QPointF(-5, 0));
+                    mark.lineTo(c + QPointF(-1.5, 3.5));
+                    mark.lineTo(c + QPointF(5.5, -4));
+                    painter.setPen(QPen(p.success, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+                    painter.setBrush(Qt::NoBrush);
+                    painter.drawPath(mark);
+                } else {
+                    VPaint::text(painter, cell, VText::body, p.textMuted, QStringLiteral("–"), Qt::AlignCenter);
+                }
+            }
+            y += RoleMatrix::kRowHeight;
+        }
+    }
+
+private:
+    KeyLabels _labels;
+};
+
+} // namespace
+
+const std::vector<RoleMatrix::Area> &RoleMatrix::areas() {
+    static const std::vector<Area> all{
+        {"quotes", "Oferta, klientë dhe çmime", "Quotes, customers and prices", "Ponude, kupci i cene",
+         {"owner", "admin", "sales", "accountant", "partner"}},
+        {"costs", "Kosto dhe marzha", "Costs and margins", "Troškovi i marže", {"owner", "admin", "accountant"}},
+        {"production", "Prodhimi dhe stoku", "Production and stock", "Proizvodnja i zalihe", {"owner", "admin", "production", "sales"}},
+        {"measure", "Matjet dhe terreni", "Measurements and field", "Merenja i teren", {"owner", "admin", "sales", "field"}},
+        {"finance", "Fatura dhe shpenzime", "Invoices and expenses", "Fakture i rashodi", {"owner", "admin", "accountant"}},
+        {"catalog", "Katalogu dhe çmimet", "Catalogue and price lists", "Katalog i cenovnici", {"owner", "admin"}},
+        {"team", "Ekipi dhe rolet", "Team and roles", "Tim i uloge", {"owner", "admin"}},
+    };
+    return all;
+}
+
+bool RoleMatrix::sees(const Area &area, const QString &role) {
+    return std::any_of(area.roles.begin(), area.roles.end(), [&role](const char *each) { return role == QLatin1String(each); });
+}
+
+QString RoleMatrix::head(const QString &label) {
+    return label.section(u' ', 0, 0).toUpper();
+}
+
+RoleMatrix::RoleMatrix(KeyLabels labels, QWidget *parent) : QWidget(parent), _scroll(new VScrollArea) {
+    setObjectName(QStringLiteral("roleMatrix"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(1, 1, 1, 1);
+    auto *grid = new MatrixGrid(std::move(labels));
+    _scroll->setParent(this);
+    _scroll->setWidgetResizable(true);
+    _scroll->setContent(grid);
+    _scroll->setFixedHeight(grid->height());
+    column->addWidget(_scroll);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+QSize RoleMatrix::sizeHint() const {
+    const QWidget *grid = _scroll->widget();
+    return {grid->minimumWidth() + 2, grid->height() + 2};
+}
+
+QSize RoleMatrix::minimumSizeHint() const {
+    return {120, sizeHint().height()};
+}
+
+void RoleMatrix::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const VColors p = VThemeX::v();
+    VPaint::box(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRadius, p.surface, p.line, 1);
+}
+
+} // namespace tesmaro

@@ -1,0 +1,159 @@
+#include "server/local/team_procedures.h"
+
+#include "app/build_settings.h"
+#include "server/local/rest_refusal.h"
+#include "server/local/test_auth.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QUrl>
+#include <QUrlQuery>
+
+namespace tesmaro::test {
+namespace {
+
+QString teamText(const Json &row, const char *key) {
+    const Json value = row.value(key, Json());
+    return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString();
+}
+
+// The caller, when an active owner or admin of the company; refused otherwise.
+QString teamManager(TestBackend &backend, const HttpRequest &request, const QString &company) {
+    const std::optional<QString> user = backend.userOf(request);
+    if (!user) throw RestRefusal(401, QStringLiteral("42501"), QStringLiteral("not signed in"));
+    const auto roles = backend.tables().rolesOf(*user);
+    const auto found = roles.find(company);
+    if (found == roles.end() || (found->second != QLatin1String("owner") && found->second != QLatin1String("admin"))) {
+        throw RestRefusal(403, QStringLiteral("42501"), QStringLiteral("only the company's owner or an admin may do this"));
+    }
+    return *user;
+}
+
+QString teamCompanyName(const RestTables &tables, const Json &company) {
+    const std::vector<Json> rows = tables.rowsWhere(QStringLiteral("companies"), QStringLiteral("id"), company);
+    return rows.empty() ? QString() : teamText(rows[0], "name");
+}
+
+// Where an invited person signs up: the web-app address with the sign-up form and the address.
+QString teamSignUpLink(const QString &email) {
+    QString base = BuildSettings::webAppUrl();
+    while (base.endsWith(u'/')) base.chop(1);
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("signup"), QStringLiteral("1"));
+    query.addQueryItem(QStringLiteral("email"), QString::fromUtf8(QUrl::toPercentEncoding(email)));
+    return base + QStringLiteral("/?") + query.toString(QUrl::FullyEncoded);
+}
+
+bool teamInvitationMail(MailOut &mail, const QString &email, const QString &company, const QString &role) {
+    return mail.send({email,
+                      QStringLiteral("Invitation to %1").arg(company),
+                      {QStringLiteral("%1 invites you to work with them in Tesmaro as %2.").arg(company, role),
+                       QStringLiteral("Sign up with this address and you join the company right away: %1").arg(teamSignUpLink(email))}});
+}
+
+const QStringList kInvitableRoles{QStringLiteral("admin"),      QStringLiteral("sales"),      QStringLiteral("production"),
+                                  QStringLiteral("field"),      QStringLiteral("accountant"), QStringLiteral("partner")};
+
+} // namespace
+
+TeamProcedures::TeamProcedures(TestBackend &backend, TestAuth &auth, MailOut &mail) {
+    TestBackend *const server = &backend;
+    TestAuth *const users = &auth;
+    MailOut *const out = &mail;
+    backend.onRpc(
+        QStringLiteral("invite_member"),
+        [server, users, out](const Json &params, const HttpRequest &request) {
+            RestTables &tables = server->tables();
+            const Json company = RestTables::cast(ColumnType::Uuid, params.value("p_company", Json()));
+            const QString companyId = company.is_string() ? QString::fromStdString(company.get<std::string>()) : QString();
+            const QString caller = teamManager(*server, request, companyId);
+            static const QRegularExpression address(QStringLiteral("^[^@\\s]+@[^@\\s]+\\.[^@\\s]+$"));
+            const QString email = teamText(params, "p_email").trimmed().toLower();
+            if (!address.match(email).hasMatch()) throw RestRefusal(400, QStringLiteral("22023"), QStringLiteral("not an e-mail address"));
+            const QString role = teamText(params, "p_role");
+            if (!kInvitableRoles.contains(role)) throw RestRefusal(400, QStringLiteral("22023"), QStringLiteral("not a role one can invite to"));
+            const QString name = teamCompanyName(tables, company);
+
+            const std::optional<QString> existing = users->userIdOf(email);
+            if (existing && users->isConfirmed(email)) {
+                for (const Json &member : tables.rowsWhere(QStringLiteral("memberships"), QStringLiteral("user_id"), Json(existing->toStdString()))) {
+                    if (member.value("company_id", Json()) == company) {
+                        throw RestRefusal(409, QStringLiteral("23505"), QStringLiteral("already a member of this company"));
+                    }
+                }
+                tables.insert(QStringLiteral("memberships"), Json{{"company_id", company},
+                                                                  {"user_id", existing->toStdString()},
+                                                                  {"role", role.toStdString()},
+                                                                  {"is_active", true}});
+                const bool sent = out->send({email,
+                                             QStringLiteral("You were added to %1").arg(name),
+                                             {QStringLiteral("%1 added you to its team in Tesmaro as %2.").arg(name, role),
+                                              QStringLiteral("Sign in with this address to start.")}});
+                return Json{{"joined", true}, {"emailed", sent}};
+            }
+
+            // One waiting invitation per company and address: a repeat changes its role only.
+            std::optional<Json> waiting;
+            for (const Json &row : tables.rowsWhere(QStringLiteral("invitations"), QStringLiteral("company_id"), company)) {
+                if (teamText(row, "email") == email && row.value("accepted_at", Json()).is_null()) waiting = row;
+            }
+            if (waiting) {
+                tables.update(QStringLiteral("invitations"), QStringLiteral("id"), (*waiting)["id"], Json{{"role", role.toStdString()}});
+            } else {
+                tables.insert(QStringLiteral("invitations"), Json{{"company_id", company},
+                                                                  {"email", email.toStdString()},
+                                                                  {"role", role.toStdString()},
+                                                                  {"invited_by", caller.toStdString()}});
+            }
+            const bool sent = teamInvitationMail(*out, email, name, role);
+            return Json{{"joined", false}, {"emailed", sent}};
+        },
+        QStringList{"p_company", "p_email", "p_role"});
+
+    backend.onRpc(
+        QStringLiteral("resend_invite"),
+        [server, out](const Json &params, const HttpRequest &request) {
+            RestTables &tables = server->tables();
+            const Json id = RestTables::cast(ColumnType::Uuid, params.value("p_invite", Json()));
+            const std::vector<Json> found = tables.rowsWhere(QStringLiteral("invitations"), QStringLiteral("id"), id);
+            const auto notFound = [] { return RestRefusal(400, QStringLiteral("P0002"), QStringLiteral("invitation not found")); };
+            if (found.empty() || !found[0].value("accepted_at", Json()).is_null()) throw notFound();
+            const Json &invitation = found[0];
+            try {
+                (void)teamManager(*server, request, teamText(invitation, "company_id"));
+            } catch (const RestRefusal &) {
+                // Another company's invitation is not there for this caller.
+                if (!server->userOf(request)) throw;
+                throw notFound();
+            }
+            if (!teamInvitationMail(*out, teamText(invitation, "email"), teamCompanyName(tables, invitation["company_id"]),
+                                    teamText(invitation, "role"))) {
+                throw RestRefusal(500, QStringLiteral("P0001"), QStringLiteral("the e-mail could not be sent"));
+            }
+            return Json();
+        },
+        QStringList{"p_invite"});
+
+    // A new account takes up the invitations waiting for its address.
+    auth.setConfirmedListener([server](const QString &userId, const QString &email) {
+        RestTables &tables = server->tables();
+        const QString wanted = email.trimmed().toLower();
+        const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+        for (const Json &invitation : tables.rows(QStringLiteral("invitations"))) {
+            if (teamText(invitation, "email") != wanted || !invitation.value("accepted_at", Json()).is_null()) continue;
+            bool member = false;
+            for (const Json &row : tables.rowsWhere(QStringLiteral("memberships"), QStringLiteral("user_id"), Json(userId.toStdString()))) {
+                member = member || row.value("company_id", Json()) == invitation["company_id"];
+            }
+            if (!member) {
+                tables.insert(QStringLiteral("memberships"), Json{{"company_id", invitation["company_id"]},
+                                                                  {"user_id", userId.toStdString()},
+                                                                  {"role", invitation["role"]},
+                                                                  {"is_active", true}});
+            }
+            tables.update(QStringLiteral("invitations"), QStringLiteral("id"), invitation["id"], Json{{"accepted_at", now.toStdString()}});
+        }
+    });
+}
+
+} // namespace tesmaro::test

@@ -1,0 +1,253 @@
+// The team's writes against the local backend: who may change or remove which membership (the
+// owner's and one's own never, nobody made owner), a write that reaches no row reported as a
+// failure, the invitation procedures with their e-mails, and an invitation taken up at sign-up.
+#include "data/backend/backend_client.h"
+#include "data/backend/backend_error.h"
+#include "data/backend/backend_request.h"
+#include "data/no_row_error.h"
+#include "server/local/team_procedures.h"
+#include "tests/support/company_backend_test.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+namespace tesmaro::test {
+namespace {
+
+class TeamBackendTest : public CompanyBackendTest {
+protected:
+    // A member of the company in that role, signed in or not; answers the user's id.
+    QString member(const QString &email, const QString &role, bool signIn = false) {
+        const QString id = signIn ? signInAs(email) : auth.addUser(email, QString::fromLatin1(kTestPassword));
+        addMember(companyId, id, role);
+        return id;
+    }
+
+    [[nodiscard]] Json membershipOf(const QString &user) {
+        for (const Json &row : backend.tables().rows(QStringLiteral("memberships"))) {
+            if (row.value("user_id", Json()) == user.toStdString() && row.value("company_id", Json()) == cid) return row;
+        }
+        return nullptr;
+    }
+
+    [[nodiscard]] Json invite(const QString &email, const QString &role) const {
+        return awaitTask(repo.rpc<Json>(QStringLiteral("invite_member"),
+                                        {{"p_company", cid}, {"p_email", email.toStdString()}, {"p_role", role.toStdString()}}));
+    }
+
+    [[nodiscard]] std::vector<Json> invitations() { return backend.tables().rows(QStringLiteral("invitations")); }
+
+    MailOut mail;
+    TeamProcedures team{backend, auth, mail};
+};
+
+enum class Outcome { changed, notReached, refused };
+
+struct MembershipCase {
+    const char *viewer;  // the signed-in member's role
+    const char *target;  // the role of the membership written; "self" is the viewer's own
+    const char *newRole; // what the change asks for
+    Outcome outcome;
+};
+
+void PrintTo(const MembershipCase &c, std::ostream *out) {
+    *out << c.viewer << " writes " << c.target << " as " << c.newRole;
+}
+
+class MembershipRules : public TeamBackendTest, public ::testing::WithParamInterface<MembershipCase> {};
+
+// The same rule holds for a change and for a removal, checked by the backend itself.
+TEST_P(MembershipRules, ChangeAndRemovalFollowTheRule) {
+    const MembershipCase &c = GetParam();
+    const QString viewer = QString::fromLatin1(c.viewer);
+    QString target;
+    if (viewer != QLatin1String("owner")) {
+        const QString self = member(QStringLiteral("viewer@example.com"), viewer, true);
+        if (QLatin1String(c.target) == QLatin1String("self")) target = self;
+    } else if (QLatin1String(c.target) == QLatin1String("self")) {
+        target = userId;
+    }
+    if (target.isEmpty()) {
+        target = QLatin1String(c.target) == QLatin1String("owner") ? userId : member(QStringLiteral("target@example.com"), QString::fromLatin1(c.target));
+    }
+    const Json before = membershipOf(target);
+    try {
+        awaitTask(repo.updateMembership(target, QString::fromLatin1(c.newRole), false));
+        EXPECT_EQ(c.outcome, Outcome::changed);
+        EXPECT_EQ(membershipOf(target).value("role", Json()), c.newRole);
+        EXPECT_EQ(membershipOf(target).value("is_active", Json()), false);
+    } catch (const NoRowError &) {
+        EXPECT_EQ(c.outcome, Outcome::notReached);
+        EXPECT_EQ(membershipOf(target), before);
+    } catch (const BackendError &error) {
+        EXPECT_EQ(c.outcome, Outcome::refused);
+        EXPECT_EQ(error.code(), QStringLiteral("42501"));
+        EXPECT_EQ(membershipOf(target), before);
+    }
+    if (c.outcome == Outcome::refused) return;
+    const Json beforeRemoval = membershipOf(target);
+    try {
+        awaitTask(repo.removeMember(target));
+        EXPECT_EQ(c.outcome, Outcome::changed);
+        EXPECT_TRUE(membershipOf(target).is_null());
+    } catch (const NoRowError &) {
+        EXPECT_EQ(c.outcome, Outcome::notReached);
+        EXPECT_EQ(membershipOf(target), beforeRemoval);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Team, MembershipRules,
+                         ::testing::Values(MembershipCase{"owner", "sales", "admin", Outcome::changed},
+                                           MembershipCase{"admin", "admin", "field", Outcome::changed},
+                                           MembershipCase{"admin", "owner", "admin", Outcome::notReached},
+                                           MembershipCase{"owner", "self", "admin", Outcome::notReached},
+                                           MembershipCase{"admin", "self", "sales", Outcome::notReached},
+                                           MembershipCase{"sales", "field", "sales", Outcome::notReached},
+                                           MembershipCase{"accountant", "self", "admin", Outcome::notReached},
+                                           MembershipCase{"owner", "sales", "owner", Outcome::refused},
+                                           MembershipCase{"admin", "field", "owner", Outcome::refused}));
+
+TEST_F(TeamBackendTest, AMembershipOfAnotherCompanyOrNoneIsNotReached) {
+    addCompany(qidFor("c-2"), {{"name", "Tjetër"}});
+    const QString other = auth.addUser(QStringLiteral("other@example.com"), QString::fromLatin1(kTestPassword));
+    addMember(qidFor("c-2"), other, QStringLiteral("sales"));
+    EXPECT_THROW(awaitTask(repo.updateMembership(other, QStringLiteral("field"), true)), NoRowError);
+    EXPECT_THROW(awaitTask(repo.removeMember(other)), NoRowError);
+    EXPECT_THROW(awaitTask(repo.removeMember(qidFor("nobody"))), NoRowError);
+}
+
+struct InviteCase {
+    const char *name;
+    const char *email;
+    const char *role;
+    bool hasAccount;
+    bool mailDown;
+    const char *refusal; // the error code, or null when it goes through
+    bool joined;
+    bool emailed;
+};
+
+void PrintTo(const InviteCase &c, std::ostream *out) { *out << c.name; }
+
+class InviteMember : public TeamBackendTest, public ::testing::WithParamInterface<InviteCase> {};
+
+TEST_P(InviteMember, AnswersAndStores) {
+    const InviteCase &c = GetParam();
+    if (c.hasAccount) (void)auth.addUser(QStringLiteral("drita@example.com"), QString::fromLatin1(kTestPassword));
+    mail.setDown(c.mailDown);
+    if (c.refusal != nullptr) {
+        try {
+            (void)invite(QString::fromUtf8(c.email), QString::fromUtf8(c.role));
+            ADD_FAILURE() << "not refused";
+        } catch (const BackendError &error) {
+            EXPECT_EQ(error.code(), QString::fromUtf8(c.refusal));
+        }
+        EXPECT_TRUE(invitations().empty());
+        EXPECT_TRUE(mail.sent().empty());
+        return;
+    }
+    const Json answer = invite(QString::fromUtf8(c.email), QString::fromUtf8(c.role));
+    EXPECT_EQ(answer, (Json{{"joined", c.joined}, {"emailed", c.emailed}}));
+    if (c.joined) {
+        const Json row = membershipOf(*auth.userIdOf(QStringLiteral("drita@example.com")));
+        EXPECT_EQ(row.value("role", Json()), c.role);
+        EXPECT_EQ(row.value("is_active", Json()), true);
+        EXPECT_TRUE(invitations().empty());
+    } else {
+        ASSERT_EQ(invitations().size(), 1U);
+        EXPECT_EQ(invitations()[0]["email"], "drita@example.com");
+        EXPECT_EQ(invitations()[0]["role"], c.role);
+        EXPECT_EQ(invitations()[0]["invited_by"], userId.toStdString());
+    }
+    ASSERT_EQ(mail.sent().size(), c.emailed ? 1U : 0U);
+    if (c.emailed) {
+        EXPECT_EQ(mail.sent()[0].to, QStringLiteral("drita@example.com"));
+        if (!c.joined) EXPECT_TRUE(mail.sent()[0].lines.join(u' ').contains(QStringLiteral("signup=1&email=drita%40example.com")));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Team, InviteMember,
+    ::testing::Values(InviteCase{"NewPerson", "drita@example.com", "field", false, false, nullptr, false, true},
+                      InviteCase{"ExistingAccountJoinsAtOnce", "drita@example.com", "sales", true, false, nullptr, true, true},
+                      InviteCase{"MailDownStillStores", "drita@example.com", "accountant", false, true, nullptr, false, false},
+                      InviteCase{"TrimmedAndLowerCased", "  Drita@Example.COM ", "admin", false, false, nullptr, false, true},
+                      InviteCase{"NoFullStopAfterTheAt", "drita@example", "field", false, false, "22023", false, false},
+                      InviteCase{"NeverAsOwner", "drita@example.com", "owner", false, false, "22023", false, false},
+                      InviteCase{"UnknownRole", "drita@example.com", "boss", false, false, "22023", false, false}),
+    [](const ::testing::TestParamInfo<InviteCase> &info) { return std::string(info.param.name); });
+
+TEST_F(TeamBackendTest, OnlyManagersInviteAndAMemberIsNotInvitedAgain) {
+    (void)member(QStringLiteral("ana@example.com"), QStringLiteral("sales"));
+    EXPECT_THROW((void)invite(QStringLiteral("ana@example.com"), QStringLiteral("field")), BackendError);
+    // A repeat waits as one invitation, with the newer role.
+    (void)invite(QStringLiteral("besa@example.com"), QStringLiteral("field"));
+    (void)invite(QStringLiteral("besa@example.com"), QStringLiteral("sales"));
+    ASSERT_EQ(invitations().size(), 1U);
+    EXPECT_EQ(invitations()[0]["role"], "sales");
+    for (const char *role : {"sales", "accountant"}) {
+        (void)member(QString::fromLatin1(role) + QStringLiteral("-viewer@example.com"), QString::fromLatin1(role), true);
+        try {
+            (void)invite(QStringLiteral("cene@example.com"), QStringLiteral("field"));
+            ADD_FAILURE() << role;
+        } catch (const BackendError &error) {
+            EXPECT_EQ(error.code(), QStringLiteral("42501")) << role;
+        }
+        // Nor do they see or cancel the waiting ones.
+        EXPECT_TRUE(awaitTask(repo.rows(QStringLiteral("invitations"))).empty()) << role;
+        EXPECT_THROW(awaitTask(repo.removeReached(QStringLiteral("invitations"),
+                                                  QString::fromStdString(invitations()[0]["id"].get<std::string>()))),
+                     NoRowError);
+    }
+}
+
+TEST_F(TeamBackendTest, SendingAgainMailsOrFailsAndNeverReachesAnotherCompany) {
+    (void)invite(QStringLiteral("besa@example.com"), QStringLiteral("field"));
+    const std::string id = invitations().at(0)["id"].get<std::string>();
+    awaitTask(repo.rpc(QStringLiteral("resend_invite"), {{"p_invite", id}}));
+    EXPECT_EQ(mail.sent().size(), 2U);
+    mail.setDown(true);
+    EXPECT_THROW(awaitTask(repo.rpc(QStringLiteral("resend_invite"), {{"p_invite", id}})), BackendError);
+    mail.setDown(false);
+    // Someone else's company: not there for them.
+    addCompany(qidFor("c-2"), {{"name", "Tjetër"}});
+    const QString stranger = signInAs(QStringLiteral("stranger@example.com"));
+    addMember(qidFor("c-2"), stranger, QStringLiteral("owner"));
+    try {
+        awaitTask(repo.rpc(QStringLiteral("resend_invite"), {{"p_invite", id}}));
+        ADD_FAILURE() << "sent for a stranger";
+    } catch (const BackendError &error) {
+        EXPECT_EQ(error.code(), QStringLiteral("P0002"));
+    }
+    EXPECT_EQ(mail.sent().size(), 2U);
+}
+
+// The invited person signs up with the address and confirms it: they are a member at once.
+TEST_F(TeamBackendTest, AnInvitationIsTakenUpWhenTheAddressIsConfirmed) {
+    (void)invite(QStringLiteral("besa@example.com"), QStringLiteral("production"));
+    BackendRequest signUp;
+    signUp.method = "POST";
+    signUp.target = "/auth/v1/signup";
+    signUp.body = QByteArray::fromStdString(Json{{"email", "Besa@example.com"}, {"password", "besa-pass-1"}, {"data", Json::object()}}.dump());
+    (void)awaitTask(client().send(signUp));
+    const std::optional<QString> besa = auth.userIdOf(QStringLiteral("besa@example.com"));
+    ASSERT_TRUE(besa.has_value());
+    EXPECT_TRUE(membershipOf(*besa).is_null());
+    BackendRequest verify;
+    verify.method = "POST";
+    verify.target = "/auth/v1/verify";
+    verify.body = QByteArray::fromStdString(
+        Json{{"email", "besa@example.com"}, {"token", auth.lastCode(QStringLiteral("besa@example.com"), QStringLiteral("signup")).toStdString()},
+             {"type", "signup"}}
+            .dump());
+    (void)awaitTask(client().send(verify));
+    const Json joined = membershipOf(*besa);
+    EXPECT_EQ(joined.value("role", Json()), "production");
+    EXPECT_EQ(joined.value("is_active", Json()), true);
+    ASSERT_EQ(invitations().size(), 1U);
+    EXPECT_FALSE(invitations()[0]["accepted_at"].is_null());
+}
+
+} // namespace
+} // namespace tesmaro::test
