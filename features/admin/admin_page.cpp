@@ -13,6 +13,7 @@
 #include "features/admin/admin_panel.h"
 #include "features/admin/admin_overview.h"
 #include "features/admin/admin_readers.h"
+#include "features/admin/social/admin_social.h"
 #include "l10n/strings_scope.h"
 #include "shared/loader.h"
 #include "shared/show_form.h"
@@ -401,6 +402,8 @@ QWidget *AdminPage::build(QWidget *context, const Json &data) {
                  },
              .busy = _sending},
             content));
+    } else if (_section == 8) {
+        contentColumn->addWidget(new AdminSocial(std::make_shared<SupabaseSocial>(), content));
     } else if (_section == 4) {
         auto *opens = new AdminOpens(AdminReaders::list(AdminReaders::at(insights, "opens")));
         opens->setObjectName(QStringLiteral("adminOpens"));

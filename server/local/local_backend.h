@@ -9,6 +9,7 @@
 #include "server/local/quote_mail.h"
 #include "server/local/quote_procedures.h"
 #include "server/local/root_procedures.h"
+#include "server/local/social_function.h"
 #include "server/local/table_store.h"
 #include "server/local/test_backend.h"
 #include "server/local/test_realtime.h"
@@ -71,6 +72,7 @@ private:
     RootProcedures _root{_backend, _backend.auth()};
     PurchaseProcedures _purchases{_backend};
     AdminProcedures _admin{_backend, _backend.auth(), &_mail};
+    SocialFunction _social{_backend};
 };
 
 } // namespace tesmaro::test
