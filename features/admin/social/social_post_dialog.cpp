@@ -13,6 +13,7 @@
 #include "shared/v_icons.h"
 #include "shared/v_label.h"
 #include "shared/v_paint.h"
+#include "shared/v_scroll_area.h"
 #include "shared/v_wrap_layout.h"
 #include "shared/web_image_view.h"
 
@@ -20,7 +21,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace tesmaro {
@@ -142,15 +142,12 @@ void SocialPostDialog::buildContent() {
     column->addLayout(head);
 
     // The media strip.
-    auto *strip = new QScrollArea(_content);
+    auto *strip = new VScrollArea(_content);
     strip->setObjectName(QStringLiteral("socialMedia"));
-    strip->setFrameShape(QFrame::NoFrame);
     strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    strip->setFixedHeight(240 + 12);
+    strip->setFixedHeight(240 + VScrollArea::kThickness + 4);
     strip->setWidgetResizable(true);
-    strip->viewport()->setAutoFillBackground(false);
     auto *items = new QWidget;
-    items->setAutoFillBackground(false);
     auto *row = new QHBoxLayout(items);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
@@ -188,7 +185,7 @@ void SocialPostDialog::buildContent() {
         for (const QString &address : media) row->addWidget(item(address));
     }
     row->addStretch(1);
-    strip->setWidget(items);
+    strip->setContent(items);
     column->addWidget(strip);
 
     // What is done by hand.
