@@ -107,7 +107,7 @@ TEST_F(WebImagesTest, EveryFailureGivesTheNullImage) {
         {"nobody listening", QStringLiteral("http://127.0.0.1:1/x.png")},
     };
     for (const FailureCase &c : cases) EXPECT_TRUE(load(c.address, QSize(48, 60)).isNull()) << c.name;
-    // The same decoder with the limit lifted reads the small image inside the huge answer.
+    // Refused from its header alone, before any pixel is allocated.
     EXPECT_TRUE(WebImages::decode(giantPng(), QSize(48, 60), WebImages::Fit::contain, 256LL << 20).isNull());
 }
 

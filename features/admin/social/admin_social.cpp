@@ -486,15 +486,17 @@ void AdminSocial::refreshList() {
     if (!_posts) return;
     const std::vector<Json> &posts = *_posts;
     const qint64 now = nowMicros();
+    const std::vector<SocialCalendar::Facts> facts = SocialCalendar::facts(posts);
+    const bool on = autoOn();
     std::vector<SocialStand> stands;
     stands.reserve(posts.size());
-    for (const Json &post : posts) stands.push_back(standOf(post));
-    const std::array<int, 6> counts = SocialCalendar::counts(posts, stands, now);
+    for (std::size_t i = 0; i < posts.size(); ++i) stands.push_back(SocialCalendar::stand(posts[i], facts[i], now, on));
+    const std::array<int, 6> counts = SocialCalendar::counts(posts, facts, stands, now);
     for (std::size_t i = 0; i < _chips.size(); ++i) {
         static_cast<FilterChip *>(_chips[i])->set(socialFilterLabel(kSocialFilters[i]) + QStringLiteral(" · ") + QString::number(counts[i]),
                                                   kSocialFilters[i] == _filter);
     }
-    const std::vector<SocialCalendar::Day> days = SocialCalendar::group(posts, stands, _filter, now);
+    const std::vector<SocialCalendar::Day> days = SocialCalendar::group(posts, facts, stands, _filter, now);
     const QDate today = Clock::current().now().toLocalTime().date();
     QString shape = today.toString(Qt::ISODate) + QLatin1Char('|') + QString::number(posts.size());
     for (const auto &day : days) {

@@ -32,22 +32,63 @@ bool SocialCalendar::flag(const Json &post, const char *key) { return column(pos
 bool SocialCalendar::present(const Json &post, const char *key) { return !column(post, key).is_null(); }
 
 std::optional<qint64> SocialCalendar::dueMicros(const Json &post) {
-    static const QRegularExpression pattern(
-        QStringLiteral(R"(^([0-9]{4}-[0-9]{2}-[0-9]{2})[T ]([0-9]{2}:[0-9]{2}:[0-9]{2})(?:\.([0-9]+))?(Z|[+-][0-9]{2}(?::?[0-9]{2})?)?$)"));
-    const QRegularExpressionMatch match = pattern.match(text(post, "due_at"));
-    if (!match.hasMatch()) return std::nullopt;
-    QString zone = match.captured(4);
-    if (zone.isEmpty() || zone == QLatin1String("Z")) {
-        zone = QStringLiteral("Z");
-    } else if (zone.size() == 3) {
-        zone += QStringLiteral(":00");
-    } else if (zone.size() == 5) {
-        zone.insert(3, QLatin1Char(':'));
+    // Read by hand, as the backend writes it ("2026-01-15T11:00:00.123456+00:00"): the list
+    // reads every post's time for every view.
+    const Json &value = column(post, "due_at");
+    if (!value.is_string()) return std::nullopt;
+    const std::string &t = value.get_ref<const std::string &>();
+    const auto digits = [&t](std::size_t at, std::size_t count, int &out) {
+        if (at + count > t.size()) return false;
+        out = 0;
+        for (std::size_t i = at; i < at + count; ++i) {
+            if (t[i] < '0' || t[i] > '9') return false;
+            out = out * 10 + (t[i] - '0');
+        }
+        return true;
+    };
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    if (!digits(0, 4, year) || t.size() < 19 || t[4] != '-' || !digits(5, 2, month) || t[7] != '-' || !digits(8, 2, day) ||
+        (t[10] != 'T' && t[10] != ' ') || !digits(11, 2, hour) || t[13] != ':' || !digits(14, 2, minute) || t[16] != ':' ||
+        !digits(17, 2, second)) {
+        return std::nullopt;
     }
-    const QDateTime whole = QDateTime::fromString(match.captured(1) + QLatin1Char('T') + match.captured(2) + zone, Qt::ISODate);
-    if (!whole.isValid()) return std::nullopt;
-    const QString fraction = (match.captured(3) + QStringLiteral("000000")).left(6);
-    return whole.toSecsSinceEpoch() * 1000000 + fraction.toLongLong();
+    const QDate date(year, month, day);
+    if (!date.isValid() || hour > 23 || minute > 59 || second > 60) return std::nullopt;
+    std::size_t at = 19;
+    qint64 fraction = 0;
+    if (at < t.size() && t[at] == '.') {
+        ++at;
+        int places = 0;
+        while (at < t.size() && t[at] >= '0' && t[at] <= '9') {
+            if (places < 6) {
+                fraction = fraction * 10 + (t[at] - '0');
+                ++places;
+            }
+            ++at;
+        }
+        if (places == 0) return std::nullopt;
+        for (; places < 6; ++places) fraction *= 10;
+    }
+    int offset = 0;
+    if (at < t.size()) {
+        if (t[at] == 'Z' && at + 1 == t.size()) {
+            at = t.size();
+        } else if (t[at] == '+' || t[at] == '-') {
+            const int sign = t[at] == '-' ? -1 : 1;
+            int hours = 0, minutes = 0;
+            if (!digits(at + 1, 2, hours)) return std::nullopt;
+            std::size_t rest = at + 3;
+            if (rest < t.size() && t[rest] == ':') ++rest;
+            if (rest < t.size() && !digits(rest, 2, minutes)) return std::nullopt;
+            if (rest < t.size() && rest + 2 != t.size()) return std::nullopt;
+            offset = sign * (hours * 3600 + minutes * 60);
+        } else {
+            return std::nullopt;
+        }
+    }
+    const qint64 days = date.toJulianDay() - QDate(1970, 1, 1).toJulianDay();
+    const qint64 seconds = days * 86400 + hour * 3600 + minute * 60 + second - offset;
+    return seconds * 1000000 + fraction;
 }
 
 QDateTime SocialCalendar::due(const Json &post) {
@@ -106,30 +147,79 @@ QString SocialCalendar::channels(const Json &post) {
 
 bool SocialCalendar::autoOn(const Json &account) { return flag(account, "auto_publish"); }
 
+SocialCalendar::Facts SocialCalendar::facts(const Json &post) {
+    Facts facts;
+    facts.due = dueMicros(post);
+    if (facts.due) facts.day = localDay(*facts.due);
+    return facts;
+}
+
+std::vector<SocialCalendar::Facts> SocialCalendar::facts(const std::vector<Json> &posts) {
+    std::vector<Facts> out;
+    out.reserve(posts.size());
+    // The local day found last and where it begins and ends, in microseconds.
+    QDate day;
+    qint64 from = 0;
+    qint64 to = 0;
+    for (const Json &post : posts) {
+        Facts read;
+        read.due = dueMicros(post);
+        if (read.due) {
+            if (!day.isValid() || *read.due < from || *read.due >= to) {
+                day = localDay(*read.due);
+                from = QDateTime(day, QTime(0, 0), Qt::LocalTime).toMSecsSinceEpoch() * 1000;
+                to = QDateTime(day.addDays(1), QTime(0, 0), Qt::LocalTime).toMSecsSinceEpoch() * 1000;
+                // A day that begins inside a clock change: ask each time.
+                if (!(from <= *read.due && *read.due < to)) {
+                    from = 0;
+                    to = 0;
+                }
+            }
+            read.day = day;
+        }
+        out.push_back(read);
+    }
+    return out;
+}
+
+QDate SocialCalendar::localDay(qint64 micros) {
+    const qint64 ms = micros >= 0 ? micros / 1000 : -((-micros + 999) / 1000);
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime).date();
+}
+
 SocialStand SocialCalendar::stand(const Json &post, qint64 nowMicros, bool autoOn) {
-    const QString status = text(post, "status");
-    if (status == QLatin1String("publishing")) return SocialStand::publishing;
-    if (status == QLatin1String("published")) return SocialStand::published;
-    if (status == QLatin1String("failed")) return SocialStand::failed;
-    if (status == QLatin1String("skipped")) return SocialStand::skipped;
+    Facts read;
+    read.due = dueMicros(post);
+    return stand(post, read, nowMicros, autoOn);
+}
+
+SocialStand SocialCalendar::stand(const Json &post, const Facts &facts, qint64 nowMicros, bool autoOn) {
+    const Json &value = column(post, "status");
+    const std::string none;
+    const std::string &status = value.is_string() ? value.get_ref<const std::string &>() : none;
+    if (status == "publishing") return SocialStand::publishing;
+    if (status == "published") return SocialStand::published;
+    if (status == "failed") return SocialStand::failed;
+    if (status == "skipped") return SocialStand::skipped;
     if (flag(post, "manual")) return SocialStand::manual;
-    const std::optional<qint64> due = dueMicros(post);
-    if (!due) return SocialStand::late;
-    const qint64 d = nowMicros - *due;
+    if (!facts.due) return SocialStand::late;
+    const qint64 d = nowMicros - *facts.due;
     if (d > kAutoGraceMicros) return SocialStand::late;
     if (d < 0 || autoOn) return SocialStand::planned;
     return SocialStand::late;
 }
 
 bool SocialCalendar::admits(SocialFilter filter, const Json &post, SocialStand stand, qint64 nowMicros) {
-    const QDateTime now = QDateTime::fromMSecsSinceEpoch(nowMicros / 1000, Qt::UTC);
-    const bool today = sameDay(due(post), now);
+    return admits(filter, post, facts(post), stand, nowMicros, localDay(nowMicros));
+}
+
+bool SocialCalendar::admits(SocialFilter filter, const Json &post, const Facts &facts, SocialStand stand, qint64 nowMicros, QDate todayDate) {
+    const bool today = facts.due && facts.day == todayDate;
     switch (filter) {
     case SocialFilter::upcoming: {
         if (today) return true;
         if (stand == SocialStand::failed || stand == SocialStand::late || stand == SocialStand::publishing) return true;
-        const std::optional<qint64> at = dueMicros(post);
-        return at && *at > nowMicros;
+        return facts.due && *facts.due > nowMicros;
     }
     case SocialFilter::today: return today;
     case SocialFilter::manual: return stand == SocialStand::manual || (present(post, "caption_li") && !present(post, "li_done_at"));
@@ -159,13 +249,21 @@ std::vector<Json> SocialCalendar::sorted(std::vector<Json> posts) {
 
 std::vector<SocialCalendar::Day> SocialCalendar::group(const std::vector<Json> &posts, const std::vector<SocialStand> &stands,
                                                        SocialFilter filter, qint64 nowMicros) {
+    return group(posts, facts(posts), stands, filter, nowMicros);
+}
+
+std::vector<SocialCalendar::Day> SocialCalendar::group(const std::vector<Json> &posts, const std::vector<Facts> &facts,
+                                                       const std::vector<SocialStand> &stands, SocialFilter filter, qint64 nowMicros) {
+    const QDate today = localDay(nowMicros);
     std::vector<Day> days;
     for (std::size_t i = 0; i < posts.size(); ++i) {
-        if (!admits(filter, posts[i], stands[i], nowMicros)) continue;
-        const QDate date = due(posts[i]).date();
-        auto found = std::find_if(days.begin(), days.end(), [&](const Day &day) { return day.date == date; });
+        const Facts &read = facts[i];
+        if (!admits(filter, posts[i], read, stands[i], nowMicros, today)) continue;
+        // Posts come in time order, so a day's posts mostly follow each other.
+        auto found = !days.empty() && days.back().date == read.day ? days.end() - 1
+                                                                    : std::find_if(days.begin(), days.end(), [&](const Day &day) { return day.date == read.day; });
         if (found == days.end()) {
-            days.push_back({date, {}});
+            days.push_back({read.day, {}});
             found = days.end() - 1;
         }
         found->posts.push_back(i);
@@ -174,10 +272,16 @@ std::vector<SocialCalendar::Day> SocialCalendar::group(const std::vector<Json> &
 }
 
 std::array<int, 6> SocialCalendar::counts(const std::vector<Json> &posts, const std::vector<SocialStand> &stands, qint64 nowMicros) {
+    return counts(posts, facts(posts), stands, nowMicros);
+}
+
+std::array<int, 6> SocialCalendar::counts(const std::vector<Json> &posts, const std::vector<Facts> &facts,
+                                          const std::vector<SocialStand> &stands, qint64 nowMicros) {
+    const QDate today = localDay(nowMicros);
     std::array<int, 6> counts{};
     for (std::size_t i = 0; i < posts.size(); ++i) {
         for (std::size_t f = 0; f < kSocialFilters.size(); ++f) {
-            if (admits(kSocialFilters[f], posts[i], stands[i], nowMicros)) ++counts[f];
+            if (admits(kSocialFilters[f], posts[i], facts[i], stands[i], nowMicros, today)) ++counts[f];
         }
     }
     return counts;

@@ -46,9 +46,23 @@ public:
     // "Facebook" and "Instagram" as the post targets them, joined by " dhe ".
     [[nodiscard]] static QString channels(const Json &post);
 
+    // What the rules read of a post's due time, read once: the instant and its local day.
+    struct Facts {
+        std::optional<qint64> due;
+        QDate day;
+    };
+    [[nodiscard]] static Facts facts(const Json &post);
+    // The facts of every post of a list in time order, local days worked out once per day.
+    [[nodiscard]] static std::vector<Facts> facts(const std::vector<Json> &posts);
+    // The local day of an instant.
+    [[nodiscard]] static QDate localDay(qint64 micros);
+
     [[nodiscard]] static bool autoOn(const Json &account);
     [[nodiscard]] static SocialStand stand(const Json &post, qint64 nowMicros, bool autoOn);
+    [[nodiscard]] static SocialStand stand(const Json &post, const Facts &facts, qint64 nowMicros, bool autoOn);
     [[nodiscard]] static bool admits(SocialFilter filter, const Json &post, SocialStand stand, qint64 nowMicros);
+    [[nodiscard]] static bool admits(SocialFilter filter, const Json &post, const Facts &facts, SocialStand stand, qint64 nowMicros,
+                                     QDate today);
 
     // By due instant, then by id as texts.
     [[nodiscard]] static std::vector<Json> sorted(std::vector<Json> posts);
@@ -59,8 +73,12 @@ public:
     };
     [[nodiscard]] static std::vector<Day> group(const std::vector<Json> &posts, const std::vector<SocialStand> &stands,
                                                 SocialFilter filter, qint64 nowMicros);
+    [[nodiscard]] static std::vector<Day> group(const std::vector<Json> &posts, const std::vector<Facts> &facts,
+                                                const std::vector<SocialStand> &stands, SocialFilter filter, qint64 nowMicros);
     [[nodiscard]] static std::array<int, 6> counts(const std::vector<Json> &posts, const std::vector<SocialStand> &stands,
                                                    qint64 nowMicros);
+    [[nodiscard]] static std::array<int, 6> counts(const std::vector<Json> &posts, const std::vector<Facts> &facts,
+                                                   const std::vector<SocialStand> &stands, qint64 nowMicros);
 
     // The question before automatic posting is switched on.
     [[nodiscard]] static QString autoConfirmBody(const std::vector<Json> &posts, const std::vector<SocialStand> &stands,

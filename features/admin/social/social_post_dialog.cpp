@@ -186,7 +186,12 @@ void SocialPostDialog::buildContent() {
     }
     row->addStretch(1);
     strip->setContent(items);
-    column->addWidget(strip);
+    // A post without photos has no strip to show.
+    if (kind == QLatin1String("reel") || !media.isEmpty()) {
+        column->addWidget(strip);
+    } else {
+        strip->hide();
+    }
 
     // What is done by hand.
     const QStringList stickers = SocialCalendar::strings(post.is_object() ? post.value("stickers", Json()) : Json());

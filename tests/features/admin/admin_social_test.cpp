@@ -1,12 +1,16 @@
 #include "data/platform/channel_registry.h"
+#include "features/admin/admin_page.h"
 #include "features/admin/social/admin_social.h"
+#include "data/no_row_error.h"
 #include "features/admin/social/social_calendar.h"
 #include "features/admin/social/social_post_dialog.h"
 #include "features/admin/social/social_post_editor.h"
 #include "features/admin/social/social_post_row.h"
 #include "l10n/strings_scope.h"
+#include "server/local/admin_procedures.h"
 #include "server/local/http_server.h"
 #include "server/local/social_function.h"
+#include "shared/loader.h"
 #include "shared/navigator.h"
 #include "shared/url_launcher.h"
 #include "shared/v_button.h"
@@ -279,6 +283,7 @@ TEST_F(AdminSocialTest, ConnectionPanelStates) {
             EXPECT_EQ(requireByName<QWidget>(window.get(), QStringLiteral("socialHint"))->isVisibleTo(window.get()), c.hint) << c.name;
             if (c.facts) EXPECT_EQ(requireByName<VLabel>(window.get(), QStringLiteral("socialFactToken"))->text(), QString::fromUtf8(c.token)) << c.name;
             EXPECT_EQ(requireByName<VToggleSwitch>(window.get(), QStringLiteral("social-auto"))->isOn(), SocialCalendar::autoOn(c.account)) << c.name;
+            driver.advance(400); // the switch's knob moves
             saveGrab(requireByName<QWidget>(window.get(), QStringLiteral("socialConnection")),
                      QStringLiteral("social/panel_%1_%2").arg(index++).arg(dark ? "dark" : "light"));
         }
@@ -621,6 +626,41 @@ TEST_F(AdminSocialTest, AnOlderLoadNeverOverwritesANewerOne) {
     QTest::qWait(50);
     processEvents();
     EXPECT_EQ(SocialCalendar::text(screen->posts()->front(), "status"), QStringLiteral("published"));
+}
+
+TEST_F(AdminSocialTest, TheConsolesSocialSectionShowsTheCalendar) {
+    SocialFunction social(backend);
+    AdminProcedures procedures(backend, auth);
+    addPost("ahead", {{"due_at", at(1, 9).toStdString()}, {"title", "Nesër"}});
+    auto *page = new AdminPage({.onSignOut = []() -> QCoro::Task<> { co_return; }, .email = QStringLiteral("ops@example.com")});
+    navigator = new Navigator;
+    navigator->setPage(page);
+    window = std::make_unique<StringsScope>(S(Lang::sq), navigator);
+    window->resize(1280, 900);
+    showAndWait(window.get());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->loader()->face() == LoaderBase::Face::view; }, 10000));
+    page->setSection(8);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto *calendar = findByName<AdminSocial>(window.get(), QStringLiteral("adminSocial"));
+    ASSERT_NE(calendar, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return calendar->posts().has_value(); }, 10000));
+    processEvents();
+    EXPECT_NE(findByName<QWidget>(window.get(), QStringLiteral("social-") + qidFor("ahead")), nullptr);
+    saveGrab(window.get(), QStringLiteral("social/console_section"));
+}
+
+TEST_F(AdminSocialTest, TheCalendarsTablesAreTheOperatorsOnly) {
+    SocialFunction social(backend);
+    addPost("ahead", {{"due_at", at(1, 9).toStdString()}, {"title", "Nesër"}});
+    const std::vector<Json> seen = awaitTask(client().from(QStringLiteral("social_posts")).list());
+    EXPECT_EQ(seen.size(), 1u);
+    EXPECT_EQ(awaitTask(client().from(QStringLiteral("social_account")).list()).size(), 1u);
+    signInAs(QStringLiteral("owner@example.com"));
+    EXPECT_TRUE(awaitTask(client().from(QStringLiteral("social_posts")).list()).empty());
+    EXPECT_TRUE(awaitTask(client().from(QStringLiteral("social_account")).list()).empty());
+    EXPECT_THROW(awaitTask(SupabaseSocial().updatePost(qidFor("ahead"), Json{{"status", "skipped"}}, Json{{"status", "planned"}})), NoRowError);
+    EXPECT_THROW(awaitTask(SupabaseSocial().setAuto(true)), NoRowError);
+    EXPECT_EQ(stored("ahead")["status"], "planned");
 }
 
 } // namespace

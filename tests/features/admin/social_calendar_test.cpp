@@ -247,12 +247,27 @@ TEST(SocialCalendarTest, DaylightSavingGapIsRefusedAndOverlapTakesTheFirst) {
     EXPECT_EQ(twice.columns.value("due_at", ""), "2026-10-25T00:30:00.000Z");
 }
 
+TEST(SocialCalendarTest, DaysOfAListMatchEachPostsOwnDay) {
+    std::vector<Json> posts;
+    for (int i = 0; i < 200; ++i) posts.push_back(post(qint64(i) * 37 * 60 * 1000000));
+    posts.push_back(Json{{"id", "x"}, {"due_at", "later"}});
+    const std::vector<SocialCalendar::Facts> facts = SocialCalendar::facts(posts);
+    ASSERT_EQ(facts.size(), posts.size());
+    for (std::size_t i = 0; i < posts.size(); ++i) {
+        EXPECT_EQ(facts[i].day, SocialCalendar::facts(posts[i]).day) << i;
+        EXPECT_EQ(facts[i].due, SocialCalendar::dueMicros(posts[i])) << i;
+    }
+}
+
 TEST(SocialCalendarTest, DueTimesReadToTheMicrosecond) {
     EXPECT_EQ(SocialCalendar::dueMicros({{"due_at", "2026-01-15T11:00:00.000001+00:00"}}), 1768474800000001LL);
     EXPECT_EQ(SocialCalendar::dueMicros({{"due_at", "2026-01-15T12:00:00+01"}}), 1768474800000000LL);
     EXPECT_EQ(SocialCalendar::dueMicros({{"due_at", "2026-01-15 11:00:00.5Z"}}), 1768474800500000LL);
     EXPECT_EQ(SocialCalendar::dueMicros({{"due_at", "soon"}}), std::nullopt);
     EXPECT_EQ(SocialCalendar::dueMicros({{"due_at", 5}}), std::nullopt);
+    EXPECT_EQ(SocialCalendar::dueMicros({{"due_at", "2026-02-30T10:00:00Z"}}), std::nullopt);
+    EXPECT_EQ(SocialCalendar::dueMicros({{"due_at", "2026-01-15T11:00:00Zjunk"}}), std::nullopt);
+    EXPECT_EQ(SocialCalendar::dueMicros({{"due_at", "2026-01-15T11:00:00.+00:00"}}), std::nullopt);
 }
 
 } // namespace
