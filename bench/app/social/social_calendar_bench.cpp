@@ -17,7 +17,9 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QEventLoop>
 #include <QTest>
+#include <QTimer>
 #endif
 
 #include <benchmark/benchmark.h>
@@ -120,21 +122,28 @@ void BM_SocialCalendarThumbnails(benchmark::State &state) {
         loader.resetCounters();
         AdminSocial screen(std::make_shared<SupabaseSocial>());
         screen.resize(1000, 800);
-        const bool done = QTest::qWaitFor(
-            [&] {
-                int pending = 0;
-                for (const test::LoggedRequest &logged : images.log()) pending += logged.state == test::LoggedRequest::State::Pending ? 1 : 0;
-                atOnce = std::max(atOnce, pending);
-                if (!screen.posts()) return false;
-                const auto found = screen.findChildren<SocialPostRow *>();
-                rows = int(found.size());
-                if (found.isEmpty()) return false;
-                for (const SocialPostRow *row : found) {
-                    if (row->thumbnail()->face() == WebImageView::Face::loading) return false;
-                }
-                return true;
-            },
-            120000);
+        // Polled from the event loop itself (a test wait sleeps between its looks).
+        bool done = false;
+        QEventLoop loop;
+        QTimer poll;
+        poll.setInterval(2);
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            int pending = 0;
+            for (const test::LoggedRequest &logged : images.log()) pending += logged.state == test::LoggedRequest::State::Pending ? 1 : 0;
+            atOnce = std::max(atOnce, pending);
+            if (!screen.posts()) return;
+            const auto found = screen.findChildren<SocialPostRow *>();
+            rows = int(found.size());
+            if (found.isEmpty()) return;
+            for (const SocialPostRow *row : found) {
+                if (row->thumbnail()->face() == WebImageView::Face::loading) return;
+            }
+            done = true;
+            loop.quit();
+        });
+        QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+        poll.start();
+        loop.exec();
         if (!done) state.SkipWithError("the thumbnails did not arrive");
         peak = std::max(peak, loader.peakRunning());
         // Nothing is stored as "publishing": the timer's ticks send nothing.
