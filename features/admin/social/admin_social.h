@@ -48,6 +48,7 @@ public:
     [[nodiscard]] const QSet<QString> &busy() const { return _busy; }
     [[nodiscard]] bool checking() const { return _checking; }
     [[nodiscard]] const QTimer &timer() const { return _timer; }
+    [[nodiscard]] quint64 loadsStarted() const { return _loadsStarted; }
     [[nodiscard]] bool autoOn() const;
     [[nodiscard]] SocialStand standOf(const Json &post) const;
     // The loaded post with this id, if any.

@@ -598,9 +598,11 @@ TEST_F(AdminSocialTest, TheTimerReloadsOnlyWhileAPostIsStoredAsPublishing) {
         backend.tables().update(QStringLiteral("social_posts"), QStringLiteral("id"), Json(idFor("ahead")), Json{{"status", c.status}});
         awaitTask(screen->load());
         backend.clearRequests();
+        const quint64 before = screen->loadsStarted();
         screen->tick();
-        QTest::qWait(100);
-        EXPECT_EQ(int(backend.requestLines().size()), c.requests) << c.name;
+        EXPECT_EQ(screen->loadsStarted() - before, c.requests > 0 ? 1u : 0u) << c.name;
+        if (c.requests > 0) EXPECT_TRUE(QTest::qWaitFor([&] { return int(backend.requestLines().size()) >= c.requests; }, 5000)) << c.name;
+        if (c.requests == 0) EXPECT_TRUE(backend.requestLines().isEmpty()) << c.name;
     }
 }
 
@@ -613,8 +615,8 @@ TEST_F(AdminSocialTest, AnOlderLoadNeverOverwritesANewerOne) {
     backend.clearRequests();
     screen->tick();
     backend.tables().update(QStringLiteral("social_posts"), QStringLiteral("id"), Json(idFor("ahead")), Json{{"status", "published"}});
-    // The delayed read is answered with the row as it was when it was read.
-    QTest::qWait(50);
+    // The delayed read is answered with the row as it is when its delay ends.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return backend.requestLines().size() >= 2; }, 5000));
     awaitTask(screen->load());
     EXPECT_EQ(SocialCalendar::text(screen->posts()->front(), "status"), QStringLiteral("published"));
     backend.tables().update(QStringLiteral("social_posts"), QStringLiteral("id"), Json(idFor("ahead")), Json{{"status", "publishing"}});
