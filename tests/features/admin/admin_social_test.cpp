@@ -328,7 +328,7 @@ TEST_F(AdminSocialTest, PostDialogOffersTheActionsOfItsState) {
     };
     for (const bool dark : {false, true}) {
         PaletteScope palette(dark ? VColors::darkPalette() : VColors::lightPalette());
-        show({1100, 1000});
+        show({1100, 1400});
         screen->setFilter(SocialFilter::all);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         processEvents();
@@ -339,6 +339,7 @@ TEST_F(AdminSocialTest, PostDialogOffersTheActionsOfItsState) {
             for (QWidget *action : dialog->actions()->findChildren<VButton *>(QString(), Qt::FindDirectChildrenOnly)) shown << action->objectName();
             EXPECT_EQ(shown, c.buttons) << c.post;
             waitImages();
+            flush(); // the dim fades in
             saveGrab(window.get(), QStringLiteral("social/dialog_%1_%2").arg(QLatin1String(c.post)).arg(dark ? "dark" : "light"));
             press("socialClose");
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
