@@ -20,6 +20,7 @@
 #include "features/admin/admin_people.h"
 #include "features/admin/admin_readers.h"
 #include "features/admin/admin_stuck.h"
+#include "features/admin/social/admin_social.h"
 #include "l10n/strings_scope.h"
 #include "shared/loader.h"
 #include "shared/navigator.h"
@@ -519,6 +520,8 @@ QWidget *AdminPage::build(QWidget *context, const Json &data) {
         contentColumn->addWidget(new AdminStuck(AdminReaders::list(AdminReaders::at(data, "stuck")), sectionActions(), content));
     } else if (_section == 6) {
         contentColumn->addWidget(new AdminContacts(AdminReaders::list(AdminReaders::at(data, "contacts")), sectionActions(), content));
+    } else if (_section == 8) {
+        contentColumn->addWidget(new AdminSocial(std::make_shared<SupabaseSocial>(), content));
     } else if (_section == 4) {
         auto *opens = new AdminOpens(AdminReaders::list(AdminReaders::at(insights, "opens")));
         opens->setObjectName(QStringLiteral("adminOpens"));

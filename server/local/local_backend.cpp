@@ -77,9 +77,6 @@ LocalBackend::LocalBackend(Options options)
                                         {"error", "not_configured"},
                                         {"message", notAvailableText(QStringLiteral("Reading a sketch")).toStdString()}});
     });
-    _backend.onFunction(QStringLiteral("social"), [](const Json &, const HttpRequest &) {
-        return notAvailable(QStringLiteral("Publishing to social networks"));
-    });
     // A program that runs for long keeps no log of answered requests.
     _backend.server().setKeepLog(false);
     if (_options.verbose && _options.print) {

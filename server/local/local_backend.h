@@ -9,6 +9,7 @@
 #include "server/local/quote_mail.h"
 #include "server/local/quote_procedures.h"
 #include "server/local/root_procedures.h"
+#include "server/local/social_function.h"
 #include "server/local/table_store.h"
 #include "server/local/team_procedures.h"
 #include "server/local/test_backend.h"
@@ -73,6 +74,7 @@ private:
     PurchaseProcedures _purchases{_backend};
     AdminProcedures _admin{_backend, _backend.auth(), &_mail};
     TeamProcedures _team{_backend, _backend.auth(), _mail};
+    SocialFunction _social{_backend};
 };
 
 } // namespace tesmaro::test
