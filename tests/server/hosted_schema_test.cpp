@@ -11,14 +11,6 @@ namespace {
 
 class HostedSchema : public DbTest {};
 
-QString schemaOf(const TableDef &table) {
-    return table.scope == RowScope::Internal ? QStringLiteral("private") : QStringLiteral("public");
-}
-
-QString qualified(const TableDef &table) {
-    return schemaOf(table) + u'.' + table.name;
-}
-
 // A column's default as the database writes it back.
 QString expectedDefault(const ColumnDef &column) {
     switch (column.generated) {
@@ -57,7 +49,7 @@ QStringList lines(const PgResult &result) {
 
 TEST_F(HostedSchema, HasEveryTableOfTheLocalBackendAndNoOther) {
     QStringList expected;
-    for (const TableDef &table : BackendSchema::hosted().tables()) expected << qualified(table);
+    for (const TableDef &table : BackendSchema::hosted().tables()) expected << qualifiedName(table);
     expected.sort();
     const PgResult tables = db().exec(
         "select table_schema || '.' || table_name from information_schema.tables "
@@ -97,7 +89,7 @@ TEST_F(HostedSchema, KeysAndForeignKeysAreTheLocalBackends) {
         for (const ForeignKey &foreign : table.foreignKeys) {
             const TableDef *target = BackendSchema::hosted().table(foreign.target);
             ASSERT_NE(target, nullptr) << foreign.target.toStdString();
-            expected << QStringLiteral("f %1 -> %2 %3").arg(foreign.column, qualified(*target), onDeleteName(foreign.onDelete));
+            expected << QStringLiteral("f %1 -> %2 %3").arg(foreign.column, qualifiedName(*target), onDeleteName(foreign.onDelete));
         }
         expected.sort();
         // Keys to the sign-in service's own tables (a profile's user) are the deployment's, not

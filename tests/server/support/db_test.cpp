@@ -17,6 +17,7 @@ public:
 
 std::unique_ptr<PgConnection> DbTest::_db;
 std::string DbTest::_failure;
+std::size_t DbTest::_statementIndex = 0;
 
 void DbTest::SetUpTestSuite() {
     _failure.clear();
@@ -38,21 +39,49 @@ void DbTest::SetUp() {
 
 PgResult DbTest::asCaller(const Caller &caller, const std::string &sql, const std::vector<std::optional<std::string>> &params,
                           bool keep) {
+    sendAsCaller(caller, sql, params, keep);
+    return collectAnswer();
+}
+
+void DbTest::sendAsCaller(const Caller &caller, const std::string &sql, const std::vector<std::optional<std::string>> &params,
+                          bool keep) {
     PgConnection &connection = db();
-    connection.exec("begin");
+    std::string script;
     switch (caller.kind) {
-    case Caller::Kind::Service: connection.exec("set local role service_role"); break;
-    case Caller::Kind::Anonymous: connection.exec("set local role anon"); break;
+    case Caller::Kind::Service: script = "begin; set local role service_role; "; break;
+    case Caller::Kind::Anonymous: script = "begin; set local role anon; "; break;
     case Caller::Kind::User: {
-        connection.exec("set local role authenticated");
         const Json claims{{"sub", caller.userId.toStdString()}, {"role", "authenticated"}};
-        connection.exec("select set_config('request.jwt.claims', $1, true)", {claims.dump()});
+        script = "begin; set local role authenticated; set local request.jwt.claims = " + connection.literal(claims.dump()) + "; ";
         break;
     }
     }
-    PgResult result = connection.exec(sql, params);
-    connection.exec(keep && result.ok() ? "commit" : "rollback");
-    return result;
+    _statementIndex = caller.kind == Caller::Kind::User ? 3 : 2;
+    // The parameters as literals, the last first so that $1 does not take the start of $10.
+    std::string statement = sql;
+    for (std::size_t index = params.size(); index > 0; --index) {
+        const std::string name = "$" + std::to_string(index);
+        for (std::size_t at = statement.find(name); at != std::string::npos; at = statement.find(name, at)) {
+            const std::string value = connection.literal(params[index - 1]);
+            statement.replace(at, name.size(), value);
+            at += value.size();
+        }
+    }
+    // One round trip for the whole request; a second to end a transaction a refusal left open.
+    script += statement + "; " + (keep ? "commit" : "rollback");
+    if (!connection.send(script)) _statementIndex = 0;
+}
+
+PgResult DbTest::collectAnswer() {
+    PgConnection &connection = db();
+    std::vector<PgResult> results = connection.collect();
+    if (results.size() <= _statementIndex) {
+        connection.exec("rollback");
+        if (results.empty()) return PgResult{"08000", connection.error(), {}, 0};
+        return results.back();
+    }
+    if (!results.back().ok()) connection.exec("rollback");
+    return results[_statementIndex];
 }
 
 } // namespace tesmaro::test

@@ -54,16 +54,9 @@ std::string PgConnection::error() const {
     return _conn == nullptr ? std::string("no connection") : std::string(PQerrorMessage(_conn));
 }
 
-PgResult PgConnection::exec(const std::string &sql, const std::vector<std::optional<std::string>> &params) {
-    PGresult *result = nullptr;
-    if (params.empty()) {
-        result = PQexec(_conn, sql.c_str());
-    } else {
-        std::vector<const char *> values;
-        values.reserve(params.size());
-        for (const auto &param : params) values.push_back(param ? param->c_str() : nullptr);
-        result = PQexecParams(_conn, sql.c_str(), int(values.size()), nullptr, values.data(), nullptr, nullptr, 0);
-    }
+namespace {
+
+PgResult resultOf(PGresult *result, const std::string &connectionError) {
     PgResult out;
     const ExecStatusType status = PQresultStatus(result);
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
@@ -83,9 +76,51 @@ PgResult PgConnection::exec(const std::string &sql, const std::vector<std::optio
     } else {
         const char *code = result != nullptr ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
         out.code = code != nullptr ? code : "08000";
-        out.message = result != nullptr ? PQresultErrorMessage(result) : error();
-        if (out.message.empty()) out.message = error();
+        out.message = result != nullptr ? PQresultErrorMessage(result) : connectionError;
+        if (out.message.empty()) out.message = connectionError;
     }
+    return out;
+}
+
+} // namespace
+
+std::vector<PgResult> PgConnection::script(const std::string &sql) {
+    if (!send(sql)) return {resultOf(nullptr, error())};
+    return collect();
+}
+
+bool PgConnection::send(const std::string &sql) {
+    return PQsendQuery(_conn, sql.c_str()) != 0;
+}
+
+std::vector<PgResult> PgConnection::collect() {
+    std::vector<PgResult> results;
+    while (PGresult *result = PQgetResult(_conn)) {
+        results.push_back(resultOf(result, error()));
+        PQclear(result);
+    }
+    return results;
+}
+
+std::string PgConnection::literal(const std::optional<std::string> &value) const {
+    if (!value) return "null";
+    char *escaped = PQescapeLiteral(_conn, value->c_str(), value->size());
+    std::string out = escaped != nullptr ? escaped : "null";
+    PQfreemem(escaped);
+    return out;
+}
+
+PgResult PgConnection::exec(const std::string &sql, const std::vector<std::optional<std::string>> &params) {
+    PGresult *result = nullptr;
+    if (params.empty()) {
+        result = PQexec(_conn, sql.c_str());
+    } else {
+        std::vector<const char *> values;
+        values.reserve(params.size());
+        for (const auto &param : params) values.push_back(param ? param->c_str() : nullptr);
+        result = PQexecParams(_conn, sql.c_str(), int(values.size()), nullptr, values.data(), nullptr, nullptr, 0);
+    }
+    PgResult out = resultOf(result, error());
     PQclear(result);
     return out;
 }

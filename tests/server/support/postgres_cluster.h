@@ -36,6 +36,15 @@ public:
     [[nodiscard]] std::string error() const;
     // Runs one statement with text parameters ($1, …; std::nullopt is null), or several without.
     PgResult exec(const std::string &sql, const std::vector<std::optional<std::string>> &params = {});
+    // Runs statements separated by ";" in one round trip: the result of each statement run, up to
+    // and including the first that failed.
+    std::vector<PgResult> script(const std::string &sql);
+    // The same in two halves, so that the caller can work while the database does: send, then
+    // collect the results.
+    bool send(const std::string &sql);
+    std::vector<PgResult> collect();
+    // A value as an SQL literal (null for std::nullopt).
+    [[nodiscard]] std::string literal(const std::optional<std::string> &value) const;
 
 private:
     PGconn *_conn = nullptr;
