@@ -56,6 +56,9 @@ TEST_F(HostedSchema, HasEveryTableOfTheLocalBackendAndNoOther) {
         "where table_schema in ('public', 'private') and table_type = 'BASE TABLE' order by 1");
     ASSERT_TRUE(tables.ok()) << tables.message;
     QStringList actual = lines(tables);
+    // The deployment's own: the e-mail outbox that a sender outside the database drains (the
+    // local backend prints its e-mails instead).
+    actual.removeAll(QStringLiteral("private.mail_outbox"));
     actual.sort();
     EXPECT_EQ(actual.join(u'\n').toStdString(), expected.join(u'\n').toStdString());
 }
