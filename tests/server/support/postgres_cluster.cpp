@@ -10,6 +10,7 @@
 
 #include <stdexcept>
 
+#include <stdlib.h>
 #include <unistd.h>
 
 namespace tesmaro::test {
@@ -163,6 +164,18 @@ void PostgresCluster::start() {
     QDir(_folder).removeRecursively();
     if (!QDir().mkpath(_folder)) throw std::runtime_error("cannot make " + _folder.toStdString());
     if (_asPostgres) run(QStringLiteral("chown"), {QStringLiteral("postgres:postgres"), _folder});
+    // A socket's path has at most 107 bytes, and the postgres user must reach the folder (a build
+    // below /root does not let it): otherwise the cluster lives in a private folder of /tmp.
+    const bool reachable = !_asPostgres || QProcess::execute(QStringLiteral("runuser"), {QStringLiteral("-u"), QStringLiteral("postgres"),
+                                                                                          QStringLiteral("--"), QStringLiteral("test"),
+                                                                                          QStringLiteral("-w"), _folder}) == 0;
+    if (!reachable || _folder.toUtf8().size() > 80) {
+        QDir(_folder).removeRecursively();
+        QByteArray pattern("/tmp/tesmaro-db-XXXXXX");
+        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a folder in /tmp for the test cluster");
+        _folder = QString::fromLatin1(pattern);
+        if (_asPostgres) run(QStringLiteral("chown"), {QStringLiteral("postgres:postgres"), _folder});
+    }
     const QString data = _folder + QStringLiteral("/data");
     run(kBin + QStringLiteral("/initdb"), {QStringLiteral("-D"), data, QStringLiteral("-U"), QStringLiteral("postgres"),
                                            QStringLiteral("--auth=trust"), QStringLiteral("-E"), QStringLiteral("UTF8"),
