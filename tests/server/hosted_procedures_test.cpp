@@ -3,6 +3,7 @@
 // backends by the same users, with the same outcome (the answer or the refusal's code) and the
 // same rows afterwards (compared by their columns, since the rows a procedure makes get ids of
 // their own on each side).
+#include "server/local/admin_procedures.h"
 #include "server/local/company_procedures.h"
 #include "server/local/invoice_procedures.h"
 #include "server/local/portal_procedures.h"
@@ -99,14 +100,16 @@ protected:
     static void clearDatabase() {
         db().exec("begin; set local session_replication_role = replica");
         for (const TableDef &table : BackendSchema::hosted().tables()) db().exec("delete from " + qualifiedName(table).toStdString());
-        db().exec("delete from auth.users; delete from private.mail_outbox; commit");
+        db().exec("delete from auth.users; delete from private.mail_outbox; delete from private.push_outbox;"
+                  " delete from private.console_messages; commit");
     }
 
     // A user of both backends with the same id.
     QString addUser(const char *email) {
         const QString id = auth.addUser(QString::fromLatin1(email), QStringLiteral("procedure-pass-1"));
         tokens[id] = auth.sessionFor(QString::fromLatin1(email)).accessToken;
-        const PgResult stored = db().exec("insert into auth.users (id, email) values ($1, $2)", {id.toStdString(), std::string(email)});
+        const PgResult stored = db().exec("insert into auth.users (id, email, email_confirmed_at) values ($1, $2, now())",
+                                          {id.toStdString(), std::string(email)});
         EXPECT_TRUE(stored.ok()) << stored.message;
         return id;
     }
@@ -223,6 +226,7 @@ protected:
     MailOut mail;
     QuoteMail quoteMail{backend, mail};
     RootProcedures root{backend, backend.auth()};
+    AdminProcedures admin{backend, backend.auth(), &mail};
     std::map<QString, QString> tokens;
 };
 
@@ -436,6 +440,75 @@ TEST_F(HostedProcedures, TheCustomerPortalIsTheSameOnBothBackends) {
     refused("track_open", {{"p_company", company}, {"p_platform", "linux"}, {"p_version", "1.4.0"}}, {}, "42501");
     sameRows("app_opens", {"user_id", "company_id", "platform", "build"});
     same("is_platform_admin", Json::object(), sales);
+}
+
+// The answer without the keys that hold times, which each backend stamps itself.
+Json withoutTimes(Json value) {
+    if (value.is_array()) {
+        for (Json &element : value) element = withoutTimes(std::move(element));
+    } else if (value.is_object()) {
+        for (const char *key : {"created_at", "last_sign_in", "last_activity", "last_seen", "last"}) value.erase(key);
+        for (auto &[key, element] : value.items()) element = withoutTimes(std::move(element));
+    }
+    return value;
+}
+
+TEST_F(HostedProcedures, TheOperatorConsoleSeesTheSameOnBothBackends) {
+    const QString operatorUser = addUser("operator@tesmaro.example");
+    const QString owner = addUser("console-owner@dritare.example");
+    const QString lonely = addUser("lonely@example.com");
+    store("platform_admins", {{"user_id", operatorUser.toStdString()}});
+    const std::string company = idFor("console-company");
+    same("create_company", {{"p_id", company}, {"p_name", "Konsol Sh.p.k."}, {"p_city", "Durrës"}, {"p_phone", nullptr}}, owner);
+    store("customers", {{"id", idFor("console-ana")}, {"company_id", company}, {"name", "Ana"}});
+    same("create_quote_with_id", {{"p_id", idFor("console-quote")}, {"p_company", company}, {"p_customer", nullptr}, {"p_title", nullptr}}, owner);
+    same("track_open", {{"p_company", company}, {"p_platform", "linux"}, {"p_version", "1.4.0"}}, owner);
+    same("track_open", {{"p_company", nullptr}, {"p_platform", "windows"}, {"p_version", "1.3.9"}}, lonely);
+
+    refused("admin_overview", Json::object(), owner, "42501");
+    refused("admin_insights", Json::object(), {}, "42501");
+    const Json email{{"p_emails", Json::array({"console-owner@dritare.example", "someone@example.com"})},
+                     {"p_subject", "Lajm"},
+                     {"p_body", "Përshëndetje {name},\nkemi një version të ri."},
+                     {"p_button", "Shkarko"},
+                     {"p_link", "https://tesmaro.example/download"},
+                     {"p_audience", "all"}};
+    same("admin_send_email", email, operatorUser);
+    refused("admin_send_email", email, owner, "42501");
+    Json badAddress = email;
+    badAddress["p_emails"] = Json::array({"a@b.c, d@e.f"});
+    refused("admin_send_email", badAddress, operatorUser, "22023");
+    Json buttonOnly = email;
+    buttonOnly["p_link"] = nullptr;
+    refused("admin_send_email", buttonOnly, operatorUser, "22023");
+    same("admin_send_push", {{"p_companies", Json::array({company})}, {"p_title", "Njoftim"}, {"p_body", "Teksti"}, {"p_audience", nullptr}},
+         operatorUser);
+    refused("admin_send_push", {{"p_companies", Json::array()}, {"p_title", "Njoftim"}, {"p_body", "Teksti"}, {"p_audience", nullptr}},
+            operatorUser, "22023");
+    const PgResult outbox = db().exec("select recipient, subject, body from private.mail_outbox order by created_at, recipient");
+    ASSERT_EQ(outbox.rows.size(), 2U) << outbox.message;
+    ASSERT_GE(mail.sent().size(), 2U);
+    for (std::size_t index = 0; index < 2; ++index) {
+        EXPECT_EQ(outbox.rows[index][0].value_or(""), mail.sent()[index].to.toStdString());
+        EXPECT_EQ(outbox.rows[index][1].value_or(""), mail.sent()[index].subject.toStdString());
+        EXPECT_EQ(outbox.rows[index][2].value_or(""), mail.sent()[index].lines.join(u'\n').toStdString());
+    }
+
+    for (const char *name : {"admin_overview", "admin_insights"}) {
+        const auto [local, remote] = call(name, Json::object(), operatorUser);
+        EXPECT_EQ(canonical(withoutTimes(remote.value)).dump(2), canonical(withoutTimes(local.value)).dump(2)) << name;
+        if (std::string(name) == "admin_overview") {
+            ASSERT_EQ(remote.value["companies"].size(), 1U);
+            EXPECT_EQ(remote.value["companies"][0]["owner_email"], "console-owner@dritare.example");
+            EXPECT_EQ(remote.value["companies"][0]["quotes"], 1);
+            EXPECT_EQ(remote.value["stuck"].size(), 2U); // the operator and the lonely user
+            EXPECT_EQ(remote.value["messages"].size(), 2U);
+        } else {
+            EXPECT_EQ(remote.value["people"].size(), 3U);
+            EXPECT_EQ(remote.value["signups"].size(), 30U);
+            EXPECT_EQ(remote.value["opens"].size(), 2U);
+        }
+    }
 }
 
 } // namespace

@@ -56,9 +56,11 @@ TEST_F(HostedSchema, HasEveryTableOfTheLocalBackendAndNoOther) {
         "where table_schema in ('public', 'private') and table_type = 'BASE TABLE' order by 1");
     ASSERT_TRUE(tables.ok()) << tables.message;
     QStringList actual = lines(tables);
-    // The deployment's own: the e-mail outbox that a sender outside the database drains (the
-    // local backend prints its e-mails instead).
-    actual.removeAll(QStringLiteral("private.mail_outbox"));
+    // The deployment's own: the outboxes that senders outside the database drain and the log of
+    // the console's messages (the local backend prints its e-mails and keeps that log in memory).
+    for (const char *own : {"private.mail_outbox", "private.push_outbox", "private.console_messages"}) {
+        actual.removeAll(QString::fromLatin1(own));
+    }
     actual.sort();
     EXPECT_EQ(actual.join(u'\n').toStdString(), expected.join(u'\n').toStdString());
 }
