@@ -440,6 +440,18 @@ TEST_F(HostedProcedures, TheCustomerPortalIsTheSameOnBothBackends) {
     refused("track_open", {{"p_company", company}, {"p_platform", "linux"}, {"p_version", "1.4.0"}}, {}, "42501");
     sameRows("app_opens", {"user_id", "company_id", "platform", "build"});
     same("is_platform_admin", Json::object(), sales);
+
+    // Deleting one's account: not while the only owner of a team; the last member takes the
+    // company with all its rows along.
+    refused("delete_my_account", Json::object(), owner, "P0001");
+    same("delete_my_account", Json::object(), sales);
+    same("delete_my_account", Json::object(), owner);
+    for (const char *table : {"companies", "memberships", "quotes", "quote_items", "quote_item_costs", "customers", "notifications"}) {
+        EXPECT_EQ(dbRows(table).size(), 0U) << table;
+        EXPECT_EQ(backend.tables().rows(QString::fromLatin1(table)).size(), 0U) << table;
+    }
+    sameRows("profiles", {"id", "email"});
+    EXPECT_EQ(db().exec("select count(*) from auth.users where id in ($1, $2)", {owner.toStdString(), sales.toStdString()}).value(), "0");
 }
 
 // The answer without the keys that hold times, which each backend stamps itself.
