@@ -17,16 +17,23 @@ begin
 end
 $$;
 
-create schema if not exists auth;
-grant usage on schema auth to anon, authenticated, service_role;
-
--- The sign-in service's users; only the columns our schema reads.
-create table if not exists auth.users (
-    id uuid primary key,
-    email text,
-    email_confirmed_at timestamptz,
-    raw_user_meta_data jsonb default '{}'::jsonb
-);
+-- The sign-in service's schema and users (only the columns our schema reads).
+do $$
+begin
+    if to_regnamespace('auth') is null then
+        create schema auth;
+        grant usage on schema auth to anon, authenticated, service_role;
+    end if;
+    if to_regclass('auth.users') is null then
+        create table auth.users (
+            id uuid primary key,
+            email text,
+            email_confirmed_at timestamptz,
+            raw_user_meta_data jsonb default '{}'::jsonb
+        );
+    end if;
+end
+$$;
 
 -- The REST layer sets the verified token's claims for the transaction of each request.
 do $$
