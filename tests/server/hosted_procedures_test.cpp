@@ -17,6 +17,7 @@
 #include "tests/server/support/db_test.h"
 #include "tests/support/named_ids.h"
 
+#include <QDateTime>
 #include <QStringList>
 
 #include <algorithm>
@@ -263,7 +264,28 @@ TEST_F(HostedProcedures, AWorkedExampleFromCompanyToPaidInvoiceIsTheSameOnBothBa
             {{"p_id", idFor("proc-q-x")}, {"p_company", company}, {"p_customer", nullptr}, {"p_title", nullptr}}, stranger, "42501");
     refused("create_quote_with_id",
             {{"p_id", idFor("proc-q-y")}, {"p_company", company}, {"p_customer", idFor("proc-theirs")}, {"p_title", nullptr}}, sales, "42501");
+    // Numbers count per company.
+    same("create_quote_with_id", {{"p_id", idFor("proc-q-other")}, {"p_company", other}, {"p_customer", nullptr}, {"p_title", nullptr}},
+         stranger);
     sameRows("quotes", {"id", "number", "status", "title", "vat_rate", "language", "valid_until", "customer_id"});
+    // A change that brings its edit's time stamps the columns it sets with it.
+    const std::string stamp = "2026-05-03T08:00:00.000+00:00";
+    HttpRequest patch;
+    patch.method = "PATCH";
+    patch.target = QByteArray::fromStdString("/rest/v1/quotes?id=eq." + idFor("proc-q-other"));
+    patch.headers = {{"Content-Type", "application/json"}};
+    patch.body = QByteArray::fromStdString(Json{{"title", "Banjo"}, {"updated_at", stamp}}.dump());
+    ASSERT_LT(backend.tables().handle(patch, Caller::user(stranger)).status, 300);
+    const PgResult patched = asCaller(Caller::user(stranger),
+                                      "update public.quotes set title = 'Banjo', updated_at = $1 where id = $2",
+                                      {stamp, idFor("proc-q-other")}, true);
+    ASSERT_TRUE(patched.ok()) << patched.message;
+    const PgResult edited = db().exec("select edited_at ->> 'title' from public.quotes where id = $1", {idFor("proc-q-other")});
+    ASSERT_FALSE(edited.value().empty());
+    for (const Json &row : backend.tables().rowsWhere("quotes", "id", Json(idFor("proc-q-other")))) {
+        EXPECT_EQ(QDateTime::fromString(QString::fromStdString(row["edited_at"]["title"].get<std::string>()), Qt::ISODateWithMs),
+                  QDateTime::fromString(QString::fromStdString(edited.value()), Qt::ISODateWithMs));
+    }
 
     // Positions with their costs, saved by a role that may not read costs; the totals follow.
     const Json first{{"id", idFor("proc-i1")}, {"quote_id", quote}, {"company_id", company}, {"position", "P1"}, {"kind", "window"},

@@ -130,5 +130,12 @@ TEST_F(HostedSchema, EveryExposedTableHasRowSecurity) {
     EXPECT_EQ(lines(reach).join(u',').toStdString(), "f | f");
 }
 
+TEST_F(HostedSchema, RealtimePublishesTheNotifications) {
+    const PgResult published = db().exec(
+        "select schemaname || '.' || tablename from pg_publication_tables where pubname = 'supabase_realtime' order by 1");
+    ASSERT_TRUE(published.ok()) << published.message;
+    EXPECT_EQ(lines(published).join(u',').toStdString(), "public.notifications");
+}
+
 } // namespace
 } // namespace tesmaro::test
