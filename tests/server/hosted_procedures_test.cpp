@@ -231,6 +231,26 @@ protected:
     std::map<QString, QString> tokens;
 };
 
+TEST_F(HostedProcedures, TheDatabaseHasTheLocalBackendsProceduresWithTheirParameters) {
+    std::map<QString, QStringList> expected = backend.tables().rpcParameters();
+    for (auto &[name, params] : expected) params.sort();
+    const PgResult functions = db().exec(
+        "select proname, coalesce(array_to_string(proargnames, ','), '') from pg_proc where pronamespace = 'public'::regnamespace");
+    ASSERT_TRUE(functions.ok()) << functions.message;
+    std::map<QString, QStringList> actual;
+    for (const auto &row : functions.rows) {
+        QStringList params = QString::fromStdString(row[1].value_or("")).split(u',', Qt::SkipEmptyParts);
+        params.sort();
+        actual[QString::fromStdString(row[0].value_or(""))] = params;
+    }
+    const auto text = [](const std::map<QString, QStringList> &procedures) {
+        std::string out;
+        for (const auto &[name, params] : procedures) out += name.toStdString() + "(" + params.join(u',').toStdString() + ")\n";
+        return out;
+    };
+    EXPECT_EQ(text(actual), text(expected));
+}
+
 TEST_F(HostedProcedures, AWorkedExampleFromCompanyToPaidInvoiceIsTheSameOnBothBackends) {
     const QString owner = addUser("owner@dritare.example");
     const QString sales = addUser("sales@dritare.example");
