@@ -333,7 +333,7 @@ std::vector<Sender> senders() {
     return out;
 }
 
-class RowSecurity : public DbTest, public ::testing::WithParamInterface<std::string> {
+class RowSecurityFixture : public DbTest {
 public:
     static void SetUpTestSuite() {
         DbTest::SetUpTestSuite();
@@ -361,6 +361,8 @@ public:
     }
 };
 
+class RowSecurity : public RowSecurityFixture, public ::testing::WithParamInterface<std::string> {};
+
 TEST_P(RowSecurity, EveryRoleGetsTheSameOutcomeFromBothBackends) {
     const TableDef &table = *BackendSchema::hosted().table(QString::fromStdString(GetParam()));
     // A local copy of the fixture serves until a request changes it.
@@ -374,6 +376,69 @@ TEST_P(RowSecurity, EveryRoleGetsTheSameOutcomeFromBothBackends) {
             if (expected.rfind("changed ", 0) == 0 && expected != "changed 0") local.reset();
             const std::string actual = dbOutcome(request);
             EXPECT_EQ(actual, expected) << sender.name << ": " << request.what;
+        }
+    }
+}
+
+// Outcomes known beforehand, so that agreement of the two backends cannot hide a fixture that
+// lets nothing through (or everything).
+struct KnownOutcome {
+    const char *sender;
+    const char *table;
+    const char *request;
+    const char *outcome; // "seen <n>" counts the rows, otherwise the outcome itself
+};
+
+const KnownOutcome kKnownOutcomes[] = {
+    {"owner", "customers", "read", "seen 1"},
+    {"stranger", "customers", "read", "seen 0"},
+    {"gone", "customers", "read", "seen 0"},
+    {"anonymous", "customers", "insert of mine", "refused 42501"},
+    {"sales", "customers", "delete of theirs", "changed 0"},
+    {"sales", "article_costs", "read", "seen 0"},
+    {"accountant", "article_costs", "read", "seen 1"},
+    {"sales", "quote_item_costs", "upsert of mine", "refused 42501"},
+    // An order's material is taken from stock once: one move per order and article.
+    {"owner", "stock_moves", "insert of mine", "refused 23505"},
+    {"production", "offcuts", "insert of mine", "changed 1"},
+    {"field", "customers", "insert of mine", "changed 1"},
+    // The fixture's move names a purchase order, which production may not see.
+    {"production", "stock_moves", "insert of mine", "refused 42501"},
+    {"production", "stock_moves", "insert under their po_id", "refused 42501"},
+    {"sales", "quote_items", "insert under their quote_id", "refused 42501"},
+    {"sales", "quote_items", "move under their quote_id", "refused 42501"},
+    {"field", "visits", "read", "seen 1"},
+    {"sales", "visits", "read", "seen 1"},
+    {"field", "visits", "insert of mine", "refused 42501"},
+    {"sales", "invoices", "insert of mine", "refused 42501"},
+    {"accountant", "invoices", "read", "seen 1"},
+    {"production", "invoices", "read", "seen 0"},
+    {"admin", "companies", "update of mine", "changed 1"},
+    {"sales", "companies", "update of mine", "changed 0"},
+    {"owner", "memberships", "read", "seen 7"},
+    {"stranger", "profiles", "read", "seen 1"},
+    {"owner", "notifications", "read", "seen 1"},
+    {"operator", "social_posts", "read", "seen 1"},
+    {"owner", "social_posts", "read", "seen 0"},
+};
+
+class KnownOutcomes : public RowSecurityFixture {};
+
+TEST_F(KnownOutcomes, AreWhatBothBackendsAnswer) {
+    std::map<std::string, Caller> callers;
+    for (const Sender &sender : senders()) callers.emplace(sender.name, sender.caller);
+    for (const KnownOutcome &known : kKnownOutcomes) {
+        const TableDef &table = *BackendSchema::hosted().table(QString::fromLatin1(known.table));
+        const std::vector<Request> requests = requestsFor(table);
+        const auto request = std::find_if(requests.begin(), requests.end(), [&](const Request &r) { return r.what == known.request; });
+        ASSERT_NE(request, requests.end()) << known.table << ": " << known.request;
+        const Caller &caller = callers.at(known.sender);
+        const std::unique_ptr<RestTables> local = fixture().localCopy();
+        sendToDb(caller, table, *request);
+        const std::string remote = dbOutcome(*request);
+        for (std::string outcome : {localOutcome(*local, caller, table, *request), remote}) {
+            if (outcome.rfind("seen", 0) == 0) outcome = "seen " + std::to_string(std::count(outcome.begin(), outcome.end(), ' '));
+            EXPECT_EQ(outcome, known.outcome) << known.sender << " " << known.table << ": " << known.request;
         }
     }
 }
