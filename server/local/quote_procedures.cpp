@@ -115,7 +115,12 @@ Json unlessNewer(const RestTables &tables, const Json &itemId, const Json &item)
     for (const auto &[key, value] : item.items()) {
         if (key == "updated_at") continue;
         const bool identity = key == "id" || key == "quote_id" || key == "company_id";
-        if (!identity && editedLater(edited.value(key, Json()), stamp)) continue;
+        if (!identity && editedLater(edited.value(key, Json()), stamp)) {
+            // The stored value stays: the row is merged whole, so a replay older than every
+            // column it carries changes nothing rather than failing for a missing value.
+            rest[key] = stored->value(key, Json());
+            continue;
+        }
         rest[key] = value;
         if (!identity) edited[key] = stamp;
     }
@@ -192,6 +197,14 @@ QuoteProcedures::QuoteProcedures(TestBackend &backend) {
             const std::string company = procedureText(RestTables::cast(ColumnType::Uuid, params.value("p_company", Json())));
             const std::optional<Json> row = findRow(tables, "companies", "id", company);
             (void)memberOf(*server, request, company);
+            // A quote only for a customer of its own company.
+            const Json customer = params.value("p_customer", Json());
+            if (const std::optional<Json> known = customer.is_string() ? findRow(tables, "customers", "id", customer.get<std::string>())
+                                                                       : std::nullopt;
+                known && procedureText((*known)["company_id"]) != company) {
+                throw RestRefusal(403, QStringLiteral("42501"),
+                                  QStringLiteral("new row violates row-level security policy for table \"quotes\""));
+            }
             const int validDays = row && row->value("quote_valid_days", Json()).is_number()
                                       ? (*row)["quote_valid_days"].get<int>()
                                       : 15;

@@ -15,7 +15,8 @@ namespace tesmaro::test {
 // - `create_quote_with_id`(p_id, p_company, p_customer, p_title): a "draft" quote with that id, its
 //   number ("Q-0001", … per company), public token and the company's defaults (VAT rate,
 //   language from its locale, terms as notes, valid for its quote_valid_days, 15 when unset);
-//   an id that exists is refused as a duplicate key (409 23505), a malformed one as 22P02.
+//   an id that exists is refused as a duplicate key (409 23505), a malformed one as 22P02, a
+//   customer of another company (403 42501).
 // - `recalc_quote`(p_quote): each position's line_total = unit_price × qty rounded to cents; the
 //   subtotal adds the services (qty × price, a missing qty counting 1); discount from
 //   discount_pct, VAT from vat_rate on the net amount, and the total.

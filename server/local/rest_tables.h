@@ -138,6 +138,12 @@ public:
     // looks functions up by their parameter names.
     void onRpc(const QString &name, RpcHandler handler, QStringList params);
     [[nodiscard]] bool hasRpc(const QString &name) const { return _rpcs.count(name) != 0; }
+    // Every registered procedure with the names of its parameters.
+    [[nodiscard]] std::map<QString, QStringList> rpcParameters() const {
+        std::map<QString, QStringList> out;
+        for (const auto &[name, entry] : _rpcs) out[name] = entry.second;
+        return out;
+    }
     // Procedures that the anonymous role may call (the customer portal's by default).
     void allowAnonymous(const QString &procedure) { _anonymousProcedures.insert(procedure); }
 

@@ -1,0 +1,480 @@
+-- Row security: every request runs as `anon` (the publishable key alone) or `authenticated` (a
+-- user's token, auth.uid() its user); `service_role` and the procedures that run as their owner
+-- bypass it. A user reaches the rows of the companies they are an active member of, as far as
+-- their role in that company allows; `anon` reaches no rows at all (the customer portal works
+-- through its procedures). Writing a row needs the right on the row itself; a child row's
+-- parents must be rows the writer can read, of the row's own company, because foreign keys ignore
+-- row security. A parent that does not exist at all is left to the foreign key (23503).
+
+-- The caller's role in an active membership of the company; null when there is none.
+create or replace function private.role_in(p_company uuid) returns text
+    language sql stable security definer set search_path = ''
+    as $$
+    select role from public.memberships
+        where company_id = p_company and user_id = auth.uid() and is_active is true
+$$;
+
+-- The companies the caller is an active member of (with one of these roles, when given). Policies
+-- compare a row's company with this set, which the database computes once per statement and can
+-- look up through the company index.
+create or replace function private.member_companies(p_roles text[] default null) returns setof uuid
+    language sql stable security definer set search_path = ''
+    as $$
+    select company_id from public.memberships
+        where user_id = auth.uid() and is_active is true and (p_roles is null or role = any (p_roles))
+$$;
+
+-- Whether the user is a member (active or not) of a company the caller is an active member of.
+create or replace function private.shares_company(p_user uuid) returns boolean
+    language sql stable security definer set search_path = ''
+    as $$
+    select exists (select 1 from public.memberships mine
+                       join public.memberships theirs on theirs.company_id = mine.company_id
+                       where mine.user_id = auth.uid() and mine.is_active is true and theirs.user_id = p_user)
+$$;
+
+-- Whether the caller is one of the service's operators.
+create or replace function private.is_operator() returns boolean
+    language sql stable security definer set search_path = ''
+    as $$
+    select exists (select 1 from private.platform_admins where user_id = auth.uid())
+$$;
+
+-- Whether a row with this id exists in the table, visible to the caller or not.
+create or replace function private.id_taken(p_table regclass, p_id uuid) returns boolean
+    language plpgsql stable security definer set search_path = ''
+    as $$
+declare
+    found boolean;
+begin
+    execute format('select exists (select 1 from %s where id = $1)', p_table) into found using p_id;
+    return found;
+end
+$$;
+
+revoke all on all functions in schema private from public;
+grant execute on function private.role_in(uuid), private.member_companies(text[]), private.shares_company(uuid), private.is_operator(),
+    private.id_taken(regclass, uuid), private.today(), private.new_token() to anon, authenticated, service_role;
+
+-- Table rights; row security decides which rows. Our bookkeeping in `private` has none.
+grant usage on schema public to anon, authenticated, service_role;
+grant select, insert, update, delete on all tables in schema public to anon, authenticated, service_role;
+
+-- companies
+alter table public.companies enable row level security;
+create policy companies_read on public.companies for select to authenticated
+    using (id in (select private.member_companies()));
+create policy companies_update on public.companies for update to authenticated
+    using (id in (select private.member_companies(array['owner', 'admin'])))
+    with check (id in (select private.member_companies(array['owner', 'admin'])));
+
+-- profiles
+alter table public.profiles enable row level security;
+create policy profiles_read on public.profiles for select to authenticated
+    using (id = auth.uid() or private.shares_company(id));
+create policy profiles_update on public.profiles for update to authenticated
+    using (id = auth.uid())
+    with check (id = auth.uid());
+
+-- memberships
+alter table public.memberships enable row level security;
+create policy memberships_read on public.memberships for select to authenticated
+    using (user_id = auth.uid() or company_id in (select private.member_companies()));
+create policy memberships_update on public.memberships for update to authenticated
+    using (company_id in (select private.member_companies(array['owner', 'admin'])))
+    with check (company_id in (select private.member_companies(array['owner', 'admin'])));
+create policy memberships_delete on public.memberships for delete to authenticated
+    using (company_id in (select private.member_companies(array['owner', 'admin'])));
+
+-- invitations
+alter table public.invitations enable row level security;
+create policy invitations_read on public.invitations for select to authenticated
+    using (company_id in (select private.member_companies(array['owner', 'admin'])));
+create policy invitations_delete on public.invitations for delete to authenticated
+    using (company_id in (select private.member_companies(array['owner', 'admin'])));
+
+-- company_assets
+alter table public.company_assets enable row level security;
+create policy company_assets_read on public.company_assets for select to authenticated
+    using (company_id in (select private.member_companies()));
+create policy company_assets_insert on public.company_assets for insert to authenticated
+    with check (company_id in (select private.member_companies(array['owner', 'admin'])));
+create policy company_assets_update on public.company_assets for update to authenticated
+    using (company_id in (select private.member_companies(array['owner', 'admin'])))
+    with check (company_id in (select private.member_companies(array['owner', 'admin'])));
+create policy company_assets_delete on public.company_assets for delete to authenticated
+    using (company_id in (select private.member_companies(array['owner', 'admin'])));
+
+-- customers
+alter table public.customers enable row level security;
+create policy customers_read on public.customers for select to authenticated
+    using (company_id in (select private.member_companies()));
+create policy customers_insert on public.customers for insert to authenticated
+    with check (company_id in (select private.member_companies()));
+create policy customers_update on public.customers for update to authenticated
+    using (company_id in (select private.member_companies()))
+    with check (company_id in (select private.member_companies()));
+create policy customers_delete on public.customers for delete to authenticated
+    using (company_id in (select private.member_companies()));
+
+-- quotes
+alter table public.quotes enable row level security;
+create policy quotes_read on public.quotes for select to authenticated
+    using (company_id in (select private.member_companies()));
+create policy quotes_insert on public.quotes for insert to authenticated
+    with check (company_id in (select private.member_companies())
+        and (customer_id is null or exists (select 1 from public.customers p where p.id = quotes.customer_id and p.company_id = quotes.company_id)
+             or not private.id_taken('public.customers', customer_id)));
+create policy quotes_update on public.quotes for update to authenticated
+    using (company_id in (select private.member_companies()))
+    with check (company_id in (select private.member_companies())
+        and (customer_id is null or exists (select 1 from public.customers p where p.id = quotes.customer_id and p.company_id = quotes.company_id)
+             or not private.id_taken('public.customers', customer_id)));
+create policy quotes_delete on public.quotes for delete to authenticated
+    using (company_id in (select private.member_companies()));
+
+-- quote_items
+alter table public.quote_items enable row level security;
+create policy quote_items_read on public.quote_items for select to authenticated
+    using (company_id in (select private.member_companies()));
+create policy quote_items_insert on public.quote_items for insert to authenticated
+    with check (company_id in (select private.member_companies())
+        and (quote_id is null or exists (select 1 from public.quotes p where p.id = quote_items.quote_id and p.company_id = quote_items.company_id)
+             or not private.id_taken('public.quotes', quote_id)));
+create policy quote_items_update on public.quote_items for update to authenticated
+    using (company_id in (select private.member_companies()))
+    with check (company_id in (select private.member_companies())
+        and (quote_id is null or exists (select 1 from public.quotes p where p.id = quote_items.quote_id and p.company_id = quote_items.company_id)
+             or not private.id_taken('public.quotes', quote_id)));
+create policy quote_items_delete on public.quote_items for delete to authenticated
+    using (company_id in (select private.member_companies()));
+
+-- quote_item_costs
+alter table public.quote_item_costs enable row level security;
+create policy quote_item_costs_read on public.quote_item_costs for select to authenticated
+    using (company_id in (select private.member_companies(array['owner', 'admin', 'accountant'])));
+create policy quote_item_costs_insert on public.quote_item_costs for insert to authenticated
+    with check (company_id in (select private.member_companies())
+        and (item_id is null or exists (select 1 from public.quote_items p where p.id = quote_item_costs.item_id and p.company_id = quote_item_costs.company_id)
+             or not private.id_taken('public.quote_items', item_id)));
+create policy quote_item_costs_update on public.quote_item_costs for update to authenticated
+    using (company_id in (select private.member_companies()))
+    with check (company_id in (select private.member_companies())
+        and (item_id is null or exists (select 1 from public.quote_items p where p.id = quote_item_costs.item_id and p.company_id = quote_item_costs.company_id)
+             or not private.id_taken('public.quote_items', item_id)));
+create policy quote_item_costs_delete on public.quote_item_costs for delete to authenticated
+    using (company_id in (select private.member_companies()));
+
+-- sketch_reads
+alter table public.sketch_reads enable row level security;
+create policy sketch_reads_read on public.sketch_reads for select to authenticated
+    using (company_id in (select private.member_companies()));
+create policy sketch_reads_insert on public.sketch_reads for insert to authenticated
+    with check (company_id in (select private.member_companies())
+        and (quote_id is null or exists (select 1 from public.quotes p where p.id = sketch_reads.quote_id and p.company_id = sketch_reads.company_id)
+             or not private.id_taken('public.quotes', quote_id)));
+create policy sketch_reads_update on public.sketch_reads for update to authenticated
+    using (company_id in (select private.member_companies()))
+    with check (company_id in (select private.member_companies())
+        and (quote_id is null or exists (select 1 from public.quotes p where p.id = sketch_reads.quote_id and p.company_id = sketch_reads.company_id)
+             or not private.id_taken('public.quotes', quote_id)));
+create policy sketch_reads_delete on public.sketch_reads for delete to authenticated
+    using (company_id in (select private.member_companies()));
+
+-- orders
+alter table public.orders enable row level security;
+create policy orders_read on public.orders for select to authenticated
+    using (company_id in (select private.member_companies()));
+
+-- order_items
+alter table public.order_items enable row level security;
+create policy order_items_read on public.order_items for select to authenticated
+    using (company_id in (select private.member_companies()));
+
+-- units
+alter table public.units enable row level security;
+create policy units_read on public.units for select to authenticated
+    using (company_id in (select private.member_companies()));
+
+-- systems
+alter table public.systems enable row level security;
+create policy systems_read on public.systems for select to authenticated
+    using (company_id in (select private.member_companies()));
+create policy systems_insert on public.systems for insert to authenticated
+    with check (company_id in (select private.member_companies(array['owner', 'admin'])));
+create policy systems_update on public.systems for update to authenticated
+    using (company_id in (select private.member_companies(array['owner', 'admin'])))
+    with check (company_id in (select private.member_companies(array['owner', 'admin'])));
+create policy systems_delete on public.systems for delete to authenticated
+    using (company_id in (select private.member_companies(array['owner', 'admin'])));
+
+-- articles
+alter table public.articles enable row level security;
+create policy articles_read on public.articles for select to authenticated
+    using (company_id in (select private.member_companies()));
+create policy articles_insert on public.articles for insert to authenticated
+    with check (company_id in (select private.member_companies(array['owner', 'admin']))
+        and (system_id is null or exists (select 1 from public.systems p where p.id = articles.system_id and p.company_id = articles.company_id)
+             or not private.id_taken('public.systems', system_id)));
+create policy articles_update on public.articles for update to authenticated
+    using (company_id in (select private.member_companies(array['owner', 'admin'])))
+    with check (company_id in (select private.member_companies(array['owner', 'admin']))
+        and (system_id is null or exists (select 1 from public.systems p where p.id = articles.system_id and p.company_id = articles.company_id)
+             or not private.id_taken('public.systems', system_id)));
+create policy articles_delete on public.articles for delete to authenticated
+    using (company_id in (select private.member_companies(array['owner', 'admin'])));
+
+-- glass_types
+alter table public.glass_types enable row level security;
+create policy glass_types_read on public.glass_types for select to authenticated
+    using (company_id in (select private.member_companies()));
+create policy glass_types_insert on public.glass_types for insert to authenticated
+    with check (company_id in (select private.member_companies(array['owner', 'admin'])));
+create policy glass_types_update on public.glass_types for update to authenticated
+    using (company_id in (select private.member_companies(array['owner', 'admin'])))
+    with check (company_id in (select private.member_companies(array['owner', 'admin'])));
+create policy glass_types_delete on public.glass_types for delete to authenticated
+    using (company_id in (select private.member_companies(array['owner', 'admin'])));
+
+-- colors
+alter table public.colors enable row level security;
+create policy colors_read on public.colors for select to authenticated
+    using (company_id in (select private.member_companies()));
+create policy colors_insert on public.colors for insert to authenticated
+    with check (company_id in (select private.member_companies(array['owner', 'admin'])));
+create policy colors_update on public.colors for update to authenticated
+    using (company_id in (select private.member_companies(array['owner', 'admin'])))
+    with check (company_id in (select private.member_companies(array['owner', 'admin'])));
+create policy colors_delete on public.colors for delete to authenticated
+    using (company_id in (select private.member_companies(array['owner', 'admin'])));
+
+-- norms
+alter table public.norms enable row level security;
+create policy norms_read on public.norms for select to authenticated
+    using (company_id in (select private.member_companies()));
+create policy norms_insert on public.norms for insert to authenticated
+    with check (company_id in (select private.member_companies(array['owner', 'admin']))
+        and (article_id is null or exists (select 1 from public.articles p where p.id = norms.article_id and p.company_id = norms.company_id)
+             or not private.id_taken('public.articles', article_id))
+        and (system_id is null or exists (select 1 from public.systems p where p.id = norms.system_id and p.company_id = norms.company_id)
+             or not private.id_taken('public.systems', system_id)));
+create policy norms_update on public.norms for update to authenticated
+    using (company_id in (select private.member_companies(array['owner', 'admin'])))
+    with check (company_id in (select private.member_companies(array['owner', 'admin']))
+        and (article_id is null or exists (select 1 from public.articles p where p.id = norms.article_id and p.company_id = norms.company_id)
+             or not private.id_taken('public.articles', article_id))
+        and (system_id is null or exists (select 1 from public.systems p where p.id = norms.system_id and p.company_id = norms.company_id)
+             or not private.id_taken('public.systems', system_id)));
+create policy norms_delete on public.norms for delete to authenticated
+    using (company_id in (select private.member_companies(array['owner', 'admin'])));
+
+-- article_costs
+alter table public.article_costs enable row level security;
+create policy article_costs_read on public.article_costs for select to authenticated
+    using (company_id in (select private.member_companies(array['owner', 'admin', 'accountant'])));
+create policy article_costs_insert on public.article_costs for insert to authenticated
+    with check (company_id in (select private.member_companies(array['owner', 'admin']))
+        and (article_id is null or exists (select 1 from public.articles p where p.id = article_costs.article_id and p.company_id = article_costs.company_id)
+             or not private.id_taken('public.articles', article_id)));
+create policy article_costs_update on public.article_costs for update to authenticated
+    using (company_id in (select private.member_companies(array['owner', 'admin'])))
+    with check (company_id in (select private.member_companies(array['owner', 'admin']))
+        and (article_id is null or exists (select 1 from public.articles p where p.id = article_costs.article_id and p.company_id = article_costs.company_id)
+             or not private.id_taken('public.articles', article_id)));
+create policy article_costs_delete on public.article_costs for delete to authenticated
+    using (company_id in (select private.member_companies(array['owner', 'admin'])));
+
+-- glass_costs
+alter table public.glass_costs enable row level security;
+create policy glass_costs_read on public.glass_costs for select to authenticated
+    using (company_id in (select private.member_companies(array['owner', 'admin', 'accountant'])));
+create policy glass_costs_insert on public.glass_costs for insert to authenticated
+    with check (company_id in (select private.member_companies(array['owner', 'admin']))
+        and (glass_id is null or exists (select 1 from public.glass_types p where p.id = glass_costs.glass_id and p.company_id = glass_costs.company_id)
+             or not private.id_taken('public.glass_types', glass_id)));
+create policy glass_costs_update on public.glass_costs for update to authenticated
+    using (company_id in (select private.member_companies(array['owner', 'admin'])))
+    with check (company_id in (select private.member_companies(array['owner', 'admin']))
+        and (glass_id is null or exists (select 1 from public.glass_types p where p.id = glass_costs.glass_id and p.company_id = glass_costs.company_id)
+             or not private.id_taken('public.glass_types', glass_id)));
+create policy glass_costs_delete on public.glass_costs for delete to authenticated
+    using (company_id in (select private.member_companies(array['owner', 'admin'])));
+
+-- warehouses
+alter table public.warehouses enable row level security;
+create policy warehouses_read on public.warehouses for select to authenticated
+    using (company_id in (select private.member_companies()));
+create policy warehouses_insert on public.warehouses for insert to authenticated
+    with check (company_id in (select private.member_companies(array['owner', 'admin'])));
+create policy warehouses_update on public.warehouses for update to authenticated
+    using (company_id in (select private.member_companies(array['owner', 'admin'])))
+    with check (company_id in (select private.member_companies(array['owner', 'admin'])));
+create policy warehouses_delete on public.warehouses for delete to authenticated
+    using (company_id in (select private.member_companies(array['owner', 'admin'])));
+
+-- stock_levels
+alter table public.stock_levels enable row level security;
+create policy stock_levels_read on public.stock_levels for select to authenticated
+    using (company_id in (select private.member_companies()));
+
+-- suppliers
+alter table public.suppliers enable row level security;
+create policy suppliers_read on public.suppliers for select to authenticated
+    using (company_id in (select private.member_companies(array['owner', 'admin', 'accountant'])));
+create policy suppliers_insert on public.suppliers for insert to authenticated
+    with check (company_id in (select private.member_companies(array['owner', 'admin', 'accountant'])));
+create policy suppliers_update on public.suppliers for update to authenticated
+    using (company_id in (select private.member_companies(array['owner', 'admin', 'accountant'])))
+    with check (company_id in (select private.member_companies(array['owner', 'admin', 'accountant'])));
+create policy suppliers_delete on public.suppliers for delete to authenticated
+    using (company_id in (select private.member_companies(array['owner', 'admin', 'accountant'])));
+
+-- purchase_orders
+alter table public.purchase_orders enable row level security;
+create policy purchase_orders_read on public.purchase_orders for select to authenticated
+    using (company_id in (select private.member_companies(array['owner', 'admin', 'accountant'])));
+create policy purchase_orders_insert on public.purchase_orders for insert to authenticated
+    with check (company_id in (select private.member_companies(array['owner', 'admin', 'accountant']))
+        and (supplier_id is null or exists (select 1 from public.suppliers p where p.id = purchase_orders.supplier_id and p.company_id = purchase_orders.company_id)
+             or not private.id_taken('public.suppliers', supplier_id)));
+create policy purchase_orders_update on public.purchase_orders for update to authenticated
+    using (company_id in (select private.member_companies(array['owner', 'admin', 'accountant'])))
+    with check (company_id in (select private.member_companies(array['owner', 'admin', 'accountant']))
+        and (supplier_id is null or exists (select 1 from public.suppliers p where p.id = purchase_orders.supplier_id and p.company_id = purchase_orders.company_id)
+             or not private.id_taken('public.suppliers', supplier_id)));
+create policy purchase_orders_delete on public.purchase_orders for delete to authenticated
+    using (company_id in (select private.member_companies(array['owner', 'admin', 'accountant'])));
+
+-- purchase_order_lines
+alter table public.purchase_order_lines enable row level security;
+create policy purchase_order_lines_read on public.purchase_order_lines for select to authenticated
+    using (company_id in (select private.member_companies(array['owner', 'admin', 'accountant'])));
+create policy purchase_order_lines_insert on public.purchase_order_lines for insert to authenticated
+    with check (company_id in (select private.member_companies(array['owner', 'admin', 'accountant']))
+        and (po_id is null or exists (select 1 from public.purchase_orders p where p.id = purchase_order_lines.po_id and p.company_id = purchase_order_lines.company_id)
+             or not private.id_taken('public.purchase_orders', po_id))
+        and (article_id is null or exists (select 1 from public.articles p where p.id = purchase_order_lines.article_id and p.company_id = purchase_order_lines.company_id)
+             or not private.id_taken('public.articles', article_id)));
+create policy purchase_order_lines_update on public.purchase_order_lines for update to authenticated
+    using (company_id in (select private.member_companies(array['owner', 'admin', 'accountant'])))
+    with check (company_id in (select private.member_companies(array['owner', 'admin', 'accountant']))
+        and (po_id is null or exists (select 1 from public.purchase_orders p where p.id = purchase_order_lines.po_id and p.company_id = purchase_order_lines.company_id)
+             or not private.id_taken('public.purchase_orders', po_id))
+        and (article_id is null or exists (select 1 from public.articles p where p.id = purchase_order_lines.article_id and p.company_id = purchase_order_lines.company_id)
+             or not private.id_taken('public.articles', article_id)));
+create policy purchase_order_lines_delete on public.purchase_order_lines for delete to authenticated
+    using (company_id in (select private.member_companies(array['owner', 'admin', 'accountant'])));
+
+-- stock_moves
+alter table public.stock_moves enable row level security;
+create policy stock_moves_read on public.stock_moves for select to authenticated
+    using (company_id in (select private.member_companies()));
+create policy stock_moves_insert on public.stock_moves for insert to authenticated
+    with check (company_id in (select private.member_companies(array['owner', 'admin', 'production', 'sales', 'accountant']))
+        and (article_id is null or exists (select 1 from public.articles p where p.id = stock_moves.article_id and p.company_id = stock_moves.company_id)
+             or not private.id_taken('public.articles', article_id))
+        and (po_id is null or exists (select 1 from public.purchase_orders p where p.id = stock_moves.po_id and p.company_id = stock_moves.company_id)
+             or not private.id_taken('public.purchase_orders', po_id))
+        and (order_id is null or exists (select 1 from public.orders p where p.id = stock_moves.order_id and p.company_id = stock_moves.company_id)
+             or not private.id_taken('public.orders', order_id)));
+
+-- offcuts
+alter table public.offcuts enable row level security;
+create policy offcuts_read on public.offcuts for select to authenticated
+    using (company_id in (select private.member_companies()));
+create policy offcuts_insert on public.offcuts for insert to authenticated
+    with check (company_id in (select private.member_companies(array['owner', 'admin', 'production', 'sales']))
+        and (article_id is null or exists (select 1 from public.articles p where p.id = offcuts.article_id and p.company_id = offcuts.company_id)
+             or not private.id_taken('public.articles', article_id)));
+create policy offcuts_update on public.offcuts for update to authenticated
+    using (company_id in (select private.member_companies(array['owner', 'admin', 'production', 'sales'])))
+    with check (company_id in (select private.member_companies(array['owner', 'admin', 'production', 'sales']))
+        and (article_id is null or exists (select 1 from public.articles p where p.id = offcuts.article_id and p.company_id = offcuts.company_id)
+             or not private.id_taken('public.articles', article_id)));
+create policy offcuts_delete on public.offcuts for delete to authenticated
+    using (company_id in (select private.member_companies(array['owner', 'admin', 'production', 'sales'])));
+
+-- visits
+alter table public.visits enable row level security;
+create policy visits_read on public.visits for select to authenticated
+    using (company_id in (select private.member_companies())
+        and (private.role_in(company_id) not in ('field') or created_by = auth.uid() or assignees ? auth.uid()::text));
+create policy visits_insert on public.visits for insert to authenticated
+    with check (company_id in (select private.member_companies(array['owner', 'admin', 'sales', 'field']))
+        and (private.role_in(company_id) not in ('field') or created_by = auth.uid() or assignees ? auth.uid()::text)
+        and (customer_id is null or exists (select 1 from public.customers p where p.id = visits.customer_id and p.company_id = visits.company_id)
+             or not private.id_taken('public.customers', customer_id))
+        and (quote_id is null or exists (select 1 from public.quotes p where p.id = visits.quote_id and p.company_id = visits.company_id)
+             or not private.id_taken('public.quotes', quote_id)));
+create policy visits_update on public.visits for update to authenticated
+    using (company_id in (select private.member_companies(array['owner', 'admin', 'sales', 'field']))
+        and (private.role_in(company_id) not in ('field') or created_by = auth.uid() or assignees ? auth.uid()::text))
+    with check (company_id in (select private.member_companies(array['owner', 'admin', 'sales', 'field']))
+        and (private.role_in(company_id) not in ('field') or created_by = auth.uid() or assignees ? auth.uid()::text)
+        and (customer_id is null or exists (select 1 from public.customers p where p.id = visits.customer_id and p.company_id = visits.company_id)
+             or not private.id_taken('public.customers', customer_id))
+        and (quote_id is null or exists (select 1 from public.quotes p where p.id = visits.quote_id and p.company_id = visits.company_id)
+             or not private.id_taken('public.quotes', quote_id)));
+create policy visits_delete on public.visits for delete to authenticated
+    using (company_id in (select private.member_companies(array['owner', 'admin', 'sales', 'field']))
+        and (private.role_in(company_id) not in ('field') or created_by = auth.uid() or assignees ? auth.uid()::text));
+
+-- invoices
+alter table public.invoices enable row level security;
+create policy invoices_read on public.invoices for select to authenticated
+    using (company_id in (select private.member_companies(array['owner', 'admin', 'sales', 'accountant'])));
+
+-- payments
+alter table public.payments enable row level security;
+create policy payments_read on public.payments for select to authenticated
+    using (company_id in (select private.member_companies(array['owner', 'admin', 'sales', 'accountant'])));
+create policy payments_insert on public.payments for insert to authenticated
+    with check (company_id in (select private.member_companies(array['owner', 'admin', 'sales', 'accountant']))
+        and (invoice_id is null or exists (select 1 from public.invoices p where p.id = payments.invoice_id and p.company_id = payments.company_id)
+             or not private.id_taken('public.invoices', invoice_id))
+        and (customer_id is null or exists (select 1 from public.customers p where p.id = payments.customer_id and p.company_id = payments.company_id)
+             or not private.id_taken('public.customers', customer_id))
+        and (order_id is null or exists (select 1 from public.orders p where p.id = payments.order_id and p.company_id = payments.company_id)
+             or not private.id_taken('public.orders', order_id)));
+
+-- expenses
+alter table public.expenses enable row level security;
+create policy expenses_read on public.expenses for select to authenticated
+    using (company_id in (select private.member_companies(array['owner', 'admin', 'accountant'])));
+create policy expenses_insert on public.expenses for insert to authenticated
+    with check (company_id in (select private.member_companies(array['owner', 'admin', 'accountant']))
+        and (order_id is null or exists (select 1 from public.orders p where p.id = expenses.order_id and p.company_id = expenses.company_id)
+             or not private.id_taken('public.orders', order_id)));
+create policy expenses_update on public.expenses for update to authenticated
+    using (company_id in (select private.member_companies(array['owner', 'admin', 'accountant'])))
+    with check (company_id in (select private.member_companies(array['owner', 'admin', 'accountant']))
+        and (order_id is null or exists (select 1 from public.orders p where p.id = expenses.order_id and p.company_id = expenses.company_id)
+             or not private.id_taken('public.orders', order_id)));
+create policy expenses_delete on public.expenses for delete to authenticated
+    using (company_id in (select private.member_companies(array['owner', 'admin', 'accountant'])));
+
+-- notifications
+alter table public.notifications enable row level security;
+create policy notifications_read on public.notifications for select to authenticated
+    using (user_id = auth.uid());
+
+-- social_posts
+alter table public.social_posts enable row level security;
+create policy social_posts_read on public.social_posts for select to authenticated
+    using (private.is_operator());
+create policy social_posts_insert on public.social_posts for insert to authenticated
+    with check (private.is_operator());
+create policy social_posts_update on public.social_posts for update to authenticated
+    using (private.is_operator())
+    with check (private.is_operator());
+create policy social_posts_delete on public.social_posts for delete to authenticated
+    using (private.is_operator());
+
+-- social_account
+alter table public.social_account enable row level security;
+create policy social_account_read on public.social_account for select to authenticated
+    using (private.is_operator());
+create policy social_account_update on public.social_account for update to authenticated
+    using (private.is_operator())
+    with check (private.is_operator());
+

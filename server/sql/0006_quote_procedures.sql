@@ -1,0 +1,348 @@
+-- The quote and production procedures. Each checks the caller's membership itself and answers
+-- as the local backend does: 42501 for a caller who is no active member of the company (or not
+-- signed in), P0002 for a quote or unit that does not exist. They run as their owner where the
+-- caller may not write the rows they keep (cost rows unread, orders, units); the others run as
+-- the caller, under row security.
+
+-- Our own helpers, for the procedures only.
+
+-- The signed-in caller, or 42501.
+create or replace function private.caller() returns uuid
+    language plpgsql stable set search_path = ''
+    as $$
+begin
+    if auth.uid() is null then
+        raise exception 'not signed in' using errcode = '42501';
+    end if;
+    return auth.uid();
+end
+$$;
+
+-- The caller's role in the company, or 42501 when the caller is no active member of it (or of
+-- none of `p_roles`, when given).
+create or replace function private.require_role(p_company uuid, p_roles text[] default null) returns text
+    language plpgsql stable security definer set search_path = ''
+    as $$
+declare
+    found_role text;
+begin
+    perform private.caller();
+    found_role := private.role_in(p_company);
+    if found_role is null then
+        raise exception 'not a member of this company' using errcode = '42501';
+    end if;
+    if p_roles is not null and not found_role = any (p_roles) then
+        raise exception 'not allowed in this company' using errcode = '42501';
+    end if;
+    return found_role;
+end
+$$;
+
+-- The company of a quote, whoever may see it; P0002 for none.
+create or replace function private.quote_company(p_quote uuid) returns uuid
+    language plpgsql stable security definer set search_path = ''
+    as $$
+declare
+    company uuid;
+begin
+    select company_id into company from public.quotes where id = p_quote;
+    if company is null then
+        raise exception 'quote not found' using errcode = 'P0002';
+    end if;
+    return company;
+end
+$$;
+
+-- A JSON number or the fallback.
+create or replace function private.number_or(p_value jsonb, p_fallback numeric) returns numeric
+    language sql immutable
+    as $$ select case when jsonb_typeof(p_value) = 'number' then (p_value #>> '{}')::numeric else p_fallback end $$;
+
+-- Merges a row given as JSON into the table on one key, as a REST upsert with
+-- resolution=merge-duplicates does: columns left out keep their stored values (or get their
+-- defaults when the row is new). Runs with the rights of its caller.
+create or replace function private.merge_row(p_table text, p_key text, p_row jsonb) returns void
+    language plpgsql set search_path = ''
+    as $$
+declare
+    columns text;
+    changes text;
+    unknown text;
+begin
+    select k into unknown from jsonb_object_keys(p_row) k
+        where not exists (select 1 from pg_attribute a
+                              where a.attrelid = ('public.' || quote_ident(p_table))::regclass
+                                and a.attname = k and a.attnum > 0 and not a.attisdropped)
+        limit 1;
+    if unknown is not null then
+        raise exception 'Could not find the ''%'' column of ''%''', unknown, p_table using errcode = '42703';
+    end if;
+    select string_agg(quote_ident(k), ', '),
+           string_agg(format('%I = excluded.%I', k, k), ', ') filter (where k <> p_key)
+        into columns, changes
+        from jsonb_object_keys(p_row) k;
+    execute format('insert into public.%I (%s) select %s from jsonb_populate_record(null::public.%I, $1) on conflict (%I) do %s',
+                   p_table, columns, columns, p_table, p_key,
+                   case when changes is null then 'nothing' else 'update set ' || changes end)
+        using p_row;
+end
+$$;
+
+-- The totals of a quote: each position's line total (unit price × qty, to the cent), the
+-- subtotal with the services (qty × price, a missing qty counting 1), the discount from its
+-- percentage, VAT on the net amount, and the total.
+-- Runs with the rights of its caller: the procedures that call it have checked the membership.
+create or replace function private.recalc_quote(p_quote uuid) returns void
+    language plpgsql set search_path = ''
+    as $$
+declare
+    quote public.quotes;
+    v_subtotal numeric;
+    v_discount numeric;
+    v_vat numeric;
+begin
+    select * into quote from public.quotes where id = p_quote;
+    if not found then
+        return;
+    end if;
+    update public.quote_items set line_total = round(coalesce(unit_price, 0) * qty, 2)
+        where quote_id = p_quote and company_id = quote.company_id;
+    select round(coalesce((select sum(line_total) from public.quote_items
+                              where quote_id = p_quote and company_id = quote.company_id), 0)
+                 + coalesce((select sum(round(private.number_or(s -> 'qty', 1) * private.number_or(s -> 'price', 0), 2))
+                                from jsonb_array_elements(case when jsonb_typeof(quote.services) = 'array'
+                                                               then quote.services else '[]'::jsonb end) s
+                                where jsonb_typeof(s) = 'object'), 0), 2)
+        into v_subtotal;
+    v_discount := round(coalesce(quote.discount_pct, 0) * v_subtotal / 100, 2);
+    v_vat := round(coalesce(quote.vat_rate, 0) * (v_subtotal - v_discount) / 100, 2);
+    update public.quotes
+        set subtotal = v_subtotal, discount = v_discount, vat = v_vat, total = round(v_subtotal - v_discount + v_vat, 2)
+        where id = p_quote;
+end
+$$;
+
+-- A "draft" quote with the client's id, its company's defaults (VAT rate, language from the
+-- company's locale, terms as notes, valid for quote_valid_days, 15 when unset) and its number.
+create or replace function public.create_quote_with_id(p_id uuid, p_company uuid, p_customer uuid, p_title text)
+    returns uuid
+    language plpgsql set search_path = ''
+    as $$
+declare
+    company public.companies;
+begin
+    perform private.require_role(p_company);
+    select * into company from public.companies where id = p_company;
+    insert into public.quotes (id, company_id, customer_id, title, status, vat_rate, language, notes, valid_until)
+        values (p_id, p_company, p_customer, p_title, 'draft', coalesce(company.vat_rate, 18), coalesce(company.locale, 'sq'),
+                company.quote_terms, private.today() + coalesce(company.quote_valid_days, 15));
+    return p_id;
+end
+$$;
+
+create or replace function public.recalc_quote(p_quote uuid) returns void
+    language plpgsql set search_path = ''
+    as $$
+begin
+    perform private.require_role(private.quote_company(p_quote));
+    perform private.recalc_quote(p_quote);
+end
+$$;
+
+-- A position and its cost row in one step, then the totals. The cost row is merged without being
+-- read back, so every member saves positions while costs stay readable only by the roles that
+-- see costs: this is why it runs as its owner. A replayed edit older than the stored row sets
+-- only the columns no later edit has set.
+create or replace function public.save_quote_item(p_quote uuid, p_item jsonb, p_cost jsonb) returns void
+    language plpgsql security definer set search_path = ''
+    as $$
+declare
+    company uuid;
+    item_id uuid;
+    stored public.quote_items;
+    stamp timestamptz;
+    edited jsonb;
+    rest jsonb;
+    name text;
+begin
+    perform private.caller();
+    if p_quote is null or jsonb_typeof(p_item) is distinct from 'object'
+       or (p_cost is not null and jsonb_typeof(p_cost) not in ('object', 'null')) then
+        raise exception 'a quote, a position object and a cost object or null are needed' using errcode = '22023';
+    end if;
+    item_id := (p_item ->> 'id')::uuid;
+    if item_id is null or (p_item ->> 'quote_id') is distinct from p_quote::text then
+        raise exception 'the position needs its id and the quote''s id' using errcode = '22023';
+    end if;
+    select company_id into company from public.quotes where id = p_quote;
+    if company is null then
+        raise exception 'insert or update on table "quote_items" violates foreign key constraint "quote_items_quote_id_fkey"'
+            using errcode = '23503';
+    end if;
+    perform private.require_role(company);
+    if (p_item ->> 'company_id') is distinct from company::text then
+        raise exception 'the position belongs to another company' using errcode = '42501';
+    end if;
+    select * into stored from public.quote_items where id = item_id;
+    if found and (stored.quote_id <> p_quote or stored.company_id <> company) then
+        raise exception 'the position belongs to another quote' using errcode = '42501';
+    end if;
+    if jsonb_typeof(p_cost) = 'object'
+       and ((p_cost ->> 'item_id') is distinct from item_id::text or (p_cost ->> 'company_id') is distinct from company::text) then
+        raise exception 'the cost row belongs to another position' using errcode = '42501';
+    end if;
+    -- Each column keeps the time of the edit that set it last (edited_at): a replay older than
+    -- the stored row sets only the columns no later edit has set, the others keep their stored
+    -- values; a newer edit stamps every column it carries.
+    rest := p_item;
+    stamp := (p_item ->> 'updated_at')::timestamptz;
+    if found then
+        edited := case when jsonb_typeof(stored.edited_at) = 'object' then stored.edited_at else '{}'::jsonb end;
+        if stored.updated_at > stamp then
+            rest := '{}'::jsonb;
+            for name in select k from jsonb_object_keys(p_item) k loop
+                continue when name = 'updated_at';
+                if name not in ('id', 'quote_id', 'company_id') and (edited ->> name)::timestamptz > stamp then
+                    rest := rest || jsonb_build_object(name, to_jsonb(stored) -> name);
+                    continue;
+                end if;
+                rest := rest || jsonb_build_object(name, p_item -> name);
+                if name not in ('id', 'quote_id', 'company_id') then
+                    edited := edited || jsonb_build_object(name, p_item -> 'updated_at');
+                end if;
+            end loop;
+            rest := rest || jsonb_build_object('edited_at', edited, 'updated_at', stored.updated_at);
+        elsif stamp is not null and not p_item ? 'edited_at' then
+            for name in select k from jsonb_object_keys(p_item) k where k <> 'updated_at' loop
+                edited := edited || jsonb_build_object(name, p_item -> 'updated_at');
+            end loop;
+            rest := rest || jsonb_build_object('edited_at', edited);
+        end if;
+    end if;
+    perform private.merge_row('quote_items', 'id', rest);
+    if jsonb_typeof(p_cost) = 'object' then
+        perform private.merge_row('quote_item_costs', 'item_id', p_cost);
+    end if;
+    perform private.recalc_quote(p_quote);
+end
+$$;
+
+-- Spreads a new total over the positions (their unit prices and add-on lines, marked as set by
+-- hand) and the services, then recalculates.
+create or replace function private.scaled_prices(p_lines jsonb, p_factor numeric) returns jsonb
+    language sql immutable
+    as $$
+    select case when jsonb_typeof(p_lines) <> 'array' then p_lines else
+        coalesce((select jsonb_agg(case when jsonb_typeof(line) = 'object' and jsonb_typeof(line -> 'price') = 'number'
+                                        then jsonb_set(line, '{price}', to_jsonb(round((line ->> 'price')::numeric * p_factor, 2)))
+                                        else line end order by position)
+                    from jsonb_array_elements(p_lines) with ordinality t(line, position)), '[]'::jsonb) end
+$$;
+
+create or replace function public.set_quote_total(p_quote uuid, p_total numeric) returns void
+    language plpgsql set search_path = ''
+    as $$
+declare
+    quote public.quotes;
+    keep numeric;
+    factor numeric;
+begin
+    perform private.require_role(private.quote_company(p_quote));
+    perform private.recalc_quote(p_quote);
+    select * into quote from public.quotes where id = p_quote;
+    keep := (1 - coalesce(quote.discount_pct, 0) / 100) * (1 + coalesce(quote.vat_rate, 0) / 100);
+    if not coalesce(quote.subtotal, 0) > 0 or not keep > 0 or not coalesce(p_total, 0) > 0 then
+        raise exception 'nothing to spread the total over' using errcode = 'P0001';
+    end if;
+    factor := p_total / keep / quote.subtotal;
+    update public.quote_items
+        set unit_price = round(coalesce(unit_price, 0) * factor, 2),
+            extras = private.scaled_prices(coalesce(extras, '[]'::jsonb), factor),
+            manual_price = true
+        where quote_id = p_quote and company_id = quote.company_id;
+    update public.quotes set services = private.scaled_prices(coalesce(services, '[]'::jsonb), factor) where id = p_quote;
+    perform private.recalc_quote(p_quote);
+end
+$$;
+
+-- A "new" production order of the quote's customer: one order position per quote position (its
+-- design, bill of materials and sort) and one unit per piece, coded
+-- "<order number>-<position>-<serial>"; the quote becomes "converted". Orders and units are the
+-- backend's own rows, so this runs as its owner.
+create or replace function public.quote_to_order(p_quote uuid) returns uuid
+    language plpgsql security definer set search_path = ''
+    as $$
+declare
+    quote public.quotes;
+    new_order public.orders;
+    item record;
+    order_item uuid;
+begin
+    perform private.require_role(private.quote_company(p_quote));
+    select * into quote from public.quotes where id = p_quote for update;
+    if quote.status = 'converted' then
+        raise exception 'already_converted' using errcode = 'P0001';
+    end if;
+    insert into public.orders (company_id, customer_id, quote_id)
+        values (quote.company_id, quote.customer_id, quote.id)
+        returning * into new_order;
+    for item in
+        select i.*, c.bom as cost_bom
+            from public.quote_items i
+            left join public.quote_item_costs c on c.item_id = i.id and c.company_id = i.company_id
+            where i.quote_id = quote.id and i.company_id = quote.company_id
+            order by coalesce(i.sort, 0), i.created_at, i.id
+    loop
+        insert into public.order_items (company_id, order_id, quote_item_id, position, kind, name, qty, design, bom, unit_price, sort)
+            values (quote.company_id, new_order.id, item.id, item.position, item.kind, item.name, item.qty, item.design,
+                    coalesce(item.cost_bom, '[]'::jsonb), item.unit_price, item.sort)
+            returning id into order_item;
+        insert into public.units (company_id, order_item_id, code, serial)
+            select quote.company_id, order_item, new_order.number || '-' || item.position || '-' || serial, serial
+                from generate_series(1, item.qty) serial;
+    end loop;
+    update public.quotes set status = 'converted' where id = quote.id;
+    return new_order.id;
+end
+$$;
+
+-- Sets a unit's stage; the order follows its least advanced unit.
+create or replace function public.scan_unit(p_code text, p_status text) returns void
+    language plpgsql security definer set search_path = ''
+    as $$
+declare
+    stages constant text[] := array['new', 'materials', 'cutting', 'welding', 'cleaning', 'assembly',
+                                    'beads', 'glazing', 'ready', 'installing', 'done'];
+    unit public.units;
+    v_order uuid;
+    least_stage integer;
+begin
+    if not (p_status = any (stages) or p_status = 'cancelled') then
+        raise exception 'unknown status' using errcode = '22023';
+    end if;
+    select * into unit from public.units where code = p_code;
+    if not found then
+        raise exception 'unit not found' using errcode = 'P0002';
+    end if;
+    perform private.require_role(unit.company_id);
+    update public.units set status = p_status where id = unit.id;
+    select i.order_id into v_order from public.order_items i where i.id = unit.order_item_id;
+    select coalesce(min(array_position(stages, u.status)), array_length(stages, 1)) into least_stage
+        from public.order_items i join public.units u on u.order_item_id = i.id and u.company_id = i.company_id
+        where i.order_id = v_order and i.company_id = unit.company_id;
+    update public.orders set status = stages[least_stage] where id = v_order;
+end
+$$;
+
+revoke all on function public.create_quote_with_id(uuid, uuid, uuid, text), public.recalc_quote(uuid),
+    public.save_quote_item(uuid, jsonb, jsonb), public.set_quote_total(uuid, numeric), public.quote_to_order(uuid),
+    public.scan_unit(text, text) from public;
+grant execute on function public.create_quote_with_id(uuid, uuid, uuid, text), public.recalc_quote(uuid),
+    public.save_quote_item(uuid, jsonb, jsonb), public.set_quote_total(uuid, numeric), public.quote_to_order(uuid),
+    public.scan_unit(text, text) to authenticated, service_role;
+revoke all on all functions in schema private from public;
+-- What the procedures that run as the caller use; merge_row writes past row security and stays
+-- with the owner.
+grant execute on function private.caller(), private.require_role(uuid, text[]), private.quote_company(uuid),
+    private.number_or(jsonb, numeric), private.recalc_quote(uuid), private.scaled_prices(jsonb, numeric)
+    to authenticated, service_role;

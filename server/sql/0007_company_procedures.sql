@@ -1,0 +1,164 @@
+-- Setting up a company, purchase orders and invoices.
+
+-- The caller's new company, with the caller as its active owner. The client makes the id, so a
+-- call repeated after its answer was lost answers the same company; an id another company has
+-- is a duplicate (23505). Runs as its owner: nobody inserts companies or memberships directly.
+create or replace function public.create_company(p_id uuid, p_name text, p_city text, p_phone text) returns uuid
+    language plpgsql security definer set search_path = ''
+    as $$
+declare
+    caller uuid := private.caller();
+begin
+    if p_id is null then
+        raise exception 'null value in column "id" of relation "companies" violates not-null constraint' using errcode = '23502';
+    end if;
+    if exists (select 1 from public.companies where id = p_id) then
+        if exists (select 1 from public.memberships
+                       where company_id = p_id and user_id = caller and role = 'owner') then
+            return p_id;
+        end if;
+        raise exception 'duplicate key value violates unique constraint "companies_pkey"' using errcode = '23505';
+    end if;
+    insert into public.companies (id, name, city, phone, status) values (p_id, p_name, p_city, p_phone, 'active');
+    insert into public.memberships (company_id, user_id, role, is_active) values (p_id, caller, 'owner', true);
+    return p_id;
+end
+$$;
+
+-- A "draft" purchase order of the company for one of its suppliers, answered as its id in text.
+-- For the cost roles only, as the purchase tables are; runs as the caller.
+create or replace function public.create_purchase_order(p_company uuid, p_supplier uuid) returns text
+    language plpgsql set search_path = ''
+    as $$
+declare
+    created uuid;
+begin
+    perform private.require_role(p_company, array['owner', 'admin', 'accountant']);
+    if not exists (select 1 from public.suppliers where id = p_supplier and company_id = p_company) then
+        raise exception 'supplier not found' using errcode = 'P0002';
+    end if;
+    insert into public.purchase_orders (company_id, supplier_id, status, total)
+        values (p_company, p_supplier, 'draft', 0)
+        returning id into created;
+    return created::text;
+end
+$$;
+
+-- Invoices are written by these procedures only (runs as their owner), for the finance roles.
+-- An "issued" invoice with its lines numbered from 1, each total qty × unit price to the cent;
+-- the VAT on the net amount to the cent; issued today, due p_due_days later; numbered by the
+-- trigger ("F-0001", … per company).
+create or replace function private.store_invoice(p_company uuid, p_customer uuid, p_quote uuid, p_lines jsonb,
+                                                 p_net numeric, p_vat_rate numeric, p_due_days integer, p_notes text)
+    returns uuid
+    language plpgsql set search_path = ''
+    as $$
+declare
+    net numeric := round(p_net, 2);
+    tax numeric := round(round(p_net, 2) * p_vat_rate / 100, 2);
+    created uuid;
+begin
+    insert into public.invoices (company_id, customer_id, quote_id, status, issue_date, due_date, lines, subtotal,
+                                 vat_rate, vat, total, paid, notes)
+        values (p_company, p_customer, p_quote, 'issued', private.today(), private.today() + p_due_days, p_lines,
+                net, p_vat_rate, tax, round(net + tax, 2), 0, p_notes)
+        returning id into created;
+    return created;
+end
+$$;
+
+create or replace function private.check_invoice_terms(p_vat_rate numeric, p_due_days integer) returns void
+    language plpgsql immutable set search_path = ''
+    as $$
+begin
+    if p_vat_rate is null or p_vat_rate < 0 then
+        raise exception 'p_vat_rate must be a number of 0 or more' using errcode = '22023';
+    end if;
+    if p_due_days is null or p_due_days < 0 or p_due_days > 9999 then
+        raise exception 'p_due_days must be a whole number from 0 to 9999' using errcode = '22023';
+    end if;
+end
+$$;
+
+create or replace function public.create_invoice(p_company uuid, p_customer uuid, p_lines jsonb, p_vat_rate numeric,
+                                                 p_due_days integer, p_notes text)
+    returns uuid
+    language plpgsql security definer set search_path = ''
+    as $$
+declare
+    lines jsonb;
+    net numeric;
+begin
+    perform private.require_role(p_company, array['owner', 'admin', 'sales', 'accountant']);
+    if p_customer is not null
+       and not exists (select 1 from public.customers where id = p_customer and company_id = p_company) then
+        raise exception 'customer not found' using errcode = 'P0002';
+    end if;
+    if jsonb_typeof(p_lines) is distinct from 'array' or jsonb_array_length(p_lines) = 0 then
+        raise exception 'p_lines must name at least one line' using errcode = '22023';
+    end if;
+    if exists (select 1 from jsonb_array_elements(p_lines) line where jsonb_typeof(line) <> 'object') then
+        raise exception 'a line must be an object' using errcode = '22023';
+    end if;
+    perform private.check_invoice_terms(p_vat_rate, p_due_days);
+    select jsonb_agg(jsonb_build_object(
+               'position', position,
+               'description', coalesce(line -> 'description', '""'::jsonb),
+               'qty', private.number_or(line -> 'qty', 0),
+               'unit_price', private.number_or(line -> 'unit_price', 0),
+               'total', round(private.number_or(line -> 'qty', 0) * private.number_or(line -> 'unit_price', 0), 2))
+               order by position),
+           sum(round(private.number_or(line -> 'qty', 0) * private.number_or(line -> 'unit_price', 0), 2))
+        into lines, net
+        from jsonb_array_elements(p_lines) with ordinality t(line, position);
+    return private.store_invoice(p_company, p_customer, null, lines, net, p_vat_rate, p_due_days, nullif(p_notes, ''));
+end
+$$;
+
+-- The same from a quote: its positions in order and its services as lines, its customer, and
+-- its own net (subtotal less discount) as it was sent. A quote with a live invoice is refused.
+create or replace function public.invoice_from_quote(p_quote uuid, p_due_days integer, p_vat_rate numeric) returns uuid
+    language plpgsql security definer set search_path = ''
+    as $$
+declare
+    quote public.quotes;
+    lines jsonb;
+begin
+    select * into quote from public.quotes where id = p_quote;
+    if not found then
+        raise exception 'quote not found' using errcode = 'P0002';
+    end if;
+    perform private.require_role(quote.company_id, array['owner', 'admin', 'sales', 'accountant']);
+    if exists (select 1 from public.invoices where quote_id = p_quote and status <> 'cancelled') then
+        raise exception 'the quote has an invoice already' using errcode = 'P0001';
+    end if;
+    perform private.check_invoice_terms(p_vat_rate, p_due_days);
+    with source as (
+        select 0 as part, coalesce(sort, 0) as sort, created_at, id::text as tie, to_jsonb(name) as name,
+               coalesce(qty, 1)::numeric as qty, coalesce(unit_price, 0) as price
+            from public.quote_items where quote_id = p_quote
+        union all
+        select 1, position, null, null, line -> 'name', private.number_or(line -> 'qty', 1), private.number_or(line -> 'price', 0)
+            from jsonb_array_elements(case when jsonb_typeof(quote.services) = 'array' then quote.services else '[]'::jsonb end)
+                 with ordinality t(line, position)
+            where jsonb_typeof(line) = 'object'),
+    numbered as (
+        select row_number() over (order by part, sort, created_at, tie) as position, * from source)
+    select coalesce(jsonb_agg(jsonb_build_object(
+               'position', position,
+               'description', case when jsonb_typeof(name) = 'string' then name else '""'::jsonb end,
+               'qty', qty, 'unit_price', price, 'total', round(qty * price, 2)) order by position), '[]'::jsonb)
+        into lines from numbered;
+    return private.store_invoice(quote.company_id, quote.customer_id, quote.id, lines,
+                                 coalesce(quote.subtotal, 0) - coalesce(quote.discount, 0), p_vat_rate, p_due_days, null);
+end
+$$;
+
+revoke all on function public.create_company(uuid, text, text, text), public.create_purchase_order(uuid, uuid),
+    public.create_invoice(uuid, uuid, jsonb, numeric, integer, text), public.invoice_from_quote(uuid, integer, numeric)
+    from public;
+grant execute on function public.create_company(uuid, text, text, text), public.create_purchase_order(uuid, uuid),
+    public.create_invoice(uuid, uuid, jsonb, numeric, integer, text), public.invoice_from_quote(uuid, integer, numeric)
+    to authenticated, service_role;
+revoke all on function private.store_invoice(uuid, uuid, uuid, jsonb, numeric, numeric, integer, text),
+    private.check_invoice_terms(numeric, integer) from public;

@@ -1,0 +1,215 @@
+-- The operator console: for the service's operators only (42501 for anyone else). Its messages
+-- leave through outboxes that senders outside the database drain: e-mail through
+-- private.mail_outbox, push notifications through private.push_outbox.
+
+create table private.push_outbox (
+    id uuid not null default gen_random_uuid() primary key,
+    companies jsonb not null,
+    title text not null,
+    body text not null,
+    created_at timestamptz not null default now(),
+    sent_at timestamptz,
+    error text
+);
+
+-- The messages the console sent, newest first in its overview.
+create table private.console_messages (
+    id uuid not null default gen_random_uuid() primary key,
+    created_at timestamptz not null default now(),
+    channel text not null,
+    subject text not null,
+    audience text,
+    recipients integer not null
+);
+
+create or replace function private.require_operator() returns void
+    language plpgsql stable security definer set search_path = ''
+    as $$
+begin
+    perform private.caller();
+    if not private.is_operator() then
+        raise exception 'not an operator' using errcode = '42501';
+    end if;
+end
+$$;
+
+-- A required text parameter (22023 for none or an empty one).
+create or replace function private.required_text(p_value text, p_name text) returns text
+    language plpgsql immutable set search_path = ''
+    as $$
+begin
+    if coalesce(p_value, '') = '' then
+        raise exception '% must be a text', p_name using errcode = '22023';
+    end if;
+    return p_value;
+end
+$$;
+
+-- A list of texts (22023 for anything else).
+create or replace function private.text_list(p_value jsonb, p_name text) returns text[]
+    language plpgsql immutable set search_path = ''
+    as $$
+begin
+    if jsonb_typeof(p_value) is distinct from 'array' then
+        raise exception '% must be a list', p_name using errcode = '22023';
+    end if;
+    if exists (select 1 from jsonb_array_elements(p_value) item where jsonb_typeof(item) <> 'string') then
+        raise exception '% must hold texts', p_name using errcode = '22023';
+    end if;
+    return array(select item from jsonb_array_elements_text(p_value) with ordinality t(item, position) order by position);
+end
+$$;
+
+-- Companies with their counts and owner, people without a company, contact requests (none kept
+-- here) and the messages sent.
+create or replace function public.admin_overview() returns jsonb
+    language plpgsql stable security definer set search_path = ''
+    as $$
+begin
+    perform private.require_operator();
+    return jsonb_build_object(
+        'companies', (select coalesce(jsonb_agg(jsonb_build_object(
+                'id', c.id, 'name', c.name,
+                'owner_email', (select nullif(p.email, '') from public.memberships m join public.profiles p on p.id = m.user_id
+                                    where m.company_id = c.id and m.is_active is true and m.role = 'owner'
+                                    order by m.created_at, m.id limit 1),
+                'city', c.city, 'phone', c.phone, 'created_at', c.created_at, 'status', c.status,
+                'quotes', (select count(*) from public.quotes where company_id = c.id),
+                'quoted', (select coalesce(sum(total), 0) from public.quotes where company_id = c.id),
+                'orders', (select count(*) from public.orders where company_id = c.id),
+                'invoices', (select count(*) from public.invoices where company_id = c.id),
+                'customers', (select count(*) from public.customers where company_id = c.id),
+                'revenue', (select coalesce(sum(amount), 0) from public.payments where company_id = c.id),
+                'members', (select count(*) from public.memberships where company_id = c.id and is_active is true),
+                'devices', 0,
+                'last_sign_in', (select max(created_at) from private.app_opens where company_id = c.id),
+                'last_activity', (select max(created_at) from private.app_opens where company_id = c.id))
+                order by c.created_at, c.id), '[]'::jsonb)
+            from public.companies c),
+        'stuck', (select coalesce(jsonb_agg(jsonb_build_object(
+                'email', coalesce(p.email, ''), 'name', p.full_name,
+                'confirmed', coalesce(p.email, '') <> '' and exists (select 1 from auth.users u
+                                                                    where u.email = p.email and u.email_confirmed_at is not null),
+                'created_at', p.created_at) order by p.created_at, p.id), '[]'::jsonb)
+            from public.profiles p
+            where not exists (select 1 from public.memberships m where m.user_id = p.id and m.is_active is true)),
+        'contacts', '[]'::jsonb,
+        'messages', (select coalesce(jsonb_agg(jsonb_build_object('created_at', created_at, 'channel', channel, 'subject', subject,
+                                                                  'audience', audience, 'recipients', recipients)
+                                               order by created_at desc, id), '[]'::jsonb)
+                         from private.console_messages));
+end
+$$;
+
+-- People with their company, role and openings; sign-ups and active users of the last 30 days;
+-- the 200 latest openings; AI readings (their costs are not recorded: 0).
+create or replace function public.admin_insights() returns jsonb
+    language plpgsql stable security definer set search_path = ''
+    as $$
+begin
+    perform private.require_operator();
+    return jsonb_build_object(
+        'people', (select coalesce(jsonb_agg(jsonb_build_object(
+                'name', p.full_name, 'email', coalesce(p.email, ''),
+                'confirmed', coalesce(p.email, '') <> '' and exists (select 1 from auth.users u
+                                                                    where u.email = p.email and u.email_confirmed_at is not null),
+                'company', (select nullif(c.name, '') from public.memberships m join public.companies c on c.id = m.company_id
+                                where m.user_id = p.id and m.is_active is true order by m.created_at, m.id limit 1),
+                'role', (select nullif(m.role, '') from public.memberships m
+                             where m.user_id = p.id and m.is_active is true order by m.created_at, m.id limit 1),
+                'opens', (select count(*) from private.app_opens o where o.user_id = p.id),
+                'devices', null, 'ai_calls', 0, 'ai_cost', 0,
+                'last_seen', (select max(o.created_at) from private.app_opens o where o.user_id = p.id))
+                order by p.created_at, p.id), '[]'::jsonb)
+            from public.profiles p),
+        'signups', (select jsonb_agg(jsonb_build_object(
+                'day', to_char(day, 'YYYY-MM-DD'),
+                'users', (select count(*) from public.profiles where (created_at at time zone 'utc')::date = day),
+                'active', (select count(distinct user_id) from private.app_opens where (created_at at time zone 'utc')::date = day),
+                'ai', 0) order by day)
+            from generate_series(private.today() - 29, private.today(), interval '1 day') g(d), lateral (select d::date as day) x),
+        'opens', (select coalesce(jsonb_agg(jsonb_build_object(
+                'email', coalesce((select email from public.profiles where id = o.user_id), ''),
+                'company', (select nullif(name, '') from public.companies where id = o.company_id),
+                'platform', coalesce(o.platform, ''), 'user_agent', coalesce(o.build, ''), 'created_at', o.created_at)
+                order by o.created_at desc, o.id), '[]'::jsonb)
+            from (select * from private.app_opens order by created_at desc, id limit 200) o),
+        'ai_total', jsonb_build_object('calls', (select count(*) from public.sketch_reads), 'cost', 0, 'input', 0, 'output', 0),
+        'ai_month', 0,
+        'ai_by_company', (select coalesce(jsonb_agg(jsonb_build_object(
+                'name', coalesce((select name from public.companies where id = r.company_id), ''),
+                'calls', r.calls, 'cost', 0, 'last', r.last) order by r.company_id::text), '[]'::jsonb)
+            from (select company_id, count(*) as calls, max(created_at) as last from public.sketch_reads group by company_id) r));
+end
+$$;
+
+-- An e-mail to at most 500 plain addresses ({name} in the body becomes the person's name, or the
+-- address); a button goes with its http(s) link.
+create or replace function public.admin_send_email(p_emails jsonb, p_subject text, p_body text, p_button text, p_link text,
+                                                   p_audience text)
+    returns void
+    language plpgsql security definer set search_path = ''
+    as $$
+declare
+    emails text[];
+    address text;
+    person text;
+begin
+    perform private.require_operator();
+    emails := private.text_list(p_emails, 'p_emails');
+    if cardinality(emails) = 0 or cardinality(emails) > 500 then
+        raise exception 'p_emails must hold 1 to 500 addresses' using errcode = '22023';
+    end if;
+    foreach address in array emails loop
+        if length(address) > 254 or address !~ '^[^[:space:]@,;<>"]+@[^[:space:]@,;<>"]+\.[^[:space:]@,;<>"]+$'
+           or address ~ '[[:cntrl:]]' then
+            raise exception 'not an e-mail address' using errcode = '22023';
+        end if;
+    end loop;
+    perform private.required_text(p_subject, 'p_subject');
+    perform private.required_text(p_body, 'p_body');
+    if (coalesce(p_button, '') = '') <> (coalesce(p_link, '') = '') then
+        raise exception 'a button needs its link' using errcode = '22023';
+    end if;
+    if coalesce(p_link, '') <> '' and p_link !~* '^https?://[^[:space:]]+$' then
+        raise exception 'the link must be an http or https address' using errcode = '22023';
+    end if;
+    foreach address in array emails loop
+        select nullif(p.full_name, '') into person
+            from auth.users u join public.profiles p on p.id = u.id where u.email = address limit 1;
+        insert into private.mail_outbox (recipient, subject, body)
+            values (address, p_subject,
+                    replace(p_body, '{name}', coalesce(person, address))
+                        || case when coalesce(p_button, '') = '' then '' else E'\n' || format('[%s] %s', p_button, p_link) end);
+    end loop;
+    insert into private.console_messages (channel, subject, audience, recipients)
+        values ('email', p_subject, nullif(p_audience, ''), cardinality(emails));
+end
+$$;
+
+-- A push notification to the members of the companies named.
+create or replace function public.admin_send_push(p_companies jsonb, p_title text, p_body text, p_audience text) returns void
+    language plpgsql security definer set search_path = ''
+    as $$
+declare
+    companies text[];
+begin
+    perform private.require_operator();
+    companies := private.text_list(p_companies, 'p_companies');
+    if cardinality(companies) = 0 then
+        raise exception 'p_companies must not be empty' using errcode = '22023';
+    end if;
+    perform private.required_text(p_title, 'p_title');
+    perform private.required_text(p_body, 'p_body');
+    insert into private.push_outbox (companies, title, body) values (p_companies, p_title, p_body);
+    insert into private.console_messages (channel, subject, audience, recipients)
+        values ('push', p_title, nullif(p_audience, ''), cardinality(companies));
+end
+$$;
+
+revoke all on function public.admin_overview(), public.admin_insights(),
+    public.admin_send_email(jsonb, text, text, text, text, text), public.admin_send_push(jsonb, text, text, text) from public;
+grant execute on function public.admin_overview(), public.admin_insights(),
+    public.admin_send_email(jsonb, text, text, text, text, text), public.admin_send_push(jsonb, text, text, text)
+    to authenticated, service_role;
+revoke all on function private.require_operator(), private.required_text(text, text), private.text_list(jsonb, text) from public;

@@ -1,0 +1,569 @@
+// The remote procedures of the migrations compute what the local backend's do: one worked example
+// from a new company to its paid invoice and the customer's acceptance, each call sent to both
+// backends by the same users, with the same outcome (the answer or the refusal's code) and the
+// same rows afterwards (compared by their columns, since the rows a procedure makes get ids of
+// their own on each side).
+#include "server/local/admin_procedures.h"
+#include "server/local/company_procedures.h"
+#include "server/local/invoice_procedures.h"
+#include "server/local/portal_procedures.h"
+#include "app/build_settings.h"
+#include "server/local/mail_out.h"
+#include "server/local/purchase_procedures.h"
+#include "server/local/quote_mail.h"
+#include "server/local/quote_procedures.h"
+#include "server/local/root_procedures.h"
+#include "server/local/test_auth.h"
+#include "tests/server/support/db_test.h"
+#include "tests/support/named_ids.h"
+
+#include <QDateTime>
+#include <QStringList>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+
+namespace tesmaro::test {
+namespace {
+
+// A value as both backends are compared on: numbers by their value, objects with their keys sorted.
+Json canonical(const Json &value) {
+    if (value.is_number()) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.6f", value.get<double>());
+        return text;
+    }
+    if (value.is_array()) {
+        Json out = Json::array();
+        for (const Json &element : value) out.push_back(canonical(element));
+        return out;
+    }
+    if (value.is_object()) {
+        std::map<std::string, Json> sorted;
+        for (const auto &[key, element] : value.items()) sorted[key] = canonical(element);
+        Json out = Json::object();
+        for (auto &[key, element] : sorted) out[key] = std::move(element);
+        return out;
+    }
+    return value;
+}
+
+// A numeric column arrives as a JSON number from the local backend and as text from to_jsonb of
+// a numeric: both are read as numbers.
+Json numberIfNumeric(const Json &value) {
+    if (!value.is_string()) return value;
+    const QString text = QString::fromStdString(value.get<std::string>());
+    bool ok = false;
+    const double number = text.toDouble(&ok);
+    return ok && !text.contains(u'-') ? Json(number) : value;
+}
+
+// The rows of a table as compared: the columns named, each row one line, the lines sorted.
+std::string snapshot(const std::vector<Json> &rows, std::initializer_list<const char *> columns) {
+    std::vector<std::string> lines;
+    for (const Json &row : rows) {
+        Json picked = Json::object();
+        for (const char *column : columns) picked[column] = canonical(row.value(column, Json()));
+        lines.push_back(picked.dump());
+    }
+    std::sort(lines.begin(), lines.end());
+    std::string out;
+    for (const std::string &line : lines) out += line + "\n";
+    return out;
+}
+
+struct Answer {
+    std::string code; // empty on success
+    Json value;
+};
+
+class HostedProcedures : public DbTest {
+public:
+    static void SetUpTestSuite() {
+        DbTest::SetUpTestSuite();
+        if (available()) clearDatabase();
+    }
+    static void TearDownTestSuite() {
+        if (available()) clearDatabase();
+        DbTest::TearDownTestSuite();
+    }
+
+protected:
+    // Each test starts from an empty database, as its local backend does.
+    void SetUp() override {
+        DbTest::SetUp();
+        clearDatabase();
+        // The deployment's setting that the customer link is made of.
+        db().exec("select set_config('tesmaro.web_app_url', $1, false)", {BuildSettings::webAppUrl().toStdString()});
+    }
+
+    static void clearDatabase() {
+        db().exec("begin; set local session_replication_role = replica");
+        for (const TableDef &table : BackendSchema::hosted().tables()) db().exec("delete from " + qualifiedName(table).toStdString());
+        db().exec("delete from auth.users; delete from private.mail_outbox; delete from private.push_outbox;"
+                  " delete from private.console_messages; commit");
+    }
+
+    // A user of both backends with the same id.
+    QString addUser(const char *email) {
+        const QString id = auth.addUser(QString::fromLatin1(email), QStringLiteral("procedure-pass-1"));
+        tokens[id] = auth.sessionFor(QString::fromLatin1(email)).accessToken;
+        const PgResult stored = db().exec("insert into auth.users (id, email, email_confirmed_at) values ($1, $2, now())",
+                                          {id.toStdString(), std::string(email)});
+        EXPECT_TRUE(stored.ok()) << stored.message;
+        return id;
+    }
+
+    // Rows stored by the backend itself on both sides.
+    void store(const char *table, const Json &row) {
+        backend.tables().insert(QString::fromLatin1(table), row);
+        const TableDef &def = *BackendSchema::hosted().table(QString::fromLatin1(table));
+        std::string columns;
+        for (const auto &[key, value] : row.items()) columns += (columns.empty() ? "" : ", ") + key;
+        const std::string name = qualifiedName(def).toStdString();
+        const PgResult stored = db().exec("insert into " + name + " (" + columns + ") select " + columns +
+                                              " from jsonb_populate_record(null::" + name + ", $1)",
+                                          {row.dump()});
+        ASSERT_TRUE(stored.ok()) << table << ": " << stored.message;
+    }
+
+    // Sets columns of a row on both sides, as the backend itself.
+    void change(const char *table, const std::string &id, const Json &values) {
+        backend.tables().update(QString::fromLatin1(table), QStringLiteral("id"), Json(id), values);
+        std::string set;
+        for (const auto &[key, value] : values.items()) set += (set.empty() ? "" : ", ") + key;
+        const std::string name = std::string("public.") + table;
+        const PgResult changed = db().exec("update " + name + " set (" + set + ") = (select " + set + " from jsonb_populate_record(null::" +
+                                               name + ", $1)) where id = $2",
+                                           {values.dump(), id});
+        ASSERT_TRUE(changed.ok()) << table << ": " << changed.message;
+    }
+
+    Answer callLocal(const char *name, const Json &params, const QString &user) {
+        HttpRequest request;
+        request.method = "POST";
+        request.target = QByteArray("/rest/v1/rpc/") + name;
+        const QByteArray bearer = user.isEmpty() ? QByteArray(TestBackend::kKey) : tokens[user].toUtf8();
+        request.headers = {{"apikey", TestBackend::kKey}, {"Authorization", "Bearer " + bearer}, {"Content-Type", "application/json"}};
+        request.body = QByteArray::fromStdString(params.dump());
+        const HttpResponse response = backend.tables().handle(request, user.isEmpty() ? Caller::anonymous() : Caller::user(user));
+        const Json body = response.body.isEmpty() ? Json() : Json::parse(response.body.toStdString(), nullptr, false);
+        if (response.status >= 400) return {body.is_object() ? body.value("code", std::string("?")) : "?", body};
+        return {{}, body};
+    }
+
+    Answer callDb(const char *name, const Json &params, const QString &user) {
+        const PgResult signature = db().exec(
+            "select array_to_string(proargnames, ','), array_to_string(proargtypes::regtype[], ','), prorettype::regtype::text"
+            " from pg_proc where proname = $1 and pronamespace = 'public'::regnamespace",
+            {std::string(name)});
+        if (signature.rows.size() != 1) return {"PGRST202", nullptr};
+        const QStringList names = QString::fromStdString(signature.rows[0][0].value_or("")).split(u',', Qt::SkipEmptyParts);
+        const QStringList types = QString::fromStdString(signature.rows[0][1].value_or("")).split(u',', Qt::SkipEmptyParts);
+        std::string arguments;
+        for (qsizetype index = 0; index < names.size(); ++index) {
+            const std::string param = names[index].toStdString();
+            const std::string type = types[index].toStdString();
+            arguments += (index == 0 ? "" : ", ") + param + " => " +
+                         (type == "jsonb" ? "nullif($1::jsonb -> '" + param + "', 'null'::jsonb)"
+                                          : "($1::jsonb ->> '" + param + "')::" + type);
+        }
+        const bool returnsVoid = signature.rows[0][2] == std::optional<std::string>("void");
+        const std::string call = std::string("public.") + name + "(" + arguments + ")";
+        const std::string sql = returnsVoid ? "select " + call + "::text" : "select to_jsonb(" + call + ")::text";
+        const PgResult result = asCaller(user.isEmpty() ? Caller::anonymous() : Caller::user(user), sql, {params.dump()}, true);
+        if (!result.ok()) return {result.code, result.message};
+        if (returnsVoid || result.rows.empty() || !result.rows[0][0]) return {{}, nullptr};
+        return {{}, Json::parse(*result.rows[0][0])};
+    }
+
+    // Calls the procedure on both backends; both must succeed, or refuse with the same code.
+    std::pair<Answer, Answer> call(const char *name, const Json &params, const QString &user) {
+        Answer local = callLocal(name, params, user);
+        Answer remote = callDb(name, params, user);
+        EXPECT_EQ(remote.code, local.code) << name << " " << params.dump() << "\nlocal: " << local.value.dump()
+                                           << "\ndatabase: " << remote.value.dump();
+        return {std::move(local), std::move(remote)};
+    }
+    // A call both answer with the same value.
+    void same(const char *name, const Json &params, const QString &user) {
+        const auto [local, remote] = call(name, params, user);
+        EXPECT_EQ(canonical(remote.value).dump(), canonical(local.value).dump()) << name;
+    }
+    // A call both refuse with this code.
+    void refused(const char *name, const Json &params, const QString &user, const char *code) {
+        const auto [local, remote] = call(name, params, user);
+        EXPECT_EQ(local.code, code) << name << " " << params.dump();
+    }
+
+    std::vector<Json> dbRows(const char *table) {
+        const std::string name = qualifiedName(*BackendSchema::hosted().table(QString::fromLatin1(table))).toStdString();
+        const PgResult rows = db().exec("select to_jsonb(t)::text from " + name + " t");
+        EXPECT_TRUE(rows.ok()) << rows.message;
+        std::vector<Json> out;
+        for (const auto &row : rows.rows) {
+            Json parsed = Json::parse(row[0].value_or("null"));
+            for (auto &[key, value] : parsed.items()) value = numberIfNumeric(value);
+            out.push_back(std::move(parsed));
+        }
+        return out;
+    }
+
+    // The rows of a table hold the same values in these columns on both backends.
+    void sameRows(const char *table, std::initializer_list<const char *> columns) {
+        const std::string local = snapshot(backend.tables().rows(QString::fromLatin1(table)), columns);
+        EXPECT_EQ(snapshot(dbRows(table), columns), local) << table;
+        EXPECT_FALSE(local.empty()) << table;
+    }
+
+    TestBackend backend;
+    TestAuth &auth = backend.auth();
+    QuoteProcedures quotes{backend};
+    CompanyProcedures companies{backend, backend.auth()};
+    PortalProcedures portal{backend};
+    InvoiceProcedures invoices{backend};
+    PurchaseProcedures purchases{backend};
+    MailOut mail;
+    QuoteMail quoteMail{backend, mail};
+    RootProcedures root{backend, backend.auth()};
+    AdminProcedures admin{backend, backend.auth(), &mail};
+    std::map<QString, QString> tokens;
+};
+
+TEST_F(HostedProcedures, TheDatabaseHasTheLocalBackendsProceduresWithTheirParameters) {
+    std::map<QString, QStringList> expected = backend.tables().rpcParameters();
+    for (auto &[name, params] : expected) params.sort();
+    const PgResult functions = db().exec(
+        "select proname, coalesce(array_to_string(proargnames, ','), '') from pg_proc where pronamespace = 'public'::regnamespace");
+    ASSERT_TRUE(functions.ok()) << functions.message;
+    std::map<QString, QStringList> actual;
+    for (const auto &row : functions.rows) {
+        QStringList params = QString::fromStdString(row[1].value_or("")).split(u',', Qt::SkipEmptyParts);
+        params.sort();
+        actual[QString::fromStdString(row[0].value_or(""))] = params;
+    }
+    const auto text = [](const std::map<QString, QStringList> &procedures) {
+        std::string out;
+        for (const auto &[name, params] : procedures) out += name.toStdString() + "(" + params.join(u',').toStdString() + ")\n";
+        return out;
+    };
+    EXPECT_EQ(text(actual), text(expected));
+}
+
+TEST_F(HostedProcedures, AWorkedExampleFromCompanyToPaidInvoiceIsTheSameOnBothBackends) {
+    const QString owner = addUser("owner@dritare.example");
+    const QString sales = addUser("sales@dritare.example");
+    const QString books = addUser("books@dritare.example");
+    const QString workshop = addUser("workshop@dritare.example");
+    const QString stranger = addUser("stranger@elsewhere.example");
+    const std::string company = idFor("proc-company");
+    const std::string other = idFor("proc-other-company");
+
+    // A company of one's own, answered again when the call is repeated; another user's is a
+    // duplicate.
+    const Json newCompany{{"p_id", company}, {"p_name", "Dritare Sh.p.k."}, {"p_city", "Tiranë"}, {"p_phone", "+355 4 222"}};
+    same("create_company", newCompany, owner);
+    same("create_company", newCompany, owner);
+    refused("create_company", newCompany, stranger, "23505");
+    refused("create_company", {{"p_id", nullptr}, {"p_name", "X"}, {"p_city", nullptr}, {"p_phone", nullptr}}, owner, "23502");
+    same("create_company", {{"p_id", other}, {"p_name", "Tjetër"}, {"p_city", nullptr}, {"p_phone", nullptr}}, stranger);
+    sameRows("companies", {"id", "name", "city", "phone", "status", "vat_rate", "locale"});
+    for (const auto &[user, role] : {std::pair{sales, "sales"}, std::pair{books, "accountant"}, std::pair{workshop, "production"}}) {
+        store("memberships", {{"company_id", company}, {"user_id", user.toStdString()}, {"role", role}});
+    }
+    sameRows("memberships", {"company_id", "user_id", "role", "is_active"});
+    store("customers", {{"id", idFor("proc-ana")}, {"company_id", company}, {"name", "Ana Hoxha"}});
+    store("customers", {{"id", idFor("proc-theirs")}, {"company_id", other}, {"name", "Theirs"}});
+
+    // A quote with the company's defaults and its number.
+    const std::string quote = idFor("proc-quote");
+    same("create_quote_with_id", {{"p_id", quote}, {"p_company", company}, {"p_customer", idFor("proc-ana")}, {"p_title", "Kitchen"}}, sales);
+    refused("create_quote_with_id", {{"p_id", quote}, {"p_company", company}, {"p_customer", nullptr}, {"p_title", nullptr}}, sales, "23505");
+    refused("create_quote_with_id",
+            {{"p_id", idFor("proc-q-x")}, {"p_company", company}, {"p_customer", nullptr}, {"p_title", nullptr}}, stranger, "42501");
+    refused("create_quote_with_id",
+            {{"p_id", idFor("proc-q-y")}, {"p_company", company}, {"p_customer", idFor("proc-theirs")}, {"p_title", nullptr}}, sales, "42501");
+    // Numbers count per company.
+    same("create_quote_with_id", {{"p_id", idFor("proc-q-other")}, {"p_company", other}, {"p_customer", nullptr}, {"p_title", nullptr}},
+         stranger);
+    sameRows("quotes", {"id", "number", "status", "title", "vat_rate", "language", "valid_until", "customer_id"});
+    // A change that brings its edit's time stamps the columns it sets with it.
+    const std::string stamp = "2026-05-03T08:00:00.000+00:00";
+    HttpRequest patch;
+    patch.method = "PATCH";
+    patch.target = QByteArray::fromStdString("/rest/v1/quotes?id=eq." + idFor("proc-q-other"));
+    patch.headers = {{"Content-Type", "application/json"}};
+    patch.body = QByteArray::fromStdString(Json{{"title", "Banjo"}, {"updated_at", stamp}}.dump());
+    ASSERT_LT(backend.tables().handle(patch, Caller::user(stranger)).status, 300);
+    const PgResult patched = asCaller(Caller::user(stranger),
+                                      "update public.quotes set title = 'Banjo', updated_at = $1 where id = $2",
+                                      {stamp, idFor("proc-q-other")}, true);
+    ASSERT_TRUE(patched.ok()) << patched.message;
+    const PgResult edited = db().exec("select edited_at ->> 'title' from public.quotes where id = $1", {idFor("proc-q-other")});
+    ASSERT_FALSE(edited.value().empty());
+    for (const Json &row : backend.tables().rowsWhere("quotes", "id", Json(idFor("proc-q-other")))) {
+        EXPECT_EQ(QDateTime::fromString(QString::fromStdString(row["edited_at"]["title"].get<std::string>()), Qt::ISODateWithMs),
+                  QDateTime::fromString(QString::fromStdString(edited.value()), Qt::ISODateWithMs));
+    }
+
+    // Positions with their costs, saved by a role that may not read costs; the totals follow.
+    const Json first{{"id", idFor("proc-i1")}, {"quote_id", quote}, {"company_id", company}, {"position", "P1"}, {"kind", "window"},
+                     {"name", "Dritare 2 krah"}, {"qty", 2}, {"unit_price", 120.5}, {"sort", 1},
+                     {"design", {{"meta", {{"system", "s"}}}}}, {"updated_at", "2026-05-01T10:00:00.000+00:00"}};
+    const Json firstCost{{"item_id", idFor("proc-i1")}, {"company_id", company}, {"unit_cost", 80},
+                         {"bom", Json::array({{{"articleId", "a"}, {"qty", 3.5}}})}};
+    same("save_quote_item", {{"p_quote", quote}, {"p_item", first}, {"p_cost", firstCost}}, sales);
+    const Json second{{"id", idFor("proc-i2")}, {"quote_id", quote}, {"company_id", company}, {"position", "P2"}, {"kind", "door"},
+                      {"qty", 1}, {"unit_price", 99.99}, {"sort", 2}, {"design", Json::object()}};
+    same("save_quote_item", {{"p_quote", quote}, {"p_item", second}, {"p_cost", nullptr}}, sales);
+    refused("save_quote_item", {{"p_quote", quote}, {"p_item", second}, {"p_cost", nullptr}}, stranger, "42501");
+    Json foreign = second;
+    foreign["company_id"] = other;
+    refused("save_quote_item", {{"p_quote", quote}, {"p_item", foreign}, {"p_cost", nullptr}}, sales, "42501");
+    refused("save_quote_item", {{"p_quote", idFor("proc-no-quote")}, {"p_item", second}, {"p_cost", nullptr}}, sales, "22023");
+    // An older replay of the first position sets only what no later edit set.
+    Json late = first;
+    late["unit_price"] = 1;
+    late["updated_at"] = "2026-04-01T10:00:00.000+00:00";
+    Json newer = first;
+    newer["name"] = "Dritare e re";
+    newer["updated_at"] = "2026-05-02T10:00:00.000+00:00";
+    same("save_quote_item", {{"p_quote", quote}, {"p_item", newer}, {"p_cost", nullptr}}, sales);
+    same("save_quote_item", {{"p_quote", quote}, {"p_item", late}, {"p_cost", nullptr}}, sales);
+    change("quotes", quote, {{"discount_pct", 10}, {"services", Json::array({{{"kind", "install"}, {"qty", 2}, {"price", 25}}, {{"price", 12.345}}})}});
+    same("recalc_quote", {{"p_quote", quote}}, sales);
+    sameRows("quote_items", {"id", "position", "name", "qty", "unit_price", "line_total"});
+    sameRows("quote_item_costs", {"item_id", "unit_cost", "bom"});
+    sameRows("quotes", {"id", "subtotal", "discount", "vat", "total"});
+
+    // A new total spread over the positions and services.
+    same("set_quote_total", {{"p_quote", quote}, {"p_total", 1000}}, sales);
+    refused("set_quote_total", {{"p_quote", quote}, {"p_total", 0}}, sales, "P0001");
+    sameRows("quote_items", {"id", "unit_price", "manual_price", "line_total"});
+    sameRows("quotes", {"id", "services", "subtotal", "discount", "vat", "total"});
+
+    // Production: the order with a unit per piece, moved through its stages.
+    call("quote_to_order", {{"p_quote", quote}}, sales);
+    refused("quote_to_order", {{"p_quote", quote}}, sales, "P0001");
+    refused("quote_to_order", {{"p_quote", idFor("proc-no-quote")}}, sales, "P0002");
+    sameRows("orders", {"number", "status", "customer_id", "quote_id"});
+    sameRows("order_items", {"position", "kind", "qty", "unit_price", "sort", "bom", "design"});
+    sameRows("units", {"code", "serial", "status"});
+    sameRows("quotes", {"id", "status"});
+    for (const char *code : {"P-0001-P1-1", "P-0001-P1-2", "P-0001-P2-1"}) same("scan_unit", {{"p_code", code}, {"p_status", "cutting"}}, workshop);
+    same("scan_unit", {{"p_code", "P-0001-P1-2"}, {"p_status", "done"}}, workshop);
+    refused("scan_unit", {{"p_code", "P-0001-P1-2"}, {"p_status", "flying"}}, workshop, "22023");
+    refused("scan_unit", {{"p_code", "P-0009-P1-1"}, {"p_status", "done"}}, workshop, "P0002");
+    refused("scan_unit", {{"p_code", "P-0001-P1-1"}, {"p_status", "done"}}, stranger, "42501");
+    sameRows("units", {"code", "status"});
+    sameRows("orders", {"number", "status"});
+
+    // Invoices: from the quote once, and with free lines, for the finance roles.
+    const auto [localInvoice, dbInvoice] = call("invoice_from_quote", {{"p_quote", quote}, {"p_due_days", 15}, {"p_vat_rate", 18}}, books);
+    refused("invoice_from_quote", {{"p_quote", quote}, {"p_due_days", 15}, {"p_vat_rate", 18}}, books, "P0001");
+    const Json lines = Json::array({{{"description", "Montim"}, {"qty", 3}, {"unit_price", 33.335}}, {{"description", "Transport"}, {"qty", 1}, {"unit_price", 50}}});
+    call("create_invoice", {{"p_company", company}, {"p_customer", idFor("proc-ana")}, {"p_lines", lines}, {"p_vat_rate", 20},
+                            {"p_due_days", 30}, {"p_notes", "Faleminderit"}}, sales);
+    refused("create_invoice", {{"p_company", company}, {"p_customer", idFor("proc-ana")}, {"p_lines", lines}, {"p_vat_rate", 20},
+                               {"p_due_days", 30}, {"p_notes", nullptr}}, workshop, "42501");
+    refused("create_invoice", {{"p_company", company}, {"p_customer", idFor("proc-theirs")}, {"p_lines", lines}, {"p_vat_rate", 20},
+                               {"p_due_days", 30}, {"p_notes", nullptr}}, sales, "P0002");
+    refused("create_invoice", {{"p_company", company}, {"p_customer", nullptr}, {"p_lines", Json::array()}, {"p_vat_rate", 20},
+                               {"p_due_days", 30}, {"p_notes", nullptr}}, sales, "22023");
+    sameRows("invoices", {"number", "status", "customer_id", "quote_id", "lines", "subtotal", "vat_rate", "vat", "total", "paid",
+                          "notes", "issue_date", "due_date"});
+
+    // Payments, a refund counting against them, keep the invoice's paid sum.
+    for (const auto &[amount, kind] : {std::pair{300.0, "payment"}, std::pair{45.5, "refund"}}) {
+        backend.tables().insert("payments", {{"company_id", company}, {"invoice_id", localInvoice.value}, {"amount", amount}, {"kind", kind}});
+    }
+    const PgResult paid = db().exec("insert into public.payments (company_id, invoice_id, amount, kind) values ($1, $2, 300, 'payment'), ($1, $2, 45.5, 'refund')",
+                                    {company, dbInvoice.value.get<std::string>()});
+    ASSERT_TRUE(paid.ok()) << paid.message;
+    sameRows("invoices", {"number", "paid"});
+
+    // Stock levels follow the moves.
+    store("articles", {{"id", idFor("proc-article")}, {"company_id", company}, {"code", "PR-70"}, {"name", "Profil 70"}});
+    store("stock_moves", {{"company_id", company}, {"article_id", idFor("proc-article")}, {"kind", "in"}, {"qty", 12.5}});
+    store("stock_moves", {{"company_id", company}, {"article_id", idFor("proc-article")}, {"kind", "out"}, {"qty", -4.25}});
+    sameRows("stock_levels", {"company_id", "article_id", "warehouse_id", "on_hand"});
+
+    // Purchase orders for the cost roles, of the company's own suppliers.
+    store("suppliers", {{"id", idFor("proc-supplier")}, {"company_id", company}, {"name", "Profile Sh.p.k."}});
+    call("create_purchase_order", {{"p_company", company}, {"p_supplier", idFor("proc-supplier")}}, books);
+    refused("create_purchase_order", {{"p_company", company}, {"p_supplier", idFor("proc-supplier")}}, sales, "42501");
+    refused("create_purchase_order", {{"p_company", company}, {"p_supplier", idFor("proc-no-supplier")}}, owner, "P0002");
+    sameRows("purchase_orders", {"number", "status", "supplier_id", "total"});
+}
+
+TEST_F(HostedProcedures, TheCustomerPortalIsTheSameOnBothBackends) {
+    const QString owner = addUser("portal-owner@dritare.example");
+    const QString sales = addUser("portal-sales@dritare.example");
+    const std::string company = idFor("portal-company");
+    same("create_company", {{"p_id", company}, {"p_name", "Portal Sh.p.k."}, {"p_city", nullptr}, {"p_phone", nullptr}}, owner);
+    store("memberships", {{"company_id", company}, {"user_id", sales.toStdString()}, {"role", "sales"}});
+    store("customers", {{"id", idFor("portal-ana")}, {"company_id", company}, {"name", "Ana"}});
+    const std::string quote = idFor("portal-quote");
+    same("create_quote_with_id", {{"p_id", quote}, {"p_company", company}, {"p_customer", idFor("portal-ana")}, {"p_title", nullptr}}, owner);
+    same("save_quote_item",
+         {{"p_quote", quote},
+          {"p_item", {{"id", idFor("portal-i1")}, {"quote_id", quote}, {"company_id", company}, {"position", "P1"}, {"qty", 1},
+                      {"unit_price", 250}, {"design", Json::object()}}},
+          {"p_cost", {{"item_id", idFor("portal-i1")}, {"company_id", company}, {"unit_cost", 100}}}},
+         owner);
+    // The same public token on both sides, so that the portal's calls are the same.
+    const std::string token = "0123456789abcdef0123456789abcdef";
+    change("quotes", quote, {{"public_token", token}});
+
+    // A draft is nobody's to see; an unknown token neither.
+    same("portal_quote", {{"p_token", token}}, {});
+    same("portal_accept", {{"p_token", "nothing"}, {"p_name", "Ana"}, {"p_signature", "iVBORw0KGgo="}}, {});
+
+    // Sent by e-mail: the message waits in the outbox for the sender, the quote is "sent".
+    const std::string pdf = QByteArray("%PDF-1.7 quote").toBase64().toStdString();
+    const Json email{{"p_quote", quote}, {"p_to", " ana@example.com "}, {"p_message", "Përshëndetje,\noferta juaj."}, {"p_pdf", pdf}, {"p_lang", "sq"}};
+    same("send_quote_email", email, sales);
+    Json notPdf = email;
+    notPdf["p_pdf"] = QByteArray("GIF89a").toBase64().toStdString();
+    refused("send_quote_email", notPdf, sales, "22023");
+    Json noAddress = email;
+    noAddress["p_to"] = "ana.example.com";
+    refused("send_quote_email", noAddress, sales, "22023");
+    const PgResult outbox = db().exec("select recipient, subject, body, attachment_name, attachment_base64 from private.mail_outbox");
+    ASSERT_EQ(outbox.rows.size(), 1U) << outbox.message;
+    ASSERT_EQ(mail.sent().size(), 1U);
+    EXPECT_EQ(outbox.rows[0][0].value_or(""), mail.sent()[0].to.toStdString());
+    EXPECT_EQ(outbox.rows[0][1].value_or(""), mail.sent()[0].subject.toStdString());
+    EXPECT_EQ(outbox.rows[0][2].value_or(""), mail.sent()[0].lines.join(u'\n').toStdString());
+    EXPECT_EQ(outbox.rows[0][3].value_or(""), "oferta-Q-0001.pdf");
+    EXPECT_EQ(outbox.rows[0][4].value_or(""), pdf);
+    sameRows("quotes", {"id", "status"});
+    const auto [local, remote] = call("portal_quote", {{"p_token", token}}, {});
+    ASSERT_TRUE(local.value.is_object() && remote.value.is_object());
+    for (const char *part : {"company", "customer", "assets", "systems", "glass", "colors"}) {
+        Json mine = remote.value[part];
+        Json theirs = local.value[part];
+        // Times are compared only as far as the local backend keeps them (milliseconds).
+        if (mine.is_object()) mine.erase("created_at");
+        if (theirs.is_object()) theirs.erase("created_at");
+        EXPECT_EQ(canonical(mine).dump(), canonical(theirs).dump()) << part;
+    }
+    EXPECT_EQ(remote.value["quote"]["status"], "viewed");
+    EXPECT_EQ(local.value["quote"]["status"], "viewed");
+    EXPECT_FALSE(remote.value["quote"].contains("company_id"));
+    EXPECT_EQ(snapshot(remote.value["items"], {"id", "position", "unit_price", "line_total"}),
+              snapshot(local.value["items"], {"id", "position", "unit_price", "line_total"}));
+    EXPECT_FALSE(remote.value["items"][0].contains("unit_cost"));
+
+    same("portal_accept", {{"p_token", token}, {"p_name", " "}, {"p_signature", "iVBORw0KGgo="}}, {});
+    same("portal_accept", {{"p_token", token}, {"p_name", "Ana Hoxha"}, {"p_signature", "bm90IGEgcG5n"}}, {});
+    same("portal_accept", {{"p_token", token}, {"p_name", "Ana Hoxha"}, {"p_signature", "iVBORw0KGgo="}}, {});
+    same("portal_accept", {{"p_token", token}, {"p_name", "Ana Hoxha"}, {"p_signature", "iVBORw0KGgo="}}, {});
+    refused("portal_decline", {{"p_token", token}, {"p_reason", "late"}}, {}, "P0001");
+    sameRows("quotes", {"id", "status", "accepted_name", "signature_data"});
+    sameRows("notifications", {"user_id", "company_id", "kind", "title", "body", "data"});
+    // Members call the rest of the procedures, not the anonymous role.
+    refused("recalc_quote", {{"p_quote", quote}}, {}, "42501");
+
+    // The bell: the caller's notifications read, nobody else's.
+    same("mark_notifications_read", Json::object(), sales);
+    const auto unread = [](const std::vector<Json> &rows) {
+        std::vector<Json> out;
+        for (const Json &row : rows) out.push_back({{"user_id", row["user_id"]}, {"unread", row["read_at"].is_null()}});
+        return out;
+    };
+    EXPECT_EQ(snapshot(unread(dbRows("notifications")), {"user_id", "unread"}),
+              snapshot(unread(backend.tables().rows("notifications")), {"user_id", "unread"}));
+    // The start: the opening recorded, with the company only for its members.
+    same("track_open", {{"p_company", company}, {"p_platform", "linux"}, {"p_version", "1.4.0"}}, sales);
+    const QString outsider = addUser("portal-outsider@elsewhere.example");
+    same("track_open", {{"p_company", company}, {"p_platform", "linux"}, {"p_version", "1.4.0"}}, outsider);
+    refused("track_open", {{"p_company", company}, {"p_platform", "linux"}, {"p_version", "1.4.0"}}, {}, "42501");
+    sameRows("app_opens", {"user_id", "company_id", "platform", "build"});
+    same("is_platform_admin", Json::object(), sales);
+
+    // Deleting one's account: not while the only owner of a team; the last member takes the
+    // company with all its rows along.
+    refused("delete_my_account", Json::object(), owner, "P0001");
+    same("delete_my_account", Json::object(), sales);
+    same("delete_my_account", Json::object(), owner);
+    for (const char *table : {"companies", "memberships", "quotes", "quote_items", "quote_item_costs", "customers", "notifications"}) {
+        EXPECT_EQ(dbRows(table).size(), 0U) << table;
+        EXPECT_EQ(backend.tables().rows(QString::fromLatin1(table)).size(), 0U) << table;
+    }
+    sameRows("profiles", {"id", "email"});
+    EXPECT_EQ(db().exec("select count(*) from auth.users where id in ($1, $2)", {owner.toStdString(), sales.toStdString()}).value(), "0");
+}
+
+// The answer without the keys that hold times, which each backend stamps itself.
+Json withoutTimes(Json value) {
+    if (value.is_array()) {
+        for (Json &element : value) element = withoutTimes(std::move(element));
+    } else if (value.is_object()) {
+        for (const char *key : {"created_at", "last_sign_in", "last_activity", "last_seen", "last"}) value.erase(key);
+        for (auto &[key, element] : value.items()) element = withoutTimes(std::move(element));
+    }
+    return value;
+}
+
+TEST_F(HostedProcedures, TheOperatorConsoleSeesTheSameOnBothBackends) {
+    const QString operatorUser = addUser("operator@tesmaro.example");
+    const QString owner = addUser("console-owner@dritare.example");
+    const QString lonely = addUser("lonely@example.com");
+    store("platform_admins", {{"user_id", operatorUser.toStdString()}});
+    const std::string company = idFor("console-company");
+    same("create_company", {{"p_id", company}, {"p_name", "Konsol Sh.p.k."}, {"p_city", "Durrës"}, {"p_phone", nullptr}}, owner);
+    store("customers", {{"id", idFor("console-ana")}, {"company_id", company}, {"name", "Ana"}});
+    same("create_quote_with_id", {{"p_id", idFor("console-quote")}, {"p_company", company}, {"p_customer", nullptr}, {"p_title", nullptr}}, owner);
+    same("track_open", {{"p_company", company}, {"p_platform", "linux"}, {"p_version", "1.4.0"}}, owner);
+    same("track_open", {{"p_company", nullptr}, {"p_platform", "windows"}, {"p_version", "1.3.9"}}, lonely);
+
+    refused("admin_overview", Json::object(), owner, "42501");
+    refused("admin_insights", Json::object(), {}, "42501");
+    const Json email{{"p_emails", Json::array({"console-owner@dritare.example", "someone@example.com"})},
+                     {"p_subject", "Lajm"},
+                     {"p_body", "Përshëndetje {name},\nkemi një version të ri."},
+                     {"p_button", "Shkarko"},
+                     {"p_link", "https://tesmaro.example/download"},
+                     {"p_audience", "all"}};
+    same("admin_send_email", email, operatorUser);
+    refused("admin_send_email", email, owner, "42501");
+    Json badAddress = email;
+    badAddress["p_emails"] = Json::array({"a@b.c, d@e.f"});
+    refused("admin_send_email", badAddress, operatorUser, "22023");
+    Json buttonOnly = email;
+    buttonOnly["p_link"] = nullptr;
+    refused("admin_send_email", buttonOnly, operatorUser, "22023");
+    same("admin_send_push", {{"p_companies", Json::array({company})}, {"p_title", "Njoftim"}, {"p_body", "Teksti"}, {"p_audience", nullptr}},
+         operatorUser);
+    refused("admin_send_push", {{"p_companies", Json::array()}, {"p_title", "Njoftim"}, {"p_body", "Teksti"}, {"p_audience", nullptr}},
+            operatorUser, "22023");
+    const PgResult outbox = db().exec("select recipient, subject, body from private.mail_outbox order by created_at, recipient");
+    ASSERT_EQ(outbox.rows.size(), 2U) << outbox.message;
+    ASSERT_GE(mail.sent().size(), 2U);
+    for (std::size_t index = 0; index < 2; ++index) {
+        EXPECT_EQ(outbox.rows[index][0].value_or(""), mail.sent()[index].to.toStdString());
+        EXPECT_EQ(outbox.rows[index][1].value_or(""), mail.sent()[index].subject.toStdString());
+        EXPECT_EQ(outbox.rows[index][2].value_or(""), mail.sent()[index].lines.join(u'\n').toStdString());
+    }
+
+    for (const char *name : {"admin_overview", "admin_insights"}) {
+        const auto [local, remote] = call(name, Json::object(), operatorUser);
+        EXPECT_EQ(canonical(withoutTimes(remote.value)).dump(2), canonical(withoutTimes(local.value)).dump(2)) << name;
+        if (std::string(name) == "admin_overview") {
+            ASSERT_EQ(remote.value["companies"].size(), 1U);
+            EXPECT_EQ(remote.value["companies"][0]["owner_email"], "console-owner@dritare.example");
+            EXPECT_EQ(remote.value["companies"][0]["quotes"], 1);
+            EXPECT_EQ(remote.value["stuck"].size(), 2U); // the operator and the lonely user
+            EXPECT_EQ(remote.value["messages"].size(), 2U);
+        } else {
+            EXPECT_EQ(remote.value["people"].size(), 3U);
+            EXPECT_EQ(remote.value["signups"].size(), 30U);
+            EXPECT_EQ(remote.value["opens"].size(), 2U);
+        }
+    }
+}
+
+} // namespace
+} // namespace tesmaro::test
