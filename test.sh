@@ -8,7 +8,7 @@ jobs=$(nproc)
 # again, and the tests run only a little slower (most of their time is Qt's, SQLite's and the
 # wait on timers). (Debug builds for gdb, optimised builds for benchmarks: a build folder of your own.)
 # Compiled by clang, which compiles this code (coroutines, templates, GoogleTest) in about two
-# thirds of GCC's time; the code builds with both.
+# thirds of GCC's time. ./run.sh uses it too, so the program runs as the tests built it.
 cmake -S . -B build -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O0 -DNDEBUG"
 cmake --build build -j"$jobs"
