@@ -1177,8 +1177,13 @@ TEST_F(LocalRunTest, ALaterLaunchsPortalLinkOpensInTheFirstWindow) {
     EXPECT_EQ(later.exitCode(), 0);
     QTest::qWait(3000);
     const QImage second(screenshot(QStringLiteral("link_02_later_link_in_first_window")));
-    // The same window as before: the later launch showed none of its own.
-    EXPECT_EQ(windows(), windowsBefore);
+    // The same window as before: the later launch showed none of its own (asked again for a
+    // moment, as the window may be between a redraw and its next map).
+    QString windowsAfter;
+    EXPECT_TRUE(eventually([&] {
+        windowsAfter = windows();
+        return windowsAfter == windowsBefore;
+    }, 10s)) << windowsAfter.toStdString() << " is not " << windowsBefore.toStdString();
     EXPECT_EQ(program->state(), QProcess::Running);
     EXPECT_NE(first, second);
 }

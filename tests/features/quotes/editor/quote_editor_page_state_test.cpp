@@ -147,9 +147,10 @@ TEST_F(QuoteEditorStateTest, StartsLoadingWithTheDefaultsOfItsTable) {
 TEST_F(QuoteEditorStateTest, QuoteAndPositionsAreAskedForTogetherThenReadingsAndCosts) {
     // The quote answers late: the positions must be asked for meanwhile.
     keepTexts();
-    backend.fault("GET", "/rest/v1/quotes", Fault::delay(1000, 1));
+    // Long enough that a busy machine still asks for the positions while the quote is pending.
+    backend.fault("GET", "/rest/v1/quotes", Fault::delay(4000, 1));
     open();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return requestsTo("GET /rest/v1/quote_items") == 1; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return requestsTo("GET /rest/v1/quote_items") == 1; }, 3500));
     for (const LoggedRequest &r : backend.requests()) {
         if (r.request.line().startsWith("GET /rest/v1/quotes")) {
             EXPECT_EQ(r.state, LoggedRequest::State::Pending) << "the positions waited for the quote";
