@@ -20,17 +20,12 @@ QCoro::Task<> RowWrite::upsert(QueryBuilder table, QString keyColumn, Json value
     if (changed.empty()) throw NoRowError(QString::fromUtf8(table.target().mid(9)), QStringLiteral("upsert"));
 }
 
-namespace {
-
-// Whether the stored time of a column's last edit comes after the edit's own time.
-bool setLater(const Json &at, const Json &stamp) {
+bool RowWrite::editedLater(const Json &at, const Json &stamp) {
     if (!at.is_string() || !stamp.is_string()) return false;
-    const QDateTime column = QDateTime::fromString(QString::fromStdString(at.get<std::string>()), Qt::ISODateWithMs);
+    const QDateTime stored = QDateTime::fromString(QString::fromStdString(at.get<std::string>()), Qt::ISODateWithMs);
     const QDateTime edit = QDateTime::fromString(QString::fromStdString(stamp.get<std::string>()), Qt::ISODateWithMs);
-    return column.isValid() && edit.isValid() && column > edit;
+    return stored.isValid() && edit.isValid() && stored > edit;
 }
-
-} // namespace
 
 QCoro::Task<> RowWrite::updateUnlessNewer(QueryBuilder table, Json id, Json values) {
     const QString name = QString::fromUtf8(table.target().mid(9));
@@ -54,7 +49,7 @@ QCoro::Task<> RowWrite::updateUnlessNewer(QueryBuilder table, Json id, Json valu
     if (!edited.is_object()) edited = Json::object();
     Json rest = Json::object();
     for (const auto &[key, value] : values.items()) {
-        if (key == "updated_at" || setLater(edited.value(key, Json()), stamp)) continue;
+        if (key == "updated_at" || editedLater(edited.value(key, Json()), stamp)) continue;
         rest[key] = value;
         edited[key] = stamp;
     }

@@ -27,6 +27,10 @@ public:
     static QCoro::Task<> insertUnlessNewer(QueryBuilder table, Json row);
     // Deletes the row with this id; answers whether a row was deleted.
     [[nodiscard]] static QCoro::Task<bool> remove(QueryBuilder table, Json id);
+
+    // Whether a stored edit time (a row's "updated_at" or a column's in "edited_at") comes after
+    // an edit's own time; false unless both are times.
+    [[nodiscard]] static bool editedLater(const Json &at, const Json &stamp);
 };
 
 } // namespace tesmaro

@@ -1,60 +1,23 @@
 #include "root/another_copy_notice.h"
 
-#include "core/v_text.h"
-#include "core/v_theme_x.h"
 #include "l10n/strings_scope.h"
 #include "shared/v_button.h"
-#include "shared/v_icon.h"
 #include "shared/v_icons.h"
 #include "shared/v_label.h"
-#include "shared/v_paint.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QVBoxLayout>
 
 namespace tesmaro {
 namespace {
 
 constexpr int kCopyNoticeWidth = 420;
-constexpr int kCopyNoticeMargin = 24; // from the window's edges, where the texts wrap on a narrow one
-
-class AnotherCopyMark final : public QWidget {
-public:
-    AnotherCopyMark() { setFixedSize(56, 56); }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const VColors p = VThemeX::v();
-        VPaint::box(painter, QRectF(rect()), width() / 2.0, p.warningSoft);
-        VIcons::errorMark().paint(painter, QRectF(rect()), 26, p.warning);
-    }
-};
 
 } // namespace
 
 AnotherCopyNotice::AnotherCopyNotice(std::function<void()> onStartAnyway, std::function<void()> onQuit, QWidget *parent)
-    : QWidget(parent), _onStartAnyway(std::move(onStartAnyway)), _onQuit(std::move(onQuit)) {
-    setObjectName(QStringLiteral("anotherCopyNotice"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(kCopyNoticeMargin, kCopyNoticeMargin, kCopyNoticeMargin, kCopyNoticeMargin);
-    outer->addStretch(1);
-    auto *column = new QVBoxLayout;
-    column->setSpacing(12);
-    column->addWidget(new AnotherCopyMark, 0, Qt::AlignHCenter);
-    _heading = new VLabel({}, VText::headingM, &VColors::text);
-    _heading->setObjectName(QStringLiteral("anotherCopyHeading"));
-    _heading->setAlignment(Qt::AlignHCenter);
-    _heading->setMaxTextWidth(kCopyNoticeWidth);
-    column->addWidget(_heading);
-    _line = new VLabel({}, VText::body, &VColors::textSecondary);
-    _line->setObjectName(QStringLiteral("anotherCopyLine"));
-    _line->setAlignment(Qt::AlignHCenter);
-    _line->setMaxTextWidth(kCopyNoticeWidth);
-    column->addWidget(_line);
+    : StartNotice(QStringLiteral("anotherCopy"), VIcons::errorMark(), kCopyNoticeWidth, TextBox::column, parent),
+      _onStartAnyway(std::move(onStartAnyway)), _onQuit(std::move(onQuit)) {
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     buttons->addStretch(1);
@@ -65,10 +28,8 @@ AnotherCopyNotice::AnotherCopyNotice(std::function<void()> onStartAnyway, std::f
     _start->setObjectName(QStringLiteral("startAnyway"));
     buttons->addWidget(_start);
     buttons->addStretch(1);
-    column->addSpacing(8);
-    column->addLayout(buttons);
-    outer->addLayout(column);
-    outer->addStretch(1);
+    column()->addSpacing(8);
+    column()->addLayout(buttons);
     refresh();
 }
 
@@ -83,11 +44,11 @@ void AnotherCopyNotice::choose(const std::function<void()> &choice) {
 
 void AnotherCopyNotice::refresh() {
     const S s = StringsX::s(this);
-    _heading->setText(s.t(QStringLiteral("Një kopje tjetër e Tesmaro duket se është e hapur"),
+    heading()->setText(s.t(QStringLiteral("Një kopje tjetër e Tesmaro duket se është e hapur"),
                           QStringLiteral("Another copy of Tesmaro seems to be running"),
                           QStringLiteral("Izgleda da je druga kopija programa Tesmaro već otvorena"),
                           QStringLiteral("Eine andere Kopie von Tesmaro scheint zu laufen")));
-    _line->setText(s.t(QStringLiteral("Ajo nuk përgjigjet. Nëse nuk është e hapur në këtë apo në një kompjuter tjetër, "
+    line()->setText(s.t(QStringLiteral("Ajo nuk përgjigjet. Nëse nuk është e hapur në këtë apo në një kompjuter tjetër, "
                                       "niseni gjithsesi. Dy kopje të hapura mund të mbishkruajnë ndryshimet e "
                                       "padërguara të njëra-tjetrës."),
                        QStringLiteral("It does not answer. If it is not open on this or another computer, start anyway. "
@@ -100,21 +61,6 @@ void AnotherCopyNotice::refresh() {
     _start->setLabel(s.t(QStringLiteral("Nise gjithsesi"), QStringLiteral("Start anyway"), QStringLiteral("Ipak pokreni"),
                          QStringLiteral("Trotzdem starten")));
     _quit->setLabel(s.t(QStringLiteral("Mbyll"), QStringLiteral("Quit"), QStringLiteral("Zatvori"), QStringLiteral("Beenden")));
-}
-
-void AnotherCopyNotice::changeEvent(QEvent *event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange) refresh();
-}
-
-void AnotherCopyNotice::showEvent(QShowEvent *event) {
-    QWidget::showEvent(event);
-    refresh();
-}
-
-void AnotherCopyNotice::paintEvent(QPaintEvent *) {
-    QPainter painter(this);
-    painter.fillRect(rect(), VThemeX::v().bg);
 }
 
 } // namespace tesmaro

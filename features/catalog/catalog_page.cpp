@@ -10,15 +10,12 @@
 #include "features/catalog/systems_tab.h"
 #include "l10n/strings_scope.h"
 #include "shared/loader_base.h"
-#include "shared/page_header.h"
 #include "shared/show_form.h"
 #include "shared/show_v_toast.h"
 #include "shared/v_button.h"
 #include "shared/v_icons.h"
 #include "shared/v_scroll_area.h"
-#include "shared/v_tabs.h"
 
-#include <QEvent>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -57,21 +54,8 @@ bool catalogIsDuplicate(const std::exception &error) {
 } // namespace
 
 CatalogPage::CatalogPage(Config config, QWidget *parent)
-    : QWidget(parent), _config(std::move(config)), _tab(std::clamp(_config.tab, 0, kTabCount - 1)) {
-    setObjectName(QStringLiteral("catalogPage"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-}
-
-void CatalogPage::showEvent(QShowEvent *event) {
-    // Built when first shown, so that its texts are those of the screen it is on.
-    if (!_built) {
-        _built = true;
-        rebuild();
-    }
-    QWidget::showEvent(event);
-}
+    : TabbedPage(QStringLiteral("catalog"), parent), _config(std::move(config)),
+      _tab(std::clamp(_config.tab, 0, kTabCount - 1)) {}
 
 bool CatalogPage::canManage() const {
     const QString &role = _config.company.role();
@@ -83,10 +67,10 @@ void CatalogPage::setCatalog(std::shared_ptr<const Catalog> catalog) {
     _config.catalog = std::move(catalog);
     // The tabs that load their own rows read the catalogue at their next load (the save
     // wrapper's counter starts it); the others show the catalogue and are made anew.
-    if (_bodyTab == 0 || _bodyTab == 3 || _bodyTab == 4) {
+    if (bodyTab() == 0 || bodyTab() == 3 || bodyTab() == 4) {
         // Made anew on the same tab: the list stays where the user scrolled it.
-        const bool sameTab = _bodyTab == _tab;
-        _bodyTab = -1;
+        const bool sameTab = bodyTab() == _tab;
+        forgetBody();
         rebuildBody(sameTab);
     }
 }
@@ -102,34 +86,19 @@ void CatalogPage::setSystemFilter(std::optional<QString> filter) {
     if (filter == _filter) return;
     _filter = std::move(filter);
     if (_tab == 0) {
-        _bodyTab = -1;
+        forgetBody();
         rebuildBody();
     }
 }
 
 void CatalogPage::rebuild() {
-    if (!_built) return;
-    auto *column = static_cast<QVBoxLayout *>(layout());
-    const S s = StringsX::s(this);
+    if (!built()) return;
     rebuildHeader();
-    if (_tabs == nullptr) {
-        _tabs = new VTabs(catalogTabLabels(s), _tab, [this](int index) { selectTab(index); });
-        _tabs->setObjectName(QStringLiteral("catalogTabs"));
-        column->insertWidget(1, _tabs);
-    } else {
-        _tabs->setIndex(_tab);
-    }
-    if (_scroll == nullptr) {
-        _scroll = new VScrollArea;
-        _scroll->setObjectName(QStringLiteral("catalogScroll"));
-        _scroll->setWidgetResizable(true);
-        column->addWidget(_scroll, 1);
-    }
+    showTabs(catalogTabLabels(StringsX::s(this)), _tab, [this](int index) { selectTab(index); });
     rebuildBody();
 }
 
 void CatalogPage::rebuildHeader() {
-    auto *column = static_cast<QVBoxLayout *>(layout());
     const S s = StringsX::s(this);
     std::vector<QWidget *> actions;
     if (canManage()) {
@@ -145,21 +114,9 @@ void CatalogPage::rebuildHeader() {
             actions.push_back(add);
         }
     }
-    auto *header = new PageHeader({.title = s.t(QStringLiteral("Katalogu dhe cilësimet"),
-                                                QStringLiteral("Catalogue and settings"),
-                                                QStringLiteral("Katalog i podešavanja")),
-                                   .actions = std::move(actions)});
-    header->setObjectName(QStringLiteral("catalogHeader"));
-    if (_header != nullptr) {
-        delete column->replaceWidget(_header, header);
-        // Later: the old header may hold the button whose press led here.
-        _header->hide();
-        _header->setParent(nullptr);
-        _header->deleteLater();
-    } else {
-        column->insertWidget(0, header);
-    }
-    _header = header;
+    setHeader(s.t(QStringLiteral("Katalogu dhe cilësimet"), QStringLiteral("Catalogue and settings"),
+                  QStringLiteral("Katalog i podešavanja")),
+              std::move(actions));
 }
 
 QString CatalogPage::loaderKey() const {
@@ -183,49 +140,22 @@ QWidget *CatalogPage::makeTabContent() {
 }
 
 void CatalogPage::rebuildBody(bool keepPlace) {
-    if (_scroll == nullptr || !_built) return;
+    if (scroll() == nullptr || !built()) return;
     const bool loaderTab = _tab == 1 || _tab == 2 || _tab == 5;
-    if (loaderTab && _bodyTab == _tab && _loader != nullptr) {
+    if (loaderTab && bodyTab() == _tab && _loader != nullptr) {
         // Same tab: a new counter loads again in place; the same one changes nothing.
         _loader->setKey(loaderKey());
         return;
     }
-    const int keptScroll = _bodyTab == _tab || keepPlace ? _scroll->verticalScrollBar()->value() : 0;
-    auto *content = new QWidget;
-    content->setObjectName(QStringLiteral("catalogContent"));
-    auto *column = new QVBoxLayout(content);
-    column->setSpacing(0);
+    const int keptScroll = bodyTab() == _tab || keepPlace ? scroll()->verticalScrollBar()->value() : 0;
+    QVBoxLayout *column = startBody();
     QWidget *body = makeTabContent();
     _loader = qobject_cast<LoaderBase *>(body);
     column->addWidget(body);
-    column->addStretch(1);
-    _scroll->setContent(content);
-    _content = content;
-    _bodyTab = _tab;
-    pad();
+    QWidget *content = showBody(column, _tab);
     if (keptScroll > 0) {
         content->adjustSize();
-        _scroll->verticalScrollBar()->setValue(keptScroll);
-    }
-}
-
-void CatalogPage::pad() {
-    if (_content == nullptr) return;
-    const int padding = window()->width() < kNarrowWidth ? kNarrowPadding : kWidePadding;
-    _content->layout()->setContentsMargins(padding, padding, padding, padding);
-}
-
-void CatalogPage::resizeEvent(QResizeEvent *event) {
-    pad();
-    QWidget::resizeEvent(event);
-}
-
-void CatalogPage::changeEvent(QEvent *event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange && _built) {
-        delete _tabs;
-        _bodyTab = -1;
-        rebuild();
+        scroll()->verticalScrollBar()->setValue(keptScroll);
     }
 }
 

@@ -5,10 +5,10 @@
 #include "data/repo.h"
 #include "shared/f.h"
 #include "shared/form_options.h"
+#include "shared/tabbed_page.h"
 
 #include <QPointer>
 #include <QString>
-#include <QWidget>
 #include <qcoro/qcorotask.h>
 
 #include <functional>
@@ -18,14 +18,12 @@
 namespace tesmaro {
 
 class LoaderBase;
-class VScrollArea;
-class VTabs;
 
 // Module 7, "Catalogue and settings": six tabs (articles, glass, colours, systems, norms,
 // company). Owners and admins change things; every change goes through one save wrapper, which
 // awaits the root view's catalogue reload and reports the outcome. The page keeps its tab, the
 // articles' system filter and its reload counter when the reloaded catalogue is handed to it.
-class CatalogPage : public QWidget {
+class CatalogPage : public TabbedPage {
     Q_OBJECT
 public:
     using Action = std::function<QCoro::Task<>()>;
@@ -39,9 +37,6 @@ public:
     };
 
     static constexpr int kTabCount = 6;
-    static constexpr int kNarrowWidth = 700;
-    static constexpr int kWidePadding = 24;
-    static constexpr int kNarrowPadding = 16;
 
     explicit CatalogPage(Config config, QWidget *parent = nullptr);
 
@@ -84,19 +79,13 @@ public:
     // Offers the import template in the save dialog (outside the save wrapper).
     QCoro::Task<> saveTemplate();
 
-protected:
-    void changeEvent(QEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-
 private:
-    void rebuild();
+    void rebuild() override;
     void rebuildHeader();
     // `keepPlace`: the new body keeps the scroll position of the one it replaces.
     void rebuildBody(bool keepPlace = false);
     [[nodiscard]] QWidget *makeTabContent();
     [[nodiscard]] QString loaderKey() const;
-    void pad();
     void openNew();
 
     Config _config;
@@ -104,14 +93,8 @@ private:
     std::optional<QString> _filter;
     int _reloads = 0;
     bool _importing = false;
-    bool _built = false;
 
-    QPointer<QWidget> _header;
-    QPointer<VTabs> _tabs;
-    QPointer<VScrollArea> _scroll;
-    QPointer<QWidget> _content;
     QPointer<LoaderBase> _loader; // the body's loader on the glass, colours and company tabs
-    int _bodyTab = -1;
 };
 
 } // namespace tesmaro

@@ -14,6 +14,7 @@
 #include "shared/v_icon.h"
 #include "shared/v_label.h"
 #include "shared/v_paint.h"
+#include "shared/v_card.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -36,17 +37,6 @@ QString coField(const Json &account, const char *key) {
     return found != account.end() && found->is_string() ? QString::fromStdString(found->get<std::string>()).trimmed()
                                                         : QString();
 }
-
-// The rounded panel of the details.
-class CompanyPanel final : public QWidget {
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const VColors p = VThemeX::v();
-        VPaint::box(painter, QRectF(rect()), 10, p.panel, p.line, 1);
-    }
-};
 
 QWidget *coLine(const QString &label, const QString &value) {
     auto *line = new QWidget;
@@ -90,7 +80,7 @@ QWidget *coDetails(CatalogPage *page, const CompanyInfo &info) {
                                           QStringLiteral("Ovi podaci se prikazuju na svakoj ponudi i fakturi."))));
     column->addSpacing(kCoBlockGap);
 
-    auto *panel = new CompanyPanel;
+    auto *panel = new VCard(10, &VColors::panel);
     panel->setObjectName(QStringLiteral("companyPanel"));
     auto *lines = new QVBoxLayout(panel);
     lines->setContentsMargins(kCoPanelPadding, kCoPanelPadding, kCoPanelPadding, kCoPanelPadding);

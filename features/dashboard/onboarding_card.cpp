@@ -8,6 +8,7 @@
 #include "shared/v_label.h"
 #include "shared/v_paint.h"
 #include "shared/v_text_button.h"
+#include "shared/v_card.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -52,20 +53,6 @@ bool isBlank(const Json &row, const char *key) {
     return found == row.end() || !found->is_string() ||
            QString::fromStdString(found->get<std::string>()).trimmed().isEmpty();
 }
-
-// The frame of the card: panel colour, a line-coloured border, rounded corners.
-class Frame : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const VColors &p = VThemeX::v();
-        VPaint::box(painter, QRectF(rect()), kCardRadius, p.panel, p.line, 1);
-    }
-};
 
 // Done steps over all steps, in the accent colour on the sunken track.
 class ProgressBar : public QWidget {
@@ -309,7 +296,8 @@ void OnboardingCard::rebuild() {
     for (const _Step &step : list) doneCount += done(step) ? 1 : 0;
     const auto current = std::find_if(list.begin(), list.end(), [this](const _Step &step) { return !done(step); });
 
-    auto *frame = new Frame(this);
+    // The card's frame: panel colour, a line-coloured border, rounded corners.
+    auto *frame = new VCard(kCardRadius, &VColors::panel, this);
     frame->setObjectName(QStringLiteral("onboarding-frame"));
     auto *inner = new QVBoxLayout(frame);
     inner->setContentsMargins(kPadding, kPadding, kPadding, kPadding - 8);

@@ -8,14 +8,10 @@
 #include "features/finance/summary_view.h"
 #include "l10n/strings_scope.h"
 #include "shared/loader_base.h"
-#include "shared/page_header.h"
 #include "shared/show_v_toast.h"
 #include "shared/v_button.h"
 #include "shared/v_icons.h"
-#include "shared/v_scroll_area.h"
-#include "shared/v_tabs.h"
 
-#include <QEvent>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -37,32 +33,18 @@ QStringList financeTabLabels(const S &s, bool account) {
 } // namespace
 
 FinancePage::FinancePage(Repo repo, Company company, QWidget *parent)
-    : QWidget(parent), _repo(std::move(repo)), _company(std::move(company)) {
-    setObjectName(QStringLiteral("financePage"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-}
+    : TabbedPage(QStringLiteral("finance"), parent), _repo(std::move(repo)), _company(std::move(company)) {}
 
 bool FinancePage::account() const {
     const QString &role = _company.role();
     return role == QLatin1String("owner") || role == QLatin1String("admin") || role == QLatin1String("accountant");
 }
 
-void FinancePage::showEvent(QShowEvent *event) {
-    // Built when first shown, so that its texts are those of the screen it is on.
-    if (!_built) {
-        _built = true;
-        rebuild();
-    }
-    QWidget::showEvent(event);
-}
-
 void FinancePage::selectTab(int tab) {
     tab = std::clamp(tab, 0, tabCount() - 1);
     if (tab == _tab && !_selected) return;
     _tab = tab;
-    if (_selected) _bodyTab = -1;
+    if (_selected) forgetBody();
     _selected.reset();
     rebuild();
 }
@@ -77,14 +59,14 @@ void FinancePage::setRangeIndex(int index) {
 void FinancePage::openInvoice(QString id) {
     _tab = invoicesTab;
     _selected = std::move(id);
-    _bodyTab = -1;
+    forgetBody();
     rebuild();
 }
 
 void FinancePage::closeInvoice() {
     if (!_selected) return;
     _selected.reset();
-    _bodyTab = -1;
+    forgetBody();
     rebuild();
 }
 
@@ -127,27 +109,13 @@ VButton *FinancePage::newInvoiceButton() {
 }
 
 void FinancePage::rebuild() {
-    if (!_built) return;
-    auto *column = static_cast<QVBoxLayout *>(layout());
+    if (!built()) return;
     rebuildHeader();
-    if (_tabs == nullptr) {
-        _tabs = new VTabs(financeTabLabels(StringsX::s(this), account()), _tab, [this](int index) { selectTab(index); });
-        _tabs->setObjectName(QStringLiteral("financeTabs"));
-        column->insertWidget(1, _tabs);
-    } else {
-        _tabs->setIndex(_tab);
-    }
-    if (_scroll == nullptr) {
-        _scroll = new VScrollArea;
-        _scroll->setObjectName(QStringLiteral("financeScroll"));
-        _scroll->setWidgetResizable(true);
-        column->addWidget(_scroll, 1);
-    }
+    showTabs(financeTabLabels(StringsX::s(this), account()), _tab, [this](int index) { selectTab(index); });
     rebuildBody();
 }
 
 void FinancePage::rebuildHeader() {
-    auto *column = static_cast<QVBoxLayout *>(layout());
     const S s = StringsX::s(this);
     std::vector<QWidget *> actions;
     if (_tab == invoicesTab && !_selected) actions.push_back(newInvoiceButton());
@@ -160,28 +128,13 @@ void FinancePage::rebuildHeader() {
         add->setObjectName(QStringLiteral("newExpense"));
         actions.push_back(add);
     }
-    auto *header = new PageHeader(
-        {.title = s.t(QStringLiteral("Financat"), QStringLiteral("Finance"), QStringLiteral("Finansije")), .actions = std::move(actions)});
-    header->setObjectName(QStringLiteral("financeHeader"));
-    if (_header != nullptr) {
-        delete column->replaceWidget(_header, header);
-        // Later: the old header may hold the button whose press led here.
-        _header->hide();
-        _header->setParent(nullptr);
-        _header->deleteLater();
-    } else {
-        column->insertWidget(0, header);
-    }
-    _header = header;
+    setHeader(s.t(QStringLiteral("Financat"), QStringLiteral("Finance"), QStringLiteral("Finansije")), std::move(actions));
 }
 
 void FinancePage::rebuildBody() {
-    if (_scroll == nullptr || !_built) return;
-    if (_bodyTab == _tab && _loader != nullptr) return;
-    auto *content = new QWidget;
-    content->setObjectName(QStringLiteral("financeContent"));
-    auto *column = new QVBoxLayout(content);
-    column->setSpacing(0);
+    if (scroll() == nullptr || !built()) return;
+    if (bodyTab() == _tab && _loader != nullptr) return;
+    QVBoxLayout *column = startBody();
     LoaderBase *body = nullptr;
     switch (_tab) {
     case summaryTab:
@@ -197,37 +150,13 @@ void FinancePage::rebuildBody() {
     default: body = ProfitTab::build(this); break;
     }
     column->addWidget(body);
-    column->addStretch(1);
-    _scroll->setContent(content);
-    _content = content;
     _loader = body;
-    _bodyTab = _tab;
-    pad();
+    showBody(column, _tab);
 }
 
 void FinancePage::reloadBody() {
     // Loads again in place: what is on screen stays until the new rows are there.
     if (_loader != nullptr) _loader->reload();
-}
-
-void FinancePage::pad() {
-    if (_content == nullptr) return;
-    const int padding = window()->width() < kNarrowWidth ? kNarrowPadding : kWidePadding;
-    _content->layout()->setContentsMargins(padding, padding, padding, padding);
-}
-
-void FinancePage::resizeEvent(QResizeEvent *event) {
-    pad();
-    QWidget::resizeEvent(event);
-}
-
-void FinancePage::changeEvent(QEvent *event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange && _built) {
-        delete _tabs;
-        _bodyTab = -1;
-        rebuild();
-    }
 }
 
 } // namespace tesmaro

@@ -2,10 +2,10 @@
 
 #include "app/company.h"
 #include "data/repo.h"
+#include "shared/tabbed_page.h"
 
 #include <QPointer>
 #include <QString>
-#include <QWidget>
 #include <qcoro/qcorotask.h>
 
 #include <functional>
@@ -14,24 +14,18 @@
 namespace tesmaro {
 
 class LoaderBase;
-class VScrollArea;
 class VButton;
-class VTabs;
 
 // The finance module: Summary, Invoices and Debts for every role given the module; Expenses
 // and Profit per job only for the roles that see costs. Each tab's body loads once per visit and loads again in
 // place when the reload counter or the summary's range changes, so nothing under the pointer
 // is rebuilt by a reload.
-class FinancePage : public QWidget {
+class FinancePage : public TabbedPage {
     Q_OBJECT
 public:
     using Action = std::function<QCoro::Task<>()>;
 
     enum Tab { summaryTab = 0, invoicesTab = 1, debtsTab = 2, expensesTab = 3, profitTab = 4 };
-
-    static constexpr int kNarrowWidth = 700;
-    static constexpr int kWidePadding = 24;
-    static constexpr int kNarrowPadding = 16;
 
     FinancePage(Repo repo, Company company, QWidget *parent = nullptr);
 
@@ -61,17 +55,11 @@ public:
     // A "New invoice" button: the page's header and its empty invoice list have one.
     [[nodiscard]] VButton *newInvoiceButton();
 
-protected:
-    void showEvent(QShowEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-    void changeEvent(QEvent *event) override;
-
 private:
-    void rebuild();
+    void rebuild() override;
     void rebuildHeader();
     void rebuildBody();
     void reloadBody();
-    void pad();
 
     Repo _repo;
     Company _company;
@@ -79,15 +67,9 @@ private:
     int _range = 0;
     int _reloads = 0;
     std::optional<QString> _selected;
-    bool _built = false;
     bool _newInvoiceRunning = false;
 
-    QPointer<QWidget> _header;
-    QPointer<VTabs> _tabs;
-    QPointer<VScrollArea> _scroll;
-    QPointer<QWidget> _content;
     QPointer<LoaderBase> _loader;
-    int _bodyTab = -1;
 };
 
 } // namespace tesmaro

@@ -15,6 +15,7 @@
 #include "shared/v_segmented.h"
 #include "shared/v_table.h"
 #include "shared/v_wrap_layout.h"
+#include "shared/v_card.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -30,17 +31,9 @@ constexpr int kTileWidth = 220;
 constexpr int kChartHeight = 170;
 
 // A bordered box on the surface colour, as tiles and the chart are drawn.
-class SummaryCard : public QWidget {
+class SummaryCard : public VCard {
 public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const VColors p = VThemeX::v();
-        VPaint::box(painter, QRectF(rect()), 10, p.surface, p.line, 1);
-    }
+    SummaryCard() : VCard(10) {}
 };
 
 // The check in a circle of an empty overdue list.

@@ -16,6 +16,7 @@
 #include "shared/busy_controls.h"
 #include "shared/error_text.h"
 #include "shared/hairline.h"
+#include "shared/load_message.h"
 #include "shared/off_thread.h"
 #include "shared/page_header.h"
 #include "shared/save_file.h"
@@ -25,7 +26,6 @@
 #include "shared/v_label.h"
 #include "shared/v_scroll_area.h"
 #include "shared/v_segmented.h"
-#include "shared/v_spinner.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -38,7 +38,6 @@
 namespace tesmaro {
 namespace {
 
-constexpr int kOrderSpinner = 18;
 constexpr int kOrderContentPadding = 24;
 constexpr auto kOrderCheckPoll = std::chrono::milliseconds(15);
 
@@ -298,30 +297,8 @@ void OrderPage::showMessage(std::optional<QString> error) {
         _message->hide();
         _message->deleteLater();
     }
-    auto *box = new QWidget;
-    auto *column = new QVBoxLayout(box);
-    column->setSpacing(12);
-    column->addStretch(1);
-    if (error.has_value()) {
-        const S s = StringsX::s(this);
-        box->setObjectName(QStringLiteral("loadError"));
-        auto *text = new VLabel(*error, VText::body, &VColors::danger);
-        text->setObjectName(QStringLiteral("loadErrorText"));
-        text->setAlignment(Qt::AlignHCenter);
-        column->addWidget(text, 0, Qt::AlignHCenter);
-        QPointer<OrderPage> self(this);
-        auto *retry = new VButton({.label = s.t(QStringLiteral("Provo përsëri"), QStringLiteral("Try again"),
-                                                QStringLiteral("Pokušaj ponovo")),
-                                   .onPressed = [self] { if (self) (void)self->_start(); },
-                                   .kind = VButtonKind::secondary,
-                                   .icon = VIcons::refresh()});
-        retry->setObjectName(QStringLiteral("retry"));
-        column->addWidget(retry, 0, Qt::AlignHCenter);
-    } else {
-        box->setObjectName(QStringLiteral("loading"));
-        column->addWidget(new VSpinner(kOrderSpinner, 2, &VColors::textMuted), 0, Qt::AlignHCenter);
-    }
-    column->addStretch(1);
+    QPointer<OrderPage> self(this);
+    auto *box = new LoadMessage(StringsX::s(this), std::move(error), [self] { if (self) (void)self->_start(); });
     _message = box;
     _column->addWidget(box, 1);
 }

@@ -24,6 +24,7 @@
 #include "shared/v_text_button.h"
 #include "shared/v_text_input.h"
 #include "shared/v_toggle_switch.h"
+#include "shared/v_card.h"
 
 #include <QDebug>
 #include <QEvent>
@@ -70,23 +71,15 @@ QCoro::Task<> runDetached(std::function<QCoro::Task<>()> action, const char *wha
 }
 
 // A section of the list: a panel with an overline title and, under it, the content.
-class Section final : public QWidget {
+class Section final : public VCard {
 public:
-    Section(const QString &title, QWidget *content) {
+    Section(const QString &title, QWidget *content) : VCard(kPanelRadius, &VColors::panel) {
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(kPanelPadding, kPanelPadding, kPanelPadding, kPanelPadding);
         column->setSpacing(0);
         column->addWidget(new Overline(title));
         column->addSpacing(kTitleGap);
         column->addWidget(content);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const VColors p = VThemeX::v();
-        VPaint::box(painter, QRectF(rect()), kPanelRadius, p.panel, p.line, 1);
     }
 };
 

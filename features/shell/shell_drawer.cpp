@@ -6,6 +6,7 @@
 #include "core/v_theme_x.h"
 #include "data/backend/auth_client.h"
 #include "shared/hairline.h"
+#include "features/shell/shell_row.h"
 #include "features/shell/theme_button.h"
 #include "l10n/strings_scope.h"
 #include "shared/error_text.h"
@@ -29,11 +30,10 @@ namespace {
 enum class EntryLook { Normal, Danger, Dense };
 
 // One row of the drawer: icon, label and an optional second line.
-class DrawerEntry : public VAbstractButton {
+class DrawerEntry : public ShellRow {
 public:
     DrawerEntry(VIcon icon, QString label, QString detail, EntryLook look, QWidget *parent)
-        : VAbstractButton(parent), _icon(std::move(icon)), _label(std::move(label)), _detail(std::move(detail)),
-          _look(look), _hover(this, 0.0) {
+        : ShellRow(parent), _icon(std::move(icon)), _label(std::move(label)), _detail(std::move(detail)), _look(look) {
         setAccessibleName(_label);
         setProperty("detail", _detail); // what tests read
         setFixedHeight(look == EntryLook::Dense ? 36 : _detail.isNull() ? 44 : 52);
@@ -45,19 +45,11 @@ public:
     }
 
 protected:
-    void onStateChanged(State) override {
-        _hover.follow(state().hovered, 140);
-        update();
-    }
     void paintEvent(QPaintEvent *) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const VColors p = VThemeX::v();
-        const QRectF box = QRectF(rect()).adjusted(8, 1, -8, -1);
-        VPaint::box(painter, box, 6, VPaint::withOpacity(p.sunken, _hover.value()));
-        if (focusVisible()) {
-            VPaint::box(painter, box, 6, Qt::transparent, p.accent, 1.5);
-        }
+        paintBox(painter, QRectF(rect()).adjusted(8, 1, -8, -1));
         const bool dense = _look == EntryLook::Dense;
         const QColor textColor = _look == EntryLook::Danger ? p.danger : dense ? p.textMuted : p.text;
         const QColor iconColor = _look == EntryLook::Danger ? p.danger
@@ -83,7 +75,6 @@ private:
     QString _detail; // null: one line
     EntryLook _look;
     bool _accentIcon = false;
-    Animation _hover;
 };
 
 // A language code of the header: main text colour for the current language, else muted.

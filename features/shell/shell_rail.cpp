@@ -6,6 +6,7 @@
 #include "shared/hairline.h"
 #include "features/shell/nav_item.h"
 #include "features/shell/notification_bell.h"
+#include "features/shell/shell_row.h"
 #include "features/shell/theme_button.h"
 #include "shared/kbd.h"
 #include "shared/module_icons.h"
@@ -107,9 +108,9 @@ private:
 };
 
 // The wide rail's profile row: avatar, "Profile" over the user's name, chevron.
-class ProfileRow : public VAbstractButton {
+class ProfileRow : public ShellRow {
 public:
-    explicit ProfileRow(QWidget *parent) : VAbstractButton(parent), _hover(this, 0.0) {
+    explicit ProfileRow(QWidget *parent) : ShellRow(parent) {
         setObjectName(QStringLiteral("shell-profile"));
         setFixedHeight(44);
     }
@@ -128,18 +129,11 @@ public:
     [[nodiscard]] const QString &userName() const { return _userName; }
 
 protected:
-    void onStateChanged(State) override {
-        _hover.follow(state().hovered, 140);
-        update();
-    }
     void paintEvent(QPaintEvent *) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const VColors p = VThemeX::v();
-        VPaint::box(painter, QRectF(rect()), 6, VPaint::withOpacity(p.sunken, _hover.value()));
-        if (focusVisible()) {
-            VPaint::box(painter, QRectF(rect()), 6, Qt::transparent, p.accent, 1.5);
-        }
+        paintBox(painter, QRectF(rect()));
         const QRectF avatar(6, (height() - 28) / 2.0, 28, 28);
         painter.setPen(Qt::NoPen);
         painter.setBrush(p.accentSoft);
@@ -156,7 +150,6 @@ protected:
 private:
     QString _title;
     QString _userName;
-    Animation _hover;
 };
 
 } // namespace

@@ -6,14 +6,10 @@
 #include "features/stock/suppliers_tab.h"
 #include "l10n/strings_scope.h"
 #include "shared/loader_base.h"
-#include "shared/page_header.h"
 #include "shared/show_v_toast.h"
 #include "shared/v_button.h"
 #include "shared/v_icons.h"
-#include "shared/v_scroll_area.h"
-#include "shared/v_tabs.h"
 
-#include <QEvent>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -33,12 +29,8 @@ QString stockTabLabel(const S &s, int tab) {
 
 } // namespace
 
-StockPage::StockPage(Config config, QWidget *parent) : QWidget(parent), _config(std::move(config)) {
-    setObjectName(QStringLiteral("stockPage"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-}
+StockPage::StockPage(Config config, QWidget *parent)
+    : TabbedPage(QStringLiteral("stock"), parent), _config(std::move(config)) {}
 
 bool StockPage::canMove() const {
     const QString &role = _config.company.role();
@@ -51,19 +43,10 @@ std::vector<int> StockPage::visibleTabs() const {
     return {Stock, Offcuts};
 }
 
-void StockPage::showEvent(QShowEvent *event) {
-    // Built when first shown, so that its texts are those of the screen it is on.
-    if (!_built) {
-        _built = true;
-        rebuild();
-    }
-    QWidget::showEvent(event);
-}
-
 void StockPage::setCatalog(std::shared_ptr<const Catalog> catalog) {
     if (!catalog || catalog == _config.catalog) return;
     _config.catalog = std::move(catalog);
-    _bodyTab = -1;
+    forgetBody();
     rebuildBody();
 }
 
@@ -100,35 +83,21 @@ void StockPage::release(int tab) {
 }
 
 void StockPage::rebuild() {
-    if (!_built) return;
-    auto *column = static_cast<QVBoxLayout *>(layout());
+    if (!built()) return;
     const S s = StringsX::s(this);
     rebuildHeader();
     const std::vector<int> tabs = visibleTabs();
     const int position = static_cast<int>(std::find(tabs.begin(), tabs.end(), _tab) - tabs.begin());
-    if (_tabs == nullptr) {
-        QStringList labels;
-        for (const int tab : tabs) labels << stockTabLabel(s, tab);
-        _tabs = new VTabs(labels, position, [this](int index) {
-            const std::vector<int> shown = visibleTabs();
-            if (index >= 0 && static_cast<std::size_t>(index) < shown.size()) selectTab(shown[static_cast<std::size_t>(index)]);
-        });
-        _tabs->setObjectName(QStringLiteral("stockTabs"));
-        column->insertWidget(1, _tabs);
-    } else {
-        _tabs->setIndex(position);
-    }
-    if (_scroll == nullptr) {
-        _scroll = new VScrollArea;
-        _scroll->setObjectName(QStringLiteral("stockScroll"));
-        _scroll->setWidgetResizable(true);
-        column->addWidget(_scroll, 1);
-    }
+    QStringList labels;
+    for (const int tab : tabs) labels << stockTabLabel(s, tab);
+    showTabs(labels, position, [this](int index) {
+        const std::vector<int> shown = visibleTabs();
+        if (index >= 0 && static_cast<std::size_t>(index) < shown.size()) selectTab(shown[static_cast<std::size_t>(index)]);
+    });
     rebuildBody();
 }
 
 void StockPage::rebuildHeader() {
-    auto *column = static_cast<QVBoxLayout *>(layout());
     const S s = StringsX::s(this);
     std::vector<QWidget *> actions;
     std::optional<QString> label;
@@ -145,33 +114,19 @@ void StockPage::rebuildHeader() {
         add->setObjectName(QStringLiteral("new"));
         actions.push_back(add);
     }
-    auto *header = new PageHeader({.title = s.mStock(), .actions = std::move(actions)});
-    header->setObjectName(QStringLiteral("stockHeader"));
-    if (_header != nullptr) {
-        column->replaceWidget(_header, header);
-        // Later: the old header may hold the button whose press led here.
-        _header->hide();
-        _header->setParent(nullptr);
-        _header->deleteLater();
-    } else {
-        column->insertWidget(0, header);
-    }
-    _header = header;
+    setHeader(s.mStock(), std::move(actions));
 }
 
 void StockPage::rebuildBody() {
-    if (_scroll == nullptr || !_built) return;
+    if (scroll() == nullptr || !built()) return;
     QString key = QStringLiteral("%1-%2").arg(_tab).arg(_reloads);
     if (_tab == PurchaseOrders && _openOrder) key += QLatin1Char('-') + *_openOrder;
-    if (_bodyTab == _tab && _bodyOrder == _openOrder && _loader != nullptr) {
+    if (bodyTab() == _tab && _bodyOrder == _openOrder && _loader != nullptr) {
         // Same tab: a new counter loads again in place.
         _loader->setKey(key);
         return;
     }
-    auto *content = new QWidget;
-    content->setObjectName(QStringLiteral("stockContent"));
-    auto *column = new QVBoxLayout(content);
-    column->setSpacing(0);
+    QVBoxLayout *column = startBody();
     QWidget *body = nullptr;
     switch (_tab) {
     case Stock: body = StockTab::build(this, key); break;
@@ -182,32 +137,8 @@ void StockPage::rebuildBody() {
     _loader = qobject_cast<LoaderBase *>(body);
     if (_loader == nullptr) _loader = body->findChild<LoaderBase *>();
     column->addWidget(body);
-    column->addStretch(1);
-    _scroll->setContent(content);
-    _content = content;
-    _bodyTab = _tab;
     _bodyOrder = _tab == PurchaseOrders ? _openOrder : std::nullopt;
-    pad();
-}
-
-void StockPage::pad() {
-    if (_content == nullptr) return;
-    const int padding = window()->width() < kNarrowWidth ? kNarrowPadding : kWidePadding;
-    _content->layout()->setContentsMargins(padding, padding, padding, padding);
-}
-
-void StockPage::resizeEvent(QResizeEvent *event) {
-    pad();
-    QWidget::resizeEvent(event);
-}
-
-void StockPage::changeEvent(QEvent *event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange && _built) {
-        delete _tabs;
-        _bodyTab = -1;
-        rebuild();
-    }
+    showBody(column, _tab);
 }
 
 void StockPage::openNew() {

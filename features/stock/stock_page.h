@@ -3,10 +3,10 @@
 #include "app/company.h"
 #include "data/catalog/catalog.h"
 #include "data/repo.h"
+#include "shared/tabbed_page.h"
 
 #include <QPointer>
 #include <QString>
-#include <QWidget>
 #include <qcoro/qcorotask.h>
 
 #include <array>
@@ -17,14 +17,12 @@
 namespace tesmaro {
 
 class LoaderBase;
-class VScrollArea;
-class VTabs;
 
 // Module 4, "Stock & purchasing": the stock levels with their movements, the offcuts and, for
 // the roles that see costs, the purchase orders and the suppliers. Each tab loads its rows itself, keyed by the page's
 // reload counter, which every successful action raises. Each tab runs one action at a time: a
 // second press while one runs does nothing.
-class StockPage : public QWidget {
+class StockPage : public TabbedPage {
     Q_OBJECT
 public:
     using Action = std::function<QCoro::Task<>()>;
@@ -38,9 +36,6 @@ public:
     // Fixed indices, whether or not the strip shows a tab.
     enum Tab { Stock = 0, Offcuts = 1, PurchaseOrders = 2, Suppliers = 3 };
     static constexpr int kTabCount = 4;
-    static constexpr int kNarrowWidth = 700;
-    static constexpr int kWidePadding = 24;
-    static constexpr int kNarrowPadding = 16;
 
     explicit StockPage(Config config, QWidget *parent = nullptr);
 
@@ -86,31 +81,19 @@ public:
     [[nodiscard]] const std::optional<QString> &openOrder() const { return _openOrder; }
     void setOpenOrder(std::optional<QString> id);
 
-protected:
-    void changeEvent(QEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-
 private:
-    void rebuild();
+    void rebuild() override;
     void rebuildHeader();
     void rebuildBody();
-    void pad();
 
     Config _config;
     int _tab = Stock;
     int _reloads = 0;
     bool _belowMinimum = false;
     std::optional<QString> _openOrder;
-    bool _built = false;
     std::array<bool, kTabCount> _busy{};
 
-    QPointer<QWidget> _header;
-    QPointer<VTabs> _tabs;
-    QPointer<VScrollArea> _scroll;
-    QPointer<QWidget> _content;
     QPointer<LoaderBase> _loader;
-    int _bodyTab = -1;
     std::optional<QString> _bodyOrder;
 };
 

@@ -1,5 +1,6 @@
 #include "server/local/quote_procedures.h"
 
+#include "data/row_write.h"
 #include "engine/money.h"
 #include "server/local/rest_refusal.h"
 
@@ -95,13 +96,8 @@ void writeAsBackend(RestTables &tables, const QByteArray &target, const Json &ro
 // A position and its cost row in one step, for every member of the quote's company: the cost row
 // is merged without being read back, so that a role that may not read costs still writes them,
 // and the totals follow in the same transaction.
-// Whether a stored edit time comes after the edit's own time.
-bool editedLater(const Json &at, const Json &stamp) {
-    if (!at.is_string() || !stamp.is_string()) return false;
-    const QDateTime stored = QDateTime::fromString(QString::fromStdString(at.get<std::string>()), Qt::ISODateWithMs);
-    const QDateTime edit = QDateTime::fromString(QString::fromStdString(stamp.get<std::string>()), Qt::ISODateWithMs);
-    return stored.isValid() && edit.isValid() && stored > edit;
-}
+// Whether a stored edit time comes after the edit's own time: the rule the program's writes keep.
+const auto editedLater = RowWrite::editedLater;
 
 // A position edit carries its time: when a later edit wrote the row, only the columns no later
 // edit has set apply (the row keeps its later time), so a late replay cannot undo a newer edit.

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 namespace tesmaro::test {
 namespace {
@@ -1040,18 +1041,25 @@ void RestTables::deleteRows(Txn &txn, const TableDef &table, std::vector<std::si
     }
 }
 
+template <typename KeyOf>
+auto RestTables::touchedBy(const Txn &txn, const QString &table, KeyOf keyOf) const {
+    const Table &rows = storeOf(table);
+    std::set<std::invoke_result_t<KeyOf, const Json &>> touched;
+    for (const Txn::Undo &entry : txn.undo) {
+        if (entry.table != table) continue;
+        if (!entry.before.is_null()) touched.insert(keyOf(entry.before));
+        const Json &now = rows.slots[entry.slot];
+        if (!now.is_null()) touched.insert(keyOf(now));
+    }
+    return touched;
+}
+
 void RestTables::keepInvoicePaid(Txn &txn) {
     // An invoice's paid sum follows its payments (added or deleted), refunds counting against it.
     const QString paymentsName = QStringLiteral("payments");
     const auto invoiceOf = [](const Json &row) { return textOf(valueOf(row, QStringLiteral("invoice_id"))).toStdString(); };
     const Table &payments = storeOf(paymentsName);
-    std::set<std::string> touched;
-    for (const Txn::Undo &entry : txn.undo) {
-        if (entry.table != paymentsName) continue;
-        if (!entry.before.is_null()) touched.insert(invoiceOf(entry.before));
-        const Json &now = payments.slots[entry.slot];
-        if (!now.is_null()) touched.insert(invoiceOf(now));
-    }
+    const std::set<std::string> touched = touchedBy(txn, paymentsName, invoiceOf);
     if (touched.empty()) return;
     const TableDef &paymentsDef = tableSpec(paymentsName);
     const TableDef &invoices = tableSpec(QStringLiteral("invoices"));
@@ -1080,15 +1088,8 @@ void RestTables::keepStockLevels(Txn &txn) {
         return Pair{textOf(valueOf(row, QStringLiteral("company_id"))).toStdString(),
                     textOf(valueOf(row, QStringLiteral("article_id"))).toStdString()};
     };
-    // The articles of moves the transaction added, changed or deleted; only theirs can differ.
     const Table &moves = storeOf(movesName);
-    std::set<Pair> touched;
-    for (const Txn::Undo &entry : txn.undo) {
-        if (entry.table != movesName) continue;
-        if (!entry.before.is_null()) touched.insert(pairOf(entry.before));
-        const Json &now = moves.slots[entry.slot];
-        if (!now.is_null()) touched.insert(pairOf(now));
-    }
+    const std::set<Pair> touched = touchedBy(txn, movesName, pairOf);
     if (touched.empty()) return;
     const TableDef &movesDef = tableSpec(movesName);
     const TableDef &levels = tableSpec(QStringLiteral("stock_levels"));

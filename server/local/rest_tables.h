@@ -221,6 +221,10 @@ private:
     // articles' rows up to date before it commits.
     void keepStockLevels(Txn &txn);
     void keepInvoicePaid(Txn &txn);
+    // The keys (by `keyOf`) of the rows of `table` that the transaction added, changed or deleted:
+    // only the figures kept for these can differ.
+    template <typename KeyOf>
+    [[nodiscard]] auto touchedBy(const Txn &txn, const QString &table, KeyOf keyOf) const;
     void rollback(Txn &txn);
 
     // A table's rows in the order first written (a deleted row leaves a null slot until the table

@@ -145,6 +145,9 @@ TEST(VMenu, ArrowKeysMoveAlongTheRowsAndEnterChooses) {
 TEST(VMenu, NearTheWindowsCornerItOpensAboveAndToTheLeftOfThePoint) {
     for (const bool dark : {false, true}) {
         test::PaletteScope palette(dark ? VColors::darkPalette() : VColors::lightPalette());
+        // The grab shows the hovered row's settled fill, not wherever the real clock got to.
+        test::ManualAnimationDriver driver;
+        test::parkPointer();
         test::DialogScreen screen(Lang::en, QSize(640, 420));
         QStringList headerTaps;
         MenuRun run;
@@ -157,9 +160,11 @@ TEST(VMenu, NearTheWindowsCornerItOpensAboveAndToTheLeftOfThePoint) {
         EXPECT_LE(shown.bottom(), tap.y());
         EXPECT_LT(shown.left(), tap.x());
         test::hover(test::requireByName(menu, QStringLiteral("menu-cols")));
+        driver.finish();
         test::saveGrab(screen.scope.get(), dark ? QStringLiteral("shared/menu_dark") : QStringLiteral("shared/menu_light"));
         QTest::keyClick(screen.navigator->topLayer(), Qt::Key_Escape);
         test::processEvents();
+        driver.finish();
     }
 }
 

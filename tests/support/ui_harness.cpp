@@ -5,6 +5,7 @@
 #include "core/frame_driver.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QEnterEvent>
 #include <QPixmap>
 #include <QTest>
@@ -15,6 +16,9 @@ namespace tesmaro::test {
 namespace {
 
 QPoint orCentre(QWidget *w, QPoint pos) { return pos.isNull() ? w->rect().center() : pos; }
+
+// Outside every test window (they open at the screen's top left).
+constexpr QPoint kParkedPointer(-100, -100);
 
 } // namespace
 
@@ -54,6 +58,11 @@ void hover(QWidget *w, QPoint pos) {
 void unhover(QWidget *w) {
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(w, &leave);
+    processEvents();
+}
+
+void parkPointer() {
+    QCursor::setPos(kParkedPointer);
     processEvents();
 }
 

@@ -51,6 +51,9 @@ void release(QWidget *w, QPoint pos = {});
 void hover(QWidget *w, QPoint pos = {});
 // Moves the pointer off `w`, with the leave event.
 void unhover(QWidget *w);
+// Moves the pointer off every window, so that a window shown next starts with nothing under the
+// pointer wherever an earlier test left it.
+void parkPointer();
 // Types `text` into the focused child of `w` (or `w`), one key event per character.
 void typeText(QWidget *w, const QString &text);
 void pressKey(QWidget *w, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);

@@ -1,6 +1,7 @@
 #include "features/configurator/painting/opening_icon_painter.h"
 
 #include "core/v_text.h"
+#include "features/configurator/painting/icon_frame.h"
 #include "shared/v_paint.h"
 
 #include <QPainter>
@@ -13,9 +14,7 @@ const QString kOutwardMark = QStringLiteral("↗");
 
 } // namespace
 
-QRectF OpeningIconPainter::frame(QSizeF size) {
-    return {(size.width() - kFrameWidth) / 2, (size.height() - kFrameHeight) / 2, kFrameWidth, kFrameHeight};
-}
+QRectF OpeningIconPainter::frame(QSizeF size) { return IconFrame::centred(size, {kFrameWidth, kFrameHeight}); }
 
 bool OpeningIconPainter::outward(Opening opening) {
     return opening == Opening::doorOutLeft || opening == Opening::doorOutRight;
@@ -73,11 +72,7 @@ std::vector<QLineF> OpeningIconPainter::symbolLines(Opening opening, const QRect
 
 void OpeningIconPainter::paint(QPainter &painter, QSizeF size) const {
     painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF f = frame(size);
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(_palette.text, kFrameStroke));
-    painter.drawRect(f);
+    const QRectF f = IconFrame::paint(painter, size, {kFrameWidth, kFrameHeight}, _palette.text, kFrameStroke);
     if (_opening == Opening::fixed) {
         VPaint::text(painter, f, VText::dimension, _palette.textMuted, kFixedLetter, Qt::AlignCenter, false);
     } else {

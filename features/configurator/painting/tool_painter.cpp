@@ -1,14 +1,14 @@
 #include "features/configurator/painting/tool_painter.h"
 
+#include "features/configurator/painting/icon_frame.h"
+
 #include <QPainter>
 
 #include <algorithm>
 
 namespace tesmaro {
 
-QRectF ToolPainter::frame(QSizeF size) {
-    return {(size.width() - kFrameWidth) / 2, (size.height() - kFrameHeight) / 2, kFrameWidth, kFrameHeight};
-}
+QRectF ToolPainter::frame(QSizeF size) { return IconFrame::centred(size, {kFrameWidth, kFrameHeight}); }
 
 std::vector<QLineF> ToolPainter::accentLines(ToolIcon icon, const QRectF &f) {
     const auto column = [&f](double share) {
@@ -41,11 +41,7 @@ std::vector<QLineF> ToolPainter::dashes(const QRectF &f) {
 
 void ToolPainter::paint(QPainter &painter, QSizeF size) const {
     painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF f = frame(size);
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(_palette.text, kFrameStroke));
-    painter.drawRect(f);
+    const QRectF f = IconFrame::paint(painter, size, {kFrameWidth, kFrameHeight}, _palette.text, kFrameStroke);
     if (_icon == ToolIcon::merge) {
         QPen dash(_palette.textMuted, kDashStroke);
         dash.setCapStyle(Qt::FlatCap);

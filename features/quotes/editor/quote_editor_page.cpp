@@ -26,6 +26,7 @@
 #include "shared/error_text.h"
 #include "shared/f.h"
 #include "shared/form_options.h"
+#include "shared/load_message.h"
 #include "shared/preview_pdf.h"
 #include "shared/save_file.h"
 #include "shared/show_form.h"
@@ -42,7 +43,6 @@
 #include "shared/v_label.h"
 #include "shared/v_paint.h"
 #include "shared/v_scroll_area.h"
-#include "shared/v_spinner.h"
 #include "shared/v_toggle_switch.h"
 #include "shared/v_wrap_layout.h"
 
@@ -62,7 +62,6 @@
 namespace tesmaro {
 namespace {
 
-constexpr int kEditorSpinner = 18;
 constexpr int kEditorBusyBar = 2;
 constexpr int kEditorFieldSpacing = 24;
 constexpr int kEditorFieldRunSpacing = 16;
@@ -419,33 +418,13 @@ std::vector<QWidget *> QuoteEditorPage::headerActions() {
 }
 
 void QuoteEditorPage::showMessage() {
-    const S s = StringsX::s(this);
     if (_message) {
         _message->hide();
         _message->deleteLater();
     }
-    auto *box = new QWidget;
-    auto *column = new QVBoxLayout(box);
-    column->setSpacing(12);
-    column->addStretch(1);
-    if (_state->error().has_value()) {
-        box->setObjectName(QStringLiteral("loadError"));
-        auto *text = editorText(*_state->error(), VText::body, &VColors::danger, QStringLiteral("loadErrorText"));
-        text->setAlignment(Qt::AlignHCenter);
-        column->addWidget(text, 0, Qt::AlignHCenter);
-        // The quote can be loaded again from here, without leaving it.
-        QPointer<QuoteEditorPageState> state = _state;
-        auto *retry = new VButton({.label = editorText3(s, "Provo përsëri", "Try again", "Pokušaj ponovo"),
-                                   .onPressed = [state] { if (state) state->_load(); },
-                                   .kind = VButtonKind::secondary,
-                                   .icon = VIcons::refresh()});
-        retry->setObjectName(QStringLiteral("retry"));
-        column->addWidget(retry, 0, Qt::AlignHCenter);
-    } else {
-        box->setObjectName(QStringLiteral("loading"));
-        column->addWidget(new VSpinner(kEditorSpinner, 2, &VColors::textMuted), 0, Qt::AlignHCenter);
-    }
-    column->addStretch(1);
+    // The quote can be loaded again from here, without leaving it.
+    QPointer<QuoteEditorPageState> state = _state;
+    auto *box = new LoadMessage(StringsX::s(this), _state->error(), [state] { if (state) state->_load(); });
     _message = box;
     _column->addWidget(box, 1);
 }

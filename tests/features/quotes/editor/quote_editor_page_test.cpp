@@ -505,6 +505,8 @@ TEST_F(QuoteEditorPageTest, TheVatDialogAndTheSwitchChangeTheTotals) {
 TEST_F(QuoteEditorPageTest, TheLanguageMenuSwapsStandardTextsAndSetsTheMarketsVat) {
     addEditorQuote("draft", {{"intro_text", "Të nderuar,"}, {"notes", "My own terms."}});
     addEditorItems();
+    // A pointer left over a position row by an earlier test would fade its fill out during the grab.
+    parkPointer();
     open();
     clickByName(page, QStringLiteral("languagePick"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return findByName(screen->top(), QStringLiteral("menu-1")) != nullptr; }, 3000));
