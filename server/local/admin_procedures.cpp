@@ -253,9 +253,9 @@ Json companyDetail(const RestTables &tables, const Json &company) {
     Json openRows = Json::array();
     for (std::size_t i = 0; i < opens.size() && i < 200; ++i) {
         openRows.push_back({{"platform", opens[i].value("platform", Json())},
-                            {"user_agent", opens[i].value("build", Json())},
+                            {"user_agent", opens[i].value("user_agent", Json())},
                             {"email", emailOf(text(opens[i], "user_id"))},
-                            {"app_version", Json()},
+                            {"app_version", opens[i].value("build", Json())},
                             {"created_at", opens[i].value("created_at", Json())}});
     }
     std::vector<Json> reads = tables.rowsWhere(QStringLiteral("sketch_reads"), QStringLiteral("company_id"), company);

@@ -91,6 +91,9 @@ public:
     // Every code sent so far has expired.
     void expireCodes();
 
+    // Answers a request of the sign-in API (below /auth/v1/), as the server's route does.
+    [[nodiscard]] HttpResponse handle(const HttpRequest &request);
+
     // The users, sessions and codes as one JSON value, with digests in place of every secret
     // (passwords salted, tokens and codes hashed), and its restoration at a start.
     [[nodiscard]] Json state() const;
@@ -139,7 +142,6 @@ private:
         int wrongTries = 0;
     };
 
-    [[nodiscard]] HttpResponse handle(const HttpRequest &request);
     [[nodiscard]] HttpResponse route(const HttpRequest &request);
     void changed();
     static void setPassword(User &user, const QString &password);

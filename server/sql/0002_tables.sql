@@ -514,6 +514,9 @@ create table public.social_account (
     primary key (id)
 );
 
+-- The service's single connection row, which operators update (nobody inserts it).
+insert into public.social_account (id) values (true);
+
 create table private.platform_admins (
     user_id uuid not null references public.profiles (id) on delete cascade,
     created_at timestamptz not null default now(),
@@ -526,6 +529,7 @@ create table private.app_opens (
     company_id uuid references public.companies (id) on delete cascade,
     platform text,
     build text,
+    user_agent text,
     created_at timestamptz not null default now(),
     primary key (id)
 );

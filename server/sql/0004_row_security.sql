@@ -5,32 +5,43 @@
 -- through its procedures). Writing a row needs the right on the row itself; a child row's
 -- parents must be rows the writer can read, of the row's own company, because foreign keys ignore
 -- row security. A parent that does not exist at all is left to the foreign key (23503).
+-- A company an operator suspended gives its members nothing: only their own membership and the
+-- company's row (whose status the program shows) stay readable.
 
--- The caller's role in an active membership of the company; null when there is none.
+-- The caller's role in an active membership of the company, unless it is suspended; null when
+-- there is none.
 create or replace function private.role_in(p_company uuid) returns text
     language sql stable security definer set search_path = ''
     as $$
-    select role from public.memberships
-        where company_id = p_company and user_id = auth.uid() and is_active is true
+    select m.role from public.memberships m join public.companies c on c.id = m.company_id
+        where m.company_id = p_company and m.user_id = auth.uid() and m.is_active is true and c.status <> 'suspended'
 $$;
 
--- The companies the caller is an active member of (with one of these roles, when given). Policies
--- compare a row's company with this set, which the database computes once per statement and can
--- look up through the company index.
+-- The companies the caller is an active member of (with one of these roles, when given), suspended
+-- ones left out. Policies compare a row's company with this set, which the database computes once
+-- per statement and can look up through the company index.
 create or replace function private.member_companies(p_roles text[] default null) returns setof uuid
     language sql stable security definer set search_path = ''
     as $$
-    select company_id from public.memberships
-        where user_id = auth.uid() and is_active is true and (p_roles is null or role = any (p_roles))
+    select m.company_id from public.memberships m join public.companies c on c.id = m.company_id
+        where m.user_id = auth.uid() and m.is_active is true and c.status <> 'suspended'
+          and (p_roles is null or m.role = any (p_roles))
+$$;
+
+-- The suspended companies the caller is an active member of.
+create or replace function private.suspended_companies() returns setof uuid
+    language sql stable security definer set search_path = ''
+    as $$
+    select m.company_id from public.memberships m join public.companies c on c.id = m.company_id
+        where m.user_id = auth.uid() and m.is_active is true and c.status = 'suspended'
 $$;
 
 -- Whether the user is a member (active or not) of a company the caller is an active member of.
 create or replace function private.shares_company(p_user uuid) returns boolean
     language sql stable security definer set search_path = ''
     as $$
-    select exists (select 1 from public.memberships mine
-                       join public.memberships theirs on theirs.company_id = mine.company_id
-                       where mine.user_id = auth.uid() and mine.is_active is true and theirs.user_id = p_user)
+    select exists (select 1 from public.memberships theirs
+                       where theirs.user_id = p_user and theirs.company_id in (select private.member_companies()))
 $$;
 
 -- Whether the caller is one of the service's operators.
@@ -53,7 +64,8 @@ end
 $$;
 
 revoke all on all functions in schema private from public;
-grant execute on function private.role_in(uuid), private.member_companies(text[]), private.shares_company(uuid), private.is_operator(),
+grant execute on function private.role_in(uuid), private.member_companies(text[]), private.suspended_companies(),
+    private.shares_company(uuid), private.is_operator(),
     private.id_taken(regclass, uuid), private.today(), private.new_token() to anon, authenticated, service_role;
 
 -- Table rights; row security decides which rows. Our bookkeeping in `private` has none.
@@ -63,7 +75,7 @@ grant select, insert, update, delete on all tables in schema public to anon, aut
 -- companies
 alter table public.companies enable row level security;
 create policy companies_read on public.companies for select to authenticated
-    using (id in (select private.member_companies()));
+    using (id in (select private.member_companies()) or id in (select private.suspended_companies()));
 create policy companies_update on public.companies for update to authenticated
     using (id in (select private.member_companies(array['owner', 'admin'])))
     with check (id in (select private.member_companies(array['owner', 'admin'])));
@@ -80,11 +92,12 @@ create policy profiles_update on public.profiles for update to authenticated
 alter table public.memberships enable row level security;
 create policy memberships_read on public.memberships for select to authenticated
     using (user_id = auth.uid() or company_id in (select private.member_companies()));
+-- Nobody changes or removes an owner's membership or their own, nor makes anyone owner.
 create policy memberships_update on public.memberships for update to authenticated
-    using (company_id in (select private.member_companies(array['owner', 'admin'])))
-    with check (company_id in (select private.member_companies(array['owner', 'admin'])));
+    using (company_id in (select private.member_companies(array['owner', 'admin'])) and role <> 'owner' and user_id <> auth.uid())
+    with check (company_id in (select private.member_companies(array['owner', 'admin'])) and role <> 'owner' and user_id <> auth.uid());
 create policy memberships_delete on public.memberships for delete to authenticated
-    using (company_id in (select private.member_companies(array['owner', 'admin'])));
+    using (company_id in (select private.member_companies(array['owner', 'admin'])) and role <> 'owner' and user_id <> auth.uid());
 
 -- invitations
 alter table public.invitations enable row level security;

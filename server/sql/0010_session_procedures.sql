@@ -1,15 +1,17 @@
 -- What the start, the session and the notification bell call.
 
 -- Records that the caller opened the program (with the company only when the caller is an
--- active member of it).
+-- active member of it), with the request's User-Agent (at most 512 characters; none when the
+-- request has none), which the REST layer hands over among the request's headers.
 create or replace function public.track_open(p_company uuid, p_platform text, p_version text) returns void
     language plpgsql security definer set search_path = ''
     as $$
 declare
     caller uuid := private.caller();
+    agent text := left(nullif(nullif(current_setting('request.headers', true), '')::jsonb ->> 'user-agent', ''), 512);
 begin
-    insert into private.app_opens (user_id, company_id, platform, build)
-        values (caller, case when private.role_in(p_company) is not null then p_company end, p_platform, p_version);
+    insert into private.app_opens (user_id, company_id, platform, build, user_agent)
+        values (caller, case when private.role_in(p_company) is not null then p_company end, p_platform, p_version, agent);
 end
 $$;
 
@@ -35,7 +37,8 @@ grant execute on function public.track_open(uuid, text, text), public.is_platfor
 -- Deletes the caller's account: refused ("transfer_ownership_first") while the caller is the only
 -- active owner of a company with other active members. A company of which the caller is the last
 -- active member goes with every row of it (its foreign keys cascade); then the caller's
--- memberships, profile and user of the sign-in service.
+-- memberships, profile and user of the sign-in service. A suspended company is the operators' to
+-- settle: it neither holds the deletion back nor goes with it.
 create or replace function public.delete_my_account() returns void
     language plpgsql security definer set search_path = ''
     as $$
@@ -45,6 +48,7 @@ declare
 begin
     if exists (select 1 from public.memberships mine
                    where mine.user_id = caller and mine.is_active is true and mine.role = 'owner'
+                     and mine.company_id in (select private.member_companies())
                      and exists (select 1 from public.memberships other
                                      where other.company_id = mine.company_id and other.user_id <> caller and other.is_active is true)
                      and not exists (select 1 from public.memberships other
@@ -55,6 +59,7 @@ begin
     for company in
         select mine.company_id from public.memberships mine
             where mine.user_id = caller and mine.is_active is true
+              and mine.company_id in (select private.member_companies())
               and not exists (select 1 from public.memberships other
                                   where other.company_id = mine.company_id and other.user_id <> caller and other.is_active is true)
     loop

@@ -131,7 +131,7 @@ begin
         'opens', (select coalesce(jsonb_agg(jsonb_build_object(
                 'email', coalesce((select email from public.profiles where id = o.user_id), ''),
                 'company', (select nullif(name, '') from public.companies where id = o.company_id),
-                'platform', coalesce(o.platform, ''), 'user_agent', coalesce(o.build, ''), 'created_at', o.created_at)
+                'platform', coalesce(o.platform, ''), 'user_agent', coalesce(o.user_agent, ''), 'created_at', o.created_at)
                 order by o.created_at desc, o.id), '[]'::jsonb)
             from (select * from private.app_opens order by created_at desc, id limit 200) o),
         'ai_total', jsonb_build_object('calls', (select count(*) from public.sketch_reads), 'cost', 0, 'input', 0, 'output', 0),
@@ -206,6 +206,87 @@ begin
         values ('push', p_title, nullif(p_audience, ''), cardinality(companies));
 end
 $$;
+
+-- A company the console names: 22023 for no id, P0002 for one that does not exist.
+create or replace function private.console_company(p_company uuid) returns uuid
+    language plpgsql stable security definer set search_path = ''
+    as $$
+begin
+    if p_company is null then
+        raise exception 'p_company must be a company id' using errcode = '22023';
+    end if;
+    if not exists (select 1 from public.companies where id = p_company) then
+        raise exception 'no such company' using errcode = 'P0002';
+    end if;
+    return p_company;
+end
+$$;
+
+-- One company: its members with their openings, its 200 latest openings, its AI readings (their
+-- costs are not recorded: 0) and the 100 latest rows made in it. Sign-in sessions with their
+-- device and address are the sign-in service's: none here.
+create or replace function public.admin_company_detail(p_company uuid) returns jsonb
+    language plpgsql stable security definer set search_path = ''
+    as $$
+begin
+    perform private.require_operator();
+    perform private.console_company(p_company);
+    return jsonb_build_object(
+        'members', (select coalesce(jsonb_agg(jsonb_build_object(
+                'name', p.full_name, 'email', p.email, 'role', m.role, 'is_active', m.is_active,
+                'opens', (select count(*) from private.app_opens o where o.company_id = p_company and o.user_id = m.user_id),
+                'devices', null, 'ai_cost', 0,
+                'last_open', (select max(o.created_at) from private.app_opens o where o.company_id = p_company and o.user_id = m.user_id),
+                'last_sign_in_at', null, 'joined', m.created_at)
+                order by m.created_at, m.id), '[]'::jsonb)
+            from public.memberships m left join public.profiles p on p.id = m.user_id
+            where m.company_id = p_company),
+        'opens', (select coalesce(jsonb_agg(jsonb_build_object(
+                'platform', o.platform, 'user_agent', o.user_agent,
+                'email', (select email from public.profiles where id = o.user_id),
+                'app_version', o.build, 'created_at', o.created_at)
+                order by o.created_at desc, o.id), '[]'::jsonb)
+            from (select * from private.app_opens where company_id = p_company order by created_at desc, id limit 200) o),
+        'sessions', '[]'::jsonb,
+        'ai', (select coalesce(jsonb_agg(jsonb_build_object(
+                'email', null, 'cost_usd', 0, 'feature', 'read-sketch', 'model', null, 'input_tokens', 0, 'output_tokens', 0,
+                'created_at', r.created_at)
+                order by r.created_at desc, r.id), '[]'::jsonb)
+            from public.sketch_reads r where r.company_id = p_company),
+        'activity', (select coalesce(jsonb_agg(jsonb_build_object('entity', a.entity, 'action', 'created', 'email', null,
+                                                                  'created_at', a.created_at)
+                                               order by a.created_at desc, a.entity, a.id), '[]'::jsonb)
+            from (select * from (select 'quotes' as entity, id, created_at from public.quotes where company_id = p_company
+                                 union all
+                                 select 'orders', id, created_at from public.orders where company_id = p_company
+                                 union all
+                                 select 'invoices', id, created_at from public.invoices where company_id = p_company
+                                 union all
+                                 select 'customers', id, created_at from public.customers where company_id = p_company
+                                 union all
+                                 select 'payments', id, created_at from public.payments where company_id = p_company) made
+                  order by created_at desc, entity, id limit 100) a));
+end
+$$;
+
+-- Sets a company's status: "active", or "suspended", which leaves its members nothing but their
+-- own membership and the company's row (see private.member_companies).
+create or replace function public.admin_update_company(p_company uuid, p_status text) returns void
+    language plpgsql security definer set search_path = ''
+    as $$
+begin
+    perform private.require_operator();
+    perform private.console_company(p_company);
+    if p_status is null or p_status not in ('active', 'suspended') then
+        raise exception 'p_status must be active or suspended' using errcode = '22023';
+    end if;
+    update public.companies set status = p_status where id = p_company;
+end
+$$;
+
+revoke all on function public.admin_company_detail(uuid), public.admin_update_company(uuid, text) from public;
+grant execute on function public.admin_company_detail(uuid), public.admin_update_company(uuid, text) to authenticated, service_role;
+revoke all on function private.console_company(uuid) from public;
 
 revoke all on function public.admin_overview(), public.admin_insights(),
     public.admin_send_email(jsonb, text, text, text, text, text), public.admin_send_push(jsonb, text, text, text) from public;

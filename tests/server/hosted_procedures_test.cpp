@@ -6,6 +6,7 @@
 #include "server/local/admin_procedures.h"
 #include "server/local/company_procedures.h"
 #include "server/local/invoice_procedures.h"
+#include "server/local/local_backend.h"
 #include "server/local/portal_procedures.h"
 #include "app/build_settings.h"
 #include "server/local/mail_out.h"
@@ -13,12 +14,14 @@
 #include "server/local/quote_mail.h"
 #include "server/local/quote_procedures.h"
 #include "server/local/root_procedures.h"
+#include "server/local/team_procedures.h"
 #include "server/local/test_auth.h"
 #include "tests/server/support/db_test.h"
 #include "tests/support/named_ids.h"
 
 #include <QDateTime>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -146,6 +149,7 @@ protected:
         request.target = QByteArray("/rest/v1/rpc/") + name;
         const QByteArray bearer = user.isEmpty() ? QByteArray(TestBackend::kKey) : tokens[user].toUtf8();
         request.headers = {{"apikey", TestBackend::kKey}, {"Authorization", "Bearer " + bearer}, {"Content-Type", "application/json"}};
+        if (!userAgent.isEmpty()) request.headers.push_back({"User-Agent", userAgent});
         request.body = QByteArray::fromStdString(params.dump());
         const HttpResponse response = backend.tables().handle(request, user.isEmpty() ? Caller::anonymous() : Caller::user(user));
         const Json body = response.body.isEmpty() ? Json() : Json::parse(response.body.toStdString(), nullptr, false);
@@ -172,7 +176,9 @@ protected:
         const bool returnsVoid = signature.rows[0][2] == std::optional<std::string>("void");
         const std::string call = std::string("public.") + name + "(" + arguments + ")";
         const std::string sql = returnsVoid ? "select " + call + "::text" : "select to_jsonb(" + call + ")::text";
+        setRequestHeaders(userAgent.isEmpty() ? "{}" : Json{{"user-agent", userAgent.toStdString()}}.dump());
         const PgResult result = asCaller(user.isEmpty() ? Caller::anonymous() : Caller::user(user), sql, {params.dump()}, true);
+        setRequestHeaders("{}");
         if (!result.ok()) return {result.code, result.message};
         if (returnsVoid || result.rows.empty() || !result.rows[0][0]) return {{}, nullptr};
         return {{}, Json::parse(*result.rows[0][0])};
@@ -228,11 +234,20 @@ protected:
     QuoteMail quoteMail{backend, mail};
     RootProcedures root{backend, backend.auth()};
     AdminProcedures admin{backend, backend.auth(), &mail};
+    TeamProcedures team{backend, backend.auth(), mail};
     std::map<QString, QString> tokens;
+    // The User-Agent the calls are made with; none when empty.
+    QByteArray userAgent;
 };
 
 TEST_F(HostedProcedures, TheDatabaseHasTheLocalBackendsProceduresWithTheirParameters) {
-    std::map<QString, QStringList> expected = backend.tables().rpcParameters();
+    // Those of the local program itself, so that a class of procedures added to it is counted.
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    LocalBackend::Options options;
+    options.dataFile = folder.filePath(QStringLiteral("local.sqlite"));
+    LocalBackend program(options);
+    std::map<QString, QStringList> expected = program.backend().tables().rpcParameters();
     for (auto &[name, params] : expected) params.sort();
     const PgResult functions = db().exec(
         "select proname, coalesce(array_to_string(proargnames, ','), '') from pg_proc where pronamespace = 'public'::regnamespace");
@@ -501,7 +516,7 @@ Json withoutTimes(Json value) {
     if (value.is_array()) {
         for (Json &element : value) element = withoutTimes(std::move(element));
     } else if (value.is_object()) {
-        for (const char *key : {"created_at", "last_sign_in", "last_activity", "last_seen", "last"}) value.erase(key);
+        for (const char *key : {"created_at", "last_sign_in", "last_activity", "last_seen", "last", "last_open", "joined"}) value.erase(key);
         for (auto &[key, element] : value.items()) element = withoutTimes(std::move(element));
     }
     return value;
@@ -516,8 +531,12 @@ TEST_F(HostedProcedures, TheOperatorConsoleSeesTheSameOnBothBackends) {
     same("create_company", {{"p_id", company}, {"p_name", "Konsol Sh.p.k."}, {"p_city", "Durrës"}, {"p_phone", nullptr}}, owner);
     store("customers", {{"id", idFor("console-ana")}, {"company_id", company}, {"name", "Ana"}});
     same("create_quote_with_id", {{"p_id", idFor("console-quote")}, {"p_company", company}, {"p_customer", nullptr}, {"p_title", nullptr}}, owner);
+    // The program's own User-Agent is recorded with the opening; a request without one records none.
+    userAgent = "Tesmaro/20261203184723";
     same("track_open", {{"p_company", company}, {"p_platform", "linux"}, {"p_version", "1.4.0"}}, owner);
+    userAgent.clear();
     same("track_open", {{"p_company", nullptr}, {"p_platform", "windows"}, {"p_version", "1.3.9"}}, lonely);
+    sameRows("app_opens", {"user_id", "company_id", "platform", "build", "user_agent"});
 
     refused("admin_overview", Json::object(), owner, "42501");
     refused("admin_insights", Json::object(), {}, "42501");
@@ -563,6 +582,173 @@ TEST_F(HostedProcedures, TheOperatorConsoleSeesTheSameOnBothBackends) {
             EXPECT_EQ(remote.value["opens"].size(), 2U);
         }
     }
+}
+
+// Every list of the answer in one order, for answers whose lists are ordered by times that each
+// backend stamps itself.
+Json listsSorted(Json value) {
+    if (value.is_array()) {
+        std::vector<Json> elements;
+        for (const Json &element : value) elements.push_back(listsSorted(element));
+        std::sort(elements.begin(), elements.end(), [](const Json &a, const Json &b) { return a.dump() < b.dump(); });
+        return Json(elements);
+    }
+    if (value.is_object()) {
+        for (auto &[key, element] : value.items()) element = listsSorted(element);
+    }
+    return value;
+}
+
+TEST_F(HostedProcedures, AnOperatorSuspendsACompanyOnBothBackends) {
+    const QString operatorUser = addUser("suspend-operator@tesmaro.example");
+    const QString owner = addUser("suspend-owner@dritare.example");
+    const QString sales = addUser("suspend-sales@dritare.example");
+    store("platform_admins", {{"user_id", operatorUser.toStdString()}});
+    const std::string company = idFor("suspend-company");
+    same("create_company", {{"p_id", company}, {"p_name", "Pezull Sh.p.k."}, {"p_city", nullptr}, {"p_phone", nullptr}}, owner);
+    store("memberships", {{"company_id", company}, {"user_id", sales.toStdString()}, {"role", "sales"}});
+    store("customers", {{"id", idFor("suspend-ana")}, {"company_id", company}, {"name", "Ana"}});
+    same("create_quote_with_id", {{"p_id", idFor("suspend-q1")}, {"p_company", company}, {"p_customer", nullptr}, {"p_title", nullptr}}, sales);
+    store("sketch_reads", {{"company_id", company}, {"quote_id", idFor("suspend-q1")}, {"status", "open"}});
+    userAgent = "Mozilla/5.0 (X11; Linux x86_64)";
+    same("track_open", {{"p_company", company}, {"p_platform", "linux"}, {"p_version", "1.4.0"}}, sales);
+    userAgent.clear();
+    same("track_open", {{"p_company", company}, {"p_platform", "windows"}, {"p_version", "1.3.9"}}, owner);
+
+    // What the console shows of the company: its members, openings, readings and what was made.
+    const auto detail = [&] {
+        const auto [local, remote] = call("admin_company_detail", {{"p_company", company}}, operatorUser);
+        EXPECT_EQ(listsSorted(canonical(withoutTimes(remote.value))).dump(2), listsSorted(canonical(withoutTimes(local.value))).dump(2));
+        return remote.value;
+    };
+    const Json shown = detail();
+    EXPECT_EQ(shown["members"].size(), 2U);
+    ASSERT_EQ(shown["opens"].size(), 2U);
+    EXPECT_EQ(shown["opens"][0]["user_agent"], nullptr);
+    EXPECT_EQ(shown["opens"][0]["app_version"], "1.3.9");
+    EXPECT_EQ(shown["opens"][1]["user_agent"], "Mozilla/5.0 (X11; Linux x86_64)");
+    EXPECT_EQ(shown["activity"].size(), 2U); // the customer and the quote
+    refused("admin_company_detail", {{"p_company", company}}, owner, "42501");
+    refused("admin_company_detail", {{"p_company", idFor("suspend-nothing")}}, operatorUser, "P0002");
+    refused("admin_company_detail", {{"p_company", nullptr}}, operatorUser, "22023");
+
+    // Only operators set the status, to one of the two.
+    refused("admin_update_company", {{"p_company", company}, {"p_status", "suspended"}}, owner, "42501");
+    refused("admin_update_company", {{"p_company", company}, {"p_status", "closed"}}, operatorUser, "22023");
+    refused("admin_update_company", {{"p_company", idFor("suspend-nothing")}, {"p_status", "active"}}, operatorUser, "P0002");
+    same("admin_update_company", {{"p_company", company}, {"p_status", "suspended"}}, operatorUser);
+    sameRows("companies", {"id", "status"});
+
+    // Its members are refused everything; their openings are recorded without the company.
+    refused("create_quote_with_id", {{"p_id", idFor("suspend-q2")}, {"p_company", company}, {"p_customer", nullptr}, {"p_title", nullptr}},
+            sales, "42501");
+    refused("invite_member", {{"p_company", company}, {"p_email", "new@example.com"}, {"p_role", "sales"}}, owner, "42501");
+    refused("recalc_quote", {{"p_quote", idFor("suspend-q1")}}, sales, "42501");
+    same("track_open", {{"p_company", company}, {"p_platform", "linux"}, {"p_version", "1.4.0"}}, sales);
+    sameRows("app_opens", {"user_id", "company_id", "platform", "build", "user_agent"});
+    // Deleting an account neither waits for the suspended company nor takes it along.
+    same("delete_my_account", Json::object(), owner);
+    sameRows("companies", {"id", "status"});
+    detail();
+
+    // Active again, it is theirs as before.
+    same("admin_update_company", {{"p_company", company}, {"p_status", "active"}}, operatorUser);
+    same("create_quote_with_id", {{"p_id", idFor("suspend-q2")}, {"p_company", company}, {"p_customer", nullptr}, {"p_title", nullptr}}, sales);
+    sameRows("quotes", {"id", "number", "status"});
+}
+
+TEST_F(HostedProcedures, TheTeamInvitesTheSameOnBothBackends) {
+    const QString owner = addUser("team-owner@dritare.example");
+    const QString admin = addUser("team-admin@dritare.example");
+    const QString sales = addUser("team-sales@dritare.example");
+    const QString known = addUser("known@example.com");
+    const QString stranger = addUser("team-stranger@elsewhere.example");
+    const std::string company = idFor("team-company");
+    same("create_company", {{"p_id", company}, {"p_name", "Ekipi Sh.p.k."}, {"p_city", nullptr}, {"p_phone", nullptr}}, owner);
+    store("memberships", {{"company_id", company}, {"user_id", admin.toStdString()}, {"role", "admin"}});
+    store("memberships", {{"company_id", company}, {"user_id", sales.toStdString()}, {"role", "sales"}});
+
+    // Owners and admins invite, to any role but owner, a real address.
+    const auto invite = [&](const char *email, const char *role) { return Json{{"p_company", company}, {"p_email", email}, {"p_role", role}}; };
+    refused("invite_member", invite("drita@example.com", "field"), sales, "42501");
+    refused("invite_member", invite("drita@example.com", "field"), stranger, "42501");
+    refused("invite_member", invite("drita@example.com", "field"), {}, "42501");
+    refused("invite_member", invite("drita.example.com", "field"), admin, "22023");
+    refused("invite_member", invite("drita@example.com", "owner"), admin, "22023");
+    // Someone new gets one invitation, whose role a repeat changes.
+    same("invite_member", invite("  Drita@Example.com ", "field"), admin);
+    same("invite_member", invite("drita@example.com", "sales"), owner);
+    same("invite_member", invite("besa+work@example.com", "production"), owner);
+    // Someone with an account joins at once, once.
+    same("invite_member", invite("known@example.com", "accountant"), owner);
+    refused("invite_member", invite("known@example.com", "accountant"), owner, "23505");
+    refused("invite_member", invite("team-sales@dritare.example", "field"), owner, "23505");
+    sameRows("invitations", {"company_id", "email", "role", "invited_by", "accepted_at"});
+    sameRows("memberships", {"company_id", "user_id", "role", "is_active"});
+
+    // The same invitation ids on both sides, so that the calls that name one are the same.
+    std::string drita;
+    for (const Json &row : backend.tables().rows("invitations")) {
+        const PgResult moved = db().exec("update public.invitations set id = $1 where email = $2", {row["id"].get<std::string>(), row["email"].get<std::string>()});
+        ASSERT_TRUE(moved.ok()) << moved.message;
+        if (row["email"] == "drita@example.com") drita = row["id"].get<std::string>();
+    }
+    same("resend_invite", {{"p_invite", drita}}, admin);
+    refused("resend_invite", {{"p_invite", drita}}, sales, "P0002");
+    refused("resend_invite", {{"p_invite", drita}}, stranger, "P0002");
+    refused("resend_invite", {{"p_invite", idFor("team-no-invitation")}}, owner, "P0002");
+    refused("resend_invite", {{"p_invite", drita}}, {}, "42501");
+
+    // The e-mails wait in the outbox for the sender, as the local backend sends them.
+    const PgResult outbox = db().exec("select recipient, subject, body from private.mail_outbox order by created_at, id");
+    ASSERT_TRUE(outbox.ok()) << outbox.message;
+    ASSERT_EQ(outbox.rows.size(), mail.sent().size());
+    ASSERT_EQ(outbox.rows.size(), 5U);
+    for (std::size_t index = 0; index < outbox.rows.size(); ++index) {
+        EXPECT_EQ(outbox.rows[index][0].value_or(""), mail.sent()[index].to.toStdString());
+        EXPECT_EQ(outbox.rows[index][1].value_or(""), mail.sent()[index].subject.toStdString());
+        EXPECT_EQ(outbox.rows[index][2].value_or(""), mail.sent()[index].lines.join(u'\n').toStdString());
+    }
+
+    // Signing up takes the invitations up: at once without confirmation, or on confirming the code.
+    const auto signUp = [&](const char *email) {
+        HttpRequest request;
+        request.method = "POST";
+        request.target = "/auth/v1/signup";
+        request.headers = {{"apikey", TestBackend::kKey}, {"Content-Type", "application/json"}};
+        request.body = QByteArray::fromStdString(Json{{"email", email}, {"password", "procedure-pass-1"}}.dump());
+        EXPECT_LT(auth.handle(request).status, 300) << email;
+        return auth.userIdOf(QString::fromLatin1(email)).value_or(QString()).toStdString();
+    };
+    auth.setConfirmationRequired(false);
+    const std::string dritaUser = signUp("Drita@example.com");
+    const PgResult dritaStored = db().exec("insert into auth.users (id, email, email_confirmed_at) values ($1, 'Drita@example.com', now())", {dritaUser});
+    ASSERT_TRUE(dritaStored.ok()) << dritaStored.message;
+    auth.setConfirmationRequired(true);
+    const std::string besaUser = signUp("besa+work@example.com");
+    const PgResult besaStored = db().exec("insert into auth.users (id, email) values ($1, 'besa+work@example.com')", {besaUser});
+    ASSERT_TRUE(besaStored.ok()) << besaStored.message;
+    EXPECT_EQ(db().exec("select count(*) from public.memberships where user_id = $1", {besaUser}).value(), "0");
+    HttpRequest verify;
+    verify.method = "POST";
+    verify.target = "/auth/v1/verify";
+    verify.headers = {{"apikey", TestBackend::kKey}, {"Content-Type", "application/json"}};
+    verify.body = QByteArray::fromStdString(
+        Json{{"type", "signup"}, {"email", "besa+work@example.com"}, {"token", auth.lastCode("besa+work@example.com", "signup").toStdString()}}.dump());
+    ASSERT_LT(auth.handle(verify).status, 300);
+    const PgResult confirmed = db().exec("update auth.users set email_confirmed_at = now() where id = $1", {besaUser});
+    ASSERT_TRUE(confirmed.ok()) << confirmed.message;
+    sameRows("memberships", {"company_id", "user_id", "role", "is_active"});
+    const auto takenUp = [](const std::vector<Json> &rows) {
+        std::vector<Json> out;
+        for (const Json &row : rows) out.push_back({{"email", row["email"]}, {"role", row["role"]}, {"taken", !row["accepted_at"].is_null()}});
+        return out;
+    };
+    EXPECT_EQ(snapshot(takenUp(dbRows("invitations")), {"email", "role", "taken"}),
+              snapshot(takenUp(backend.tables().rows("invitations")), {"email", "role", "taken"}));
+    EXPECT_EQ(db().exec("select count(*) from public.memberships where company_id = $1", {company}).value(), "6");
+    // A taken-up invitation is not sent again.
+    refused("resend_invite", {{"p_invite", drita}}, admin, "P0002");
 }
 
 } // namespace

@@ -23,10 +23,12 @@ struct Member {
 };
 
 // Everyone who sends requests: a member of each role, a switched-off owner, a user of no company,
-// an operator of the service, and (separately) the anonymous role.
+// an operator of the service, an admin of the other company, which an operator suspended, and
+// (separately) the anonymous role.
 const std::vector<Member> kMembers{{"owner", "owner"},           {"admin", "admin"},           {"sales", "sales"},
                                    {"accountant", "accountant"}, {"production", "production"}, {"field", "field"},
-                                   {"gone", "owner", false},     {"stranger", nullptr},        {"operator", nullptr}};
+                                   {"gone", "owner", false},     {"stranger", nullptr},        {"operator", nullptr},
+                                   {"their-admin", nullptr}};
 const char *const kCompanies[] = {"mine", "theirs"};
 
 std::string userId(const char *name) { return idFor(std::string("user-") + name); }
@@ -85,11 +87,11 @@ class Fixture {
 public:
     Fixture() {
         RestTables &t = tables;
-        for (const char *company : kCompanies) {
-            t.insert("companies", {{"id", idFor(std::string("company-") + company)}, {"name", company}});
-        }
+        t.insert("companies", {{"id", idFor("company-mine")}, {"name", "mine"}});
+        t.insert("companies", {{"id", idFor("company-theirs")}, {"name", "theirs"}, {"status", "suspended"}});
         for (const Member &member : kMembers) t.insert("profiles", {{"id", userId(member.name)}, {"email", member.name}});
         t.insert("profiles", {{"id", userId("their-owner")}, {"email", "their-owner"}});
+        t.insert("profiles", {{"id", userId("second-admin")}, {"email", "second-admin"}});
         for (const Member &member : kMembers) {
             if (member.role == nullptr) continue;
             t.insert("memberships", {{"id", idFor(std::string("membership-") + member.name)}, {"company_id", idFor("company-mine")},
@@ -97,6 +99,10 @@ public:
         }
         t.insert("memberships", {{"id", idFor("membership-their-owner")}, {"company_id", idFor("company-theirs")},
                                  {"user_id", userId("their-owner")}, {"role", "owner"}});
+        t.insert("memberships", {{"id", idFor("membership-their-admin")}, {"company_id", idFor("company-theirs")},
+                                 {"user_id", userId("their-admin")}, {"role", "admin"}});
+        t.insert("memberships", {{"id", idFor("membership-second-admin")}, {"company_id", idFor("company-mine")},
+                                 {"user_id", userId("second-admin")}, {"role", "admin"}});
         t.insert("platform_admins", {{"user_id", userId("operator")}});
         for (const TableDef &table : BackendSchema::hosted().tables()) {
             if (!perCompany(table)) continue;
@@ -304,6 +310,15 @@ std::vector<Request> requestsFor(const TableDef &table) {
         }
         requests.push_back({"delete" + of, Request::Kind::Delete, nullptr, keyValue});
     }
+    if (table.name == QStringLiteral("memberships")) {
+        // Owners and admins change the others' memberships, never an owner's or their own, and
+        // make nobody owner.
+        const auto membership = [](const char *member) { return idFor(std::string("membership-") + member); };
+        requests.push_back({"demote admin", Request::Kind::Update, Json{{"role", "sales"}}, membership("admin")});
+        requests.push_back({"demote second admin", Request::Kind::Update, Json{{"role", "sales"}}, membership("second-admin")});
+        requests.push_back({"make sales owner", Request::Kind::Update, Json{{"role", "owner"}}, membership("sales")});
+        requests.push_back({"remove sales", Request::Kind::Delete, nullptr, membership("sales")});
+    }
     if (perCompany(table)) {
         // A row of one's own company under the other company's parent: inserted, or moved there.
         const Json mine = storedRow(table, "mine");
@@ -338,9 +353,11 @@ public:
     static void SetUpTestSuite() {
         DbTest::SetUpTestSuite();
         if (!available()) return;
-        // The fixture's rows, stored as they are (triggers and foreign key checks off).
+        // The fixture's rows, stored as they are (triggers and foreign key checks off), in place of
+        // any the database holds (the migrations make the social account's row).
         db().exec("begin");
         db().exec("set local session_replication_role = replica");
+        for (const TableDef &table : BackendSchema::hosted().tables()) db().exec("delete from " + sqlName(table));
         for (const TableDef &table : BackendSchema::hosted().tables()) {
             const std::string name = sqlName(table);
             for (const Json &row : fixture().stored.at(table.name)) {
@@ -415,7 +432,24 @@ const KnownOutcome kKnownOutcomes[] = {
     {"production", "invoices", "read", "seen 0"},
     {"admin", "companies", "update of mine", "changed 1"},
     {"sales", "companies", "update of mine", "changed 0"},
-    {"owner", "memberships", "read", "seen 7"},
+    {"owner", "memberships", "read", "seen 8"},
+    {"owner", "memberships", "update of mine", "changed 0"},
+    {"admin", "memberships", "delete of mine", "changed 0"},
+    {"owner", "memberships", "demote admin", "changed 1"},
+    {"admin", "memberships", "demote admin", "changed 0"},
+    {"admin", "memberships", "demote second admin", "changed 1"},
+    {"admin", "memberships", "make sales owner", "refused 42501"},
+    {"admin", "memberships", "remove sales", "changed 1"},
+    {"sales", "memberships", "remove sales", "changed 0"},
+    // A suspended company's members keep only their own membership, profile and the company's row.
+    {"their-admin", "companies", "read", "seen 1"},
+    {"their-admin", "memberships", "read", "seen 1"},
+    {"their-admin", "profiles", "read", "seen 1"},
+    {"their-admin", "customers", "read", "seen 0"},
+    {"their-admin", "customers", "insert of theirs", "refused 42501"},
+    {"their-admin", "customers", "delete of theirs", "changed 0"},
+    {"their-admin", "companies", "update of theirs", "changed 0"},
+    {"their-admin", "invitations", "read", "seen 0"},
     {"stranger", "profiles", "read", "seen 1"},
     {"owner", "notifications", "read", "seen 1"},
     {"operator", "social_posts", "read", "seen 1"},

@@ -18,6 +18,7 @@ public:
 std::unique_ptr<PgConnection> DbTest::_db;
 std::string DbTest::_failure;
 std::size_t DbTest::_statementIndex = 0;
+std::string DbTest::_headers = "{}";
 
 void DbTest::SetUpTestSuite() {
     _failure.clear();
@@ -52,7 +53,8 @@ void DbTest::sendAsCaller(const Caller &caller, const std::string &sql, const st
     case Caller::Kind::Anonymous: script = "begin; set local role anon; "; break;
     case Caller::Kind::User: {
         const Json claims{{"sub", caller.userId.toStdString()}, {"role", "authenticated"}};
-        script = "begin; set local role authenticated; set local request.jwt.claims = " + connection.literal(claims.dump()) + "; ";
+        script = "begin; set local role authenticated; select set_config('request.jwt.claims', " + connection.literal(claims.dump()) +
+                 ", true), set_config('request.headers', " + connection.literal(_headers) + ", true); ";
         break;
     }
     }

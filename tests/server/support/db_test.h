@@ -40,11 +40,15 @@ public:
     static void sendAsCaller(const Caller &caller, const std::string &sql,
                              const std::vector<std::optional<std::string>> &params = {}, bool keep = false);
     static PgResult collectAnswer();
+    // The headers (a JSON object, lower-case names) that the REST layer hands over with a user's
+    // following requests, as it sets them for a request's transaction.
+    static void setRequestHeaders(std::string headers) { _headers = std::move(headers); }
 
 private:
     static std::unique_ptr<PgConnection> _db;
     static std::string _failure;
     static std::size_t _statementIndex;
+    static std::string _headers;
 };
 
 } // namespace tesmaro::test

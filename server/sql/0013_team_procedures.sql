@@ -1,0 +1,139 @@
+-- The team: an owner or admin invites people by e-mail (the e-mails leave through
+-- private.mail_outbox), and a new account takes up the invitations waiting for its address.
+
+-- A text as a URL's query value: everything but letters, digits and "-._~" percent-encoded.
+create or replace function private.percent_encoded(p_text text) returns text
+    language sql immutable set search_path = ''
+    as $$
+    select coalesce(string_agg(case when ch ~ '^[A-Za-z0-9._~-]$' then ch
+                                    else upper(regexp_replace(encode(convert_to(ch, 'UTF8'), 'hex'), '(..)', '%\1', 'g')) end,
+                               '' order by position), '')
+        from regexp_split_to_table(coalesce(p_text, ''), '') with ordinality t(ch, position)
+$$;
+
+-- The invitation e-mail: where the person signs up, the web app's sign-up form with the address
+-- filled in.
+create or replace function private.queue_invitation_mail(p_company uuid, p_email text, p_role text) returns void
+    language plpgsql security definer set search_path = ''
+    as $$
+declare
+    company_name text := coalesce((select name from public.companies where id = p_company), '');
+    link text := rtrim(coalesce(current_setting('tesmaro.web_app_url', true), ''), '/')
+                 || '/?signup=1&email=' || private.percent_encoded(p_email);
+begin
+    insert into private.mail_outbox (recipient, subject, body, company_id)
+        values (p_email, format('Invitation to %s', company_name),
+                format('%s invites you to work with them in Tesmaro as %s.', company_name, p_role) || E'\n'
+                    || format('Sign up with this address and you join the company right away: %s', link),
+                p_company);
+end
+$$;
+
+-- For an active owner or admin of the company (42501 otherwise): the address (trimmed,
+-- lower-cased) must be an e-mail address and the role one of those one can invite to (22023).
+-- A person whose confirmed account has that address joins at once and is told by e-mail
+-- ({"joined": true}); a member already is refused (23505). Anyone else gets an invitation, one
+-- waiting per company and address (a repeat changes its role), and an e-mail that links to
+-- sign-up ({"joined": false}). "emailed" says the e-mail is queued for the sender.
+create or replace function public.invite_member(p_company uuid, p_email text, p_role text) returns jsonb
+    language plpgsql security definer set search_path = ''
+    as $$
+declare
+    caller uuid := private.caller();
+    address text := lower(regexp_replace(coalesce(p_email, ''), '^[[:space:]]+|[[:space:]]+$', '', 'g'));
+    company_name text;
+    person auth.users;
+    waiting uuid;
+begin
+    perform private.require_role(p_company, array['owner', 'admin']);
+    if address !~ '^[^@[:space:]]+@[^@[:space:]]+\.[^@[:space:]]+$' then
+        raise exception 'not an e-mail address' using errcode = '22023';
+    end if;
+    if p_role is null or p_role not in ('admin', 'sales', 'production', 'field', 'accountant', 'partner') then
+        raise exception 'not a role one can invite to' using errcode = '22023';
+    end if;
+    company_name := coalesce((select name from public.companies where id = p_company), '');
+    perform pg_advisory_xact_lock(hashtext('invitations'), hashtext(p_company::text || address));
+
+    select * into person from auth.users u where lower(u.email) = address order by u.email_confirmed_at nulls last limit 1;
+    if person.id is not null and person.email_confirmed_at is not null then
+        if exists (select 1 from public.memberships where company_id = p_company and user_id = person.id) then
+            raise exception 'already a member of this company' using errcode = '23505';
+        end if;
+        insert into public.memberships (company_id, user_id, role, is_active) values (p_company, person.id, p_role, true);
+        insert into private.mail_outbox (recipient, subject, body, company_id)
+            values (address, format('You were added to %s', company_name),
+                    format('%s added you to its team in Tesmaro as %s.', company_name, p_role) || E'\n'
+                        || 'Sign in with this address to start.',
+                    p_company);
+        return '{"joined": true, "emailed": true}'::jsonb;
+    end if;
+
+    select id into waiting from public.invitations
+        where company_id = p_company and email = address and accepted_at is null
+        order by created_at desc, id limit 1;
+    if waiting is not null then
+        update public.invitations set role = p_role where id = waiting;
+    else
+        insert into public.invitations (company_id, email, role, invited_by) values (p_company, address, p_role, caller);
+    end if;
+    perform private.queue_invitation_mail(p_company, address, p_role);
+    return '{"joined": false, "emailed": true}'::jsonb;
+end
+$$;
+
+-- The invitation e-mail again, for an active owner or admin of its company; an invitation that is
+-- missing, taken up or another company's is not found (P0002).
+create or replace function public.resend_invite(p_invite uuid) returns void
+    language plpgsql security definer set search_path = ''
+    as $$
+declare
+    invitation public.invitations;
+begin
+    select * into invitation from public.invitations where id = p_invite;
+    if not found or invitation.accepted_at is not null then
+        raise exception 'invitation not found' using errcode = 'P0002';
+    end if;
+    perform private.caller();
+    if coalesce(private.role_in(invitation.company_id), '') not in ('owner', 'admin') then
+        raise exception 'invitation not found' using errcode = 'P0002';
+    end if;
+    perform private.queue_invitation_mail(invitation.company_id, invitation.email, invitation.role);
+end
+$$;
+
+revoke all on function public.invite_member(uuid, text, text), public.resend_invite(uuid) from public;
+grant execute on function public.invite_member(uuid, text, text), public.resend_invite(uuid) to authenticated, service_role;
+revoke all on function private.percent_encoded(text), private.queue_invitation_mail(uuid, text, text) from public;
+
+-- When a new account's address is confirmed, every invitation waiting for that address becomes an
+-- active membership of its role (unless the person is a member already) and is stamped taken up.
+-- Runs after the profile is made (triggers fire in the order of their names).
+create or replace function private.take_up_invitations() returns trigger
+    language plpgsql security definer set search_path = ''
+    as $$
+declare
+    address text := lower(regexp_replace(coalesce(new.email, ''), '^[[:space:]]+|[[:space:]]+$', '', 'g'));
+    invitation public.invitations;
+begin
+    if new.email_confirmed_at is null or (tg_op = 'UPDATE' and old.email_confirmed_at is not null) then
+        return null;
+    end if;
+    for invitation in
+        select * from public.invitations where email = address and accepted_at is null order by created_at, id for update
+    loop
+        insert into public.memberships (company_id, user_id, role, is_active)
+            values (invitation.company_id, new.id, invitation.role, true)
+            on conflict (company_id, user_id) do nothing;
+        update public.invitations set accepted_at = now() where id = invitation.id;
+    end loop;
+    return null;
+end
+$$;
+
+revoke all on function private.take_up_invitations() from public;
+
+create trigger take_up_invitations after insert or update of email_confirmed_at on auth.users
+    for each row execute function private.take_up_invitations();
+
+create index invitations_waiting_email_idx on public.invitations (email) where accepted_at is null;
