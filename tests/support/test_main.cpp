@@ -15,6 +15,7 @@
 #include "core/theme_controller.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 
 #include <string>
 #include <vector>
@@ -28,6 +29,15 @@ class LeftRunningCheck : public ::testing::EmptyTestEventListener {
 public:
     void OnTestEnd(const ::testing::TestInfo &test) override {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // A short move begun at the very end (a theme switch, a fade) runs out on the real clock
+        // first, so that the next test starts with none; only one that does not end is named.
+        QElapsedTimer waited;
+        waited.start();
+        while (!tesmaro::FrameDriver::instance().idle() && !tesmaro::FrameDriver::instance().manual() &&
+               waited.elapsed() < kRunOutMs) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
         const auto waiting = tesmaro::FrameDriver::instance().waiting();
         if (waiting.empty()) return;
         std::string owners;
@@ -41,6 +51,7 @@ public:
     [[nodiscard]] const std::vector<std::string> &offenders() const { return _offenders; }
 
 private:
+    static constexpr qint64 kRunOutMs = 3000;
     std::vector<std::string> _offenders;
 };
 
