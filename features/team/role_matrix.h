@@ -17,7 +17,7 @@ public:
     static constexpr int kHeaderHeight = 36;
     static constexpr int kRowHeight = 40;
     static constexpr int kAreaWidth = 230;
-    static constexpr int kRoleWidth = 92;
+    static constexpr int kRoleWidth = 108; // the widest head, "ADMINISTRATOR" in the overline style, whole
     static constexpr int kPaddingX = 16;
     static constexpr double kRadius = 10;
 
