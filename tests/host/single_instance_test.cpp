@@ -197,7 +197,7 @@ struct UncheckableLock {
     std::function<void(Copy &first)> leave;
 };
 
-void PrintTo(const UncheckableLock &c, std::ostream *out) {
+[[maybe_unused]] void PrintTo(const UncheckableLock &c, std::ostream *out) {
     *out << c.name;
 }
 

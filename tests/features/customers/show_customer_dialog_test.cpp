@@ -137,7 +137,7 @@ struct LostAnswerCase {
     int lostOnSecondPress;  // answers lost again on the second press
 };
 
-void PrintTo(const LostAnswerCase &c, std::ostream *out) {
+[[maybe_unused]] void PrintTo(const LostAnswerCase &c, std::ostream *out) {
     *out << c.name;
 }
 

@@ -128,7 +128,7 @@ struct TileCase {
     int count;
     bool highlighted;
 };
-void PrintTo(const TileCase &c, std::ostream *os) { *os << c.code; }
+[[maybe_unused]] void PrintTo(const TileCase &c, std::ostream *os) { *os << c.code; }
 
 TEST_F(OrdersPageTest, TilesCountEveryStageButNotCancelledOrUnknownStatuses) {
     addThree();
