@@ -379,14 +379,21 @@ TEST(SideControlsGrab, ChipsSwitchesToolsAndOpenSelectsInBothPalettes) {
             test::saveGrab(screen.scope.get(), QStringLiteral("configurator/side_controls") + suffix);
         }
         {
+            // Stepped by hand, with the pointer parked where an earlier test left none: the grabs
+            // show the settled lists, the same on every run.
+            test::parkPointer();
+            test::ManualAnimationDriver driver;
             SideSelectPage page(Lang::en, QSize(380, 620));
             test::click(page.colour);
             test::hover(test::requireByName(page.list(), QStringLiteral("item-2")));
+            driver.finish();
             test::saveGrab(page.screen->scope.get(), QStringLiteral("configurator/select_colours_open") + suffix);
             page.screen->tapOutside();
             test::processEvents();
+            driver.finish();
             test::click(page.glass);
             test::processEvents();
+            driver.finish();
             test::saveGrab(page.screen->scope.get(), QStringLiteral("configurator/select_glass_open") + suffix);
         }
     }
