@@ -51,7 +51,7 @@ void BM_InvoicePdf(benchmark::State &state) {
 BENCHMARK(BM_InvoicePdf)->Arg(200)->Unit(benchmark::kMillisecond);
 
 void BM_InvoicePreviewKeystroke(benchmark::State &state) {
-    NewInvoiceDialog dialog(Repo(QStringLiteral("00000000-0000-4000-8000-000000000001")), {}, 18, {}, S(Lang::en));
+    NewInvoiceDialog dialog(Repo(QStringLiteral("00000000-0000-4000-8000-000000000001")), {}, 18, S(Lang::en));
     for (int i = 1; i < state.range(0); ++i) dialog.addLine();
     dialog.resize(720, 900);
     const QList<VTextInput *> prices = dialog.findChildren<VTextInput *>(QStringLiteral("price"));

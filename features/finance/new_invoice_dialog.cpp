@@ -51,9 +51,9 @@ Json newInvoiceRate(bool withVat, double rate) {
 
 } // namespace
 
-NewInvoiceDialog::NewInvoiceDialog(Repo repo, std::vector<QuoteRow> quotes, double vatRate, std::set<std::string> known,
+NewInvoiceDialog::NewInvoiceDialog(Repo repo, std::vector<QuoteRow> quotes, double vatRate,
                                    S strings, QWidget *parent)
-    : QWidget(parent), _repo(std::move(repo)), _s(strings), _quotes(std::move(quotes)), _vatRate(vatRate), _known(std::move(known)),
+    : QWidget(parent), _repo(std::move(repo)), _s(strings), _quotes(std::move(quotes)), _vatRate(vatRate),
       _fromQuote(!_quotes.empty()), _withVat(vatRate != 0) {
     setObjectName(QStringLiteral("newInvoice"));
     const S &s = _s;
@@ -201,11 +201,10 @@ NewInvoiceDialog::NewInvoiceDialog(Repo repo, std::vector<QuoteRow> quotes, doub
     setMode(_fromQuote);
 }
 
-QCoro::Task<std::optional<QString>> NewInvoiceDialog::show(QWidget *context, Repo repo, std::vector<QuoteRow> quotes, double vatRate,
-                                                          std::set<std::string> known) {
+QCoro::Task<std::optional<QString>> NewInvoiceDialog::show(QWidget *context, Repo repo, std::vector<QuoteRow> quotes, double vatRate) {
     Navigator *navigator = Navigator::of(context);
     if (navigator == nullptr) co_return std::nullopt;
-    auto *body = new NewInvoiceDialog(std::move(repo), std::move(quotes), vatRate, std::move(known), StringsX::s(context));
+    auto *body = new NewInvoiceDialog(std::move(repo), std::move(quotes), vatRate, StringsX::s(context));
     body->setParent(nullptr);
     auto *frame = new VDialogFrame(newInvoiceTitle(StringsX::s(context)), body, {body->_cancel, body->_issue});
     frame->setMaxWidth(kMaxWidth);
@@ -236,13 +235,8 @@ QCoro::Task<> NewInvoiceDialog::start(QPointer<FinancePage> page) {
         co_return;
     }
     if (!page) co_return;
-    std::set<std::string> known;
-    for (const Json &invoice : invoices) {
-        const Json id = invoice.value("id", Json());
-        if (id.is_string()) known.insert(id.get<std::string>());
-    }
     const std::optional<QString> id =
-        co_await show(page, repo, InvoiceDraft::invoiceable(quotes, invoices), std::isfinite(vatRate) ? vatRate : 0, std::move(known));
+        co_await show(page, repo, InvoiceDraft::invoiceable(quotes, invoices), std::isfinite(vatRate) ? vatRate : 0);
     if (id && page) page->openInvoice(*id);
 }
 
@@ -425,28 +419,13 @@ void NewInvoiceDialog::showEvent(QShowEvent *event) {
     arrange();
 }
 
-QCoro::Task<std::optional<QString>> NewInvoiceDialog::madeMeanwhile(Json params, bool fromQuote) const {
-    auto query = BackendClient::instance()
-                     .from(QStringLiteral("invoices"))
-                     .select(QStringLiteral("id,total,customer_id,quote_id"))
-                     .eq(QStringLiteral("company_id"), _repo.companyId().toStdString());
-    if (fromQuote) {
-        query = query.eq(QStringLiteral("quote_id"), params["p_quote"]);
-    } else if (params["p_customer"].is_null()) {
-        query = query.is(QStringLiteral("customer_id"), Json());
-    } else {
-        query = query.eq(QStringLiteral("customer_id"), params["p_customer"]);
-    }
-    const std::vector<Json> rows = co_await query.order(QStringLiteral("created_at"), Desc, Nulls::Last).limit(20).list();
-    const double total = net() + vat();
-    for (const Json &row : rows) {
-        const Json id = row.value("id", Json());
-        if (!id.is_string() || _known.count(id.get<std::string>()) != 0) continue;
-        // A free invoice is recognised by its customer and its total as well.
-        if (!fromQuote && std::abs(financeNumber(row, "total") - total) >= 0.005) continue;
-        co_return QString::fromStdString(id.get<std::string>());
-    }
-    co_return std::nullopt;
+QCoro::Task<bool> NewInvoiceDialog::made() const {
+    const std::vector<Json> rows = co_await BackendClient::instance()
+                                       .from(QStringLiteral("invoices"))
+                                       .select(QStringLiteral("id"))
+                                       .eq(QStringLiteral("id"), _invoiceId.toStdString())
+                                       .list();
+    co_return !rows.empty();
 }
 
 QCoro::Task<> NewInvoiceDialog::save() {
@@ -458,7 +437,8 @@ QCoro::Task<> NewInvoiceDialog::save() {
     Json params;
     if (fromQuote) {
         procedure = QStringLiteral("invoice_from_quote");
-        params = Json{{"p_quote", _quoteId ? Json(_quoteId->toStdString()) : Json()},
+        params = Json{{"p_id", _invoiceId.toStdString()},
+                      {"p_quote", _quoteId ? Json(_quoteId->toStdString()) : Json()},
                       {"p_due_days", days},
                       {"p_vat_rate", newInvoiceRate(_withVat, rate())}};
     } else {
@@ -476,7 +456,8 @@ QCoro::Task<> NewInvoiceDialog::save() {
             co_return;
         }
         procedure = QStringLiteral("create_invoice");
-        params = Json{{"p_company", _repo.companyId().toStdString()},
+        params = Json{{"p_id", _invoiceId.toStdString()},
+                      {"p_company", _repo.companyId().toStdString()},
                       {"p_customer", _customer ? Json(_customer->id) : Json()},
                       {"p_lines", std::move(lines)},
                       {"p_vat_rate", newInvoiceRate(_withVat, rate())},
@@ -499,9 +480,10 @@ QCoro::Task<> NewInvoiceDialog::save() {
     }
     if (!self) co_return;
     if (unanswered) {
-        // The call may have reached the backend: the invoice it made counts, not another.
+        // The call may have reached the backend: the invoice it made counts. If it cannot be told,
+        // the next press sends the same id and is answered that invoice.
         try {
-            id = co_await madeMeanwhile(params, fromQuote);
+            if (co_await made()) id = _invoiceId;
         } catch (const std::exception &error) {
             qDebug().noquote() << "INVOICE_ERROR:" << error.what();
         }

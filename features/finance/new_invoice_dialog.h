@@ -11,7 +11,6 @@
 #include <qcoro/qcorotask.h>
 
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -29,8 +28,9 @@ class VSegmented;
 
 // The body of the new-invoice dialog: from a quote that may be invoiced, or free lines with a
 // customer and a note; VAT on or off, the payment term, and a preview of net, VAT and total that
-// follows the typing in place. "Issue invoice" calls the backend's procedure once per press; when
-// the answer is lost on the way, the invoice made meanwhile is looked for before another try.
+// follows the typing in place. "Issue invoice" calls the backend's procedure once per press with
+// the invoice's id, made once per dialog: when an answer is lost on the way, the invoice with
+// that id is read, and another press answers that invoice instead of making a second.
 class NewInvoiceDialog : public QWidget {
     Q_OBJECT
 public:
@@ -38,13 +38,10 @@ public:
     // Below this window width a line's description stands above its numbers.
     static constexpr int kNarrowWidth = 620;
 
-    // `known`: the ids of the company's invoices when the dialog opens.
-    NewInvoiceDialog(Repo repo, std::vector<QuoteRow> quotes, double vatRate, std::set<std::string> known, S strings,
-                     QWidget *parent = nullptr);
+    NewInvoiceDialog(Repo repo, std::vector<QuoteRow> quotes, double vatRate, S strings, QWidget *parent = nullptr);
 
     // Opens the dialog over the screen of `context`; answers the issued invoice's id, or none.
-    static QCoro::Task<std::optional<QString>> show(QWidget *context, Repo repo, std::vector<QuoteRow> quotes, double vatRate,
-                                                   std::set<std::string> known);
+    static QCoro::Task<std::optional<QString>> show(QWidget *context, Repo repo, std::vector<QuoteRow> quotes, double vatRate);
     // The page's "New invoice": reads the quotes, the invoices and the company, opens the dialog
     // and shows the issued invoice.
     static QCoro::Task<> start(QPointer<FinancePage> page);
@@ -86,14 +83,15 @@ private:
     void setError(const QString &error);
     [[nodiscard]] const QuoteRow *quote() const;
     [[nodiscard]] double rate() const;
-    // The invoice of this dialog that the backend made although its answer was lost, if any.
-    QCoro::Task<std::optional<QString>> madeMeanwhile(Json params, bool fromQuote) const;
+    // Whether the backend made this dialog's invoice although the answer was lost.
+    QCoro::Task<bool> made() const;
 
     Repo _repo;
     S _s;
     std::vector<QuoteRow> _quotes;
     double _vatRate;
-    std::set<std::string> _known;
+    // The id of the invoice this dialog makes.
+    QString _invoiceId = Repo::newId();
     bool _fromQuote;
     std::optional<QString> _quoteId;
     bool _withVat;

@@ -2,6 +2,7 @@
 
 #include "core/formatting.h"
 #include "core/v_text.h"
+#include "data/backend/backend_error.h"
 #include "features/stock/purchase_detail.h"
 #include "features/stock/stock_page.h"
 #include "l10n/strings_scope.h"
@@ -242,12 +243,20 @@ QCoro::Task<> PurchaseTab::create(QPointer<StockPage> page) {
         page->release(StockPage::PurchaseOrders);
         co_return;
     }
+    // The order's id is made here, so a call repeated after a lost answer gets the same order.
+    const Json params{{"p_id", Repo::newId().toStdString()},
+                      {"p_company", repo.companyId().toStdString()},
+                      {"p_supplier", form->value(QStringLiteral("supplier_id")).toString().toStdString()}};
     std::optional<QString> id;
-    try {
-        const Json params{{"p_company", repo.companyId().toStdString()},
-                          {"p_supplier", form->value(QStringLiteral("supplier_id")).toString().toStdString()}};
-        id = co_await repo.rpc<QString>(QStringLiteral("create_purchase_order"), params);
-    } catch (const std::exception &) {
+    for (int attempt = 0; attempt < 2 && !id; ++attempt) {
+        try {
+            id = co_await repo.rpc<QString>(QStringLiteral("create_purchase_order"), params);
+        } catch (const BackendError &error) {
+            if (error.isRefusal()) break;
+        } catch (const std::exception &) {
+            break;
+        }
+        if (!page) co_return;
     }
     if (!page) co_return;
     page->release(StockPage::PurchaseOrders);

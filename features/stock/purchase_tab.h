@@ -38,7 +38,8 @@ public:
 
     [[nodiscard]] static QWidget *list(StockPage *page, QString key);
     [[nodiscard]] static QWidget *detail(StockPage *page, QString orderId, QString key);
-    // "New order": the supplier form, then the order made by the backend, opened.
+    // "New order": the supplier form, then the order made by the backend with an id made here (a
+    // call left unanswered is sent once more with it, so it makes one order), opened.
     static QCoro::Task<> create(QPointer<StockPage> page);
 
     // The status chip; any unknown status reads as "draft" (but is not changeable).

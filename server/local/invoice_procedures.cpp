@@ -53,6 +53,28 @@ int dueDaysOf(const Json &params) {
     return days.get<int>();
 }
 
+Json invoiceIdOf(const Json &params) {
+    const Json id = RestTables::cast(ColumnType::Uuid, params.value("p_id", Json()));
+    if (id.is_null()) {
+        throw RestRefusal(400, QStringLiteral("23502"),
+                          QStringLiteral("null value in column \"id\" of relation \"invoices\" violates not-null constraint"));
+    }
+    return id;
+}
+
+// The same call again, after its answer was lost: the invoice it made (no number used up). Any
+// other invoice with the id is a duplicate key.
+std::optional<Json> madeBefore(const RestTables &tables, const Json &id, const std::string &company, const Json &customer,
+                               const Json &quote) {
+    const std::optional<Json> row = invoiceRowOf(tables, "invoices", invoiceText(id));
+    if (!row) return std::nullopt;
+    if (invoiceText(row->value("company_id", Json())) == company && row->value("customer_id", Json()) == customer &&
+        row->value("quote_id", Json()) == quote) {
+        return id;
+    }
+    throw RestRefusal(409, QStringLiteral("23505"), QStringLiteral("duplicate key value violates unique constraint \"invoices_pkey\""));
+}
+
 // Stores the invoice with its amounts computed from the lines' totals and answers its id.
 Json storeInvoice(RestTables &tables, Json invoice, const Json &lines, double net, double rate, int dueDays) {
     const QDate today = QDateTime::currentDateTimeUtc().date();
@@ -81,7 +103,9 @@ InvoiceProcedures::InvoiceProcedures(TestBackend &backend) {
             state->calls.push_back({QStringLiteral("create_invoice"), params});
             const std::string company = invoiceText(RestTables::cast(ColumnType::Uuid, params.value("p_company", Json())));
             invoicingMember(*server, request, company);
+            const Json id = invoiceIdOf(params);
             const Json customer = RestTables::cast(ColumnType::Uuid, params.value("p_customer", Json()));
+            if (const std::optional<Json> made = madeBefore(tables, id, company, customer, Json())) return *made;
             if (!customer.is_null()) {
                 const std::optional<Json> row = invoiceRowOf(tables, "customers", invoiceText(customer));
                 if (!row || invoiceText(row->value("company_id", Json())) != company) {
@@ -110,12 +134,13 @@ InvoiceProcedures::InvoiceProcedures(TestBackend &backend) {
             }
             const Json notes = params.value("p_notes", Json());
             return storeInvoice(tables,
-                                Json{{"company_id", company},
+                                Json{{"id", id},
+                                     {"company_id", company},
                                      {"customer_id", customer},
                                      {"notes", notes.is_string() && !notes.get<std::string>().empty() ? notes : Json()}},
                                 lines, net, rate, dueDays);
         },
-        QStringList{"p_company", "p_customer", "p_lines", "p_vat_rate", "p_due_days", "p_notes"});
+        QStringList{"p_id", "p_company", "p_customer", "p_lines", "p_vat_rate", "p_due_days", "p_notes"});
 
     backend.onRpc(
         QStringLiteral("invoice_from_quote"),
@@ -126,6 +151,10 @@ InvoiceProcedures::InvoiceProcedures(TestBackend &backend) {
             if (!quote) throw RestRefusal(400, QStringLiteral("P0002"), QStringLiteral("quote not found"));
             const std::string company = invoiceText(quote->value("company_id", Json()));
             invoicingMember(*server, request, company);
+            const Json id = invoiceIdOf(params);
+            if (const std::optional<Json> made = madeBefore(tables, id, company, quote->value("customer_id", Json()), Json(quoteId))) {
+                return *made;
+            }
             for (const Json &invoice : tables.rows(QStringLiteral("invoices"))) {
                 if (invoiceText(invoice.value("quote_id", Json())) == quoteId && invoice.value("status", Json()) != Json("cancelled")) {
                     throw RestRefusal(409, QStringLiteral("P0001"), QStringLiteral("the quote has an invoice already"));
@@ -164,12 +193,13 @@ InvoiceProcedures::InvoiceProcedures(TestBackend &backend) {
             // The quote's own net (its discount included), as it was sent to the customer.
             const double net = invoiceNumber(*quote, "subtotal") - invoiceNumber(*quote, "discount");
             return storeInvoice(tables,
-                                Json{{"company_id", company},
+                                Json{{"id", id},
+                                     {"company_id", company},
                                      {"customer_id", quote->value("customer_id", Json())},
                                      {"quote_id", quoteId}},
                                 lines, net, rate, dueDays);
         },
-        QStringList{"p_quote", "p_due_days", "p_vat_rate"});
+        QStringList{"p_id", "p_quote", "p_due_days", "p_vat_rate"});
 }
 
 } // namespace tesmaro::test

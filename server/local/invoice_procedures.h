@@ -9,15 +9,17 @@ namespace tesmaro::test {
 
 // The invoicing procedures of the hosted backend, on the local backend. Each runs as the calling
 // user, who must hold a finance role (owner, admin, sales, accountant) in the company (403 42501).
-// - `create_invoice`(p_company, p_customer, p_lines, p_vat_rate, p_due_days, p_notes): one
+// - `create_invoice`(p_id, p_company, p_customer, p_lines, p_vat_rate, p_due_days, p_notes): one
 //   "issued" invoice with the lines {description, qty, unit_price} numbered from 1, each total
 //   q × p to the cent; net = the sum, VAT = net × rate %, to the cent, total = net + VAT; the
 //   number "F-0001", … per company; issued today, due p_due_days later. A customer of another
 //   company is refused (400 P0002).
-// - `invoice_from_quote`(p_quote, p_due_days, p_vat_rate): the same from the quote's positions
+// - `invoice_from_quote`(p_id, p_quote, p_due_days, p_vat_rate): the same from the quote's positions
 //   and services, its customer and its net (subtotal − discount); a quote with a live (not
 //   cancelled) invoice is refused (409 P0001).
-// Both answer the new invoice's id. (The backend keeps an invoice's `paid` from its payments.)
+// Both make the invoice with the client's id p_id and answer it. The same call again (same company,
+// customer and quote) answers that invoice without making one or using up a number; another
+// invoice with the id is a duplicate (409 23505). (The backend keeps an invoice's `paid` from its payments.)
 // Every call is logged with its parameters.
 class InvoiceProcedures {
 public:

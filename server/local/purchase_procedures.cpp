@@ -31,6 +31,11 @@ PurchaseProcedures::PurchaseProcedures(TestBackend &backend) {
             if (role == roles.end() || !purchaseCostRole(role->second)) {
                 throw RestRefusal(403, QStringLiteral("42501"), QStringLiteral("permission denied for table purchase_orders"));
             }
+            const Json id = RestTables::cast(ColumnType::Uuid, params.value("p_id", Json()));
+            if (id.is_null()) {
+                throw RestRefusal(400, QStringLiteral("23502"),
+                                  QStringLiteral("null value in column \"id\" of relation \"purchase_orders\" violates not-null constraint"));
+            }
             bool found = false;
             for (const Json &row : tables.rows(QStringLiteral("suppliers"))) {
                 if (purchaseIdText(row.value("id", Json())) == supplier && purchaseIdText(row.value("company_id", Json())) == company) {
@@ -39,13 +44,24 @@ PurchaseProcedures::PurchaseProcedures(TestBackend &backend) {
                 }
             }
             if (!found) throw RestRefusal(400, QStringLiteral("P0002"), QStringLiteral("supplier not found"));
-            const Json order = tables.insert(QStringLiteral("purchase_orders"), Json{{"company_id", company},
+            // The same call again, after its answer was lost: that order, not another. Any other
+            // row with the id is a duplicate key.
+            for (const Json &row : tables.rows(QStringLiteral("purchase_orders"))) {
+                if (purchaseIdText(row.value("id", Json())) != purchaseIdText(id)) continue;
+                if (purchaseIdText(row.value("company_id", Json())) == company && purchaseIdText(row.value("supplier_id", Json())) == supplier) {
+                    return Json(purchaseIdText(id));
+                }
+                throw RestRefusal(409, QStringLiteral("23505"),
+                                  QStringLiteral("duplicate key value violates unique constraint \"purchase_orders_pkey\""));
+            }
+            const Json order = tables.insert(QStringLiteral("purchase_orders"), Json{{"id", id},
+                                                                                     {"company_id", company},
                                                                                      {"supplier_id", supplier},
                                                                                      {"status", "draft"},
                                                                                      {"total", 0}});
             return Json(purchaseIdText(order["id"]));
         },
-        QStringList{"p_company", "p_supplier"});
+        QStringList{"p_id", "p_company", "p_supplier"});
 }
 
 } // namespace tesmaro::test

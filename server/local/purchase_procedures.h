@@ -8,9 +8,10 @@
 namespace tesmaro::test {
 
 // The purchasing procedure of the hosted backend, on the local backend:
-// `create_purchase_order`(p_company, p_supplier) makes a "draft" order of the company for one of
-// its suppliers, numbered "PO-0001", … per company, with a total of 0, and answers its id as
-// text. Like the purchase tables it is for the cost roles (owner, admin, accountant) of an
+// `create_purchase_order`(p_id, p_company, p_supplier) makes a "draft" order with the client's id
+// for one of the company's suppliers, numbered "PO-0001", … per company, with a total of 0, and
+// answers its id as text. The same call again answers the same order; another row with that id is
+// a duplicate (409 23505). Like the purchase tables it is for the cost roles (owner, admin, accountant) of an
 // active membership only (403 42501); a supplier of another company or none is refused (400
 // P0002). Every call's parameters are kept, in order, refused ones too.
 class PurchaseProcedures {

@@ -1,5 +1,11 @@
 -- Setting up a company, purchase orders and invoices.
 
+-- These now take the client's id of the row they make.
+drop function if exists public.create_purchase_order(uuid, uuid);
+drop function if exists public.create_invoice(uuid, uuid, jsonb, numeric, integer, text);
+drop function if exists public.invoice_from_quote(uuid, integer, numeric);
+drop function if exists private.store_invoice(uuid, uuid, uuid, jsonb, numeric, numeric, integer, text);
+
 -- The caller's new company, with the caller as its active owner. The client makes the id, so a
 -- call repeated after its answer was lost answers the same company; an id another company has
 -- is a duplicate (23505). Runs as its owner: nobody inserts companies or memberships directly.
@@ -25,22 +31,27 @@ begin
 end
 $$;
 
--- A "draft" purchase order of the company for one of its suppliers, answered as its id in text.
+-- A "draft" purchase order with the client's id for one of the company's suppliers, answered as
+-- its id in text. The same call again answers that order; another row with the id is a duplicate.
 -- For the cost roles only, as the purchase tables are; runs as the caller.
-create or replace function public.create_purchase_order(p_company uuid, p_supplier uuid) returns text
+create or replace function public.create_purchase_order(p_id uuid, p_company uuid, p_supplier uuid) returns text
     language plpgsql set search_path = ''
     as $$
-declare
-    created uuid;
 begin
     perform private.require_role(p_company, array['owner', 'admin', 'accountant']);
+    if p_id is null then
+        raise exception 'null value in column "id" of relation "purchase_orders" violates not-null constraint' using errcode = '23502';
+    end if;
     if not exists (select 1 from public.suppliers where id = p_supplier and company_id = p_company) then
         raise exception 'supplier not found' using errcode = 'P0002';
     end if;
-    insert into public.purchase_orders (company_id, supplier_id, status, total)
-        values (p_company, p_supplier, 'draft', 0)
-        returning id into created;
-    return created::text;
+    if exists (select 1 from public.purchase_orders where id = p_id and company_id = p_company and supplier_id = p_supplier) then
+        return p_id::text;
+    end if;
+    -- Another company's order with the id is not visible here: its key refuses the insert (23505).
+    insert into public.purchase_orders (id, company_id, supplier_id, status, total)
+        values (p_id, p_company, p_supplier, 'draft', 0);
+    return p_id::text;
 end
 $$;
 
@@ -48,7 +59,7 @@ $$;
 -- An "issued" invoice with its lines numbered from 1, each total qty × unit price to the cent;
 -- the VAT on the net amount to the cent; issued today, due p_due_days later; numbered by the
 -- trigger ("F-0001", … per company).
-create or replace function private.store_invoice(p_company uuid, p_customer uuid, p_quote uuid, p_lines jsonb,
+create or replace function private.store_invoice(p_id uuid, p_company uuid, p_customer uuid, p_quote uuid, p_lines jsonb,
                                                  p_net numeric, p_vat_rate numeric, p_due_days integer, p_notes text)
     returns uuid
     language plpgsql set search_path = ''
@@ -58,12 +69,36 @@ declare
     tax numeric := round(round(p_net, 2) * p_vat_rate / 100, 2);
     created uuid;
 begin
-    insert into public.invoices (company_id, customer_id, quote_id, status, issue_date, due_date, lines, subtotal,
+    insert into public.invoices (id, company_id, customer_id, quote_id, status, issue_date, due_date, lines, subtotal,
                                  vat_rate, vat, total, paid, notes)
-        values (p_company, p_customer, p_quote, 'issued', private.today(), private.today() + p_due_days, p_lines,
+        values (p_id, p_company, p_customer, p_quote, 'issued', private.today(), private.today() + p_due_days, p_lines,
                 net, p_vat_rate, tax, round(net + tax, 2), 0, p_notes)
         returning id into created;
     return created;
+end
+$$;
+
+-- Whether the invoice p_id was made by the same call already (after its answer was lost): then
+-- nothing is made and no number used up. Any other invoice with the id is a duplicate (23505).
+create or replace function private.invoice_made_before(p_id uuid, p_company uuid, p_customer uuid, p_quote uuid)
+    returns boolean
+    language plpgsql stable set search_path = ''
+    as $$
+declare
+    made public.invoices;
+begin
+    if p_id is null then
+        raise exception 'null value in column "id" of relation "invoices" violates not-null constraint' using errcode = '23502';
+    end if;
+    select * into made from public.invoices where id = p_id;
+    if not found then
+        return false;
+    end if;
+    if made.company_id = p_company and made.customer_id is not distinct from p_customer
+       and made.quote_id is not distinct from p_quote then
+        return true;
+    end if;
+    raise exception 'duplicate key value violates unique constraint "invoices_pkey"' using errcode = '23505';
 end
 $$;
 
@@ -80,7 +115,7 @@ begin
 end
 $$;
 
-create or replace function public.create_invoice(p_company uuid, p_customer uuid, p_lines jsonb, p_vat_rate numeric,
+create or replace function public.create_invoice(p_id uuid, p_company uuid, p_customer uuid, p_lines jsonb, p_vat_rate numeric,
                                                  p_due_days integer, p_notes text)
     returns uuid
     language plpgsql security definer set search_path = ''
@@ -90,6 +125,9 @@ declare
     net numeric;
 begin
     perform private.require_role(p_company, array['owner', 'admin', 'sales', 'accountant']);
+    if private.invoice_made_before(p_id, p_company, p_customer, null) then
+        return p_id;
+    end if;
     if p_customer is not null
        and not exists (select 1 from public.customers where id = p_customer and company_id = p_company) then
         raise exception 'customer not found' using errcode = 'P0002';
@@ -111,13 +149,13 @@ begin
            sum(round(private.number_or(line -> 'qty', 0) * private.number_or(line -> 'unit_price', 0), 2))
         into lines, net
         from jsonb_array_elements(p_lines) with ordinality t(line, position);
-    return private.store_invoice(p_company, p_customer, null, lines, net, p_vat_rate, p_due_days, nullif(p_notes, ''));
+    return private.store_invoice(p_id, p_company, p_customer, null, lines, net, p_vat_rate, p_due_days, nullif(p_notes, ''));
 end
 $$;
 
 -- The same from a quote: its positions in order and its services as lines, its customer, and
 -- its own net (subtotal less discount) as it was sent. A quote with a live invoice is refused.
-create or replace function public.invoice_from_quote(p_quote uuid, p_due_days integer, p_vat_rate numeric) returns uuid
+create or replace function public.invoice_from_quote(p_id uuid, p_quote uuid, p_due_days integer, p_vat_rate numeric) returns uuid
     language plpgsql security definer set search_path = ''
     as $$
 declare
@@ -129,6 +167,9 @@ begin
         raise exception 'quote not found' using errcode = 'P0002';
     end if;
     perform private.require_role(quote.company_id, array['owner', 'admin', 'sales', 'accountant']);
+    if private.invoice_made_before(p_id, quote.company_id, quote.customer_id, p_quote) then
+        return p_id;
+    end if;
     if exists (select 1 from public.invoices where quote_id = p_quote and status <> 'cancelled') then
         raise exception 'the quote has an invoice already' using errcode = 'P0001';
     end if;
@@ -149,16 +190,16 @@ begin
                'description', case when jsonb_typeof(name) = 'string' then name else '""'::jsonb end,
                'qty', qty, 'unit_price', price, 'total', round(qty * price, 2)) order by position), '[]'::jsonb)
         into lines from numbered;
-    return private.store_invoice(quote.company_id, quote.customer_id, quote.id, lines,
+    return private.store_invoice(p_id, quote.company_id, quote.customer_id, quote.id, lines,
                                  coalesce(quote.subtotal, 0) - coalesce(quote.discount, 0), p_vat_rate, p_due_days, null);
 end
 $$;
 
-revoke all on function public.create_company(uuid, text, text, text), public.create_purchase_order(uuid, uuid),
-    public.create_invoice(uuid, uuid, jsonb, numeric, integer, text), public.invoice_from_quote(uuid, integer, numeric)
+revoke all on function public.create_company(uuid, text, text, text), public.create_purchase_order(uuid, uuid, uuid),
+    public.create_invoice(uuid, uuid, uuid, jsonb, numeric, integer, text), public.invoice_from_quote(uuid, uuid, integer, numeric)
     from public;
-grant execute on function public.create_company(uuid, text, text, text), public.create_purchase_order(uuid, uuid),
-    public.create_invoice(uuid, uuid, jsonb, numeric, integer, text), public.invoice_from_quote(uuid, integer, numeric)
+grant execute on function public.create_company(uuid, text, text, text), public.create_purchase_order(uuid, uuid, uuid),
+    public.create_invoice(uuid, uuid, uuid, jsonb, numeric, integer, text), public.invoice_from_quote(uuid, uuid, integer, numeric)
     to authenticated, service_role;
-revoke all on function private.store_invoice(uuid, uuid, uuid, jsonb, numeric, numeric, integer, text),
-    private.check_invoice_terms(numeric, integer) from public;
+revoke all on function private.store_invoice(uuid, uuid, uuid, uuid, jsonb, numeric, numeric, integer, text),
+    private.invoice_made_before(uuid, uuid, uuid, uuid), private.check_invoice_terms(numeric, integer) from public;

@@ -34,7 +34,9 @@ protected:
     void as(const QString &role) { as(role, company); }
     QString create(const Repo &r, const std::string &forSupplier) {
         return awaitTask(r.rpc<QString>(QStringLiteral("create_purchase_order"),
-                                        Json{{"p_company", r.companyId().toStdString()}, {"p_supplier", forSupplier}}));
+                                        Json{{"p_id", Repo::newId().toStdString()},
+                                             {"p_company", r.companyId().toStdString()},
+                                             {"p_supplier", forSupplier}}));
     }
 
     const QString company = qidFor("c-1");

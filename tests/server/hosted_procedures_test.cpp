@@ -374,18 +374,31 @@ TEST_F(HostedProcedures, AWorkedExampleFromCompanyToPaidInvoiceIsTheSameOnBothBa
     sameRows("units", {"code", "status"});
     sameRows("orders", {"number", "status"});
 
-    // Invoices: from the quote once, and with free lines, for the finance roles.
-    const auto [localInvoice, dbInvoice] = call("invoice_from_quote", {{"p_quote", quote}, {"p_due_days", 15}, {"p_vat_rate", 18}}, books);
-    refused("invoice_from_quote", {{"p_quote", quote}, {"p_due_days", 15}, {"p_vat_rate", 18}}, books, "P0001");
+    // Invoices: from the quote once, and with free lines, for the finance roles. The same call
+    // again (its answer lost) answers the same invoice and uses up no number.
+    const std::string fromQuote = idFor("proc-invoice-quote");
+    const Json quoteInvoice{{"p_id", fromQuote}, {"p_quote", quote}, {"p_due_days", 15}, {"p_vat_rate", 18}};
+    const auto [localInvoice, dbInvoice] = call("invoice_from_quote", quoteInvoice, books);
+    EXPECT_EQ(localInvoice.value, Json(fromQuote));
+    same("invoice_from_quote", quoteInvoice, books);
+    refused("invoice_from_quote", {{"p_id", idFor("proc-invoice-quote-2")}, {"p_quote", quote}, {"p_due_days", 15}, {"p_vat_rate", 18}},
+            books, "P0001");
+    refused("invoice_from_quote", {{"p_id", nullptr}, {"p_quote", quote}, {"p_due_days", 15}, {"p_vat_rate", 18}}, books, "23502");
     const Json lines = Json::array({{{"description", "Montim"}, {"qty", 3}, {"unit_price", 33.335}}, {{"description", "Transport"}, {"qty", 1}, {"unit_price", 50}}});
-    call("create_invoice", {{"p_company", company}, {"p_customer", idFor("proc-ana")}, {"p_lines", lines}, {"p_vat_rate", 20},
-                            {"p_due_days", 30}, {"p_notes", "Faleminderit"}}, sales);
-    refused("create_invoice", {{"p_company", company}, {"p_customer", idFor("proc-ana")}, {"p_lines", lines}, {"p_vat_rate", 20},
-                               {"p_due_days", 30}, {"p_notes", nullptr}}, workshop, "42501");
-    refused("create_invoice", {{"p_company", company}, {"p_customer", idFor("proc-theirs")}, {"p_lines", lines}, {"p_vat_rate", 20},
-                               {"p_due_days", 30}, {"p_notes", nullptr}}, sales, "P0002");
-    refused("create_invoice", {{"p_company", company}, {"p_customer", nullptr}, {"p_lines", Json::array()}, {"p_vat_rate", 20},
-                               {"p_due_days", 30}, {"p_notes", nullptr}}, sales, "22023");
+    const Json freeInvoice{{"p_id", idFor("proc-invoice-free")}, {"p_company", company}, {"p_customer", idFor("proc-ana")}, {"p_lines", lines},
+                           {"p_vat_rate", 20}, {"p_due_days", 30}, {"p_notes", "Faleminderit"}};
+    same("create_invoice", freeInvoice, sales);
+    same("create_invoice", freeInvoice, sales);
+    Json clash = freeInvoice;
+    clash["p_id"] = fromQuote;
+    refused("create_invoice", clash, sales, "23505");
+    refused("create_invoice", {{"p_id", idFor("proc-invoice-x")}, {"p_company", company}, {"p_customer", idFor("proc-ana")}, {"p_lines", lines},
+                               {"p_vat_rate", 20}, {"p_due_days", 30}, {"p_notes", nullptr}}, workshop, "42501");
+    refused("create_invoice", {{"p_id", idFor("proc-invoice-x")}, {"p_company", company}, {"p_customer", idFor("proc-theirs")}, {"p_lines", lines},
+                               {"p_vat_rate", 20}, {"p_due_days", 30}, {"p_notes", nullptr}}, sales, "P0002");
+    refused("create_invoice", {{"p_id", idFor("proc-invoice-x")}, {"p_company", company}, {"p_customer", nullptr}, {"p_lines", Json::array()},
+                               {"p_vat_rate", 20}, {"p_due_days", 30}, {"p_notes", nullptr}}, sales, "22023");
+    EXPECT_EQ(backend.tables().rows("invoices").size(), 2U);
     sameRows("invoices", {"number", "status", "customer_id", "quote_id", "lines", "subtotal", "vat_rate", "vat", "total", "paid",
                           "notes", "issue_date", "due_date"});
 
@@ -406,9 +419,16 @@ TEST_F(HostedProcedures, AWorkedExampleFromCompanyToPaidInvoiceIsTheSameOnBothBa
 
     // Purchase orders for the cost roles, of the company's own suppliers.
     store("suppliers", {{"id", idFor("proc-supplier")}, {"company_id", company}, {"name", "Profile Sh.p.k."}});
-    call("create_purchase_order", {{"p_company", company}, {"p_supplier", idFor("proc-supplier")}}, books);
-    refused("create_purchase_order", {{"p_company", company}, {"p_supplier", idFor("proc-supplier")}}, sales, "42501");
-    refused("create_purchase_order", {{"p_company", company}, {"p_supplier", idFor("proc-no-supplier")}}, owner, "P0002");
+    // The same call again answers the same order; the id of another company's order is a duplicate.
+    const Json order{{"p_id", idFor("proc-po")}, {"p_company", company}, {"p_supplier", idFor("proc-supplier")}};
+    same("create_purchase_order", order, books);
+    same("create_purchase_order", order, books);
+    store("suppliers", {{"id", idFor("proc-their-supplier")}, {"company_id", other}, {"name", "Theirs"}});
+    refused("create_purchase_order", {{"p_id", idFor("proc-po")}, {"p_company", other}, {"p_supplier", idFor("proc-their-supplier")}},
+            stranger, "23505");
+    refused("create_purchase_order", {{"p_id", idFor("proc-po-x")}, {"p_company", company}, {"p_supplier", idFor("proc-supplier")}}, sales, "42501");
+    refused("create_purchase_order", {{"p_id", idFor("proc-po-x")}, {"p_company", company}, {"p_supplier", idFor("proc-no-supplier")}}, owner, "P0002");
+    EXPECT_EQ(backend.tables().rows("purchase_orders").size(), 1U);
     sameRows("purchase_orders", {"number", "status", "supplier_id", "total"});
 }
 

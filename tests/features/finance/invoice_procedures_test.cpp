@@ -17,7 +17,7 @@ protected:
         return Json();
     }
     Json freeParams(Json lines, double rate, int days = 15) {
-        return Json{{"p_company", cid},  {"p_customer", nullptr}, {"p_lines", std::move(lines)},
+        return Json{{"p_id", Repo::newId().toStdString()}, {"p_company", cid},  {"p_customer", nullptr}, {"p_lines", std::move(lines)},
                     {"p_vat_rate", rate}, {"p_due_days", days},   {"p_notes", ""}};
     }
 };
@@ -59,8 +59,13 @@ TEST_F(InvoiceProceduresTest, NumbersDatesAndLinesOfAFreeInvoice) {
     params["p_customer"] = customer["id"];
     params["p_notes"] = "Thank you";
     const QString first = awaitTask(repo.rpc<QString>(QStringLiteral("create_invoice"), params));
+    // The same call again (its answer lost) answers the same invoice and uses up no number.
+    EXPECT_EQ(awaitTask(repo.rpc<QString>(QStringLiteral("create_invoice"), params)), first);
+    params["p_id"] = Repo::newId().toStdString();
     const QString second = awaitTask(repo.rpc<QString>(QStringLiteral("create_invoice"), params));
+    EXPECT_EQ(backend.tables().rows(QStringLiteral("invoices")).size(), 2U);
     const Json row = invoiceOf(first);
+    EXPECT_NE(first, second);
     EXPECT_EQ(row["number"], "F-0001");
     EXPECT_EQ(invoiceOf(second)["number"], "F-0002");
     const QDate today = QDateTime::currentDateTimeUtc().date();
@@ -101,8 +106,10 @@ TEST_F(InvoiceProceduresTest, FromAQuoteTakesItsNetCustomerAndPositionsOnce) {
                                                                {"position", "1"},
                                                                {"qty", 2},
                                                                {"unit_price", 500.0}});
-    const Json params{{"p_quote", quote["id"]}, {"p_due_days", 0}, {"p_vat_rate", 8.4}};
+    Json params{{"p_id", Repo::newId().toStdString()}, {"p_quote", quote["id"]}, {"p_due_days", 0}, {"p_vat_rate", 8.4}};
     const QString id = awaitTask(repo.rpc<QString>(QStringLiteral("invoice_from_quote"), params));
+    EXPECT_EQ(id.toStdString(), params["p_id"].get<std::string>());
+    EXPECT_EQ(awaitTask(repo.rpc<QString>(QStringLiteral("invoice_from_quote"), params)), id);
     const Json row = invoiceOf(id);
     EXPECT_EQ(row["quote_id"], quote["id"]);
     EXPECT_EQ(row["customer_id"], customer["id"]);
@@ -114,6 +121,7 @@ TEST_F(InvoiceProceduresTest, FromAQuoteTakesItsNetCustomerAndPositionsOnce) {
     ASSERT_EQ(row["lines"].size(), 1U);
     EXPECT_EQ(row["lines"][0]["description"], "Window");
     // A live invoice of the quote: no second one; a cancelled one lets it be invoiced again.
+    params["p_id"] = Repo::newId().toStdString();
     EXPECT_ANY_THROW(awaitTask(repo.rpc<QString>(QStringLiteral("invoice_from_quote"), params)));
     backend.tables().update(QStringLiteral("invoices"), QStringLiteral("id"), Json(id.toStdString()), Json{{"status", "cancelled"}});
     EXPECT_NO_THROW(awaitTask(repo.rpc<QString>(QStringLiteral("invoice_from_quote"), params)));

@@ -150,8 +150,12 @@ TEST_F(NewInvoiceTest, FromTheNewestInvoiceableQuote) {
     waitClosed();
     const std::vector<Json> calls = callsOf("invoice_from_quote");
     ASSERT_EQ(calls.size(), 1U);
-    EXPECT_EQ(calls[0], (Json{{"p_quote", newest["id"]}, {"p_due_days", 15}, {"p_vat_rate", 8.4}}));
+    Json call = calls[0];
+    ASSERT_TRUE(call.value("p_id", Json()).is_string());
     ASSERT_TRUE(page->selectedInvoice().has_value());
+    EXPECT_EQ(page->selectedInvoice()->toStdString(), call["p_id"].get<std::string>());
+    call.erase("p_id");
+    EXPECT_EQ(call, (Json{{"p_quote", newest["id"]}, {"p_due_days", 15}, {"p_vat_rate", 8.4}}));
     EXPECT_EQ(requireByName<VLabel>(page, QStringLiteral("invoiceTitle"))->text(), QStringLiteral("Invoice F-0001"));
 }
 
@@ -185,7 +189,10 @@ TEST_F(NewInvoiceTest, AFreeInvoiceSendsItsDescribedLinesAndACompanyWithoutRateS
     waitClosed();
     const std::vector<Json> calls = callsOf("create_invoice");
     ASSERT_EQ(calls.size(), 1U);
-    EXPECT_EQ(calls[0], (Json{{"p_company", cid},
+    Json call = calls[0];
+    ASSERT_TRUE(call.value("p_id", Json()).is_string());
+    call.erase("p_id");
+    EXPECT_EQ(call, (Json{{"p_company", cid},
                               {"p_customer", nullptr},
                               {"p_lines", Json::array({Json{{"description", "Montim"}, {"qty", 2.0}, {"unit_price", 10.5}}})},
                               {"p_vat_rate", 0},
@@ -236,6 +243,32 @@ TEST_F(NewInvoiceTest, ALostAnswerMakesOneInvoice) {
     backend.fault("POST", "/rest/v1/rpc/create_invoice", Fault::close());
     issue(dialog);
     waitClosed();
+    ASSERT_EQ(backend.tables().rows(QStringLiteral("invoices")).size(), 1U);
+    ASSERT_TRUE(page->selectedInvoice().has_value());
+    EXPECT_EQ(requireByName<VLabel>(page, QStringLiteral("invoiceTitle"))->text(), QStringLiteral("Invoice F-0001"));
+}
+
+TEST_F(NewInvoiceTest, APressAfterALostAnswerGetsTheSameInvoice) {
+    NewInvoiceDialog *dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    typeInto(lineInput(dialog, 0, "description"), QStringLiteral("Servis"));
+    typeInto(lineInput(dialog, 0, "price"), QStringLiteral("80"));
+    // The backend makes the invoice and the answer is lost, the network stack's resend is cut
+    // off and the read that looks for the invoice fails.
+    backend.fault("POST", "/rest/v1/rpc/create_invoice", Fault::lose(1));
+    backend.fault("POST", "/rest/v1/rpc/create_invoice", Fault::close(1));
+    backend.fault("GET", "/rest/v1/invoices", Fault::respond(503, Json{{"message", "down"}}, 1));
+    const QPointer<NewInvoiceDialog> guard(dialog);
+    issue(dialog);
+    ASSERT_TRUE(QTest::qWaitFor([guard] { return !guard || !guard->busy(); }, 5000));
+    ASSERT_TRUE(guard);
+    processEvents();
+    EXPECT_TRUE(findByName<QWidget>(dialog, QStringLiteral("invoiceError"))->isVisible());
+    issue(dialog);
+    waitClosed();
+    const std::vector<Json> calls = callsOf("create_invoice");
+    ASSERT_GE(calls.size(), 2U);
+    for (const Json &call : calls) EXPECT_EQ(call, calls[0]);
     ASSERT_EQ(backend.tables().rows(QStringLiteral("invoices")).size(), 1U);
     ASSERT_TRUE(page->selectedInvoice().has_value());
     EXPECT_EQ(requireByName<VLabel>(page, QStringLiteral("invoiceTitle"))->text(), QStringLiteral("Invoice F-0001"));

@@ -193,9 +193,13 @@ TEST_F(PurchaseOrdersTest, CreatingMakesADraftOfTheCompanyAndOpensIt) {
     (void)QTest::qWaitFor([this] { return detail() != nullptr; }, 8000);
     waitIdle();
     ASSERT_EQ(purchases.calls().size(), 1u);
-    EXPECT_EQ(purchases.calls()[0], (Json{{"p_company", companyId}, {"p_supplier", chosen}}));
+    Json call = purchases.calls()[0];
+    ASSERT_TRUE(call.value("p_id", Json()).is_string());
     ASSERT_NE(detail(), nullptr);
     const Json order = detail()->data().order;
+    EXPECT_EQ(order.value("id", Json()), call["p_id"]);
+    call.erase("p_id");
+    EXPECT_EQ(call, (Json{{"p_company", companyId}, {"p_supplier", chosen}}));
     EXPECT_EQ(order.value("status", ""), "draft");
     EXPECT_EQ(order.value("company_id", ""), companyId);
     EXPECT_EQ(order.value("number", ""), "PO-0001");
@@ -203,11 +207,35 @@ TEST_F(PurchaseOrdersTest, CreatingMakesADraftOfTheCompanyAndOpensIt) {
     EXPECT_EQ(shownToasts.size(), 0u);
 }
 
+TEST_F(PurchaseOrdersTest, AnOrderWhoseAnswerIsLostIsMadeOnce) {
+    signInAs("owner");
+    addSupplier("Alumin");
+    open();
+    selectStrip(2);
+    // The backend makes the order and the answer is lost, and the network stack's resend is cut
+    // off: the call goes again with the same id.
+    backend.fault("POST", "/rest/v1/rpc/create_purchase_order", Fault::lose(1));
+    backend.fault("POST", "/rest/v1/rpc/create_purchase_order", Fault::close(1));
+    clickByName(page, QStringLiteral("emptyAdd"));
+    (void)QTest::qWaitFor([this] { return screen->dialog() != nullptr; }, 5000);
+    ASSERT_NE(screen->dialog(), nullptr);
+    pick("supplier_id", 0);
+    pressInDialog("save");
+    (void)QTest::qWaitFor([this] { return detail() != nullptr; }, 8000);
+    waitIdle();
+    ASSERT_GE(purchases.calls().size(), 2u);
+    for (const Json &call : purchases.calls()) EXPECT_EQ(call, purchases.calls()[0]);
+    ASSERT_EQ(stored("purchase_orders").size(), 1u);
+    ASSERT_NE(detail(), nullptr);
+    EXPECT_EQ(detail()->data().order.value("number", ""), "PO-0001");
+    EXPECT_EQ(shownToasts.size(), 0u);
+}
+
 TEST_F(PurchaseOrdersTest, TheProcedureIsForTheCostRolesOfTheCompanyOnly) {
     signInAs("production");
     const std::string supplier = addSupplier("Alumin");
     EXPECT_THROW(awaitTask(repo.rpc<QString>(QStringLiteral("create_purchase_order"),
-                                             Json{{"p_company", companyId}, {"p_supplier", supplier}})),
+                                             Json{{"p_id", stockUuid()}, {"p_company", companyId}, {"p_supplier", supplier}})),
                  std::exception);
     EXPECT_TRUE(stored("purchase_orders").empty());
     // The tables are closed to that role too.
@@ -221,7 +249,7 @@ TEST_F(PurchaseOrdersTest, TheProcedureRefusesASupplierOfAnotherCompany) {
     const std::string foreign = stockUuid();
     backend.tables().insert(QStringLiteral("suppliers"), {{"id", foreign}, {"company_id", other}, {"name", "Theirs"}});
     EXPECT_THROW(awaitTask(repo.rpc<QString>(QStringLiteral("create_purchase_order"),
-                                             Json{{"p_company", companyId}, {"p_supplier", foreign}})),
+                                             Json{{"p_id", stockUuid()}, {"p_company", companyId}, {"p_supplier", foreign}})),
                  std::exception);
     EXPECT_TRUE(stored("purchase_orders").empty());
 }
