@@ -2,7 +2,7 @@
 
 #include "core/v_text.h"
 #include "core/v_theme_x.h"
-#include "features/admin/admin_action_icons.h"
+#include "features/admin/admin_icons.h"
 #include "features/admin/admin_readers.h"
 #include "l10n/strings_scope.h"
 #include "shared/v_button.h"
@@ -121,10 +121,10 @@ AdminCompanies::AdminCompanies(std::vector<Json> rows, AdminConsoleState *state,
     _count = new VLabel(QString(), VText::bodyS, &VColors::textMuted, actionsBox);
     _count->setObjectName(QStringLiteral("adminCompanyCount"));
     actionRow->addWidget(_count);
-    _email = new VButton({.label = QString(), .kind = VButtonKind::secondary, .icon = AdminActionIcons::envelope()}, actionsBox);
+    _email = new VButton({.label = QString(), .kind = VButtonKind::secondary, .icon = AdminIcons::envelope()}, actionsBox);
     _email->setObjectName(QStringLiteral("adminCompanyEmail"));
     actionRow->addWidget(_email);
-    _push = new VButton({.label = QString(), .kind = VButtonKind::secondary, .icon = AdminActionIcons::bellRinging()}, actionsBox);
+    _push = new VButton({.label = QString(), .kind = VButtonKind::secondary, .icon = AdminIcons::bellRinging()}, actionsBox);
     _push->setObjectName(QStringLiteral("adminCompanyPush"));
     actionRow->addWidget(_push);
     _clear = new VTextButton({.label = QStringLiteral("Hiq zgjedhjen"),

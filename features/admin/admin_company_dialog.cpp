@@ -4,10 +4,9 @@
 #include "core/v_text.h"
 #include "core/v_theme_x.h"
 #include "data/backend/backend_client.h"
-#include "features/admin/admin_action_icons.h"
+#include "features/admin/admin_icons.h"
 #include "features/admin/admin_actions.h"
 #include "features/admin/admin_avatar.h"
-#include "features/admin/admin_icons.h"
 #include "features/admin/admin_mini.h"
 #include "features/admin/admin_opens.h"
 #include "features/admin/admin_page.h"
@@ -203,7 +202,7 @@ QWidget *memberLine(const Json &member, const QDateTime &now, std::function<void
     times->addWidget(last);
     times->addWidget(since);
     row->addLayout(times);
-    auto *mail = new VIconButton(AdminActionIcons::envelope(), std::move(onEmail), QStringLiteral("E-mail"), line);
+    auto *mail = new VIconButton(AdminIcons::envelope(), std::move(onEmail), QStringLiteral("E-mail"), line);
     mail->setObjectName(QStringLiteral("detailMemberEmail"));
     row->addWidget(mail, 0, Qt::AlignVCenter);
     outer->addLayout(row);
@@ -262,9 +261,9 @@ QString AdminCompanyDialog::entityName(const QString &code) {
 }
 
 VIcon AdminCompanyDialog::entityIcon(const QString &code) {
-    if (code == QLatin1String("quote") || code == QLatin1String("quotes")) return AdminActionIcons::quoteSheet();
-    if (code == QLatin1String("order") || code == QLatin1String("orders")) return AdminActionIcons::box();
-    if (code == QLatin1String("invoice") || code == QLatin1String("invoices")) return AdminActionIcons::receipt();
+    if (code == QLatin1String("quote") || code == QLatin1String("quotes")) return AdminIcons::quoteSheet();
+    if (code == QLatin1String("order") || code == QLatin1String("orders")) return AdminIcons::box();
+    if (code == QLatin1String("invoice") || code == QLatin1String("invoices")) return AdminIcons::receipt();
     if (code == QLatin1String("customer") || code == QLatin1String("customers")) return VIcons::person();
     return AdminIcons::bolt();
 }
@@ -405,16 +404,16 @@ QWidget *AdminCompanyDialog::header() {
     titles->addLayout(under);
     top->addLayout(titles, 1);
     const bool hasOwner = !AdminReaders::at(_row, "owner_email").is_null();
-    auto *mail = new VIconButton(AdminActionIcons::envelope(),
+    auto *mail = new VIconButton(AdminIcons::envelope(),
                                  hasOwner ? std::function<void()>([this] { choose({Action::Kind::emailOwner}); }) : std::function<void()>(),
                                  QStringLiteral("E-mail pronarit"), box);
     mail->setObjectName(QStringLiteral("detailEmailOwner"));
-    auto *bell = new VIconButton(AdminActionIcons::bellRinging(), [this] { choose({Action::Kind::pushTeam}); },
+    auto *bell = new VIconButton(AdminIcons::bellRinging(), [this] { choose({Action::Kind::pushTeam}); },
                                  QStringLiteral("Push ekipit"), box);
     bell->setObjectName(QStringLiteral("detailPushTeam"));
     const bool suspended = suspendedRow(_row);
     auto *menu = new VMenuButton(
-        AdminActionIcons::dots(),
+        AdminIcons::dots(),
         [suspended] {
             return VMenuConfig{.entries = {VMenuEntry::row(QStringLiteral("status"), suspended ? QStringLiteral("Aktivizo kompaninë")
                                                                                                 : QStringLiteral("Pezullo kompaninë"))}};

@@ -52,4 +52,23 @@ VIcon AdminIcons::pen() {
     return VIcon(QStringLiteral(R"(<path d="M15.5 4.5l4 4L9 19H5v-4z"/><path d="M13.5 6.5l4 4"/>)"));
 }
 
+VIcon AdminIcons::dots() {
+    return VIcon(QStringLiteral(R"(<circle cx="12" cy="5.5" r="1.2"/><circle cx="12" cy="12" r="1.2"/><circle cx="12" cy="18.5" r="1.2"/>)"));
+}
+VIcon AdminIcons::unreadMail() {
+    return VIcon(QStringLiteral(R"(<path d="M14 5H5a2 2 0 0 0-2 2v10a2 2 0 0 0 2 2h14a2 2 0 0 0 2-2v-6"/><path d="M3.5 7.5l8.5 6 4-2.8"/><circle cx="19" cy="5.5" r="2.5"/>)"));
+}
+VIcon AdminIcons::addCompany() {
+    return VIcon(QStringLiteral(R"(<rect x="3" y="4" width="11" height="17" rx="1.5"/><path d="M6.5 8h1.5M9.5 8h1.5M6.5 12h1.5M9.5 12h1.5M7.5 21v-3h2v3"/><path d="M18.5 9v8M14.5 13h8"/>)"));
+}
+VIcon AdminIcons::quoteSheet() {
+    return VIcon(QStringLiteral(R"(<path d="M6 3h9l4 4v14H6z"/><path d="M15 3v4h4M9 11h7M9 14.5h7M9 18h4"/>)"));
+}
+VIcon AdminIcons::box() {
+    return VIcon(QStringLiteral(R"(<path d="M3.5 7.5L12 3l8.5 4.5v9L12 21l-8.5-4.5z"/><path d="M3.5 7.5L12 12l8.5-4.5M12 12v9"/>)"));
+}
+VIcon AdminIcons::receipt() {
+    return VIcon(QStringLiteral(R"(<path d="M6 2.5h12v19l-2-1.5-2 1.5-2-1.5-2 1.5-2-1.5-2 1.5z"/><path d="M9 7.5h6M9 11h6M9 14.5h4"/>)"));
+}
+
 } // namespace tesmaro

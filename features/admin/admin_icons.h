@@ -23,6 +23,12 @@ struct AdminIcons {
     [[nodiscard]] static VIcon envelope();
     [[nodiscard]] static VIcon bellRinging(); // a bell with two strokes beside it
     [[nodiscard]] static VIcon pen();
+    [[nodiscard]] static VIcon dots();        // three dots one above the other
+    [[nodiscard]] static VIcon unreadMail();  // an envelope with a dot at its corner
+    [[nodiscard]] static VIcon addCompany();  // a building with a plus
+    [[nodiscard]] static VIcon quoteSheet();  // a sheet with lines
+    [[nodiscard]] static VIcon box();         // a closed carton
+    [[nodiscard]] static VIcon receipt();     // a long receipt with a torn foot
 };
 
 } // namespace tesmaro

@@ -2,7 +2,7 @@
 
 #include "app/build_settings.h"
 #include "core/v_text.h"
-#include "features/admin/admin_action_icons.h"
+#include "features/admin/admin_icons.h"
 #include "features/admin/admin_readers.h"
 #include "l10n/strings_scope.h"
 #include "shared/v_button.h"
@@ -50,7 +50,7 @@ AdminStuck::AdminStuck(std::vector<Json> rows, AdminActions actions, QWidget *pa
                                        .onPressed = unconfirmedCount > 0 ? std::function<void()>([this] { writeToAll(false); })
                                                                          : std::function<void()>(),
                                        .kind = VButtonKind::secondary,
-                                       .icon = AdminActionIcons::unreadMail()},
+                                       .icon = AdminIcons::unreadMail()},
                                       buttons);
     toUnconfirmed->setObjectName(QStringLiteral("adminStuckUnconfirmed"));
     buttonRow->addWidget(toUnconfirmed);
@@ -58,7 +58,7 @@ AdminStuck::AdminStuck(std::vector<Json> rows, AdminActions actions, QWidget *pa
                                      .onPressed = noCompanyCount > 0 ? std::function<void()>([this] { writeToAll(true); })
                                                                      : std::function<void()>(),
                                      .kind = VButtonKind::secondary,
-                                     .icon = AdminActionIcons::addCompany()},
+                                     .icon = AdminIcons::addCompany()},
                                     buttons);
     toNoCompany->setObjectName(QStringLiteral("adminStuckNoCompany"));
     buttonRow->addWidget(toNoCompany);
