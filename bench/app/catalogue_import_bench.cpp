@@ -18,8 +18,8 @@
 #include "data/backend/backend_client.h"
 #include "tests/support/await_task.h"
 #include "server/local/local_backend.h"
-#include "server/local/test_auth.h"
-#include "server/local/test_backend.h"
+#include "server/local/sign_in_service.h"
+#include "server/local/backend_server.h"
 #endif
 
 namespace tesmaro {
@@ -99,23 +99,23 @@ void BM_CatalogueImportWrites(benchmark::State &state) {
         state.PauseTiming();
         QTemporaryDir dir;
         std::unique_ptr<test::LocalBackend> program;
-        std::unique_ptr<test::TestBackend> memory;
+        std::unique_ptr<test::BackendServer> memory;
         if (state.range(2) != 0) {
             test::LocalBackend::Options options;
             options.dataFile = dir.filePath(QStringLiteral("backend.sqlite"));
             program = std::make_unique<test::LocalBackend>(options);
             if (!program->start()) state.SkipWithError("the local backend did not start");
         } else {
-            memory = std::make_unique<test::TestBackend>();
+            memory = std::make_unique<test::BackendServer>();
             if (!memory->start()) state.SkipWithError("the local backend did not start");
         }
-        test::TestBackend *backend = program ? &program->backend() : memory.get();
+        test::BackendServer *backend = program ? &program->backend() : memory.get();
         backend->connectClient();
         // The backend lets only members write: the company's owner signs in.
         const std::string company = "00000000-0000-4000-8000-000000000001";
         backend->tables().insert(QStringLiteral("companies"), Json{{"id", company}, {"name", "Dritare Sh.p.k."}});
         backend->auth().addUser(QStringLiteral("owner@example.com"), QStringLiteral("dritare-2026"));
-        const test::TestAuth::Session session = backend->auth().sessionFor(QStringLiteral("owner@example.com"));
+        const test::SignInService::Session session = backend->auth().sessionFor(QStringLiteral("owner@example.com"));
         backend->tables().insert(QStringLiteral("memberships"), Json{{"company_id", company},
                                                                      {"user_id", session.userId.toStdString()},
                                                                      {"role", "owner"},

@@ -16,8 +16,8 @@
 
 #ifdef TESMARO_BENCH_BACKEND
 #include "data/backend/backend_client.h"
-#include "server/local/test_auth.h"
-#include "server/local/test_backend.h"
+#include "server/local/sign_in_service.h"
+#include "server/local/backend_server.h"
 #include "tests/support/await_task.h"
 #endif
 
@@ -119,13 +119,13 @@ BENCHMARK(BM_FinanceInvoiceList)->Unit(benchmark::kMillisecond);
 #ifdef TESMARO_BENCH_BACKEND
 // Every invoice read page by page (with its customer) and parsed, from the local backend.
 void BM_FinanceReadInvoices(benchmark::State &state) {
-    auto backend = std::make_unique<test::TestBackend>();
+    auto backend = std::make_unique<test::BackendServer>();
     if (!backend->start()) state.SkipWithError("the local backend did not start");
     backend->connectClient();
     const std::string company = "00000000-0000-4000-8000-000000000061";
     backend->tables().insert(QStringLiteral("companies"), Json{{"id", company}, {"name", "Dritare Sh.p.k."}});
     backend->auth().addUser(QStringLiteral("owner@example.com"), QStringLiteral("dritare-2026"));
-    const test::TestAuth::Session session = backend->auth().sessionFor(QStringLiteral("owner@example.com"));
+    const test::SignInService::Session session = backend->auth().sessionFor(QStringLiteral("owner@example.com"));
     backend->tables().insert(QStringLiteral("memberships"), Json{{"company_id", company},
                                                                  {"user_id", session.userId.toStdString()},
                                                                  {"role", "owner"},

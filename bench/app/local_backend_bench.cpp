@@ -43,7 +43,7 @@ public:
             _local = std::make_unique<test::LocalBackend>(options);
             _backend = &_local->backend();
         } else {
-            _memory = std::make_unique<test::TestBackend>();
+            _memory = std::make_unique<test::BackendServer>();
             _backend = _memory.get();
         }
         test::RestTables &tables = _backend->tables();
@@ -90,8 +90,8 @@ public:
 private:
     QTemporaryDir _dir;
     std::unique_ptr<test::LocalBackend> _local;
-    std::unique_ptr<test::TestBackend> _memory;
-    test::TestBackend *_backend = nullptr;
+    std::unique_ptr<test::BackendServer> _memory;
+    test::BackendServer *_backend = nullptr;
 };
 
 // Argument: 1 with the program's SQLite file (every batch on disk before its answer).
@@ -176,7 +176,7 @@ void BM_LocalBackendProgramMemory(benchmark::State &state) {
         QNetworkAccessManager network;
         QNetworkRequest request(QUrl(QString::fromUtf8(url.readAll()).trimmed() + QStringLiteral("/rest/v1/quote_items?quote_id=eq.") +
                                      QString::fromStdString(uuidOf(2, 1))));
-        request.setRawHeader("apikey", test::TestBackend::kKey);
+        request.setRawHeader("apikey", test::BackendServer::kKey);
         QNetworkReply *reply = network.get(request);
         QEventLoop loop;
         QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);

@@ -6,8 +6,8 @@
 #include "features/field/measure_card.h"
 #include "features/field/measures_page.h"
 #include "l10n/strings_scope.h"
-#include "server/local/test_backend.h"
-#include "server/local/test_auth.h"
+#include "server/local/backend_server.h"
+#include "server/local/sign_in_service.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,13 +24,13 @@ namespace {
 
 const std::string kMeasuresCompany = "00000000-0000-4000-8000-000000000001";
 
-std::unique_ptr<test::TestBackend> measuresBackend(int rows) {
-    auto backend = std::make_unique<test::TestBackend>();
+std::unique_ptr<test::BackendServer> measuresBackend(int rows) {
+    auto backend = std::make_unique<test::BackendServer>();
     if (!backend->start()) return nullptr;
     backend->connectClient();
     backend->tables().insert(QStringLiteral("companies"), Json{{"id", kMeasuresCompany}, {"name", "Dritare Sh.p.k."}});
     backend->auth().addUser(QStringLiteral("owner@example.com"), QStringLiteral("dritare-2026"));
-    const test::TestAuth::Session session = backend->auth().sessionFor(QStringLiteral("owner@example.com"));
+    const test::SignInService::Session session = backend->auth().sessionFor(QStringLiteral("owner@example.com"));
     backend->tables().insert(QStringLiteral("memberships"), Json{{"company_id", kMeasuresCompany},
                                                                  {"user_id", session.userId.toStdString()},
                                                                  {"role", "owner"},

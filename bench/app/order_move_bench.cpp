@@ -17,8 +17,8 @@
 #ifdef TESMARO_BENCH_BACKEND
 #include "data/backend/backend_client.h"
 #include "server/local/quote_procedures.h"
-#include "server/local/test_auth.h"
-#include "server/local/test_backend.h"
+#include "server/local/sign_in_service.h"
+#include "server/local/backend_server.h"
 #include "tests/support/await_task.h"
 #endif
 
@@ -30,13 +30,13 @@ const char *const kMoveCompany = "00000000-0000-4000-8000-000000000001";
 
 void BM_OrderStageMove(benchmark::State &state) {
     const int units = static_cast<int>(state.range(0));
-    auto backend = std::make_unique<test::TestBackend>();
+    auto backend = std::make_unique<test::BackendServer>();
     if (!backend->start()) state.SkipWithError("the local backend did not start");
     test::QuoteProcedures procedures(*backend);
     backend->connectClient();
     backend->tables().insert(QStringLiteral("companies"), Json{{"id", kMoveCompany}, {"name", "Dritare Sh.p.k."}});
     backend->auth().addUser(QStringLiteral("owner@example.com"), QStringLiteral("dritare-2026"));
-    const test::TestAuth::Session session = backend->auth().sessionFor(QStringLiteral("owner@example.com"));
+    const test::SignInService::Session session = backend->auth().sessionFor(QStringLiteral("owner@example.com"));
     backend->tables().insert(QStringLiteral("memberships"), Json{{"company_id", kMoveCompany},
                                                                  {"user_id", session.userId.toStdString()},
                                                                  {"role", "owner"},

@@ -19,8 +19,8 @@
 #ifdef TESMARO_BENCH_BACKEND
 #include "data/backend/backend_client.h"
 #include "tests/support/await_task.h"
-#include "server/local/test_auth.h"
-#include "server/local/test_backend.h"
+#include "server/local/sign_in_service.h"
+#include "server/local/backend_server.h"
 #endif
 
 namespace tesmaro {
@@ -128,12 +128,12 @@ BENCHMARK(BM_StockBelowMinimumToggle)->Arg(5000)->Unit(benchmark::kMillisecond);
 // The levels of 5 000 articles as the tab reads them: five pages of 1 000 rows.
 void BM_StockLevelsLoad(benchmark::State &state) {
     const int count = static_cast<int>(state.range(0));
-    auto backend = std::make_unique<test::TestBackend>();
+    auto backend = std::make_unique<test::BackendServer>();
     if (!backend->start()) state.SkipWithError("the local backend did not start");
     backend->connectClient();
     backend->tables().insert(QStringLiteral("companies"), Json{{"id", kStockCompany}, {"name", "Dritare Sh.p.k."}});
     backend->auth().addUser(QStringLiteral("owner@example.com"), QStringLiteral("dritare-2026"));
-    const test::TestAuth::Session session = backend->auth().sessionFor(QStringLiteral("owner@example.com"));
+    const test::SignInService::Session session = backend->auth().sessionFor(QStringLiteral("owner@example.com"));
     backend->tables().insert(QStringLiteral("memberships"), Json{{"company_id", kStockCompany},
                                                                  {"user_id", session.userId.toStdString()},
                                                                  {"role", "owner"},

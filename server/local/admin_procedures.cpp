@@ -1,7 +1,7 @@
 #include "server/local/admin_procedures.h"
 
 #include "server/local/rest_refusal.h"
-#include "server/local/test_auth.h"
+#include "server/local/sign_in_service.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -27,7 +27,7 @@ double number(const Json &row, const char *key) {
     return value.is_number() ? value.get<double>() : 0.0;
 }
 
-void requireOperator(const TestAuth &auth, const RestTables &tables, const HttpRequest &request) {
+void requireOperator(const SignInService &auth, const RestTables &tables, const HttpRequest &request) {
     const std::optional<QString> user = auth.userOf(request);
     if (!user) throw RestRefusal(401, QStringLiteral("42501"), QStringLiteral("not signed in"));
     if (!tables.isOperator(*user)) throw RestRefusal(403, QStringLiteral("42501"), QStringLiteral("not an operator"));
@@ -44,7 +44,7 @@ QDate dayOf(const std::string &stamp) {
     return QDateTime::fromString(QString::fromStdString(stamp), Qt::ISODateWithMs).toUTC().date();
 }
 
-Json overview(const TestAuth &auth, const RestTables &tables) {
+Json overview(const SignInService &auth, const RestTables &tables) {
     std::map<std::string, std::string> emails;
     for (const Json &profile : tables.rows(QStringLiteral("profiles"))) emails[text(profile, "id")] = text(profile, "email");
     const auto quotes = countByCompany(tables, QStringLiteral("quotes"));
@@ -101,7 +101,7 @@ Json overview(const TestAuth &auth, const RestTables &tables) {
     return {{"companies", companies}, {"stuck", stuck}, {"contacts", Json::array()}, {"messages", Json::array()}};
 }
 
-Json insights(const TestAuth &auth, const RestTables &tables) {
+Json insights(const SignInService &auth, const RestTables &tables) {
     std::map<std::string, std::string> companyNames;
     for (const Json &row : tables.rows(QStringLiteral("companies"))) companyNames[text(row, "id")] = text(row, "name");
     std::map<std::string, std::pair<std::string, std::string>> membership; // user → company, role
@@ -279,7 +279,7 @@ Json companyDetail(const RestTables &tables, const Json &company) {
 
 } // namespace
 
-AdminProcedures::AdminProcedures(TestBackend &backend, TestAuth &auth, MailOut *mail) {
+AdminProcedures::AdminProcedures(BackendServer &backend, SignInService &auth, MailOut *mail) {
     RestTables &tables = backend.tables();
     backend.onRpc(
         QStringLiteral("admin_overview"),

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "server/local/mail_out.h"
-#include "server/local/test_backend.h"
+#include "server/local/backend_server.h"
 
 #include <QString>
 
@@ -10,7 +10,7 @@
 
 namespace tesmaro::test {
 
-class TestAuth;
+class SignInService;
 
 // The operator console's procedures on the local backend, for the service's operators only
 // (anyone else: 403 42501): `admin_overview` (companies with their counts, people without a
@@ -30,7 +30,7 @@ public:
         QString body;
     };
 
-    AdminProcedures(TestBackend &backend, TestAuth &auth, MailOut *mail = nullptr);
+    AdminProcedures(BackendServer &backend, SignInService &auth, MailOut *mail = nullptr);
 
     [[nodiscard]] const std::vector<Push> &pushes() const { return _state->pushes; }
 

@@ -4,7 +4,7 @@
 
 namespace tesmaro::test {
 
-CompanyProcedures::CompanyProcedures(TestBackend &backend, TestAuth &auth) {
+CompanyProcedures::CompanyProcedures(BackendServer &backend, SignInService &auth) {
     RestTables &tables = backend.tables();
     backend.onRpc(QStringLiteral("create_company"),
                   [&tables, &auth, state = _state](const Json &params, const HttpRequest &request) {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "server/local/test_auth.h"
-#include "server/local/test_backend.h"
+#include "server/local/sign_in_service.h"
+#include "server/local/backend_server.h"
 
 #include <memory>
 #include <vector>
@@ -16,7 +16,7 @@ namespace tesmaro::test {
 // parameters are kept, in order.
 class CompanyProcedures {
 public:
-    CompanyProcedures(TestBackend &backend, TestAuth &auth);
+    CompanyProcedures(BackendServer &backend, SignInService &auth);
 
     [[nodiscard]] const std::vector<Json> &calls() const { return _state->calls; }
 

@@ -27,7 +27,7 @@ std::optional<Json> invoiceRowOf(const RestTables &tables, const char *table, co
     return std::nullopt;
 }
 
-void invoicingMember(TestBackend &backend, const HttpRequest &request, const std::string &company) {
+void invoicingMember(BackendServer &backend, const HttpRequest &request, const std::string &company) {
     const std::optional<QString> user = backend.userOf(request);
     if (!user) throw RestRefusal(401, QStringLiteral("42501"), QStringLiteral("not signed in"));
     const auto roles = backend.tables().rolesOf(*user);
@@ -94,8 +94,8 @@ Json storeInvoice(RestTables &tables, Json invoice, const Json &lines, double ne
 
 } // namespace
 
-InvoiceProcedures::InvoiceProcedures(TestBackend &backend) {
-    TestBackend *const server = &backend;
+InvoiceProcedures::InvoiceProcedures(BackendServer &backend) {
+    BackendServer *const server = &backend;
     RestTables &tables = backend.tables();
     backend.onRpc(
         QStringLiteral("create_invoice"),

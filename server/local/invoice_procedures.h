@@ -1,6 +1,6 @@
 #pragma once
 
-#include "server/local/test_backend.h"
+#include "server/local/backend_server.h"
 
 #include <memory>
 #include <vector>
@@ -28,7 +28,7 @@ public:
         Json params;
     };
 
-    explicit InvoiceProcedures(TestBackend &backend);
+    explicit InvoiceProcedures(BackendServer &backend);
 
     [[nodiscard]] const std::vector<Call> &calls() const { return _state->calls; }
 

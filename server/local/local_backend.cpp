@@ -1,6 +1,6 @@
 #include "server/local/local_backend.h"
 
-#include "server/local/test_auth.h"
+#include "server/local/sign_in_service.h"
 
 #include <algorithm>
 
@@ -9,7 +9,7 @@ namespace {
 
 constexpr auto kAuthState = "auth";
 
-MailOut::Mail codeMail(const TestAuth::Mail &mail) {
+MailOut::Mail codeMail(const SignInService::Mail &mail) {
     const QString what = mail.type == QLatin1String("recovery") ? QStringLiteral("Password reset code")
                                                                  : QStringLiteral("Sign-up code");
     MailOut::Mail out{mail.email, what, {QStringLiteral("%1 for %2: %3").arg(what, mail.email, mail.code)}};
@@ -56,7 +56,7 @@ LocalBackend::LocalBackend(Options options)
         }
         tables.restore(table, currentRows(*BackendSchema::hosted().table(table), std::move(rows), *_store));
     }
-    TestAuth &auth = _backend.auth();
+    SignInService &auth = _backend.auth();
     auth.restore(_store->state(QString::fromLatin1(kAuthState)));
     // Every change is on disk before its request is answered.
     TableStore *store = _store.get();
@@ -69,7 +69,7 @@ LocalBackend::LocalBackend(Options options)
             return auth.userIdOf(email) == userId && auth.isConfirmed(email);
         });
     });
-    auth.setMailListener([this](const TestAuth::Mail &mail) { _mail.send(codeMail(mail)); });
+    auth.setMailListener([this](const SignInService::Mail &mail) { _mail.send(codeMail(mail)); });
     // In the function's own answer, whose "not_configured" the program shows as reading from
     // photos not being switched on.
     _backend.onFunction(QStringLiteral("read-sketch"), [](const Json &, const HttpRequest &) {

@@ -12,8 +12,8 @@
 #include "server/local/social_function.h"
 #include "server/local/table_store.h"
 #include "server/local/team_procedures.h"
-#include "server/local/test_backend.h"
-#include "server/local/test_realtime.h"
+#include "server/local/backend_server.h"
+#include "server/local/realtime_service.h"
 
 #include <QString>
 #include <QStringList>
@@ -51,7 +51,7 @@ public:
 
     [[nodiscard]] bool start();
     [[nodiscard]] QUrl url() const { return _backend.url(); }
-    [[nodiscard]] TestBackend &backend() { return _backend; }
+    [[nodiscard]] BackendServer &backend() { return _backend; }
     // Every e-mail printed so far.
     [[nodiscard]] const MailOut &mail() const { return _mail; }
 
@@ -62,8 +62,8 @@ public:
 private:
     Options _options;
     std::unique_ptr<TableStore> _store;
-    TestBackend _backend;
-    TestRealtime _realtime{_backend};
+    BackendServer _backend;
+    RealtimeService _realtime{_backend};
     MailOut _mail;
     QuoteProcedures _quotes{_backend};
     QuoteMail _quoteMail{_backend, _mail};

@@ -133,7 +133,7 @@ QString customerName(const RestTables &tables, const Json &quote, const QString 
 
 } // namespace
 
-PortalProcedures::PortalProcedures(TestBackend &backend) {
+PortalProcedures::PortalProcedures(BackendServer &backend) {
     RestTables &tables = backend.tables();
     backend.onRpc(
         QStringLiteral("portal_quote"),

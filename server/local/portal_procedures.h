@@ -1,6 +1,6 @@
 #pragma once
 
-#include "server/local/test_backend.h"
+#include "server/local/backend_server.h"
 
 namespace tesmaro::test {
 
@@ -22,7 +22,7 @@ namespace tesmaro::test {
 // "quote_accepted", with the quote's id under "quote_id").
 class PortalProcedures {
 public:
-    explicit PortalProcedures(TestBackend &backend);
+    explicit PortalProcedures(BackendServer &backend);
 };
 
 } // namespace tesmaro::test

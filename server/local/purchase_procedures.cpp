@@ -15,8 +15,8 @@ bool purchaseCostRole(const QString &role) {
 
 } // namespace
 
-PurchaseProcedures::PurchaseProcedures(TestBackend &backend) {
-    TestBackend *const server = &backend;
+PurchaseProcedures::PurchaseProcedures(BackendServer &backend) {
+    BackendServer *const server = &backend;
     backend.onRpc(
         QStringLiteral("create_purchase_order"),
         [server, state = _state](const Json &params, const HttpRequest &request) {

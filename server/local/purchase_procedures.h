@@ -1,6 +1,6 @@
 #pragma once
 
-#include "server/local/test_backend.h"
+#include "server/local/backend_server.h"
 
 #include <memory>
 #include <vector>
@@ -16,7 +16,7 @@ namespace tesmaro::test {
 // P0002). Every call's parameters are kept, in order, refused ones too.
 class PurchaseProcedures {
 public:
-    explicit PurchaseProcedures(TestBackend &backend);
+    explicit PurchaseProcedures(BackendServer &backend);
 
     [[nodiscard]] const std::vector<Json> &calls() const { return _state->calls; }
 

@@ -14,7 +14,7 @@ QString mailText(const Json &value) {
 }
 
 // The quote, of a company the caller is an active member of.
-Json mailedQuote(TestBackend &backend, const HttpRequest &request, const Json &params) {
+Json mailedQuote(BackendServer &backend, const HttpRequest &request, const Json &params) {
     const std::optional<QString> user = backend.userOf(request);
     if (!user) throw RestRefusal(401, QStringLiteral("42501"), QStringLiteral("not signed in"));
     const Json id = RestTables::cast(ColumnType::Uuid, params.value("p_quote", Json()));
@@ -44,8 +44,8 @@ QString customerLink(const Json &quote) {
 
 } // namespace
 
-QuoteMail::QuoteMail(TestBackend &backend, MailOut &mail) {
-    TestBackend *const server = &backend;
+QuoteMail::QuoteMail(BackendServer &backend, MailOut &mail) {
+    BackendServer *const server = &backend;
     MailOut *const out = &mail;
     backend.onRpc(
         QStringLiteral("send_quote_email"),

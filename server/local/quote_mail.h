@@ -1,7 +1,7 @@
 #pragma once
 
 #include "server/local/mail_out.h"
-#include "server/local/test_backend.h"
+#include "server/local/backend_server.h"
 
 namespace tesmaro::test {
 
@@ -16,7 +16,7 @@ class QuoteMail {
 public:
     static constexpr int kDailyLimit = 100;
 
-    QuoteMail(TestBackend &backend, MailOut &mail);
+    QuoteMail(BackendServer &backend, MailOut &mail);
 };
 
 } // namespace tesmaro::test

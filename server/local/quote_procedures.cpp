@@ -40,7 +40,7 @@ std::vector<Json> childrenOf(const RestTables &tables, const char *table, const 
 }
 
 // The calling user, who must be an active member of the company.
-QString memberOf(TestBackend &backend, const HttpRequest &request, const std::string &company) {
+QString memberOf(BackendServer &backend, const HttpRequest &request, const std::string &company) {
     const std::optional<QString> user = backend.userOf(request);
     if (!user) throw RestRefusal(401, QStringLiteral("42501"), QStringLiteral("not signed in"));
     if (backend.tables().rolesOf(*user).count(QString::fromStdString(company)) == 0) {
@@ -49,7 +49,7 @@ QString memberOf(TestBackend &backend, const HttpRequest &request, const std::st
     return *user;
 }
 
-Json quoteOf(TestBackend &backend, const HttpRequest &request, const Json &params) {
+Json quoteOf(BackendServer &backend, const HttpRequest &request, const Json &params) {
     const std::string id = procedureText(RestTables::cast(ColumnType::Uuid, params.value("p_quote", Json())));
     const std::optional<Json> quote = findRow(backend.tables(), "quotes", "id", id);
     if (!quote) throw RestRefusal(400, QStringLiteral("P0002"), QStringLiteral("quote not found"));
@@ -125,7 +125,7 @@ Json unlessNewer(const RestTables &tables, const Json &itemId, const Json &item)
     return rest;
 }
 
-Json saveItem(TestBackend &backend, const HttpRequest &request, const Json &params) {
+Json saveItem(BackendServer &backend, const HttpRequest &request, const Json &params) {
     RestTables &tables = backend.tables();
     const std::optional<QString> user = backend.userOf(request);
     if (!user) throw RestRefusal(401, QStringLiteral("42501"), QStringLiteral("not signed in"));
@@ -181,8 +181,8 @@ std::vector<Json> QuoteProcedures::callsOf(const QString &name) const {
     return params;
 }
 
-QuoteProcedures::QuoteProcedures(TestBackend &backend) {
-    TestBackend *const server = &backend;
+QuoteProcedures::QuoteProcedures(BackendServer &backend) {
+    BackendServer *const server = &backend;
     RestTables &tables = backend.tables();
     backend.onRpc(
         QStringLiteral("create_quote_with_id"),

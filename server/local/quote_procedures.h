@@ -1,6 +1,6 @@
 #pragma once
 
-#include "server/local/test_backend.h"
+#include "server/local/backend_server.h"
 
 #include <QStringList>
 
@@ -42,7 +42,7 @@ public:
         Json params;
     };
 
-    explicit QuoteProcedures(TestBackend &backend);
+    explicit QuoteProcedures(BackendServer &backend);
 
     // How many times the totals were recalculated (`recalc_quote`, or `save_quote_item` after its
     // writes), and for which quotes, in order.

@@ -1,7 +1,7 @@
 #include "server/local/root_procedures.h"
 
 #include "server/local/rest_refusal.h"
-#include "server/local/test_auth.h"
+#include "server/local/sign_in_service.h"
 
 #include <QDateTime>
 
@@ -48,7 +48,7 @@ Json userAgentOf(const HttpRequest &request) {
 
 } // namespace
 
-RootProcedures::RootProcedures(TestBackend &backend, TestAuth &auth) {
+RootProcedures::RootProcedures(BackendServer &backend, SignInService &auth) {
     RestTables &tables = backend.tables();
     backend.onRpc(
         QStringLiteral("track_open"),

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "server/local/test_backend.h"
+#include "server/local/backend_server.h"
 
 #include <QString>
 
@@ -10,7 +10,7 @@
 
 namespace tesmaro::test {
 
-class TestAuth;
+class SignInService;
 
 // The procedures of the hosted backend that the root view, the session and the notifications
 // call, on the local backend: `track_open` (recorded with the calling user), `is_platform_admin`
@@ -27,7 +27,7 @@ public:
         Json params;
     };
 
-    RootProcedures(TestBackend &backend, TestAuth &auth);
+    RootProcedures(BackendServer &backend, SignInService &auth);
 
     [[nodiscard]] const std::vector<Open> &opens() const { return _state->opens; }
     [[nodiscard]] const std::vector<QString> &deletedAccounts() const { return _state->deleted; }

@@ -6,7 +6,7 @@ QString SocialFunction::notAvailableText() {
     return QStringLiteral("Publishing to social networks needs the hosted backend's services; the local backend cannot do it.");
 }
 
-SocialFunction::SocialFunction(TestBackend &backend) {
+SocialFunction::SocialFunction(BackendServer &backend) {
     RestTables &tables = backend.tables();
     if (tables.rows(QStringLiteral("social_account")).empty()) tables.insert(QStringLiteral("social_account"), Json{{"id", true}});
     // It does nothing here, for anyone: the answer gives nothing away.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "server/local/test_backend.h"
+#include "server/local/backend_server.h"
 
 #include <QString>
 
@@ -12,7 +12,7 @@ namespace tesmaro::test {
 // services: 501 not_available_locally with a message that says so.
 class SocialFunction {
 public:
-    explicit SocialFunction(TestBackend &backend);
+    explicit SocialFunction(BackendServer &backend);
 
     [[nodiscard]] static QString notAvailableText();
 };

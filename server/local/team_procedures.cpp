@@ -2,7 +2,7 @@
 
 #include "app/build_settings.h"
 #include "server/local/rest_refusal.h"
-#include "server/local/test_auth.h"
+#include "server/local/sign_in_service.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -18,7 +18,7 @@ QString teamText(const Json &row, const char *key) {
 }
 
 // The caller, when an active owner or admin of the company; refused otherwise.
-QString teamManager(TestBackend &backend, const HttpRequest &request, const QString &company) {
+QString teamManager(BackendServer &backend, const HttpRequest &request, const QString &company) {
     const std::optional<QString> user = backend.userOf(request);
     if (!user) throw RestRefusal(401, QStringLiteral("42501"), QStringLiteral("not signed in"));
     const auto roles = backend.tables().rolesOf(*user);
@@ -56,9 +56,9 @@ const QStringList kInvitableRoles{QStringLiteral("admin"),      QStringLiteral("
 
 } // namespace
 
-TeamProcedures::TeamProcedures(TestBackend &backend, TestAuth &auth, MailOut &mail) {
-    TestBackend *const server = &backend;
-    TestAuth *const users = &auth;
+TeamProcedures::TeamProcedures(BackendServer &backend, SignInService &auth, MailOut &mail) {
+    BackendServer *const server = &backend;
+    SignInService *const users = &auth;
     MailOut *const out = &mail;
     backend.onRpc(
         QStringLiteral("invite_member"),

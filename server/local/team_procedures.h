@@ -1,11 +1,11 @@
 #pragma once
 
 #include "server/local/mail_out.h"
-#include "server/local/test_backend.h"
+#include "server/local/backend_server.h"
 
 namespace tesmaro::test {
 
-class TestAuth;
+class SignInService;
 
 // The team procedures of the hosted backend, on the local backend.
 // `invite_member`(p_company, p_email, p_role): the caller must be an active owner or admin of the
@@ -23,7 +23,7 @@ class TestAuth;
 // becomes an active membership of its role and is stamped `accepted_at`.
 class TeamProcedures {
 public:
-    TeamProcedures(TestBackend &backend, TestAuth &auth, MailOut &mail);
+    TeamProcedures(BackendServer &backend, SignInService &auth, MailOut &mail);
 };
 
 } // namespace tesmaro::test

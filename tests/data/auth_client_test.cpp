@@ -151,9 +151,9 @@ TEST_F(AuthClientTest, PutsEachCallOnTheWireAsTheServiceExpects) {
         ASSERT_EQ(log.size(), 1u);
         const HttpRequest &sent = log[0].request;
         EXPECT_EQ(sent.line(), c.line);
-        EXPECT_EQ(sent.header("apikey"), TestBackend::kKey);
+        EXPECT_EQ(sent.header("apikey"), BackendServer::kKey);
         EXPECT_EQ(sent.header("Content-Type"), "application/json");
-        const QByteArray bearer = c.userBearer ? token.toUtf8() : QByteArray(TestBackend::kKey);
+        const QByteArray bearer = c.userBearer ? token.toUtf8() : QByteArray(BackendServer::kKey);
         EXPECT_EQ(sent.header("Authorization"), "Bearer " + bearer);
         if (c.body != nullptr) {
             EXPECT_EQ(sent.body, QByteArray(c.body));
@@ -166,7 +166,7 @@ TEST_F(AuthClientTest, PutsEachCallOnTheWireAsTheServiceExpects) {
 
 struct ErrorCase {
     const char *name;
-    std::function<void(TestAuth &)> prepare;
+    std::function<void(SignInService &)> prepare;
     std::function<QCoro::Task<>(AuthClient &)> call;
     const char *code;
     int status;
@@ -175,39 +175,39 @@ struct ErrorCase {
 
 TEST_F(AuthClientTest, RefusalsCarryTheServicesCodeMessageAndStatus) {
     const std::vector<ErrorCase> cases = {
-        {"wrong password", [](TestAuth &) {},
+        {"wrong password", [](SignInService &) {},
          [](AuthClient &c) { return discard(c.signInWithPassword(kAna, "wrong-pass")); }, "invalid_credentials", 400,
          "Invalid login credentials"},
-        {"unknown address", [](TestAuth &) {},
+        {"unknown address", [](SignInService &) {},
          [](AuthClient &c) { return discard(c.signInWithPassword("nobody@example.com", kPassword)); },
          "invalid_credentials", 400, "Invalid login credentials"},
         {"address not confirmed yet",
-         [](TestAuth &a) { a.addUser("dea@example.com", "dea-pass-1", Json::object(), false); },
+         [](SignInService &a) { a.addUser("dea@example.com", "dea-pass-1", Json::object(), false); },
          [](AuthClient &c) { return discard(c.signInWithPassword("dea@example.com", "dea-pass-1")); },
          "email_not_confirmed", 400, "Email not confirmed"},
-        {"weak password on sign-up", [](TestAuth &) {},
+        {"weak password on sign-up", [](SignInService &) {},
          [](AuthClient &c) { return discard(c.signUp("lir@example.com", "12345", Json::object(), "x")); },
          "weak_password", 422, "Password should be at least 6 characters."},
-        {"wrong recovery code", [](TestAuth &) {},
+        {"wrong recovery code", [](SignInService &) {},
          [](AuthClient &c) { return discard(c.verifyOtp(kAna, "123456", AuthClient::OtpType::Recovery)); },
          "otp_expired", 403, "Token has expired or is invalid"},
         {"second recovery e-mail within the rate limit",
-         [](TestAuth &a) { a.setEmailInterval(60); },
+         [](SignInService &a) { a.setEmailInterval(60); },
          [](AuthClient &c) -> QCoro::Task<> {
              co_await c.resetPasswordForEmail(kAna);
              co_await c.resetPasswordForEmail(kAna);
          },
          "over_email_send_rate_limit", 429, "For security purposes, you can only request this after 60 seconds."},
         {"existing address while sign-ups need no confirmation",
-         [](TestAuth &a) { a.setConfirmationRequired(false); },
+         [](SignInService &a) { a.setConfirmationRequired(false); },
          [](AuthClient &c) { return discard(c.signUp(kAna, "another-pass", Json::object(), "x")); },
          "user_already_exists", 422, "User already registered"},
     };
     for (const ErrorCase &c : cases) {
         SCOPED_TRACE(c.name);
-        TestBackend fresh;
+        BackendServer fresh;
         ASSERT_TRUE(fresh.start());
-        TestAuth &service = fresh.auth();
+        SignInService &service = fresh.auth();
         service.addUser(kAna, kPassword);
         c.prepare(service);
         fresh.connectClient();
@@ -324,7 +324,7 @@ TEST_F(AuthClientTest, TheTokenIsRefreshedBeforeItExpires) {
     signIn();
     const QString first = client->currentSession()->accessToken;
 
-    ASSERT_TRUE(eventually([&] { return auth.tokenState(first) == TestAuth::TokenState::Expired; }));
+    ASSERT_TRUE(eventually([&] { return auth.tokenState(first) == SignInService::TokenState::Expired; }));
     EXPECT_GE(requestsTo("POST /auth/v1/token?grant_type=refresh_token"), 1);
     EXPECT_NE(client->currentSession()->accessToken, first);
     EXPECT_NE(std::find(events.begin(), events.end(), AuthClient::Event::TokenRefreshed), events.end());
@@ -422,7 +422,7 @@ TEST_F(AuthClientTest, ARefreshWhoseAnswerWasLostIsSentAgainWithTheSameTokenAndK
 struct ReuseCase {
     const char *name;
     // What happens between the first use of the token and its second.
-    std::function<void(TestAuth &, const std::string &replacement)> between;
+    std::function<void(SignInService &, const std::string &replacement)> between;
     int status;          // of the second use
     const char *code;    // its refusal code, or nullptr when it serves
 };
@@ -433,21 +433,21 @@ void PrintTo(const ReuseCase &c, std::ostream *out) {
 
 TEST_F(AuthClientTest, AReplacedRefreshTokenServesAgainOnlyAtOnceAndOnlyWhileItsReplacementIsUnused) {
     const std::vector<ReuseCase> cases = {
-        {"at once, the replacement unused", [](TestAuth &, const std::string &) {}, 200, nullptr},
+        {"at once, the replacement unused", [](SignInService &, const std::string &) {}, 200, nullptr},
         {"after the replacement was used",
-         [](TestAuth &, const std::string &replacement) { (void)refreshOnTheSide(replacement); }, 400,
+         [](SignInService &, const std::string &replacement) { (void)refreshOnTheSide(replacement); }, 400,
          "refresh_token_already_used"},
         {"longer after than the service allows",
-         [](TestAuth &service, const std::string &) {
+         [](SignInService &service, const std::string &) {
              Json state = service.state();
              for (auto &[key, token] : state["refresh"].items()) {
-                 if (token.value("used", false)) token["used_at"] = token["used_at"].get<qint64>() - TestAuth::kRefreshReuseMs - 1000;
+                 if (token.value("used", false)) token["used_at"] = token["used_at"].get<qint64>() - SignInService::kRefreshReuseMs - 1000;
              }
              service.restore(state);
          },
          400, "refresh_token_already_used"},
         {"after a sign-out",
-         [](TestAuth &service, const std::string &) {
+         [](SignInService &service, const std::string &) {
              Json state = service.state();
              for (auto &[key, token] : state["refresh"].items()) token["revoked"] = true;
              service.restore(state);
@@ -456,7 +456,7 @@ TEST_F(AuthClientTest, AReplacedRefreshTokenServesAgainOnlyAtOnceAndOnlyWhileIts
     };
     for (const ReuseCase &c : cases) {
         SCOPED_TRACE(c.name);
-        const TestAuth::Session session = auth.sessionFor(kAna);
+        const SignInService::Session session = auth.sessionFor(kAna);
         const Json first = refreshOnTheSide(session.refreshToken.toStdString());
         const std::string replacement = first.value("refresh_token", "");
         ASSERT_FALSE(replacement.empty());
@@ -475,7 +475,7 @@ TEST_F(AuthClientTest, AReplacedRefreshTokenServesAgainOnlyAtOnceAndOnlyWhileIts
         }
     }
     // A token used again too late ends its whole session, the replacements included.
-    const TestAuth::Session session = auth.sessionFor(kAna);
+    const SignInService::Session session = auth.sessionFor(kAna);
     const std::string replacement = refreshOnTheSide(session.refreshToken.toStdString()).value("refresh_token", "");
     const std::string third = refreshOnTheSide(replacement).value("refresh_token", "");
     ASSERT_FALSE(third.empty());
@@ -497,9 +497,9 @@ void PrintTo(const GuessCase &c, std::ostream *out) {
 }
 
 TEST_F(AuthClientTest, WrongCodesVoidTheCodeAndThenStopTheAddress) {
-    const int perCode = TestAuth::kTriesPerCode;
-    const int perAddress = TestAuth::kGuessesPerAddress;
-    static_assert(TestAuth::kGuessesPerAddress > TestAuth::kTriesPerCode);
+    const int perCode = SignInService::kTriesPerCode;
+    const int perAddress = SignInService::kGuessesPerAddress;
+    static_assert(SignInService::kGuessesPerAddress > SignInService::kTriesPerCode);
     const std::vector<GuessCase> cases = {
         {"one wrong code short of the limit", AuthClient::OtpType::Signup, {perCode - 1}, 200, nullptr},
         {"as many wrong codes as the limit", AuthClient::OtpType::Signup, {perCode}, 403, "otp_expired"},

@@ -16,7 +16,7 @@ class BackendClientTest : public BackendTest {};
 TEST_F(BackendClientTest, SetUpFromTheBuildSettings) {
     EXPECT_EQ(client().endpoint(), QUrl(BuildSettings::backendUrl()));
     EXPECT_EQ(client().endpoint(), backend.url());
-    EXPECT_EQ(client().key(), QString::fromUtf8(TestBackend::kKey));
+    EXPECT_EQ(client().key(), QString::fromUtf8(BackendServer::kKey));
 }
 
 TEST_F(BackendClientTest, PlainRequestReachesAMountedService) {

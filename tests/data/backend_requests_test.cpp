@@ -147,7 +147,7 @@ TEST_F(BackendRequests, GoldenRequestLines) {
         ASSERT_EQ(log.size(), 1u);
         const HttpRequest &request = log[0].request;
         EXPECT_EQ(withNames(request.line()), c.line);
-        EXPECT_EQ(request.header("apikey"), QByteArray(TestBackend::kKey));
+        EXPECT_EQ(request.header("apikey"), QByteArray(BackendServer::kKey));
         EXPECT_EQ(request.header("Authorization"), "Bearer " + token);
         for (const auto &[name, value] : c.headers) EXPECT_EQ(request.header(name), value) << name.constData();
         if (c.body == nullptr) {
@@ -175,13 +175,13 @@ TEST_F(BackendRequests, CustomerSearchQuotesHostileText) {
 TEST_F(BackendRequests, RequestsCarryTheUsersTokenOrElseTheKey) {
     awaitTask(Repo(qidFor("c-1")).rows("articles"));
     ASSERT_EQ(backend.requests().size(), 1u);
-    EXPECT_EQ(backend.requests()[0].request.header("apikey"), QByteArray(TestBackend::kKey));
+    EXPECT_EQ(backend.requests()[0].request.header("apikey"), QByteArray(BackendServer::kKey));
     EXPECT_EQ(backend.requests()[0].request.header("Authorization"), "Bearer " + token);
 
     client().clearSession();
     backend.clearRequests();
     EXPECT_TRUE(awaitTask(Repo(qidFor("c-1")).rows("articles")).empty());  // the anonymous role sees no rows
-    EXPECT_EQ(backend.requests()[0].request.header("Authorization"), "Bearer " + QByteArray(TestBackend::kKey));
+    EXPECT_EQ(backend.requests()[0].request.header("Authorization"), "Bearer " + QByteArray(BackendServer::kKey));
 }
 
 TEST_F(BackendRequests, UnfilteredUpdateOrDeleteIsNeverSent) {

@@ -9,7 +9,7 @@
 #include "tests/support/event_wait.h"
 #include "tests/support/fake_preferences.h"
 #include "server/local/local_backend.h"
-#include "server/local/test_auth.h"
+#include "server/local/sign_in_service.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -93,7 +93,7 @@ TEST_F(LocalBackendTest, WhatAUserWroteIsThereAgainAfterARestartAndTheSignInHold
     ASSERT_EQ(read.size(), 1u);
     EXPECT_EQ(read[0].name, "Ana Vila");
     EXPECT_EQ(read[0].city, std::optional<std::string>("Pejë"));
-    EXPECT_EQ(local->backend().auth().tokenState(token), TestAuth::TokenState::Valid);
+    EXPECT_EQ(local->backend().auth().tokenState(token), SignInService::TokenState::Valid);
     awaitTask(client.refreshSession());
     EXPECT_NE(client.currentSession()->refreshToken, refresh);
     // And the password signs in again.
@@ -108,7 +108,7 @@ TEST_F(LocalBackendTest, VerboseLinesShowTheRequestAsItCameAndItsStatus) {
     const QByteArray target = "/rest/v1/quotes?select=*&title=eq.https%3A%2F%2Fapp%2F";
     QNetworkAccessManager network;
     QNetworkRequest request(QUrl::fromEncoded(local->url().toEncoded() + target));
-    request.setRawHeader("apikey", TestBackend::kKey);
+    request.setRawHeader("apikey", BackendServer::kKey);
     QNetworkReply *reply = network.get(request);
     ASSERT_TRUE(waitUntil([&] { return reply->isFinished(); }));
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -137,7 +137,7 @@ TEST_F(LocalBackendTest, NothingAcknowledgedIsLostWhenTheProgramIsKilled) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(urlFile).size() > 0; }, 10000));
     QFile url(urlFile);
     ASSERT_TRUE(url.open(QIODevice::ReadOnly));
-    BackendClient::setup(QUrl(QString::fromUtf8(url.readAll()).trimmed()), QString::fromLatin1(TestBackend::kKey));
+    BackendClient::setup(QUrl(QString::fromUtf8(url.readAll()).trimmed()), QString::fromLatin1(BackendServer::kKey));
     AuthClient client;
     awaitTask(client.signInWithPassword(kDea, kDeaPassword));
     const Repo repo(QString::fromStdString(company));

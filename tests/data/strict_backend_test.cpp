@@ -85,7 +85,7 @@ protected:
 
     void sendAs(Sender sender) {
         const auto tokenOf = [&](const char *email) {
-            const TestAuth::Session session = auth.sessionFor(QString::fromLatin1(email));
+            const SignInService::Session session = auth.sessionFor(QString::fromLatin1(email));
             client().setSession(session.userId, session.accessToken);
         };
         switch (sender) {
@@ -406,13 +406,13 @@ protected:
 
 TEST_P(WriteAnswer, IsTheHostedBackendsAnswer) {
     const AnswerCase &c = GetParam();
-    const TestAuth::Session session = auth.sessionFor(QStringLiteral("owner@example.com"));
+    const SignInService::Session session = auth.sessionFor(QStringLiteral("owner@example.com"));
     HttpRequest request;
     request.method = c.method;
     request.target = withFixtureIds(c.target);
     if (c.body != nullptr) request.body = withFixtureIds(c.body);
     request.headers = c.headers;
-    request.headers.append({QByteArray("apikey"), QByteArray(TestBackend::kKey)});
+    request.headers.append({QByteArray("apikey"), QByteArray(BackendServer::kKey)});
     request.headers.append({QByteArray("Authorization"), "Bearer " + session.accessToken.toUtf8()});
     const HttpResponse response = backend.tables().handle(request, Caller::user(session.userId));
     EXPECT_EQ(response.status, c.status) << response.body.toStdString();

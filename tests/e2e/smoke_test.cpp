@@ -260,7 +260,7 @@ protected:
         env.insert(QStringLiteral("DISPLAY"), display);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env.insert(QStringLiteral("TESMARO_BACKEND_URL"), backendUrl.isEmpty() ? local->url() : backendUrl);
-        env.insert(QStringLiteral("TESMARO_BACKEND_KEY"), QString::fromLatin1(TestBackend::kKey));
+        env.insert(QStringLiteral("TESMARO_BACKEND_KEY"), QString::fromLatin1(BackendServer::kKey));
         // A second user of the same machine has a home of their own inside the first one.
         const QDir userHome(profile.isEmpty() ? home.path() : home.filePath(profile));
         env.insert(QStringLiteral("HOME"), userHome.path());
@@ -511,7 +511,7 @@ protected:
     Json callLocal(const QByteArray &method, const QString &path, const QByteArray &bearer, const QByteArray &body) {
         QNetworkAccessManager network;
         QNetworkRequest request(QUrl(local->url() + path));
-        request.setRawHeader("apikey", TestBackend::kKey);
+        request.setRawHeader("apikey", BackendServer::kKey);
         request.setRawHeader("Authorization", "Bearer " + bearer);
         request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
         QNetworkReply *reply = network.sendCustomRequest(request, method, body);
@@ -523,7 +523,7 @@ protected:
 
     // The access token of the user, signed in with the password at the local backend program.
     QByteArray tokenOf(const QString &email) {
-        const Json session = callLocal("POST", QStringLiteral("/auth/v1/token?grant_type=password"), TestBackend::kKey,
+        const Json session = callLocal("POST", QStringLiteral("/auth/v1/token?grant_type=password"), BackendServer::kKey,
                                        QByteArray::fromStdString(Json({{"email", email.toStdString()}, {"password", kPassword.toStdString()}}).dump()));
         return session.is_object() && session.value("access_token", Json()).is_string()
                    ? QByteArray::fromStdString(session["access_token"].get<std::string>())
@@ -542,7 +542,7 @@ protected:
         QNetworkAccessManager network;
         const auto call = [&](const QByteArray &method, const QString &path, const QByteArray &bearer, const QByteArray &body) {
             QNetworkRequest request(QUrl(local->url() + path));
-            request.setRawHeader("apikey", TestBackend::kKey);
+            request.setRawHeader("apikey", BackendServer::kKey);
             request.setRawHeader("Authorization", "Bearer " + bearer);
             request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
             QNetworkReply *reply = network.sendCustomRequest(request, method, body);
@@ -551,7 +551,7 @@ protected:
             reply->deleteLater();
             return answer;
         };
-        const Json session = call("POST", QStringLiteral("/auth/v1/token?grant_type=password"), TestBackend::kKey,
+        const Json session = call("POST", QStringLiteral("/auth/v1/token?grant_type=password"), BackendServer::kKey,
                                   QByteArray::fromStdString(Json({{"email", email.toStdString()}, {"password", kPassword.toStdString()}}).dump()));
         if (!session.is_object() || !session.contains("access_token")) return {};
         const Json rows = call("GET", QStringLiteral("/rest/v1/memberships?select=companies%28name%29"),
@@ -775,7 +775,7 @@ TEST_F(LocalRunTest, SignUpSetUpACompanyQuitStartAgainAndTheCustomerAcceptsTheEm
 
     // The program ends; the customer's link opens in a new launch, and the customer accepts.
     stop(program);
-    const Json payload = callLocal("POST", QStringLiteral("/rest/v1/rpc/portal_quote"), TestBackend::kKey,
+    const Json payload = callLocal("POST", QStringLiteral("/rest/v1/rpc/portal_quote"), BackendServer::kKey,
                                    QByteArray::fromStdString(Json({{"p_token", token.toStdString()}}).dump()));
     ASSERT_TRUE(payload.is_object()) << payload.dump();
     portal.add(payload);
@@ -896,12 +896,12 @@ TEST_F(LocalRunTest, AQuoteSentToProductionOpensItsOrderPageAndMovesEveryUnitToM
     // The owner, the company and a sent quote of one position of two windows, made at the local
     // backend program the way the program makes them.
     ASSERT_TRUE(local->start()) << local->output().toStdString();
-    (void)callLocal("POST", QStringLiteral("/auth/v1/signup"), TestBackend::kKey,
+    (void)callLocal("POST", QStringLiteral("/auth/v1/signup"), BackendServer::kKey,
                     QByteArray::fromStdString(Json({{"email", kEmail.toStdString()}, {"password", kPassword.toStdString()},
                                                     {"data", {{"full_name", kName.toStdString()}}}})
                                                   .dump()));
     ASSERT_TRUE(eventually([&] { return !local->signUpCode(kEmail).isEmpty(); }, 10s)) << local->output().toStdString();
-    const Json verified = callLocal("POST", QStringLiteral("/auth/v1/verify"), TestBackend::kKey,
+    const Json verified = callLocal("POST", QStringLiteral("/auth/v1/verify"), BackendServer::kKey,
                                     QByteArray::fromStdString(Json({{"email", kEmail.toStdString()},
                                                                     {"token", local->signUpCode(kEmail).toStdString()},
                                                                     {"type", "signup"}})
@@ -1113,7 +1113,7 @@ TEST_F(LocalRunTest, APortalLinkOpensTheQuoteAndTheCustomerAcceptsWithADrawnSign
 
     const FakePortal::Call accepted = portal.callsOf("portal_accept").back();
     EXPECT_EQ(accepted.params.value("p_name", Json()), Json("Arben Krasniqi"));
-    EXPECT_EQ(accepted.bearer, QByteArray(TestBackend::kKey));
+    EXPECT_EQ(accepted.bearer, QByteArray(BackendServer::kKey));
     const QByteArray png = QByteArray::fromBase64(QByteArray::fromStdString(accepted.params.value("p_signature", Json("")).get<std::string>()));
     EXPECT_FALSE(QImage::fromData(png).isNull());
     EXPECT_EQ(portal.payload(PortalPayload::kToken)["quote"]["status"], Json("accepted"));
@@ -1277,16 +1277,16 @@ TEST_F(LocalRunTest, AFieldWorkersSentMeasurementBecomesTheOfficesQuote) {
     // The owner and the field worker sign up at the backend program with the codes it prints;
     // the owner makes the company and takes the worker in with the role "field".
     const auto signUp = [&](const QString &email, const QString &name) {
-        (void)callLocal("POST", QStringLiteral("/auth/v1/signup"), TestBackend::kKey,
+        (void)callLocal("POST", QStringLiteral("/auth/v1/signup"), BackendServer::kKey,
                         QByteArray::fromStdString(Json({{"email", email.toStdString()}, {"password", kPassword.toStdString()},
                                                         {"data", {{"full_name", name.toStdString()}}}})
                                                       .dump()));
         if (!eventually([&] { return !local->signUpCode(email).isEmpty(); }, 10s)) return Json();
-        (void)callLocal("POST", QStringLiteral("/auth/v1/verify"), TestBackend::kKey,
+        (void)callLocal("POST", QStringLiteral("/auth/v1/verify"), BackendServer::kKey,
                         QByteArray::fromStdString(
                             Json({{"type", "signup"}, {"email", email.toStdString()}, {"token", local->signUpCode(email).toStdString()}})
                                 .dump()));
-        return callLocal("POST", QStringLiteral("/auth/v1/token?grant_type=password"), TestBackend::kKey,
+        return callLocal("POST", QStringLiteral("/auth/v1/token?grant_type=password"), BackendServer::kKey,
                          QByteArray::fromStdString(Json({{"email", email.toStdString()}, {"password", kPassword.toStdString()}}).dump()));
     };
     const QString fieldEmail = QStringLiteral("besnik@example.com");
@@ -1479,12 +1479,12 @@ TEST_F(LocalRunTest, AnOperatorNamedOnTheBackendsCommandLineSignsInAndReachesThe
 
     local->setOptions({QStringLiteral("--operator"), operatorEmail});
     ASSERT_TRUE(local->start()) << local->output().toStdString();
-    (void)callLocal("POST", QStringLiteral("/auth/v1/signup"), TestBackend::kKey,
+    (void)callLocal("POST", QStringLiteral("/auth/v1/signup"), BackendServer::kKey,
                     QByteArray::fromStdString(Json({{"email", operatorEmail.toStdString()}, {"password", kPassword.toStdString()},
                                                     {"data", {{"full_name", "Operatori"}}}})
                                                   .dump()));
     ASSERT_TRUE(eventually([&] { return !local->signUpCode(operatorEmail).isEmpty(); }, 10s)) << local->output().toStdString();
-    const Json verified = callLocal("POST", QStringLiteral("/auth/v1/verify"), TestBackend::kKey,
+    const Json verified = callLocal("POST", QStringLiteral("/auth/v1/verify"), BackendServer::kKey,
                                     QByteArray::fromStdString(Json({{"email", operatorEmail.toStdString()},
                                                                     {"token", local->signUpCode(operatorEmail).toStdString()},
                                                                     {"type", "signup"}})
@@ -1499,10 +1499,10 @@ TEST_F(LocalRunTest, AnOperatorNamedOnTheBackendsCommandLineSignsInAndReachesThe
               Json(companyId));
     // Anyone else is refused the console's procedures.
     const QByteArray other = [&] {
-        (void)callLocal("POST", QStringLiteral("/auth/v1/signup"), TestBackend::kKey,
+        (void)callLocal("POST", QStringLiteral("/auth/v1/signup"), BackendServer::kKey,
                         QByteArray::fromStdString(Json({{"email", kEmail.toStdString()}, {"password", kPassword.toStdString()}}).dump()));
         (void)eventually([&] { return !local->signUpCode(kEmail).isEmpty(); }, 10s);
-        (void)callLocal("POST", QStringLiteral("/auth/v1/verify"), TestBackend::kKey,
+        (void)callLocal("POST", QStringLiteral("/auth/v1/verify"), BackendServer::kKey,
                         QByteArray::fromStdString(
                             Json({{"email", kEmail.toStdString()}, {"token", local->signUpCode(kEmail).toStdString()}, {"type", "signup"}})
                                 .dump()));

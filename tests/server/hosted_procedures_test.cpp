@@ -15,7 +15,7 @@
 #include "server/local/quote_procedures.h"
 #include "server/local/root_procedures.h"
 #include "server/local/team_procedures.h"
-#include "server/local/test_auth.h"
+#include "server/local/sign_in_service.h"
 #include "tests/server/support/db_test.h"
 #include "tests/support/named_ids.h"
 
@@ -147,8 +147,8 @@ protected:
         HttpRequest request;
         request.method = "POST";
         request.target = QByteArray("/rest/v1/rpc/") + name;
-        const QByteArray bearer = user.isEmpty() ? QByteArray(TestBackend::kKey) : tokens[user].toUtf8();
-        request.headers = {{"apikey", TestBackend::kKey}, {"Authorization", "Bearer " + bearer}, {"Content-Type", "application/json"}};
+        const QByteArray bearer = user.isEmpty() ? QByteArray(BackendServer::kKey) : tokens[user].toUtf8();
+        request.headers = {{"apikey", BackendServer::kKey}, {"Authorization", "Bearer " + bearer}, {"Content-Type", "application/json"}};
         if (!userAgent.isEmpty()) request.headers.push_back({"User-Agent", userAgent});
         request.body = QByteArray::fromStdString(params.dump());
         const HttpResponse response = backend.tables().handle(request, user.isEmpty() ? Caller::anonymous() : Caller::user(user));
@@ -223,8 +223,8 @@ protected:
         EXPECT_FALSE(local.empty()) << table;
     }
 
-    TestBackend backend;
-    TestAuth &auth = backend.auth();
+    BackendServer backend;
+    SignInService &auth = backend.auth();
     QuoteProcedures quotes{backend};
     CompanyProcedures companies{backend, backend.auth()};
     PortalProcedures portal{backend};
@@ -735,7 +735,7 @@ TEST_F(HostedProcedures, TheTeamInvitesTheSameOnBothBackends) {
         HttpRequest request;
         request.method = "POST";
         request.target = "/auth/v1/signup";
-        request.headers = {{"apikey", TestBackend::kKey}, {"Content-Type", "application/json"}};
+        request.headers = {{"apikey", BackendServer::kKey}, {"Content-Type", "application/json"}};
         request.body = QByteArray::fromStdString(Json{{"email", email}, {"password", "procedure-pass-1"}}.dump());
         EXPECT_LT(auth.handle(request).status, 300) << email;
         return auth.userIdOf(QString::fromLatin1(email)).value_or(QString()).toStdString();
@@ -752,7 +752,7 @@ TEST_F(HostedProcedures, TheTeamInvitesTheSameOnBothBackends) {
     HttpRequest verify;
     verify.method = "POST";
     verify.target = "/auth/v1/verify";
-    verify.headers = {{"apikey", TestBackend::kKey}, {"Content-Type", "application/json"}};
+    verify.headers = {{"apikey", BackendServer::kKey}, {"Content-Type", "application/json"}};
     verify.body = QByteArray::fromStdString(
         Json{{"type", "signup"}, {"email", "besa+work@example.com"}, {"token", auth.lastCode("besa+work@example.com", "signup").toStdString()}}.dump());
     ASSERT_LT(auth.handle(verify).status, 300);

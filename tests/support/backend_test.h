@@ -3,15 +3,15 @@
 #include "data/backend/backend_client.h"
 #include "tests/support/await_task.h"
 #include "tests/support/named_ids.h"
-#include "server/local/test_auth.h"
-#include "server/local/test_backend.h"
+#include "server/local/sign_in_service.h"
+#include "server/local/backend_server.h"
 
 #include <gtest/gtest.h>
 
 namespace tesmaro::test {
 
 // A test with its own local backend, and the process's client pointed at it, signed out. The
-// backend is as strict as the hosted one (TestBackend): rows need real uuids and their parents,
+// backend is as strict as the hosted one (BackendServer): rows need real uuids and their parents,
 // and what the client reads and writes depends on the signed-in user's memberships.
 class BackendTest : public ::testing::Test {
 protected:
@@ -33,7 +33,7 @@ protected:
     // missing), as a password sign-in would; answers the user's id and keeps the access token.
     QString signInAs(const QString &email) {
         if (!auth.userIdOf(email)) auth.addUser(email, QString::fromLatin1(kTestPassword));
-        const TestAuth::Session session = auth.sessionFor(email);
+        const SignInService::Session session = auth.sessionFor(email);
         client().setSession(session.userId, session.accessToken);
         accessToken = session.accessToken;
         return session.userId;
@@ -55,8 +55,8 @@ protected:
                                                                     {"is_active", active}});
     }
 
-    TestBackend backend;
-    TestAuth &auth = backend.auth();
+    BackendServer backend;
+    SignInService &auth = backend.auth();
     QString accessToken; // of the last signInAs
 };
 

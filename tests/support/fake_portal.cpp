@@ -26,7 +26,7 @@ bool portalPastValidity(const Json &quote) {
 
 } // namespace
 
-FakePortal::FakePortal(TestBackend &backend) {
+FakePortal::FakePortal(BackendServer &backend) {
     const auto record = [state = _state](const char *name) {
         return [state, name](const Json &params, const HttpRequest &request) {
             QByteArray bearer = request.header("Authorization");

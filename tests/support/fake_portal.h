@@ -1,6 +1,6 @@
 #pragma once
 
-#include "server/local/test_backend.h"
+#include "server/local/backend_server.h"
 
 #include <QByteArray>
 
@@ -27,7 +27,7 @@ public:
         QByteArray bearer;  // the Authorization header's token
     };
 
-    explicit FakePortal(TestBackend &backend);
+    explicit FakePortal(BackendServer &backend);
 
     // Serves `payload` under its quote's "public_token".
     void add(Json payload);

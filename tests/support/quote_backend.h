@@ -11,7 +11,7 @@ class QuoteBackend {
 public:
     using Call = QuoteProcedures::Call;
 
-    explicit QuoteBackend(TestBackend &backend) : _procedures(backend) {}
+    explicit QuoteBackend(BackendServer &backend) : _procedures(backend) {}
 
     [[nodiscard]] const QStringList &recalcs() const { return _procedures.recalcedQuotes(); }
     [[nodiscard]] const QStringList &recalcedQuotes() const { return _procedures.recalcedQuotes(); }

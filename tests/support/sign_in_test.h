@@ -6,8 +6,8 @@
 #include "data/offline.h"
 #include "tests/support/backend_test.h"
 #include "tests/support/fake_preferences.h"
-#include "server/local/test_auth.h"
-#include "server/local/test_realtime.h"
+#include "server/local/sign_in_service.h"
+#include "server/local/realtime_service.h"
 #include "tests/support/wait_factor.h"
 
 #include <chrono>
@@ -46,7 +46,7 @@ protected:
     }
 
     FakePreferences prefs;
-    TestRealtime realtime{backend};
+    RealtimeService realtime{backend};
 };
 
 } // namespace tesmaro::test

@@ -10,8 +10,8 @@
 #include "features/admin/social/social_post_row.h"
 #include "server/local/http_server.h"
 #include "server/local/social_function.h"
-#include "server/local/test_auth.h"
-#include "server/local/test_backend.h"
+#include "server/local/sign_in_service.h"
+#include "server/local/backend_server.h"
 #include "shared/web_image_view.h"
 #include "shared/web_images.h"
 
@@ -93,13 +93,13 @@ QByteArray calendarPhoto() {
 // The calendar shown with 500 posts whose 500 thumbnails come from a local image server that
 // takes 5 ms an answer; counts the most downloads the server saw at once.
 void BM_SocialCalendarThumbnails(benchmark::State &state) {
-    test::TestBackend backend;
+    test::BackendServer backend;
     test::HttpServer images;
     if (!backend.start() || !images.listen()) state.SkipWithError("the local servers did not start");
     backend.connectClient();
     test::SocialFunction social(backend);
     backend.auth().addUser(QStringLiteral("ops@example.com"), QStringLiteral("dritare-2026"));
-    const test::TestAuth::Session session = backend.auth().sessionFor(QStringLiteral("ops@example.com"));
+    const test::SignInService::Session session = backend.auth().sessionFor(QStringLiteral("ops@example.com"));
     backend.tables().insert(QStringLiteral("platform_admins"), Json{{"user_id", session.userId.toStdString()}});
     BackendClient::instance().setSession(session.userId, session.accessToken);
     const QByteArray photo = calendarPhoto();

@@ -6,7 +6,7 @@
 #include "l10n/strings_scope.h"
 #include "server/local/admin_procedures.h"
 #include "server/local/local_backend.h"
-#include "server/local/test_auth.h"
+#include "server/local/sign_in_service.h"
 #include "shared/loader.h"
 #include "shared/v_label.h"
 #include "tests/shared/palette_scope.h"
@@ -203,7 +203,7 @@ TEST_F(AdminPageTest, OpensAndAiSections) {
 TEST(AdminLocalProgramTest, OperatorsNamedByConfirmedEmail) {
     QTemporaryDir folder;
     LocalBackend local({.dataFile = folder.filePath(QStringLiteral("b.sqlite")), .operatorEmails = {QStringLiteral("boss@example.com"), QStringLiteral("late@example.com")}});
-    TestAuth &auth = local.backend().auth();
+    SignInService &auth = local.backend().auth();
     const QString boss = auth.addUser(QStringLiteral("boss@example.com"), QStringLiteral("pass-2026-x"));
     const QString other = auth.addUser(QStringLiteral("other@example.com"), QStringLiteral("pass-2026-x"));
     EXPECT_TRUE(local.backend().tables().isOperator(boss));

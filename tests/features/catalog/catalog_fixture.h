@@ -14,7 +14,7 @@
 #include "tests/support/await_task.h"
 #include "tests/support/backend_test.h"
 #include "tests/support/fake_preferences.h"
-#include "server/local/test_auth.h"
+#include "server/local/sign_in_service.h"
 #include "tests/support/ui_harness.h"
 
 #include <QTest>

@@ -136,7 +136,7 @@ TEST_F(PortalPageTest, ShowsTheQuoteWithTheKeyAsBearerEvenWhenAUserIsSignedIn) {
     EXPECT_NE(find(QStringLiteral("portalLogo")), nullptr);
     EXPECT_EQ(status(), QStringLiteral("viewed"));
     ASSERT_EQ(procedures.calls().size(), 1U);
-    EXPECT_EQ(procedures.calls()[0].bearer, QByteArray(TestBackend::kKey));
+    EXPECT_EQ(procedures.calls()[0].bearer, QByteArray(BackendServer::kKey));
     EXPECT_EQ(procedures.calls()[0].params, (Json{{"p_token", PortalPayload::kToken}}));
     // The drawings and the document use the portal's catalogue.
     EXPECT_EQ(Catalog::current(), page->state()->fields().data->catalog);
@@ -306,7 +306,7 @@ TEST_F(PortalPageTest, DecliningWithAnEmptyReasonSendsAnEmptyTextAndShowsTheNoti
     const std::vector<FakePortal::Call> declines = procedures.callsOf("portal_decline");
     ASSERT_EQ(declines.size(), 1U);
     EXPECT_EQ(declines[0].params, (Json{{"p_token", PortalPayload::kToken}, {"p_reason", ""}}));
-    EXPECT_EQ(declines[0].bearer, QByteArray(TestBackend::kKey));
+    EXPECT_EQ(declines[0].bearer, QByteArray(BackendServer::kKey));
     EXPECT_EQ(status(), QStringLiteral("rejected"));
     EXPECT_EQ(find(QStringLiteral("portalDecline")), nullptr);
     EXPECT_EQ(find(QStringLiteral("portalAccept")), nullptr);

@@ -8,9 +8,9 @@
 namespace tesmaro::test {
 namespace {
 
-class TestBackendTakeover : public BackendTest {};
+class BackendServerTakeover : public BackendTest {};
 
-TEST_F(TestBackendTakeover, WebsocketRouteGetsItsHandshakeUnread) {
+TEST_F(BackendServerTakeover, WebsocketRouteGetsItsHandshakeUnread) {
     QWebSocketServer sockets("local realtime", QWebSocketServer::NonSecureMode);
     QList<QWebSocket *> accepted;
     QObject::connect(&sockets, &QWebSocketServer::newConnection, [&] {

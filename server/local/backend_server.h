@@ -13,12 +13,12 @@
 
 namespace tesmaro::test {
 
-class TestAuth;
+class SignInService;
 
 // The local stand-in of the hosted backend, started by a test on 127.0.0.1 (random port), as
 // strict as the hosted one: the REST dialect over the hosted schema's tables under /rest/v1
 // (RestTables: schema, keys, foreign keys, row security, the row cap), remote procedures and
-// server functions that the test registers, the sign-in API under /auth/v1 (TestAuth, always
+// server functions that the test registers, the sign-in API under /auth/v1 (SignInService, always
 // there), a log of every request, and faults per route. Further services mount their handlers
 // on their own path prefix (the realtime websocket under /realtime/v1 through
 // HttpServer::takeOver).
@@ -27,18 +27,18 @@ class TestAuth;
 // as: the key alone is the anonymous role (which sees no rows and may call only the customer
 // portal's procedures); a user's access token from the sign-in API runs as that user; an expired
 // token answers 401 PGRST303 "JWT expired" and any other token 401 PGRST301, as the hosted
-// backend does. Tests sign a user in with TestAuth::sessionFor (or through the sign-in API) and
+// backend does. Tests sign a user in with SignInService::sessionFor (or through the sign-in API) and
 // give the token to the client (BackendTest::signInAs).
-class TestBackend {
+class BackendServer {
 public:
     using FunctionHandler = std::function<HttpResponse(const Json &body, const HttpRequest &request)>;
 
     static constexpr const char *kKey = "local-publishable-key";
 
-    TestBackend();
-    ~TestBackend();
-    TestBackend(const TestBackend &) = delete;
-    TestBackend &operator=(const TestBackend &) = delete;
+    BackendServer();
+    ~BackendServer();
+    BackendServer(const BackendServer &) = delete;
+    BackendServer &operator=(const BackendServer &) = delete;
 
     [[nodiscard]] bool start();
     // Listens on this port of 127.0.0.1 (0: any free one).
@@ -51,7 +51,7 @@ public:
 
     [[nodiscard]] HttpServer &server() { return _server; }
     [[nodiscard]] RestTables &tables() { return _tables; }
-    [[nodiscard]] TestAuth &auth() { return *_auth; }
+    [[nodiscard]] SignInService &auth() { return *_auth; }
 
     void onRpc(const QString &name, RestTables::RpcHandler handler, QStringList params) {
         _tables.onRpc(name, std::move(handler), std::move(params));
@@ -86,7 +86,7 @@ public:
 private:
     HttpServer _server;
     RestTables _tables;
-    std::unique_ptr<TestAuth> _auth;
+    std::unique_ptr<SignInService> _auth;
     std::map<QString, FunctionHandler> _functions;
     BearerCheck _bearerCheck;
 };

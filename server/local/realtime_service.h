@@ -14,8 +14,8 @@ class QWebSocket;
 
 namespace tesmaro::test {
 
-class TestAuth;
-class TestBackend;
+class SignInService;
+class BackendServer;
 
 // The realtime websocket of the local backend under /realtime/v1/websocket, speaking Phoenix
 // channels v1: joins with a postgres_changes config (answered with the binding ids), heartbeats,
@@ -25,12 +25,12 @@ class TestBackend;
 // the row under row security (a channel joined with the key alone receives nothing). A join
 // needs the key or a valid access token. Tests can drop every socket, leave heartbeats
 // unanswered, and read what the clients sent.
-class TestRealtime : public QObject {
+class RealtimeService : public QObject {
     Q_OBJECT
 public:
     // The sign-in API checks the tokens; the backend's own unless another is given.
-    explicit TestRealtime(TestBackend &backend, const TestAuth *auth = nullptr);
-    ~TestRealtime() override;
+    explicit RealtimeService(BackendServer &backend, const SignInService *auth = nullptr);
+    ~RealtimeService() override;
 
     // Stores the row in `notifications` as an insert would and pushes the stored row.
     Json insertNotification(const Json &row);
@@ -76,8 +76,8 @@ private:
     [[nodiscard]] Connection *connectionOf(QWebSocket *socket);
     [[nodiscard]] bool tokenAccepted(const QString &token) const;
 
-    TestBackend &_backend;
-    const TestAuth *_auth;
+    BackendServer &_backend;
+    const SignInService *_auth;
     QWebSocketServer _server;
     std::vector<Connection> _connections;
     std::vector<Json> _received;

@@ -12,10 +12,10 @@
 
 namespace tesmaro::test {
 
-class TestBackend;
+class BackendServer;
 
-// The sign-in API of the local backend under /auth/v1, owned by its TestBackend
-// (TestBackend::auth()): users with passwords and metadata (each with its `profiles` row, as the
+// The sign-in API of the local backend under /auth/v1, owned by its BackendServer
+// (BackendServer::auth()): users with passwords and metadata (each with its `profiles` row, as the
 // hosted backend makes one per user), sessions whose access tokens expire, refresh tokens that
 // serve once (the one just replaced serves again for a few seconds, for a client whose answer
 // was lost), one-time codes (signup, recovery) delivered to a mailbox that the tests read, a few
@@ -24,7 +24,7 @@ class TestBackend;
 // table, procedure and function calls run as the user of a valid access token. Signing out ends
 // the session at the sign-in API and its refresh tokens; its access tokens, being signed
 // tokens, still pass the table calls until they expire, as on the hosted backend.
-class TestAuth {
+class SignInService {
 public:
     struct Mail {
         QString email;
@@ -49,9 +49,9 @@ public:
         QString refreshToken;
     };
 
-    ~TestAuth();
-    TestAuth(const TestAuth &) = delete;
-    TestAuth &operator=(const TestAuth &) = delete;
+    ~SignInService();
+    SignInService(const SignInService &) = delete;
+    SignInService &operator=(const SignInService &) = delete;
 
     // A user who can sign in with the password (unless not confirmed); answers the user's id.
     QString addUser(const QString &email, const QString &password, const Json &metadata = Json::object(),
@@ -109,8 +109,8 @@ public:
     }
 
 private:
-    friend class TestBackend;
-    explicit TestAuth(TestBackend &backend);
+    friend class BackendServer;
+    explicit SignInService(BackendServer &backend);
 
     struct User {
         QString id;
@@ -174,7 +174,7 @@ private:
     [[nodiscard]] static Json userJson(const User &user);
     [[nodiscard]] std::optional<QString> bearerUser(const HttpRequest &request, HttpResponse &refusal) const;
 
-    TestBackend &_backend;
+    BackendServer &_backend;
     std::vector<User> _users;
     // By the digest of the token.
     std::map<QString, AccessToken> _accessTokens;

@@ -1,8 +1,8 @@
-#include "server/local/test_realtime.h"
+#include "server/local/realtime_service.h"
 
-#include "server/local/test_auth.h"
+#include "server/local/sign_in_service.h"
 #include "server/local/rest_refusal.h"
-#include "server/local/test_backend.h"
+#include "server/local/backend_server.h"
 
 #include <QDateTime>
 #include <QTcpSocket>
@@ -46,15 +46,15 @@ Json columnsOf(const Json &record) {
 
 } // namespace
 
-TestRealtime::TestRealtime(TestBackend &backend, const TestAuth *auth)
+RealtimeService::RealtimeService(BackendServer &backend, const SignInService *auth)
     : _backend(backend), _auth(auth != nullptr ? auth : &backend.auth()),
       _server(QStringLiteral("local realtime"), QWebSocketServer::NonSecureMode) {
-    connect(&_server, &QWebSocketServer::newConnection, this, &TestRealtime::accept);
+    connect(&_server, &QWebSocketServer::newConnection, this, &RealtimeService::accept);
     _backend.server().takeOver("/realtime/v1/", [this](QTcpSocket *socket) { _server.handleConnection(socket); });
     _insertListener = _backend.tables().onInserted([this](const QString &table, const Json &row) { push(table, row); });
 }
 
-TestRealtime::~TestRealtime() {
+RealtimeService::~RealtimeService() {
     _backend.tables().removeListener(_insertListener);
     _backend.server().takeOver("/realtime/v1/", [](QTcpSocket *socket) { socket->abort(); });
     for (Connection &connection : _connections) {
@@ -65,12 +65,12 @@ TestRealtime::~TestRealtime() {
     }
 }
 
-void TestRealtime::accept() {
+void RealtimeService::accept() {
     while (QWebSocket *socket = _server.nextPendingConnection()) {
         const QUrl url = socket->requestUrl();
         const QUrlQuery query(url);
         if (url.path() != QLatin1String("/realtime/v1/websocket")
-            || query.queryItemValue(QStringLiteral("apikey")) != QLatin1String(TestBackend::kKey)
+            || query.queryItemValue(QStringLiteral("apikey")) != QLatin1String(BackendServer::kKey)
             || query.queryItemValue(QStringLiteral("vsn")) != QLatin1String("1.0.0")) {
             socket->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("Invalid API key or version"));
             socket->deleteLater();
@@ -86,19 +86,19 @@ void TestRealtime::accept() {
     }
 }
 
-TestRealtime::Connection *TestRealtime::connectionOf(QWebSocket *socket) {
+RealtimeService::Connection *RealtimeService::connectionOf(QWebSocket *socket) {
     for (Connection &connection : _connections) {
         if (connection.socket == socket) return &connection;
     }
     return nullptr;
 }
 
-bool TestRealtime::tokenAccepted(const QString &token) const {
-    if (token == QLatin1String(TestBackend::kKey)) return true;
-    return _auth->tokenState(token) == TestAuth::TokenState::Valid;
+bool RealtimeService::tokenAccepted(const QString &token) const {
+    if (token == QLatin1String(BackendServer::kKey)) return true;
+    return _auth->tokenState(token) == SignInService::TokenState::Valid;
 }
 
-void TestRealtime::reply(QWebSocket *socket, const Json &message, const Json &payload) {
+void RealtimeService::reply(QWebSocket *socket, const Json &message, const Json &payload) {
     const Json answer = {{"topic", message.value("topic", Json())},
                          {"event", "phx_reply"},
                          {"payload", payload},
@@ -107,7 +107,7 @@ void TestRealtime::reply(QWebSocket *socket, const Json &message, const Json &pa
     socket->sendTextMessage(QString::fromStdString(answer.dump()));
 }
 
-void TestRealtime::receive(QWebSocket *socket, const QString &text) {
+void RealtimeService::receive(QWebSocket *socket, const QString &text) {
     Connection *connection = connectionOf(socket);
     const Json message = Json::parse(text.toStdString(), nullptr, false);
     if (connection == nullptr || !message.is_object()) return;
@@ -164,18 +164,18 @@ void TestRealtime::receive(QWebSocket *socket, const QString &text) {
     }
 }
 
-Json TestRealtime::insertNotification(const Json &row) {
+Json RealtimeService::insertNotification(const Json &row) {
     // Stored rows reach the channels through the tables' insert listener.
     const Json stored = _backend.tables().insert(QStringLiteral("notifications"), row);
     return stored.is_array() ? stored.at(0) : stored;
 }
 
-void TestRealtime::push(const QString &table, const Json &record) {
+void RealtimeService::push(const QString &table, const Json &record) {
     for (Connection &connection : _connections) {
         if (!connection.socket) continue;
         for (const Joined &joined : connection.channels) {
             // Realtime delivers only what the channel's token may read.
-            const std::optional<QString> reader = _auth->tokenState(joined.accessToken) == TestAuth::TokenState::Valid
+            const std::optional<QString> reader = _auth->tokenState(joined.accessToken) == SignInService::TokenState::Valid
                                                       ? _auth->userOfToken(joined.accessToken)
                                                       : std::nullopt;
             bool readable = false;
@@ -214,7 +214,7 @@ void TestRealtime::push(const QString &table, const Json &record) {
     }
 }
 
-void TestRealtime::dropSockets() {
+void RealtimeService::dropSockets() {
     std::vector<QPointer<QWebSocket>> sockets;
     for (const Connection &connection : _connections) sockets.push_back(connection.socket);
     for (const QPointer<QWebSocket> &socket : sockets) {
@@ -222,12 +222,12 @@ void TestRealtime::dropSockets() {
     }
 }
 
-int TestRealtime::openSockets() const {
+int RealtimeService::openSockets() const {
     return int(std::count_if(_connections.begin(), _connections.end(),
                              [](const Connection &each) { return !each.socket.isNull(); }));
 }
 
-QStringList TestRealtime::joinedTopics() const {
+QStringList RealtimeService::joinedTopics() const {
     QStringList topics;
     for (const Connection &connection : _connections) {
         for (const Joined &joined : connection.channels) topics << joined.topic;
@@ -235,7 +235,7 @@ QStringList TestRealtime::joinedTopics() const {
     return topics;
 }
 
-std::vector<Json> TestRealtime::received(const QString &event) const {
+std::vector<Json> RealtimeService::received(const QString &event) const {
     std::vector<Json> matching;
     for (const Json &message : _received) {
         if (realtimeField(message, "event") == event) matching.push_back(message);

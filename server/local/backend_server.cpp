@@ -1,12 +1,12 @@
-#include "server/local/test_backend.h"
+#include "server/local/backend_server.h"
 
 #include "app/build_settings.h"
 #include "data/backend/backend_client.h"
-#include "server/local/test_auth.h"
+#include "server/local/sign_in_service.h"
 
 namespace tesmaro::test {
 
-TestBackend::TestBackend() : _auth(new TestAuth(*this)) {
+BackendServer::BackendServer() : _auth(new SignInService(*this)) {
     _server.route("/rest/v1/", [this](const HttpRequest &request) {
         const auto caller = callerOf(request);
         if (const auto *refused = std::get_if<HttpResponse>(&caller)) return *refused;
@@ -29,37 +29,37 @@ TestBackend::TestBackend() : _auth(new TestAuth(*this)) {
     });
 }
 
-TestBackend::~TestBackend() = default;
+BackendServer::~BackendServer() = default;
 
-bool TestBackend::start() {
+bool BackendServer::start() {
     return _server.listen();
 }
 
-bool TestBackend::start(quint16 port) {
+bool BackendServer::start(quint16 port) {
     return port == 0 ? _server.listen() : _server.listen(port);
 }
 
-QUrl TestBackend::url() const {
+QUrl BackendServer::url() const {
     return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(_server.port()));
 }
 
-void TestBackend::connectClient() const {
+void BackendServer::connectClient() const {
     qputenv("TESMARO_BACKEND_URL", url().toString().toUtf8());
     qputenv("TESMARO_BACKEND_KEY", QByteArray(kKey));
     BackendClient::setup(QUrl(BuildSettings::backendUrl()), BuildSettings::backendKey());
 }
 
-void TestBackend::onFunction(const QString &name, FunctionHandler handler) {
+void BackendServer::onFunction(const QString &name, FunctionHandler handler) {
     _functions[name] = std::move(handler);
 }
 
-QList<QByteArray> TestBackend::requestLines() const {
+QList<QByteArray> BackendServer::requestLines() const {
     QList<QByteArray> lines;
     for (const LoggedRequest &logged : _server.log()) lines << logged.request.line();
     return lines;
 }
 
-std::variant<Caller, HttpResponse> TestBackend::callerOf(const HttpRequest &request) const {
+std::variant<Caller, HttpResponse> BackendServer::callerOf(const HttpRequest &request) const {
     const QByteArray apikey = request.header("apikey");
     if (apikey.isEmpty()) return HttpResponse::json(401, {{"message", "No API key found in request"}});
     if (apikey != kKey) return HttpResponse::json(401, {{"message", "Invalid API key"}});
@@ -73,10 +73,10 @@ std::variant<Caller, HttpResponse> TestBackend::callerOf(const HttpRequest &requ
     }
     if (token == kKey) return Caller::anonymous();
     switch (_auth->tokenState(QString::fromUtf8(token))) {
-    case TestAuth::TokenState::Valid: return Caller::user(*_auth->userOfToken(QString::fromUtf8(token)));
-    case TestAuth::TokenState::Expired:
+    case SignInService::TokenState::Valid: return Caller::user(*_auth->userOfToken(QString::fromUtf8(token)));
+    case SignInService::TokenState::Expired:
         return HttpResponse::json(401, {{"code", "PGRST303"}, {"details", nullptr}, {"hint", nullptr}, {"message", "JWT expired"}});
-    case TestAuth::TokenState::Unknown: break;
+    case SignInService::TokenState::Unknown: break;
     }
     return HttpResponse::json(401, {{"code", "PGRST301"},
                                     {"details", nullptr},
@@ -84,7 +84,7 @@ std::variant<Caller, HttpResponse> TestBackend::callerOf(const HttpRequest &requ
                                     {"message", "No suitable key or wrong key type"}});
 }
 
-std::optional<QString> TestBackend::userOf(const HttpRequest &request) const {
+std::optional<QString> BackendServer::userOf(const HttpRequest &request) const {
     const auto caller = callerOf(request);
     const Caller *known = std::get_if<Caller>(&caller);
     if (known == nullptr || known->kind != Caller::Kind::User) return std::nullopt;

@@ -1,6 +1,6 @@
-#include "server/local/test_auth.h"
+#include "server/local/sign_in_service.h"
 
-#include "server/local/test_backend.h"
+#include "server/local/backend_server.h"
 
 #include <QDateTime>
 #include <QRandomGenerator>
@@ -72,20 +72,20 @@ QString sixDigits() {
 
 } // namespace
 
-TestAuth::TestAuth(TestBackend &backend) : _backend(backend) {
+SignInService::SignInService(BackendServer &backend) : _backend(backend) {
     _backend.mount("/auth/v1/", [this](const HttpRequest &request) { return handle(request); });
 }
 
-TestAuth::~TestAuth() = default;
+SignInService::~SignInService() = default;
 
-void TestAuth::addProfile(const User &user) {
+void SignInService::addProfile(const User &user) {
     const Json name = user.metadata.is_object() ? user.metadata.value("full_name", Json()) : Json();
     _backend.tables().insert(QStringLiteral("profiles"), Json{{"id", utf8(user.id)},
                                                               {"email", utf8(user.email)},
                                                               {"full_name", name.is_string() ? name : Json()}});
 }
 
-QString TestAuth::addUser(const QString &email, const QString &password, const Json &metadata, bool confirmed) {
+QString SignInService::addUser(const QString &email, const QString &password, const Json &metadata, bool confirmed) {
     User user;
     user.id = newId();
     user.email = email.trimmed().toLower();
@@ -98,7 +98,7 @@ QString TestAuth::addUser(const QString &email, const QString &password, const J
     return user.id;
 }
 
-TestAuth::Session TestAuth::sessionFor(const QString &email) {
+SignInService::Session SignInService::sessionFor(const QString &email) {
     const User *user = find(email);
     if (user == nullptr) throw std::invalid_argument("No user " + email.toStdString());
     const Json made = session(*user);
@@ -106,7 +106,7 @@ TestAuth::Session TestAuth::sessionFor(const QString &email) {
             QString::fromStdString(made["refresh_token"].get<std::string>())};
 }
 
-TestAuth::User *TestAuth::find(const QString &email) {
+SignInService::User *SignInService::find(const QString &email) {
     const QString wanted = email.trimmed().toLower();
     for (User &user : _users) {
         if (user.email == wanted) return &user;
@@ -114,57 +114,57 @@ TestAuth::User *TestAuth::find(const QString &email) {
     return nullptr;
 }
 
-const TestAuth::User *TestAuth::find(const QString &email) const {
-    return const_cast<TestAuth *>(this)->find(email);
+const SignInService::User *SignInService::find(const QString &email) const {
+    return const_cast<SignInService *>(this)->find(email);
 }
 
-TestAuth::User *TestAuth::byId(const QString &id) {
+SignInService::User *SignInService::byId(const QString &id) {
     for (User &user : _users) {
         if (user.id == id) return &user;
     }
     return nullptr;
 }
 
-std::optional<QString> TestAuth::userIdOf(const QString &email) const {
+std::optional<QString> SignInService::userIdOf(const QString &email) const {
     const User *user = find(email);
     if (user == nullptr) return std::nullopt;
     return user->id;
 }
 
-bool TestAuth::isConfirmed(const QString &email) const {
+bool SignInService::isConfirmed(const QString &email) const {
     const User *user = find(email);
     return user != nullptr && user->confirmed;
 }
 
-bool TestAuth::passwordIs(const QString &email, const QString &password) const {
+bool SignInService::passwordIs(const QString &email, const QString &password) const {
     const User *user = find(email);
     return user != nullptr && passwordMatches(*user, password);
 }
 
-void TestAuth::setPassword(User &user, const QString &password) {
+void SignInService::setPassword(User &user, const QString &password) {
     QByteArray salt(16, '\0');
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(salt.data()), int(salt.size() / 4));
     user.salt = QString::fromLatin1(salt.toHex());
     user.passwordDigest = passwordDigest(password, salt);
 }
 
-bool TestAuth::passwordMatches(const User &user, const QString &password) {
+bool SignInService::passwordMatches(const User &user, const QString &password) {
     return !user.passwordDigest.isEmpty() &&
            passwordDigest(password, QByteArray::fromHex(user.salt.toLatin1())) == user.passwordDigest;
 }
 
-Json TestAuth::metadataOf(const QString &email) const {
+Json SignInService::metadataOf(const QString &email) const {
     const User *user = find(email);
     return user == nullptr ? Json() : user->metadata;
 }
 
-TestAuth::TokenState TestAuth::tokenState(const QString &accessToken) const {
+SignInService::TokenState SignInService::tokenState(const QString &accessToken) const {
     const auto found = _accessTokens.find(digest(accessToken));
     if (found == _accessTokens.end()) return TokenState::Unknown;
     return nowMs() < found->second.expiresAtMs ? TokenState::Valid : TokenState::Expired;
 }
 
-std::optional<QString> TestAuth::userOf(const HttpRequest &request) const {
+std::optional<QString> SignInService::userOf(const HttpRequest &request) const {
     const QByteArray authorization = request.header("Authorization");
     if (!authorization.startsWith("Bearer ")) return std::nullopt;
     const QString token = QString::fromUtf8(authorization.mid(7));
@@ -172,18 +172,18 @@ std::optional<QString> TestAuth::userOf(const HttpRequest &request) const {
     return _accessTokens.at(digest(token)).userId;
 }
 
-bool TestAuth::signedOut(const QString &accessToken) const {
+bool SignInService::signedOut(const QString &accessToken) const {
     const auto found = _accessTokens.find(digest(accessToken));
     return found != _accessTokens.end() && found->second.signedOut;
 }
 
-std::optional<QString> TestAuth::userOfToken(const QString &accessToken) const {
+std::optional<QString> SignInService::userOfToken(const QString &accessToken) const {
     const auto found = _accessTokens.find(digest(accessToken));
     if (found == _accessTokens.end()) return std::nullopt;
     return found->second.userId;
 }
 
-QString TestAuth::lastCode(const QString &email, const QString &type) const {
+QString SignInService::lastCode(const QString &email, const QString &type) const {
     const QString wanted = email.trimmed().toLower();
     for (auto it = _mailbox.rbegin(); it != _mailbox.rend(); ++it) {
         if (it->email == wanted && it->type == type) return it->code;
@@ -191,7 +191,7 @@ QString TestAuth::lastCode(const QString &email, const QString &type) const {
     return {};
 }
 
-void TestAuth::removeUser(const QString &userId) {
+void SignInService::removeUser(const QString &userId) {
     const User *user = byId(userId);
     if (user == nullptr) return;
     const QString email = user->email;
@@ -203,17 +203,17 @@ void TestAuth::removeUser(const QString &userId) {
     changed();
 }
 
-void TestAuth::expireAccessTokens() {
+void SignInService::expireAccessTokens() {
     for (auto &[token, access] : _accessTokens) access.expiresAtMs = std::min(access.expiresAtMs, nowMs());
     changed();
 }
 
-void TestAuth::expireCodes() {
+void SignInService::expireCodes() {
     for (SentCode &code : _codes) code.expiresAtMs = std::min(code.expiresAtMs, nowMs());
     changed();
 }
 
-HttpResponse TestAuth::handle(const HttpRequest &request) {
+HttpResponse SignInService::handle(const HttpRequest &request) {
     const HttpResponse answer = route(request);
     try {
         changed();
@@ -224,11 +224,11 @@ HttpResponse TestAuth::handle(const HttpRequest &request) {
     return answer;
 }
 
-void TestAuth::changed() {
+void SignInService::changed() {
     if (_onChange) _onChange();
 }
 
-Json TestAuth::state() const {
+Json SignInService::state() const {
     Json users = Json::array();
     for (const User &user : _users) {
         users.push_back({{"id", utf8(user.id)},
@@ -261,7 +261,7 @@ Json TestAuth::state() const {
     return {{"users", users}, {"access", access}, {"refresh", refresh}, {"codes", codes}, {"guesses", guesses}, {"serial", _serial}};
 }
 
-void TestAuth::restore(const Json &state) {
+void SignInService::restore(const Json &state) {
     if (!state.is_object()) return;
     const auto text = [](const Json &object, const char *key) { return textOf(object, key); };
     const Json users = state.value("users", Json::array());
@@ -302,8 +302,8 @@ void TestAuth::restore(const Json &state) {
     _serial = state.value("serial", 0);
 }
 
-HttpResponse TestAuth::route(const HttpRequest &request) {
-    if (request.header("apikey") != TestBackend::kKey) {
+HttpResponse SignInService::route(const HttpRequest &request) {
+    if (request.header("apikey") != BackendServer::kKey) {
         return HttpResponse::json(401, {{"message", "Invalid API key"}});
     }
     const QByteArray path = request.path().mid(int(qstrlen("/auth/v1")));
@@ -317,7 +317,7 @@ HttpResponse TestAuth::route(const HttpRequest &request) {
     return refusal(404, "not_found", QStringLiteral("Unknown route ") + QString::fromUtf8(request.line()));
 }
 
-std::optional<HttpResponse> TestAuth::mail(const QString &email, const QString &type, const QString &redirectTo) {
+std::optional<HttpResponse> SignInService::mail(const QString &email, const QString &type, const QString &redirectTo) {
     const QString address = email.trimmed().toLower();
     const qint64 now = nowMs();
     const auto last = _lastMailMs.find(address);
@@ -338,7 +338,7 @@ std::optional<HttpResponse> TestAuth::mail(const QString &email, const QString &
     return std::nullopt;
 }
 
-Json TestAuth::userJson(const User &user) {
+Json SignInService::userJson(const User &user) {
     Json identities = Json::array();
     identities.push_back({{"identity_id", utf8(user.id)},
                           {"id", utf8(user.id)},
@@ -354,7 +354,7 @@ Json TestAuth::userJson(const User &user) {
             {"user_metadata", user.metadata}};
 }
 
-Json TestAuth::session(const User &user) {
+Json SignInService::session(const User &user) {
     ++_serial;
     const QString access = QStringLiteral("access-%1-%2").arg(_serial).arg(newId());
     const QString refresh = QStringLiteral("refresh-%1-%2").arg(_serial).arg(newId());
@@ -370,7 +370,7 @@ Json TestAuth::session(const User &user) {
             {"user", userJson(user)}};
 }
 
-HttpResponse TestAuth::signUp(const HttpRequest &request) {
+HttpResponse SignInService::signUp(const HttpRequest &request) {
     const Json body = request.json();
     const QString email = textOf(body, "email").trimmed().toLower();
     const QString password = textOf(body, "password");
@@ -422,7 +422,7 @@ HttpResponse TestAuth::signUp(const HttpRequest &request) {
     return HttpResponse::json(200, made);
 }
 
-HttpResponse TestAuth::token(const HttpRequest &request) {
+HttpResponse SignInService::token(const HttpRequest &request) {
     const Json body = request.json();
     const QString grant = queryValue(request, QStringLiteral("grant_type"));
     if (grant == QLatin1String("password")) {
@@ -437,7 +437,7 @@ HttpResponse TestAuth::token(const HttpRequest &request) {
     return refusal(400, "validation_failed", QStringLiteral("Unsupported grant type"));
 }
 
-Json TestAuth::refreshedSession(const User &user, const QString &replaced) {
+Json SignInService::refreshedSession(const User &user, const QString &replaced) {
     Json made = session(user);
     const QString key = digest(QString::fromStdString(made["refresh_token"].get<std::string>()));
     RefreshToken &old = _refreshTokens.at(replaced);
@@ -446,7 +446,7 @@ Json TestAuth::refreshedSession(const User &user, const QString &replaced) {
     return made;
 }
 
-HttpResponse TestAuth::refresh(const QString &token) {
+HttpResponse SignInService::refresh(const QString &token) {
     const QString key = digest(token);
     const auto found = _refreshTokens.find(key);
     if (found == _refreshTokens.end() || found->second.revoked) return refreshTokenNotFound();
@@ -472,14 +472,14 @@ HttpResponse TestAuth::refresh(const QString &token) {
     return refusal(400, "refresh_token_already_used", QStringLiteral("Invalid Refresh Token: Already Used"));
 }
 
-void TestAuth::revokeFamily(const QString &token) {
+void SignInService::revokeFamily(const QString &token) {
     const QString family = _refreshTokens.at(token).family;
     for (auto &[key, each] : _refreshTokens) {
         if (each.family == family) each.revoked = true;
     }
 }
 
-bool TestAuth::guessesExhausted(const QString &email) {
+bool SignInService::guessesExhausted(const QString &email) {
     const auto found = _wrongGuessesMs.find(email);
     if (found == _wrongGuessesMs.end()) return false;
     const qint64 since = nowMs() - kGuessWindowMs;
@@ -487,7 +487,7 @@ bool TestAuth::guessesExhausted(const QString &email) {
     return int(found->second.size()) >= kGuessesPerAddress;
 }
 
-void TestAuth::wrongGuess(const QString &email, const QString &type) {
+void SignInService::wrongGuess(const QString &email, const QString &type) {
     _wrongGuessesMs[email].push_back(nowMs());
     for (SentCode &sent : _codes) {
         if (sent.email != email || sent.type != type || sent.used) continue;
@@ -495,7 +495,7 @@ void TestAuth::wrongGuess(const QString &email, const QString &type) {
     }
 }
 
-HttpResponse TestAuth::verify(const HttpRequest &request) {
+HttpResponse SignInService::verify(const HttpRequest &request) {
     const Json body = request.json();
     const QString email = textOf(body, "email").trimmed().toLower();
     const QString code = textOf(body, "token");
@@ -518,7 +518,7 @@ HttpResponse TestAuth::verify(const HttpRequest &request) {
     return invalidCode();
 }
 
-HttpResponse TestAuth::resend(const HttpRequest &request) {
+HttpResponse SignInService::resend(const HttpRequest &request) {
     const Json body = request.json();
     const User *user = find(textOf(body, "email"));
     if (textOf(body, "type") != QLatin1String("signup")) {
@@ -531,7 +531,7 @@ HttpResponse TestAuth::resend(const HttpRequest &request) {
     return HttpResponse::json(200, Json::object());
 }
 
-HttpResponse TestAuth::recover(const HttpRequest &request) {
+HttpResponse SignInService::recover(const HttpRequest &request) {
     const User *user = find(textOf(request.json(), "email"));
     if (user != nullptr) {
         if (auto limited = mail(user->email, QStringLiteral("recovery"), {})) return *limited;
@@ -539,7 +539,7 @@ HttpResponse TestAuth::recover(const HttpRequest &request) {
     return HttpResponse::json(200, Json::object());
 }
 
-std::optional<QString> TestAuth::bearerUser(const HttpRequest &request, HttpResponse &refused) const {
+std::optional<QString> SignInService::bearerUser(const HttpRequest &request, HttpResponse &refused) const {
     const QByteArray authorization = request.header("Authorization");
     const QString token = QString::fromUtf8(authorization.mid(7));
     const auto known = _accessTokens.find(digest(token));
@@ -560,7 +560,7 @@ std::optional<QString> TestAuth::bearerUser(const HttpRequest &request, HttpResp
     return std::nullopt;
 }
 
-HttpResponse TestAuth::user(const HttpRequest &request) {
+HttpResponse SignInService::user(const HttpRequest &request) {
     HttpResponse refused;
     const std::optional<QString> userId = bearerUser(request, refused);
     if (!userId) return refused;
@@ -583,7 +583,7 @@ HttpResponse TestAuth::user(const HttpRequest &request) {
     return HttpResponse::json(200, userJson(*user));
 }
 
-HttpResponse TestAuth::logout(const HttpRequest &request) {
+HttpResponse SignInService::logout(const HttpRequest &request) {
     HttpResponse refused;
     const std::optional<QString> userId = bearerUser(request, refused);
     if (!userId) return refused;

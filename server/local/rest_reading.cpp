@@ -1,0 +1,319 @@
+#include "server/local/rest_tables.h"
+
+#include "server/local/rest_refusal.h"
+#include "server/local/rest_transaction.h"
+#include "server/local/rest_values.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <functional>
+
+namespace tesmaro::test {
+
+using namespace rest;
+
+namespace {
+
+const QByteArray kObjectAccept = "application/vnd.pgrst.object+json";
+
+} // namespace
+
+RestTables::Query RestTables::parse(const HttpRequest &request, const TableDef &table) const {
+    // select: items at the top level; "alias:name", "name::cast", "name!hint(...)", "name(...)".
+    std::function<std::vector<SelectItem>(const QString &)> parseSelect = [&](const QString &text) {
+        std::vector<SelectItem> items;
+        for (QString part : splitTopLevel(text)) {
+            part = part.trimmed();
+            if (part.isEmpty()) continue;
+            SelectItem item;
+            if (part == QStringLiteral("*")) {
+                item.all = true;
+                items.push_back(item);
+                continue;
+            }
+            const qsizetype open = part.indexOf(u'(');
+            QString head = open < 0 ? part : part.left(open);
+            if (open >= 0) {
+                if (!part.endsWith(u')')) {
+                    throw badRequest(QStringLiteral("PGRST100"),
+                                     QStringLiteral("\"failed to parse select parameter (%1)\"").arg(text));
+                }
+                item.embed = true;
+                item.children = parseSelect(part.mid(open + 1, part.size() - open - 2));
+            }
+            const qsizetype cast = head.indexOf(QStringLiteral("::"));
+            if (cast >= 0) head = head.left(cast);
+            const qsizetype colon = head.indexOf(u':');
+            if (colon >= 0) {
+                item.alias = head.left(colon);
+                head = head.mid(colon + 1);
+            }
+            const qsizetype bang = head.indexOf(u'!');
+            item.name = (bang < 0 ? head : head.left(bang)).trimmed();
+            items.push_back(item);
+        }
+        return items;
+    };
+
+    Query query;
+    query.table = table.name;
+    query.objectWanted = request.header("Accept").contains(kObjectAccept);
+    for (const auto &[name, value] : request.headers) {
+        if (name.compare("Prefer", Qt::CaseInsensitive) != 0) continue;
+        for (const QString &token : QString::fromUtf8(value).split(u',', Qt::SkipEmptyParts)) query.prefer << token.trimmed();
+    }
+    query.countWanted = query.prefer.contains(QStringLiteral("count=exact")) || query.prefer.contains(QStringLiteral("count=planned"))
+                        || query.prefer.contains(QStringLiteral("count=estimated"));
+    // The service reads a Range header only on GET and only in the form "first-last" or "first-".
+    static const QRegularExpression rangeForm(QStringLiteral("^[0-9]+-[0-9]*$"));
+    const QByteArray range = request.header("Range").trimmed();
+    if (request.method == "GET" && rangeForm.match(QString::fromLatin1(range)).hasMatch()) {
+        const QList<QByteArray> bounds = range.split('-');
+        bool firstOk = false;
+        const int first = bounds.value(0).trimmed().toInt(&firstOk);
+        if (!firstOk || first < 0) {
+            throw RestRefusal(416, QStringLiteral("PGRST103"), QStringLiteral("Requested range not satisfiable"));
+        }
+        query.offset = first;
+        bool lastOk = false;
+        const int last = bounds.value(1).trimmed().toInt(&lastOk);
+        if (lastOk) {
+            if (last < first) throw RestRefusal(416, QStringLiteral("PGRST103"), QStringLiteral("Requested range not satisfiable"));
+            query.limit = last - first + 1;
+        }
+    }
+    const auto column = [&](const QString &name) -> const ColumnDef & {
+        const ColumnDef *def = table.column(name);
+        if (def == nullptr) throw unknownColumn(table, name);
+        return *def;
+    };
+    const auto canonical = [&](const QString &name, const QString &op, const QString &value) {
+        return castLiteral(table, column(name), op, value);
+    };
+    for (const auto &[name, value] : request.queryItems()) {
+        if (name == QStringLiteral("select")) {
+            query.select = parseSelect(value);
+        } else if (name == QStringLiteral("order")) {
+            for (const QString &part : value.split(u',', Qt::SkipEmptyParts)) {
+                const QStringList pieces = part.split(u'.');
+                OrderItem item{pieces.value(0).trimmed(), false, false};
+                (void)column(item.column);
+                item.descending = pieces.contains(QStringLiteral("desc"));
+                // The backend's default: nulls come last ascending and first descending.
+                item.nullsFirst = pieces.contains(QStringLiteral("nullsfirst")) ||
+                                  (item.descending && !pieces.contains(QStringLiteral("nullslast")));
+                query.order.push_back(item);
+            }
+        } else if (name == QStringLiteral("limit")) {
+            bool ok = false;
+            const int limit = value.toInt(&ok);
+            if (!ok || limit < 0) throw badRequest(QStringLiteral("PGRST100"), QStringLiteral("\"failed to parse limit (%1)\"").arg(value));
+            query.limit = query.limit ? std::min(*query.limit, limit) : limit;
+        } else if (name == QStringLiteral("offset")) {
+            bool ok = false;
+            const int offset = value.toInt(&ok);
+            if (!ok || offset < 0) throw badRequest(QStringLiteral("PGRST100"), QStringLiteral("\"failed to parse offset (%1)\"").arg(value));
+            query.offset = offset;
+        } else if (name == QStringLiteral("on_conflict")) {
+            query.onConflict = splitColumns(value);
+            for (const QString &each : query.onConflict) (void)column(each);
+        } else if (name == QStringLiteral("columns")) {
+            query.columns = splitColumns(value);
+            for (const QString &each : *query.columns) {
+                if (table.column(each) == nullptr) {
+                    throw badRequest(QStringLiteral("PGRST204"),
+                                     QStringLiteral("Could not find the '%1' column of '%2' in the schema cache").arg(each, table.name));
+                }
+            }
+        } else if (name == QStringLiteral("or") || name == QStringLiteral("and") || name == QStringLiteral("not.or") ||
+                   name == QStringLiteral("not.and")) {
+            RestFilter filter = RestFilter::logic(name, value);
+            for (const QString &each : filter.columns()) (void)column(each);
+            filter.canonicalize(canonical);
+            query.filters.push_back(std::move(filter));
+        } else {
+            (void)column(name);
+            RestFilter filter = RestFilter::column(name, value);
+            filter.canonicalize(canonical);
+            query.filters.push_back(std::move(filter));
+        }
+    }
+    if (query.select.empty()) query.select = parseSelect(QStringLiteral("*"));
+    validateSelect(table, query.select);
+    return query;
+}
+
+void RestTables::validateSelect(const TableDef &table, const std::vector<SelectItem> &items) const {
+    for (const SelectItem &item : items) {
+        if (item.all) continue;
+        if (!item.embed) {
+            if (table.column(item.name) == nullptr) throw unknownColumn(table, item.name);
+            continue;
+        }
+        const TableDef *other = nullptr;
+        for (const TableDef &def : _schema) {
+            if (def.name == item.name && def.scope != RowScope::Internal) other = &def;
+        }
+        int relations = 0;
+        if (other != nullptr) {
+            for (const ForeignKey &foreign : table.foreignKeys) relations += foreign.target == other->name ? 1 : 0;
+            for (const ForeignKey &foreign : other->foreignKeys) relations += foreign.target == table.name ? 1 : 0;
+        }
+        if (relations == 0) {
+            throw badRequest(QStringLiteral("PGRST200"),
+                             QStringLiteral("Could not find a relationship between '%1' and '%2' in the schema cache")
+                                 .arg(table.name, item.name));
+        }
+        if (relations > 1) {
+            throw RestRefusal(300, QStringLiteral("PGRST201"),
+                              QStringLiteral("Could not embed because more than one relationship was found for '%1' and '%2'")
+                                  .arg(table.name, item.name));
+        }
+        validateSelect(*other, item.children);
+    }
+}
+
+Json RestTables::embedded(const Txn &txn, const Context &context, const TableDef &table, const Json &row,
+                          const SelectItem &item) const {
+    const TableDef &other = tableSpec(item.name);
+    for (const ForeignKey &foreign : table.foreignKeys) {
+        if (foreign.target != other.name) continue;
+        const Json id = valueOf(row, foreign.column);
+        if (id.is_null()) return nullptr;
+        const Json *candidate = rowById(other.name, id);
+        if (candidate != nullptr && mayRead(context, other, *candidate)) return project(txn, context, other, *candidate, item.children);
+        return nullptr;
+    }
+    Json list = Json::array();
+    for (const ForeignKey &foreign : other.foreignKeys) {
+        if (foreign.target != table.name) continue;
+        const Json id = valueOf(row, QStringLiteral("id"));
+        const Table &store = storeOf(other);
+        for (const std::size_t slot : slotsWhere(other, foreign.column, id)) {
+            const Json &candidate = store.slots[slot];
+            if (mayRead(context, other, candidate)) list.push_back(project(txn, context, other, candidate, item.children));
+        }
+    }
+    return list;
+}
+
+Json RestTables::project(const Txn &txn, const Context &context, const TableDef &table, const Json &row,
+                         const std::vector<SelectItem> &items) const {
+    Json out = Json::object();
+    for (const SelectItem &item : items) {
+        const std::string name = key(item.alias.isEmpty() ? item.name : item.alias);
+        if (item.all) {
+            for (const ColumnDef &column : table.columns) out[key(column.name)] = valueOf(row, column.name);
+        } else if (item.embed) {
+            out[name] = embedded(txn, context, table, row, item);
+        } else {
+            out[name] = valueOf(row, item.name);
+        }
+    }
+    return out;
+}
+
+HttpResponse RestTables::represent(const Txn &txn, const Context &context, const Query &query, const std::vector<Json> &rows,
+                                   int status) const {
+    std::vector<const Json *> pointers;
+    pointers.reserve(rows.size());
+    for (const Json &row : rows) pointers.push_back(&row);
+    return represent(txn, context, query, pointers, status);
+}
+
+HttpResponse RestTables::represent(const Txn &txn, const Context &context, const Query &query,
+                                   const std::vector<const Json *> &rows, int status) const {
+    const TableDef &table = tableSpec(query.table);
+    if (query.objectWanted && rows.size() != 1) {
+        throw RestRefusal(406, QStringLiteral("PGRST116"),
+                          QStringLiteral("JSON object requested, multiple (or no) rows returned"),
+                          QStringLiteral("The result contains %1 rows").arg(rows.size()).toStdString());
+    }
+    // select=* answers the stored rows as they are (every column, in order): written out
+    // directly, without copying them first.
+    const bool whole = query.select.size() == 1 && query.select.front().all;
+    std::vector<std::string> names;
+    if (whole) {
+        for (const ColumnDef &column : table.columns) names.push_back(key(column.name));
+    }
+    const auto stored = [&](const Json &row) {
+        if (!whole || row.size() != names.size()) return false;
+        std::size_t i = 0;
+        for (auto it = row.begin(); it != row.end(); ++it, ++i) {
+            if (it.key() != names[i]) return false;
+        }
+        return true;
+    };
+    std::string body = query.objectWanted ? std::string() : std::string("[");
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (i > 0) body += ',';
+        body += stored(*rows[i]) ? rows[i]->dump() : project(txn, context, table, *rows[i], query.select).dump();
+    }
+    if (!query.objectWanted) body += ']';
+    const QByteArray type = query.objectWanted ? "application/vnd.pgrst.object+json; charset=utf-8" : "application/json; charset=utf-8";
+    return {status, {{"Content-Type", type}}, QByteArray::fromStdString(body)};
+}
+
+HttpResponse RestTables::read(Txn &txn, const Context &context, const Query &query, bool head) const {
+    const TableDef &table = tableSpec(query.table);
+    // Pointers into the table: rows are copied only into the answer.
+    std::vector<const Json *> found;
+    const Table &store = storeOf(table);
+    for (const std::size_t slot : reach(context, table, query.filters)) {
+        const Json &row = store.slots[slot];
+        if (mayRead(context, table, row) && matchesAll(query.filters, row)) found.push_back(&row);
+    }
+    if (!query.order.empty()) {
+        // Each row's order values looked up once, then compared.
+        static const Json none;
+        const std::size_t width = query.order.size();
+        std::vector<std::string> columns;
+        for (const OrderItem &item : query.order) columns.push_back(key(item.column));
+        std::vector<const Json *> values(found.size() * width);
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            for (std::size_t j = 0; j < width; ++j) {
+                const auto value = found[i]->find(columns[j]);
+                values[i * width + j] = value == found[i]->end() ? &none : &*value;
+            }
+        }
+        std::vector<std::size_t> ranks(found.size());
+        for (std::size_t i = 0; i < ranks.size(); ++i) ranks[i] = i;
+        std::stable_sort(ranks.begin(), ranks.end(), [&](std::size_t a, std::size_t b) {
+            for (std::size_t j = 0; j < width; ++j) {
+                const Json &x = *values[a * width + j];
+                const Json &y = *values[b * width + j];
+                const OrderItem &item = query.order[j];
+                if (x.is_null() != y.is_null()) return x.is_null() == item.nullsFirst;
+                if (x.is_null()) continue;
+                const int compared = compareValues(x, y);
+                if (compared != 0) return item.descending ? compared > 0 : compared < 0;
+            }
+            return false;
+        });
+        std::vector<const Json *> sorted(found.size());
+        for (std::size_t i = 0; i < ranks.size(); ++i) sorted[i] = found[ranks[i]];
+        found = std::move(sorted);
+    }
+    const std::size_t total = found.size();
+    const auto offset = static_cast<std::size_t>(query.offset);
+    // An offset at the end reads nothing (206 with the total); only one past it is refused.
+    if (query.countWanted && offset > total) {
+        throw RestRefusal(416, QStringLiteral("PGRST103"), QStringLiteral("Requested range not satisfiable"),
+                          QStringLiteral("An offset of %1 was requested, but there are only %2 rows.").arg(offset).arg(total).toStdString());
+    }
+    const std::size_t skip = std::min(offset, total);
+    // The service's row cap holds whatever the request asks.
+    std::size_t take = static_cast<std::size_t>(std::max(0, _rowCap));
+    if (query.limit) take = std::min(take, static_cast<std::size_t>(*query.limit));
+    take = std::min(take, total - skip);
+    const std::vector<const Json *> answered(found.begin() + std::ptrdiff_t(skip), found.begin() + std::ptrdiff_t(skip + take));
+    const std::optional<std::size_t> counted = query.countWanted ? std::optional<std::size_t>(total) : std::nullopt;
+    const bool partial = query.countWanted && !query.objectWanted && (skip > 0 || skip + answered.size() < total);
+    HttpResponse response = represent(txn, context, query, answered, partial ? 206 : 200);
+    response.headers.append({"Content-Range", contentRange(skip, answered.size(), counted)});
+    if (head) response.body.clear();
+    return response;
+}
+
+} // namespace tesmaro::test

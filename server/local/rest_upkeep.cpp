@@ -1,0 +1,102 @@
+#include "server/local/rest_tables.h"
+
+#include "server/local/rest_refusal.h"
+#include "server/local/rest_transaction.h"
+#include "server/local/rest_values.h"
+
+#include <cmath>
+#include <set>
+#include <type_traits>
+
+namespace tesmaro::test {
+
+using namespace rest;
+
+template <typename KeyOf>
+auto RestTables::touchedBy(const Txn &txn, const QString &table, KeyOf keyOf) const {
+    const Table &rows = storeOf(table);
+    std::set<std::invoke_result_t<KeyOf, const Json &>> touched;
+    for (const Txn::Undo &entry : txn.undo) {
+        if (entry.table != table) continue;
+        if (!entry.before.is_null()) touched.insert(keyOf(entry.before));
+        const Json &now = rows.slots[entry.slot];
+        if (!now.is_null()) touched.insert(keyOf(now));
+    }
+    return touched;
+}
+
+void RestTables::keepInvoicePaid(Txn &txn) {
+    // An invoice's paid sum follows its payments (added or deleted), refunds counting against it.
+    const QString paymentsName = QStringLiteral("payments");
+    const auto invoiceOf = [](const Json &row) { return textOf(valueOf(row, QStringLiteral("invoice_id"))).toStdString(); };
+    const Table &payments = storeOf(paymentsName);
+    const std::set<std::string> touched = touchedBy(txn, paymentsName, invoiceOf);
+    if (touched.empty()) return;
+    const TableDef &paymentsDef = tableSpec(paymentsName);
+    const TableDef &invoices = tableSpec(QStringLiteral("invoices"));
+    for (const std::string &invoice : touched) {
+        double sum = 0;
+        for (const std::size_t slot : slotsWhere(paymentsDef, QStringLiteral("invoice_id"), Json(invoice))) {
+            const Json &row = payments.slots[slot];
+            if (row.is_null()) continue;
+            const Json amount = valueOf(row, QStringLiteral("amount"));
+            if (!amount.is_number()) continue;
+            sum += valueOf(row, QStringLiteral("kind")) == Json("refund") ? -amount.get<double>() : amount.get<double>();
+        }
+        for (const std::size_t slot : slotsWhere(invoices, QStringLiteral("id"), Json(invoice))) {
+            Json row = storeOf(invoices).slots[slot];
+            if (row.is_null()) continue;
+            row["paid"] = std::round(sum * 100.0) / 100.0;
+            replaceRow(txn, invoices, slot, std::move(row), true);
+        }
+    }
+}
+
+void RestTables::keepStockLevels(Txn &txn) {
+    const QString movesName = QStringLiteral("stock_moves");
+    using Pair = std::pair<std::string, std::string>; // company, article
+    const auto pairOf = [](const Json &row) {
+        return Pair{textOf(valueOf(row, QStringLiteral("company_id"))).toStdString(),
+                    textOf(valueOf(row, QStringLiteral("article_id"))).toStdString()};
+    };
+    const Table &moves = storeOf(movesName);
+    const std::set<Pair> touched = touchedBy(txn, movesName, pairOf);
+    if (touched.empty()) return;
+    const TableDef &movesDef = tableSpec(movesName);
+    const TableDef &levels = tableSpec(QStringLiteral("stock_levels"));
+    // A numeric column adds exactly; six decimals are more than any unit here needs.
+    const auto exact = [](double value) { return std::round(value * 1e6) / 1e6; };
+    for (const Pair &pair : touched) {
+        const Json article(pair.second);
+        double sum = 0;
+        for (const std::size_t slot : slotsWhere(movesDef, QStringLiteral("article_id"), article)) {
+            const Json &row = moves.slots[slot];
+            if (row.is_null() || pairOf(row) != pair) continue;
+            const Json qty = valueOf(row, QStringLiteral("qty"));
+            if (qty.is_number()) sum += qty.get<double>();
+        }
+        std::optional<std::size_t> levelSlot;
+        const Table &levelRows = storeOf(levels);
+        for (const std::size_t slot : slotsWhere(levels, QStringLiteral("article_id"), article)) {
+            const Json &row = levelRows.slots[slot];
+            if (row.is_null() || pairOf(row) != pair || !valueOf(row, QStringLiteral("warehouse_id")).is_null()) continue;
+            levelSlot = slot;
+            break;
+        }
+        if (levelSlot) {
+            Json row = levelRows.slots[*levelSlot];
+            row["on_hand"] = exact(sum);
+            row["updated_at"] = txn.now.toStdString();
+            replaceRow(txn, levels, *levelSlot, std::move(row), true);
+        } else if (rowById(QStringLiteral("articles"), article) != nullptr) {
+            // Moves that went with their article (a cascade) leave no level behind.
+            appendRow(txn, levels,
+                      newRow(txn, levels,
+                             Json{{"company_id", pair.first}, {"article_id", pair.second}, {"on_hand", exact(sum)},
+                                  {"updated_at", txn.now.toStdString()}}),
+                      true);
+        }
+    }
+}
+
+} // namespace tesmaro::test

@@ -1,0 +1,353 @@
+#include "server/local/rest_values.h"
+
+#include <QDateTime>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QUuid>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace tesmaro::test::rest {
+
+namespace {
+
+const QRegularExpression &uuidPattern() {
+    static const QRegularExpression pattern(
+        QStringLiteral("^\\{?([0-9a-fA-F]{8})-?([0-9a-fA-F]{4})-?([0-9a-fA-F]{4})-?([0-9a-fA-F]{4})-?([0-9a-fA-F]{12})\\}?$"));
+    return pattern;
+}
+
+const QRegularExpression &timestampPattern() {
+    static const QRegularExpression pattern(QStringLiteral(
+        "^(\\d{4})-(\\d{2})-(\\d{2})(?:[T ](\\d{2}):(\\d{2})(?::(\\d{2})(?:\\.(\\d{1,6})\\d*)?)?)?\\s*(Z|z|[+-]\\d{2}(?::?\\d{2})?)?$"));
+    return pattern;
+}
+
+} // namespace
+
+std::string key(const QString &text) {
+    return text.toStdString();
+}
+
+QString textOf(const Json &value) {
+    if (value.is_string()) return QString::fromStdString(value.get<std::string>());
+    if (value.is_null()) return {};
+    return QString::fromStdString(value.dump());
+}
+
+Json valueOf(const Json &row, const QString &column) {
+    const auto found = row.find(key(column));
+    return found == row.end() ? Json() : *found;
+}
+
+RestRefusal badRequest(const QString &code, const QString &message, Json details) {
+    return {400, code, message, std::move(details)};
+}
+
+RestRefusal unknownColumn(const TableDef &table, const QString &column) {
+    return badRequest(QStringLiteral("42703"), QStringLiteral("column %1.%2 does not exist").arg(table.name, column));
+}
+
+RestRefusal outOfRange(ColumnType type, const QString &text) {
+    if (type == ColumnType::Integer) {
+        return badRequest(QStringLiteral("22003"), QStringLiteral("value \"%1\" is out of range for type integer").arg(text));
+    }
+    return badRequest(QStringLiteral("22008"), QStringLiteral("date/time field value out of range: \"%1\"").arg(text));
+}
+
+// An integer column is the database's 4-byte integer.
+bool fitsInteger(qlonglong number) {
+    return number >= std::numeric_limits<qint32>::min() && number <= std::numeric_limits<qint32>::max();
+}
+
+RestRefusal invalidInput(ColumnType type, const QString &text) {
+    const bool temporal = type == ColumnType::Timestamp || type == ColumnType::Date;
+    return badRequest(temporal ? QStringLiteral("22007") : QStringLiteral("22P02"),
+                      QStringLiteral("invalid input syntax for type %1: \"%2\"").arg(BackendSchema::typeName(type), text));
+}
+
+// --- values as the database casts and prints them ---
+
+
+std::optional<QString> uuidText(const QString &text) {
+    const QRegularExpressionMatch match = uuidPattern().match(text);
+    if (!match.hasMatch()) return std::nullopt;
+    return QStringList{match.captured(1), match.captured(2), match.captured(3), match.captured(4), match.captured(5)}
+        .join(u'-')
+        .toLower();
+}
+
+
+// A timestamp in the form the REST interface answers: UTC, microseconds without trailing zeros.
+std::optional<QString> timestampText(const QString &text) {
+    const QRegularExpressionMatch match = timestampPattern().match(text.trimmed());
+    if (!match.hasMatch()) return std::nullopt;
+    const QDate date(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
+    const QTime time(match.captured(4).toInt(), match.captured(5).toInt(), match.captured(6).toInt());
+    // In the right form but no day or time of the calendar (2026-02-30).
+    if (!date.isValid() || !time.isValid()) throw outOfRange(ColumnType::Timestamp, text);
+    qint64 seconds = QDateTime(date, time, Qt::UTC).toSecsSinceEpoch();
+    const QString zone = match.captured(8);
+    if (!zone.isEmpty() && zone.compare(QStringLiteral("Z"), Qt::CaseInsensitive) != 0) {
+        const QString digits = QString(zone).remove(u':');
+        const int hours = digits.mid(1, 2).toInt();
+        const int minutes = digits.size() > 3 ? digits.mid(3, 2).toInt() : 0;
+        const int offset = (hours * 3600 + minutes * 60) * (zone.startsWith(u'-') ? -1 : 1);
+        seconds -= offset;
+    }
+    QString fraction = match.captured(7).leftJustified(6, u'0');
+    while (fraction.endsWith(u'0')) fraction.chop(1);
+    QString out = QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    if (!fraction.isEmpty()) out += u'.' + fraction;
+    return out + QStringLiteral("+00:00");
+}
+
+std::optional<QString> dateText(const QString &text) {
+    const QRegularExpressionMatch match = timestampPattern().match(text.trimmed());
+    if (!match.hasMatch()) return std::nullopt;
+    const QDate date(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
+    if (!date.isValid()) throw outOfRange(ColumnType::Date, text);
+    return date.toString(Qt::ISODate);
+}
+
+std::optional<bool> booleanOf(const QString &text) {
+    const QString t = text.trimmed().toLower();
+    if (t == u"true" || t == u"t" || t == u"yes" || t == u"y" || t == u"on" || t == u"1") return true;
+    if (t == u"false" || t == u"f" || t == u"no" || t == u"n" || t == u"off" || t == u"0") return false;
+    return std::nullopt;
+}
+
+// A JSON value cast to the column's type, as inserting it through the REST interface would.
+// Whether the text is a uuid in the form the database prints it (lower-case, with dashes).
+bool canonicalUuid(const std::string &text) {
+    if (text.size() != 36) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        if (dash ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    }
+    return true;
+}
+
+Json castValue(const ColumnDef &column, Json value) {
+    if (value.is_null()) return nullptr;
+    if (column.type == ColumnType::Json) return value;
+    if (value.is_string() && (column.type == ColumnType::Text ||
+                              (column.type == ColumnType::Uuid && canonicalUuid(value.get_ref<const std::string &>())))) {
+        return value;
+    }
+    if (column.type == ColumnType::Number && value.is_number()) return value;
+    if (column.type == ColumnType::Boolean && value.is_boolean()) return value;
+    if (column.type == ColumnType::Integer && value.is_number_integer() && !value.is_number_unsigned() &&
+        fitsInteger(value.get<qlonglong>())) {
+        return value;
+    }
+    const QString text = textOf(value);
+    switch (column.type) {
+    case ColumnType::Json: return value;
+    case ColumnType::Text: return text.toStdString();
+    case ColumnType::Uuid: {
+        const std::optional<QString> id = value.is_string() ? uuidText(text) : std::nullopt;
+        if (!id) throw invalidInput(column.type, text);
+        return id->toStdString();
+    }
+    case ColumnType::Integer: {
+        if (value.is_number_unsigned() && value.get<std::uint64_t>() > std::uint64_t(std::numeric_limits<qint32>::max())) {
+            throw outOfRange(column.type, text);
+        }
+        if (value.is_number_integer()) {
+            if (!fitsInteger(value.get<qlonglong>())) throw outOfRange(column.type, text);
+            return value;
+        }
+        bool ok = false;
+        const qlonglong number = value.is_string() ? text.trimmed().toLongLong(&ok) : 0;
+        if (!ok) throw invalidInput(column.type, text);
+        if (!fitsInteger(number)) throw outOfRange(column.type, text);
+        return number;
+    }
+    case ColumnType::Number: {
+        if (value.is_number()) return value;
+        bool ok = false;
+        const double number = value.is_string() ? text.trimmed().toDouble(&ok) : 0;
+        if (!ok || !std::isfinite(number)) throw invalidInput(column.type, text);
+        return number;
+    }
+    case ColumnType::Boolean: {
+        if (value.is_boolean()) return value;
+        const std::optional<bool> flag = value.is_string() || value.is_number_integer() ? booleanOf(text) : std::nullopt;
+        if (!flag) throw invalidInput(column.type, text);
+        return *flag;
+    }
+    case ColumnType::Timestamp: {
+        const std::optional<QString> stamp = value.is_string() ? timestampText(text) : std::nullopt;
+        if (!stamp) throw invalidInput(column.type, text);
+        return stamp->toStdString();
+    }
+    case ColumnType::Date: {
+        const std::optional<QString> date = value.is_string() ? dateText(text) : std::nullopt;
+        if (!date) throw invalidInput(column.type, text);
+        return date->toStdString();
+    }
+    }
+    return value;
+}
+
+// A filter's value in the stored form of its column, so that it compares as the database would.
+QString castLiteral(const TableDef &table, const ColumnDef &column, const QString &op, const QString &literal) {
+    if (op == u"like" || op == u"ilike") {
+        if (column.type == ColumnType::Text) return literal;
+        throw RestRefusal(404, QStringLiteral("42883"),
+                          QStringLiteral("operator does not exist: %1 ~~%2 unknown")
+                              .arg(BackendSchema::typeName(column.type), op == u"ilike" ? QStringLiteral("*") : QString()),
+                          nullptr, "No operator matches the given name and argument types.");
+    }
+    switch (column.type) {
+    case ColumnType::Text:
+    case ColumnType::Json: return literal;
+    case ColumnType::Uuid: {
+        const std::optional<QString> id = uuidText(literal);
+        if (!id) throw invalidInput(column.type, literal);
+        return *id;
+    }
+    case ColumnType::Integer: {
+        bool ok = false;
+        const qlonglong number = literal.trimmed().toLongLong(&ok);
+        if (!ok) throw invalidInput(column.type, literal);
+        if (!fitsInteger(number)) throw outOfRange(column.type, literal);
+        return QString::number(number);
+    }
+    case ColumnType::Number: {
+        bool ok = false;
+        (void)literal.trimmed().toDouble(&ok);
+        if (!ok) throw invalidInput(column.type, literal);
+        return literal.trimmed();
+    }
+    case ColumnType::Boolean: {
+        const std::optional<bool> flag = booleanOf(literal);
+        if (!flag) throw invalidInput(column.type, literal);
+        return *flag ? QStringLiteral("true") : QStringLiteral("false");
+    }
+    case ColumnType::Timestamp: {
+        const std::optional<QString> stamp = timestampText(literal);
+        if (!stamp) throw invalidInput(column.type, literal);
+        return *stamp;
+    }
+    case ColumnType::Date: {
+        const std::optional<QString> date = dateText(literal);
+        if (!date) throw invalidInput(column.type, literal);
+        return *date;
+    }
+    }
+    (void)table;
+    return literal;
+}
+
+int compareValues(const Json &a, const Json &b) {
+    if (a.is_number() && b.is_number()) {
+        const double x = a.get<double>();
+        const double y = b.get<double>();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    if (a.is_boolean() && b.is_boolean()) return int(a.get<bool>()) - int(b.get<bool>());
+    if (a.is_string() && b.is_string()) {
+        // UTF-8 bytes sort as code points, as the database's C collation does.
+        const int order = a.get_ref<const std::string &>().compare(b.get_ref<const std::string &>());
+        return order < 0 ? -1 : (order > 0 ? 1 : 0);
+    }
+    const std::string x = a.dump();
+    const std::string y = b.dump();
+    return x < y ? -1 : (x > y ? 1 : 0);
+}
+
+QStringList splitColumns(const QString &text) {
+    QStringList columns;
+    for (const QString &column : text.split(u',', Qt::SkipEmptyParts)) columns << column.trimmed();
+    return columns;
+}
+
+// Splits at commas that are outside parentheses and double quotes.
+QStringList splitTopLevel(const QString &text) {
+    QStringList parts;
+    QString current;
+    int depth = 0;
+    bool quoted = false;
+    for (const QChar c : text) {
+        if (c == u'"') quoted = !quoted;
+        if (!quoted && c == u'(') ++depth;
+        if (!quoted && c == u')') --depth;
+        if (!quoted && depth == 0 && c == u',') {
+            parts << current;
+            current.clear();
+            continue;
+        }
+        current += c;
+    }
+    if (depth != 0 || quoted) {
+        throw badRequest(QStringLiteral("PGRST100"), QStringLiteral("\"failed to parse select parameter (%1)\"").arg(text));
+    }
+    parts << current;
+    return parts;
+}
+
+QString keyOf(const TableDef &table, const Json &row) {
+    QStringList values;
+    for (const QString &column : table.primaryKey) values << textOf(valueOf(row, column));
+    return values.join(u'|');
+}
+
+QString refusalDetail(const QStringList &columns, const QStringList &values) {
+    return QStringLiteral("Key (%1)=(%2)").arg(columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")));
+}
+
+QString randomToken() {
+    QString token;
+    for (int i = 0; i < 4; ++i) token += QStringLiteral("%1").arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0'));
+    return token;
+}
+
+// now() of a transaction: the rows it writes share it; later transactions get later moments, to
+// the microsecond, as on the hosted database.
+QString transactionTime() {
+    static qint64 last = 0;
+    qint64 micros = QDateTime::currentMSecsSinceEpoch() * 1000;
+    if (micros <= last) micros = last + 1;
+    last = micros;
+    const QString seconds = QDateTime::fromSecsSinceEpoch(micros / 1000000, Qt::UTC).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    return *timestampText(seconds + QStringLiteral(".%1Z").arg(micros % 1000000, 6, 10, QLatin1Char('0')));
+}
+
+// A value as an index keys it: a string as it is, anything else as its JSON.
+std::string indexText(const Json &value) {
+    return value.is_string() ? value.get<std::string>() : value.dump();
+}
+
+// The key of a row in an index on these columns; none when one of them is null.
+std::optional<std::string> indexKey(const std::vector<std::string> &columns, const Json &row) {
+    std::string out;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const auto found = row.find(columns[i]);
+        if (found == row.end() || found->is_null()) return std::nullopt;
+        if (i > 0) out += '\x1f';
+        out += indexText(*found);
+    }
+    return out;
+}
+
+RestRefusal rowSecurity(const Caller &caller, const TableDef &table) {
+    return {caller.kind == Caller::Kind::Anonymous ? 401 : 403, QStringLiteral("42501"),
+            QStringLiteral("new row violates row-level security policy for table \"%1\"").arg(table.name)};
+}
+
+QByteArray contentRange(std::size_t first, std::size_t count, std::optional<std::size_t> total) {
+    const QByteArray all = total ? QByteArray::number(qulonglong(*total)) : QByteArray("*");
+    if (count == 0) return "*/" + all;
+    return QByteArray::number(qulonglong(first)) + '-' + QByteArray::number(qulonglong(first + count - 1)) + '/' + all;
+}
+
+bool matchesAll(const std::vector<RestFilter> &filters, const Json &row) {
+    return std::all_of(filters.begin(), filters.end(), [&](const RestFilter &filter) { return filter.matches(row); });
+}
+
+} // namespace tesmaro::test::rest

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "server/local/backend_schema.h"
+#include "server/local/rest_filter.h"
+#include "server/local/rest_refusal.h"
+#include "server/local/rest_tables.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The values of the local backend's tables as the database reads, casts, compares and keys them,
+// and the refusals it answers for them; shared by the reading, writing and row-security code.
+namespace tesmaro::test::rest {
+
+[[nodiscard]] std::string key(const QString &text);
+// A stored value as text (a string as it is, null as empty, anything else as its JSON).
+[[nodiscard]] QString textOf(const Json &value);
+[[nodiscard]] Json valueOf(const Json &row, const QString &column);
+
+[[nodiscard]] RestRefusal badRequest(const QString &code, const QString &message, Json details = nullptr);
+[[nodiscard]] RestRefusal unknownColumn(const TableDef &table, const QString &column);
+[[nodiscard]] RestRefusal outOfRange(ColumnType type, const QString &text);
+[[nodiscard]] RestRefusal invalidInput(ColumnType type, const QString &text);
+// 42501: what row security answers a write it refuses (401 for the anonymous role).
+[[nodiscard]] RestRefusal rowSecurity(const Caller &caller, const TableDef &table);
+[[nodiscard]] bool fitsInteger(qlonglong number);
+
+[[nodiscard]] std::optional<QString> uuidText(const QString &text);
+[[nodiscard]] std::optional<QString> timestampText(const QString &text);
+[[nodiscard]] std::optional<QString> dateText(const QString &text);
+[[nodiscard]] std::optional<bool> booleanOf(const QString &text);
+[[nodiscard]] bool canonicalUuid(const std::string &text);
+
+// A value in the stored form of its column; raises RestRefusal for one the type cannot take.
+[[nodiscard]] Json castValue(const ColumnDef &column, Json value);
+// A filter's literal in the stored form of its column, for the operator it is compared with.
+[[nodiscard]] QString castLiteral(const TableDef &table, const ColumnDef &column, const QString &op, const QString &literal);
+[[nodiscard]] int compareValues(const Json &a, const Json &b);
+[[nodiscard]] bool matchesAll(const std::vector<RestFilter> &filters, const Json &row);
+
+[[nodiscard]] QStringList splitColumns(const QString &text);
+[[nodiscard]] QStringList splitTopLevel(const QString &text);
+
+// The primary key's values of a row, as one text.
+[[nodiscard]] QString keyOf(const TableDef &table, const Json &row);
+[[nodiscard]] QString refusalDetail(const QStringList &columns, const QStringList &values);
+[[nodiscard]] QString randomToken();
+[[nodiscard]] QString transactionTime();
+// The Content-Range of an answer: "first-last/total", "*" for a total not counted.
+[[nodiscard]] QByteArray contentRange(std::size_t first, std::size_t count, std::optional<std::size_t> total);
+
+[[nodiscard]] std::string indexText(const Json &value);
+[[nodiscard]] std::optional<std::string> indexKey(const std::vector<std::string> &columns, const Json &row);
+
+} // namespace tesmaro::test::rest

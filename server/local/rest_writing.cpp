@@ -1,0 +1,350 @@
+#include "server/local/rest_tables.h"
+
+#include "server/local/rest_refusal.h"
+#include "server/local/rest_transaction.h"
+#include "server/local/rest_values.h"
+
+#include <algorithm>
+
+namespace tesmaro::test {
+
+using namespace rest;
+
+namespace {
+
+// The trigger of the tables that keep the time of each column's last edit ("edited_at"): an
+// update that carries its edit's time ("updated_at") and not the times themselves stamps every
+// column it sets with that time.
+void stampEdits(const TableDef &table, const Json &values, Json &row) {
+    const ColumnDef *times = table.column(QStringLiteral("edited_at"));
+    if (times == nullptr || times->type != ColumnType::Json || values.contains("edited_at")) return;
+    const auto at = values.find("updated_at");
+    if (at == values.end() || at->is_null()) return;
+    Json edited = row.value("edited_at", Json());
+    if (!edited.is_object()) edited = Json::object();
+    for (const auto &[name, value] : values.items()) {
+        if (name != "updated_at") edited[name] = *at;
+    }
+    row["edited_at"] = edited;
+}
+
+// The columns that columns= names, taken from a body object; one it lacks is null when asked.
+Json chosenColumns(const Json &object, const QStringList &columns, bool missingAsNull) {
+    Json chosen = Json::object();
+    for (const QString &column : columns) {
+        const std::string name = key(column);
+        if (object.contains(name)) {
+            chosen[name] = object[name];
+        } else if (missingAsNull) {
+            chosen[name] = nullptr;
+        }
+    }
+    return chosen;
+}
+
+} // namespace
+
+Json RestTables::castValues(const TableDef &table, Json values) const {
+    Json cast = Json::object();
+    for (auto &&[name, value] : values.items()) {
+        const ColumnDef *column = table.column(QString::fromStdString(name));
+        if (column == nullptr) {
+            throw badRequest(QStringLiteral("PGRST204"),
+                             QStringLiteral("Could not find the '%1' column of '%2' in the schema cache")
+                                 .arg(QString::fromStdString(name), table.name));
+        }
+        cast[name] = castValue(*column, std::move(value));
+    }
+    return cast;
+}
+
+Json RestTables::newRow(const Txn &txn, const TableDef &table, Json values) const {
+    const Json company = values.value("company_id", Json());
+    Json row = Json::object();
+    for (const ColumnDef &column : table.columns) {
+        const std::string name = key(column.name);
+        const auto given = values.find(name);
+        if (given != values.end()) {
+            row[name] = std::move(*given);
+            continue;
+        }
+        switch (column.generated) {
+        case Generated::None: row[name] = castValue(column, column.defaultValue); break;
+        case Generated::Uuid: row[name] = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString(); break;
+        case Generated::Now: row[name] = txn.now.toStdString(); break;
+        case Generated::Today: row[name] = QDateTime::currentDateTimeUtc().date().toString(Qt::ISODate).toStdString(); break;
+        case Generated::Token: row[name] = randomToken().toStdString(); break;
+        case Generated::Number: {
+            const QString counter = table.name + u'|' + column.name + u'|' + textOf(company);
+            auto last = txn.numbers.find(counter);
+            if (last == txn.numbers.end()) {
+                int highest = 0;
+                const Table &store = storeOf(table);
+                for (const std::size_t slot : slotsWhere(table, QStringLiteral("company_id"), company)) {
+                    const QString number = textOf(valueOf(store.slots[slot], column.name));
+                    highest = std::max(highest, number.mid(number.lastIndexOf(u'-') + 1).toInt());
+                }
+                last = txn.numbers.emplace(counter, highest).first;
+            }
+            row[name] = QStringLiteral("%1-%2").arg(column.prefix).arg(++last->second, 4, 10, QLatin1Char('0')).toStdString();
+            break;
+        }
+        }
+    }
+    return row;
+}
+
+void RestTables::checkNotNull(const TableDef &table, const Json &row) const {
+    for (const ColumnDef &column : table.columns) {
+        if (!column.notNull || !valueOf(row, column.name).is_null()) continue;
+        throw badRequest(QStringLiteral("23502"),
+                         QStringLiteral("null value in column \"%1\" of relation \"%2\" violates not-null constraint")
+                             .arg(column.name, table.name));
+    }
+}
+
+void RestTables::checkParents(const TableDef &table, const Json &row, bool reveal) const {
+    for (const ForeignKey &foreign : table.foreignKeys) {
+        const Json value = valueOf(row, foreign.column);
+        if (value.is_null() || rowById(foreign.target, value) != nullptr) continue;
+        // Under row security the database names no key values.
+        throw RestRefusal(409, QStringLiteral("23503"),
+                          QStringLiteral("insert or update on table \"%1\" violates foreign key constraint \"%1_%2_fkey\"")
+                              .arg(table.name, foreign.column),
+                          reveal ? Json((refusalDetail({foreign.column}, {textOf(value)})
+                                         + QStringLiteral(" is not present in table \"%1\".").arg(foreign.target))
+                                            .toStdString())
+                                 : Json());
+    }
+}
+
+void RestTables::checkParentCompanies(const Context &context, const TableDef &table, const Json &row) const {
+    if (context.caller.kind != Caller::Kind::User) return;
+    // Foreign keys ignore row security: without this a member could hang rows under another
+    // company's parent. A parent that is missing is the foreign key's refusal (23503).
+    const bool ownCompany = table.column(QStringLiteral("company_id")) != nullptr;
+    for (const ForeignKey &foreign : table.foreignKeys) {
+        const Json value = valueOf(row, foreign.column);
+        if (value.is_null()) continue;
+        const TableDef &parentDef = tableSpec(foreign.target);
+        if (parentDef.scope != RowScope::Company && parentDef.scope != RowScope::CompanyRow) continue;
+        const Json *parent = rowById(foreign.target, value);
+        if (parent == nullptr) continue;
+        const bool sameCompany = parentDef.scope != RowScope::Company || !ownCompany ||
+                                 valueOf(*parent, QStringLiteral("company_id")) == valueOf(row, QStringLiteral("company_id"));
+        if (!sameCompany || !mayRead(context, parentDef, *parent)) throw rowSecurity(context.caller, table);
+    }
+}
+
+void RestTables::deleteRows(Txn &txn, const TableDef &table, std::vector<std::size_t> slots, bool reveal) {
+    if (slots.empty()) return;
+    Table &store = storeOf(table);
+    std::vector<Json> ids;
+    for (const std::size_t slot : slots) {
+        if (store.slots[slot].is_null()) continue;
+        const Json id = valueOf(store.slots[slot], QStringLiteral("id"));
+        if (!id.is_null()) ids.push_back(id);
+        eraseRow(txn, table, slot);
+    }
+    if (ids.empty()) return;
+    for (const TableDef &child : _schema) {
+        for (const ForeignKey &foreign : child.foreignKeys) {
+            if (foreign.target != table.name) continue;
+            std::vector<std::size_t> referring;
+            for (const Json &id : ids) {
+                const std::vector<std::size_t> found = slotsWhere(child, foreign.column, id);
+                referring.insert(referring.end(), found.begin(), found.end());
+            }
+            if (referring.empty()) continue;
+            std::sort(referring.begin(), referring.end());
+            referring.erase(std::unique(referring.begin(), referring.end()), referring.end());
+            Table &children = storeOf(child);
+            switch (foreign.onDelete) {
+            case ForeignKey::OnDelete::Restrict:
+                throw RestRefusal(
+                    409, QStringLiteral("23503"),
+                    QStringLiteral("update or delete on table \"%1\" violates foreign key constraint \"%2_%3_fkey\" on table \"%2\"")
+                        .arg(table.name, child.name, foreign.column),
+                    reveal ? Json((refusalDetail({QStringLiteral("id")}, {textOf(valueOf(children.slots[referring[0]], foreign.column))})
+                                   + QStringLiteral(" is still referenced from table \"%1\".").arg(child.name))
+                                      .toStdString())
+                           : Json());
+            case ForeignKey::OnDelete::Cascade: deleteRows(txn, child, referring, reveal); break;
+            case ForeignKey::OnDelete::SetNull: {
+                for (const std::size_t slot : referring) {
+                    Json changed = children.slots[slot];
+                    changed[key(foreign.column)] = nullptr;
+                    checkNotNull(child, changed);
+                    replaceRow(txn, child, slot, std::move(changed), reveal);
+                }
+                break;
+            }
+            }
+        }
+    }
+}
+
+HttpResponse RestTables::write(Txn &txn, const Context &context, const Query &query, const HttpRequest &request) {
+    const TableDef &table = tableSpec(query.table);
+    Json body = request.json();
+    if (body.is_discarded() || !(body.is_object() || body.is_array())) {
+        throw badRequest(QStringLiteral("PGRST102"), QStringLiteral("Empty or invalid json"));
+    }
+    std::vector<Json> incoming;
+    if (body.is_array()) {
+        incoming.reserve(body.size());
+        for (Json &row : body) incoming.push_back(std::move(row));
+    } else {
+        incoming.push_back(std::move(body));
+    }
+    if (query.columns) {
+        // columns= names what is inserted: other keys are ignored, a missing one is null (or its
+        // default with Prefer: missing=default).
+        const bool defaults = query.prefer.contains(QStringLiteral("missing=default"));
+        for (Json &row : incoming) {
+            if (!row.is_object()) throw badRequest(QStringLiteral("PGRST102"), QStringLiteral("Empty or invalid json"));
+            row = chosenColumns(row, *query.columns, !defaults);
+        }
+    } else {
+        // A bulk insert takes its columns from the objects; they must all name the same ones.
+        std::optional<std::set<std::string>> keys;
+        for (const Json &row : incoming) {
+            if (!row.is_object()) throw badRequest(QStringLiteral("PGRST102"), QStringLiteral("All object keys must match"));
+            std::set<std::string> names;
+            for (const auto &[name, value] : row.items()) names.insert(name);
+            if (keys && *keys != names) throw badRequest(QStringLiteral("PGRST102"), QStringLiteral("All object keys must match"));
+            keys = names;
+        }
+    }
+    const bool merge = query.prefer.contains(QStringLiteral("resolution=merge-duplicates"));
+    const bool ignore = query.prefer.contains(QStringLiteral("resolution=ignore-duplicates"));
+    const QStringList conflict = query.onConflict.isEmpty() ? table.primaryKey : query.onConflict;
+    if (merge || ignore) {
+        const auto sameSet = [&](const QStringList &columns) {
+            return QSet<QString>(columns.begin(), columns.end()) == QSet<QString>(conflict.begin(), conflict.end());
+        };
+        if (!sameSet(table.primaryKey) && std::none_of(table.unique.begin(), table.unique.end(), sameSet)) {
+            throw badRequest(QStringLiteral("42P10"),
+                             QStringLiteral("there is no unique or exclusion constraint matching the ON CONFLICT specification"));
+        }
+    }
+    const bool upsert = merge || ignore;
+    const bool reveal = context.caller.kind == Caller::Kind::Service;
+    Table &store = storeOf(table);
+    std::set<std::size_t> statement; // the rows this request inserted or merged into
+    std::vector<std::size_t> touched;
+    bool insertedAny = false;
+    for (Json &raw : incoming) {
+        Json values = castValues(table, std::move(raw));
+        Json proposed = upsert ? newRow(txn, table, values) : newRow(txn, table, std::move(values));
+        if (!mayWrite(context, table, proposed, table.insert)) throw rowSecurity(context.caller, table);
+        // An upsert reads the row it may conflict with: its writer must be allowed to see it,
+        // whether the row exists or not.
+        if (upsert && !mayRead(context, table, proposed)) throw rowSecurity(context.caller, table);
+        checkNotNull(table, proposed);
+        const std::optional<std::size_t> existing = upsert ? findUnique(table, conflict, proposed) : std::nullopt;
+        if (existing) {
+            if (ignore) continue;
+            if (statement.count(*existing) != 0) {
+                throw RestRefusal(500, QStringLiteral("21000"),
+                                  QStringLiteral("ON CONFLICT DO UPDATE command cannot affect row a second time"), nullptr,
+                                  "Ensure that no rows proposed for insertion within the same command have duplicate constrained values.");
+            }
+            // The row that is there must be one the user may change, and stay one.
+            const Json &current = store.slots[*existing];
+            if (!mayRead(context, table, current) || !mayWrite(context, table, current, table.update)) {
+                throw rowSecurity(context.caller, table);
+            }
+            Json merged = current;
+            for (const auto &[name, value] : values.items()) merged[name] = value;
+            stampEdits(table, values, merged);
+            if (!mayWrite(context, table, merged, table.update) || !mayRead(context, table, merged)) {
+                throw rowSecurity(context.caller, table);
+            }
+            checkParentCompanies(context, table, merged);
+            checkNotNull(table, merged);
+            checkParents(table, merged, reveal);
+            replaceRow(txn, table, *existing, std::move(merged), reveal);
+            statement.insert(*existing);
+            touched.push_back(*existing);
+        } else {
+            checkParentCompanies(context, table, proposed);
+            checkParents(table, proposed, reveal);
+            const std::size_t slot = appendRow(txn, table, std::move(proposed), reveal);
+            txn.inserted.emplace_back(table.name, slot);
+            statement.insert(slot);
+            touched.push_back(slot);
+            insertedAny = true;
+        }
+    }
+    const bool representation = query.prefer.contains(QStringLiteral("return=representation"));
+    std::vector<const Json *> affected;
+    if (representation) {
+        // Answering the rows reads them: each must be one the writer may see.
+        for (const std::size_t slot : touched) {
+            if (!mayRead(context, table, store.slots[slot])) throw rowSecurity(context.caller, table);
+            affected.push_back(&store.slots[slot]);
+        }
+    }
+    // An upsert that inserted nothing created nothing.
+    const int status = upsert && !insertedAny ? 200 : 201;
+    HttpResponse response = representation ? represent(txn, context, query, affected, status) : HttpResponse::empty(status);
+    response.headers.append({"Content-Range", contentRange(0, 0, query.countWanted ? std::optional(touched.size()) : std::nullopt)});
+    return response;
+}
+
+HttpResponse RestTables::change(Txn &txn, const Context &context, const Query &query, const HttpRequest &request) {
+    const TableDef &table = tableSpec(query.table);
+    if (query.filters.empty()) throw badRequest(QStringLiteral("21000"), QStringLiteral("UPDATE requires a WHERE clause"));
+    const Json body = request.json();
+    if (body.is_discarded() || !body.is_object()) throw badRequest(QStringLiteral("PGRST102"), QStringLiteral("Empty or invalid json"));
+    const Json values = castValues(table, query.columns ? chosenColumns(body, *query.columns, false) : body);
+    const bool representation = query.prefer.contains(QStringLiteral("return=representation"));
+    const bool reveal = context.caller.kind == Caller::Kind::Service;
+    Table &store = storeOf(table);
+    std::vector<Json> affected;
+    for (const std::size_t slot : reach(context, table, query.filters)) {
+        const Json &row = store.slots[slot];
+        // Rows the user may not see or change are not reached; that is no error.
+        if (!matchesAll(query.filters, row) || !mayRead(context, table, row) || !mayWrite(context, table, row, table.update)) {
+            continue;
+        }
+        Json changed = row;
+        for (const auto &[name, value] : values.items()) changed[name] = value;
+        stampEdits(table, values, changed);
+        if (!mayWrite(context, table, changed, table.update)) throw rowSecurity(context.caller, table);
+        if (representation && !mayRead(context, table, changed)) throw rowSecurity(context.caller, table);
+        checkParentCompanies(context, table, changed);
+        checkNotNull(table, changed);
+        checkParents(table, changed, reveal);
+        replaceRow(txn, table, slot, std::move(changed), reveal);
+        affected.push_back(store.slots[slot]);
+    }
+    HttpResponse response = representation ? represent(txn, context, query, affected, 200) : HttpResponse::empty(204);
+    response.headers.append({"Content-Range", contentRange(0, affected.size(), query.countWanted ? std::optional(affected.size()) : std::nullopt)});
+    return response;
+}
+
+HttpResponse RestTables::erase(Txn &txn, const Context &context, const Query &query) {
+    const TableDef &table = tableSpec(query.table);
+    if (query.filters.empty()) throw badRequest(QStringLiteral("21000"), QStringLiteral("DELETE requires a WHERE clause"));
+    std::vector<std::size_t> slots;
+    std::vector<Json> affected;
+    const Table &store = storeOf(table);
+    for (const std::size_t slot : reach(context, table, query.filters)) {
+        const Json &row = store.slots[slot];
+        if (!matchesAll(query.filters, row) || !mayRead(context, table, row) || !mayWrite(context, table, row, table.remove)) {
+            continue;
+        }
+        slots.push_back(slot);
+        affected.push_back(row);
+    }
+    // Represented before the rows go, as the database answers with the deleted rows.
+    const bool representation = query.prefer.contains(QStringLiteral("return=representation"));
+    HttpResponse response = representation ? represent(txn, context, query, affected, 200) : HttpResponse::empty(204);
+    deleteRows(txn, table, slots, context.caller.kind == Caller::Kind::Service);
+    response.headers.append({"Content-Range", contentRange(0, 0, query.countWanted ? std::optional(affected.size()) : std::nullopt)});
+    return response;
+}
+
+} // namespace tesmaro::test
