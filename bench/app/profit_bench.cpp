@@ -1,6 +1,7 @@
 // The profit per job of a company with 1 000 orders, 5 000 positions with costs, 20 000
 // consumption moves and 2 000 expenses: the jobs computed from the rows, the tab's view built
-// and its first screen drawn, and the six reads from the local backend with their request count.
+// and its first screen drawn, and the reads from the local backend with their request count,
+// also beside 95 000 positions of quotes that never became orders (100 000 in all).
 #include "features/finance/finance_reads.h"
 #include "features/finance/profit_figures.h"
 #include "features/finance/profit_tab.h"
@@ -105,8 +106,11 @@ void BM_ProfitTable(benchmark::State &state) {
 BENCHMARK(BM_ProfitTable)->Unit(benchmark::kMillisecond);
 
 #ifdef TESMARO_BENCH_BACKEND
-// The six reads from the local backend, each paged to its end, and the jobs made from them.
+// The reads from the local backend, each paged to its end, the jobs made from them and the tab's
+// view built; the argument is how many positions of other quotes (ten to a quote, none an order)
+// the company holds besides those of its orders.
 void BM_ProfitReadAndCompute(benchmark::State &state) {
+    const int otherPositions = static_cast<int>(state.range(0));
     auto backend = std::make_unique<test::BackendServer>();
     if (!backend->start()) state.SkipWithError("the local backend did not start");
     backend->connectClient();
@@ -163,6 +167,27 @@ void BM_ProfitReadAndCompute(benchmark::State &state) {
     }
     backend->tables().insert(QStringLiteral("quote_items"), items);
     backend->tables().insert(QStringLiteral("quote_item_costs"), withCompany(rows.itemCosts));
+    constexpr int kPositionsPerOtherQuote = 10;
+    for (int start = 0; start < otherPositions; start += 10000) {
+        Json otherQuotes = Json::array();
+        Json otherItems = Json::array();
+        Json otherCosts = Json::array();
+        for (int i = start; i < std::min(otherPositions, start + 10000); ++i) {
+            const int quote = kProfitOrders + i / kPositionsPerOtherQuote;
+            if (i % kPositionsPerOtherQuote == 0) {
+                otherQuotes.push_back({{"id", profitId("q", quote)}, {"company_id", company}, {"number", "Q-" + std::to_string(quote)},
+                                       {"status", "sent"}, {"public_token", "t-" + std::to_string(quote)}});
+            }
+            const int item = kProfitOrders * kProfitPositionsPerOrder + i;
+            otherItems.push_back({{"id", profitId("i", item)}, {"company_id", company}, {"quote_id", profitId("q", quote)},
+                                  {"qty", 1}, {"position", std::to_string(i % kPositionsPerOtherQuote + 1)},
+                                  {"sort", i % kPositionsPerOtherQuote}});
+            otherCosts.push_back({{"item_id", profitId("i", item)}, {"company_id", company}, {"unit_cost", 120.0}});
+        }
+        backend->tables().insert(QStringLiteral("quotes"), otherQuotes);
+        backend->tables().insert(QStringLiteral("quote_items"), otherItems);
+        backend->tables().insert(QStringLiteral("quote_item_costs"), otherCosts);
+    }
     Json moves = withCompany(rows.moves);
     for (Json &move : moves) move["kind"] = "consume";
     backend->tables().insert(QStringLiteral("stock_moves"), moves);
@@ -174,18 +199,22 @@ void BM_ProfitReadAndCompute(benchmark::State &state) {
     backend->tables().insert(QStringLiteral("expenses"), expenses);
     std::size_t jobs = 0;
     int requests = 0;
+    const S s(Lang::en);
     for (auto _ : state) {
         backend->clearRequests();
         const ProfitFigures::Rows read =
             test::awaitTask(FinanceReads::profitRows(QString::fromStdString(company)), std::chrono::minutes(2));
-        jobs = ProfitFigures::jobs(read).size();
+        const std::vector<ProfitFigures::Job> made = ProfitFigures::jobs(read);
+        std::unique_ptr<QWidget> view(ProfitTab::view(s, made));
+        benchmark::DoNotOptimize(view->heightForWidth(1100));
+        jobs = made.size();
         requests = static_cast<int>(backend->requestLines().size());
     }
     state.counters["jobs"] = static_cast<double>(jobs);
     state.counters["requests"] = requests;
     BackendClient::instance().clearSession();
 }
-BENCHMARK(BM_ProfitReadAndCompute)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ProfitReadAndCompute)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(0)->Arg(95000);
 #endif
 
 } // namespace

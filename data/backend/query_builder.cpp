@@ -4,6 +4,7 @@
 #include "data/backend/backend_error.h"
 #include "data/backend/rest_encoding.h"
 #include "data/result_type_error.h"
+#include "data/when_all.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -50,6 +51,23 @@ QCoro::Task<std::vector<Json>> pagesOf(QueryBuilder query) {
         const std::vector<Json> found = co_await page.list();
         rows.insert(rows.end(), found.begin(), found.end());
         if (found.size() < std::size_t(QueryBuilder::kPageRows)) break;
+    }
+    co_return rows;
+}
+
+QCoro::Task<std::vector<Json>> pagesIn(QueryBuilder query, QString column, std::vector<Json> values, QString uniqueKey) {
+    std::sort(values.begin(), values.end());
+    values.erase(std::unique(values.begin(), values.end()), values.end());
+    // The reads run together; the network layer keeps to its few connections per host.
+    std::vector<QCoro::Task<std::vector<Json>>> reads;
+    for (std::size_t start = 0; start < values.size(); start += QueryBuilder::kValuesPerRequest) {
+        const auto end = values.begin() + std::ptrdiff_t(std::min(values.size(), start + QueryBuilder::kValuesPerRequest));
+        reads.push_back(query.in(column, std::vector<Json>(values.begin() + std::ptrdiff_t(start), end)).listAll(uniqueKey));
+    }
+    std::vector<std::vector<Json>> pages = co_await WhenAll::values(std::move(reads));
+    std::vector<Json> rows;
+    for (std::vector<Json> &page : pages) {
+        rows.insert(rows.end(), std::make_move_iterator(page.begin()), std::make_move_iterator(page.end()));
     }
     co_return rows;
 }
@@ -203,6 +221,11 @@ QCoro::Task<std::vector<Json>> QueryBuilder::listAll(const QString &uniqueKey) c
     }
     // Rows that tie on the order could otherwise move between pages.
     return pagesOf(byKey ? *this : order(uniqueKey));
+}
+
+QCoro::Task<std::vector<Json>> QueryBuilder::listAllIn(const QString &column, std::vector<Json> values,
+                                                       const QString &uniqueKey) const {
+    return pagesIn(*this, column, std::move(values), uniqueKey);
 }
 
 QCoro::Task<Json> QueryBuilder::single() const {

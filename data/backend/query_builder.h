@@ -62,6 +62,12 @@ public:
     // made unique by adding the table's unique key last, for reads that no limit bounds. Tables
     // keyed by another column than `id` (cost rows by their item, article or glass) name it.
     [[nodiscard]] QCoro::Task<std::vector<Json>> listAll(const QString &uniqueKey = QStringLiteral("id")) const;
+    // Every row whose column holds one of the values, as listAll reads them: a hundred values a
+    // request (the filter travels in the address, which must stay short), each read to its end.
+    // A value named twice is asked for once.
+    [[nodiscard]] QCoro::Task<std::vector<Json>> listAllIn(const QString &column, std::vector<Json> values,
+                                                           const QString &uniqueKey = QStringLiteral("id")) const;
+    static constexpr std::size_t kValuesPerRequest = 100;
 
     // The most rows the hosted service answers for one read.
     static constexpr int kPageRows = 1000;

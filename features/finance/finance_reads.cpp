@@ -59,12 +59,6 @@ QCoro::Task<ProfitFigures::Rows> FinanceReads::profitRows(QString companyId) {
                                 companyId)
                         .order(QStringLiteral("created_at"), Desc, Nulls::Last)
                         .listAll());
-    reads.push_back(companyRows(QStringLiteral("quote_items"), QStringLiteral("id,quote_id,qty"), companyId)
-                        .order(QStringLiteral("sort"), Asc, Nulls::Last)
-                        .listAll());
-    reads.push_back(companyRows(QStringLiteral("quote_item_costs"), QStringLiteral("item_id,unit_cost"), companyId)
-                        .order(QStringLiteral("item_id"), Desc, Nulls::Last)
-                        .listAll(QStringLiteral("item_id")));
     // Only what the figures count: consumption that names an order.
     reads.push_back(companyRows(QStringLiteral("stock_moves"), QStringLiteral("id,article_id,qty,order_id"), companyId)
                         .eq(QStringLiteral("kind"), "consume")
@@ -79,12 +73,30 @@ QCoro::Task<ProfitFigures::Rows> FinanceReads::profitRows(QString companyId) {
                         .order(QStringLiteral("spent_at"), Desc, Nulls::Last)
                         .listAll());
     std::vector<std::vector<Json>> read = co_await WhenAll::values(std::move(reads));
-    co_return ProfitFigures::Rows{.orders = std::move(read[0]),
-                                  .items = std::move(read[1]),
-                                  .itemCosts = std::move(read[2]),
-                                  .moves = std::move(read[3]),
-                                  .articleCosts = std::move(read[4]),
-                                  .expenses = std::move(read[5])};
+    ProfitFigures::Rows rows{.orders = std::move(read[0]),
+                             .moves = std::move(read[1]),
+                             .articleCosts = std::move(read[2]),
+                             .expenses = std::move(read[3])};
+
+    // Only the positions of the orders' quotes and their cost rows: a company's quotes that never
+    // became orders can hold far more positions than its orders.
+    std::vector<Json> quoteIds;
+    for (const Json &order : rows.orders) {
+        const auto quote = order.find("quote_id");
+        if (quote != order.end() && quote->is_string()) quoteIds.push_back(*quote);
+    }
+    rows.items = co_await companyRows(QStringLiteral("quote_items"), QStringLiteral("id,quote_id,qty"), companyId)
+                     .order(QStringLiteral("sort"), Asc, Nulls::Last)
+                     .listAllIn(QStringLiteral("quote_id"), std::move(quoteIds));
+    std::vector<Json> itemIds;
+    for (const Json &item : rows.items) {
+        const auto id = item.find("id");
+        if (id != item.end() && id->is_string()) itemIds.push_back(*id);
+    }
+    rows.itemCosts = co_await companyRows(QStringLiteral("quote_item_costs"), QStringLiteral("item_id,unit_cost"), companyId)
+                         .order(QStringLiteral("item_id"), Desc, Nulls::Last)
+                         .listAllIn(QStringLiteral("item_id"), std::move(itemIds), QStringLiteral("item_id"));
+    co_return rows;
 }
 
 QCoro::Task<std::vector<Json>> FinanceReads::expenses(Repo repo) {

@@ -139,6 +139,11 @@ RestTables::Query RestTables::parse(const HttpRequest &request, const TableDef &
             query.filters.push_back(std::move(filter));
         }
     }
+    for (const auto &[name, value] : request.queryItems()) {
+        if (name != QStringLiteral("select") && name != QStringLiteral("limit") && name != QStringLiteral("offset")) {
+            query.orderKey += name + u'=' + value + u'&';
+        }
+    }
     if (query.select.empty()) query.select = parseSelect(QStringLiteral("*"));
     validateSelect(table, query.select);
     return query;
@@ -255,59 +260,100 @@ HttpResponse RestTables::represent(const Txn &txn, const Context &context, const
     return {status, {{"Content-Type", type}}, QByteArray::fromStdString(body)};
 }
 
-HttpResponse RestTables::read(Txn &txn, const Context &context, const Query &query, bool head) const {
+std::uint64_t RestTables::accessVersion() const {
+    std::uint64_t version = 0;
+    for (const char *name : {"memberships", "companies", "platform_admins"}) version += storeOf(QString::fromLatin1(name)).version;
+    return version;
+}
+
+// The slots of the rows the read matches, in its order; at least the first `wanted` of them are
+// in place (a first page sorts only as far as it answers).
+std::vector<std::size_t> RestTables::orderedSlots(const Context &context, const Query &query, std::size_t wanted) const {
     const TableDef &table = tableSpec(query.table);
-    // Pointers into the table: rows are copied only into the answer.
-    std::vector<const Json *> found;
     const Table &store = storeOf(table);
+    const QString keptKey = QString::number(int(context.caller.kind)) + u':' + context.caller.userId + u':' +
+                            query.table + u'?' + query.orderKey;
+    const std::uint64_t access = accessVersion();
+    if (!query.order.empty()) {
+        for (auto kept = _keptOrders.begin(); kept != _keptOrders.end(); ++kept) {
+            if (kept->key != keptKey) continue;
+            if (kept->version == store.version && kept->access == access) return kept->slots;
+            _keptOrders.erase(kept);
+            break;
+        }
+    }
+    std::vector<std::size_t> slots;
     for (const std::size_t slot : reach(context, table, query.filters)) {
         const Json &row = store.slots[slot];
-        if (mayRead(context, table, row) && matchesAll(query.filters, row)) found.push_back(&row);
+        if (mayRead(context, table, row) && matchesAll(query.filters, row)) slots.push_back(slot);
     }
-    if (!query.order.empty()) {
-        // Each row's order values looked up once, then compared.
-        static const Json none;
-        const std::size_t width = query.order.size();
-        std::vector<std::string> columns;
-        for (const OrderItem &item : query.order) columns.push_back(key(item.column));
-        std::vector<const Json *> values(found.size() * width);
-        for (std::size_t i = 0; i < found.size(); ++i) {
-            for (std::size_t j = 0; j < width; ++j) {
-                const auto value = found[i]->find(columns[j]);
-                values[i * width + j] = value == found[i]->end() ? &none : &*value;
-            }
+    if (query.order.empty()) return slots;
+    // Each row's order values looked up once, then compared; rows that tie keep the table's order,
+    // as the slots came in.
+    static const Json none;
+    const std::size_t width = query.order.size();
+    std::vector<std::string> columns;
+    for (const OrderItem &item : query.order) columns.push_back(key(item.column));
+    std::vector<const Json *> values(slots.size() * width);
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        const Json &row = store.slots[slots[i]];
+        for (std::size_t j = 0; j < width; ++j) {
+            const auto value = row.find(columns[j]);
+            values[i * width + j] = value == row.end() ? &none : &*value;
         }
-        std::vector<std::size_t> ranks(found.size());
-        for (std::size_t i = 0; i < ranks.size(); ++i) ranks[i] = i;
-        std::stable_sort(ranks.begin(), ranks.end(), [&](std::size_t a, std::size_t b) {
-            for (std::size_t j = 0; j < width; ++j) {
-                const Json &x = *values[a * width + j];
-                const Json &y = *values[b * width + j];
-                const OrderItem &item = query.order[j];
-                if (x.is_null() != y.is_null()) return x.is_null() == item.nullsFirst;
-                if (x.is_null()) continue;
-                const int compared = compareValues(x, y);
-                if (compared != 0) return item.descending ? compared > 0 : compared < 0;
-            }
-            return false;
-        });
-        std::vector<const Json *> sorted(found.size());
-        for (std::size_t i = 0; i < ranks.size(); ++i) sorted[i] = found[ranks[i]];
-        found = std::move(sorted);
     }
-    const std::size_t total = found.size();
+    std::vector<std::size_t> ranks(slots.size());
+    for (std::size_t i = 0; i < ranks.size(); ++i) ranks[i] = i;
+    const auto before = [&](std::size_t a, std::size_t b) {
+        for (std::size_t j = 0; j < width; ++j) {
+            const Json &x = *values[a * width + j];
+            const Json &y = *values[b * width + j];
+            const OrderItem &item = query.order[j];
+            if (x.is_null() != y.is_null()) return x.is_null() == item.nullsFirst;
+            if (x.is_null()) continue;
+            const int compared = compareValues(x, y);
+            if (compared != 0) return item.descending ? compared > 0 : compared < 0;
+        }
+        return a < b;
+    };
+    // A first page that answers only part of the rows sorts only that part; later pages sort all
+    // and keep the order for the pages after them.
+    const bool firstPartOnly = wanted < ranks.size() && wanted <= std::size_t(_rowCap);
+    if (firstPartOnly) {
+        std::partial_sort(ranks.begin(), ranks.begin() + std::ptrdiff_t(wanted), ranks.end(), before);
+    } else {
+        std::sort(ranks.begin(), ranks.end(), before);
+    }
+    std::vector<std::size_t> ordered(ranks.size());
+    for (std::size_t i = 0; i < ranks.size(); ++i) ordered[i] = slots[ranks[i]];
+    if (!firstPartOnly && ordered.size() > std::size_t(_rowCap)) {
+        constexpr std::size_t kKept = 8;
+        _keptOrders.push_front({keptKey, store.version, access, ordered});
+        if (_keptOrders.size() > kKept) _keptOrders.pop_back();
+    }
+    return ordered;
+}
+
+HttpResponse RestTables::read(Txn &txn, const Context &context, const Query &query, bool head) const {
+    const TableDef &table = tableSpec(query.table);
+    const Table &store = storeOf(table);
+    // The service's row cap holds whatever the request asks.
+    std::size_t cap = static_cast<std::size_t>(std::max(0, _rowCap));
+    if (query.limit) cap = std::min(cap, static_cast<std::size_t>(*query.limit));
     const auto offset = static_cast<std::size_t>(query.offset);
+    const std::vector<std::size_t> ordered = orderedSlots(context, query, offset + cap);
+    const std::size_t total = ordered.size();
     // An offset at the end reads nothing (206 with the total); only one past it is refused.
     if (query.countWanted && offset > total) {
         throw RestRefusal(416, QStringLiteral("PGRST103"), QStringLiteral("Requested range not satisfiable"),
                           QStringLiteral("An offset of %1 was requested, but there are only %2 rows.").arg(offset).arg(total).toStdString());
     }
     const std::size_t skip = std::min(offset, total);
-    // The service's row cap holds whatever the request asks.
-    std::size_t take = static_cast<std::size_t>(std::max(0, _rowCap));
-    if (query.limit) take = std::min(take, static_cast<std::size_t>(*query.limit));
-    take = std::min(take, total - skip);
-    const std::vector<const Json *> answered(found.begin() + std::ptrdiff_t(skip), found.begin() + std::ptrdiff_t(skip + take));
+    const std::size_t take = std::min(cap, total - skip);
+    // Pointers into the table: rows are copied only into the answer.
+    std::vector<const Json *> answered;
+    answered.reserve(take);
+    for (std::size_t i = skip; i < skip + take; ++i) answered.push_back(&store.slots[ordered[i]]);
     const std::optional<std::size_t> counted = query.countWanted ? std::optional<std::size_t>(total) : std::nullopt;
     const bool partial = query.countWanted && !query.objectWanted && (skip > 0 || skip + answered.size() < total);
     HttpResponse response = represent(txn, context, query, answered, partial ? 206 : 200);

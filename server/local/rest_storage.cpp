@@ -18,6 +18,8 @@ RestTables::Table &RestTables::storeOf(const TableDef &def) const {
 }
 
 void RestTables::buildIndexes(const TableDef &def, Table &table) const {
+    // Rows restored or slots reclaimed: orders kept of the old slots are stale.
+    ++table.version;
     table.indexes.clear();
     const auto add = [&](const QStringList &columns, bool unique, QString name) {
         Index index;
@@ -50,6 +52,7 @@ void RestTables::buildIndexes(const TableDef &def, Table &table) const {
 }
 
 void RestTables::indexRow(Table &table, const Json &row, std::size_t slot) {
+    ++table.version;
     for (Index &index : table.indexes) {
         const std::optional<std::string> rowKey = indexKey(index.keys, row);
         if (!rowKey) continue;
@@ -62,6 +65,7 @@ void RestTables::indexRow(Table &table, const Json &row, std::size_t slot) {
 }
 
 void RestTables::unindexRow(Table &table, const Json &row, std::size_t slot) {
+    ++table.version;
     for (Index &index : table.indexes) {
         const std::optional<std::string> rowKey = indexKey(index.keys, row);
         if (!rowKey) continue;
@@ -198,7 +202,24 @@ std::vector<std::size_t> RestTables::reach(const Context &context, const TableDe
         }
         return slots;
     };
-    std::optional<std::vector<std::size_t>> best;
+    // How many slots an index finds for these values, counted before any is gathered: the
+    // narrowest equality is the only one gathered (a company's index alone can hold every row).
+    const auto count = [](const Index &index, const QStringList &values) {
+        std::size_t found = 0;
+        for (const QString &value : values) {
+            const std::string wanted = value.toStdString();
+            if (index.unique) {
+                found += index.one.count(wanted);
+            } else {
+                const auto slots = index.many.find(wanted);
+                if (slots != index.many.end()) found += slots->second.size();
+            }
+        }
+        return found;
+    };
+    const Index *narrowest = nullptr;
+    QStringList narrowestValues;
+    std::size_t narrowestCount = 0;
     for (const RestFilter &filter : filters) {
         const auto equal = filter.equalities();
         if (!equal) continue;
@@ -210,9 +231,15 @@ std::vector<std::size_t> RestTables::reach(const Context &context, const TableDe
         }
         const Index *index = indexOn(equal->first);
         if (index == nullptr) continue;
-        std::vector<std::size_t> slots = gather(*index, equal->second);
-        if (!best || slots.size() < best->size()) best = std::move(slots);
+        const std::size_t found = count(*index, equal->second);
+        if (narrowest == nullptr || found < narrowestCount) {
+            narrowest = index;
+            narrowestValues = equal->second;
+            narrowestCount = found;
+        }
     }
+    std::optional<std::vector<std::size_t>> best;
+    if (narrowest != nullptr) best = gather(*narrowest, narrowestValues);
     if (context.caller.kind == Caller::Kind::Anonymous) return {};
     if (!best && context.caller.kind == Caller::Kind::User) {
         // Row security limits a user to the rows of their companies, or their own.

@@ -9,6 +9,8 @@
 #include <QStringList>
 
 #include <functional>
+#include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -183,6 +185,9 @@ private:
         bool objectWanted = false;
         QStringList prefer;
         bool countWanted = false;
+        // The filters and order as the request wrote them: reads with the same key, by the same
+        // caller, page through the same ordered rows.
+        QString orderKey;
     };
 
     [[nodiscard]] HttpResponse run(const HttpRequest &request, const Caller &caller);
@@ -242,7 +247,23 @@ private:
         std::size_t live = 0;
         bool indexed = false;
         std::vector<Index> indexes;
+        // Counts every change of the rows (and of their slots), so that a kept order knows it is
+        // out of date.
+        std::uint64_t version = 0;
     };
+    // The matching rows of a read in its order, kept for the read's next pages: a client pages
+    // through a large table with one request a page, and sorting every matching row again for
+    // each page costs the square of the table's size. Any change of the table's rows, or of the
+    // rows that row security reads (memberships, companies, operators), makes it stale.
+    struct KeptOrder {
+        QString key; // the caller, the table and the request's filters and order
+        std::uint64_t version = 0;
+        std::uint64_t access = 0;
+        std::vector<std::size_t> slots;
+    };
+    [[nodiscard]] std::uint64_t accessVersion() const;
+    [[nodiscard]] std::vector<std::size_t> orderedSlots(const Context &context, const Query &query,
+                                                        std::size_t wanted) const;
     [[nodiscard]] Table &storeOf(const TableDef &def) const;
     [[nodiscard]] Table &storeOf(const QString &name) const { return storeOf(tableSpec(name)); }
     void buildIndexes(const TableDef &def, Table &table) const;
@@ -274,6 +295,7 @@ private:
 
     std::vector<TableDef> _schema;
     mutable std::map<QString, Table> _tables;
+    mutable std::deque<KeptOrder> _keptOrders; // the newest first
     std::map<QString, std::pair<RpcHandler, QStringList>> _rpcs;
     std::set<QString> _anonymousProcedures;
     std::map<int, InsertListener> _listeners;

@@ -521,6 +521,89 @@ INSTANTIATE_TEST_SUITE_P(
         CapCase{"an_open_range", "/rest/v1/customers?select=id", {{"Range", "1200-"}}, 200, 1, "1200-1200/*"}),
     [](const ::testing::TestParamInfo<CapCase> &info) { return std::string(info.param.name); });
 
+// A read's order is kept between its pages (the local backend sorts a large table once for all
+// its pages): the pages together are the table in the read's order, rows that tie keeping the
+// order they were written in, and any change between two pages shows in the next one.
+class PagedOrder : public RowCap {
+protected:
+    // The names of the rows a read by the owner answers at this offset, ordered by name.
+    std::vector<std::string> page(std::size_t offset) {
+        HttpRequest request;
+        request.method = "GET";
+        request.target = "/rest/v1/customers?select=name&order=name.asc&limit=1000&offset=" + QByteArray::number(qulonglong(offset));
+        const HttpResponse response = backend.tables().handle(request, Caller::user(owner));
+        std::vector<std::string> names;
+        for (const Json &row : Json::parse(response.body.toStdString(), nullptr, false)) names.push_back(row.value("name", ""));
+        return names;
+    }
+    std::vector<std::string> allPages() {
+        std::vector<std::string> names = page(0);
+        const std::vector<std::string> second = page(1000);
+        names.insert(names.end(), second.begin(), second.end());
+        return names;
+    }
+    // What the owner's company holds, in the read's order: by name, then as written.
+    std::vector<std::string> expected() {
+        std::vector<std::string> names;
+        for (const Json &row : backend.tables().rows("customers")) {
+            if (row.value("company_id", "") == idFor("c-1")) names.push_back(row.value("name", ""));
+        }
+        std::stable_sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+TEST_F(PagedOrder, ThePagesAreTheTableInTheReadsOrder) {
+    // Rows that tie: "K1", "K10", "K100" … sort apart from their written order.
+    const std::vector<std::string> names = allPages();
+    EXPECT_EQ(names.size(), 1201u);
+    EXPECT_EQ(names, expected());
+}
+
+struct PageChange {
+    const char *name;
+    std::function<void(RestTables &, const QString &owner)> change;
+    bool hidesEveryRow = false;
+};
+
+void PrintTo(const PageChange &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class PagedOrders : public PagedOrder, public ::testing::WithParamInterface<PageChange> {};
+
+TEST_P(PagedOrders, AChangeBetweenPagesShowsInTheNext) {
+    ASSERT_EQ(allPages(), expected());
+    GetParam().change(backend.tables(), owner);
+    EXPECT_EQ(allPages(), GetParam().hidesEveryRow ? std::vector<std::string>{} : expected());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, PagedOrders,
+    ::testing::Values(
+        PageChange{"a_row_added_before_the_rest",
+                   [](RestTables &tables, const QString &) { tables.insert("customers", {{"company_id", idFor("c-1")}, {"name", "A"}}); }},
+        PageChange{"a_row_renamed_to_the_end",
+                   [](RestTables &tables, const QString &) { tables.update("customers", "name", "K1", {{"name", "ZZ"}}); }},
+        PageChange{"a_row_deleted",
+                   [](RestTables &tables, const QString &) {
+                       HttpRequest remove;
+                       remove.method = "DELETE";
+                       remove.target = "/rest/v1/customers?name=eq.K0";
+                       (void)tables.handle(remove);
+                   }},
+        PageChange{"the_membership_switched_off",
+                   [](RestTables &tables, const QString &owner) {
+                       tables.update("memberships", "user_id", owner.toStdString(), {{"is_active", false}});
+                   },
+                   true},
+        PageChange{"the_company_suspended",
+                   [](RestTables &tables, const QString &) {
+                       tables.update("companies", "id", idFor("c-1"), {{"status", "suspended"}});
+                   },
+                   true}),
+    [](const ::testing::TestParamInfo<PageChange> &info) { return std::string(info.param.name); });
+
 TEST_F(RowCap, ATestMaySetAnotherCap) {
     backend.setRowCap(50);
     EXPECT_EQ(awaitTask(client().from("customers").select("id").list()).size(), 50u);

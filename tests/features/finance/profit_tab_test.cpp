@@ -99,10 +99,13 @@ private:
 };
 
 // Positions are read to the end: the quote whose position sorts after the first thousand still
-// carries its full planned cost, and so does the quote of 1100 positions.
+// carries its full planned cost, and so does the quote of 1100 positions. Only the positions of
+// the orders' quotes are read (a quote that never became an order is not), with their cost rows,
+// a hundred positions a request.
 TEST_F(ProfitTabTest, MoreThanAThousandPositionsAllCountInThePlannedCost) {
     const Json big = addQuoteWith("Q-1", 2000, std::vector<std::pair<int, double>>(1100, {1, 1.0}));
     const Json late = addQuoteWith("Q-2", 2000, {{2, 250.0}}, 5000);
+    addQuoteWith("Q-3", 900, std::vector<std::pair<int, double>>(300, {1, 3.0}));
     addOrder("P-1", big);
     addOrder("P-2", late);
     backend.clearRequests();
@@ -114,7 +117,11 @@ TEST_F(ProfitTabTest, MoreThanAThousandPositionsAllCountInThePlannedCost) {
     EXPECT_EQ(cardFoot("plannedCard"), QStringLiteral("60%"));
     EXPECT_EQ(requireByName<VTable>(page, QStringLiteral("profitTable"))->rowCount(), 2);
     EXPECT_EQ(requestsTo("GET /rest/v1/quote_items"), 2);
-    EXPECT_EQ(requestsTo("GET /rest/v1/quote_item_costs"), 2);
+    for (const QByteArray &line : backend.requestLines()) {
+        if (line.startsWith("GET /rest/v1/quote_items")) EXPECT_TRUE(line.contains("&quote_id=in.")) << line.toStdString();
+    }
+    // 1101 positions: eleven hundreds and one.
+    EXPECT_EQ(requestsTo("GET /rest/v1/quote_item_costs"), 12);
 }
 
 TEST_F(ProfitTabTest, AnAccountantSeesTheCardsWithRealFigures) {
