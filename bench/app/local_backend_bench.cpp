@@ -1,7 +1,9 @@
 // The local backend at a company's size: a 500-row batch insert into a table of 100 000 rows, a
 // filtered read of 1 000 of them (through an index, and by a column no index covers), each as a
 // signed-in owner under row security, in memory and with the program's SQLite file; and what
-// 100 000 rows cost in memory.
+// 100 000 rows cost in memory. The page at offset 99 000 is also read from PostgreSQL 15 with the
+// same rows under the hosted schema's row security (the database tests' private cluster), as the
+// REST service asks it, so that both are measured in one run.
 #ifdef TESMARO_BENCH_BACKEND
 #include "server/local/local_backend.h"
 
@@ -20,6 +22,10 @@
 
 #include <memory>
 #include <string>
+
+#ifdef TESMARO_BENCH_POSTGRES
+#include "tests/server/support/postgres_cluster.h"
+#endif
 
 namespace tesmaro {
 namespace {
@@ -107,8 +113,8 @@ void BM_LocalBackendBatchInsert(benchmark::State &state) {
 BENCHMARK(BM_LocalBackendBatchInsert)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // Argument 0: 1 000 rows by quote (an indexed foreign key); 1: 100 rows by a column no index
-// covers; 2: the last page of 1 000 of all 100 000 rows in the order of their ids (a full read
-// page by page).
+// covers; 2: the last page of 1 000 of all 100 000 rows in the order of their ids, read again
+// (the order kept from the read before); 3: that page after a change of the table (sorted anew).
 void BM_LocalBackendFilteredRead(benchmark::State &state) {
     SizedCompany company(false);
     const QByteArray target = state.range(0) == 0
@@ -116,17 +122,75 @@ void BM_LocalBackendFilteredRead(benchmark::State &state) {
                                         "&order=sort.asc"
                               : state.range(0) == 1 ? QByteArray("/rest/v1/quote_items?select=*&sort=eq.500")
                                                     : QByteArray("/rest/v1/quote_items?select=*&order=id.asc&limit=1000&offset=99000");
+    const bool changeFirst = state.range(0) == 3;
     QByteArray body;
+    int edit = 0;
     for (auto _ : state) {
+        if (changeFirst) {
+            state.PauseTiming();
+            const QByteArray one = "/rest/v1/quote_items?id=eq." + QByteArray::fromStdString(uuidOf(3, 5));
+            (void)company.send("PATCH", one, Json{{"notes", "edit " + std::to_string(edit++)}});
+            state.ResumeTiming();
+        }
         const test::HttpResponse response = company.send("GET", target);
         body = response.body;
     }
     state.counters["rows"] = double(Json::parse(body.toStdString()).size());
 }
-BENCHMARK(BM_LocalBackendFilteredRead)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LocalBackendFilteredRead)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+
+#ifdef TESMARO_BENCH_POSTGRES
+// The same page from PostgreSQL 15: the company of SizedCompany made with SQL, read as the owner
+// under row security, the rows aggregated to JSON as the REST service answers them.
+void BM_PostgresPageAtOffset(benchmark::State &state) {
+    try {
+        test::PgConnection db(test::PostgresCluster::instance().conninfo());
+        const auto run = [&](const std::string &sql) {
+            for (const test::PgResult &result : db.script(sql)) {
+                if (!result.ok()) throw std::runtime_error(result.message);
+            }
+        };
+        const auto uuidSql = [&](int kind, const std::string &number) {
+            return "format('00000000-0000-4000-%s-%s', lpad(to_hex(" + std::to_string(kind) + "), 4, '0'), lpad(to_hex(" + number +
+                   "), 12, '0'))::uuid";
+        };
+        run("delete from public.companies where id = '" + std::string(kCompany) + "'; delete from auth.users where id = '" + kOwner + "';");
+        run("insert into auth.users (id, email, email_confirmed_at) values ('" + std::string(kOwner) + "', 'owner@example.com', now());"
+            "insert into public.profiles (id) values ('" + kOwner + "') on conflict do nothing;"
+            "insert into public.companies (id, name) values ('" + kCompany + "', 'Dritare Sh.p.k.');"
+            "insert into public.memberships (company_id, user_id, role, is_active) values ('" + kCompany + "', '" + kOwner + "', 'owner', true);"
+            "insert into public.customers (id, company_id, name) values ('" + uuidOf(1, 1) + "', '" + kCompany + "', 'Ana');"
+            "insert into public.quotes (id, company_id, customer_id) select " + uuidSql(2, "q") + ", '" + kCompany + "', '" + uuidOf(1, 1) +
+            "' from generate_series(0, 99) q;"
+            "insert into public.quote_items (id, quote_id, company_id, kind, name, qty, width_mm, height_mm, unit_price, position, sort) "
+            "select " + uuidSql(3, "q * 100000 + i") + ", " + uuidSql(2, "q") + ", '" + kCompany +
+            "', case when i % 7 = 0 then 'door' else 'window' end, 'Dritare ' || i, 1 + i % 3, 1200, 1400, 180.5, 'P' || (i + 1), i "
+            "from generate_series(0, 99) q, generate_series(0, 999) i;"
+            "analyze;");
+        const Json claims{{"sub", kOwner}, {"role", "authenticated"}};
+        const std::string page = "begin; set local role authenticated; select set_config('request.jwt.claims', " + db.literal(claims.dump()) +
+                                 ", true); select coalesce(json_agg(t), '[]')::text from (select quote_items.* from public.quote_items "
+                                 "order by quote_items.id asc limit 1000 offset 99000) t; commit;";
+        std::size_t rows = 0;
+        for (auto _ : state) {
+            const std::vector<test::PgResult> results = db.script(page);
+            if (results.size() < 4 || !results[3].ok()) {
+                state.SkipWithError("the page was not read");
+                break;
+            }
+            rows = Json::parse(results[3].value()).size();
+        }
+        state.counters["rows"] = double(rows);
+    } catch (const std::exception &e) {
+        state.SkipWithError(e.what());
+    }
+}
+BENCHMARK(BM_PostgresPageAtOffset)->Unit(benchmark::kMillisecond);
+#endif
 
 // All 100 000 rows read page by page (1 000 a page, ordered by id), as a figure over a whole
-// table is read: each page finds and sorts the whole table again.
+// table is read: the first page sorts what it answers, the second the whole table, whose order
+// the later pages take.
 void BM_LocalBackendReadAllPages(benchmark::State &state) {
     SizedCompany company(false);
     for (auto _ : state) {
