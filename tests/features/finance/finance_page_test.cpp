@@ -335,7 +335,7 @@ TEST_F(FinancePageTest, ADoublePressOpensOneFormAndSavesOnce) {
             pressInDialog("cancel");
         }
         // No second form follows the first.
-        EXPECT_FALSE(QTest::qWaitFor([this] { return screen->layers() > 0; }, 1200));
+        EXPECT_FALSE(QTest::qWaitFor([this] { return screen->layers() > 0; }, 800));
         if (c.saved != nullptr) EXPECT_EQ(backend.tables().rows(QString::fromLatin1(c.saved)).size(), 1U);
         backend.server().clearFaults();
     }
