@@ -282,8 +282,9 @@ TEST_F(FinancePageTest, OneOpenInvoiceAndTheNarrowPadding) {
     EXPECT_EQ(requireByName<QWidget>(page, QStringLiteral("financeContent"))->layout()->contentsMargins().left(), 24);
 }
 
-// A double press on an action whose form waits for a read (the orders of the expense form, the
-// quotes of a new invoice) opens one form, and what it saves is saved once.
+// A double press on an action of a form opens one form, which stays open, and what it saves is
+// saved once: whether the form waits for a read (the orders of the expense form, the quotes of a
+// new invoice) or opens at once (a payment).
 TEST_F(FinancePageTest, ADoublePressOpensOneFormAndSavesOnce) {
     struct Case {
         const char *name;
@@ -315,15 +316,13 @@ TEST_F(FinancePageTest, ADoublePressOpensOneFormAndSavesOnce) {
         backend.server().clearFaults();
         backend.server().addFault("GET", c.read, Fault::delay(300));
         backend.clearRequests();
-        for (int press = 0; press < 2; ++press) {
-            if (c.button != nullptr) {
-                auto *button = findByName<QWidget>(page, QString::fromLatin1(c.button));
-                ASSERT_NE(button, nullptr);
-                click(button);
-            } else {
-                tapRow(table("expenseTable"), 0);
-            }
-        }
+        // Where a user makes it, on the window: the second press goes to whatever is on top by
+        // then (the button, or the form that the first press opened).
+        QWidget *target = c.button != nullptr ? findByName<QWidget>(page, QString::fromLatin1(c.button)) : table("expenseTable");
+        ASSERT_NE(target, nullptr);
+        const QPoint at = c.button != nullptr ? target->rect().center() : table("expenseTable")->rowRect(0).center();
+        QTest::mouseDClick(screen->scope->windowHandle(), Qt::LeftButton, {}, target->mapTo(screen->scope.get(), at));
+        processEvents();
         ASSERT_TRUE(waitDialog());
         processEvents();
         EXPECT_EQ(screen->layers(), 1);
