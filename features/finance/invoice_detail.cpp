@@ -113,22 +113,26 @@ VTable::Cell InvoiceDetail::lineCell(const Json &line, int column) {
     }
 }
 
+QCoro::Task<InvoiceDetail::Data> InvoiceDetail::load(Repo repo, QString id) {
+    // Options named, not braced inside the co_await expression, which GCC 12 cannot compile.
+    Repo::RowsOptions invoiceOptions{.select = QStringLiteral("*, customers(*)")};
+    invoiceOptions.eq.emplace_back(QStringLiteral("id"), Json(id.toStdString()));
+    const std::vector<Json> invoices = co_await repo.rows(QStringLiteral("invoices"), invoiceOptions);
+    if (invoices.empty()) throw std::runtime_error("invoice not found");
+    Data data{invoices.front(), {}};
+    Repo::RowsOptions paymentOptions{.order = QStringLiteral("paid_at"), .ascending = true};
+    paymentOptions.eq.emplace_back(QStringLiteral("invoice_id"), Json(id.toStdString()));
+    data.payments = co_await repo.rows(QStringLiteral("payments"), paymentOptions);
+    co_return data;
+}
+
 LoaderBase *InvoiceDetail::build(FinancePage *page, const QString &id) {
     const Repo repo = page->repo();
     QPointer<FinancePage> self(page);
     auto *loader = new Loader<Data>(
-        [repo, id]() -> QCoro::Task<Data> {
-            // Options named, not braced inside the co_await expression, which GCC 12 cannot compile.
-            Repo::RowsOptions invoiceOptions{.select = QStringLiteral("*, customers(*)")};
-            invoiceOptions.eq.emplace_back(QStringLiteral("id"), Json(id.toStdString()));
-            const std::vector<Json> invoices = co_await repo.rows(QStringLiteral("invoices"), invoiceOptions);
-            if (invoices.empty()) throw std::runtime_error("invoice not found");
-            Data data{invoices.front(), {}};
-            Repo::RowsOptions paymentOptions{.order = QStringLiteral("paid_at"), .ascending = true};
-            paymentOptions.eq.emplace_back(QStringLiteral("invoice_id"), Json(id.toStdString()));
-            data.payments = co_await repo.rows(QStringLiteral("payments"), paymentOptions);
-            co_return data;
-        },
+        // Not a coroutine itself: the read keeps its own copies of the repository and the id,
+        // which outlive this function object when the page goes while the read is under way.
+        [repo, id]() { return load(repo, id); },
         [self](QWidget *, const Data &data, std::function<void()>) -> QWidget * {
             if (!self) return new QWidget;
             return view(self, data);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/repo.h"
 #include "engine/format_error.h"
 #include "l10n/s.h"
 #include "shared/v_table.h"
@@ -28,6 +29,8 @@ public:
         std::vector<Json> payments;
     };
 
+    // Reads the invoice (with its customer) and its payments, oldest first.
+    [[nodiscard]] static QCoro::Task<Data> load(Repo repo, QString id);
     // A loader of the page's selected invoice and its payments.
     [[nodiscard]] static LoaderBase *build(FinancePage *page, const QString &id);
     [[nodiscard]] static QWidget *view(FinancePage *page, const Data &data);

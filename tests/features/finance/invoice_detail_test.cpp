@@ -349,5 +349,31 @@ TEST_F(InvoiceDetailTest, AmountAndNotesInEveryLanguageThatHasThem) {
     }
 }
 
+// The page goes while the invoice is being read (another module opened): the answer that comes
+// later is dropped, and nothing of the page it was for is touched.
+TEST_F(InvoiceDetailTest, APageGoneWhileTheInvoiceIsReadDropsTheAnswer) {
+    addInvoice("F-0001", 100, 0);
+    for (int round = 0; round < 3; ++round) {
+        open();
+        selectTab(FinancePage::invoicesTab);
+        backend.fault("GET", "/rest/v1/invoices", Fault::delay(200, 1));
+        tapRow(table("invoiceTable"), 0);
+        screen.reset();
+        processEvents();
+        // The answer arrives after the page has gone.
+        (void)QTest::qWaitFor(
+            [this] {
+                const auto log = backend.requests();
+                return std::none_of(log.begin(), log.end(), [](const LoggedRequest &r) { return r.state == LoggedRequest::State::Pending; });
+            },
+            3000);
+        processEvents();
+        backend.server().clearFaults();
+    }
+    // And the page opened again reads the invoice as before.
+    openOn(0);
+    EXPECT_EQ(text("invoiceTitle"), QStringLiteral("Invoice F-0001"));
+}
+
 } // namespace
 } // namespace tesmaro::test
