@@ -28,7 +28,7 @@ StartLink StartLink::parse(const QString &link, const QString &webApp) {
     if (!url.isValid() || (!ours && !web)) return {.refused = true};
     const QUrlQuery query(url);
     Params params;
-    static constexpr std::array<const char *, 4> kKnown{"oferta", "signup", "lang", "theme"};
+    static constexpr std::array<const char *, 5> kKnown{"oferta", "signup", "lang", "theme", "email"};
     for (const char *key : kKnown) {
         const QString name = QString::fromLatin1(key);
         if (query.hasQueryItem(name)) params.insert(name, query.queryItemValue(name, QUrl::FullyDecoded));

@@ -378,7 +378,8 @@ void TesmaroApp::rebuild() {
                                                  if (self) {
                                                      self->setLang(picked);
                                                  }
-                                             }});
+                                             },
+                                         .startEmail = _params.value(QStringLiteral("email"))});
             _signIn = page;
             // The two-pane frame offers the guest configurator beside the form.
             auto *frame = new AuthLayout(page, [self] {

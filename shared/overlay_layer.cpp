@@ -161,6 +161,8 @@ void OverlayLayer::mousePressEvent(QMouseEvent *event) {
     }
 }
 
+void OverlayLayer::mouseDoubleClickEvent(QMouseEvent *event) { event->accept(); }
+
 void OverlayLayer::keyPressEvent(QKeyEvent *event) {
     if (event->key() == Qt::Key_Escape) {
         event->accept();

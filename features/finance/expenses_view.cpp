@@ -38,10 +38,7 @@ QWidget *expensesList(FinancePage *page, const std::vector<Json> &rows) {
     const S s = StringsX::s(page);
     QPointer<FinancePage> self(page);
     if (rows.empty()) {
-        auto *add = new VButton({.label = expensesNew(s),
-                                 .onPressed = [self] { ExpensesView::edit(self, std::nullopt); },
-                                 .kind = VButtonKind::primary,
-                                 .icon = VIcons::plus()});
+        VButton *add = page->newExpenseButton();
         add->setObjectName(QStringLiteral("emptyNewExpense"));
         return new EmptyState(
             {.title = s.t(QStringLiteral("Ende pa shpenzime"), QStringLiteral("No expenses yet"), QStringLiteral("Još nema troškova")),
@@ -79,7 +76,8 @@ QWidget *expensesList(FinancePage *page, const std::vector<Json> &rows) {
     };
     auto *table = new VTable(std::move(columns), static_cast<int>(shown->size()), std::move(cells), [self, shown](int row) {
         if (self && row >= 0 && row < static_cast<int>(shown->size())) {
-            ExpensesView::edit(self, (*shown)[static_cast<std::size_t>(row)]);
+            const Json expense = (*shown)[static_cast<std::size_t>(row)];
+            self->openOnce(nullptr, [self, expense]() -> QCoro::Task<> { co_await ExpensesView::edit(self, expense); });
         }
     });
     table->setObjectName(QStringLiteral("expenseTable"));
@@ -194,10 +192,12 @@ QCoro::Task<> ExpensesView::edit(QPointer<FinancePage> page, std::optional<Json>
     QString title = expensesNew(s);
     if (row) {
         id = financeText(*row, "id");
-        for (const char *key : {"category", "amount", "notes", "recurring", "order_id"}) {
+        for (const char *key : {"category", "notes", "recurring", "order_id"}) {
             const QVariant value = expensesInitial(*row, key);
             if (value.isValid()) initial[QString::fromLatin1(key)] = value;
         }
+        // With the program's decimal comma, as every amount on screen.
+        if (expensesInitial(*row, "amount").isValid()) initial[QStringLiteral("amount")] = financeAmountText(financeNumber(*row, "amount"));
         if (const auto date = financeDate(*row, "spent_at")) initial[QStringLiteral("spent_at")] = *date;
         title = expensesCategoryLabel(s, financeText(*row, "category"));
     }

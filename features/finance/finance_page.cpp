@@ -94,18 +94,39 @@ VButton *FinancePage::newInvoiceButton() {
                                 .icon = VIcons::plus()});
     button->setObjectName(QStringLiteral("newInvoice"));
     QPointer<VButton> guard(button);
-    // One run per press: the button waits while the dialog is being prepared and open.
     button->setOnPressed([self, guard] {
-        if (!self || self->_newInvoiceRunning) return;
-        [](QPointer<FinancePage> page, QPointer<VButton> pressed) -> QCoro::Task<> {
-            page->_newInvoiceRunning = true;
-            if (pressed) pressed->setBusy(true);
-            co_await NewInvoiceDialog::start(page);
-            if (pressed) pressed->setBusy(false);
-            if (page) page->_newInvoiceRunning = false;
-        }(self, guard);
+        if (self) self->openOnce(guard, [self]() -> QCoro::Task<> { co_await NewInvoiceDialog::start(self); });
     });
     return button;
+}
+
+VButton *FinancePage::newExpenseButton() {
+    QPointer<FinancePage> self(this);
+    auto *button = new VButton({.label = StringsX::s(this).t(QStringLiteral("Shpenzim i ri"), QStringLiteral("New expense"),
+                                                              QStringLiteral("Novi trošak")),
+                                .kind = VButtonKind::primary,
+                                .icon = VIcons::plus()});
+    button->setObjectName(QStringLiteral("newExpense"));
+    QPointer<VButton> guard(button);
+    button->setOnPressed([self, guard] {
+        if (self) self->openOnce(guard, [self]() -> QCoro::Task<> { co_await ExpensesView::edit(self, std::nullopt); });
+    });
+    return button;
+}
+
+void FinancePage::openOnce(QPointer<VButton> pressed, Action open) {
+    if (_opening) return;
+    _opening = true;
+    if (pressed) pressed->setBusy(true);
+    [](QPointer<FinancePage> page, QPointer<VButton> button, Action action) -> QCoro::Task<> {
+        try {
+            co_await action();
+        } catch (const std::exception &) {
+            // Each action reports its own failures; none may leave the page waiting.
+        }
+        if (button) button->setBusy(false);
+        if (page) page->_opening = false;
+    }(QPointer<FinancePage>(this), std::move(pressed), std::move(open));
 }
 
 void FinancePage::rebuild() {
@@ -119,15 +140,7 @@ void FinancePage::rebuildHeader() {
     const S s = StringsX::s(this);
     std::vector<QWidget *> actions;
     if (_tab == invoicesTab && !_selected) actions.push_back(newInvoiceButton());
-    if (_tab == expensesTab && account()) {
-        QPointer<FinancePage> self(this);
-        auto *add = new VButton({.label = s.t(QStringLiteral("Shpenzim i ri"), QStringLiteral("New expense"), QStringLiteral("Novi trošak")),
-                                 .onPressed = [self] { ExpensesView::edit(self, std::nullopt); },
-                                 .kind = VButtonKind::primary,
-                                 .icon = VIcons::plus()});
-        add->setObjectName(QStringLiteral("newExpense"));
-        actions.push_back(add);
-    }
+    if (_tab == expensesTab && account()) actions.push_back(newExpenseButton());
     setHeader(s.t(QStringLiteral("Financat"), QStringLiteral("Finance"), QStringLiteral("Finansije")), std::move(actions));
 }
 

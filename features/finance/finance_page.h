@@ -54,6 +54,16 @@ public:
 
     // A "New invoice" button: the page's header and its empty invoice list have one.
     [[nodiscard]] VButton *newInvoiceButton();
+    // A "New expense" button: the page's header and its empty expense list have one.
+    [[nodiscard]] VButton *newExpenseButton();
+
+    // Runs one of the page's form actions (new invoice, an expense, a payment): what it reads
+    // before its form opens, the form and the save. While one runs, another press of any of them
+    // opens nothing, so that a double press opens one form and saves once; the button pressed,
+    // if any, waits (busy) until the action has ended.
+    void openOnce(QPointer<VButton> pressed, Action open);
+    // A form action of the page is being prepared, is open or is saving.
+    [[nodiscard]] bool opening() const { return _opening; }
 
 private:
     void rebuild() override;
@@ -67,7 +77,7 @@ private:
     int _range = 0;
     int _reloads = 0;
     std::optional<QString> _selected;
-    bool _newInvoiceRunning = false;
+    bool _opening = false;
 
     QPointer<LoaderBase> _loader;
 };

@@ -51,9 +51,9 @@ QWidget *detailRow(const QString &name, const QString &label, const QString &val
     row->setObjectName(name);
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 4, 0, 4);
-    auto *left = new VLabel(label, strong ? VText::headingS : VText::body, strong ? &VColors::text : &VColors::textSecondary);
+    auto *left = new VLabel(label, strong ? VText::headingS : VText::bodyS, strong ? &VColors::text : &VColors::textSecondary);
     left->setObjectName(QStringLiteral("label"));
-    auto *right = new VLabel(value, strong ? VText::numL : VText::num, valueColor);
+    auto *right = new VLabel(value, strong ? VText::numM : VText::num, valueColor);
     right->setObjectName(QStringLiteral("value"));
     layout->addWidget(left, 1);
     layout->addWidget(right, 0, Qt::AlignRight);
@@ -81,6 +81,12 @@ QString InvoiceDetail::quantity(double qty) {
     return QString::number(roundCents(qty), 'f', 2).replace(u'.', u',');
 }
 
+int InvoiceDetail::priceDecimals(double price) {
+    const qint64 tenThousandths = static_cast<qint64>(std::abs(roundHalfAway(price * 10000.0)));
+    if (tenThousandths % 100 == 0) return 2;
+    return tenThousandths % 10 == 0 ? 3 : 4;
+}
+
 QString InvoiceDetail::rate(double rate) {
     QString text = QString::number(roundCents(rate), 'f', 2);
     while (text.endsWith(u'0')) text.chop(1);
@@ -88,22 +94,45 @@ QString InvoiceDetail::rate(double rate) {
     return text.replace(u'.', u',');
 }
 
+VTable::Cell InvoiceDetail::lineCell(const Json &line, int column) {
+    switch (column) {
+    case 0: {
+        const Json position = line.value("position", Json());
+        const QString text = position.is_null()     ? QString()
+                             : position.is_string() ? QString::fromStdString(position.get<std::string>())
+                                                    : QString::fromStdString(position.dump());
+        return {.text = text, .style = VText::numS, .color = &VColors::textSecondary};
+    }
+    case 1: return {.text = financeText(line, "description")};
+    case 2: return {.text = quantity(financeNumber(line, "qty")), .style = VText::numS};
+    case 3: {
+        const double price = financeNumber(line, "unit_price");
+        return {.text = euro(price, priceDecimals(price)), .style = VText::numS, .color = &VColors::textSecondary};
+    }
+    default: return {.text = euro(financeNumber(line, "total")), .style = VText::num};
+    }
+}
+
+QCoro::Task<InvoiceDetail::Data> InvoiceDetail::load(Repo repo, QString id) {
+    // Options named, not braced inside the co_await expression, which GCC 12 cannot compile.
+    Repo::RowsOptions invoiceOptions{.select = QStringLiteral("*, customers(*)")};
+    invoiceOptions.eq.emplace_back(QStringLiteral("id"), Json(id.toStdString()));
+    const std::vector<Json> invoices = co_await repo.rows(QStringLiteral("invoices"), invoiceOptions);
+    if (invoices.empty()) throw std::runtime_error("invoice not found");
+    Data data{invoices.front(), {}};
+    Repo::RowsOptions paymentOptions{.order = QStringLiteral("paid_at"), .ascending = true};
+    paymentOptions.eq.emplace_back(QStringLiteral("invoice_id"), Json(id.toStdString()));
+    data.payments = co_await repo.rows(QStringLiteral("payments"), paymentOptions);
+    co_return data;
+}
+
 LoaderBase *InvoiceDetail::build(FinancePage *page, const QString &id) {
     const Repo repo = page->repo();
     QPointer<FinancePage> self(page);
     auto *loader = new Loader<Data>(
-        [repo, id]() -> QCoro::Task<Data> {
-            // Options named, not braced inside the co_await expression, which GCC 12 cannot compile.
-            Repo::RowsOptions invoiceOptions{.select = QStringLiteral("*, customers(*)")};
-            invoiceOptions.eq.emplace_back(QStringLiteral("id"), Json(id.toStdString()));
-            const std::vector<Json> invoices = co_await repo.rows(QStringLiteral("invoices"), invoiceOptions);
-            if (invoices.empty()) throw std::runtime_error("invoice not found");
-            Data data{invoices.front(), {}};
-            Repo::RowsOptions paymentOptions{.order = QStringLiteral("paid_at"), .ascending = true};
-            paymentOptions.eq.emplace_back(QStringLiteral("invoice_id"), Json(id.toStdString()));
-            data.payments = co_await repo.rows(QStringLiteral("payments"), paymentOptions);
-            co_return data;
-        },
+        // Not a coroutine itself: the read keeps its own copies of the repository and the id,
+        // which outlive this function object when the page goes while the read is under way.
+        [repo, id]() { return load(repo, id); },
         [self](QWidget *, const Data &data, std::function<void()>) -> QWidget * {
             if (!self) return new QWidget;
             return view(self, data);
@@ -117,8 +146,8 @@ QWidget *InvoiceDetail::view(FinancePage *page, const Data &data) {
     const S s = StringsX::s(page);
     const Json &invoice = data.invoice;
     const InvoiceRow row = InvoiceRow::fromJson(invoice);
-    const double balance = detailNumber(invoice, "total") - detailNumber(invoice, "paid");
-    const bool open = balance > 0.005;
+    // Status, button, what is left and the form's amount all go by the same cents.
+    const bool open = row.open();
     QPointer<FinancePage> self(page);
 
     auto *box = new QWidget;
@@ -147,12 +176,13 @@ QWidget *InvoiceDetail::view(FinancePage *page, const Data &data) {
     QPointer<QWidget> pdfGuard(pdfButton);
     pdfButton->setOnPressed([self, data, pdfGuard] { InvoiceDetail::pdf(self, data, pdfGuard); });
     wrap->addWidget(pdfButton);
-    if (open && !row.cancelled()) {
-        auto *pay = new VButton({.label = detailRecord(s),
-                                 .onPressed = [self, data] { InvoiceDetail::pay(self, data); },
-                                 .kind = VButtonKind::accent,
-                                 .icon = VIcons::plus()});
+    if (open) {
+        auto *pay = new VButton({.label = detailRecord(s), .kind = VButtonKind::accent, .icon = VIcons::plus()});
         pay->setObjectName(QStringLiteral("recordPayment"));
+        QPointer<VButton> payGuard(pay);
+        pay->setOnPressed([self, data, payGuard] {
+            if (self) self->openOnce(payGuard, [self, data]() -> QCoro::Task<> { co_await InvoiceDetail::pay(self, data); });
+        });
         wrap->addWidget(pay);
     }
     column->addWidget(header);
@@ -174,28 +204,13 @@ QWidget *InvoiceDetail::view(FinancePage *page, const Data &data) {
         for (const Json &line : stored) lines->push_back(line.is_object() ? line : Json::object());
     }
     std::vector<VCol> columns{
-        {.label = s.t(QStringLiteral("Poz."), QStringLiteral("Pos."), QStringLiteral("Poz.")), .width = 60.0},
+        {.label = s.pos(), .width = 60.0},
         {.label = s.description(), .flex = 4},
         {.label = s.quantity(), .width = 80.0, .numeric = true},
         {.label = s.unitPrice(), .width = 110.0, .numeric = true},
-        {.label = s.t(QStringLiteral("Vlera"), QStringLiteral("Amount"), QStringLiteral("Iznos")), .width = 120.0, .numeric = true},
+        {.label = s.amount(), .width = 120.0, .numeric = true},
     };
-    auto cells = [lines](int r, int c) -> VTable::Cell {
-        const Json &line = (*lines)[static_cast<std::size_t>(r)];
-        switch (c) {
-        case 0: {
-            const Json position = line.value("position", Json());
-            const QString text = position.is_null() ? QString()
-                                 : position.is_string() ? QString::fromStdString(position.get<std::string>())
-                                                        : QString::fromStdString(position.dump());
-            return {.text = text, .style = VText::numS, .color = &VColors::textSecondary};
-        }
-        case 1: return {.text = financeText(line, "description")};
-        case 2: return {.text = quantity(financeNumber(line, "qty")), .style = VText::numS};
-        case 3: return {.text = euro(financeNumber(line, "unit_price")), .style = VText::numS, .color = &VColors::textSecondary};
-        default: return {.text = euro(financeNumber(line, "total")), .style = VText::num};
-        }
-    };
+    auto cells = [lines](int r, int c) { return lineCell((*lines)[static_cast<std::size_t>(r)], c); };
     auto *table = new VTable(std::move(columns), static_cast<int>(lines->size()), std::move(cells));
     table->setObjectName(QStringLiteral("invoiceLines"));
     column->addSpacing(16);
@@ -228,16 +243,17 @@ QWidget *InvoiceDetail::view(FinancePage *page, const Data &data) {
     rows->addWidget(new DetailRule);
     rows->addWidget(detailRow(QStringLiteral("left"),
                               s.t(QStringLiteral("Mbetet për pagesë"), QStringLiteral("Left to pay"), QStringLiteral("Preostalo")),
-                              euro(std::max(0.0, balance)), true, open ? &VColors::danger : &VColors::success));
+                              euro(std::max(0.0, row.balance())), true,
+                              row.balanceCents() > 0 ? &VColors::danger : &VColors::success));
     column->addSpacing(16);
     column->addWidget(totals, 0, Qt::AlignRight);
     return box;
 }
 
 QVariantMap InvoiceDetail::paymentStart(const Data &data, const QDate &today) {
-    const double balance = detailNumber(data.invoice, "total") - detailNumber(data.invoice, "paid");
+    const InvoiceRow row = InvoiceRow::fromJson(data.invoice);
     const bool first = detailNumber(data.invoice, "paid") == 0 && data.payments.empty();
-    return {{QStringLiteral("amount"), roundCents(balance)},
+    return {{QStringLiteral("amount"), financeAmountText(std::max(0.0, row.balance()))},
             {QStringLiteral("method"), QStringLiteral("cash")},
             {QStringLiteral("kind"), first ? QStringLiteral("deposit") : QStringLiteral("payment")},
             {QStringLiteral("paid_at"), today}};
@@ -267,7 +283,7 @@ QCoro::Task<> InvoiceDetail::pay(QPointer<FinancePage> page, Data data) {
          .kind = FKind::select,
          .options = {{QStringLiteral("deposit"), detailDeposit(s)}, {QStringLiteral("payment"), detailPayment(s)}},
          .half = true},
-        {.key = QStringLiteral("notes"), .label = s.t(QStringLiteral("Shënime"), QStringLiteral("Notes"), QStringLiteral("Beleške"))},
+        {.key = QStringLiteral("notes"), .label = s.notes()},
     };
     FormOptions options{.initial = paymentStart(data, financeToday()),
                         .validate = [s](const QVariantMap &form) { return paymentError(s, form); }};

@@ -14,6 +14,8 @@
 #include "shared/pdf/pdf_box.h"
 #include "shared/pdf/pdf_text.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace tesmaro {
@@ -86,13 +88,16 @@ PdfBlockPtr footerOf(const QString &number, PdfPageNo page) {
 
 } // namespace
 
-QString InvoicePdf::money(double value) {
-    const qint64 cents = static_cast<qint64>(roundHalfAway(value * 100.0));
-    const qint64 whole = std::abs(cents) / 100;
+QString InvoicePdf::money(double value, int decimals) {
+    decimals = std::clamp(decimals, 2, 4);
+    qint64 unit = 1;
+    for (int i = 0; i < decimals; ++i) unit *= 10;
+    const qint64 scaled = static_cast<qint64>(roundHalfAway(value * static_cast<double>(unit)));
+    const qint64 whole = std::abs(scaled) / unit;
     QString digits = QString::number(whole);
     for (int at = digits.size() - 3; at > 0; at -= 3) digits.insert(at, u'.');
-    return (cents < 0 ? QStringLiteral("-") : QString()) + digits + u',' +
-           QStringLiteral("%1").arg(std::abs(cents) % 100, 2, 10, QChar(u'0')) + QStringLiteral(" €");
+    return (scaled < 0 ? QStringLiteral("-") : QString()) + digits + u',' +
+           QStringLiteral("%1").arg(std::abs(scaled) % unit, decimals, 10, QChar(u'0')) + QStringLiteral(" €");
 }
 
 QByteArray InvoicePdf::build(const CompanyInfo &company, const Json &invoice, const std::vector<Json> &lines, const S &s,
@@ -114,12 +119,20 @@ QByteArray InvoicePdf::build(const CompanyInfo &company, const Json &invoice, co
     addLine(left, textOf(company.phone), small);
     addLine(left, textOf(company.email), small);
     if (!textOf(company.businessNo).isEmpty()) addLine(left, QStringLiteral("NUI ") + textOf(company.businessNo), small);
-    if (!textOf(company.vatNo).isEmpty()) addLine(left, s.vatNo() + u' ' + textOf(company.vatNo), small);
-    std::vector<PdfBlockPtr> right{over(s.t(QStringLiteral("Faturë"), QStringLiteral("Invoice"), QStringLiteral("Faktura"))),
+    if (!textOf(company.vatNo).isEmpty()) {
+        addLine(left,
+                s.t(QStringLiteral("Numri fiskal / TVSH"), QStringLiteral("VAT number"), QStringLiteral("PDV broj"),
+                    QStringLiteral("USt-IdNr."), QStringLiteral("Partita IVA"), QStringLiteral("N° TVA")) +
+                    u' ' + textOf(company.vatNo),
+                small);
+    }
+    std::vector<PdfBlockPtr> right{over(s.t(QStringLiteral("Faturë"), QStringLiteral("Invoice"), QStringLiteral("Faktura"),
+                                            QStringLiteral("Rechnung"), QStringLiteral("Fattura"), QStringLiteral("Facture"))),
                                    PdfText::line(number, pdfStyle(20, kInk, true), Qt::AlignRight), PdfGap::vertical(4),
                                    PdfText::line(s.date() + QStringLiteral(": ") + _date(*issued), pdfStyle(8, kBody, true), Qt::AlignRight)};
     if (due) {
-        right.push_back(PdfText::line(s.t(QStringLiteral("Afati i pagesës"), QStringLiteral("Due"), QStringLiteral("Rok plaćanja")) +
+        right.push_back(PdfText::line(s.t(QStringLiteral("Afati i pagesës"), QStringLiteral("Due"), QStringLiteral("Rok plaćanja"),
+                                          QStringLiteral("Fällig am"), QStringLiteral("Scadenza"), QStringLiteral("Échéance")) +
                                           QStringLiteral(": ") + _date(*due),
                                       pdfStyle(8, kBody, true), Qt::AlignRight));
     }
@@ -129,7 +142,9 @@ QByteArray InvoicePdf::build(const CompanyInfo &company, const Json &invoice, co
     blocks.push_back(PdfGap::vertical(14));
 
     // The customer.
-    std::vector<PdfBlockPtr> billTo{over(s.t(QStringLiteral("Blerësi"), QStringLiteral("Bill to"), QStringLiteral("Kupac"))),
+    std::vector<PdfBlockPtr> billTo{over(s.t(QStringLiteral("Blerësi"), QStringLiteral("Bill to"), QStringLiteral("Kupac"),
+                                             QStringLiteral("Rechnungsempfänger"), QStringLiteral("Intestatario"),
+                                             QStringLiteral("Facturé à"))),
                                     PdfGap::vertical(3)};
     const QString clientName = financeText(client, "name");
     billTo.push_back(PdfText::make(clientName.isEmpty() ? QStringLiteral("-") : clientName, pdfStyle(11)));
@@ -141,11 +156,10 @@ QByteArray InvoicePdf::build(const CompanyInfo &company, const Json &invoice, co
     blocks.push_back(PdfGap::vertical(18));
 
     // The lines: the header once, then one block per line, so that pages break between lines.
-    blocks.push_back(padded(tableRow({over(s.t(QStringLiteral("Poz."), QStringLiteral("Pos."), QStringLiteral("Poz."))), over(s.description()),
+    blocks.push_back(padded(tableRow({over(s.pos()), over(s.description()),
                                       PdfBox::make(over(s.quantity()), {.expand = true, .align = Qt::AlignRight}),
                                       PdfBox::make(over(s.unitPrice()), {.expand = true, .align = Qt::AlignRight}),
-                                      PdfBox::make(over(s.t(QStringLiteral("Vlera"), QStringLiteral("Amount"), QStringLiteral("Iznos"))),
-                                                   {.expand = true, .align = Qt::AlignRight})}),
+                                      PdfBox::make(over(s.amount()), {.expand = true, .align = Qt::AlignRight})}),
                             5, 5, kInk, 0.8));
     const PdfTextStyle cellMono = pdfStyle(9, kInk, true);
     const PdfPageFormat format = PdfPageFormat::a4();
@@ -156,7 +170,9 @@ QByteArray InvoicePdf::build(const CompanyInfo &company, const Json &invoice, co
     for (const Json &line : lines) {
         blocks.push_back(padded(tableRow({PdfText::line(positionText(line), cellMono), PdfText::make(financeText(line, "description"), pdfStyle(9.5)),
                                           PdfText::line(InvoiceDetail::quantity(financeNumber(line, "qty")), cellMono, Qt::AlignRight),
-                                          PdfText::line(money(financeNumber(line, "unit_price")), cellMono, Qt::AlignRight),
+                                          PdfText::line(money(financeNumber(line, "unit_price"),
+                                                              InvoiceDetail::priceDecimals(financeNumber(line, "unit_price"))),
+                                                        cellMono, Qt::AlignRight),
                                           PdfText::line(money(financeNumber(line, "total")), cellMono, Qt::AlignRight)}),
                                 7, 7, kHairline, 0.5));
         if (blocks.back()->measure(contentWidth).height() > room) throw std::runtime_error("an invoice line is taller than a page");
@@ -168,11 +184,14 @@ QByteArray InvoicePdf::build(const CompanyInfo &company, const Json &invoice, co
     const double paid = financeNumber(invoice, "paid");
     const PdfTextStyle minor = pdfStyle(8.5, kBody);
     std::vector<PdfBlockPtr> totals{
-        padded(totalsRow(s.t(QStringLiteral("Baza"), QStringLiteral("Net"), QStringLiteral("Osnovica")), minor,
+        padded(totalsRow(s.t(QStringLiteral("Baza"), QStringLiteral("Net"), QStringLiteral("Osnovica"), QStringLiteral("Netto"),
+                             QStringLiteral("Imponibile"), QStringLiteral("Montant HT")),
+                         minor,
                          money(financeNumber(invoice, "subtotal")), cellMono),
                2, 2),
         padded(totalsRow(vatRate > 0 ? s.vat() + u' ' + InvoiceDetail::rate(vatRate) + u'%'
-                                     : s.t(QStringLiteral("Pa TVSH"), QStringLiteral("Without VAT"), QStringLiteral("Bez PDV")),
+                                     : s.t(QStringLiteral("Pa TVSH"), QStringLiteral("Without VAT"), QStringLiteral("Bez PDV"),
+                                           QStringLiteral("Ohne MwSt.")),
                          minor, money(financeNumber(invoice, "vat")), cellMono),
                2, 2),
         PdfGap::vertical(4),
@@ -180,9 +199,12 @@ QByteArray InvoicePdf::build(const CompanyInfo &company, const Json &invoice, co
         padded(totalsRow(s.total(), pdfStyle(11), money(financeNumber(invoice, "total")), pdfStyle(16, kInk, true)), 6, 0)};
     if (paid > 0) {
         totals.push_back(PdfGap::vertical(6));
-        totals.push_back(totalsRow(s.t(QStringLiteral("Paguar"), QStringLiteral("Paid"), QStringLiteral("Plaćeno")), minor,
+        totals.push_back(totalsRow(s.t(QStringLiteral("Paguar"), QStringLiteral("Paid"), QStringLiteral("Plaćeno"), QStringLiteral("Bezahlt"),
+                                       QStringLiteral("Pagato"), QStringLiteral("Payé")),
+                                   minor,
                                    QStringLiteral("-") + money(paid), cellMono));
-        totals.push_back(totalsRow(s.t(QStringLiteral("Mbetet për pagesë"), QStringLiteral("Left to pay"), QStringLiteral("Preostalo")),
+        totals.push_back(totalsRow(s.t(QStringLiteral("Mbetet për pagesë"), QStringLiteral("Left to pay"), QStringLiteral("Preostalo"),
+                                       QStringLiteral("Offener Betrag"), QStringLiteral("Da pagare"), QStringLiteral("Reste à payer")),
                                    pdfStyle(9), money(financeNumber(invoice, "total") - paid), pdfStyle(11, kInk, true)));
     }
     blocks.push_back(PdfRow::make({PdfRow::flex(nullptr), PdfRow::fixed(230, PdfColumn::make(std::move(totals), PdfCross::Stretch))}));
@@ -190,7 +212,7 @@ QByteArray InvoicePdf::build(const CompanyInfo &company, const Json &invoice, co
 
     const QString notes = financeText(invoice, "notes");
     if (!notes.trimmed().isEmpty()) {
-        blocks.push_back(PdfColumn::make({over(s.t(QStringLiteral("Shënime"), QStringLiteral("Notes"), QStringLiteral("Beleške"))),
+        blocks.push_back(PdfColumn::make({over(s.notes()),
                                           PdfGap::vertical(4), PdfText::make(notes, minor)}));
         blocks.push_back(PdfGap::vertical(14));
     }
@@ -206,7 +228,10 @@ QByteArray InvoicePdf::build(const CompanyInfo &company, const Json &invoice, co
     }
     blocks.push_back(PdfGap::vertical(24));
     blocks.push_back(pdfCompanySignature(
-        assets, companyName + QStringLiteral(" · ") + s.t(QStringLiteral("nënshkrimi dhe vula"), QStringLiteral("signature and stamp"), QStringLiteral("potpis i pečat")),
+        assets,
+        companyName + QStringLiteral(" · ") +
+            s.t(QStringLiteral("nënshkrimi dhe vula"), QStringLiteral("signature and stamp"), QStringLiteral("potpis i pečat"),
+                QStringLiteral("Unterschrift und Stempel")),
         pdfStyle(7, kLabel)));
 
     PdfFlow flow{.format = format, .margins = margins, .blocks = std::move(blocks)};

@@ -20,9 +20,10 @@ public:
     // Fails on an invoice without issue date, or when the fonts or an image cannot be read.
     [[nodiscard]] static QByteArray build(const CompanyInfo &company, const Json &invoice, const std::vector<Json> &lines,
                                           const S &s, const CompanyAssets &assets);
-    // The document's money: rounded to the cent first, "." grouping, "," decimals, an ASCII "-"
-    // only for a value that stays negative once rounded ("1.234,50 €", "-12,00 €").
-    [[nodiscard]] static QString money(double value);
+    // The document's money: rounded to the cent first (or to `decimals`, two to four, for a unit
+    // price), "." grouping, "," decimals, an ASCII "-" only for a value that stays negative once
+    // rounded ("1.234,50 €", "-12,00 €", "12,345 €").
+    [[nodiscard]] static QString money(double value, int decimals = 2);
 };
 
 } // namespace tesmaro

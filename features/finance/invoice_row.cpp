@@ -4,11 +4,20 @@
 #include "engine/money.h"
 
 #include <cmath>
+#include <cstdlib>
 
 namespace tesmaro {
 
 qint64 financeCents(double amount) {
     return static_cast<qint64>(std::llround(roundCents(amount) * 100.0));
+}
+
+QString financeAmountText(double amount) {
+    const qint64 cents = financeCents(amount);
+    const QString sign = cents < 0 ? QStringLiteral("-") : QString();
+    const qint64 whole = std::abs(cents) / 100;
+    if (cents % 100 == 0) return sign + QString::number(whole);
+    return sign + QString::number(whole) + u',' + QStringLiteral("%1").arg(std::abs(cents) % 100, 2, 10, QChar(u'0'));
 }
 
 double financeNumber(const Json &row, const char *key) {

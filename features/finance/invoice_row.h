@@ -44,6 +44,9 @@ struct InvoiceRow {
 
 // An amount in whole cents, rounded as every amount of the client is (roundCents).
 [[nodiscard]] qint64 financeCents(double amount);
+// An amount as a finance form's number field starts with it: whole euros without decimals, else
+// to the cent with the program's decimal comma and no grouping (87,50), which the field reads back.
+[[nodiscard]] QString financeAmountText(double amount);
 // A number or null as the finance screens read it: null, missing or not a number gives 0.
 [[nodiscard]] double financeNumber(const Json &row, const char *key);
 // A date column (year-month-day, or a timestamp whose date part counts), or none.

@@ -4,6 +4,7 @@
 #include "core/v_text.h"
 #include "data/backend/backend_client.h"
 #include "data/backend/backend_error.h"
+#include "features/finance/customer_field.h"
 #include "features/finance/finance_page.h"
 #include "features/finance/invoice_detail.h"
 #include "features/finance/invoice_draft.h"
@@ -21,7 +22,9 @@
 #include "shared/v_select.h"
 #include "shared/v_text_input.h"
 
+#include <QAbstractScrollArea>
 #include <QBoxLayout>
+#include <QScrollBar>
 #include <QDebug>
 #include <QTimer>
 
@@ -40,8 +43,8 @@ QWidget *newInvoiceTotalsRow(const QString &name, VLabel *label, VLabel *value) 
     layout->setContentsMargins(0, 3, 0, 3);
     label->setObjectName(QStringLiteral("label"));
     value->setObjectName(QStringLiteral("value"));
-    layout->addWidget(label, 1);
-    layout->addWidget(value, 0, Qt::AlignRight);
+    layout->addWidget(label, 1, Qt::AlignVCenter);
+    layout->addWidget(value, 0, Qt::AlignRight | Qt::AlignVCenter);
     return row;
 }
 
@@ -104,14 +107,9 @@ NewInvoiceDialog::NewInvoiceDialog(Repo repo, std::vector<QuoteRow> quotes, doub
     auto *freeColumn = new QVBoxLayout(_freeBox);
     freeColumn->setContentsMargins(0, 0, 0, 0);
     freeColumn->setSpacing(10);
-    auto *customerCaption = new VLabel(s.customer(), VText::label, &VColors::textSecondary);
-    freeColumn->addWidget(customerCaption);
-    _customerButton = new VButton({.label = s.chooseCustomer(),
-                                   .onPressed = [this] { chooseCustomer(); },
-                                   .kind = VButtonKind::secondary,
-                                   .icon = VIcons::chevronRight()});
-    _customerButton->setObjectName(QStringLiteral("invoiceCustomer"));
-    freeColumn->addWidget(_customerButton, 0, Qt::AlignLeft);
+    _customerField = new CustomerField({.label = s.customer(), .prompt = s.chooseCustomer(), .onPick = [this] { chooseCustomer(); }});
+    _customerField->setObjectName(QStringLiteral("invoiceCustomer"));
+    freeColumn->addWidget(_customerField);
     freeColumn->addWidget(new VLabel(s.t(QStringLiteral("RRESHTAT"), QStringLiteral("LINES"), QStringLiteral("STAVKE")),
                                      VText::overline, &VColors::textMuted));
     _linesBox = new QWidget;
@@ -379,7 +377,7 @@ void NewInvoiceDialog::refresh() {
         }
         line.remove->setEnabled(_lines.size() > 1);
     }
-    _customerButton->setLabel(_customer ? QString::fromStdString(_customer->name) : s.chooseCustomer());
+    _customerField->setChosen(_customer ? QString::fromStdString(_customer->name) : QString());
     const double netValue = net();
     const double vatValue = vat();
     _netValue->setText(euro(netValue));
@@ -417,6 +415,25 @@ void NewInvoiceDialog::resizeEvent(QResizeEvent *event) {
 void NewInvoiceDialog::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
     arrange();
+    followScrolling();
+}
+
+void NewInvoiceDialog::followScrolling() {
+    if (_followsScrolling) return;
+    QAbstractScrollArea *area = nullptr;
+    for (QWidget *above = parentWidget(); above != nullptr && area == nullptr; above = above->parentWidget()) {
+        area = qobject_cast<QAbstractScrollArea *>(above);
+    }
+    if (area == nullptr) return;
+    _followsScrolling = true;
+    QScrollBar *bar = area->verticalScrollBar();
+    const auto gutter = [this, bar] {
+        // A narrower body is no shorter, so once the gutter is in, the overflow stays and so does it.
+        const int right = bar->maximum() > bar->minimum() ? kScrollGutter : 0;
+        if (layout()->contentsMargins().right() != right) layout()->setContentsMargins(0, 0, right, 0);
+    };
+    connect(bar, &QScrollBar::rangeChanged, this, gutter);
+    gutter();
 }
 
 QCoro::Task<bool> NewInvoiceDialog::made() const {

@@ -18,6 +18,7 @@ class QBoxLayout;
 
 namespace tesmaro {
 
+class CustomerField;
 class FinancePage;
 class VButton;
 class VLabel;
@@ -37,6 +38,9 @@ public:
     static constexpr int kMaxWidth = 720;
     // Below this window width a line's description stands above its numbers.
     static constexpr int kNarrowWidth = 620;
+    // Kept free at the right while the dialog scrolls: the scroll bar floats there, beside the
+    // line totals, the payment term and the totals' "€" instead of over them.
+    static constexpr int kScrollGutter = 12;
 
     NewInvoiceDialog(Repo repo, std::vector<QuoteRow> quotes, double vatRate, S strings, QWidget *parent = nullptr);
 
@@ -79,6 +83,8 @@ private:
     void chooseCustomer();
     void refresh();
     void arrange();
+    // Follows the dialog's scroll area: the gutter while its content overflows, none otherwise.
+    void followScrolling();
     void setBusy(bool busy);
     void setError(const QString &error);
     [[nodiscard]] const QuoteRow *quote() const;
@@ -97,12 +103,13 @@ private:
     bool _withVat;
     std::optional<Customer> _customer;
     bool _busy = false;
+    bool _followsScrolling = false;
 
     QWidget *_quoteBox = nullptr;
     QWidget *_freeBox = nullptr;
     QWidget *_linesBox = nullptr;
     std::vector<Line> _lines;
-    VButton *_customerButton = nullptr;
+    CustomerField *_customerField = nullptr;
     VTextInput *_days = nullptr;
     VTextInput *_note = nullptr;
     QBoxLayout *_vatRow = nullptr;

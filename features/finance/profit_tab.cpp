@@ -5,6 +5,7 @@
 #include "core/v_theme_x.h"
 #include "features/finance/finance_page.h"
 #include "features/finance/finance_reads.h"
+#include "l10n/plural_form.h"
 #include "l10n/strings_scope.h"
 #include "shared/empty_state.h"
 #include "shared/loader.h"
@@ -71,14 +72,13 @@ QWidget *profitCard(const QString &name, const QString &title, const QString &va
 
 QWidget *profitCards(const S &s, const std::vector<ProfitFigures::Job> &jobs) {
     const ProfitFigures::Totals totals = ProfitFigures::totals(jobs);
-    const QString jobsWord = s.t(QStringLiteral("punë"), QStringLiteral("jobs"), QStringLiteral("poslova"));
     auto *cards = new QWidget;
     cards->setObjectName(QStringLiteral("profitCards"));
     auto *flow = new VWrapLayout(12, 12, VWrapLayout::Alignment::start, cards);
     flow->addWidget(profitCard(QStringLiteral("salesCard"),
                                s.t(QStringLiteral("Shitje pa TVSH"), QStringLiteral("Sales net of VAT"), QStringLiteral("Prodaja bez PDV")),
                                money(totals.salesCents), &VColors::text,
-                               QString::number(totals.jobs) + QLatin1Char(' ') + jobsWord));
+                               ProfitTab::jobsText(s, totals.jobs)));
     flow->addWidget(profitCard(
         QStringLiteral("plannedCard"),
         s.t(QStringLiteral("Fitimi i planifikuar"), QStringLiteral("Planned profit"), QStringLiteral("Planirana dobit")),
@@ -92,7 +92,7 @@ QWidget *profitCards(const S &s, const std::vector<ProfitFigures::Job> &jobs) {
             QStringLiteral("realCard"), realTitle, money(totals.actualProfitCents),
             totals.actualProfitCents >= 0 ? VColorRef(&VColors::success) : VColorRef(&VColors::danger),
             ProfitFigures::percentText(ProfitFigures::percent(totals.actualProfitCents, totals.actualSalesCents)) +
-                QStringLiteral(" · ") + QString::number(totals.actualJobs) + QLatin1Char(' ') + jobsWord));
+                QStringLiteral(" · ") + ProfitTab::jobsText(s, totals.actualJobs)));
     } else {
         flow->addWidget(profitCard(QStringLiteral("realCard"), realTitle, QStringLiteral("–"), &VColors::textMuted,
                                    s.t(QStringLiteral("zbritni materialin te porosia"), QStringLiteral("take material from stock on the order"),
@@ -198,6 +198,16 @@ QWidget *ProfitTab::view(const S &s, const std::vector<ProfitFigures::Job> &jobs
     note->setObjectName(QStringLiteral("profitNote"));
     column->addWidget(note);
     return body;
+}
+
+QString ProfitTab::jobsText(const S &s, qint64 count) {
+    QString word;
+    switch (pluralForm(s.lang(), count)) {
+    case PluralForm::one: word = s.t(QStringLiteral("punë"), QStringLiteral("job"), QStringLiteral("posao")); break;
+    case PluralForm::few: word = s.t(QStringLiteral("punë"), QStringLiteral("jobs"), QStringLiteral("posla")); break;
+    case PluralForm::many: word = s.t(QStringLiteral("punë"), QStringLiteral("jobs"), QStringLiteral("poslova")); break;
+    }
+    return QString::number(count) + u' ' + word;
 }
 
 LoaderBase *ProfitTab::build(FinancePage *page) {

@@ -24,6 +24,8 @@ public:
     [[nodiscard]] static QWidget *view(const S &s, const std::vector<ProfitFigures::Job> &jobs);
     // One cell of the jobs' table, as it is painted.
     [[nodiscard]] static VTable::Cell cell(const ProfitFigures::Job &job, int column);
+    // A count of jobs with its word: "1 job", "2 jobs"; "1 posao", "3 posla", "5 poslova".
+    [[nodiscard]] static QString jobsText(const S &s, qint64 count);
     // The colours of a margin chip: text and box.
     [[nodiscard]] static std::pair<VColorRef, VColorRef> chipColors(ProfitFigures::Band band);
 };

@@ -5,6 +5,7 @@
 #include "core/v_theme_x.h"
 #include "features/finance/finance_page.h"
 #include "features/finance/finance_reads.h"
+#include "l10n/plural_form.h"
 #include "l10n/strings_scope.h"
 #include "shared/loader.h"
 #include "shared/overline.h"
@@ -197,6 +198,16 @@ LoaderBase *SummaryView::build(FinancePage *page) {
     return loader;
 }
 
+QString SummaryView::openInvoicesText(const S &s, qint64 count) {
+    QString word;
+    switch (pluralForm(s.lang(), count)) {
+    case PluralForm::one: word = s.t(QStringLiteral("faturë"), QStringLiteral("invoice"), QStringLiteral("faktura")); break;
+    case PluralForm::few: word = s.t(QStringLiteral("fatura"), QStringLiteral("invoices"), QStringLiteral("fakture")); break;
+    case PluralForm::many: word = s.t(QStringLiteral("fatura"), QStringLiteral("invoices"), QStringLiteral("faktura")); break;
+    }
+    return QString::number(count) + u' ' + word;
+}
+
 QWidget *SummaryView::view(FinancePage *page, const Data &data, const QDate &today) {
     const S s = StringsX::s(page);
     const FinanceFigures::Summary figures =
@@ -220,7 +231,7 @@ QWidget *SummaryView::view(FinancePage *page, const Data &data, const QDate &tod
         QStringLiteral("tileOutstanding"),
         s.t(QStringLiteral("Për t'u arkëtuar"), QStringLiteral("Outstanding"), QStringLiteral("Za naplatu")),
         euro(figures.outstanding), financeCents(figures.outstanding) > 0 ? VColorRef(&VColors::warning) : VColorRef(&VColors::text),
-        QString::number(figures.openCount) + s.t(QStringLiteral(" fatura"), QStringLiteral(" invoices"), QStringLiteral(" faktura"))));
+        openInvoicesText(s, figures.openCount)));
     if (page->account()) {
         flow->addWidget(summaryTile(QStringLiteral("tileExpenses"),
                                     s.t(QStringLiteral("Shpenzimet"), QStringLiteral("Expenses"), QStringLiteral("Troškovi")),

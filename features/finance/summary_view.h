@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/finance/finance_figures.h"
+#include "l10n/s.h"
 
 #include <QDate>
 
@@ -29,6 +30,8 @@ public:
     // A loader of the three tables, read one after the other, for the page's current range.
     [[nodiscard]] static LoaderBase *build(FinancePage *page);
     [[nodiscard]] static QWidget *view(FinancePage *page, const Data &data, const QDate &today);
+    // The foot of the Outstanding tile: "1 invoice", "2 invoices"; "1 faktura", "3 fakture".
+    [[nodiscard]] static QString openInvoicesText(const S &s, qint64 count);
 };
 
 } // namespace tesmaro

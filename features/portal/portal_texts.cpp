@@ -93,8 +93,8 @@ QString PortalTexts::accepted(const S &s) {
 }
 
 QString PortalTexts::anyQuestions(const S &s) {
-    // No German wording: German, Italian and French show the English one.
-    return s.t(pt("Keni pyetje?"), pt("Any questions?"), pt("Imate pitanja?"));
+    return s.t(pt("Keni pyetje?"), pt("Any questions?"), pt("Imate pitanja?"), pt("Haben Sie Fragen?"), pt("Domande?"),
+               pt("Des questions\u00a0?"));
 }
 
 QString PortalTexts::decline(const S &s) {

@@ -39,7 +39,10 @@ Viewer3D::Viewer3D(Config config, QWidget *parent) : QWidget(parent), _config(st
     title->setObjectName(QStringLiteral("viewerTitle"));
     title->setMaxLines(1);
     titleRow->addWidget(title, 1, Qt::AlignVCenter);
-    auto *close = new VIconButton(VIcons::close(), [this] { Navigator::dismiss(this); }, s.close());
+    // The customer's language, whichever of the six.
+    auto *close = new VIconButton(VIcons::close(), [this] { Navigator::dismiss(this); },
+                                  s.t(QStringLiteral("Mbyll"), QStringLiteral("Close"), QStringLiteral("Zatvori"), QStringLiteral("Schließen"),
+                                      QStringLiteral("Chiudi"), QStringLiteral("Fermer")));
     close->setObjectName(QStringLiteral("viewerClose"));
     titleRow->addWidget(close, 0, Qt::AlignVCenter);
     column->addLayout(titleRow);

@@ -43,6 +43,9 @@ INSTANTIATE_TEST_SUITE_P(
                       {{QStringLiteral("oferta"), QStringLiteral("x1")}, {QStringLiteral("signup"), QString()}}},
         StartLinkCase{"signup_without_portal", QStringLiteral("tesmaro://open?signup=1&lang=en"), false,
                       {{QStringLiteral("signup"), QStringLiteral("1")}, {QStringLiteral("lang"), QStringLiteral("en")}}},
+        // The invitation e-mail's link: sign-up with the invited address filled in.
+        StartLinkCase{"signup_with_email", QStringLiteral("https://app.tesmaro.app/?signup=1&email=besa%2Bwork%40example.com"), false,
+                      {{QStringLiteral("signup"), QStringLiteral("1")}, {QStringLiteral("email"), QStringLiteral("besa+work@example.com")}}},
         StartLinkCase{"longest_token", QStringLiteral("tesmaro://open?oferta=") + kStartLinkLongest, false,
                       {{QStringLiteral("oferta"), kStartLinkLongest}}},
         StartLinkCase{"token_too_long", QStringLiteral("tesmaro://open?oferta=") + kStartLinkLongest + u'b', true, {}},

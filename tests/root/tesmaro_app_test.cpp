@@ -1,6 +1,7 @@
 // The root view against the local backend: the screen choice, the start parameters, the usage
 // report, the repository and catalogue per company, notification routing and floating messages,
 // module switching, new quotes, the account deletion and the palette's keyboard shortcut.
+#include "features/auth/sign_in_page.h"
 #include "features/catalog/catalog_page.h"
 #include "features/field/field_hub.h"
 #include "features/field/field_page.h"
@@ -17,6 +18,7 @@
 #include "shared/navigator.h"
 #include "shared/overlay_layer.h"
 #include "shared/v_label.h"
+#include "shared/v_text_input.h"
 #include "shared/v_toast.h"
 #include "shared/v_toast_host.h"
 #include "server/local/quote_procedures.h"
@@ -391,6 +393,18 @@ TEST_F(RootTest, TheThemeFollowsTheStartParameterUntilTheUserChooses) {
     open({{QStringLiteral("theme"), QStringLiteral("light")}});
     EXPECT_FALSE(app->dark());
     ThemeController::instance().setPalette(VColors::lightPalette(), false);
+}
+
+// The invitation e-mail's link: sign-up opens with the invited address filled in.
+TEST_F(RootTest, ASignUpLinkWithAnAddressOpensSignUpFilledIn) {
+    open({{QStringLiteral("signup"), QStringLiteral("1")}, {QStringLiteral("email"), QStringLiteral("besa+work@example.com")}});
+    ASSERT_TRUE(reaches(Screen::signIn));
+    auto *page = app->findChild<SignInPage *>();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->mode(), SignInPage::_Mode::signUp);
+    auto *email = findByName<VTextInput>(page, QStringLiteral("email"));
+    ASSERT_NE(email, nullptr);
+    EXPECT_EQ(email->text(), QStringLiteral("besa+work@example.com"));
 }
 
 // --- usage report ------------------------------------------------------------------------

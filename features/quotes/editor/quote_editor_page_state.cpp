@@ -1,5 +1,6 @@
 #include "features/quotes/editor/quote_editor_page_state.h"
 
+#include "app/push.h"
 #include "core/v_text.h"
 #include "shared/error_text.h"
 #include "shared/mm_field.h"
@@ -29,7 +30,24 @@ bool editorTextBlank(const std::optional<std::string> &text) {
 
 QuoteEditorPageState::QuoteEditorPageState(Repo repo, Company company, QString quoteId, QWidget *screen)
     : QObject(screen), _repo(std::move(repo)), _company(std::move(company)), _quoteId(std::move(quoteId)),
-      _screen(screen) {}
+      _screen(screen) {
+    // The customer's answer in the portal reaches an editor that is open on the quote: it reads
+    // the quote again in place when the notification about it arrives, and when it is opened
+    // (the root keeps this editor then, as it already shows that quote).
+    const auto follow = [this](const AppNotification &notification) {
+        if (concerns(notification)) _load(true);
+    };
+    connect(&Push::instance(), &Push::incoming, this, follow);
+    connect(&Push::instance(), &Push::opened, this, follow);
+}
+
+bool QuoteEditorPageState::concerns(const AppNotification &notification) const {
+    const QString &kind = notification.kind();
+    if (kind != QLatin1String("quote_accepted") && kind != QLatin1String("quote_declined")) return false;
+    const Json &data = notification.data();
+    const auto quote = data.find("quote_id");
+    return quote != data.end() && quote->is_string() && QString::fromStdString(quote->get<std::string>()) == _quoteId;
+}
 
 void QuoteEditorPageState::initState() {
     _load();
@@ -63,7 +81,7 @@ QCoro::Task<> QuoteEditorPageState::reloadCompany() {
     Q_EMIT changed();
 }
 
-QCoro::Task<> QuoteEditorPageState::_load() {
+QCoro::Task<> QuoteEditorPageState::_load(bool keepOnFailure) {
     QPointer<QuoteEditorPageState> self(this);
     const quint64 generation = ++_loadsStarted;
     const Repo repo = _repo;
@@ -80,6 +98,8 @@ QCoro::Task<> QuoteEditorPageState::_load() {
         if (!self) co_return;
         // A failure older than what is shown says nothing about it.
         if (generation <= _loadShown) co_return;
+        // A reload the user did not ask for leaves what is shown as it is.
+        if (keepOnFailure && _loadShown > 0) co_return;
         // The user's words for it (no internet, or something else), not the backend's.
         _error = errorText(_screen, std::current_exception());
         Q_EMIT changed();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/app_notification.h"
 #include "app/company.h"
 #include "data/records/company_info.h"
 #include "data/records/quote_item.h"
@@ -77,8 +78,11 @@ public:
     // Loads the quote and its positions together and shows them; the sketch readings and, for
     // the roles that may see costs, the positions' costs follow in the background. Returns when
     // the quote and positions are in. A failure becomes `error`, keeping what was shown; a load
-    // that ends after a newer one was shown is dropped.
-    QCoro::Task<> _load();
+    // that ends after a newer one was shown is dropped. With `keepOnFailure` (a reload nobody
+    // asked for), a failure after a successful load changes nothing on screen.
+    QCoro::Task<> _load(bool keepOnFailure = false);
+    // A notification of the customer's answer to this quote (accepted or declined).
+    [[nodiscard]] bool concerns(const AppNotification &notification) const;
     // Marks the editor busy, awaits `action` and then the reload, and shows `done` as a message;
     // a failed action shows its error message instead and is not followed by a reload.
     QCoro::Task<> _run(Action action, std::optional<QString> done = std::nullopt);

@@ -16,10 +16,32 @@
 
 #include <QTest>
 
+#include <QImage>
+
+#include <cstdlib>
 #include <memory>
 #include <string>
 
 namespace tesmaro::test {
+
+// Whether an image shows pixels of `color` (anti-aliased text included: close to it), inside
+// `within` when given.
+inline bool imageHasInk(const QImage &image, const QColor &color, QRect within = {}) {
+    if (within.isNull()) within = image.rect();
+    within &= image.rect();
+    for (int y = within.top(); y <= within.bottom(); ++y) {
+        for (int x = within.left(); x <= within.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - color.red()) + std::abs(c.green() - color.green()) + std::abs(c.blue() - color.blue()) < 40) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// Whether `w` as painted now shows pixels of `color`.
+inline bool inkOf(QWidget *w, const QColor &color) { return w != nullptr && imageHasInk(w->grab().toImage(), color); }
 
 // The finance page over a navigator (for its forms and toasts) against the local backend, in
 // the zone Europe/Belgrade with a fake clock at 15 March 2026, noon.
@@ -51,8 +73,9 @@ protected:
         screen.reset();
         auto *made = new FinancePage(repo, Company(companyId, QStringLiteral("Dritare Sh.p.k."), role, false));
         page = made;
-        screen = std::make_unique<DialogScreen>(Lang::en, QSize(width, height), made);
+        screen = std::make_unique<DialogScreen>(lang, QSize(width, height), made);
         shownToasts.clear();
+        toastsRead = 0;
         QObject::connect(screen->navigator->messages(), &VToastHost::toastShown, screen->navigator,
                          [this](const QString &text) { shownToasts.push_back(text); });
         processEvents();
@@ -153,6 +176,8 @@ protected:
     InvoiceProcedures invoicing{backend};
     std::unique_ptr<FinanceZone> zone;
     QString role = QStringLiteral("owner");
+    // The interface language of the next open().
+    Lang lang = Lang::en;
     QPointer<FinancePage> page;
     std::unique_ptr<DialogScreen> screen;
     std::vector<QString> shownToasts;

@@ -166,7 +166,8 @@ TEST_F(FinancePageTest, AnExpenseRoundTrip) {
 
     tapRow(list, 0);
     ASSERT_TRUE(waitDialog());
-    EXPECT_EQ(fieldText("amount"), QStringLiteral("12.5"));
+    // The program's decimal comma, as every amount on screen.
+    EXPECT_EQ(fieldText("amount"), QStringLiteral("12,50"));
     typeField("amount", QStringLiteral("-20"));
     typeField("notes", QStringLiteral("Nafta"));
     pressInDialog("save");
@@ -272,13 +273,71 @@ TEST_F(FinancePageTest, OneOpenInvoiceAndTheNarrowPadding) {
     waitLoaded();
     auto *foot = findByName<VLabel>(requireByName<QWidget>(page, QStringLiteral("tileOutstanding")), QStringLiteral("foot"));
     ASSERT_NE(foot, nullptr);
-    EXPECT_EQ(foot->text(), QStringLiteral("1 invoices"));
+    EXPECT_EQ(foot->text(), QStringLiteral("1 invoice"));
     // Due today: not yet in Needs attention.
     EXPECT_NE(findByName<QWidget>(page, QStringLiteral("noOverdue")), nullptr);
     EXPECT_EQ(requireByName<QWidget>(page, QStringLiteral("financeContent"))->layout()->contentsMargins().left(), 16);
     open(700);
     waitLoaded();
     EXPECT_EQ(requireByName<QWidget>(page, QStringLiteral("financeContent"))->layout()->contentsMargins().left(), 24);
+}
+
+// A double press on an action of a form opens one form, which stays open, and what it saves is
+// saved once: whether the form waits for a read (the orders of the expense form, the quotes of a
+// new invoice) or opens at once (a payment).
+TEST_F(FinancePageTest, ADoublePressOpensOneFormAndSavesOnce) {
+    struct Case {
+        const char *name;
+        int tab;
+        const char *read;   // delayed, so that the second press comes while it runs
+        const char *button; // pressed twice; none: the first row of the tab's table, twice
+        const char *saved;  // the table that gets one row, none: the form is cancelled
+    };
+    const std::vector<Case> cases{
+        {"the header's New expense", FinancePage::expensesTab, "/rest/v1/orders", "newExpense", "expenses"},
+        {"an expense row", FinancePage::expensesTab, "/rest/v1/orders", nullptr, "expenses"},
+        {"the empty list's New expense", FinancePage::expensesTab, "/rest/v1/orders", "emptyNewExpense", "expenses"},
+        {"New invoice", FinancePage::invoicesTab, "/rest/v1/quotes", "newInvoice", nullptr},
+        {"Record payment", FinancePage::invoicesTab, "/rest/v1/invoices", "recordPayment", "payments"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        backend.tables().clear(QStringLiteral("expenses"));
+        backend.tables().clear(QStringLiteral("payments"));
+        backend.tables().clear(QStringLiteral("invoices"));
+        if (c.button == nullptr) addExpense("rent", 800, "2026-03-01");
+        if (QByteArray(c.saved != nullptr ? c.saved : "") == "payments") addInvoice("F-1", 100, 0);
+        open();
+        selectTab(c.tab);
+        if (QByteArray(c.button != nullptr ? c.button : "") == "recordPayment") {
+            tapRow(table("invoiceTable"), 0);
+            waitLoaded();
+        }
+        backend.server().clearFaults();
+        backend.server().addFault("GET", c.read, Fault::delay(300));
+        backend.clearRequests();
+        // Where a user makes it, on the window: the second press goes to whatever is on top by
+        // then (the button, or the form that the first press opened).
+        QWidget *target = c.button != nullptr ? findByName<QWidget>(page, QString::fromLatin1(c.button)) : table("expenseTable");
+        ASSERT_NE(target, nullptr);
+        const QPoint at = c.button != nullptr ? target->rect().center() : table("expenseTable")->rowRect(0).center();
+        QTest::mouseDClick(screen->scope->windowHandle(), Qt::LeftButton, {}, target->mapTo(screen->scope.get(), at));
+        processEvents();
+        ASSERT_TRUE(waitDialog());
+        processEvents();
+        EXPECT_EQ(screen->layers(), 1);
+        if (c.saved != nullptr) {
+            typeField("amount", QStringLiteral("10"));
+            pressInDialog("save");
+            (void)nextToast();
+        } else {
+            pressInDialog("cancel");
+        }
+        // No second form follows the first.
+        EXPECT_FALSE(QTest::qWaitFor([this] { return screen->layers() > 0; }, 800));
+        if (c.saved != nullptr) EXPECT_EQ(backend.tables().rows(QString::fromLatin1(c.saved)).size(), 1U);
+        backend.server().clearFaults();
+    }
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "features/finance/invoice_detail.h"
+#include "features/finance/invoice_pdf.h"
 #include "shared/v_chip.h"
 #include "tests/shared/palette_scope.h"
 #include "tests/support/fake_files.h"
@@ -45,6 +46,7 @@ struct BalanceCase {
     bool offered;
     const char *left;
     const char *chip;
+    const char *due = "2026-03-10";
 };
 
 TEST_F(InvoiceDetailTest, WhenRecordPaymentIsOfferedAndWhatIsLeft) {
@@ -54,11 +56,14 @@ TEST_F(InvoiceDetailTest, WhenRecordPaymentIsOfferedAndWhatIsLeft) {
         {"half a cent left is settled", 100, 99.995, "issued", false, "0,00 €", "Paid"},
         {"overpaid", 100, 150, "issued", false, "0,00 €", "Paid"},
         {"cancelled", 100, 0, "cancelled", false, "100,00 €", "Cancelled"},
+        // 100,005 is 100,01 to the cent: the status, the button and what is left agree on it.
+        {"a cent left once rounded", 100.005, 100, "issued", true, "0,01 €", "Partly paid", "2026-03-30"},
+        {"a cent left once rounded, overdue", 100.005, 100, "issued", true, "0,01 €", "Overdue"},
     };
     for (const BalanceCase &c : cases) {
         SCOPED_TRACE(c.name);
         backend.tables().clear(QStringLiteral("invoices"));
-        addInvoice("F-0009", c.total, c.paid, {{"status", c.status}, {"due_date", "2026-03-10"}, {"subtotal", c.total}});
+        addInvoice("F-0009", c.total, c.paid, {{"status", c.status}, {"due_date", c.due}, {"subtotal", c.total}});
         openOn(0);
         EXPECT_EQ(text("invoiceTitle"), QStringLiteral("Invoice F-0009"));
         EXPECT_EQ(offersPayment(), c.offered);
@@ -123,7 +128,8 @@ TEST_F(InvoiceDetailTest, PaymentsAreProposedAsDepositThenPaymentAndListedOldest
     EXPECT_EQ(totalsValue(QStringLiteral("left")), QStringLiteral("87,50 €"));
     clickByName(page, QStringLiteral("recordPayment"));
     ASSERT_TRUE(waitDialog());
-    EXPECT_EQ(fieldText("amount"), QStringLiteral("87.5"));
+    // What is left as the program writes amounts, with its decimal comma.
+    EXPECT_EQ(fieldText("amount"), QStringLiteral("87,50"));
     pressInDialog("cancel");
     processEvents();
     EXPECT_EQ(backend.tables().rows(QStringLiteral("payments")).size(), 1U);
@@ -219,9 +225,154 @@ TEST_F(InvoiceDetailTest, Grabs) {
         for (const bool dark : {false, true}) {
             PaletteScope palette(dark ? VColors::darkPalette() : VColors::lightPalette());
             openOn(0);
-            saveGrab(screen->scope.get(), QStringLiteral("finance/invoice-detail-%1-%2").arg(QString::fromUtf8(name), dark ? "dark" : "light"));
+            const QString path =
+                saveGrab(screen->scope.get(), QStringLiteral("finance/invoice-detail-%1-%2").arg(QString::fromUtf8(name), dark ? "dark" : "light"));
+            EXPECT_FALSE(path.isEmpty());
+            const bool open = QByteArray(name) == "open";
+            const bool cancelled = QByteArray(name) == "cancelled";
+            // The payment button only while money is owed on a live invoice; the chip says why.
+            EXPECT_EQ(offersPayment(), open);
+            EXPECT_EQ(findByName<VChip>(page, QStringLiteral("invoiceStatus"))->label(),
+                      QString::fromUtf8(open ? "Unpaid" : cancelled ? "Cancelled" : "Paid"));
+            // What is left: red while owed (the cancelled invoice too), green once paid; the
+            // page behind it in the palette's background.
+            auto *left = findByName<VLabel>(findByName<QWidget>(page, QStringLiteral("left")), QStringLiteral("value"));
+            EXPECT_EQ(inkOf(left, VThemeX::v().danger), paid == 0);
+            EXPECT_EQ(inkOf(left, VThemeX::v().success), paid > 0);
+            const QImage picture = screen->scope->grab().toImage();
+            EXPECT_TRUE(imageHasInk(picture, VThemeX::v().bg, QRect(picture.width() - 8, picture.height() - 8, 4, 4)));
+            // The totals column stands at the right edge of the page's content, 340 px wide.
+            QWidget *totals = findByName<QWidget>(page, QStringLiteral("invoiceTotals"));
+            QWidget *lines = findByName<QWidget>(page, QStringLiteral("invoiceLines"));
+            EXPECT_EQ(totals->width(), 340);
+            EXPECT_EQ(totals->mapTo(page, QPoint(totals->width(), 0)).x(), lines->mapTo(page, QPoint(lines->width(), 0)).x());
         }
     }
+}
+
+} // namespace
+} // namespace tesmaro::test
+
+namespace tesmaro::test {
+namespace {
+
+// The form proposes what is left with the decimal comma; an amount typed with a point is read
+// as the user meant it, and so is one typed with a comma.
+TEST_F(InvoiceDetailTest, ThePaymentFormWritesAndReadsTheDecimalComma) {
+    addInvoice("F-0001", 125.62, 0);
+    addInvoice("F-0002", 300, 0);
+    // Saved as proposed.
+    openOn(1);
+    clickByName(page, QStringLiteral("recordPayment"));
+    ASSERT_TRUE(waitDialog());
+    EXPECT_EQ(fieldText("amount"), QStringLiteral("125,62"));
+    pressInDialog("save");
+    EXPECT_EQ(nextToast(), QStringLiteral("Payment recorded."));
+    std::vector<Json> payments = backend.tables().rows(QStringLiteral("payments"));
+    ASSERT_EQ(payments.size(), 1U);
+    EXPECT_DOUBLE_EQ(payments[0]["amount"].get<double>(), 125.62);
+    // Typed with a point.
+    openOn(0);
+    clickByName(page, QStringLiteral("recordPayment"));
+    ASSERT_TRUE(waitDialog());
+    EXPECT_EQ(fieldText("amount"), QStringLiteral("300"));
+    typeField("amount", QStringLiteral("50.25"));
+    pressInDialog("save");
+    EXPECT_EQ(nextToast(), QStringLiteral("Payment recorded."));
+    payments = backend.tables().rows(QStringLiteral("payments"));
+    ASSERT_EQ(payments.size(), 2U);
+    EXPECT_DOUBLE_EQ(payments[1]["amount"].get<double>(), 50.25);
+}
+
+// The totals: label and value lines in the small body and number styles, the total and what is
+// left in the heading and the middle number style (not the large one of a page's figure).
+TEST_F(InvoiceDetailTest, TheTotalsUseTheLineStyles) {
+    const Json invoice = addInvoice("F-0012", 826, 300, {{"subtotal", 700}, {"vat_rate", 18}, {"vat", 126}});
+    addPayment(invoice, 300, "2026-03-03", "deposit");
+    openOn(0);
+    const auto style = [this](const char *row, const char *part) {
+        QWidget *box = findByName<QWidget>(page, QString::fromLatin1(row));
+        auto *label = box != nullptr ? findByName<VLabel>(box, QString::fromLatin1(part)) : nullptr;
+        return label != nullptr ? label->style().size() : 0.0;
+    };
+    for (const char *row : {"net", "vat", "payment-0"}) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(style(row, "label"), VText::bodyS.size());
+        EXPECT_EQ(style(row, "value"), VText::num.size());
+    }
+    for (const char *row : {"total", "left"}) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(style(row, "label"), VText::headingS.size());
+        EXPECT_EQ(style(row, "value"), VText::numM.size());
+    }
+    EXPECT_EQ(totalsValue(QStringLiteral("total")), QStringLiteral("826,00 €"));
+    // The total's row is no taller than its heading-sized label needs.
+    EXPECT_LE(findByName<QWidget>(page, QStringLiteral("total"))->height(), 4 + qCeil(VText::headingS.lineHeightPx()) + 4 + 2);
+}
+
+// Quantity times unit price adds up on the page and in the document: the unit price shows the
+// decimals it has, up to four.
+TEST_F(InvoiceDetailTest, AUnitPriceShowsItsDecimalsUpToFour) {
+    const std::vector<std::tuple<double, int, const char *, const char *>> cases{
+        {12, 2, "12,00 €", "12,00 €"},          {12.3, 2, "12,30 €", "12,30 €"},      {12.345, 3, "12,345 €", "12,345 €"},
+        {12.3456, 4, "12,3456 €", "12,3456 €"}, {12.34567, 4, "12,3457 €", "12,3457 €"}, {-0.125, 3, "−0,125 €", "-0,125 €"},
+        {1234.5, 2, "1.234,50 €", "1.234,50 €"},
+    };
+    for (const auto &[price, decimals, screen, document] : cases) {
+        SCOPED_TRACE(price);
+        EXPECT_EQ(InvoiceDetail::priceDecimals(price), decimals);
+        const Json line{{"position", 1}, {"description", "Dritare"}, {"qty", 3}, {"unit_price", price}, {"total", 37.04}};
+        EXPECT_EQ(InvoiceDetail::lineCell(line, 3).text, QString::fromUtf8(screen));
+        EXPECT_EQ(InvoicePdf::money(price, InvoiceDetail::priceDecimals(price)), QString::fromUtf8(document));
+    }
+}
+
+// German, Italian and French readers get "Amount" and "Notes" in their language on the invoice
+// page and in the payment form.
+TEST_F(InvoiceDetailTest, AmountAndNotesInEveryLanguageThatHasThem) {
+    addInvoice("F-0001", 100, 0);
+    const std::vector<std::tuple<Lang, const char *, const char *>> cases{
+        {Lang::de, "Betrag", "Anmerkungen"}, {Lang::it, "Importo", "Note"}, {Lang::fr, "Montant", "Remarques"}};
+    for (const auto &[language, amount, notes] : cases) {
+        SCOPED_TRACE(language.code().toStdString());
+        lang = language;
+        openOn(0);
+        VTable *lines = table("invoiceLines");
+        ASSERT_NE(lines, nullptr);
+        EXPECT_EQ(lines->columns()[4].label, QString::fromUtf8(amount));
+        clickByName(page, QStringLiteral("recordPayment"));
+        ASSERT_TRUE(waitDialog());
+        auto *input = findByName<VTextInput>(screen->dialog(), QStringLiteral("field-notes"));
+        ASSERT_NE(input, nullptr);
+        EXPECT_EQ(input->editor()->accessibleName(), QString::fromUtf8(notes));
+        pressInDialog("cancel");
+    }
+}
+
+// The page goes while the invoice is being read (another module opened): the answer that comes
+// later is dropped, and nothing of the page it was for is touched.
+TEST_F(InvoiceDetailTest, APageGoneWhileTheInvoiceIsReadDropsTheAnswer) {
+    addInvoice("F-0001", 100, 0);
+    for (int round = 0; round < 3; ++round) {
+        open();
+        selectTab(FinancePage::invoicesTab);
+        backend.fault("GET", "/rest/v1/invoices", Fault::delay(200, 1));
+        tapRow(table("invoiceTable"), 0);
+        screen.reset();
+        processEvents();
+        // The answer arrives after the page has gone.
+        (void)QTest::qWaitFor(
+            [this] {
+                const auto log = backend.requests();
+                return std::none_of(log.begin(), log.end(), [](const LoggedRequest &r) { return r.state == LoggedRequest::State::Pending; });
+            },
+            3000);
+        processEvents();
+        backend.server().clearFaults();
+    }
+    // And the page opened again reads the invoice as before.
+    openOn(0);
+    EXPECT_EQ(text("invoiceTitle"), QStringLiteral("Invoice F-0001"));
 }
 
 } // namespace

@@ -131,5 +131,36 @@ TEST(InvoicePdfTest, ManyLinesNumberEveryPageAndHeadTheTableOnce) {
     }
 }
 
+// The document in every language of documents: its labels in that language (none left in
+// English), and a unit price with three decimals that the reader can multiply out.
+TEST(InvoicePdfTest, EveryLabelInTheDocumentsLanguage) {
+    if (pdfTool("pdftotext").isEmpty()) GTEST_SKIP() << "pdftotext is not installed";
+    CompanyInfo company = pdfCompany();
+    company.vatNo = "K12345678";
+    std::vector<Json> lines{Json{{"position", 1}, {"description", "Dritare"}, {"qty", 3}, {"unit_price", 12.345}, {"total", 37.04}}};
+    const std::vector<std::pair<Lang, std::vector<const char *>>> cases{
+        {Lang::de, {"RECHNUNG", "Datum: 02.03.2026", "Fällig am: 17.03.2026", "RECHNUNGSEMPFÄNGER", "BESCHREIBUNG", "MENGE", "EINZELPREIS",
+                    "BETRAG", "Netto", "Ohne MwSt.", "Gesamt", "Bezahlt", "Offener Betrag", "ANMERKUNGEN", "USt-IdNr. K12345678",
+                    "BANKVERBINDUNG (IBAN)", "Unterschrift und Stempel"}},
+        {Lang::it, {"FATTURA", "Data: 02.03.2026", "Scadenza: 17.03.2026", "INTESTATARIO", "DESCRIZIONE", "Q.TÀ", "PREZZO UNITARIO",
+                    "IMPORTO", "Imponibile", "Senza IVA", "Totale", "Pagato", "Da pagare", "NOTE", "Partita IVA K12345678",
+                    "COORDINATE BANCARIE (IBAN)", "firma e timbro"}},
+        {Lang::fr, {"FACTURE", "Date: 02.03.2026", "Échéance: 17.03.2026", "FACTURÉ À", "DESCRIPTION", "QTÉ", "PRIX UNITAIRE",
+                    "MONTANT", "Montant HT", "Hors TVA", "Total", "Payé", "Reste à payer", "REMARQUES", "N° TVA K12345678",
+                    "COORDONNÉES BANCAIRES (IBAN)", "signature et cachet"}},
+    };
+    for (const auto &[lang, phrases] : cases) {
+        SCOPED_TRACE(lang.code().toStdString());
+        const QByteArray bytes = InvoicePdf::build(company, pdfInvoice(1000, 300), lines, S(lang), {});
+        const QString text = pdfToolOutput("pdftotext", bytes, {QStringLiteral("-enc"), QStringLiteral("UTF-8")}).simplified();
+        for (const char *phrase : phrases) EXPECT_TRUE(text.contains(QString::fromUtf8(phrase))) << "missing: " << phrase;
+        for (const char *english : {"INVOICE", "BILL TO", "AMOUNT", "Left to pay", "Paid", "NOTES", "signature and stamp"}) {
+            EXPECT_FALSE(text.contains(QString::fromUtf8(english))) << "English: " << english;
+        }
+        EXPECT_TRUE(text.contains(QStringLiteral("12,345 €")));
+        EXPECT_TRUE(text.contains(QStringLiteral("37,04 €")));
+    }
+}
+
 } // namespace
 } // namespace tesmaro::test

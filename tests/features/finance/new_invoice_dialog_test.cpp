@@ -1,4 +1,9 @@
+#include "features/finance/customer_field.h"
 #include "features/finance/invoice_draft.h"
+#include "features/quotes/editor/customer_picker.h"
+#include "shared/loader_base.h"
+#include "shared/v_field_frame.h"
+#include "shared/v_scroll_area.h"
 #include "features/finance/new_invoice_dialog.h"
 #include "shared/v_button.h"
 #include "shared/v_segmented_base.h"
@@ -6,6 +11,8 @@
 #include "tests/shared/palette_scope.h"
 
 #include <gtest/gtest.h>
+
+#include <QScrollBar>
 
 namespace tesmaro::test {
 namespace {
@@ -126,6 +133,15 @@ protected:
             if (call.name == QString::fromUtf8(name)) out.push_back(call.params);
         }
         return out;
+    }
+    // Where `w` lies in `dialog`'s coordinates.
+    static QRect geometryIn(QWidget *dialog, QWidget *w) {
+        return w != nullptr ? QRect(w->mapTo(dialog, QPoint(0, 0)), w->size()) : QRect();
+    }
+    // The value of a totals row shows in `color`.
+    void expectInk(NewInvoiceDialog *dialog, const char *row, const QColor &color) const {
+        QWidget *box = findByName<QWidget>(dialog, QString::fromUtf8(row));
+        EXPECT_TRUE(inkOf(box != nullptr ? findByName<VLabel>(box, QStringLiteral("value")) : nullptr, color)) << row;
     }
     void waitClosed() const {
         (void)QTest::qWaitFor([this] { return screen->dialog() == nullptr; }, 8000);
@@ -284,6 +300,9 @@ TEST_F(NewInvoiceTest, Grabs) {
             ASSERT_NE(dialog, nullptr);
             const QString suffix = QStringLiteral("%1-%2").arg(width).arg(dark ? "dark" : "light");
             saveGrab(screen->scope.get(), QStringLiteral("finance/new-invoice-quote-") + suffix);
+            // From the quote: its net in the totals, the total in the text colour at the right.
+            EXPECT_EQ(totalsValue(dialog, "net"), QStringLiteral("900,00 €"));
+            expectInk(dialog, "total", VThemeX::v().text);
             choose(dialog, "invoiceMode", 1);
             typeInto(lineInput(dialog, 0, "description"), QStringLiteral("Montim i dritareve PVC"));
             typeInto(lineInput(dialog, 0, "quantity"), QStringLiteral("2"));
@@ -292,6 +311,21 @@ TEST_F(NewInvoiceTest, Grabs) {
             processEvents();
             typeInto(lineInput(dialog, 1, "price"), QStringLiteral("1.234,5"));
             saveGrab(screen->scope.get(), QStringLiteral("finance/new-invoice-free-") + suffix);
+            // Below 620 px a line's description stands above its numbers, from 620 px beside them.
+            const QRect description = geometryIn(dialog, lineInput(dialog, 0, "description"));
+            const QRect quantity = geometryIn(dialog, lineInput(dialog, 0, "quantity"));
+            if (width < NewInvoiceDialog::kNarrowWidth) {
+                EXPECT_GE(quantity.top(), description.bottom());
+            } else {
+                EXPECT_EQ(quantity.top(), description.top());
+                EXPECT_GT(quantity.left(), description.right());
+            }
+            // The unreadable price is marked in the danger colour, the readable line's total not.
+            const QList<VLabel *> totals = dialog->findChildren<VLabel *>(QStringLiteral("lineTotal"));
+            ASSERT_EQ(totals.size(), 2);
+            EXPECT_EQ(totals[0]->text(), QStringLiteral("21,00 €"));
+            EXPECT_TRUE(inkOf(totals[1], VThemeX::v().danger));
+            EXPECT_FALSE(inkOf(totals[0], VThemeX::v().danger));
             pressInDialog("cancel");
             processEvents();
         }
@@ -309,6 +343,8 @@ TEST_F(NewInvoiceTest, BusyAndErrorGrabs) {
     // Busy: a second press starts nothing.
     issue(dialog);
     saveGrab(screen->scope.get(), QStringLiteral("finance/new-invoice-busy"));
+    EXPECT_TRUE(dialog->issueButton()->busy());
+    EXPECT_FALSE(dialog->cancelButton()->enabled());
     waitClosed();
     EXPECT_EQ(callsOf("create_invoice").size(), 1U);
     dialog = openDialog(1200);
@@ -319,6 +355,91 @@ TEST_F(NewInvoiceTest, BusyAndErrorGrabs) {
     (void)QTest::qWaitFor([dialog] { return !dialog->busy(); }, 5000);
     processEvents();
     saveGrab(screen->scope.get(), QStringLiteral("finance/new-invoice-error"));
+    auto *error = findByName<VLabel>(dialog, QStringLiteral("invoiceError"));
+    ASSERT_NE(error, nullptr);
+    EXPECT_TRUE(error->isVisible());
+    EXPECT_TRUE(inkOf(error, VThemeX::v().danger));
+}
+
+} // namespace
+} // namespace tesmaro::test
+
+namespace tesmaro::test {
+namespace {
+
+// The customer of a free invoice is a field like the others: the caption, the muted "Choose
+// customer" and an arrow; a tap opens the customer picker, whose choice shows in the text colour.
+TEST_F(NewInvoiceTest, TheCustomerIsAFieldWithItsPrompt) {
+    addCustomer("Drita Morina");
+    NewInvoiceDialog *dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    auto *field = findByName<CustomerField>(dialog, QStringLiteral("invoiceCustomer"));
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->text(), QStringLiteral("Choose customer"));
+    EXPECT_FALSE(field->chosen());
+    // As wide as the lines below it, with the prompt muted.
+    EXPECT_EQ(field->width(), findByName<QWidget>(dialog, QStringLiteral("invoiceLines"))->width());
+    // The value's part of the box (below the caption, left of the arrow): the prompt is muted, so
+    // none of its pixels has the text colour.
+    const QRect value(VFieldFrame::kPaddingX, VFieldFrame::kLabelRoom + 8, field->width() / 2, VFieldFrame::kBoxHeight - 16);
+    EXPECT_FALSE(imageHasInk(field->grab().toImage(), VThemeX::v().text, value));
+    EXPECT_TRUE(imageHasInk(field->grab().toImage(), VThemeX::v().textMuted, value));
+    click(field);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return findByName<CustomerPicker>(screen->navigator, QStringLiteral("customerPicker")) != nullptr; }, 5000));
+    auto *picker = findByName<CustomerPicker>(screen->navigator, QStringLiteral("customerPicker"));
+    ASSERT_TRUE(QTest::qWaitFor([picker] { return !picker->loader()->loading(); }, 5000));
+    QWidget *row = nullptr;
+    for (auto *found : picker->loader()->view()->findChildren<QWidget *>(QStringLiteral("pickerCustomer"))) {
+        if (found->accessibleName() == QLatin1String("Drita Morina")) row = found;
+    }
+    ASSERT_NE(row, nullptr);
+    click(row);
+    ASSERT_TRUE(QTest::qWaitFor([field] { return field->chosen(); }, 5000));
+    EXPECT_EQ(field->text(), QStringLiteral("Drita Morina"));
+    EXPECT_TRUE(imageHasInk(field->grab().toImage(), VThemeX::v().text, value));
+}
+
+// The dialog's scroll bar stands beside the totals, never over their "€", at the sizes the
+// program runs in; scrolled down, the totals are whole on screen.
+TEST_F(NewInvoiceTest, TheScrollBarLeavesTheTotalsFree) {
+    const Json customer = addCustomer("Drita Morina");
+    quoteWith("Q-0002", "sent", 1000, 100, customer["id"]);
+    for (const QSize size : {QSize(1280, 820), QSize(800, 600), QSize(619, 600)}) {
+        SCOPED_TRACE(size.width());
+        open(size.width(), size.height());
+        selectTab(FinancePage::invoicesTab);
+        clickByName(page, QStringLiteral("newInvoice"));
+        ASSERT_TRUE(waitDialog());
+        processEvents();
+        auto *dialog = findByName<NewInvoiceDialog>(screen->dialog(), QStringLiteral("newInvoice"));
+        ASSERT_NE(dialog, nullptr);
+        choose(dialog, "invoiceMode", 1);
+        for (int i = 0; i < 3; ++i) click(findByName<QWidget>(dialog, QStringLiteral("addLine")));
+        processEvents();
+        VScrollArea *scroll = screen->dialog()->scrollArea();
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        processEvents();
+        saveGrab(screen->scope.get(), QStringLiteral("finance/new-invoice-scrolled-%1x%2").arg(size.width()).arg(size.height()));
+        QWidget *viewport = scroll->viewport();
+        const QRect seen(viewport->mapTo(screen->dialog(), QPoint(0, 0)), viewport->size());
+        // The painted bar, when the body overflows.
+        QRect bar;
+        for (QWidget *child : scroll->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (child != viewport && child->isVisible() && child->width() <= VScrollArea::kThickness + 2 && child->height() > 20) {
+                bar = QRect(child->mapTo(screen->dialog(), QPoint(0, 0)), child->size());
+            }
+        }
+        for (const char *row : {"net", "vat", "total"}) {
+            QWidget *box = findByName<QWidget>(dialog, QString::fromUtf8(row));
+            auto *value = box != nullptr ? findByName<VLabel>(box, QStringLiteral("value")) : nullptr;
+            ASSERT_NE(value, nullptr) << row;
+            const QRect where(value->mapTo(screen->dialog(), QPoint(0, 0)), value->size());
+            EXPECT_TRUE(seen.contains(where)) << row;
+            if (bar.isValid()) EXPECT_LT(where.right(), bar.left()) << row;
+        }
+        pressInDialog("cancel");
+        processEvents();
+    }
 }
 
 } // namespace

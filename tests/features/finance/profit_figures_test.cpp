@@ -194,7 +194,8 @@ TEST(ProfitJobsTest, NoSalesShowNoPlannedPercentage) {
         return label != nullptr ? label->text() : QStringLiteral("(none)");
     };
     EXPECT_EQ(foot("plannedCard"), QString());
-    EXPECT_EQ(foot("realCard"), QStringLiteral("0% · 1 jobs"));
+    // One job: the singular.
+    EXPECT_EQ(foot("realCard"), QStringLiteral("0% · 1 job"));
 }
 
 TEST(ProfitJobsTest, PercentagesRoundHalvesAwayFromZeroAndNeverShowMinusZero) {

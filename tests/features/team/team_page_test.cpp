@@ -1,5 +1,7 @@
 // The team page against the local backend: the controls each viewer gets, the role picker,
 // access and removal with their failures, invitations, initials and the narrow layout.
+#include "app/build_settings.h"
+#include "root/start_link.h"
 #include "features/team/role_matrix.h"
 #include "features/team/role_tile.h"
 #include "features/team/team_member.h"
@@ -379,6 +381,30 @@ TEST(TeamMemberRow, NamesComeFromTheProfileOrTheAddress) {
     EXPECT_FALSE(admin.active); // only a JSON true gives access
     EXPECT_TRUE(admin.editableBy(true));
     EXPECT_FALSE(admin.editableBy(false));
+}
+
+// The invitation e-mail and the one sent again link to sign-up with the invited address, which
+// the program reads from its start link (and the sign-up form is filled with).
+TEST_F(TeamPageTest, TheInvitationLinkCarriesTheInvitedAddress) {
+    open();
+    clickByName(page, QStringLiteral("addMember"));
+    ASSERT_TRUE(waitDialog());
+    typeEmail(QStringLiteral("  Besa+Work@Example.com "));
+    clickByName(screen->dialog(), QStringLiteral("inviteSend"));
+    EXPECT_FALSE(nextToast().error);
+    waitLoaded();
+    clickByName(page->findChild<QWidget *>(QStringLiteral("invitation")), QStringLiteral("resendInvite"));
+    EXPECT_EQ(nextToast().text, QStringLiteral("Invitation sent again."));
+    ASSERT_EQ(mail.sent().size(), 2U);
+    static const QRegularExpression linkPattern(QStringLiteral("https?://\\S+"));
+    for (const MailOut::Mail &sent : mail.sent()) {
+        const QRegularExpressionMatch link = linkPattern.match(sent.lines.join(u'\n'));
+        ASSERT_TRUE(link.hasMatch());
+        const StartLink read = StartLink::parse(link.captured(0), BuildSettings::webAppUrl());
+        EXPECT_FALSE(read.refused);
+        EXPECT_TRUE(read.params.contains(QStringLiteral("signup")));
+        EXPECT_EQ(read.params.value(QStringLiteral("email")), QStringLiteral("besa+work@example.com"));
+    }
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 // kept while typed in, and a failed load that can be retried.
 #include "features/quotes/editor/quote_editor_page.h"
 
+#include "app/push.h"
+
 #include "core/formatting.h"
 #include "features/configurator/page/position_pricer.h"
 #include "features/quotes/editor/commit_text.h"
@@ -988,6 +990,57 @@ TEST_F(QuoteEditorPageTest, AnAcceptanceOnlineShowsTheNameTheDateAndTheSignature
               QStringLiteral("Accepted online by Arben Krasniqi on 06.03.2026."));
     EXPECT_NE(findByName(page, QStringLiteral("signature")), nullptr);
     grabBoth(QStringLiteral("editor_accepted"));
+}
+
+// The customer answers in the portal while the editor is open on the quote: the notification
+// about it reloads the editor in place (Sent becomes Approved, with the banner of the answer),
+// and so does "Open" on the message; the notification of another quote reads nothing.
+TEST_F(QuoteEditorPageTest, TheCustomersAnswerReachesAnOpenEditor) {
+    addEditorQuote("sent");
+    addEditorItems();
+    open();
+    EXPECT_EQ(page->state()->quote()->status, "sent");
+    EXPECT_EQ(findByName(page, QStringLiteral("answerText")), nullptr);
+    QWidget *positions = findByName(page, QStringLiteral("answerHolder"));
+    ASSERT_NE(positions, nullptr);
+    const auto notification = [](const char *kind, const std::string &quote) {
+        return AppNotification::fromJson(Json{{"id", "n-" + quote + kind},
+                                              {"kind", kind},
+                                              {"title", "Quote Q-0042"},
+                                              {"body", "Arben Krasniqi"},
+                                              {"created_at", "2026-03-06T09:00:00+00:00"},
+                                              {"data", {{"quote_id", quote}}}});
+    };
+    // The portal's acceptance, then its notification arrives.
+    backend.tables().update(QStringLiteral("quotes"), QStringLiteral("id"), idFor("q-1"),
+                            Json{{"status", "accepted"}, {"accepted_name", "Arben Krasniqi"}, {"accepted_at", "2026-03-06T09:00:00+00:00"}});
+    backend.clearRequests();
+    Q_EMIT Push::instance().incoming(notification("quote_accepted", idFor("q-other")));
+    processEvents();
+    waitQuiet();
+    EXPECT_EQ(requestsTo("GET /rest/v1/quotes"), 0);
+    Q_EMIT Push::instance().incoming(notification("quote_accepted", idFor("q-1")));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return page->state()->quote()->status == "accepted"; }, 5000));
+    waitQuiet();
+    EXPECT_EQ(requireByName<VLabel>(page, QStringLiteral("answerText"))->text(),
+              QStringLiteral("Accepted online by Arben Krasniqi on 06.03.2026."));
+    // In place: the same holders, now with the banner.
+    EXPECT_EQ(findByName(page, QStringLiteral("answerHolder")), positions);
+    // A decline after the message came; the user presses its "Open".
+    backend.tables().update(QStringLiteral("quotes"), QStringLiteral("id"), idFor("q-1"),
+                            Json{{"status", "rejected"}, {"rejected_reason", "Too dear"}});
+    Push::instance().open(notification("quote_declined", idFor("q-1")));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return page->state()->quote()->status == "rejected"; }, 5000));
+    waitQuiet();
+    EXPECT_EQ(requireByName<VLabel>(page, QStringLiteral("answerText"))->text(),
+              QStringLiteral("The customer declined the quote. Reason: Too dear"));
+    // A reload that fails on the way leaves the editor as it is.
+    backend.fault("GET", "/rest/v1/quotes", Fault::respond(503, Json{{"message", "down"}}, 1));
+    Q_EMIT Push::instance().incoming(notification("quote_declined", idFor("q-1")));
+    processEvents();
+    waitQuiet();
+    EXPECT_FALSE(page->state()->error().has_value());
+    EXPECT_NE(findByName(page, QStringLiteral("answerText")), nullptr);
 }
 
 } // namespace
