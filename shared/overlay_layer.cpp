@@ -161,6 +161,12 @@ void OverlayLayer::mousePressEvent(QMouseEvent *event) {
     }
 }
 
+void OverlayLayer::mouseDoubleClickEvent(QMouseEvent *event) {
+    // The second press of a double click whose first press opened this layer: never a tap on the
+    // dim (a first press there would have closed it already).
+    event->accept();
+}
+
 void OverlayLayer::keyPressEvent(QKeyEvent *event) {
     if (event->key() == Qt::Key_Escape) {
         event->accept();

@@ -84,19 +84,20 @@ TEST_F(AdminPageTest, WideFrom900CompactBelow) {
     seed();
     AdminPage *page = show(899);
     ASSERT_EQ(page->loader()->face(), LoaderBase::Face::view);
-    EXPECT_NE(findByName<QWidget>(window.get(), QStringLiteral("adminChips")), nullptr);
-    EXPECT_EQ(findByName<QWidget>(window.get(), QStringLiteral("adminRail")), nullptr);
+    EXPECT_TRUE(requireByName<QWidget>(window.get(), QStringLiteral("adminChips"))->isVisibleTo(window.get()));
+    EXPECT_FALSE(requireByName<QWidget>(window.get(), QStringLiteral("adminRail"))->isVisibleTo(window.get()));
     EXPECT_EQ(requireByName<VLabel>(window.get(), QStringLiteral("adminTitle"))->text(), QStringLiteral("Tesmaro · Super admin"));
     EXPECT_EQ(requireByName<QWidget>(window.get(), QStringLiteral("adminChip1"))->accessibleName(), QStringLiteral("Kompanitë · 2"));
     EXPECT_EQ(requireByName<QWidget>(window.get(), QStringLiteral("adminChip6"))->accessibleName(), QStringLiteral("Kontaktet · 0"));
     EXPECT_EQ(requireByName<QWidget>(window.get(), QStringLiteral("adminChip0"))->accessibleName(), QStringLiteral("Përmbledhje"));
-    EXPECT_NE(findByName<QWidget>(window.get(), QStringLiteral("adminSignOut")), nullptr);
+    EXPECT_TRUE(requireByName<QWidget>(window.get(), QStringLiteral("adminSignOut"))->isVisibleTo(window.get()));
     saveGrab(window.get(), QStringLiteral("admin_compact"));
 
     window->resize(900, 800);
     processEvents();
-    EXPECT_NE(findByName<QWidget>(window.get(), QStringLiteral("adminRail")), nullptr);
-    EXPECT_EQ(findByName<QWidget>(window.get(), QStringLiteral("adminChips")), nullptr);
+    EXPECT_TRUE(requireByName<QWidget>(window.get(), QStringLiteral("adminRail"))->isVisibleTo(window.get()));
+    EXPECT_FALSE(requireByName<QWidget>(window.get(), QStringLiteral("adminChips"))->isVisibleTo(window.get()));
+    EXPECT_FALSE(requireByName<QWidget>(window.get(), QStringLiteral("adminSignOut"))->isVisibleTo(window.get()));
     EXPECT_EQ(requireByName<VLabel>(window.get(), QStringLiteral("adminTitle"))->text(), QStringLiteral("Përmbledhje"));
     window->resize(1280, 860);
     processEvents();

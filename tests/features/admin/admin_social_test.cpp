@@ -116,7 +116,7 @@ protected:
         window = std::make_unique<StringsScope>(S(Lang::sq), navigator);
         window->resize(size);
         showAndWait(window.get());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return screen->posts().has_value() || screen->loadError().has_value(); }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return screen->desk().posts().has_value() || screen->desk().loadError().has_value(); }, 10000));
         processEvents();
         return screen;
     }
@@ -214,7 +214,7 @@ TEST_F(AdminSocialTest, ListsThePostsOfEachViewByDay) {
             tap(QStringLiteral("socialChip%1").arg(chip));
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             processEvents();
-            EXPECT_EQ(screen->filter(), kSocialFilters[chip]);
+            EXPECT_EQ(screen->desk().filter(), kSocialFilters[chip]);
             EXPECT_EQ(int(window->findChildren<SocialPostRow *>().size()), rows) << chip;
             waitImages();
             saveGrab(window.get(), QStringLiteral("social/calendar_%1_%2").arg(chip).arg(dark ? "dark" : "light"));
@@ -229,7 +229,7 @@ TEST_F(AdminSocialTest, ListsThePostsOfEachViewByDay) {
                   QStringLiteral("Carousel · 3 · Produkte"));
         // Tapping the selected chip keeps it.
         tap(QStringLiteral("socialChip5"));
-        EXPECT_EQ(screen->filter(), SocialFilter::all);
+        EXPECT_EQ(screen->desk().filter(), SocialFilter::all);
         window.reset();
     }
 }
@@ -241,7 +241,7 @@ TEST_F(AdminSocialTest, EmptyCalendarAndFailedFirstLoad) {
     window.reset();
     backend.fault("GET", "/rest/v1/social_posts", Fault::respond(500, {{"message", "db down"}}));
     show({980, 500});
-    EXPECT_FALSE(screen->posts().has_value());
+    EXPECT_FALSE(screen->desk().posts().has_value());
     EXPECT_EQ(requireByName<VLabel>(window.get(), QStringLiteral("socialLoadError"))->text(), QStringLiteral("Kalendari nuk u ngarkua (db down)"));
     EXPECT_FALSE(requireByName<QWidget>(window.get(), QStringLiteral("socialConnection"))->isVisibleTo(window.get()));
     saveGrab(window.get(), QStringLiteral("social/load_failed"));
@@ -275,7 +275,7 @@ TEST_F(AdminSocialTest, ConnectionPanelStates) {
         int index = 0;
         for (const PanelCase &c : cases) {
             backend.tables().update(QStringLiteral("social_account"), QStringLiteral("id"), Json(true), c.account);
-            awaitTask(screen->load());
+            awaitTask(screen->desk().load());
             processEvents();
             EXPECT_EQ(requireByName<QWidget>(window.get(), QStringLiteral("socialFacts"))->isVisibleTo(window.get()), c.facts) << c.name;
             EXPECT_EQ(requireByName<QWidget>(window.get(), QStringLiteral("socialNotChecked"))->isVisibleTo(window.get()), c.notChecked) << c.name;
@@ -297,10 +297,10 @@ TEST_F(AdminSocialTest, CheckRunsOnceAndSaysTheLocalBackendCannotPublish) {
     backend.clearRequests();
     backend.fault("POST", "/functions/v1/social", Fault::delay(200));
     press("socialCheck");
-    EXPECT_TRUE(screen->checking());
+    EXPECT_TRUE(screen->desk().checking());
     EXPECT_TRUE(button("socialCheck")->busy());
     press("socialCheck");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !screen->checking(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !screen->desk().checking(); }, 5000));
     int calls = 0;
     for (const QByteArray &line : backend.requestLines()) calls += line.startsWith("POST /functions/v1/social") ? 1 : 0;
     EXPECT_EQ(calls, 1);
@@ -329,7 +329,7 @@ TEST_F(AdminSocialTest, PostDialogOffersTheActionsOfItsState) {
     for (const bool dark : {false, true}) {
         PaletteScope palette(dark ? VColors::darkPalette() : VColors::lightPalette());
         show({1100, 1400});
-        screen->setFilter(SocialFilter::all);
+        screen->desk().setFilter(SocialFilter::all);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         processEvents();
         for (const DialogCase &c : cases) {
@@ -353,7 +353,7 @@ TEST_F(AdminSocialTest, DialogContents) {
     SocialFunction social(backend);
     seedWeek();
     show({1100, 1000});
-    screen->setFilter(SocialFilter::all);
+    screen->desk().setFilter(SocialFilter::all);
     processEvents();
     open("manual");
     EXPECT_EQ(findByName<VLabel>(window.get(), QStringLiteral("socialSticker1")), nullptr);
@@ -383,7 +383,7 @@ TEST_F(AdminSocialTest, OnlyWebAddressesAreOpened) {
     show({980, 500});
     for (const char *address : {"javascript:alert(1)", "file:///etc/passwd", "/relative/video.mp4", "ftp://example.com/a", "https://cdn.example.com/reel.mp4",
                                 "http://example.com/p/1"}) {
-        screen->open(QString::fromLatin1(address));
+        SocialDesk::open(QString::fromLatin1(address));
     }
     EXPECT_TRUE(QTest::qWaitFor([&] { return opened.size() >= 2; }, 3000));
     processEvents();
@@ -394,7 +394,7 @@ TEST_F(AdminSocialTest, ActionsWriteOnlyOverTheStateTheDialogShowed) {
     SocialFunction social(backend);
     seedWeek();
     show({1100, 1000});
-    screen->setFilter(SocialFilter::all);
+    screen->desk().setFilter(SocialFilter::all);
     processEvents();
     SocialPostDialog *dialog = open("skipped");
     ASSERT_NE(dialog, nullptr);
@@ -429,7 +429,7 @@ TEST_F(AdminSocialTest, BackToPlanNeverRearmsAPostTheBackendPublished) {
     SocialFunction social(backend);
     seedWeek();
     show({1100, 1000});
-    screen->setFilter(SocialFilter::all);
+    screen->desk().setFilter(SocialFilter::all);
     processEvents();
     open("manualDone");
     // It was published by the backend after all, not by hand.
@@ -463,7 +463,7 @@ TEST_F(AdminSocialTest, EditorChecksAndSaves) {
     for (const bool dark : {false, true}) {
         PaletteScope palette(dark ? VColors::darkPalette() : VColors::lightPalette());
         show({1100, 1100});
-        screen->setFilter(SocialFilter::all);
+        screen->desk().setFilter(SocialFilter::all);
         processEvents();
         open("failed");
         press("socialEdit");
@@ -490,7 +490,7 @@ TEST_F(AdminSocialTest, EditorChecksAndSaves) {
     }
     // A saved edit keeps a failed post failed, with its retry.
     show({1100, 1100});
-    screen->setFilter(SocialFilter::all);
+    screen->desk().setFilter(SocialFilter::all);
     processEvents();
     SocialPostDialog *dialog = open("failed");
     press("socialEdit");
@@ -523,7 +523,7 @@ TEST_F(AdminSocialTest, PublishingIsBusyOncePerPostAndReports) {
     EXPECT_EQ(requireByName<VLabel>(window.get(), QStringLiteral("socialConfirmBody"))->text(),
               QStringLiteral("Del menjëherë në Facebook dhe Instagram, pa pritur orën e planit.\n\nSi matet një dritare"));
     press("socialConfirmYes");
-    EXPECT_TRUE(screen->busy().contains(qidFor("late")));
+    EXPECT_TRUE(screen->desk().busy().contains(qidFor("late")));
     EXPECT_TRUE(button("socialPublish")->busy());
     EXPECT_TRUE(requireByName<SocialPostRow>(window.get(), QStringLiteral("social-") + qidFor("late"))->busy());
     saveGrab(window.get(), QStringLiteral("social/publishing_busy"));
@@ -532,7 +532,7 @@ TEST_F(AdminSocialTest, PublishingIsBusyOncePerPostAndReports) {
     ASSERT_EQ(bodies.size(), 1u);
     EXPECT_EQ(bodies[0], (Json{{"action", "publish"}, {"id", idFor("late")}, {"force", false}}));
     EXPECT_TRUE(toasted(QStringLiteral("U postua.")));
-    EXPECT_TRUE(screen->busy().isEmpty());
+    EXPECT_TRUE(screen->desk().busy().isEmpty());
     press("socialClose");
 }
 
@@ -587,8 +587,8 @@ TEST_F(AdminSocialTest, TheTimerReloadsOnlyWhileAPostIsStoredAsPublishing) {
     SocialFunction social(backend);
     addPost("ahead", {{"due_at", at(1, 9).toStdString()}, {"title", "Nesër"}});
     show({980, 600});
-    EXPECT_TRUE(screen->timer().isActive());
-    EXPECT_EQ(screen->timer().interval(), 20000);
+    EXPECT_TRUE(screen->desk().timer().isActive());
+    EXPECT_EQ(screen->desk().timer().interval(), 20000);
     struct TickCase {
         const char *name;
         const char *status;
@@ -597,11 +597,11 @@ TEST_F(AdminSocialTest, TheTimerReloadsOnlyWhileAPostIsStoredAsPublishing) {
     const TickCase cases[] = {{"planned", "planned", 0}, {"failed", "failed", 0}, {"publishing", "publishing", 2}};
     for (const TickCase &c : cases) {
         backend.tables().update(QStringLiteral("social_posts"), QStringLiteral("id"), Json(idFor("ahead")), Json{{"status", c.status}});
-        awaitTask(screen->load());
+        awaitTask(screen->desk().load());
         backend.clearRequests();
-        const quint64 before = screen->loadsStarted();
-        screen->tick();
-        EXPECT_EQ(screen->loadsStarted() - before, c.requests > 0 ? 1u : 0u) << c.name;
+        const quint64 before = screen->desk().loadsStarted();
+        screen->desk().tick();
+        EXPECT_EQ(screen->desk().loadsStarted() - before, c.requests > 0 ? 1u : 0u) << c.name;
         if (c.requests > 0) EXPECT_TRUE(QTest::qWaitFor([&] { return int(backend.requestLines().size()) >= c.requests; }, 5000)) << c.name;
         if (c.requests == 0) EXPECT_TRUE(backend.requestLines().isEmpty()) << c.name;
     }
@@ -614,12 +614,12 @@ TEST_F(AdminSocialTest, AnOlderLoadNeverOverwritesANewerOne) {
     // A timer's load that answers late, then the reload after a write.
     backend.fault("GET", "/rest/v1/social_posts", Fault::delay(400, 1));
     backend.clearRequests();
-    screen->tick();
+    screen->desk().tick();
     backend.tables().update(QStringLiteral("social_posts"), QStringLiteral("id"), Json(idFor("ahead")), Json{{"status", "published"}});
     // The delayed read is answered with the row as it is when its delay ends.
     EXPECT_TRUE(QTest::qWaitFor([&] { return backend.requestLines().size() >= 2; }, 5000));
-    awaitTask(screen->load());
-    EXPECT_EQ(SocialCalendar::text(screen->posts()->front(), "status"), QStringLiteral("published"));
+    awaitTask(screen->desk().load());
+    EXPECT_EQ(SocialCalendar::text(screen->desk().posts()->front(), "status"), QStringLiteral("published"));
     backend.tables().update(QStringLiteral("social_posts"), QStringLiteral("id"), Json(idFor("ahead")), Json{{"status", "publishing"}});
     EXPECT_TRUE(QTest::qWaitFor([&] {
         int answered = 0;
@@ -628,7 +628,7 @@ TEST_F(AdminSocialTest, AnOlderLoadNeverOverwritesANewerOne) {
     }, 5000));
     QTest::qWait(50);
     processEvents();
-    EXPECT_EQ(SocialCalendar::text(screen->posts()->front(), "status"), QStringLiteral("published"));
+    EXPECT_EQ(SocialCalendar::text(screen->desk().posts()->front(), "status"), QStringLiteral("published"));
 }
 
 TEST_F(AdminSocialTest, TheConsolesSocialSectionShowsTheCalendar) {
@@ -646,7 +646,7 @@ TEST_F(AdminSocialTest, TheConsolesSocialSectionShowsTheCalendar) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     auto *calendar = findByName<AdminSocial>(window.get(), QStringLiteral("adminSocial"));
     ASSERT_NE(calendar, nullptr);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return calendar->posts().has_value(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return calendar->desk().posts().has_value(); }, 10000));
     processEvents();
     EXPECT_NE(findByName<QWidget>(window.get(), QStringLiteral("social-") + qidFor("ahead")), nullptr);
     saveGrab(window.get(), QStringLiteral("social/console_section"));
