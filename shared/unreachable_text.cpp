@@ -1,5 +1,7 @@
 #include "shared/unreachable_text.h"
 
+#include "data/backend/backend_error.h"
+#include "data/offline.h"
 #include "l10n/s.h"
 
 namespace tesmaro {
@@ -17,6 +19,14 @@ QString unreachableText(const S &s) {
                               "essere momentaneamente non disponibile. Riprova tra poco."),
                QStringLiteral("Le service est injoignable. Vérifiez votre connexion Internet ; si elle fonctionne, le service est "
                               "peut-être momentanément indisponible. Réessayez dans un instant."));
+}
+
+bool isUnreachable(const std::exception &error) {
+    if (const auto *backend = dynamic_cast<const BackendError *>(&error)) {
+        return backend->isTransport() || backend->isTimeout() || backend->status() == 502 || backend->status() == 503 ||
+               backend->status() == 504;
+    }
+    return Offline::isNetworkError(error);
 }
 
 } // namespace tesmaro

@@ -5,7 +5,6 @@
 #include "core/v_theme_x.h"
 #include "data/backend/backend_client.h"
 #include "data/log_text.h"
-#include "data/offline.h"
 #include "data/when_all.h"
 #include "features/admin/admin_ai.h"
 #include "app/build_settings.h"
@@ -251,7 +250,7 @@ QCoro::Task<Json> AdminPage::load() {
 }
 
 QString AdminPage::loadFailure(const S &s, const std::exception &error) {
-    if (Offline::isNetworkError(error)) return unreachableText(s);
+    if (isUnreachable(error)) return unreachableText(s);
     return s.t(QStringLiteral("Paneli i operatorëve nuk u ngarkua. Provoni përsëri."),
                QStringLiteral("The operator console could not be loaded. Please try again."),
                QStringLiteral("Operaterska konzola nije učitana. Pokušajte ponovo."),
