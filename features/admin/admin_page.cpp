@@ -56,7 +56,7 @@ const QColor kRailBadge(0x2B2F37);
 const QColor kRailText(0xE8E9EC);
 const QColor kRailMuted(0x8A8F99);
 
-constexpr int kChipStripHeight = 44;
+constexpr int kChipStripHeight = 52; // the chips, and under them room for the strip's scroll bar
 
 QString signOutTip(const S &s) {
     return s.t(QStringLiteral("Dil"), QStringLiteral("Sign out"), QStringLiteral("Odjava"));
@@ -682,7 +682,7 @@ QWidget *AdminPage::makeFrame(const Json &data) {
     _chips->setFixedHeight(kChipStripHeight);
     auto *strip = new QWidget;
     auto *stripRow = new QHBoxLayout(strip);
-    stripRow->setContentsMargins(16, 4, 16, 8);
+    stripRow->setContentsMargins(16, 4, 16, 16);
     stripRow->setSpacing(8);
     for (int i = 0; i < kSections; ++i) {
         _chipItems[i] = new SectionButton(sectionLabel(i), sectionIcon(i), true, [this, i] { setSection(i); }, strip);

@@ -14,6 +14,7 @@
 #include "shared/navigator.h"
 #include "shared/url_launcher.h"
 #include "shared/v_button.h"
+#include "shared/v_chip.h"
 #include "shared/v_label.h"
 #include "shared/v_text_input.h"
 #include "shared/v_toast_host.h"
@@ -25,6 +26,9 @@
 #include "tests/support/ui_harness.h"
 
 #include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QJsonObject>
 #include <QPlainTextEdit>
 #include <QLineEdit>
@@ -664,6 +668,67 @@ TEST_F(AdminSocialTest, TheCalendarsTablesAreTheOperatorsOnly) {
     EXPECT_THROW(awaitTask(SupabaseSocial().updatePost(qidFor("ahead"), Json{{"status", "skipped"}}, Json{{"status", "planned"}})), NoRowError);
     EXPECT_THROW(awaitTask(SupabaseSocial().setAuto(true)), NoRowError);
     EXPECT_EQ(stored("ahead")["status"], "planned");
+}
+
+
+// The post's dialog stays true while the console behind it is resized across 900 px and
+// reloaded (as a send finishing meanwhile does): it still shows the failed post as failed,
+// with its retry, and "Kapërce" still writes.
+TEST_F(AdminSocialTest, ThePostDialogStaysTrueThroughResizesAndReloadsOfTheConsole) {
+    SocialFunction social(backend);
+    AdminProcedures procedures(backend, auth);
+    seedWeek();
+    auto *page = new AdminPage({.onSignOut = []() -> QCoro::Task<> { co_return; }, .email = QStringLiteral("ops@example.com")});
+    navigator = new Navigator;
+    navigator->setPage(page);
+    QObject::connect(navigator->messages(), &VToastHost::toastShown, [this](const QString &text) { toasts << text; });
+    window = std::make_unique<StringsScope>(S(Lang::sq), navigator);
+    window->resize(1280, 900);
+    showAndWait(window.get());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->loader()->face() == LoaderBase::Face::view; }, 10000));
+    page->setSection(8);
+    flush();
+    auto *calendar = findByName<AdminSocial>(window.get(), QStringLiteral("adminSocial"));
+    ASSERT_NE(calendar, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return calendar->desk().posts().has_value(); }, 10000));
+    tap(QStringLiteral("socialChip5"));
+    SocialPostDialog *dialog = open("failed");
+    ASSERT_NE(dialog, nullptr);
+
+    window->resize(899, 900);
+    flush();
+    window->resize(1280, 900);
+    flush();
+    page->reload();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->reloading(); }, 10000));
+    flush();
+
+    EXPECT_EQ(requireByName<VChip>(window.get(), QStringLiteral("socialDialogChip"))->label(), QStringLiteral("Dështoi"));
+    EXPECT_NE(button("socialRetry"), nullptr);
+    EXPECT_EQ(button("socialPublish"), nullptr);
+    saveGrab(window.get(), QStringLiteral("social/dialog_after_console_refresh"));
+    press("socialSkip");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stored("failed")["status"] == "skipped"; }, 5000));
+    EXPECT_TRUE(toasted(QStringLiteral("U kapërcye.")));
+    press("socialClose");
+}
+
+// Captions are shown as the backend holds them: markup in them is text, and "Kopjo" copies what
+// is shown.
+TEST_F(AdminSocialTest, CaptionsAreShownAsWritten) {
+    SocialFunction social(backend);
+    const QString caption = QStringLiteral("<b>Dritare</b> të reja <a href=\"https://example.com\">këtu</a> & më shumë");
+    addPost("marked", {{"due_at", at(1, 9).toStdString()}, {"title", "Me shenja"}, {"caption_ig", caption.toStdString()}});
+    show({1100, 900});
+    open("marked");
+    auto *shown = requireByName<QLabel>(window.get(), QStringLiteral("socialCaption-Instagram"));
+    shown->setSelection(0, int(caption.size()));
+    EXPECT_EQ(shown->selectedText(), caption);
+    EXPECT_EQ(shown->textFormat(), Qt::PlainText);
+    saveGrab(window.get(), QStringLiteral("social/caption_as_written"));
+    press("socialCopy-Instagram");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), caption);
+    press("socialClose");
 }
 
 } // namespace
