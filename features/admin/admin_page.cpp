@@ -42,6 +42,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -571,9 +572,11 @@ void AdminPage::showSection() {
     _sectionContent->show();
     _sectionShown = _section;
     if (same) {
-        // New data for the same section keeps the place the operator scrolled to.
-        content->layout()->activate();
-        _scroll->verticalScrollBar()->setValue(scrolled);
+        // New data for the same section keeps the place the operator scrolled to, once the new
+        // content is laid out.
+        QTimer::singleShot(0, _scroll, [scroll = QPointer<VScrollArea>(_scroll), scrolled] {
+            if (scroll) scroll->verticalScrollBar()->setValue(scrolled);
+        });
     } else {
         _scroll->verticalScrollBar()->setValue(0);
     }

@@ -137,6 +137,18 @@ TEST_F(AdminFrameTest, TheFrameIsRefreshedInPlaceThroughSectionsResizesAndReload
     EXPECT_EQ(named<VLabel>(QStringLiteral("adminTitle"))->text(), QStringLiteral("Kompanitë"));
 }
 
+// A reload (a send that finished, the refresh button) leaves the section where it was scrolled.
+TEST_F(AdminFrameTest, AReloadKeepsWhereTheSectionWasScrolled) {
+    show({1280, 480});
+    auto *section = named<VScrollArea>(QStringLiteral("adminSection"));
+    ASSERT_GT(section->verticalScrollBar()->maximum(), 120) << "the overview fits: nothing to scroll";
+    section->verticalScrollBar()->setValue(120);
+    page->reload();
+    waitLoaded();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return section->verticalScrollBar()->value() == 120; }, 2000));
+    EXPECT_EQ(named(QStringLiteral("adminSection")), section);
+}
+
 // Below 900 px the chips run past the window's edge: a wheel turned over the strip moves it
 // sideways until the last chip is in view, and that chip can then be chosen.
 TEST_F(AdminFrameTest, TheWheelMovesTheChipStripToItsLastChip) {
