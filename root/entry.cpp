@@ -92,12 +92,13 @@ void tesmaroOpenLink(QWidget *hostView, const QString &link) {
         showVToast(root, linkRefused(S(root->state().lang)), true);
         return;
     }
-    root->openLink(start.params);
-    if (QWidget *screen = root->screenWidget()) {
-        const char *what = root->screen() == TesmaroApp::Screen::portal   ? "handed-over link shown: portal"
+    QWidget *shown = root->openLink(start.params);
+    if (shown != nullptr) {
+        const bool portal = shown->objectName() == QLatin1String("linkedPortal");
+        const char *what = portal                                         ? "handed-over link shown: portal"
                            : root->screen() == TesmaroApp::Screen::signIn ? "handed-over link shown: sign-in"
                                                                           : "handed-over link shown";
-        StartupTrace::watchPaint(screen, what);
+        StartupTrace::watchPaint(shown, what);
     }
 }
 

@@ -15,9 +15,10 @@ namespace tesmaro {
 // `link` is the program's argument, the start link (empty without one).
 void tesmaroMain(QWidget *hostView, QString link = {});
 
-// A start link handed over by a later launch while this program runs: acted on as the program's
-// argument would be (the root view chooses its screen again for it); a link that is not valid
-// keeps the present screen and says so. Before the root view is mounted, the latest such link
+// A start link handed over by a later launch while this program runs: a quote link opens its
+// portal beside what is on screen, with a way back to it; another link is acted on as the
+// program's argument would be (the root view chooses its screen again for it); a link that is
+// not valid keeps the present screen and says so. Before the root view is mounted, the latest such link
 // replaces the argument. An empty link changes nothing.
 void tesmaroOpenLink(QWidget *hostView, const QString &link);
 

@@ -4,6 +4,7 @@
 #include "l10n/strings_scope.h"
 #include "shared/v_icons.h"
 #include "shared/v_label.h"
+#include "shared/v_segmented.h"
 #include "shared/v_text_button.h"
 
 #include <QVBoxLayout>
@@ -12,10 +13,12 @@ namespace tesmaro {
 namespace {
 
 constexpr int kWidth = 380;
+constexpr int kLangSwitchWidth = 150;
 
 } // namespace
 
-SuspendedNotice::SuspendedNotice(QString supportEmail, std::function<QCoro::Task<>()> onSignOut, QWidget *parent)
+SuspendedNotice::SuspendedNotice(QString supportEmail, std::function<QCoro::Task<>()> onSignOut, Lang lang,
+                                 std::function<void(Lang)> onLang, QWidget *parent)
     : StartNotice(QStringLiteral("suspended"), VIcons::lock(), kWidth, TextBox::fitted, parent), _supportEmail(std::move(supportEmail)) {
     _signOut = new VTextButton({.onPressed = [onSignOut = std::move(onSignOut)] {
                                     if (onSignOut) {
@@ -31,6 +34,15 @@ SuspendedNotice::SuspendedNotice(QString supportEmail, std::function<QCoro::Task
                                 .height = 36});
     _signOut->setObjectName(QStringLiteral("signOut"));
     column()->addWidget(_signOut, 0, Qt::AlignHCenter);
+    // Whoever reads it may not read Albanian: the notice offers the interface languages.
+    _langSwitch = new VSegmented<Lang>({{Lang::sq, QStringLiteral("SQ")}, {Lang::en, QStringLiteral("EN")}, {Lang::sr, QStringLiteral("SR")}},
+                                       lang, [onLang = std::move(onLang)](Lang picked) {
+                                           if (onLang) onLang(picked);
+                                       });
+    _langSwitch->setObjectName(QStringLiteral("suspendedLang"));
+    _langSwitch->setFixedWidth(kLangSwitchWidth);
+    column()->addSpacing(8);
+    column()->addWidget(_langSwitch, 0, Qt::AlignHCenter);
     refresh();
 }
 
@@ -44,6 +56,7 @@ void SuspendedNotice::refresh() {
                    s.t(QStringLiteral("për ta aktivizuar."), QStringLiteral("to reactivate it."),
                        QStringLiteral("za aktivaciju.")));
     _signOut->setLabel(s.signOut());
+    _langSwitch->setValue(s.lang());
 }
 
 } // namespace tesmaro

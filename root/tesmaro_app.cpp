@@ -1,7 +1,9 @@
 #include "root/tesmaro_app.h"
 
 #include "app/build_settings.h"
+#include "root/company_status_watch.h"
 #include "root/delete_account_dialog.h"
+#include "root/linked_portal.h"
 #include "root/module_pages.h"
 #include "app/pin_lock.h"
 #include "app/pin_screen.h"
@@ -21,6 +23,7 @@
 #include "l10n/strings_scope.h"
 #include "shared/navigator.h"
 #include "shared/offline_banner.h"
+#include "shared/overlay_layer.h"
 #include "shared/show_v_toast.h"
 #include "shared/update_banner.h"
 #include "shared/v_tooltips.h"
@@ -135,6 +138,7 @@ TesmaroApp::TesmaroApp(StartParams params, AuthClient &auth, Services services, 
     VTooltips::install();
     _state.lang = Lang::fromCode(_params.value(QStringLiteral("lang")));
     _session = new AppSession(auth, this);
+    _statusWatch = new CompanyStatusWatch(this);
 
     // From the outside: strings scope, update banner, offline banner, the navigator's pages.
     auto *navigator = new Navigator;
@@ -160,6 +164,8 @@ TesmaroApp::TesmaroApp(StartParams params, AuthClient &auth, Services services, 
         scheduleRebuild();
     });
     qApp->installEventFilter(this);
+    // An operator suspended or reactivated the company meanwhile: the session reads it again.
+    connect(_statusWatch, &CompanyStatusWatch::changed, this, [this] { ignoringFailure(_session->refresh()); });
     connect(&Push::instance(), &Push::incoming, this, &TesmaroApp::showIncoming);
     connect(&Push::instance(), &Push::opened, this, &TesmaroApp::_openNotification);
     rebuild();
@@ -219,6 +225,9 @@ void TesmaroApp::_onSession() {
         return;
     }
     const std::optional<Company> &company = _session->company();
+    // Operators see the console, not a company's screens: nothing of theirs to watch.
+    _statusWatch->watch(company && !_session->isPlatformAdmin() ? std::optional<QString>(company->id()) : std::nullopt,
+                        company && company->suspended());
     if (company) {
         _trackOpen();
     }
@@ -227,11 +236,19 @@ void TesmaroApp::_onSession() {
         _state.repo.reset();
         _state.catalog.reset();
         _state.lastCompanyId.reset();
+        _lastSuspended.reset();
         return;
     }
     if (_state.lastCompanyId == company->id()) {
+        // Reactivated while running: what was read while suspended (nothing) is read again.
+        if (_lastSuspended == true && !company->suspended() && company->role() != QLatin1String("field")) {
+            _state.catalog.reset();
+            ignoringFailure(_reloadCatalog());
+        }
+        _lastSuspended = company->suspended();
         return;
     }
+    _lastSuspended = company->suspended();
     _state.lastCompanyId = company->id();
     _state.repo = std::make_shared<const Repo>(company->id());
     if (const std::optional<AuthUser> user = _session->user()) {
@@ -307,7 +324,51 @@ void TesmaroApp::setLang(Lang lang) {
     scheduleRebuild();
 }
 
-void TesmaroApp::openLink(StartParams params) {
+bool TesmaroApp::showsWork() const {
+    return _screen != Screen::none && _screen != Screen::splashLoading && _screen != Screen::splashPin &&
+           _screen != Screen::splashCatalog;
+}
+
+QWidget *TesmaroApp::openPortalBeside(const QString &token, Lang lang) {
+    if (!_navigator) {
+        return nullptr;
+    }
+    // The same quote already on top: it stays as it is.
+    if (OverlayLayer *top = _navigator->topLayer()) {
+        if (auto *shown = qobject_cast<LinkedPortal *>(top->content()); shown != nullptr && shown->token() == token) {
+            return shown;
+        }
+    }
+    auto *portal = new LinkedPortal(token, lang, {});
+    portal->back()->setOnPressed([portal] { Navigator::dismiss(portal); });
+    OverlayLayer::Options options;
+    options.dim = 0;
+    options.dismissOnTap = false;
+    options.placement = [](const QRect &area, QWidget *) { return area; };
+    [](Self self, QPointer<Navigator> navigator, OverlayLayer *layer) -> QCoro::Task<> {
+        co_await navigator->open(layer);
+        // The portal made its quote's catalogue current; the company's comes back.
+        if (self && self->_state.catalog) {
+            Catalog::setCurrent(self->_state.catalog);
+        }
+    }(Self(this), _navigator, new OverlayLayer(portal, options));
+    return portal;
+}
+
+void TesmaroApp::leavePortal() {
+    _params.remove(QStringLiteral("oferta"));
+    // The session is followed again (repository, push, catalogue).
+    _onSession();
+    rebuild();
+}
+
+QWidget *TesmaroApp::openLink(StartParams params) {
+    const QString token = params.value(QStringLiteral("oferta"));
+    if (!token.isEmpty() && showsWork()) {
+        return openPortalBeside(token, params.contains(QStringLiteral("lang"))
+                                           ? Lang::fromCode(params.value(QStringLiteral("lang")))
+                                           : _state.lang);
+    }
     _params = std::move(params);
     if (_params.contains(QStringLiteral("lang"))) {
         _state.lang = Lang::fromCode(_params.value(QStringLiteral("lang")));
@@ -317,6 +378,7 @@ void TesmaroApp::openLink(StartParams params) {
     // Leaving the portal, the session is followed again (repository, push, catalogue).
     _onSession();
     rebuild();
+    return _screenWidget;
 }
 
 void TesmaroApp::rebuild() {
@@ -331,11 +393,18 @@ void TesmaroApp::rebuild() {
     case Screen::portal:
         // The portal follows a change of language in place, keeping the quote it has read.
         present(chosen, _params.value(QStringLiteral("oferta")), [&] {
-            return ModulePages::portal(_params.value(QStringLiteral("oferta")), _state.lang, [self](Lang picked) {
-                if (self) {
-                    self->setLang(picked);
-                }
-            });
+            return new LinkedPortal(
+                _params.value(QStringLiteral("oferta")), _state.lang,
+                [self] {
+                    if (self) {
+                        self->leavePortal();
+                    }
+                },
+                [self](Lang picked) {
+                    if (self) {
+                        self->setLang(picked);
+                    }
+                });
         });
         break;
     case Screen::guest:
@@ -428,7 +497,12 @@ void TesmaroApp::rebuild() {
         break;
     case Screen::suspended:
         present(chosen, {}, [&] {
-            return new SuspendedNotice(BuildSettings::supportEmail(), [self] { return signOutOf(self); });
+            return new SuspendedNotice(BuildSettings::supportEmail(), [self] { return signOutOf(self); }, _state.lang,
+                                       [self](Lang picked) {
+                                           if (self) {
+                                               self->setLang(picked);
+                                           }
+                                       });
         });
         break;
     case Screen::fieldHome: {
@@ -771,6 +845,8 @@ QWidget *TesmaroApp::_module(QWidget *context) {
 }
 
 void TesmaroApp::_go(int index) {
+    // Moving on is when a suspension that came meanwhile shows, not as empty lists.
+    _statusWatch->check();
     _state.moduleIndex = index;
     _state.openQuoteId.reset();
     _state.openOrderId.reset();

@@ -29,6 +29,7 @@ class QVBoxLayout;
 
 namespace tesmaro {
 
+class CompanyStatusWatch;
 class SignInPage;
 class StringsScope;
 
@@ -111,10 +112,15 @@ public:
     // Runs a pending rebuild now (a change schedules one for the event loop).
     void rebuild();
 
-    // A start link that arrived while the program runs (a later launch handed it over): its
-    // parameters replace the present ones, as if the program had been started with it, and the
-    // screen is chosen again at once.
-    void openLink(StartParams params);
+    // A start link that arrived while the program runs (a later launch handed it over). A quote
+    // link opens its portal beside the screen on show, over it and over any open dialog, with a
+    // way back to them, so that nothing the user typed is lost; before any screen is shown it
+    // is taken as the start link. Other links replace the present parameters, as if the program
+    // had been started with them, and the screen is chosen again at once. Answers the widget that
+    // shows the link.
+    QWidget *openLink(StartParams params);
+    // The status watch of the current company (a suspension or reactivation while running).
+    [[nodiscard]] CompanyStatusWatch &statusWatch() const { return *_statusWatch; }
 
     void _onSession();
     void _trackOpen();
@@ -154,6 +160,11 @@ private:
     void showIncoming(const AppNotification &notification);
     void setLang(Lang lang);
     [[nodiscard]] QString bodyKey() const;
+    // A screen the user may be working on is shown (not a splash).
+    [[nodiscard]] bool showsWork() const;
+    [[nodiscard]] QWidget *openPortalBeside(const QString &token, Lang lang);
+    // Leaves the portal of the start link for the screen the session calls for.
+    void leavePortal();
 
     StartParams _params;
     Services _services;
@@ -173,6 +184,8 @@ private:
     std::optional<QString> _pinLookupFor;
     bool _rebuildPending = false;
     bool _themed = false;
+    CompanyStatusWatch *_statusWatch;
+    std::optional<bool> _lastSuspended; // of `lastCompanyId`, as the session last held it
 };
 
 } // namespace tesmaro

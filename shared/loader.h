@@ -1,6 +1,8 @@
 #pragma once
 
 #include "shared/loader_base.h"
+#include "shared/unreachable_text.h"
+#include "l10n/strings_scope.h"
 
 #include <QCoro/QCoroTask>
 
@@ -73,11 +75,13 @@ private:
         QPointer<Loader> self(this);
         std::optional<T> result;
         std::optional<QString> error;
+        bool unreachable = false;
         try {
             auto task = _load();
             result.emplace(co_await std::move(task));
         } catch (const std::exception &e) {
             error = QString::fromUtf8(e.what());
+            unreachable = isUnreachable(e);
         } catch (...) {
             error = QString();
         }
@@ -86,7 +90,8 @@ private:
         }
         if (error.has_value()) {
             _value.reset();
-            finishWithError(generation, *error);
+            // A backend out of reach is said in the user's words, with what to check.
+            finishWithError(generation, unreachable ? unreachableText(StringsX::s(this)) : *error);
         } else if (isNone(*result)) {
             _value.reset();
             finishWithNone(generation);

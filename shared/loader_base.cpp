@@ -149,6 +149,7 @@ QWidget *LoaderBase::makeError(const QString &line) {
     auto *text = new VLabel(line, VText::bodyS, &VColors::textMuted);
     text->setObjectName(QStringLiteral("errorText"));
     text->setAlignment(Qt::AlignHCenter);
+    text->setMaxTextWidth(kErrorTextWidth);
     layout->addWidget(text);
     layout->addSpacing(6);
     QPointer<LoaderBase> self(this);

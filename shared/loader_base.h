@@ -17,6 +17,7 @@ public:
 
     static constexpr int kSpinnerSize = 18;
     static constexpr double kSpinnerStroke = 1.5;
+    static constexpr int kErrorTextWidth = 440; // a longer line wraps
 
     [[nodiscard]] Face face() const { return _face; }
     // The error line on screen (empty unless the face is the error).

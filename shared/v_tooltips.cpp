@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QBitmap>
+#include <QHelpEvent>
+#include <QTextDocument>
 #include <QPainter>
 #include <QPainterPath>
 #include <QProxyStyle>
@@ -74,6 +76,24 @@ public:
     }
 };
 
+// Shows a widget's own tooltip as plain text: Qt would take one that looks like markup for rich
+// text. Widgets that answer the tooltip event themselves have no tooltip of their own set.
+class PlainTips final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() != QEvent::ToolTip || !watched->isWidgetType()) return false;
+        auto *widget = static_cast<QWidget *>(watched);
+        const QString tip = widget->toolTip();
+        if (tip.isEmpty() || !Qt::mightBeRichText(tip)) return false;
+        QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), VTooltips::plain(tip), widget, QRect(),
+                           widget->toolTipDuration());
+        return true;
+    }
+};
+
 // Qt keeps one palette and one font for tooltips apart from the application's.
 void followTheme() {
     const AppTheme theme = ThemeController::instance().theme();
@@ -93,6 +113,13 @@ void VTooltips::install() {
     QApplication::setPalette(ThemeController::instance().theme().qPalette());
     followTheme();
     QObject::connect(&ThemeController::instance(), &ThemeController::paletteChanged, qApp, followTheme);
+    qApp->installEventFilter(new PlainTips(qApp));
+}
+
+QString VTooltips::plain(const QString &text) {
+    // A text Qt would read as markup goes as rich text that says exactly it: its markup
+    // characters escaped, its lines kept. Any other is shown as it is already.
+    return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal) : text;
 }
 
 bool VTooltips::installed() {

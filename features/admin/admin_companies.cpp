@@ -80,13 +80,7 @@ AdminCompanies::Targets AdminCompanies::targets(const std::vector<Json> &rows, c
 AdminCompanies::AdminCompanies(std::vector<Json> rows, AdminConsoleState *state, AdminActions actions, QWidget *parent)
     : QWidget(parent), _rows(std::move(rows)), _state(state), _actions(std::move(actions)), _now(QDateTime::currentDateTime()) {
     setObjectName(QStringLiteral("adminCompanies"));
-    _haystacks.reserve(_rows.size());
-    _suspended.reserve(_rows.size());
-    for (const Json &row : _rows) {
-        _haystacks.push_back(haystackOf(row));
-        _suspended.push_back(isSuspended(row));
-    }
-    _shown.resize(_rows.size());
+    index();
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -201,6 +195,25 @@ AdminCompanies::AdminCompanies(std::vector<Json> rows, AdminConsoleState *state,
     });
     _email->setOnPressed([this] { send(true); });
     _push->setOnPressed([this] { send(false); });
+    refresh();
+}
+
+void AdminCompanies::index() {
+    _haystacks.clear();
+    _suspended.clear();
+    _haystacks.reserve(_rows.size());
+    _suspended.reserve(_rows.size());
+    for (const Json &row : _rows) {
+        _haystacks.push_back(haystackOf(row));
+        _suspended.push_back(isSuspended(row));
+    }
+    _shown.assign(_rows.size(), std::nullopt);
+}
+
+void AdminCompanies::setRows(std::vector<Json> rows) {
+    _rows = std::move(rows);
+    _now = QDateTime::currentDateTime();
+    index();
     refresh();
 }
 

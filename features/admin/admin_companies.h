@@ -51,6 +51,8 @@ public:
     [[nodiscard]] VTable *table() const { return _table; }
     // Ticks or unticks a visible row, as its check box does.
     void toggle(int visibleIndex);
+    // New rows from a reload, in place: the search field keeps its text and caret.
+    void setRows(std::vector<Json> rows);
 
 private:
     struct Shown {
@@ -63,6 +65,7 @@ private:
     };
 
     void refresh();
+    void index();
     [[nodiscard]] const Shown &shown(int row);
     void send(bool byEmail);
 

@@ -47,6 +47,14 @@ VLabel *messageCell(const QString &text, VColorRef colour = &VColors::text, bool
     return label;
 }
 
+// One line, cut with an ellipsis: a long subject does not make its row tall.
+VLabel *oneLine(const QString &text, VColorRef colour, const QString &name) {
+    VLabel *label = messageCell(text, std::move(colour));
+    label->setMaxLines(1);
+    label->setObjectName(name);
+    return label;
+}
+
 } // namespace
 
 AdminMessages::AdminMessages(Config config, QWidget *parent) : QWidget(parent) {
@@ -86,8 +94,8 @@ AdminMessages::AdminMessages(Config config, QWidget *parent) : QWidget(parent) {
         const bool isPush = AdminReaders::at(row, "channel") == Json("push");
         rows.push_back({messageCell(AdminReaders::ago(s, AdminReaders::ts(AdminReaders::at(row, "created_at")), now)),
                         messageCell(isPush ? QStringLiteral("Push") : QStringLiteral("E-mail")),
-                        messageCell(AdminReaders::text(AdminReaders::at(row, "subject"))),
-                        messageCell(AdminReaders::text(AdminReaders::at(row, "audience")), &VColors::textMuted),
+                        oneLine(AdminReaders::text(AdminReaders::at(row, "subject")), &VColors::text, QStringLiteral("adminSentSubject")),
+                        oneLine(AdminReaders::text(AdminReaders::at(row, "audience")), &VColors::textMuted, QStringLiteral("adminSentAudience")),
                         messageCell(QString::number(AdminReaders::i(AdminReaders::at(row, "recipients"))), &VColors::text, true)});
     }
     auto *table = new VTable({{QStringLiteral("Kur"), 1, 90}, {QStringLiteral("Kanali"), 1, 80}, {QStringLiteral("Tema / titulli"), 3},

@@ -4,6 +4,7 @@
 #include "core/v_text.h"
 #include "core/v_theme_x.h"
 #include "data/backend/backend_client.h"
+#include "data/log_text.h"
 #include "data/when_all.h"
 #include "features/admin/admin_ai.h"
 #include "app/build_settings.h"
@@ -21,11 +22,13 @@
 #include "features/admin/admin_readers.h"
 #include "features/admin/admin_stuck.h"
 #include "features/admin/social/admin_social.h"
+#include "features/admin/social/social_desk.h"
 #include "l10n/strings_scope.h"
 #include "shared/loader.h"
 #include "shared/navigator.h"
 #include "shared/show_form.h"
 #include "shared/show_v_toast.h"
+#include "shared/unreachable_text.h"
 #include "shared/v_button.h"
 #include "shared/v_icon_button.h"
 #include "shared/v_icons.h"
@@ -38,7 +41,8 @@
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -53,36 +57,116 @@ const QColor kRailBadge(0x2B2F37);
 const QColor kRailText(0xE8E9EC);
 const QColor kRailMuted(0x8A8F99);
 
+constexpr int kChipStripHeight = 52; // the chips, and under them room for the strip's scroll bar
+
 QString signOutTip(const S &s) {
     return s.t(QStringLiteral("Dil"), QStringLiteral("Sign out"), QStringLiteral("Odjava"));
 }
 
-// One pressable line: a rail item or a chip of the compact strip.
-class SectionButton : public QWidget {
+// The product's mark: its first letter on a square with the accent's gradient.
+class ProductMark : public QWidget {
 public:
-    // `was`: the item was the current one in the console shown before; its fill fades from there.
-    SectionButton(QString label, VIcon icon, int count, bool current, bool chip, std::function<void()> onPress, QWidget *parent,
-                  bool was = false)
-        : QWidget(parent), _label(std::move(label)), _icon(std::move(icon)), _count(count), _current(current), _chip(chip),
-          _onPress(std::move(onPress)), _fill(this, was ? 1 : 0) {
+    explicit ProductMark(QWidget *parent) : QWidget(parent) { setFixedSize(34, 34); }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const VColors &p = VThemeX::v();
+        QLinearGradient fill(0, 0, width(), height());
+        fill.setColorAt(0, p.accent);
+        fill.setColorAt(1, p.accentStrong);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill);
+        painter.drawRoundedRect(QRectF(rect()), 9, 9);
+        VPaint::text(painter, QRectF(rect()), VText::headingS.withWeight(700), Qt::white, QStringLiteral("T"), Qt::AlignCenter);
+    }
+};
+
+class Filled : public QWidget {
+public:
+    Filled(QColor fill, QWidget *parent = nullptr) : QWidget(parent), _fill(fill) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), _fill); }
+
+private:
+    QColor _fill;
+};
+
+QLabel *railText(const QString &text, const VTextStyle &style, const QColor &colour, QWidget *parent) {
+    auto *label = new QLabel(text, parent);
+    // The operator's e-mail is shown as written, never as markup.
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(VPaint::font(style));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+    return label;
+}
+
+VIcon sectionIcon(int index) {
+    switch (index) {
+    case 0: return AdminIcons::tiles();
+    case 1: return AdminIcons::building();
+    case 2: return AdminIcons::people();
+    case 3: return AdminIcons::sparkles();
+    case 4: return AdminIcons::doorIn();
+    case 5: return AdminIcons::seeker();
+    case 6: return AdminIcons::tray();
+    case 7: return AdminIcons::megaphone();
+    default: return AdminIcons::share();
+    }
+}
+
+std::function<void()> starting(std::function<QCoro::Task<>()> action) {
+    return [action = std::move(action)] {
+        if (!action) return;
+        [](std::function<QCoro::Task<>()> run) -> QCoro::Task<> {
+            try {
+                co_await run();
+            } catch (...) {
+            }
+        }(action);
+    };
+}
+
+} // namespace
+
+// One pressable line: a rail item or a chip of the compact strip. It stays the same widget while
+// the console changes section or takes new data; only its state and count change.
+class AdminPage::SectionButton : public QWidget {
+public:
+    SectionButton(QString label, VIcon icon, bool chip, std::function<void()> onPress, QWidget *parent)
+        : QWidget(parent), _label(std::move(label)), _icon(std::move(icon)), _chip(chip), _onPress(std::move(onPress)), _fill(this, 0) {
         setCursor(Qt::PointingHandCursor);
-        if (!_chip && was != current) {
-            _fill.start(was ? 1 : 0, current ? 1 : 0, kFillMs);
+        if (!_chip) setFixedHeight(38);
+        named();
+    }
+    [[nodiscard]] bool hasBadge() const { return !_chip && _count > 0; }
+    [[nodiscard]] bool current() const { return _current; }
+    // -1: the section has no count.
+    void setCount(int count) {
+        if (count == _count) return;
+        _count = count;
+        named();
+        update();
+    }
+    // The rail's fill fades over 200 ms when `animate`.
+    void setCurrent(bool current, bool animate) {
+        if (current == _current) return;
+        _current = current;
+        if (!_chip && animate) {
+            _fill.start(_fill.value(), current ? 1 : 0, kFillMs);
         } else {
             _fill.set(current ? 1 : 0);
         }
-        setAccessibleName(_chip && _count >= 0 ? _label + QStringLiteral(" · ") + QString::number(_count) : _label);
-        if (_chip) {
-            setFixedSize(int(std::ceil(VPaint::textWidth(VText::bodyS, accessibleName()))) + 30 + kChipIcon + 6, 32);
-        } else {
-            setFixedHeight(38);
-        }
+        update();
     }
-    [[nodiscard]] bool hasBadge() const { return !_chip && _count > 0; }
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override {
-        if (rect().contains(event->position().toPoint()) && _onPress) _onPress();
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && _onPress) _onPress();
     }
     void paintEvent(QPaintEvent *) override {
         QPainter painter(this);
@@ -120,82 +204,19 @@ private:
     static constexpr int kRailIcon = 18;
     static constexpr int kChipIcon = 14;
 
+    void named() {
+        setAccessibleName(_chip && _count >= 0 ? _label + QStringLiteral(" · ") + QString::number(_count) : _label);
+        if (_chip) setFixedSize(int(std::ceil(VPaint::textWidth(VText::bodyS, accessibleName()))) + 30 + kChipIcon + 6, 32);
+    }
+
     QString _label;
     VIcon _icon;
-    int _count;
-    bool _current;
+    int _count = -1;
+    bool _current = false;
     bool _chip;
     std::function<void()> _onPress;
     Animation _fill; // 0..1, the selected item's fill
 };
-
-// The product's mark: its first letter on a square with the accent's gradient.
-class ProductMark : public QWidget {
-public:
-    explicit ProductMark(QWidget *parent) : QWidget(parent) { setFixedSize(34, 34); }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const VColors &p = VThemeX::v();
-        QLinearGradient fill(0, 0, width(), height());
-        fill.setColorAt(0, p.accent);
-        fill.setColorAt(1, p.accentStrong);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(fill);
-        painter.drawRoundedRect(QRectF(rect()), 9, 9);
-        VPaint::text(painter, QRectF(rect()), VText::headingS.withWeight(700), Qt::white, QStringLiteral("T"), Qt::AlignCenter);
-    }
-};
-
-class Filled : public QWidget {
-public:
-    Filled(QColor fill, QWidget *parent = nullptr) : QWidget(parent), _fill(fill) {}
-
-protected:
-    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), _fill); }
-
-private:
-    QColor _fill;
-};
-
-QLabel *railText(const QString &text, const VTextStyle &style, const QColor &colour, QWidget *parent) {
-    auto *label = new QLabel(text, parent);
-    label->setFont(VPaint::font(style));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-    return label;
-}
-
-VIcon sectionIcon(int index) {
-    switch (index) {
-    case 0: return AdminIcons::tiles();
-    case 1: return AdminIcons::building();
-    case 2: return AdminIcons::people();
-    case 3: return AdminIcons::sparkles();
-    case 4: return AdminIcons::doorIn();
-    case 5: return AdminIcons::seeker();
-    case 6: return AdminIcons::tray();
-    case 7: return AdminIcons::megaphone();
-    default: return AdminIcons::share();
-    }
-}
-
-std::function<void()> starting(std::function<QCoro::Task<>()> action) {
-    return [action = std::move(action)] {
-        if (!action) return;
-        [](std::function<QCoro::Task<>()> run) -> QCoro::Task<> {
-            try {
-                co_await run();
-            } catch (...) {
-            }
-        }(action);
-    };
-}
-
-} // namespace
 
 AdminPage::AdminPage(Config config, QWidget *parent) : QWidget(parent), _config(std::move(config)) {
     setObjectName(QStringLiteral("adminPage"));
@@ -206,10 +227,12 @@ AdminPage::AdminPage(Config config, QWidget *parent) : QWidget(parent), _config(
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     _loader = new Loader<Json>(
-        [] { return load(); },
-        [this](QWidget *context, const Json &data, std::function<void()>) { return build(context, data); }, QVariant(0), this);
+        [this] { return loadShown(); }, [this](QWidget *, const Json &data, std::function<void()>) { return makeFrame(data); }, QVariant(0),
+        this);
     layout->addWidget(_loader);
 }
+
+AdminPage::~AdminPage() = default;
 
 QCoro::Task<Json> AdminPage::load() {
     BackendClient &client = BackendClient::instance();
@@ -227,6 +250,35 @@ QCoro::Task<Json> AdminPage::load() {
     co_return data;
 }
 
+QString AdminPage::loadFailure(const S &s, const std::exception &error) {
+    if (isUnreachable(error)) return unreachableText(s);
+    return s.t(QStringLiteral("Paneli i operatorëve nuk u ngarkua. Provoni përsëri."),
+               QStringLiteral("The operator console could not be loaded. Please try again."),
+               QStringLiteral("Operaterska konzola nije učitana. Pokušajte ponovo."),
+               QStringLiteral("Die Betreiberkonsole konnte nicht geladen werden. Bitte versuchen Sie es erneut."),
+               QStringLiteral("Impossibile caricare la console degli operatori. Riprova."),
+               QStringLiteral("La console des opérateurs n’a pas pu être chargée. Veuillez réessayer."));
+}
+
+QCoro::Task<Json> AdminPage::loadShown() {
+    // Before the console is on screen its failure speaks the user's language.
+    const S s = StringsX::s(this);
+    try {
+        co_return co_await load();
+    } catch (const std::exception &error) {
+        qWarning().noquote() << QStringLiteral("CONSOLE: the load failed:") << LogText::kindOf(error);
+        throw std::runtime_error(loadFailure(s, error).toStdString());
+    }
+}
+
+QWidget *AdminPage::inside() { return _frame ? static_cast<QWidget *>(_frame.data()) : this; }
+
+std::shared_ptr<SocialDesk> AdminPage::socialDesk() {
+    if (!_social) _social = std::make_shared<SocialDesk>(std::make_shared<SupabaseSocial>());
+    _social->setHost(inside());
+    return _social;
+}
+
 QCoro::Task<> AdminPage::run(std::function<QCoro::Task<>()> action, QString success,
                              std::function<std::optional<VToastHost::Action>()> onFailure) {
     QPointer<AdminPage> self(this);
@@ -238,22 +290,22 @@ QCoro::Task<> AdminPage::run(std::function<QCoro::Task<>()> action, QString succ
     }
     if (!self) co_return;
     if (failure) {
-        const S s = StringsX::s(this);
+        const S s = StringsX::s(inside());
         const QString text = s.t(QStringLiteral("Diçka shkoi keq. Provoni përsëri."), QStringLiteral("Something went wrong. Please try again."),
                                  QStringLiteral("Nešto nije u redu. Pokušajte ponovo."),
                                  QStringLiteral("Etwas ist schiefgelaufen. Bitte versuchen Sie es erneut.")) +
                              QStringLiteral(" (") + *failure + QLatin1Char(')');
         const std::optional<VToastHost::Action> offer = onFailure ? onFailure() : std::nullopt;
-        Navigator *navigator = Navigator::of(this);
+        Navigator *navigator = Navigator::of(inside());
         if (offer && navigator != nullptr) {
             navigator->messages()->show(text, true, *offer);
         } else {
-            showVToast(this, text, true);
+            showVToast(inside(), text, true);
         }
         co_return;
     }
     reload();
-    showVToast(this, success);
+    showVToast(inside(), success);
 }
 
 // One e-mail to many: what the form gave and how many addresses it reached so far.
@@ -270,7 +322,7 @@ void AdminPage::setBusy(const QString &audience, bool on) {
     if (_busy[audience] <= 0) _busy.remove(audience);
     const bool all = busy(QStringLiteral("Të gjitha kompanitë"));
     // In place: the button under the pointer stays the same widget.
-    for (AdminMessages *section : findChildren<AdminMessages *>()) section->setBusy(all);
+    if (auto *section = dynamic_cast<AdminMessages *>(_sectionContent.data())) section->setBusy(all);
 }
 
 QCoro::Task<> AdminPage::sendMail(std::shared_ptr<MailRun> mail) {
@@ -308,7 +360,7 @@ QCoro::Task<> AdminPage::email(QStringList given, QString audience, QString body
     QPointer<AdminPage> self(this);
     const QStringList emails = AdminMail::usable(given);
     if (emails.isEmpty()) {
-        showVToast(this, QStringLiteral("Asnjë adresë e-mail"), true);
+        showVToast(inside(), QStringLiteral("Asnjë adresë e-mail"), true);
         co_return;
     }
     const int n = int(emails.size());
@@ -334,7 +386,7 @@ QCoro::Task<> AdminPage::email(QStringList given, QString audience, QString body
     options.initial[QStringLiteral("button")] = prefill.button;
     options.initial[QStringLiteral("link")] = prefill.link;
     const QString title = QStringLiteral("E-mail · %1 marrës").arg(n);
-    const std::optional<QVariantMap> form = co_await showForm(this, std::move(fields), title, std::move(options));
+    const std::optional<QVariantMap> form = co_await showForm(inside(), std::move(fields), title, std::move(options));
     if (!form || !self) co_return;
     const auto textOrNull = [&](const char *key) {
         const QString value = form->value(QString::fromLatin1(key)).toString();
@@ -356,7 +408,7 @@ QCoro::Task<> AdminPage::push(QStringList companies, QString audience) {
         F{.key = QStringLiteral("body"), .label = QStringLiteral("Teksti"), .kind = FKind::multiline, .required = true}};
     const QString title = QStringLiteral("Njoftim push · %1 kompani").arg(companies.size());
     FormOptions options{.saveLabel = QStringLiteral("Dërgo")};
-    const std::optional<QVariantMap> form = co_await showForm(this, std::move(fields), title, std::move(options));
+    const std::optional<QVariantMap> form = co_await showForm(inside(), std::move(fields), title, std::move(options));
     if (!form || !self) co_return;
     Json ids = Json::array();
     for (const QString &id : companies) ids.push_back(id.toStdString());
@@ -395,86 +447,160 @@ AdminActions AdminPage::sectionActions() {
             .openCompany = [self](Json row) { AdminCompanyDialog::open(self, std::move(row)); },
             // A section changed the console's state in place: the top bar tells the time anew.
             .touched = [self] {
-                if (!self) return;
-                if (auto *updated = self->findChild<VLabel *>(QStringLiteral("adminUpdated"))) {
-                    updated->setText(QStringLiteral("Përditësuar ") + AdminReaders::clock(QDateTime::currentDateTime()));
-                }
+                if (self) self->refreshBar();
             }};
 }
 
 void AdminPage::setSection(int index) {
-    _section = std::clamp(index, 0, kSections - 1);
-    rebuild();
+    index = std::clamp(index, 0, kSections - 1);
+    const bool changed = index != _section;
+    _section = index;
+    if (!_frame) return;
+    // Choosing the section on screen changes nothing but the time of the top bar.
+    if (changed || _sectionShown != _section) {
+        for (int i = 0; i < kSections; ++i) {
+            _railItems[i]->setCurrent(i == _section, true);
+            _chipItems[i]->setCurrent(i == _section, false);
+        }
+        _chips->ensureWidgetVisible(_chipItems[_section], 16, 0);
+        showSection();
+    }
+    refreshBar();
 }
 
 void AdminPage::reload() {
-    ++_reloads;
-    _loader->setKey(QVariant(_reloads));
+    if (!_frame) {
+        _loader->reload();
+        return;
+    }
+    const quint64 generation = ++_reloads;
+    _reloading = true;
+    refreshBar();
+    // The calendar reloads with the console, in place.
+    if (_social && _section == 8) _social->load();
+    reloadData(generation);
 }
 
-void AdminPage::rebuild() {
-    _loader->setBuilder([this](QWidget *context, const Json &data, std::function<void()>) { return build(context, data); });
+QCoro::Task<> AdminPage::reloadData(quint64 generation) {
+    QPointer<AdminPage> self(this);
+    const S s = StringsX::s(inside());
+    std::optional<Json> data;
+    std::optional<QString> failure;
+    try {
+        data = co_await load();
+    } catch (const std::exception &error) {
+        qWarning().noquote() << QStringLiteral("CONSOLE: the reload failed:") << LogText::kindOf(error);
+        failure = loadFailure(s, error);
+    }
+    // A newer reload decides what is shown.
+    if (!self || generation != self->_reloads) co_return;
+    _reloading = false;
+    refreshBar();
+    if (failure) {
+        // What is on screen stays; the toast says why it is not new.
+        showVToast(inside(), *failure, true);
+        co_return;
+    }
+    takeData(std::move(*data));
+}
+
+void AdminPage::takeData(Json data) {
+    _data = std::move(data);
+    refreshCounts();
+    const Json &insights = AdminReaders::at(*_data, "insights");
+    // The sections with a field the operator may be typing in take their rows in place.
+    if (auto *companies = dynamic_cast<AdminCompanies *>(_sectionContent.data())) {
+        companies->setRows(AdminReaders::list(AdminReaders::at(*_data, "companies")));
+    } else if (auto *people = dynamic_cast<AdminPeople *>(_sectionContent.data())) {
+        people->setRows(AdminReaders::list(AdminReaders::at(insights, "people")));
+    } else if (_section != 8) {
+        showSection();
+    }
 }
 
 void AdminPage::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
-    if (compact() != _builtCompact && _loader->value()) rebuild();
+    if (_frame) applyLayout();
 }
 
-QWidget *AdminPage::build(QWidget *context, const Json &data) {
-    const S s = StringsX::s(context);
-    const bool small = compact();
-    _builtCompact = small;
-    const int was = _shownSection < 0 ? _section : _shownSection;
-    _shownSection = _section;
-    const std::map<int, int> count = counts(data);
-    auto *view = new QWidget(context);
-    view->setObjectName(small ? QStringLiteral("adminCompact") : QStringLiteral("adminWide"));
-    const VColors &p = VThemeX::v();
+void AdminPage::refreshBar() {
+    if (!_frame) return;
+    _title->setText(compact() ? QStringLiteral("Tesmaro · Super admin") : sectionLabel(_section));
+    // The time of every change the operator sees, not only of a load.
+    _updated->setText(QStringLiteral("Përditësuar ") + AdminReaders::clock(QDateTime::currentDateTime()));
+    _refresh->setBusy(_reloading);
+}
 
-    // The top bar.
-    auto *top = new QWidget(view);
-    top->setObjectName(QStringLiteral("adminTopBar"));
-    auto *topRow = new QHBoxLayout(top);
-    topRow->setContentsMargins(small ? 16 : 32, 20, small ? 16 : 32, 12);
-    auto *titles = new QVBoxLayout;
-    titles->setSpacing(2);
-    auto *title = new VLabel(small ? QStringLiteral("Tesmaro · Super admin") : sectionLabel(_section), VText::headingL, &VColors::text, top);
-    title->setObjectName(QStringLiteral("adminTitle"));
-    titles->addWidget(title);
-    auto *updated = new VLabel(QStringLiteral("Përditësuar ") + AdminReaders::clock(QDateTime::currentDateTime()), VText::bodyS,
-                               &VColors::textMuted, top);
-    updated->setObjectName(QStringLiteral("adminUpdated"));
-    titles->addWidget(updated);
-    topRow->addLayout(titles, 1);
-    auto *refresh = new VButton({.label = QStringLiteral("Rifresko"),
-                                 .onPressed = [this] { reload(); },
-                                 .kind = VButtonKind::secondary,
-                                 .icon = VIcons::refresh()},
-                                top);
-    refresh->setObjectName(QStringLiteral("adminRefresh"));
-    topRow->addWidget(refresh, 0, Qt::AlignVCenter);
-    if (small) {
-        auto *out = new VIconButton(VIcons::signOut(), starting(_config.onSignOut), signOutTip(s), top);
-        out->setObjectName(QStringLiteral("adminSignOut"));
-        out->setToolTip(signOutTip(s));
-        topRow->addWidget(out, 0, Qt::AlignVCenter);
+void AdminPage::refreshCounts() {
+    const std::map<int, int> count = counts(*_data);
+    for (int i = 0; i < kSections; ++i) {
+        const auto found = count.find(i);
+        _railItems[i]->setCount(found != count.end() ? found->second : 0);
+        _chipItems[i]->setCount(found != count.end() ? found->second : -1);
     }
+}
 
-    // The section in its scroll view.
-    auto *scroll = new VScrollArea(view);
-    scroll->setObjectName(QStringLiteral("adminSection"));
-    auto *content = new QWidget;
-    auto *contentColumn = new QVBoxLayout(content);
-    contentColumn->setContentsMargins(small ? 16 : 32, 8, small ? 16 : 32, 32);
+void AdminPage::applyLayout() {
+    const bool small = compact();
+    if (_laidCompact == small) return;
+    const bool first = !_laidCompact.has_value();
+    _laidCompact = small;
+    _frame->child()->setObjectName(small ? QStringLiteral("adminCompact") : QStringLiteral("adminWide"));
+    _rail->setVisible(!small);
+    _chips->setVisible(small);
+    _topSignOut->setVisible(small);
+    const int side = small ? 16 : 32;
+    _topRow->setContentsMargins(side, 20, side, 12);
+    _contentColumn->setContentsMargins(side, 8, side, 32);
+    refreshBar();
+    // The overview and the AI spending lay their tiles out by the width.
+    if (!first && (_sectionShown == 0 || _sectionShown == 3)) showSection();
+}
+
+void AdminPage::showSection() {
+    const bool same = _sectionShown == _section;
+    const int scrolled = same ? _scroll->verticalScrollBar()->value() : 0;
+    if (_sectionContent) {
+        // Later: the old content may hold the very control whose press led here.
+        _contentColumn->removeWidget(_sectionContent);
+        _sectionContent->hide();
+        _sectionContent->deleteLater();
+    }
+    QWidget *content = _scroll->widget();
+    _sectionContent = makeSection(content);
+    _contentColumn->insertWidget(0, _sectionContent);
+    _sectionContent->show();
+    _sectionShown = _section;
+    if (same) {
+        // New data for the same section keeps the place the operator scrolled to, once the new
+        // content is laid out.
+        QTimer::singleShot(0, _scroll, [scroll = QPointer<VScrollArea>(_scroll), scrolled] {
+            if (scroll) scroll->verticalScrollBar()->setValue(scrolled);
+        });
+    } else {
+        _scroll->verticalScrollBar()->setValue(0);
+    }
+}
+
+QWidget *AdminPage::makeSection(QWidget *parent) {
+    const Json &data = *_data;
+    const bool small = compact();
     static const Json empty = Json::object();
     const Json &found = AdminReaders::at(data, "insights");
     const Json &insights = found.is_object() ? found : empty;
-    if (_section == 0) {
-        contentColumn->addWidget(new AdminOverview(data, small, [this](int index) { setSection(index); }, content));
-    } else if (_section == 3) {
-        contentColumn->addWidget(new AdminAi(insights, small, content));
-    } else if (_section == 7) {
+    switch (_section) {
+    case 0: return new AdminOverview(data, small, [this](int index) { setSection(index); }, parent);
+    case 1: return new AdminCompanies(AdminReaders::list(AdminReaders::at(data, "companies")), &_console, sectionActions(), parent);
+    case 2: return new AdminPeople(AdminReaders::list(AdminReaders::at(insights, "people")), &_console, sectionActions(), parent);
+    case 3: return new AdminAi(insights, small, parent);
+    case 4: {
+        auto *opens = new AdminOpens(AdminReaders::list(AdminReaders::at(insights, "opens")));
+        opens->setObjectName(QStringLiteral("adminOpens"));
+        return new AdminPanel(QStringLiteral("Çdo hapje e aplikacionit · 200 të fundit"), opens, 0, nullptr, parent);
+    }
+    case 5: return new AdminStuck(AdminReaders::list(AdminReaders::at(data, "stuck")), sectionActions(), parent);
+    case 6: return new AdminContacts(AdminReaders::list(AdminReaders::at(data, "contacts")), sectionActions(), parent);
+    case 7: {
         const std::vector<Json> companies = AdminReaders::list(AdminReaders::at(data, "companies"));
         const auto toAll = [this, companies](bool byEmail) {
             return [this, companies, byEmail] {
@@ -492,7 +618,7 @@ QWidget *AdminPage::build(QWidget *context, const Json &data) {
                 }(QPointer<AdminPage>(this), companies, byEmail);
             };
         };
-        contentColumn->addWidget(new AdminMessages(
+        return new AdminMessages(
             {.companies = companies,
              .messages = AdminReaders::list(AdminReaders::at(data, "messages")),
              .onEmailAll = toAll(true),
@@ -503,97 +629,121 @@ QWidget *AdminPage::build(QWidget *context, const Json &data) {
                          std::vector<F> fields{
                              F{.key = QStringLiteral("to"), .label = QStringLiteral("E-mail (disa me presje)"), .required = true}};
                          const std::optional<QVariantMap> typed =
-                             co_await showForm(self, std::move(fields), QStringLiteral("Marrësit"));
+                             co_await showForm(self->inside(), std::move(fields), QStringLiteral("Marrësit"));
                          if (!typed || !self) co_return;
                          co_await self->email(AdminMail::split(typed->value(QStringLiteral("to")).toString()), QStringLiteral("custom"),
                                               QStringLiteral("Përshëndetje,\n\n"));
                      }(QPointer<AdminPage>(this));
                  },
              .busy = busy(QStringLiteral("Të gjitha kompanitë"))},
-            content));
-    } else if (_section == 1) {
-        contentColumn->addWidget(
-            new AdminCompanies(AdminReaders::list(AdminReaders::at(data, "companies")), &_console, sectionActions(), content));
-    } else if (_section == 2) {
-        contentColumn->addWidget(new AdminPeople(AdminReaders::list(AdminReaders::at(insights, "people")), &_console, sectionActions(), content));
-    } else if (_section == 5) {
-        contentColumn->addWidget(new AdminStuck(AdminReaders::list(AdminReaders::at(data, "stuck")), sectionActions(), content));
-    } else if (_section == 6) {
-        contentColumn->addWidget(new AdminContacts(AdminReaders::list(AdminReaders::at(data, "contacts")), sectionActions(), content));
-    } else if (_section == 8) {
-        contentColumn->addWidget(new AdminSocial(std::make_shared<SupabaseSocial>(), content));
-    } else if (_section == 4) {
-        auto *opens = new AdminOpens(AdminReaders::list(AdminReaders::at(insights, "opens")));
-        opens->setObjectName(QStringLiteral("adminOpens"));
-        contentColumn->addWidget(new AdminPanel(QStringLiteral("Çdo hapje e aplikacionit · 200 të fundit"), opens, 0, nullptr, content));
+            parent);
     }
-    contentColumn->addStretch(1);
-    scroll->setWidget(content);
-    scroll->setWidgetResizable(true);
-
-    if (small) {
-        auto *column = new QVBoxLayout(view);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(0);
-        column->addWidget(top);
-        auto *chips = new QScrollArea(view);
-        chips->setObjectName(QStringLiteral("adminChips"));
-        chips->setFrameShape(QFrame::NoFrame);
-        chips->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        chips->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        chips->setFixedHeight(44);
-        auto *strip = new QWidget;
-        auto *stripRow = new QHBoxLayout(strip);
-        stripRow->setContentsMargins(16, 4, 16, 8);
-        stripRow->setSpacing(8);
-        for (int i = 0; i < kSections; ++i) {
-            const auto found = count.find(i);
-            auto *chip = new SectionButton(sectionLabel(i), sectionIcon(i), found != count.end() ? found->second : -1, i == _section, true,
-                                           [this, i] { setSection(i); }, strip);
-            chip->setObjectName(QStringLiteral("adminChip%1").arg(i));
-            stripRow->addWidget(chip);
-        }
-        stripRow->addStretch(1);
-        chips->setWidget(strip);
-        chips->setWidgetResizable(true);
-        column->addWidget(chips);
-        column->addWidget(scroll, 1);
-        return view;
+    default: return new AdminSocial(socialDesk(), parent);
     }
+}
 
-    auto *row = new QHBoxLayout(view);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    auto *rail = new Filled(kRailBg, view);
-    rail->setObjectName(QStringLiteral("adminRail"));
-    rail->setFixedWidth(kRailWidth);
-    auto *railColumn = new QVBoxLayout(rail);
+QWidget *AdminPage::makeFrame(const Json &data) {
+    _data = data;
+    _laidCompact.reset();
+    _sectionShown = -1;
+    _sectionContent = nullptr;
+    auto *view = new QWidget;
+    // The console speaks Albanian throughout: its forms, dialogs and relative times too.
+    _frame = new StringsScope(S(Lang::sq), view);
+    _frame->setObjectName(QStringLiteral("adminConsole"));
+    const S s = StringsX::s(view);
+
+    // The top bar.
+    _topBar = new QWidget(view);
+    _topBar->setObjectName(QStringLiteral("adminTopBar"));
+    _topRow = new QHBoxLayout(_topBar);
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(2);
+    _title = new VLabel(QString(), VText::headingL, &VColors::text, _topBar);
+    _title->setObjectName(QStringLiteral("adminTitle"));
+    _title->setMaxLines(1);
+    titles->addWidget(_title);
+    _updated = new VLabel(QString(), VText::bodyS, &VColors::textMuted, _topBar);
+    _updated->setObjectName(QStringLiteral("adminUpdated"));
+    titles->addWidget(_updated);
+    _topRow->addLayout(titles, 1);
+    _refresh = new VButton({.label = QStringLiteral("Rifresko"),
+                            .onPressed = [this] { reload(); },
+                            .kind = VButtonKind::secondary,
+                            .icon = VIcons::refresh()},
+                           _topBar);
+    _refresh->setObjectName(QStringLiteral("adminRefresh"));
+    _topRow->addWidget(_refresh, 0, Qt::AlignVCenter);
+    _topSignOut = new VIconButton(VIcons::signOut(), starting(_config.onSignOut), signOutTip(s), _topBar);
+    _topSignOut->setObjectName(QStringLiteral("adminSignOut"));
+    _topRow->addWidget(_topSignOut, 0, Qt::AlignVCenter);
+
+    // The strip of chips of the compact layout; a wheel turning either way moves it sideways.
+    _chips = new VScrollArea(view);
+    _chips->setObjectName(QStringLiteral("adminChips"));
+    _chips->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _chips->setFixedHeight(kChipStripHeight);
+    auto *strip = new QWidget;
+    auto *stripRow = new QHBoxLayout(strip);
+    stripRow->setContentsMargins(16, 4, 16, 16);
+    stripRow->setSpacing(8);
+    for (int i = 0; i < kSections; ++i) {
+        _chipItems[i] = new SectionButton(sectionLabel(i), sectionIcon(i), true, [this, i] { setSection(i); }, strip);
+        _chipItems[i]->setObjectName(QStringLiteral("adminChip%1").arg(i));
+        stripRow->addWidget(_chipItems[i]);
+    }
+    stripRow->addStretch(1);
+    _chips->setContent(strip);
+    _chips->setWidgetResizable(true);
+
+    // The section in its scroll view.
+    _scroll = new VScrollArea(view);
+    _scroll->setObjectName(QStringLiteral("adminSection"));
+    auto *content = new QWidget;
+    _contentColumn = new QVBoxLayout(content);
+    _contentColumn->addStretch(1);
+    _scroll->setWidget(content);
+    _scroll->setWidgetResizable(true);
+
+    // The rail: its head, the sections in a list that scrolls on a low window, and the user box,
+    // whose sign-out stays in reach.
+    _rail = new Filled(kRailBg, view);
+    _rail->setObjectName(QStringLiteral("adminRail"));
+    _rail->setFixedWidth(kRailWidth);
+    auto *railColumn = new QVBoxLayout(_rail);
     railColumn->setContentsMargins(0, 20, 0, 12);
     railColumn->setSpacing(2);
     auto *head = new QHBoxLayout;
     head->setContentsMargins(20, 0, 20, 16);
-    auto *mark = new ProductMark(rail);
-    head->addWidget(mark);
+    head->addWidget(new ProductMark(_rail));
     auto *names = new QVBoxLayout;
     names->setSpacing(0);
-    names->addWidget(railText(QStringLiteral("Tesmaro"), VText::headingS, kRailText, rail));
-    names->addWidget(railText(QStringLiteral("SUPER ADMIN"), VTextStyle{9, 12, 500, 0.08, true}, kRailMuted, rail));
+    names->addWidget(railText(QStringLiteral("Tesmaro"), VText::headingS, kRailText, _rail));
+    names->addWidget(railText(QStringLiteral("SUPER ADMIN"), VTextStyle{9, 12, 500, 0.08, true}, kRailMuted, _rail));
     head->addLayout(names, 1);
     railColumn->addLayout(head);
+    auto *railList = new VScrollArea(_rail);
+    railList->setObjectName(QStringLiteral("adminRailList"));
+    railList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *items = new QWidget;
+    auto *itemColumn = new QVBoxLayout(items);
+    itemColumn->setContentsMargins(0, 0, 0, 0);
+    itemColumn->setSpacing(2);
     for (int i = 0; i < kSections; ++i) {
         if (i == 5) {
-            auto *heading = railText(QStringLiteral("BIZNESI"), VTextStyle{10, 14, 500, 0.08, true}, kRailMuted, rail);
+            auto *heading = railText(QStringLiteral("BIZNESI"), VTextStyle{10, 14, 500, 0.08, true}, kRailMuted, items);
             heading->setContentsMargins(22, 14, 0, 6);
-            railColumn->addWidget(heading);
+            itemColumn->addWidget(heading);
         }
-        const auto found = count.find(i);
-        auto *item = new SectionButton(sectionLabel(i), sectionIcon(i), found != count.end() ? found->second : 0, i == _section, false,
-                                       [this, i] { setSection(i); }, rail, i == was);
-        item->setObjectName(QStringLiteral("adminRailItem%1").arg(i));
-        railColumn->addWidget(item);
+        _railItems[i] = new SectionButton(sectionLabel(i), sectionIcon(i), false, [this, i] { setSection(i); }, items);
+        _railItems[i]->setObjectName(QStringLiteral("adminRailItem%1").arg(i));
+        itemColumn->addWidget(_railItems[i]);
     }
-    railColumn->addStretch(1);
-    auto *user = new Filled(kRailSelected, rail);
+    itemColumn->addStretch(1);
+    railList->setContent(items);
+    railList->setWidgetResizable(true);
+    railColumn->addWidget(railList, 1);
+    auto *user = new Filled(kRailSelected, _rail);
     user->setObjectName(QStringLiteral("adminUserBox"));
     auto *userRow = new QHBoxLayout(user);
     userRow->setContentsMargins(10, 8, 6, 8);
@@ -603,21 +753,32 @@ QWidget *AdminPage::build(QWidget *context, const Json &data) {
     mail->setMinimumWidth(10);
     userRow->addWidget(mail, 1);
     auto *out = new VIconButton(VIcons::signOut(), starting(_config.onSignOut), signOutTip(s), user);
-    out->setObjectName(QStringLiteral("adminSignOut"));
-    out->setToolTip(signOutTip(s));
+    out->setObjectName(QStringLiteral("adminRailSignOut"));
     userRow->addWidget(out);
     auto *foot = new QHBoxLayout;
-    foot->setContentsMargins(12, 0, 12, 0);
+    foot->setContentsMargins(12, 8, 12, 0);
     foot->addWidget(user);
     railColumn->addLayout(foot);
-    row->addWidget(rail);
+
+    _frameRow = new QHBoxLayout(view);
+    _frameRow->setContentsMargins(0, 0, 0, 0);
+    _frameRow->setSpacing(0);
+    _frameRow->addWidget(_rail);
     auto *right = new QVBoxLayout;
     right->setSpacing(0);
-    right->addWidget(top);
-    right->addWidget(scroll, 1);
-    row->addLayout(right, 1);
-    (void)p;
-    return view;
+    right->addWidget(_topBar);
+    right->addWidget(_chips);
+    right->addWidget(_scroll, 1);
+    _frameRow->addLayout(right, 1);
+
+    refreshCounts();
+    for (int i = 0; i < kSections; ++i) {
+        _railItems[i]->setCurrent(i == _section, false);
+        _chipItems[i]->setCurrent(i == _section, false);
+    }
+    applyLayout();
+    showSection();
+    return _frame.data();
 }
 
 } // namespace tesmaro

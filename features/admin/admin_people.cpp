@@ -172,6 +172,15 @@ const AdminPeople::Shown &AdminPeople::shown(int row) {
     return *slot;
 }
 
+void AdminPeople::setRows(std::vector<Json> rows) {
+    _rows = std::move(rows);
+    _now = QDateTime::currentDateTime();
+    _haystacks.clear();
+    for (const Json &row : _rows) _haystacks.push_back(peopleHaystack(row));
+    _shown.assign(_rows.size(), std::nullopt);
+    refresh();
+}
+
 void AdminPeople::refresh() {
     _visible = peopleMatching(_haystacks, _state->query);
     _table->setRowCount(static_cast<int>(_visible.size()));

@@ -39,6 +39,8 @@ public:
 
     [[nodiscard]] const std::vector<int> &visible() const { return _visible; }
     [[nodiscard]] VTable *table() const { return _table; }
+    // New rows from a reload, in place: the search field keeps its text and caret.
+    void setRows(std::vector<Json> rows);
 
 private:
     struct Shown {

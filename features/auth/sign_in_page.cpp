@@ -3,6 +3,7 @@
 #include "core/v_text.h"
 #include "core/v_text_style.h"
 #include "core/v_theme_x.h"
+#include "shared/unreachable_text.h"
 #include "shared/v_button.h"
 #include "shared/v_label.h"
 #include "shared/v_segmented.h"
@@ -267,6 +268,11 @@ QCoro::Task<> SignInPage::_run(std::function<QCoro::Task<>()> action) {
     } catch (const AuthError &error) {
         if (self) {
             failure = _describe(error, self->s());
+        }
+    } catch (const std::exception &error) {
+        // An unreachable service is said with what to check, not as a failure of the user's.
+        if (self) {
+            failure = isUnreachable(error) ? unreachableText(self->s()) : self->s().somethingWrong();
         }
     } catch (...) {
         if (self) {

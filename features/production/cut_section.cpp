@@ -3,6 +3,7 @@
 #include "core/v_text.h"
 #include "core/v_theme_x.h"
 #include "features/production/production_pdf.h"
+#include "shared/v_tooltips.h"
 #include "shared/v_paint.h"
 
 #include <QHelpEvent>
@@ -144,7 +145,7 @@ bool CutSection::event(QEvent *event) {
         auto *help = static_cast<QHelpEvent *>(event);
         const std::optional<QString> tip = toolTipAt(help->pos());
         if (tip.has_value() && !tip->isEmpty()) {
-            QToolTip::showText(help->globalPos(), *tip, this);
+            QToolTip::showText(help->globalPos(), VTooltips::plain(*tip), this);
         } else {
             QToolTip::hideText();
             event->ignore();

@@ -13,6 +13,7 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMainWindow>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -100,18 +101,34 @@ TEST_F(MainWindowTest, AStoredSizeLargerThanTheScreenIsFittedAndNonsenseIsIgnore
 }
 
 TEST_F(MainWindowTest, TheFrameAfterTheContentIsInstalledIsTheFrameBefore) {
+    const QRect frame(QPoint(20, 30), MainWindow::fitted(QSize(600, 420), available()));
+    // Content that would rather be larger than the window.
+    const auto content = [] {
+        auto *made = new QLabel(QString(200, QLatin1Char('x')));
+        made->setMinimumSize(900, 700);
+        return made;
+    };
+    // A plain main window grows for such content: what the frame is kept against.
+    QMainWindow plain;
+    plain.setGeometry(frame);
+    plain.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&plain));
+    const QRect plainBefore = plain.geometry();
+    plain.setCentralWidget(content());
+    QCoreApplication::processEvents();
+    ASSERT_NE(plain.geometry().size(), plainBefore.size()) << "this content leaves any window as it was";
+    plain.hide();
+
     MainWindow window;
-    window.setGeometry(QRect(QPoint(20, 30), MainWindow::fitted(QSize(600, 420), available())));
+    window.setGeometry(frame);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     const QRect before = window.geometry();
-    // Content that would rather be larger than the window.
-    auto *content = new QLabel(QString(200, QLatin1Char('x')));
-    content->setMinimumSize(300, 200);
-    window.installContent(content);
+    QLabel *installed = content();
+    window.installContent(installed);
     QCoreApplication::processEvents();
     EXPECT_EQ(window.geometry(), before);
-    EXPECT_EQ(window.centralWidget(), content);
+    EXPECT_EQ(window.centralWidget(), installed);
 }
 
 // Closing the window while the save dialog is open leaves no window behind (the program would

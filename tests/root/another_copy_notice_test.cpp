@@ -21,7 +21,7 @@ struct NoticeCase {
     const char *quit;
 };
 
-void PrintTo(const NoticeCase &c, std::ostream *out) {
+[[maybe_unused]] void PrintTo(const NoticeCase &c, std::ostream *out) {
     *out << c.start;
 }
 

@@ -1,7 +1,9 @@
 // The start order of the application: backend client, sign-in state, offline layer, then the root.
 #include "root/entry.h"
 
+#include "root/linked_portal.h"
 #include "root/tesmaro_app.h"
+#include "shared/overlay_layer.h"
 #include "data/backend/auth_client.h"
 #include "data/backend/backend_client.h"
 #include "data/offline.h"
@@ -83,9 +85,10 @@ TEST_F(EntryTest, ARefusedLinkStartsWithoutItAndSaysSo) {
     EXPECT_EQ(toast->text(), QStringLiteral("Ky link nuk është i vlefshëm. Tesmaro u hap pa të."));
 }
 
-// A link handed over by a later launch acts as the same link at the start would: the root view
-// chooses its screen again, with the new link's parameters and language.
-TEST_F(EntryTest, AHandedOverLinkChoosesTheScreenAgainWithItsParameters) {
+// A quote link handed over by a later launch opens beside what is shown (the first portal, where
+// a customer may be signing, stays as it was); another link acts as the same link at the start
+// would: the root view chooses its screen again, with the new link's parameters.
+TEST_F(EntryTest, AHandedOverQuoteLinkOpensBesideAndOtherLinksChooseTheScreenAgain) {
     FakePreferences prefs;
     QWidget host;
     host.resize(900, 600);
@@ -95,19 +98,28 @@ TEST_F(EntryTest, AHandedOverLinkChoosesTheScreenAgainWithItsParameters) {
     QWidget *firstPortal = root->screenWidget();
 
     tesmaroOpenLink(&host, QStringLiteral("tesmaro://open?oferta=tok-2&lang=en"));
-    EXPECT_EQ(root->params(), (TesmaroApp::StartParams{{QStringLiteral("oferta"), QStringLiteral("tok-2")},
-                                                       {QStringLiteral("lang"), QStringLiteral("en")}}));
+    EXPECT_EQ(root->params(), (TesmaroApp::StartParams{{QStringLiteral("oferta"), QStringLiteral("tok-1")},
+                                                       {QStringLiteral("lang"), QStringLiteral("de")}}));
     EXPECT_EQ(root->screen(), TesmaroApp::Screen::portal);
-    EXPECT_EQ(root->state().lang, Lang::en);
-    // The portal of the other quote is a new page, not the first one kept.
-    EXPECT_NE(root->screenWidget(), firstPortal);
+    EXPECT_EQ(root->screenWidget(), firstPortal);
+    OverlayLayer *top = root->navigator()->topLayer();
+    ASSERT_NE(top, nullptr);
+    auto *beside = qobject_cast<LinkedPortal *>(top->content());
+    ASSERT_NE(beside, nullptr);
+    EXPECT_EQ(beside->token(), QStringLiteral("tok-2"));
+    // Its language is its own: the one underneath keeps the first link's.
+    EXPECT_EQ(beside->lang(), Lang::en);
+    EXPECT_EQ(root->state().lang, Lang::de);
+    // The same link again opens nothing more.
+    tesmaroOpenLink(&host, QStringLiteral("tesmaro://open?oferta=tok-2&lang=en"));
+    EXPECT_EQ(root->navigator()->layerCount(), 1);
     EXPECT_EQ(host.findChildren<TesmaroApp *>().size(), 1);
 
     tesmaroOpenLink(&host, QStringLiteral("https://app.tesmaro.app/?signup=1"));
     EXPECT_EQ(root->params(), (TesmaroApp::StartParams{{QStringLiteral("signup"), QStringLiteral("1")}}));
     EXPECT_NE(root->screen(), TesmaroApp::Screen::portal);
     // No language in the link: the present one stays.
-    EXPECT_EQ(root->state().lang, Lang::en);
+    EXPECT_EQ(root->state().lang, Lang::de);
 }
 
 TEST_F(EntryTest, AHandedOverLinkThatIsNotValidKeepsTheScreenAndSaysSo) {

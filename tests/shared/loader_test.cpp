@@ -1,6 +1,8 @@
 #include "shared/loader.h"
 
 #include "core/v_text.h"
+#include "data/backend/backend_error.h"
+#include "l10n/strings_scope.h"
 #include "shared/v_label.h"
 #include "tests/support/ui_harness.h"
 
@@ -37,6 +39,12 @@ public:
     void deliver(int index, T value) {
         auto &promise = *_open.at(static_cast<std::size_t>(index));
         promise.addResult(std::move(value));
+        promise.finish();
+        settle();
+    }
+    void failWith(int index, std::exception_ptr error) {
+        auto &promise = *_open.at(static_cast<std::size_t>(index));
+        promise.setException(std::move(error));
         promise.finish();
         settle();
     }
@@ -141,6 +149,45 @@ TEST(Loader, AFailureShowsItsFirstLineAndTheRetryLoadsAgain) {
     loads.deliver(1, 7);
     EXPECT_EQ(loader.face(), LoaderBase::Face::view);
     EXPECT_EQ(shownText(loader), QStringLiteral("7"));
+}
+
+struct UnreachableCase {
+    const char *name;
+    std::exception_ptr error;
+    const char *line; // what the error line says
+};
+
+// A backend out of reach is said in the user's language with what to check, not in the
+// transport's words ("Connection refused"); a refusal of the backend keeps its own first line.
+TEST(Loader, AnUnreachableBackendIsSaidWithWhatToCheck) {
+    const char *unreachable = "The service cannot be reached. Check your internet connection; if it works, the service may be down "
+                              "for a while. Try again shortly.";
+    const UnreachableCase cases[] = {
+        {"connection refused", std::make_exception_ptr(BackendError::transport(QStringLiteral("Connection refused"))), unreachable},
+        {"time-out", std::make_exception_ptr(BackendError::timeout(std::chrono::milliseconds(12000))), unreachable},
+        {"gateway", std::make_exception_ptr(BackendError::refusal(503, QString(), QStringLiteral("upstream down"))), unreachable},
+        {"refusal", std::make_exception_ptr(BackendError::refusal(403, QStringLiteral("42501"), QStringLiteral("not an operator"))),
+         nullptr},
+    };
+    for (const UnreachableCase &c : cases) {
+        test::ManualAnimationDriver driver;
+        ManualLoads<int> loads;
+        auto *loader = new Loader<int>(loads.load(), labelBuilder<int>(number()));
+        StringsScope scope(S(Lang::en), loader);
+        scope.resize(600, 300);
+        test::showAndWait(&scope);
+        loads.failWith(0, c.error);
+        ASSERT_EQ(loader->face(), LoaderBase::Face::error) << c.name;
+        const QString raw = [&] {
+            try {
+                std::rethrow_exception(c.error);
+            } catch (const std::exception &e) {
+                return QString::fromUtf8(e.what());
+            }
+        }();
+        EXPECT_EQ(loader->errorLine(), c.line != nullptr ? QString::fromUtf8(c.line) : LoaderBase::firstLine(raw)) << c.name;
+        if (c.line != nullptr) test::saveGrab(&scope, QStringLiteral("shared/loader_unreachable"));
+    }
 }
 
 TEST(Loader, FirstLineCutsAtTheFirstBreak) {

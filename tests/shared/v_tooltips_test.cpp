@@ -8,6 +8,9 @@
 
 #include <QApplication>
 #include <QFontInfo>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QTextDocument>
 #include <QImage>
 #include <QStyle>
 #include <QToolTip>
@@ -54,6 +57,52 @@ TEST(VTooltips, ARoundedBoxWithoutOutlineInTheLabelStyleAfterTheThemesWait) {
         test::processEvents();
     }
 }
+
+
+// What a tooltip label shows for its text, read as Qt reads it.
+QString displayed(const QLabel *tip) {
+    const QString text = tip->text();
+    const bool rich = tip->textFormat() == Qt::RichText || (tip->textFormat() == Qt::AutoText && Qt::mightBeRichText(text));
+    if (!rich) return text;
+    QTextDocument document;
+    document.setHtml(text);
+    return document.toPlainText();
+}
+
+struct TipCase {
+    const char *name;
+    const char *text;
+};
+
+void PrintTo(const TipCase &c, std::ostream *os) { *os << c.name; }
+
+class VTooltipsAsWritten : public ::testing::TestWithParam<TipCase> {};
+
+// Names and texts from the backend or the user end up in tooltips: markup in them is shown as
+// the characters it is made of, never as bold text or a link.
+TEST_P(VTooltipsAsWritten, AWidgetsTooltipShowsItsTextAsWritten) {
+    VTooltips::install();
+    const QString text = QString::fromUtf8(GetParam().text);
+    QWidget host;
+    host.resize(240, 120);
+    test::showAndWait(&host);
+    host.setToolTip(text);
+    QHelpEvent help(QEvent::ToolTip, QPoint(20, 20), host.mapToGlobal(QPoint(20, 20)));
+    QApplication::sendEvent(&host, &help);
+    test::processEvents();
+    auto *tip = qobject_cast<QLabel *>(shownTooltip());
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(displayed(tip), text);
+    QToolTip::hideText();
+    test::processEvents();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, VTooltipsAsWritten,
+    ::testing::Values(TipCase{"customer_name", "<b>Arta</b> Berisha"}, TipCase{"company_name", "<i>Alfa</i> PVC & Co"},
+                      TipCase{"notification_text", "Oferta <a href=\"https://example.com\">Q-2026-0007</a> u pranua"},
+                      TipCase{"plain", "P1/1 · Frame top"}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace tesmaro

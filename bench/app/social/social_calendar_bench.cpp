@@ -131,7 +131,7 @@ void BM_SocialCalendarThumbnails(benchmark::State &state) {
             int pending = 0;
             for (const test::LoggedRequest &logged : images.log()) pending += logged.state == test::LoggedRequest::State::Pending ? 1 : 0;
             atOnce = std::max(atOnce, pending);
-            if (!screen.posts()) return;
+            if (!screen.desk().posts()) return;
             const auto found = screen.findChildren<SocialPostRow *>();
             rows = int(found.size());
             if (found.isEmpty()) return;
@@ -148,7 +148,7 @@ void BM_SocialCalendarThumbnails(benchmark::State &state) {
         peak = std::max(peak, loader.peakRunning());
         // Nothing is stored as "publishing": the timer's ticks send nothing.
         backend.clearRequests();
-        for (int tick = 0; tick < 50; ++tick) screen.tick();
+        for (int tick = 0; tick < 50; ++tick) screen.desk().tick();
         QTest::qWait(50);
         idleRequests = int(backend.requestLines().size());
         images.clearLog();

@@ -3,20 +3,14 @@
 #include "core/clock.h"
 #include "core/v_text.h"
 #include "core/v_theme_x.h"
-#include "data/no_row_error.h"
-#include "data/when_all.h"
 #include "features/admin/admin_panel.h"
 #include "features/admin/social/social_calendar.h"
 #include "features/admin/social/social_icons.h"
 #include "features/admin/social/social_post_dialog.h"
-#include "features/admin/social/social_post_editor.h"
 #include "features/admin/social/social_post_row.h"
 #include "shared/hairline.h"
 #include "shared/navigator.h"
 #include "shared/overlay_layer.h"
-#include "shared/show_v_dialog.h"
-#include "shared/show_v_toast.h"
-#include "shared/url_launcher.h"
 #include "shared/v_button.h"
 #include "shared/v_dialog_frame.h"
 #include "shared/v_label.h"
@@ -24,10 +18,7 @@
 #include "shared/v_spinner.h"
 #include "shared/v_toggle_switch.h"
 #include "shared/v_wrap_layout.h"
-#include "shared/web_images.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -69,16 +60,6 @@ private:
     bool _selected = false;
 };
 
-QString failureText(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-    }
-    return QStringLiteral("?");
-}
-
 qint64 nowMicros() { return SocialCalendar::micros(Clock::current().now()); }
 
 QDateTime stamp(const Json &value) {
@@ -99,7 +80,18 @@ VLabel *fact(QVBoxLayout *into, const QString &caption, QWidget *parent) {
 
 } // namespace
 
-AdminSocial::AdminSocial(std::shared_ptr<SocialBackend> backend, QWidget *parent) : QWidget(parent), _backend(std::move(backend)) {
+AdminSocial::AdminSocial(std::shared_ptr<SocialBackend> backend, QWidget *parent) : QWidget(parent) {
+    _desk = std::make_shared<SocialDesk>(std::move(backend), this);
+    build();
+}
+
+AdminSocial::AdminSocial(std::shared_ptr<SocialDesk> desk, QWidget *parent) : QWidget(parent), _desk(std::move(desk)) {
+    build();
+}
+
+AdminSocial::~AdminSocial() { _desk->detach(); }
+
+void AdminSocial::build() {
     setObjectName(QStringLiteral("adminSocial"));
     _column = new QVBoxLayout(this);
     _column->setContentsMargins(0, 0, 0, 0);
@@ -162,12 +154,12 @@ AdminSocial::AdminSocial(std::shared_ptr<SocialBackend> backend, QWidget *parent
     _autoText->setObjectName(QStringLiteral("socialAutoText"));
     autoTexts->addWidget(_autoText);
     autoRow->addLayout(autoTexts, 1);
-    _autoSwitch = new VToggleSwitch(false, [this](bool wanted) { setAuto(wanted); }, panelBody);
+    _autoSwitch = new VToggleSwitch(false, [this](bool wanted) { _desk->setAuto(wanted, this); }, panelBody);
     _autoSwitch->setObjectName(QStringLiteral("social-auto"));
     autoRow->addWidget(_autoSwitch, 0, Qt::AlignVCenter);
     panelColumn->addLayout(autoRow);
     _checkButton = new VButton({.label = QStringLiteral("Kontrollo lidhjen"),
-                                .onPressed = [this] { check(); },
+                                .onPressed = [this] { _desk->check(this); },
                                 .kind = VButtonKind::secondary,
                                 .icon = SocialIcons::sync()});
     _checkButton->setObjectName(QStringLiteral("socialCheck"));
@@ -180,7 +172,7 @@ AdminSocial::AdminSocial(std::shared_ptr<SocialBackend> backend, QWidget *parent
     chips->setObjectName(QStringLiteral("socialChips"));
     auto *chipRow = new VWrapLayout(8, 8, VWrapLayout::Alignment::start, chips);
     for (std::size_t i = 0; i < kSocialFilters.size(); ++i) {
-        auto *chip = new FilterChip([this, i] { setFilter(kSocialFilters[i]); }, chips);
+        auto *chip = new FilterChip([this, i] { _desk->setFilter(kSocialFilters[i]); }, chips);
         chip->setObjectName(QStringLiteral("socialChip%1").arg(i));
         chipRow->addWidget(chip);
         _chips.push_back(chip);
@@ -194,262 +186,28 @@ AdminSocial::AdminSocial(std::shared_ptr<SocialBackend> backend, QWidget *parent
     content->addWidget(_list);
     _column->addWidget(_content);
 
-    _timer.setObjectName(QStringLiteral("socialTimer"));
-    _timer.setInterval(kTickMs);
-    connect(&_timer, &QTimer::timeout, this, &AdminSocial::tick);
-    _timer.start();
+    connect(_desk.get(), &SocialDesk::changed, this, &AdminSocial::refresh);
+    connect(_desk.get(), &SocialDesk::busyChanged, this, &AdminSocial::refreshList);
+    _desk->attach();
     refresh();
-    load();
-}
-
-AdminSocial::~AdminSocial() { _timer.stop(); }
-
-bool AdminSocial::autoOn() const { return _account && SocialCalendar::autoOn(*_account); }
-
-SocialStand AdminSocial::standOf(const Json &post) const { return SocialCalendar::stand(post, nowMicros(), autoOn()); }
-
-std::optional<Json> AdminSocial::post(const QString &id) const {
-    if (!_posts) return std::nullopt;
-    for (const Json &post : *_posts) {
-        if (SocialCalendar::text(post, "id") == id) return post;
-    }
-    return std::nullopt;
-}
-
-void AdminSocial::setFilter(SocialFilter filter) {
-    _filter = filter;
-    refreshList();
-}
-
-QCoro::Task<> AdminSocial::load() {
-    QPointer<AdminSocial> self(this);
-    const quint64 number = ++_loadsStarted;
-    std::shared_ptr<SocialBackend> backend = _backend;
-    std::vector<QCoro::Task<Json>> reads;
-    reads.push_back(backend->account());
-    reads.push_back([](std::shared_ptr<SocialBackend> from) -> QCoro::Task<Json> {
-        std::vector<Json> rows = co_await from->posts();
-        co_return Json(std::move(rows));
-    }(backend));
-    std::vector<WhenAll::Settled<Json>> outcomes = co_await WhenAll::settle(std::move(reads));
-    if (!self) co_return;
-    // A load that started earlier than one already applied is older news: dropped.
-    if (number < _loadApplied) co_return;
-    for (const auto &outcome : outcomes) {
-        if (outcome.error) {
-            _loadError = failureText(outcome.error);
-            refresh();
-            co_return;
-        }
-    }
-    _loadApplied = number;
-    Json account = *outcomes[0].value;
-    _account = account.is_object() ? account : Json::object();
-    std::vector<Json> rows;
-    for (Json &row : *outcomes[1].value) {
-        if (row.is_object()) rows.push_back(std::move(row));
-    }
-    _posts = SocialCalendar::sorted(std::move(rows));
-    _loadError.reset();
-    refresh();
-}
-
-void AdminSocial::tick() {
-    if (!_posts) return;
-    const bool publishing = std::any_of(_posts->begin(), _posts->end(),
-                                        [](const Json &post) { return SocialCalendar::text(post, "status") == QLatin1String("publishing"); });
-    if (publishing) load();
-}
-
-void AdminSocial::setChecking(bool checking) {
-    _checking = checking;
-    _checkButton->setBusy(checking);
-}
-
-QCoro::Task<> AdminSocial::check() {
-    if (_checking) co_return;
-    QPointer<AdminSocial> self(this);
-    setChecking(true);
-    std::optional<QString> failure;
-    Json answer;
-    try {
-        answer = co_await _backend->call(Json{{"action", "status"}});
-    } catch (const std::exception &error) {
-        failure = QString::fromUtf8(error.what());
-    }
-    if (!self) co_return;
-    if (failure) {
-        showVToast(this, QStringLiteral("Nuk u kontrollua (") + *failure + QLatin1Char(')'), true);
-    } else {
-        co_await load();
-        if (!self) co_return;
-        if (answer.value("ok", Json()) == Json(true)) {
-            showVToast(this, QStringLiteral("Lidhja me Meta punon."));
-        } else {
-            showVToast(this, SocialCalendar::text(answer, "error"), true);
-        }
-    }
-    setChecking(false);
-}
-
-QCoro::Task<> AdminSocial::setAuto(bool on) {
-    QPointer<AdminSocial> self(this);
-    if (on) {
-        std::vector<SocialStand> stands;
-        const std::vector<Json> posts = _posts.value_or(std::vector<Json>());
-        for (const Json &post : posts) stands.push_back(standOf(post));
-        const bool yes = co_await confirm(QStringLiteral("Ta ndezim postimin automatik?"),
-                                          SocialCalendar::autoConfirmBody(posts, stands, nowMicros()), QStringLiteral("Ndize"));
-        if (!self || !yes) co_return;
-    }
-    std::optional<QString> failure;
-    try {
-        co_await _backend->setAuto(on);
-    } catch (const std::exception &error) {
-        failure = QString::fromUtf8(error.what());
-    }
-    if (!self) co_return;
-    if (failure) {
-        showVToast(this, QStringLiteral("Nuk u ruajt (") + *failure + QLatin1Char(')'), true);
-        co_return;
-    }
-    co_await load();
-    if (!self) co_return;
-    showVToast(this, on ? QStringLiteral("Postimi automatik u ndez.") : QStringLiteral("Postimi automatik u ndal."));
-}
-
-QCoro::Task<bool> AdminSocial::confirm(QString title, QString body, QString button) {
-    auto *text = new VLabel(body, VText::body, &VColors::textSecondary);
-    text->setObjectName(QStringLiteral("socialConfirmBody"));
-    auto *cancel = new VButton({.label = QStringLiteral("Anulo"), .kind = VButtonKind::secondary});
-    cancel->setObjectName(QStringLiteral("socialConfirmCancel"));
-    cancel->setOnPressed([cancel] { popVDialog(cancel, false); });
-    auto *yes = new VButton({.label = button, .kind = VButtonKind::accent});
-    yes->setObjectName(QStringLiteral("socialConfirmYes"));
-    yes->setOnPressed([yes] { popVDialog(yes, true); });
-    const std::optional<bool> answer = co_await showVDialog<bool>(this, text, title, {cancel, yes});
-    co_return answer.value_or(false);
+    _desk->load();
 }
 
 QCoro::Task<> AdminSocial::detail(Json post) {
     Navigator *navigator = Navigator::of(this);
     if (navigator == nullptr) co_return;
-    auto *dialog = new SocialPostDialog(this, post);
+    auto *dialog = new SocialPostDialog(_desk, post);
     auto *frame = new VDialogFrame(SocialCalendar::text(post, "title"), dialog, {dialog->actions()});
     frame->setMaxWidth(720);
-    _dialogs.erase(std::remove_if(_dialogs.begin(), _dialogs.end(), [](const auto &open) { return open.isNull(); }), _dialogs.end());
-    _dialogs.emplace_back(dialog);
     co_await navigator->open(new OverlayLayer(frame, VDialogFrame::layerOptions()));
 }
 
-QCoro::Task<> AdminSocial::update(Json post, Json columns, QString done, Json expected) {
-    QPointer<AdminSocial> self(this);
-    // Written only over the state that was shown: a post changed meanwhile is left alone.
-    Json filter = expected.is_object() ? expected : Json::object();
-    filter["status"] = post.value("status", Json());
-    bool changed = false;
-    std::optional<QString> failure;
-    try {
-        co_await _backend->updatePost(SocialCalendar::text(post, "id"), columns, filter);
-    } catch (const NoRowError &) {
-        changed = true;
-    } catch (const std::exception &error) {
-        failure = QString::fromUtf8(error.what());
-    }
-    if (!self) co_return;
-    if (failure) {
-        showVToast(this, QStringLiteral("Nuk u ruajt (") + *failure + QLatin1Char(')'), true);
-        co_return;
-    }
-    co_await load();
-    if (!self) co_return;
-    if (changed) {
-        showVToast(this, QStringLiteral("Postimi ndryshoi ndërkohë, ndaj nuk u ruajt. Shihni gjendjen e tij të re."), true);
-        co_return;
-    }
-    showVToast(this, done);
-}
-
-QCoro::Task<> AdminSocial::edit(Json post) {
-    QPointer<AdminSocial> self(this);
-    Navigator *navigator = Navigator::of(this);
-    if (navigator == nullptr) co_return;
-    auto *editor = new SocialPostEditor(post);
-    auto *frame = new VDialogFrame(QStringLiteral("Ndrysho postimin"), editor, editor->actions());
-    frame->setMaxWidth(640);
-    const std::optional<std::any> answer = co_await navigator->open(new OverlayLayer(frame, VDialogFrame::layerOptions()));
-    if (!self || !answer || !answer->has_value()) co_return;
-    const Json *columns = std::any_cast<Json>(&*answer);
-    if (columns == nullptr) co_return;
-    co_await update(post, *columns, QStringLiteral("U ruajt."));
-}
-
-QCoro::Task<> AdminSocial::publish(Json post) {
-    QPointer<AdminSocial> self(this);
-    const QString id = SocialCalendar::text(post, "id");
-    if (_busy.contains(id)) co_return;
-    // Nothing would go out: said before anything is asked or sent.
-    if (!SocialCalendar::flag(post, "to_fb") && !SocialCalendar::flag(post, "to_ig")) {
-        showVToast(this, QStringLiteral("Zgjidhni të paktën një kanal."), true);
-        co_return;
-    }
-    const bool retry = SocialCalendar::text(post, "status") == QLatin1String("failed");
-    const bool yes = co_await confirm(retry ? QStringLiteral("Ta provojmë prapë?") : QStringLiteral("Ta postojmë tani?"),
-                                      SocialCalendar::publishConfirmBody(post, retry),
-                                      retry ? QStringLiteral("Provo prapë") : QStringLiteral("Posto tani"));
-    if (!self || !yes || _busy.contains(id)) co_return;
-    setBusyId(id, true);
-    std::optional<QString> failure;
-    Json answer;
-    try {
-        answer = co_await _backend->call(Json{{"action", "publish"}, {"id", post.value("id", Json())}, {"force", retry}});
-    } catch (const std::exception &error) {
-        failure = QString::fromUtf8(error.what());
-    }
-    if (!self) co_return;
-    co_await load();
-    if (!self) co_return;
-    if (failure) {
-        showVToast(this, QStringLiteral("Nuk u postua (") + *failure + QLatin1Char(')'), true);
-    } else {
-        const SocialCalendar::Report report = SocialCalendar::publishReport(answer);
-        showVToast(this, report.text, report.error);
-    }
-    setBusyId(id, false);
-}
-
-void AdminSocial::copy(const QString &text, const QString &label) {
-    QGuiApplication::clipboard()->setText(text);
-    showVToast(this, label + QStringLiteral(" u kopjua."));
-}
-
-void AdminSocial::open(const QString &address) {
-    if (!WebImages::webAddress(address)) return;
-    [](QUrl url) -> QCoro::Task<> {
-        try {
-            co_await UrlLauncher::launch(std::move(url));
-        } catch (...) {
-        }
-    }(QUrl(address));
-}
-
-void AdminSocial::setBusyId(const QString &id, bool busy) {
-    if (busy) {
-        _busy.insert(id);
-    } else {
-        _busy.remove(id);
-    }
-    for (const auto &dialog : _dialogs) {
-        if (dialog && dialog->id() == id) dialog->setBusy(busy);
-    }
-    refreshList();
-}
-
 void AdminSocial::refresh() {
-    const bool loaded = _posts.has_value();
-    _spinner->setVisible(!loaded && !_loadError);
-    _failure->setVisible(!loaded && _loadError.has_value());
-    if (!loaded && _loadError) _failure->setText(QStringLiteral("Kalendari nuk u ngarkua (") + *_loadError + QLatin1Char(')'));
+    const std::optional<QString> &loadError = _desk->loadError();
+    const bool loaded = _desk->posts().has_value();
+    _spinner->setVisible(!loaded && !loadError);
+    _failure->setVisible(!loaded && loadError.has_value());
+    if (!loaded && loadError) _failure->setText(QStringLiteral("Kalendari nuk u ngarkua (") + *loadError + QLatin1Char(')'));
     _content->setVisible(loaded);
     if (!loaded) return;
     refreshPanel();
@@ -457,9 +215,9 @@ void AdminSocial::refresh() {
 }
 
 void AdminSocial::refreshPanel() {
-    const Json account = _account.value_or(Json::object());
+    const Json account = _desk->account().value_or(Json::object());
     const bool checked = SocialCalendar::present(account, "checked_at");
-    _checkButton->setBusy(_checking);
+    _checkButton->setBusy(_desk->checking());
     _facts->setVisible(checked);
     _notChecked->setVisible(!checked);
     const QString page = SocialCalendar::text(account, "page_name");
@@ -472,31 +230,33 @@ void AdminSocial::refreshPanel() {
     const bool failing = SocialCalendar::present(account, "error");
     _accountError->setVisible(failing);
     _accountError->setText(SocialCalendar::text(account, "error"));
-    const bool anyDone = std::any_of(_posts->begin(), _posts->end(), [](const Json &post) {
+    const std::vector<Json> &posts = *_desk->posts();
+    const bool anyDone = std::any_of(posts.begin(), posts.end(), [](const Json &post) {
         return SocialCalendar::text(post, "fb_state") == QLatin1String("done") || SocialCalendar::text(post, "ig_state") == QLatin1String("done");
     });
     _hint->setVisible(checked && !failing && !anyDone);
-    const bool on = autoOn();
+    const bool on = _desk->autoOn();
     _autoText->setText(on ? QStringLiteral("Postimet dalin vetë në orën e tyre. Story-t me sondazh ose link dhe LinkedIn-i mbeten me dorë.")
                           : QStringLiteral("I ndalur: asgjë nuk del pa e shtypur ju “Posto tani”."));
     _autoSwitch->setOn(on);
 }
 
 void AdminSocial::refreshList() {
-    if (!_posts) return;
-    const std::vector<Json> &posts = *_posts;
+    if (!_desk->posts()) return;
+    const std::vector<Json> &posts = *_desk->posts();
+    const SocialFilter filter = _desk->filter();
     const qint64 now = nowMicros();
     const std::vector<SocialCalendar::Facts> facts = SocialCalendar::facts(posts);
-    const bool on = autoOn();
+    const bool on = _desk->autoOn();
     std::vector<SocialStand> stands;
     stands.reserve(posts.size());
     for (std::size_t i = 0; i < posts.size(); ++i) stands.push_back(SocialCalendar::stand(posts[i], facts[i], now, on));
     const std::array<int, 6> counts = SocialCalendar::counts(posts, facts, stands, now);
     for (std::size_t i = 0; i < _chips.size(); ++i) {
         static_cast<FilterChip *>(_chips[i])->set(socialFilterLabel(kSocialFilters[i]) + QStringLiteral(" · ") + QString::number(counts[i]),
-                                                  kSocialFilters[i] == _filter);
+                                                  kSocialFilters[i] == filter);
     }
-    const std::vector<SocialCalendar::Day> days = SocialCalendar::group(posts, facts, stands, _filter, now);
+    const std::vector<SocialCalendar::Day> days = SocialCalendar::group(posts, facts, stands, filter, now);
     const QDate today = Clock::current().now().toLocalTime().date();
     QString shape = today.toString(Qt::ISODate) + QLatin1Char('|') + QString::number(posts.size());
     for (const auto &day : days) {
@@ -543,7 +303,7 @@ void AdminSocial::refreshList() {
                 const QString id = SocialCalendar::text(posts[index], "id");
                 auto *row = new SocialPostRow(
                     [this, id] {
-                        if (const std::optional<Json> found = post(id)) detail(*found);
+                        if (const std::optional<Json> found = _desk->post(id)) detail(*found);
                     },
                     _list);
                 row->setObjectName(QStringLiteral("social-") + id);
@@ -558,7 +318,7 @@ void AdminSocial::refreshList() {
         for (std::size_t index : days[d].posts) {
             if (rowIndex < _rows.size() && _rows[rowIndex]) {
                 const Json &post = posts[index];
-                _rows[rowIndex]->setPost(post, stands[index], _busy.contains(SocialCalendar::text(post, "id")));
+                _rows[rowIndex]->setPost(post, stands[index], _desk->busy().contains(SocialCalendar::text(post, "id")));
             }
             ++rowIndex;
         }

@@ -2,13 +2,10 @@
 
 #include "engine/json.h"
 #include "features/admin/social/social_backend.h"
-#include "features/admin/social/social_filter.h"
-#include "features/admin/social/social_stand.h"
+#include "features/admin/social/social_desk.h"
 
 #include <QPointer>
-#include <QSet>
 #include <QString>
-#include <QTimer>
 #include <QWidget>
 #include <qcoro/qcorotask.h>
 
@@ -20,7 +17,6 @@ class QVBoxLayout;
 
 namespace tesmaro {
 
-class SocialPostDialog;
 class SocialPostRow;
 class VButton;
 class VLabel;
@@ -29,67 +25,29 @@ class VToggleSwitch;
 
 // The console's social calendar: the connection to Meta with automatic posting, the posts under
 // six views with their counts, grouped by day, and a dialog per post with what can be done to it
-// in its state. It loads both tables when it is made, after every action and every 20 s while a
-// post is stored as "publishing". Controls are made once and refreshed in place; the list's rows
-// are made anew only when the days or posts shown change.
+// in its state. It shows a desk (the data and actions, which outlive the screen) and loads it
+// when it is made; the desk loads again after every action and every 20 s while a post is
+// stored as "publishing". Controls are made once and refreshed in place; the list's rows are
+// made anew only when the days or posts shown change.
 class AdminSocial : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kTickMs = 20000;
-
+    // A screen over a desk of its own.
     explicit AdminSocial(std::shared_ptr<SocialBackend> backend, QWidget *parent = nullptr);
+    explicit AdminSocial(std::shared_ptr<SocialDesk> desk, QWidget *parent = nullptr);
     ~AdminSocial() override;
 
-    [[nodiscard]] const std::optional<Json> &account() const { return _account; }
-    [[nodiscard]] const std::optional<std::vector<Json>> &posts() const { return _posts; }
-    [[nodiscard]] const std::optional<QString> &loadError() const { return _loadError; }
-    [[nodiscard]] SocialFilter filter() const { return _filter; }
-    void setFilter(SocialFilter filter);
-    [[nodiscard]] const QSet<QString> &busy() const { return _busy; }
-    [[nodiscard]] bool checking() const { return _checking; }
-    [[nodiscard]] const QTimer &timer() const { return _timer; }
-    [[nodiscard]] quint64 loadsStarted() const { return _loadsStarted; }
-    [[nodiscard]] bool autoOn() const;
-    [[nodiscard]] SocialStand standOf(const Json &post) const;
-    // The loaded post with this id, if any.
-    [[nodiscard]] std::optional<Json> post(const QString &id) const;
-
-    // Both tables; a result is applied only when no load started after it was applied before.
-    QCoro::Task<> load();
-    // What the timer does: a load while some post is stored as "publishing".
-    void tick();
-    QCoro::Task<> check();
-    QCoro::Task<> setAuto(bool on);
-
+    [[nodiscard]] SocialDesk &desk() const { return *_desk; }
     // The post's dialog; completes when it closes.
     QCoro::Task<> detail(Json post);
-    // Writes the columns over the post as it was shown (its status, and `expected` besides):
-    // a post changed meanwhile is not written over; the calendar says so and reloads.
-    QCoro::Task<> update(Json post, Json columns, QString done, Json expected = Json::object());
-    QCoro::Task<> edit(Json post);
-    QCoro::Task<> publish(Json post);
-    QCoro::Task<bool> confirm(QString title, QString body, QString button);
-    void copy(const QString &text, const QString &label);
-    // Opens only absolute http and https addresses; the outcome is not reported.
-    void open(const QString &address);
 
 private:
+    void build();
     void refresh();
     void refreshPanel();
     void refreshList();
-    void setBusyId(const QString &id, bool busy);
-    void setChecking(bool checking);
 
-    std::shared_ptr<SocialBackend> _backend;
-    std::optional<Json> _account;
-    std::optional<std::vector<Json>> _posts;
-    std::optional<QString> _loadError;
-    SocialFilter _filter = SocialFilter::upcoming;
-    QSet<QString> _busy;
-    bool _checking = false;
-    QTimer _timer;
-    quint64 _loadsStarted = 0;
-    quint64 _loadApplied = 0;
+    std::shared_ptr<SocialDesk> _desk;
 
     // The view, made once.
     QVBoxLayout *_column = nullptr;
@@ -111,7 +69,6 @@ private:
     QString _listShape;
     std::vector<QPointer<SocialPostRow>> _rows;
     std::vector<QPointer<VLabel>> _themes;
-    std::vector<QPointer<SocialPostDialog>> _dialogs;
 };
 
 } // namespace tesmaro

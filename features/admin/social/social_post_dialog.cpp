@@ -3,8 +3,8 @@
 #include "core/clock.h"
 #include "core/v_text.h"
 #include "core/v_theme_x.h"
-#include "features/admin/social/admin_social.h"
 #include "features/admin/social/social_calendar.h"
+#include "features/admin/social/social_desk.h"
 #include "features/admin/social/social_icons.h"
 #include "shared/navigator.h"
 #include "shared/v_button.h"
@@ -14,12 +14,12 @@
 #include "shared/v_label.h"
 #include "shared/v_paint.h"
 #include "shared/v_scroll_area.h"
+#include "shared/v_selectable_text.h"
 #include "shared/v_wrap_layout.h"
 #include "shared/web_image_view.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -53,38 +53,29 @@ VLabel *label(const QString &text, const VTextStyle &style, VColorRef color, QWi
     return out;
 }
 
-// A text the operator may select and copy by hand.
-QLabel *selectable(const QString &text, QWidget *parent) {
-    auto *out = new QLabel(text, parent);
-    out->setFont(VPaint::font(VText::bodyS));
-    out->setWordWrap(true);
-    out->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    QPalette palette = out->palette();
-    palette.setColor(QPalette::WindowText, VThemeX::v().text);
-    out->setPalette(palette);
-    return out;
-}
 
 QString nowText() { return SocialCalendar::utcText(Clock::current().now()); }
 
 } // namespace
 
-SocialPostDialog::SocialPostDialog(AdminSocial *screen, Json post, QWidget *parent)
-    : QWidget(parent), _screen(screen), _id(SocialCalendar::text(post, "id")), _post(std::move(post)) {
+SocialPostDialog::SocialPostDialog(std::shared_ptr<SocialDesk> desk, Json post, QWidget *parent)
+    : QWidget(parent), _desk(std::move(desk)), _id(SocialCalendar::text(post, "id")), _post(std::move(post)) {
     setObjectName(QStringLiteral("socialDialog"));
     _column = new QVBoxLayout(this);
     _column->setContentsMargins(0, 0, 0, 0);
     _actions = new QWidget;
     _actions->setObjectName(QStringLiteral("socialActions"));
     new VWrapLayout(8, 8, VWrapLayout::Alignment::end, _actions);
+    // Publishing this post elsewhere (the list, another dialog) holds its button here too.
+    connect(_desk.get(), &SocialDesk::busyChanged, this, [this](const QString &id, bool busy) {
+        if (id == _id) setBusy(busy);
+    });
     buildContent();
     buildActions();
 }
 
 void SocialPostDialog::rebuild() {
-    if (_screen) {
-        if (const std::optional<Json> found = _screen->post(_id)) _post = *found;
-    }
+    if (const std::optional<Json> found = _desk->post(_id)) _post = *found;
     // The frame's title is the post's title.
     for (QWidget *up = parentWidget(); up != nullptr; up = up->parentWidget()) {
         if (auto *frame = qobject_cast<VDialogFrame *>(up)) {
@@ -125,7 +116,7 @@ void SocialPostDialog::buildContent() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
     const Json &post = _post;
-    const SocialStand stand = _screen ? _screen->standOf(post) : SocialStand::planned;
+    const SocialStand stand = _desk->standOf(post);
     const QDateTime due = SocialCalendar::due(post);
     const QString kind = SocialCalendar::text(post, "kind");
 
@@ -173,7 +164,7 @@ void SocialPostDialog::buildContent() {
         if (!media.isEmpty()) {
             const QString video = media.front();
             auto *play = new VButton({.label = QStringLiteral("Hap videon"),
-                                      .onPressed = [this, video] { if (_screen) _screen->open(video); },
+                                      .onPressed = [video] { SocialDesk::open(video); },
                                       .kind = VButtonKind::primary,
                                       .icon = SocialIcons::play()},
                                      cell);
@@ -238,7 +229,7 @@ void SocialPostDialog::buildContent() {
             const QString url = SocialCalendar::text(post, (k + "_url").c_str());
             if (!url.isEmpty()) {
                 auto *open = new VButton({.label = QStringLiteral("Hape"),
-                                          .onPressed = [this, url] { if (_screen) _screen->open(url); },
+                                          .onPressed = [url] { SocialDesk::open(url); },
                                           .kind = VButtonKind::ghost,
                                           .icon = SocialIcons::openNew(),
                                           .height = 28},
@@ -255,7 +246,7 @@ void SocialPostDialog::buildContent() {
         auto *top = new QHBoxLayout;
         top->addWidget(label(name.toUpper(), VText::overline, &VColors::textMuted, _content), 1);
         auto *copy = new VButton({.label = QStringLiteral("Kopjo"),
-                                  .onPressed = [this, text, name] { if (_screen) _screen->copy(text, name); },
+                                  .onPressed = [this, text, name] { _desk->copy(text, name, this); },
                                   .kind = VButtonKind::ghost,
                                   .icon = SocialIcons::copy(),
                                   .height = 28},
@@ -264,7 +255,9 @@ void SocialPostDialog::buildContent() {
         top->addWidget(copy);
         column->addLayout(top);
         auto *box = new FilledBox(&VColors::sunken, _content);
-        box->column->addWidget(selectable(text, box));
+        auto *shown = new VSelectableText(text, VText::bodyS, &VColors::text, box);
+        shown->setObjectName(QStringLiteral("socialCaption-") + name);
+        box->column->addWidget(shown);
         column->addWidget(box);
     };
     if (!SocialCalendar::text(post, "caption_ig").isEmpty()) caption(QStringLiteral("Instagram"), SocialCalendar::text(post, "caption_ig"));
@@ -276,11 +269,10 @@ void SocialPostDialog::buildContent() {
                                       .onPressed =
                                           [this] {
                                               const Json shown = _post;
-                                              act([screen = _screen, shown]() -> QCoro::Task<> {
-                                                  if (screen) {
-                                                      co_await screen->update(shown, Json{{"li_done_at", nowText().toStdString()}},
-                                                                              QStringLiteral("LinkedIn u shënua."), Json{{"li_done_at", nullptr}});
-                                                  }
+                                              act([desk = _desk, shown, self = QPointer<QWidget>(this)]() -> QCoro::Task<> {
+                                                  co_await desk->update(shown, Json{{"li_done_at", nowText().toStdString()}},
+                                                                        QStringLiteral("LinkedIn u shënua."), Json{{"li_done_at", nullptr}},
+                                                                        self.data());
                                               });
                                           },
                                       .kind = VButtonKind::secondary,
@@ -307,8 +299,8 @@ void SocialPostDialog::buildActions() {
     }
     _publish = nullptr;
     const Json shown = _post;
-    const SocialStand stand = _screen ? _screen->standOf(shown) : SocialStand::planned;
-    const bool busy = _screen && _screen->busy().contains(_id);
+    const SocialStand stand = _desk->standOf(shown);
+    const bool busy = _desk->busy().contains(_id);
     const auto add = [&](const QString &name, const QString &text, VButtonKind kind, VIcon icon, std::function<void()> press) {
         auto *button = new VButton({.label = text, .onPressed = std::move(press), .kind = kind, .icon = std::move(icon)}, _actions);
         button->setObjectName(name);
@@ -318,8 +310,8 @@ void SocialPostDialog::buildActions() {
     };
     const auto write = [this, shown](Json columns, QString done, Json expected = Json::object()) {
         return [this, shown, columns, done, expected] {
-            act([screen = _screen, shown, columns, done, expected]() -> QCoro::Task<> {
-                if (screen) co_await screen->update(shown, columns, done, expected);
+            act([desk = _desk, shown, columns, done, expected, self = QPointer<QWidget>(this)]() -> QCoro::Task<> {
+                co_await desk->update(shown, columns, done, expected, self.data());
             });
         };
     };
@@ -333,16 +325,16 @@ void SocialPostDialog::buildActions() {
         _publish = add(retry ? QStringLiteral("socialRetry") : QStringLiteral("socialPublish"),
                        retry ? QStringLiteral("Provo prapë") : QStringLiteral("Posto tani"), VButtonKind::accent,
                        retry ? VIcons::refresh() : SocialIcons::send(), [this, shown] {
-                           act([screen = _screen, shown]() -> QCoro::Task<> {
-                               if (screen) co_await screen->publish(shown);
+                           act([desk = _desk, shown, self = QPointer<QWidget>(this)]() -> QCoro::Task<> {
+                               co_await desk->publish(shown, self.data());
                            });
                        });
         _publish->setBusy(busy);
     }
     if (is({SocialStand::planned, SocialStand::late, SocialStand::manual, SocialStand::failed})) {
         add(QStringLiteral("socialEdit"), QStringLiteral("Ndrysho"), VButtonKind::secondary, SocialIcons::edit(), [this, shown] {
-            act([screen = _screen, shown]() -> QCoro::Task<> {
-                if (screen) co_await screen->edit(shown);
+            act([desk = _desk, shown, self = QPointer<QWidget>(this)]() -> QCoro::Task<> {
+                co_await desk->edit(shown, self.data());
             });
         });
         add(QStringLiteral("socialSkip"), QStringLiteral("Kapërce"), VButtonKind::secondary, VIcon(),

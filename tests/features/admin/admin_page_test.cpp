@@ -8,6 +8,7 @@
 #include "server/local/local_backend.h"
 #include "server/local/sign_in_service.h"
 #include "shared/loader.h"
+#include "data/backend/backend_error.h"
 #include "shared/v_label.h"
 #include "tests/shared/palette_scope.h"
 #include "tests/support/await_task.h"
@@ -71,12 +72,60 @@ protected:
 TEST_F(AdminPageTest, ConsoleProceduresRefuseAnyoneButOperators) {
     AdminProcedures procedures(backend, auth);
     for (const char *name : {"admin_overview", "admin_insights"}) {
-        EXPECT_THROW(awaitTask(client().rpc(QString::fromLatin1(name))), std::exception) << name;
+        try {
+            awaitTask(client().rpc(QString::fromLatin1(name)));
+            ADD_FAILURE() << name << " answered someone who is no operator";
+        } catch (const BackendError &error) {
+            EXPECT_TRUE(error.isRefusal()) << name;
+            EXPECT_EQ(error.status(), 403) << name;
+            EXPECT_EQ(error.code(), QStringLiteral("42501")) << name;
+        }
     }
-    AdminPage *page = show(1200);
+    AdminPage *page = show(1200, Lang::en);
     EXPECT_EQ(page->loader()->face(), LoaderBase::Face::error);
+    EXPECT_EQ(page->loader()->errorLine(), QStringLiteral("The operator console could not be loaded. Please try again."));
     EXPECT_EQ(findByName<QWidget>(window.get(), QStringLiteral("adminRail")), nullptr);
 }
+
+struct FailedLoadCase {
+    const char *name;
+    bool unreachable; // the connection breaks; else the backend refuses
+    Lang lang;
+    const char *line;
+};
+
+void PrintTo(const FailedLoadCase &c, std::ostream *os) { *os << c.name; }
+
+class AdminFailedLoad : public AdminPageTest, public ::testing::WithParamInterface<FailedLoadCase> {};
+
+// A load that fails says so in the user's words and language, never with the backend's own
+// message ("the console's overview is no object", "Connection closed").
+TEST_P(AdminFailedLoad, SaysSoInTheUsersLanguage) {
+    const FailedLoadCase &c = GetParam();
+    AdminProcedures procedures(backend, auth);
+    makeOperator();
+    if (c.unreachable) {
+        backend.fault("POST", "/rest/v1/rpc/admin_overview", Fault::close());
+    } else {
+        backend.onRpc("admin_overview", [](const Json &, const HttpRequest &) { return Json::array({1, 2}); }, QStringList{});
+    }
+    AdminPage *page = show(1200, c.lang);
+    ASSERT_EQ(page->loader()->face(), LoaderBase::Face::error);
+    EXPECT_EQ(page->loader()->errorLine(), QString::fromUtf8(c.line));
+    saveGrab(window.get(), QStringLiteral("admin_failed_%1").arg(QString::fromLatin1(c.name)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AdminFailedLoad,
+    ::testing::Values(FailedLoadCase{"answer_en", false, Lang::en, "The operator console could not be loaded. Please try again."},
+                      FailedLoadCase{"answer_sq", false, Lang::sq, "Paneli i operatorëve nuk u ngarkua. Provoni përsëri."},
+                      FailedLoadCase{"unreachable_en", true, Lang::en,
+                                     "The service cannot be reached. Check your internet connection; if it works, the service may be "
+                                     "down for a while. Try again shortly."},
+                      FailedLoadCase{"unreachable_sr", true, Lang::sr,
+                                     "Servis nije dostupan. Proverite internet vezu; ako radi, servis je možda privremeno van funkcije. "
+                                     "Pokušajte ponovo uskoro."}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(AdminPageTest, WideFrom900CompactBelow) {
     AdminProcedures procedures(backend, auth);
@@ -84,19 +133,20 @@ TEST_F(AdminPageTest, WideFrom900CompactBelow) {
     seed();
     AdminPage *page = show(899);
     ASSERT_EQ(page->loader()->face(), LoaderBase::Face::view);
-    EXPECT_NE(findByName<QWidget>(window.get(), QStringLiteral("adminChips")), nullptr);
-    EXPECT_EQ(findByName<QWidget>(window.get(), QStringLiteral("adminRail")), nullptr);
+    EXPECT_TRUE(requireByName<QWidget>(window.get(), QStringLiteral("adminChips"))->isVisibleTo(window.get()));
+    EXPECT_FALSE(requireByName<QWidget>(window.get(), QStringLiteral("adminRail"))->isVisibleTo(window.get()));
     EXPECT_EQ(requireByName<VLabel>(window.get(), QStringLiteral("adminTitle"))->text(), QStringLiteral("Tesmaro · Super admin"));
     EXPECT_EQ(requireByName<QWidget>(window.get(), QStringLiteral("adminChip1"))->accessibleName(), QStringLiteral("Kompanitë · 2"));
     EXPECT_EQ(requireByName<QWidget>(window.get(), QStringLiteral("adminChip6"))->accessibleName(), QStringLiteral("Kontaktet · 0"));
     EXPECT_EQ(requireByName<QWidget>(window.get(), QStringLiteral("adminChip0"))->accessibleName(), QStringLiteral("Përmbledhje"));
-    EXPECT_NE(findByName<QWidget>(window.get(), QStringLiteral("adminSignOut")), nullptr);
+    EXPECT_TRUE(requireByName<QWidget>(window.get(), QStringLiteral("adminSignOut"))->isVisibleTo(window.get()));
     saveGrab(window.get(), QStringLiteral("admin_compact"));
 
     window->resize(900, 800);
     processEvents();
-    EXPECT_NE(findByName<QWidget>(window.get(), QStringLiteral("adminRail")), nullptr);
-    EXPECT_EQ(findByName<QWidget>(window.get(), QStringLiteral("adminChips")), nullptr);
+    EXPECT_TRUE(requireByName<QWidget>(window.get(), QStringLiteral("adminRail"))->isVisibleTo(window.get()));
+    EXPECT_FALSE(requireByName<QWidget>(window.get(), QStringLiteral("adminChips"))->isVisibleTo(window.get()));
+    EXPECT_FALSE(requireByName<QWidget>(window.get(), QStringLiteral("adminSignOut"))->isVisibleTo(window.get()));
     EXPECT_EQ(requireByName<VLabel>(window.get(), QStringLiteral("adminTitle"))->text(), QStringLiteral("Përmbledhje"));
     window->resize(1280, 860);
     processEvents();

@@ -222,7 +222,7 @@ protected:
     }
 
     void waitLoaded() {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return page->loader()->face() == LoaderBase::Face::view; }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return page->loader()->face() == LoaderBase::Face::view && !page->reloading(); }, 10000));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         processEvents();
     }
@@ -273,11 +273,11 @@ protected:
             auto *field = findByName<VTextInput>(layer, QStringLiteral("field-") + QLatin1String(key));
             if (field != nullptr && field->text().isEmpty()) field->setText(QStringLiteral("Lajm"));
         }
-        const QVariant key = page->loader()->key();
+        const quint64 reloads = page->reloads();
         clickByName(layer, QStringLiteral("save"));
         EXPECT_TRUE(QTest::qWaitFor([&] { return calls(procedure).size() > before; }, 5000)) << procedure;
         // A successful send reloads the console.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return page->loader()->key() != key; }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return page->reloads() != reloads; }, 5000));
         waitLoaded();
         const std::vector<Json> all = calls(procedure);
         return all.empty() ? Json() : all.back();

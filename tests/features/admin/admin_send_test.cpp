@@ -12,6 +12,7 @@
 #include "shared/loader.h"
 #include "shared/navigator.h"
 #include "shared/overlay_layer.h"
+#include "shared/v_button.h"
 #include "shared/v_dialog_frame.h"
 #include "shared/v_label.h"
 #include "shared/v_text_input.h"
@@ -65,7 +66,7 @@ protected:
         return page;
     }
     bool waitLoaded() {
-        const bool done = QTest::qWaitFor([&] { return page->loader()->face() == LoaderBase::Face::view; }, 10000);
+        const bool done = QTest::qWaitFor([&] { return page->loader()->face() == LoaderBase::Face::view && !page->reloading(); }, 10000);
         settle();
         return done;
     }
@@ -323,7 +324,7 @@ TEST_F(AdminSendTest, TheRailFillMovesToTheChosenSectionIn200Ms) {
     driver.finish();
     EXPECT_EQ(fillOf(3), selected);
     EXPECT_EQ(fillOf(0), bg);
-    // A reload builds the rail again without moving the fill.
+    // A reload leaves the rail and its fill where they are.
     page->reload();
     ASSERT_TRUE(waitLoaded());
     EXPECT_EQ(fillOf(3), selected);
@@ -344,9 +345,13 @@ TEST_F(AdminSendTest, ARefreshDuringALoadShowsOnlyTheNewerData) {
     // Refresh: its overview answers late. A reload meanwhile (as an action's success makes one)
     // is answered at once.
     backend.fault("POST", "/rest/v1/rpc/admin_overview", Fault::delay(400, 1));
+    QWidget *kpi = button("adminKpi0");
     click(button("adminRefresh"));
     processEvents();
-    EXPECT_EQ(page->loader()->face(), LoaderBase::Face::spinner);
+    // The console stays while it reloads; the refresh button shows the load.
+    EXPECT_TRUE(page->reloading());
+    EXPECT_TRUE(requireByName<VButton>(window.get(), QStringLiteral("adminRefresh"))->busy());
+    EXPECT_EQ(button("adminKpi0"), kpi);
     page->reload();
     ASSERT_TRUE(waitLoaded());
     EXPECT_EQ(button("adminKpi0")->accessibleName(), QStringLiteral("Kompani 3"));
@@ -363,7 +368,7 @@ TEST_F(AdminSendTest, ARefreshDuringALoadShowsOnlyTheNewerData) {
     settle();
     EXPECT_EQ(page->loader()->face(), LoaderBase::Face::view);
     EXPECT_EQ(button("adminKpi0")->accessibleName(), QStringLiteral("Kompani 3"));
-    EXPECT_EQ(AdminReaders::list(AdminReaders::at(*page->loader()->value(), "companies")).size(), 3u);
+    EXPECT_EQ(AdminReaders::list(AdminReaders::at(*page->data(), "companies")).size(), 3u);
 }
 
 TEST_F(AdminSendTest, TheProgramsOwnOpenIsRecordedWithItsUserAgentAndLabelledAsTheApp) {

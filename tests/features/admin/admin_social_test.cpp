@@ -14,6 +14,7 @@
 #include "shared/navigator.h"
 #include "shared/url_launcher.h"
 #include "shared/v_button.h"
+#include "shared/v_chip.h"
 #include "shared/v_label.h"
 #include "shared/v_text_input.h"
 #include "shared/v_toast_host.h"
@@ -25,6 +26,9 @@
 #include "tests/support/ui_harness.h"
 
 #include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QJsonObject>
 #include <QPlainTextEdit>
 #include <QLineEdit>
@@ -116,7 +120,7 @@ protected:
         window = std::make_unique<StringsScope>(S(Lang::sq), navigator);
         window->resize(size);
         showAndWait(window.get());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return screen->posts().has_value() || screen->loadError().has_value(); }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return screen->desk().posts().has_value() || screen->desk().loadError().has_value(); }, 10000));
         processEvents();
         return screen;
     }
@@ -214,7 +218,7 @@ TEST_F(AdminSocialTest, ListsThePostsOfEachViewByDay) {
             tap(QStringLiteral("socialChip%1").arg(chip));
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             processEvents();
-            EXPECT_EQ(screen->filter(), kSocialFilters[chip]);
+            EXPECT_EQ(screen->desk().filter(), kSocialFilters[chip]);
             EXPECT_EQ(int(window->findChildren<SocialPostRow *>().size()), rows) << chip;
             waitImages();
             saveGrab(window.get(), QStringLiteral("social/calendar_%1_%2").arg(chip).arg(dark ? "dark" : "light"));
@@ -229,7 +233,7 @@ TEST_F(AdminSocialTest, ListsThePostsOfEachViewByDay) {
                   QStringLiteral("Carousel · 3 · Produkte"));
         // Tapping the selected chip keeps it.
         tap(QStringLiteral("socialChip5"));
-        EXPECT_EQ(screen->filter(), SocialFilter::all);
+        EXPECT_EQ(screen->desk().filter(), SocialFilter::all);
         window.reset();
     }
 }
@@ -241,7 +245,7 @@ TEST_F(AdminSocialTest, EmptyCalendarAndFailedFirstLoad) {
     window.reset();
     backend.fault("GET", "/rest/v1/social_posts", Fault::respond(500, {{"message", "db down"}}));
     show({980, 500});
-    EXPECT_FALSE(screen->posts().has_value());
+    EXPECT_FALSE(screen->desk().posts().has_value());
     EXPECT_EQ(requireByName<VLabel>(window.get(), QStringLiteral("socialLoadError"))->text(), QStringLiteral("Kalendari nuk u ngarkua (db down)"));
     EXPECT_FALSE(requireByName<QWidget>(window.get(), QStringLiteral("socialConnection"))->isVisibleTo(window.get()));
     saveGrab(window.get(), QStringLiteral("social/load_failed"));
@@ -275,7 +279,7 @@ TEST_F(AdminSocialTest, ConnectionPanelStates) {
         int index = 0;
         for (const PanelCase &c : cases) {
             backend.tables().update(QStringLiteral("social_account"), QStringLiteral("id"), Json(true), c.account);
-            awaitTask(screen->load());
+            awaitTask(screen->desk().load());
             processEvents();
             EXPECT_EQ(requireByName<QWidget>(window.get(), QStringLiteral("socialFacts"))->isVisibleTo(window.get()), c.facts) << c.name;
             EXPECT_EQ(requireByName<QWidget>(window.get(), QStringLiteral("socialNotChecked"))->isVisibleTo(window.get()), c.notChecked) << c.name;
@@ -297,10 +301,10 @@ TEST_F(AdminSocialTest, CheckRunsOnceAndSaysTheLocalBackendCannotPublish) {
     backend.clearRequests();
     backend.fault("POST", "/functions/v1/social", Fault::delay(200));
     press("socialCheck");
-    EXPECT_TRUE(screen->checking());
+    EXPECT_TRUE(screen->desk().checking());
     EXPECT_TRUE(button("socialCheck")->busy());
     press("socialCheck");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !screen->checking(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !screen->desk().checking(); }, 5000));
     int calls = 0;
     for (const QByteArray &line : backend.requestLines()) calls += line.startsWith("POST /functions/v1/social") ? 1 : 0;
     EXPECT_EQ(calls, 1);
@@ -329,7 +333,7 @@ TEST_F(AdminSocialTest, PostDialogOffersTheActionsOfItsState) {
     for (const bool dark : {false, true}) {
         PaletteScope palette(dark ? VColors::darkPalette() : VColors::lightPalette());
         show({1100, 1400});
-        screen->setFilter(SocialFilter::all);
+        screen->desk().setFilter(SocialFilter::all);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         processEvents();
         for (const DialogCase &c : cases) {
@@ -353,7 +357,7 @@ TEST_F(AdminSocialTest, DialogContents) {
     SocialFunction social(backend);
     seedWeek();
     show({1100, 1000});
-    screen->setFilter(SocialFilter::all);
+    screen->desk().setFilter(SocialFilter::all);
     processEvents();
     open("manual");
     EXPECT_EQ(findByName<VLabel>(window.get(), QStringLiteral("socialSticker1")), nullptr);
@@ -383,7 +387,7 @@ TEST_F(AdminSocialTest, OnlyWebAddressesAreOpened) {
     show({980, 500});
     for (const char *address : {"javascript:alert(1)", "file:///etc/passwd", "/relative/video.mp4", "ftp://example.com/a", "https://cdn.example.com/reel.mp4",
                                 "http://example.com/p/1"}) {
-        screen->open(QString::fromLatin1(address));
+        SocialDesk::open(QString::fromLatin1(address));
     }
     EXPECT_TRUE(QTest::qWaitFor([&] { return opened.size() >= 2; }, 3000));
     processEvents();
@@ -394,7 +398,7 @@ TEST_F(AdminSocialTest, ActionsWriteOnlyOverTheStateTheDialogShowed) {
     SocialFunction social(backend);
     seedWeek();
     show({1100, 1000});
-    screen->setFilter(SocialFilter::all);
+    screen->desk().setFilter(SocialFilter::all);
     processEvents();
     SocialPostDialog *dialog = open("skipped");
     ASSERT_NE(dialog, nullptr);
@@ -429,7 +433,7 @@ TEST_F(AdminSocialTest, BackToPlanNeverRearmsAPostTheBackendPublished) {
     SocialFunction social(backend);
     seedWeek();
     show({1100, 1000});
-    screen->setFilter(SocialFilter::all);
+    screen->desk().setFilter(SocialFilter::all);
     processEvents();
     open("manualDone");
     // It was published by the backend after all, not by hand.
@@ -463,7 +467,7 @@ TEST_F(AdminSocialTest, EditorChecksAndSaves) {
     for (const bool dark : {false, true}) {
         PaletteScope palette(dark ? VColors::darkPalette() : VColors::lightPalette());
         show({1100, 1100});
-        screen->setFilter(SocialFilter::all);
+        screen->desk().setFilter(SocialFilter::all);
         processEvents();
         open("failed");
         press("socialEdit");
@@ -490,7 +494,7 @@ TEST_F(AdminSocialTest, EditorChecksAndSaves) {
     }
     // A saved edit keeps a failed post failed, with its retry.
     show({1100, 1100});
-    screen->setFilter(SocialFilter::all);
+    screen->desk().setFilter(SocialFilter::all);
     processEvents();
     SocialPostDialog *dialog = open("failed");
     press("socialEdit");
@@ -523,7 +527,7 @@ TEST_F(AdminSocialTest, PublishingIsBusyOncePerPostAndReports) {
     EXPECT_EQ(requireByName<VLabel>(window.get(), QStringLiteral("socialConfirmBody"))->text(),
               QStringLiteral("Del menjëherë në Facebook dhe Instagram, pa pritur orën e planit.\n\nSi matet një dritare"));
     press("socialConfirmYes");
-    EXPECT_TRUE(screen->busy().contains(qidFor("late")));
+    EXPECT_TRUE(screen->desk().busy().contains(qidFor("late")));
     EXPECT_TRUE(button("socialPublish")->busy());
     EXPECT_TRUE(requireByName<SocialPostRow>(window.get(), QStringLiteral("social-") + qidFor("late"))->busy());
     saveGrab(window.get(), QStringLiteral("social/publishing_busy"));
@@ -532,7 +536,7 @@ TEST_F(AdminSocialTest, PublishingIsBusyOncePerPostAndReports) {
     ASSERT_EQ(bodies.size(), 1u);
     EXPECT_EQ(bodies[0], (Json{{"action", "publish"}, {"id", idFor("late")}, {"force", false}}));
     EXPECT_TRUE(toasted(QStringLiteral("U postua.")));
-    EXPECT_TRUE(screen->busy().isEmpty());
+    EXPECT_TRUE(screen->desk().busy().isEmpty());
     press("socialClose");
 }
 
@@ -587,8 +591,8 @@ TEST_F(AdminSocialTest, TheTimerReloadsOnlyWhileAPostIsStoredAsPublishing) {
     SocialFunction social(backend);
     addPost("ahead", {{"due_at", at(1, 9).toStdString()}, {"title", "Nesër"}});
     show({980, 600});
-    EXPECT_TRUE(screen->timer().isActive());
-    EXPECT_EQ(screen->timer().interval(), 20000);
+    EXPECT_TRUE(screen->desk().timer().isActive());
+    EXPECT_EQ(screen->desk().timer().interval(), 20000);
     struct TickCase {
         const char *name;
         const char *status;
@@ -597,11 +601,11 @@ TEST_F(AdminSocialTest, TheTimerReloadsOnlyWhileAPostIsStoredAsPublishing) {
     const TickCase cases[] = {{"planned", "planned", 0}, {"failed", "failed", 0}, {"publishing", "publishing", 2}};
     for (const TickCase &c : cases) {
         backend.tables().update(QStringLiteral("social_posts"), QStringLiteral("id"), Json(idFor("ahead")), Json{{"status", c.status}});
-        awaitTask(screen->load());
+        awaitTask(screen->desk().load());
         backend.clearRequests();
-        const quint64 before = screen->loadsStarted();
-        screen->tick();
-        EXPECT_EQ(screen->loadsStarted() - before, c.requests > 0 ? 1u : 0u) << c.name;
+        const quint64 before = screen->desk().loadsStarted();
+        screen->desk().tick();
+        EXPECT_EQ(screen->desk().loadsStarted() - before, c.requests > 0 ? 1u : 0u) << c.name;
         if (c.requests > 0) EXPECT_TRUE(QTest::qWaitFor([&] { return int(backend.requestLines().size()) >= c.requests; }, 5000)) << c.name;
         if (c.requests == 0) EXPECT_TRUE(backend.requestLines().isEmpty()) << c.name;
     }
@@ -614,12 +618,12 @@ TEST_F(AdminSocialTest, AnOlderLoadNeverOverwritesANewerOne) {
     // A timer's load that answers late, then the reload after a write.
     backend.fault("GET", "/rest/v1/social_posts", Fault::delay(400, 1));
     backend.clearRequests();
-    screen->tick();
+    screen->desk().tick();
     backend.tables().update(QStringLiteral("social_posts"), QStringLiteral("id"), Json(idFor("ahead")), Json{{"status", "published"}});
     // The delayed read is answered with the row as it is when its delay ends.
     EXPECT_TRUE(QTest::qWaitFor([&] { return backend.requestLines().size() >= 2; }, 5000));
-    awaitTask(screen->load());
-    EXPECT_EQ(SocialCalendar::text(screen->posts()->front(), "status"), QStringLiteral("published"));
+    awaitTask(screen->desk().load());
+    EXPECT_EQ(SocialCalendar::text(screen->desk().posts()->front(), "status"), QStringLiteral("published"));
     backend.tables().update(QStringLiteral("social_posts"), QStringLiteral("id"), Json(idFor("ahead")), Json{{"status", "publishing"}});
     EXPECT_TRUE(QTest::qWaitFor([&] {
         int answered = 0;
@@ -628,7 +632,7 @@ TEST_F(AdminSocialTest, AnOlderLoadNeverOverwritesANewerOne) {
     }, 5000));
     QTest::qWait(50);
     processEvents();
-    EXPECT_EQ(SocialCalendar::text(screen->posts()->front(), "status"), QStringLiteral("published"));
+    EXPECT_EQ(SocialCalendar::text(screen->desk().posts()->front(), "status"), QStringLiteral("published"));
 }
 
 TEST_F(AdminSocialTest, TheConsolesSocialSectionShowsTheCalendar) {
@@ -646,7 +650,7 @@ TEST_F(AdminSocialTest, TheConsolesSocialSectionShowsTheCalendar) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     auto *calendar = findByName<AdminSocial>(window.get(), QStringLiteral("adminSocial"));
     ASSERT_NE(calendar, nullptr);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return calendar->posts().has_value(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return calendar->desk().posts().has_value(); }, 10000));
     processEvents();
     EXPECT_NE(findByName<QWidget>(window.get(), QStringLiteral("social-") + qidFor("ahead")), nullptr);
     saveGrab(window.get(), QStringLiteral("social/console_section"));
@@ -664,6 +668,67 @@ TEST_F(AdminSocialTest, TheCalendarsTablesAreTheOperatorsOnly) {
     EXPECT_THROW(awaitTask(SupabaseSocial().updatePost(qidFor("ahead"), Json{{"status", "skipped"}}, Json{{"status", "planned"}})), NoRowError);
     EXPECT_THROW(awaitTask(SupabaseSocial().setAuto(true)), NoRowError);
     EXPECT_EQ(stored("ahead")["status"], "planned");
+}
+
+
+// The post's dialog stays true while the console behind it is resized across 900 px and
+// reloaded (as a send finishing meanwhile does): it still shows the failed post as failed,
+// with its retry, and "Kapërce" still writes.
+TEST_F(AdminSocialTest, ThePostDialogStaysTrueThroughResizesAndReloadsOfTheConsole) {
+    SocialFunction social(backend);
+    AdminProcedures procedures(backend, auth);
+    seedWeek();
+    auto *page = new AdminPage({.onSignOut = []() -> QCoro::Task<> { co_return; }, .email = QStringLiteral("ops@example.com")});
+    navigator = new Navigator;
+    navigator->setPage(page);
+    QObject::connect(navigator->messages(), &VToastHost::toastShown, [this](const QString &text) { toasts << text; });
+    window = std::make_unique<StringsScope>(S(Lang::sq), navigator);
+    window->resize(1280, 900);
+    showAndWait(window.get());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->loader()->face() == LoaderBase::Face::view; }, 10000));
+    page->setSection(8);
+    flush();
+    auto *calendar = findByName<AdminSocial>(window.get(), QStringLiteral("adminSocial"));
+    ASSERT_NE(calendar, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return calendar->desk().posts().has_value(); }, 10000));
+    tap(QStringLiteral("socialChip5"));
+    SocialPostDialog *dialog = open("failed");
+    ASSERT_NE(dialog, nullptr);
+
+    window->resize(899, 900);
+    flush();
+    window->resize(1280, 900);
+    flush();
+    page->reload();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->reloading(); }, 10000));
+    flush();
+
+    EXPECT_EQ(requireByName<VChip>(window.get(), QStringLiteral("socialDialogChip"))->label(), QStringLiteral("Dështoi"));
+    EXPECT_NE(button("socialRetry"), nullptr);
+    EXPECT_EQ(button("socialPublish"), nullptr);
+    saveGrab(window.get(), QStringLiteral("social/dialog_after_console_refresh"));
+    press("socialSkip");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stored("failed")["status"] == "skipped"; }, 5000));
+    EXPECT_TRUE(toasted(QStringLiteral("U kapërcye.")));
+    press("socialClose");
+}
+
+// Captions are shown as the backend holds them: markup in them is text, and "Kopjo" copies what
+// is shown.
+TEST_F(AdminSocialTest, CaptionsAreShownAsWritten) {
+    SocialFunction social(backend);
+    const QString caption = QStringLiteral("<b>Dritare</b> të reja <a href=\"https://example.com\">këtu</a> & më shumë");
+    addPost("marked", {{"due_at", at(1, 9).toStdString()}, {"title", "Me shenja"}, {"caption_ig", caption.toStdString()}});
+    show({1100, 900});
+    open("marked");
+    auto *shown = requireByName<QLabel>(window.get(), QStringLiteral("socialCaption-Instagram"));
+    shown->setSelection(0, int(caption.size()));
+    EXPECT_EQ(shown->selectedText(), caption);
+    EXPECT_EQ(shown->textFormat(), Qt::PlainText);
+    saveGrab(window.get(), QStringLiteral("social/caption_as_written"));
+    press("socialCopy-Instagram");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), caption);
+    press("socialClose");
 }
 
 } // namespace

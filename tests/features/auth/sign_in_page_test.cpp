@@ -158,6 +158,22 @@ TEST_F(SignInPageTest, AWrongPasswordShowsTheTextAndKeepsTheMode) {
     saveGrab(host.get(), QStringLiteral("auth/sign_in_error_narrow_light"));
 }
 
+// A sign-in service out of reach is said as such, with what to check, not as a fault of the
+// user's nor as "Something went wrong".
+TEST_F(SignInPageTest, AnUnreachableServiceIsSaidWithWhatToCheck) {
+    auth.addUser(kSignInAna, kSignInPassword);
+    SignInPage *page = open({.startEmail = kSignInAna});
+    backend.fault("POST", "/auth/v1/token", Fault::close());
+    type(page, "password", kSignInPassword);
+    clickByName(page, QStringLiteral("primary"));
+    ASSERT_TRUE(eventually([&] { return !page->error().isEmpty(); }));
+    EXPECT_EQ(page->error(), QStringLiteral("The service cannot be reached. Check your internet connection; if it works, the service "
+                                            "may be down for a while. Try again shortly."));
+    EXPECT_EQ(page->mode(), SignInPage::_Mode::signIn);
+    processEvents();
+    saveGrab(host.get(), QStringLiteral("auth/sign_in_unreachable"));
+}
+
 TEST_F(SignInPageTest, AnUnconfirmedSignInResendsTheCodeWhichThenConfirms) {
     auth.addUser(kSignInAna, kSignInPassword, Json::object(), false);
     SignInPage *page = open({.startEmail = kSignInAna});
