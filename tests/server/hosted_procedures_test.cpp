@@ -635,8 +635,31 @@ TEST_F(HostedProcedures, TheCustomerPortalIsTheSameOnBothBackends) {
     same("portal_accept", {{"p_token", token}, {"p_name", "Ana Hoxha"}, {"p_signature", "iVBORw0KGgo="}}, {});
     same("portal_accept", {{"p_token", token}, {"p_name", "Ana Hoxha"}, {"p_signature", "iVBORw0KGgo="}}, {});
     refused("portal_decline", {{"p_token", token}, {"p_reason", "late"}}, {}, "P0001");
-    sameRows("quotes", {"id", "status", "accepted_name", "signature_data"});
+    // Another company's first quote is its Q-0001 too: its link shows that company's quote, and its
+    // decline tells that company's members only.
+    const QString theirOwner = addUser("portal-theirs@elsewhere.example");
+    const std::string theirCompany = idFor("portal-their-company");
+    same("create_company", {{"p_id", theirCompany}, {"p_name", "Tjetër Sh.p.k."}, {"p_city", nullptr}, {"p_phone", nullptr}}, theirOwner);
+    const std::string theirQuote = idFor("portal-their-quote");
+    same("create_quote_with_id", {{"p_id", theirQuote}, {"p_company", theirCompany}, {"p_customer", nullptr}, {"p_title", nullptr}},
+         theirOwner);
+    const std::string theirToken = "fedcba9876543210fedcba9876543210";
+    change("quotes", theirQuote, {{"public_token", theirToken}, {"status", "sent"}});
+    const auto [theirLocal, theirRemote] = call("portal_quote", {{"p_token", theirToken}}, {});
+    for (const Json *shown : {&theirLocal.value, &theirRemote.value}) {
+        ASSERT_TRUE(shown->is_object()) << shown->dump();
+        EXPECT_EQ((*shown)["company"]["name"], "Tjetër Sh.p.k.");
+        EXPECT_EQ((*shown)["quote"]["number"], "Q-0001");
+        EXPECT_EQ((*shown)["items"].size(), 0U);
+    }
+    same("portal_decline", {{"p_token", theirToken}, {"p_reason", "Shumë shtrenjtë"}}, {});
+    sameRows("quotes", {"id", "number", "status", "accepted_name", "signature_data"});
     sameRows("notifications", {"user_id", "company_id", "kind", "title", "body", "data"});
+    EXPECT_EQ(db().exec("select string_agg(n.kind || ' ' || m.role, ',' order by n.kind, m.role) from public.notifications n"
+                        " join public.memberships m on m.user_id = n.user_id and m.company_id = n.company_id")
+                  .value(),
+              "quote_accepted owner,quote_accepted sales,quote_declined owner");
+    same("delete_my_account", Json::object(), theirOwner);
     // Members call the rest of the procedures, not the anonymous role.
     refused("recalc_quote", {{"p_quote", quote}}, {}, "42501");
 
@@ -773,6 +796,14 @@ TEST_F(HostedProcedures, AnOperatorSuspendsACompanyOnBothBackends) {
     same("track_open", {{"p_company", company}, {"p_platform", "linux"}, {"p_version", "1.4.0"}}, sales);
     userAgent.clear();
     same("track_open", {{"p_company", company}, {"p_platform", "windows"}, {"p_version", "1.3.9"}}, owner);
+    // Another company with its own customer and its own Q-0001, which the detail leaves out.
+    const QString theirOwner = addUser("suspend-theirs@elsewhere.example");
+    const std::string theirCompany = idFor("suspend-their-company");
+    same("create_company", {{"p_id", theirCompany}, {"p_name", "Tjetër"}, {"p_city", nullptr}, {"p_phone", nullptr}}, theirOwner);
+    store("customers", {{"id", idFor("suspend-besa")}, {"company_id", theirCompany}, {"name", "Besa"}});
+    same("create_quote_with_id", {{"p_id", idFor("suspend-their-q1")}, {"p_company", theirCompany}, {"p_customer", nullptr}, {"p_title", nullptr}},
+         theirOwner);
+    EXPECT_EQ(db().exec("select string_agg(number, ',') from public.quotes").value(), "Q-0001,Q-0001");
 
     // What the console shows of the company: its members, openings, readings and what was made.
     const auto detail = [&] {
@@ -813,7 +844,7 @@ TEST_F(HostedProcedures, AnOperatorSuspendsACompanyOnBothBackends) {
     // Active again, it is theirs as before.
     same("admin_update_company", {{"p_company", company}, {"p_status", "active"}}, operatorUser);
     same("create_quote_with_id", {{"p_id", idFor("suspend-q2")}, {"p_company", company}, {"p_customer", nullptr}, {"p_title", nullptr}}, sales);
-    sameRows("quotes", {"id", "number", "status"});
+    sameRows("quotes", {"id", "company_id", "number", "status"});
 }
 
 TEST_F(HostedProcedures, TheTeamInvitesTheSameOnBothBackends) {
