@@ -27,7 +27,7 @@ public:
     static constexpr int kRadius = 4;
 
     struct Chip {
-        QString code;   // "1/2 · P-0001-P1-1"
+        QString code;   // "1/2 · C1-P-0001-P1-1"
         QString stage;  // the unit's stage, in the screen's language
     };
 

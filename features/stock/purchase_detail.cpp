@@ -2,6 +2,7 @@
 
 #include "core/formatting.h"
 #include "core/v_text.h"
+#include "data/backend/backend_error.h"
 #include "features/stock/purchase_tab.h"
 #include "features/stock/stock_page.h"
 #include "l10n/strings_scope.h"
@@ -371,36 +372,21 @@ QCoro::Task<> PurchaseDetail::receive(QPointer<StockPage> page, Data data, QPoin
     if (button) button->setBusy(true);
     const S s = StringsX::s(page);
     const Repo repo = page->repo();
-    const QString orderId = PurchaseTab::text(data.order, "id");
-    const std::string number = PurchaseTab::text(data.order, "number").toStdString();
-    const Json actor = repo.userId() ? Json(repo.userId()->toStdString()) : Json();
+    // The backend books what is open on each line and closes the order in one step, once however
+    // many computers receive it. The receipt's id is made here, so a call sent again after its
+    // answer was lost books nothing more.
+    const Json params{{"p_id", Repo::newId().toStdString()}, {"p_order", PurchaseTab::text(data.order, "id").toStdString()}};
     (void)co_await page->run(
         StockPage::PurchaseOrders,
-        [repo, orderId, number, actor]() -> QCoro::Task<> {
-            // The lines and this order's receipts as stored now: what an earlier receipt booked
-            // before it stopped is not booked again, its lines are only marked.
-            const std::vector<Json> lines = co_await linesOf(repo, orderId);
-            const Repo::RowsOptions options{.select = QStringLiteral("id,article_id,qty"),
-                                            .eq = {{QStringLiteral("po_id"), orderId.toStdString()}, {QStringLiteral("kind"), "purchase"}},
-                                            .order = QStringLiteral("created_at"),
-                                            .ascending = true};
-            const std::vector<Json> moves = co_await repo.allRows(QStringLiteral("stock_moves"), options);
-            for (const PurchaseTab::Receipt &receipt : PurchaseTab::receipts(lines, moves)) {
-                if (receipt.book > 0) {
-                    const Json values{{"id", Repo::newId().toStdString()},
-                                      {"article_id", receipt.articleId},
-                                      {"kind", "purchase"},
-                                      {"qty", receipt.book},
-                                      {"po_id", orderId.toStdString()},
-                                      {"note", number},
-                                      {"actor", actor}};
-                    (void)co_await repo.insert(QStringLiteral("stock_moves"), values);
+        [repo, params]() -> QCoro::Task<> {
+            for (int attempt = 0;; ++attempt) {
+                try {
+                    co_await repo.rpc<void>(QStringLiteral("receive_purchase_order"), params);
+                    co_return;
+                } catch (const BackendError &error) {
+                    if (error.isRefusal() || attempt > 0) throw;
                 }
-                const Json values{{"received_qty", receipt.qty}};
-                co_await repo.updateReached(kLines, QString::fromStdString(receipt.lineId), values);
             }
-            const Json values{{"status", "received"}};
-            co_await repo.updateReached(kOrders, orderId, values);
         },
         s.t(QStringLiteral("Malli u pranua dhe stoku u rrit."), QStringLiteral("Goods received and stock increased."),
             QStringLiteral("Roba primljena, zalihe povećane.")));

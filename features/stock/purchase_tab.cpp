@@ -19,7 +19,6 @@
 #include <QDateTime>
 
 #include <cmath>
-#include <map>
 
 namespace tesmaro {
 namespace {
@@ -155,31 +154,6 @@ double PurchaseTab::total(const std::vector<Json> &lines) {
     double sum = 0;
     for (const Json &line : lines) sum += number(line, "qty") * number(line, "unit_cost");
     return exact(sum);
-}
-
-std::vector<PurchaseTab::Receipt> PurchaseTab::receipts(const std::vector<Json> &lines, const std::vector<Json> &moves) {
-    // Per article: what this order's moves booked beyond what its lines show as received is
-    // goods of a receipt that stopped before marking its line.
-    std::map<std::string, double> unmarked;
-    for (const Json &move : moves) {
-        const QString article = text(move, "article_id");
-        if (!article.isEmpty()) unmarked[article.toStdString()] += number(move, "qty");
-    }
-    for (const Json &line : lines) {
-        const QString article = text(line, "article_id");
-        if (!article.isEmpty()) unmarked[article.toStdString()] -= number(line, "received_qty");
-    }
-    std::vector<Receipt> out;
-    for (const Json &line : lines) {
-        const std::string article = text(line, "article_id").toStdString();
-        const double open = exact(number(line, "qty") - number(line, "received_qty"));
-        if (article.empty() || open <= 0) continue;
-        double &spare = unmarked[article];
-        const double covered = std::clamp(exact(spare), 0.0, open);
-        spare -= covered;
-        out.push_back({text(line, "id").toStdString(), article, exact(open - covered), line.value("qty", Json(0))});
-    }
-    return out;
 }
 
 QWidget *PurchaseTab::list(StockPage *page, QString key) {

@@ -27,14 +27,6 @@ public:
         QColor VColors::*color;
         QColor VColors::*background;
     };
-    // What receiving does with one open line: book `book` (0: the goods are booked already)
-    // and mark the line received.
-    struct Receipt {
-        std::string lineId;
-        std::string articleId;
-        double book = 0;
-        Json qty;
-    };
 
     [[nodiscard]] static QWidget *list(StockPage *page, QString key);
     [[nodiscard]] static QWidget *detail(StockPage *page, QString orderId, QString key);
@@ -53,10 +45,6 @@ public:
     [[nodiscard]] static std::optional<double> suggested(double minStock, double level);
     // Σ qty × unit_cost of the lines, missing values 0, without binary noise.
     [[nodiscard]] static double total(const std::vector<Json> &lines);
-    // The receipts of the lines (in their order) against the purchase moves already booked for
-    // this order: goods booked by an earlier receipt that stopped before marking its line are
-    // not booked again. Lines without an article or with nothing open are left out.
-    [[nodiscard]] static std::vector<Receipt> receipts(const std::vector<Json> &lines, const std::vector<Json> &moves);
 
     [[nodiscard]] static double number(const Json &row, const char *key);
     [[nodiscard]] static QString text(const Json &row, const char *key);

@@ -204,6 +204,8 @@ std::vector<TableDef> hostedTables() {
                          // trigger; a replayed edit sets only the columns no later edit has set.
                          .optional("edited_at", Type::Json)
                          .unique({QStringLiteral("public_token")})
+                         // Numbers restart per company and are unique in it.
+                         .unique({QStringLiteral("company_id"), QStringLiteral("number")})
                          .open());
     tables.push_back(Table("quote_items", RowScope::Company)
                          .id()
@@ -261,6 +263,7 @@ std::vector<TableDef> hostedTables() {
                          .optional("due_date", Type::Date)
                          .optional("notes", Type::Text)
                          .createdAt()
+                         .unique({QStringLiteral("company_id"), QStringLiteral("number")})
                          .readOnly());
     tables.push_back(Table("order_items", RowScope::Company)
                          .id()
@@ -286,6 +289,7 @@ std::vector<TableDef> hostedTables() {
                          .required("serial", Type::Integer)
                          .required("status", Type::Text, "new")
                          .createdAt()
+                         // Unique across the backend: a scan finds the unit by its code alone.
                          .unique({QStringLiteral("code")})
                          .readOnly());
 
@@ -414,6 +418,7 @@ std::vector<TableDef> hostedTables() {
                          .optional("total", Type::Number, 0)
                          .optional("notes", Type::Text)
                          .createdAt()
+                         .unique({QStringLiteral("company_id"), QStringLiteral("number")})
                          .access(kCostRoles, kCostRoles, kCostRoles, kCostRoles));
     tables.push_back(Table("purchase_order_lines", RowScope::Company)
                          .id()
@@ -450,6 +455,7 @@ std::vector<TableDef> hostedTables() {
                          .generated("code", Type::Text, Generated::Number, "OC")
                          .optional("used_at", Type::Timestamp)
                          .createdAt()
+                         .unique({QStringLiteral("company_id"), QStringLiteral("code")})
                          .access(kEveryMember, kOffcutRoles, kOffcutRoles, kOffcutRoles));
 
     // --- field work ---
@@ -495,6 +501,7 @@ std::vector<TableDef> hostedTables() {
                          .optional("paid", Type::Number, 0)
                          .optional("notes", Type::Text)
                          .createdAt()
+                         .unique({QStringLiteral("company_id"), QStringLiteral("number")})
                          // Written by the invoicing procedures only.
                          .access(kFinanceRoles, kNobody, kNobody, kNobody));
     tables.push_back(Table("payments", RowScope::Company)
@@ -593,6 +600,22 @@ std::vector<TableDef> hostedTables() {
                          .optional("build", Type::Text)
                          .optional("user_agent", Type::Text)
                          .createdAt()
+                         .access(kNobody, kNobody, kNobody, kNobody));
+    // The last number given per company and column ("quotes.number", …), so that no number is
+    // given twice, not even after its row was deleted.
+    tables.push_back(Table("number_counters", RowScope::Internal)
+                         .key({QStringLiteral("company_id"), QStringLiteral("name")})
+                         .company()
+                         .required("name", Type::Text)
+                         .required("last", Type::Number)
+                         .access(kNobody, kNobody, kNobody, kNobody));
+    // The prefix of a company's unit codes ("C1", …), given when it first sends a quote to
+    // production.
+    tables.push_back(Table("unit_prefixes", RowScope::Internal)
+                         .key({QStringLiteral("company_id")})
+                         .company()
+                         .required("prefix", Type::Text)
+                         .unique({QStringLiteral("prefix")})
                          .access(kNobody, kNobody, kNobody, kNobody));
     // The quote e-mails sent, which the daily limit of a company counts.
     tables.push_back(Table("quote_emails", RowScope::Internal)

@@ -2,6 +2,11 @@
 
 #include "server/local/rest_refusal.h"
 
+#include <QCryptographicHash>
+
+#include <algorithm>
+#include <cmath>
+
 namespace tesmaro::test {
 namespace {
 
@@ -11,6 +16,70 @@ std::string purchaseIdText(const Json &value) {
 
 bool purchaseCostRole(const QString &role) {
     return role == QLatin1String("owner") || role == QLatin1String("admin") || role == QLatin1String("accountant");
+}
+
+double purchaseNumber(const Json &row, const char *key) {
+    const Json value = row.value(key, Json());
+    return value.is_number() ? value.get<double>() : 0.0;
+}
+
+// The id of the stock move a receipt makes for a line: an MD5 of both ids, read as a uuid.
+std::string receiptMove(const std::string &receipt, const std::string &line) {
+    const QByteArray hex = QCryptographicHash::hash(QByteArray::fromStdString(receipt + ":" + line), QCryptographicHash::Md5).toHex();
+    return (hex.mid(0, 8) + '-' + hex.mid(8, 4) + '-' + hex.mid(12, 4) + '-' + hex.mid(16, 4) + '-' + hex.mid(20)).toStdString();
+}
+
+// Receives the order `orderId` with the receipt `receiptId`; answers the number of lines booked.
+Json receive(BackendServer &server, const HttpRequest &request, const Json &receiptId, const std::string &orderId) {
+    RestTables &tables = server.tables();
+    const std::optional<QString> user = server.userOf(request);
+    if (!user) throw RestRefusal(401, QStringLiteral("42501"), QStringLiteral("not signed in"));
+    const std::vector<Json> found = tables.rowsWhere(QStringLiteral("purchase_orders"), QStringLiteral("id"), Json(orderId));
+    if (found.empty()) throw RestRefusal(400, QStringLiteral("P0002"), QStringLiteral("purchase order not found"));
+    const Json &order = found.front();
+    const Json company = order.value("company_id", Json());
+    const std::map<QString, QString> roles = tables.rolesOf(*user);
+    const auto role = roles.find(QString::fromStdString(purchaseIdText(company)));
+    if (role == roles.end() || !purchaseCostRole(role->second)) {
+        throw RestRefusal(403, QStringLiteral("42501"), QStringLiteral("not allowed to receive purchase orders in this company"));
+    }
+    if (receiptId.is_null()) {
+        throw RestRefusal(400, QStringLiteral("23502"),
+                          QStringLiteral("null value in column \"id\" of relation \"stock_moves\" violates not-null constraint"));
+    }
+    std::vector<Json> lines;
+    for (Json &line : tables.rowsWhere(QStringLiteral("purchase_order_lines"), QStringLiteral("po_id"), Json(orderId))) {
+        if (line.value("company_id", Json()) == company) lines.push_back(std::move(line));
+    }
+    const std::string receipt = purchaseIdText(receiptId);
+    // The same receipt again: what it booked is there already.
+    const auto made = std::count_if(lines.begin(), lines.end(), [&](const Json &line) {
+        return !tables.rowsWhere(QStringLiteral("stock_moves"), QStringLiteral("id"), Json(receiptMove(receipt, purchaseIdText(line["id"])))).empty();
+    });
+    if (made > 0) return Json(made);
+    std::stable_sort(lines.begin(), lines.end(), [](const Json &a, const Json &b) {
+        return std::pair(purchaseIdText(a.value("description", Json())), purchaseIdText(a["id"])) <
+               std::pair(purchaseIdText(b.value("description", Json())), purchaseIdText(b["id"]));
+    });
+    int booked = 0;
+    for (const Json &line : lines) {
+        // Decimal quantities subtract exactly, as the database's numeric does.
+        const double open = std::round((purchaseNumber(line, "qty") - purchaseNumber(line, "received_qty")) * 1e6) / 1e6;
+        if (line.value("article_id", Json()).is_null() || !(open > 0)) continue;
+        tables.insert(QStringLiteral("stock_moves"), Json{{"id", receiptMove(receipt, purchaseIdText(line["id"]))},
+                                                          {"company_id", company},
+                                                          {"article_id", line["article_id"]},
+                                                          {"kind", "purchase"},
+                                                          {"qty", open},
+                                                          {"po_id", orderId},
+                                                          {"note", order.value("number", Json())},
+                                                          {"actor", user->toStdString()}});
+        tables.update(QStringLiteral("purchase_order_lines"), QStringLiteral("id"), line["id"],
+                      Json{{"received_qty", line.value("qty", Json())}});
+        ++booked;
+    }
+    tables.update(QStringLiteral("purchase_orders"), QStringLiteral("id"), Json(orderId), Json{{"status", "received"}});
+    return Json(booked);
 }
 
 } // namespace
@@ -62,6 +131,16 @@ PurchaseProcedures::PurchaseProcedures(BackendServer &backend) {
             return Json(purchaseIdText(order["id"]));
         },
         QStringList{"p_id", "p_company", "p_supplier"});
+
+    backend.onRpc(
+        QStringLiteral("receive_purchase_order"),
+        [server, state = _state](const Json &params, const HttpRequest &request) {
+            state->receipts.push_back(params);
+            const Json receiptId = RestTables::cast(ColumnType::Uuid, params.value("p_id", Json()));
+            const Json orderId = RestTables::cast(ColumnType::Uuid, params.value("p_order", Json()));
+            return receive(*server, request, receiptId, purchaseIdText(orderId));
+        },
+        QStringList{"p_id", "p_order"});
 }
 
 } // namespace tesmaro::test

@@ -14,15 +14,23 @@ namespace tesmaro::test {
 // a duplicate (409 23505). Like the purchase tables it is for the cost roles (owner, admin, accountant) of an
 // active membership only (403 42501); a supplier of another company or none is refused (400
 // P0002). Every call's parameters are kept, in order, refused ones too.
+// `receive_purchase_order`(p_id, p_order) books, for every line with an article, what is open on
+// it (ordered less received) as a "purchase" stock move noted with the order's number, marks the
+// line received and the order "received", and answers the number of lines booked. Each move's id
+// is made from the receipt's id (the client's) and the line's, so the same call again books
+// nothing and answers the same; a second receipt finds nothing open. For the cost roles (403
+// 42501); an order that does not exist is refused (400 P0002). Its calls are kept apart.
 class PurchaseProcedures {
 public:
     explicit PurchaseProcedures(BackendServer &backend);
 
     [[nodiscard]] const std::vector<Json> &calls() const { return _state->calls; }
+    [[nodiscard]] const std::vector<Json> &receipts() const { return _state->receipts; }
 
 private:
     struct State {
         std::vector<Json> calls;
+        std::vector<Json> receipts;
     };
     std::shared_ptr<State> _state = std::make_shared<State>();
 };

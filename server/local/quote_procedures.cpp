@@ -163,6 +163,28 @@ Json saveItem(BackendServer &backend, const HttpRequest &request, const Json &pa
     return RestTables::voidResult();
 }
 
+// The prefix of a company's unit codes, given once: "C" and one more than the highest given so far.
+std::string unitPrefix(RestTables &tables, const Json &company) {
+    int highest = 0;
+    for (const Json &row : tables.rows(QStringLiteral("unit_prefixes"))) {
+        if (row.value("company_id", Json()) == company) return procedureText(row["prefix"]);
+        highest = std::max(highest, QString::fromStdString(procedureText(row["prefix"])).mid(1).toInt());
+    }
+    const std::string prefix = "C" + std::to_string(highest + 1);
+    tables.insert(QStringLiteral("unit_prefixes"), Json{{"company_id", company}, {"prefix", prefix}});
+    return prefix;
+}
+
+// The stage of a set of units: the least advanced one's ("done" when none has a stage).
+std::string leastStage(const std::vector<Json> &units) {
+    int least = int(kStages.size()) - 1;
+    for (const Json &each : units) {
+        const qsizetype stage = kStages.indexOf(QString::fromStdString(procedureText(each["status"])));
+        if (stage >= 0) least = std::min(least, int(stage));
+    }
+    return kStages[least].toStdString();
+}
+
 Json scaledPrices(Json lines, double factor, const char *key) {
     if (!lines.is_array()) return lines;
     for (Json &line : lines) {
@@ -276,6 +298,9 @@ QuoteProcedures::QuoteProcedures(BackendServer &backend) {
             if (procedureText(quote["status"]) == "converted") {
                 throw RestRefusal(400, QStringLiteral("P0001"), QStringLiteral("already_converted"));
             }
+            // Order numbers restart per company: the company's prefix keeps unit codes unique
+            // across the backend ("C2-P-0001-P1-1").
+            const std::string prefix = unitPrefix(tables, quote["company_id"]);
             const Json order = tables.insert(QStringLiteral("orders"), Json{{"company_id", quote["company_id"]},
                                                                              {"customer_id", quote["customer_id"]},
                                                                              {"quote_id", quote["id"]}});
@@ -301,7 +326,8 @@ QuoteProcedures::QuoteProcedures(BackendServer &backend) {
                 for (int serial = 1; serial <= item.value("qty", 0); ++serial) {
                     units.push_back({{"company_id", quote["company_id"]},
                                      {"order_item_id", stored["id"]},
-                                     {"code", procedureText(order["number"]) + "-" + procedureText(item["position"]) + "-" + std::to_string(serial)},
+                                     {"code", prefix + "-" + procedureText(order["number"]) + "-" + procedureText(item["position"]) + "-" +
+                                                  std::to_string(serial)},
                                      {"serial", serial}});
                 }
                 if (!units.empty()) tables.insert(QStringLiteral("units"), units);
@@ -323,16 +349,16 @@ QuoteProcedures::QuoteProcedures(BackendServer &backend) {
             if (!unit) throw RestRefusal(400, QStringLiteral("P0002"), QStringLiteral("unit not found"));
             (void)memberOf(*server, request, procedureText((*unit)["company_id"]));
             tables.update(QStringLiteral("units"), QStringLiteral("id"), (*unit)["id"], Json{{"status", status}});
-            const Json orderId = findRow(tables, "order_items", "id", procedureText((*unit)["order_item_id"]))->value("order_id", Json());
-            const std::optional<Json> order = findRow(tables, "orders", "id", procedureText(orderId));
-            int least = int(kStages.size()) - 1;
-            for (const Json &item : childrenOf(tables, "order_items", "order_id", *order)) {
-                for (const Json &each : childrenOf(tables, "units", "order_item_id", item)) {
-                    const qsizetype stage = kStages.indexOf(QString::fromStdString(procedureText(each["status"])));
-                    if (stage >= 0) least = std::min(least, int(stage));
-                }
+            // The position and the order follow their least advanced unit.
+            const Json item = *findRow(tables, "order_items", "id", procedureText((*unit)["order_item_id"]));
+            tables.update(QStringLiteral("order_items"), QStringLiteral("id"), item["id"],
+                          Json{{"status", leastStage(childrenOf(tables, "units", "order_item_id", item))}});
+            const std::optional<Json> order = findRow(tables, "orders", "id", procedureText(item["order_id"]));
+            std::vector<Json> units;
+            for (const Json &each : childrenOf(tables, "order_items", "order_id", *order)) {
+                for (Json &one : childrenOf(tables, "units", "order_item_id", each)) units.push_back(std::move(one));
             }
-            tables.update(QStringLiteral("orders"), QStringLiteral("id"), orderId, Json{{"status", kStages[least].toStdString()}});
+            tables.update(QStringLiteral("orders"), QStringLiteral("id"), item["order_id"], Json{{"status", leastStage(units)}});
             return RestTables::voidResult();
         },
         QStringList{"p_code", "p_status"});

@@ -217,6 +217,7 @@ Json RestTables::insert(const QString &table, const Json &rows) {
     for (const Json &values : rows.is_array() ? rows : Json::array({rows})) {
         if (!values.is_object()) throw badRequest(QStringLiteral("PGRST102"), QStringLiteral("Empty or invalid json"));
         Json row = newRow(txn, def, castValues(def, values));
+        keepNumbers(txn, def, row);
         checkNotNull(def, row);
         checkParents(def, row, true);
         stored.push_back(row);

@@ -226,6 +226,14 @@ private:
     // articles' rows up to date before it commits.
     void keepStockLevels(Txn &txn);
     void keepInvoicePaid(Txn &txn);
+    // The database's numbering of a proposed row ("Q-0001", …): a number column left empty gets
+    // one more than the last its company was given there (number_counters; at first the highest
+    // stored); a number the backend gives itself moves the counter past it. No number is given
+    // twice, not even after its row was deleted.
+    void keepNumbers(Txn &txn, const TableDef &table, Json &row);
+    // Numbers are the backend's: a user's (or the anonymous role's) insert that gives one, or
+    // update (`stored` the row it reaches) that changes one, is refused (42501).
+    static void refuseNumbers(const Caller &caller, const TableDef &table, const Json &values, const Json *stored);
     // The keys (by `keyOf`) of the rows of `table` that the transaction added, changed or deleted:
     // only the figures kept for these can differ.
     template <typename KeyOf>

@@ -31,8 +31,6 @@ struct RestTables::Txn {
     std::vector<Undo> undo;
     std::vector<std::pair<QString, std::size_t>> inserted; // slots of inserted rows, for the listeners
     QString now = parent != nullptr ? parent->now : rest::transactionTime();
-    // The last number given per table, column and company, once looked up.
-    mutable std::map<QString, int> numbers;
     bool done = false; // committed or rolled back
 };
 

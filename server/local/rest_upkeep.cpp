@@ -4,6 +4,9 @@
 #include "server/local/rest_transaction.h"
 #include "server/local/rest_values.h"
 
+#include <QRegularExpression>
+
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <type_traits>
@@ -25,8 +28,70 @@ auto RestTables::touchedBy(const Txn &txn, const QString &table, KeyOf keyOf) co
     return touched;
 }
 
+namespace {
+
+// The digits after the last "-" of a number ("Q-0042" → 42); none when there are none.
+std::optional<long long> numberValue(const Json &number) {
+    static const QRegularExpression digits(QStringLiteral("-(\\d+)$"));
+    const QRegularExpressionMatch match = digits.match(textOf(number));
+    if (!match.hasMatch()) return std::nullopt;
+    bool ok = false;
+    const long long value = match.captured(1).toLongLong(&ok);
+    return ok ? std::optional<long long>(value) : std::nullopt;
+}
+
+} // namespace
+
+void RestTables::refuseNumbers(const Caller &caller, const TableDef &table, const Json &values, const Json *stored) {
+    if (caller.kind == Caller::Kind::Service) return;
+    for (const ColumnDef &column : table.columns) {
+        if (column.generated != Generated::Number) continue;
+        const auto given = values.find(key(column.name));
+        if (given == values.end()) continue;
+        const bool changes = stored != nullptr ? *given != valueOf(*stored, column.name) : !given->is_null();
+        if (!changes) continue;
+        throw RestRefusal(caller.kind == Caller::Kind::Anonymous ? 401 : 403, QStringLiteral("42501"),
+                          QStringLiteral("the %1 is given by the backend").arg(column.name));
+    }
+}
+
+void RestTables::keepNumbers(Txn &txn, const TableDef &table, Json &row) {
+    const Json company = valueOf(row, QStringLiteral("company_id"));
+    if (company.is_null()) return;
+    const TableDef &counters = tableSpec(QStringLiteral("number_counters"));
+    for (const ColumnDef &column : table.columns) {
+        if (column.generated != Generated::Number) continue;
+        const Json counterKey{{"company_id", company}, {"name", (table.name + u'.' + column.name).toStdString()}};
+        const std::optional<std::size_t> slot = findUnique(counters, counters.primaryKey, counterKey);
+        long long last = 0;
+        if (slot) {
+            last = valueOf(storeOf(counters).slots[*slot], QStringLiteral("last")).get<long long>();
+        } else {
+            const Table &store = storeOf(table);
+            for (const std::size_t each : slotsWhere(table, QStringLiteral("company_id"), company)) {
+                last = std::max(last, numberValue(valueOf(store.slots[each], column.name)).value_or(0));
+            }
+        }
+        const Json given = valueOf(row, column.name);
+        if (given.is_null()) {
+            ++last;
+            row[key(column.name)] = QStringLiteral("%1-%2").arg(column.prefix).arg(last, 4, 10, QLatin1Char('0')).toStdString();
+        } else {
+            last = std::max(last, numberValue(given).value_or(0));
+        }
+        Json counter = counterKey;
+        counter["last"] = last;
+        if (slot) {
+            replaceRow(txn, counters, *slot, std::move(counter), true);
+        } else {
+            appendRow(txn, counters, std::move(counter), true);
+        }
+    }
+}
+
 void RestTables::keepInvoicePaid(Txn &txn) {
-    // An invoice's paid sum follows its payments (added or deleted), refunds counting against it.
+    // An invoice's paid sum follows its payments (added or deleted), a refund counting against it
+    // whatever the sign it was stored with.
     const QString paymentsName = QStringLiteral("payments");
     const auto invoiceOf = [](const Json &row) { return textOf(valueOf(row, QStringLiteral("invoice_id"))).toStdString(); };
     const Table &payments = storeOf(paymentsName);
@@ -41,7 +106,7 @@ void RestTables::keepInvoicePaid(Txn &txn) {
             if (row.is_null()) continue;
             const Json amount = valueOf(row, QStringLiteral("amount"));
             if (!amount.is_number()) continue;
-            sum += valueOf(row, QStringLiteral("kind")) == Json("refund") ? -amount.get<double>() : amount.get<double>();
+            sum += valueOf(row, QStringLiteral("kind")) == Json("refund") ? -std::abs(amount.get<double>()) : amount.get<double>();
         }
         for (const std::size_t slot : slotsWhere(invoices, QStringLiteral("id"), Json(invoice))) {
             Json row = storeOf(invoices).slots[slot];

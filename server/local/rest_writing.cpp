@@ -59,7 +59,6 @@ Json RestTables::castValues(const TableDef &table, Json values) const {
 }
 
 Json RestTables::newRow(const Txn &txn, const TableDef &table, Json values) const {
-    const Json company = values.value("company_id", Json());
     Json row = Json::object();
     for (const ColumnDef &column : table.columns) {
         const std::string name = key(column.name);
@@ -74,21 +73,8 @@ Json RestTables::newRow(const Txn &txn, const TableDef &table, Json values) cons
         case Generated::Now: row[name] = txn.now.toStdString(); break;
         case Generated::Today: row[name] = QDateTime::currentDateTimeUtc().date().toString(Qt::ISODate).toStdString(); break;
         case Generated::Token: row[name] = randomToken().toStdString(); break;
-        case Generated::Number: {
-            const QString counter = table.name + u'|' + column.name + u'|' + textOf(company);
-            auto last = txn.numbers.find(counter);
-            if (last == txn.numbers.end()) {
-                int highest = 0;
-                const Table &store = storeOf(table);
-                for (const std::size_t slot : slotsWhere(table, QStringLiteral("company_id"), company)) {
-                    const QString number = textOf(valueOf(store.slots[slot], column.name));
-                    highest = std::max(highest, number.mid(number.lastIndexOf(u'-') + 1).toInt());
-                }
-                last = txn.numbers.emplace(counter, highest).first;
-            }
-            row[name] = QStringLiteral("%1-%2").arg(column.prefix).arg(++last->second, 4, 10, QLatin1Char('0')).toStdString();
-            break;
-        }
+        // Given by keepNumbers() once the row is proposed, as the database's trigger does.
+        case Generated::Number: row[name] = nullptr; break;
         }
     }
     return row;
@@ -236,7 +222,9 @@ HttpResponse RestTables::write(Txn &txn, const Context &context, const Query &qu
     bool insertedAny = false;
     for (Json &raw : incoming) {
         Json values = castValues(table, std::move(raw));
+        refuseNumbers(context.caller, table, values, nullptr);
         Json proposed = upsert ? newRow(txn, table, values) : newRow(txn, table, std::move(values));
+        keepNumbers(txn, table, proposed);
         if (!mayWrite(context, table, proposed, table.insert)) throw rowSecurity(context.caller, table);
         // An upsert reads the row it may conflict with: its writer must be allowed to see it,
         // whether the row exists or not.
@@ -309,6 +297,7 @@ HttpResponse RestTables::change(Txn &txn, const Context &context, const Query &q
         if (!matchesAll(query.filters, row) || !mayRead(context, table, row) || !mayWrite(context, table, row, table.update)) {
             continue;
         }
+        refuseNumbers(context.caller, table, values, &row);
         Json changed = row;
         for (const auto &[name, value] : values.items()) changed[name] = value;
         stampEdits(table, values, changed);

@@ -1,7 +1,8 @@
 -- Every table the client reads or writes, with its columns, types, defaults, keys and foreign
 -- keys. The local backend describes the same schema (server/local/backend_schema.cpp); the
 -- database tests check that the two agree column by column.
--- Numbers ("Q-0001", … per company) are given by triggers (0003_upkeep.sql).
+-- Numbers ("Q-0001", … per company) are given by triggers (0003_upkeep.sql) and are unique per
+-- company; a unit's code is unique across the backend, as the scanners find a unit by it alone.
 
 create table public.companies (
     id uuid not null default gen_random_uuid(),
@@ -113,7 +114,8 @@ create table public.quotes (
     updated_at timestamptz,
     edited_at jsonb,
     primary key (id),
-    unique (public_token)
+    unique (public_token),
+    unique (company_id, number)
 );
 
 create table public.quote_items (
@@ -169,7 +171,8 @@ create table public.orders (
     due_date date,
     notes text,
     created_at timestamptz not null default now(),
-    primary key (id)
+    primary key (id),
+    unique (company_id, number)
 );
 
 create table public.order_items (
@@ -341,7 +344,8 @@ create table public.purchase_orders (
     total numeric default 0,
     notes text,
     created_at timestamptz not null default now(),
-    primary key (id)
+    primary key (id),
+    unique (company_id, number)
 );
 
 create table public.purchase_order_lines (
@@ -382,7 +386,8 @@ create table public.offcuts (
     code text not null,
     used_at timestamptz,
     created_at timestamptz not null default now(),
-    primary key (id)
+    primary key (id),
+    unique (company_id, code)
 );
 
 create table public.visits (
@@ -425,7 +430,8 @@ create table public.invoices (
     paid numeric default 0,
     notes text,
     created_at timestamptz not null default now(),
-    primary key (id)
+    primary key (id),
+    unique (company_id, number)
 );
 
 create table public.payments (
@@ -532,6 +538,24 @@ create table private.app_opens (
     user_agent text,
     created_at timestamptz not null default now(),
     primary key (id)
+);
+
+-- The last number given per company and column ("quotes.number", …): a number is never given
+-- twice, not even when the row that had it is deleted.
+create table private.number_counters (
+    company_id uuid not null references public.companies (id) on delete cascade,
+    name text not null,
+    last numeric not null,
+    primary key (company_id, name)
+);
+
+-- The prefix of a company's unit codes ("C1", "C2", …), given when it first sends a quote to
+-- production: order numbers restart per company, unit codes must not.
+create table private.unit_prefixes (
+    company_id uuid not null references public.companies (id) on delete cascade,
+    prefix text not null,
+    primary key (company_id),
+    unique (prefix)
 );
 
 create table private.quote_emails (

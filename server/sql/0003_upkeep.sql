@@ -1,41 +1,94 @@
 -- What the database keeps by itself: per-company numbers, the time of each column's last edit,
 -- stock levels from stock moves and an invoice's paid sum from its payments.
 
--- The next number of the row's company in this table, when the insert leaves it out:
--- prefix "-" and at least 4 digits, one more than the highest number the company has.
--- Arguments: the column and the prefix. Runs as the owner: the highest number counts rows the
--- writer may not see.
+-- The digits after the last "-" of a number ("Q-0042" → 42), none when there are none.
+create or replace function private.number_value(p_number text) returns numeric
+    language sql immutable
+    as $$ select substring(p_number from '-(\d+)$')::numeric $$;
+
+-- The number of a new row: the prefix, "-" and at least 4 digits, one more than the last number
+-- its company was given in this column (the counter starts from the highest stored number).
+-- Arguments: the column and the prefix. A number the backend gives itself (a procedure, the
+-- service role) is kept and moves the counter past it. The counter row is the lock: two inserts
+-- at once take turns, and a number stays given even when its row is deleted. Runs as the owner:
+-- the counters are out of the writer's reach.
 create or replace function private.next_number() returns trigger
     language plpgsql security definer set search_path = ''
     as $$
 declare
     target text := tg_argv[0];
     prefix text := tg_argv[1];
-    highest integer;
-    next integer;
+    counter text := tg_table_name || '.' || tg_argv[0];
+    given text := to_jsonb(new) ->> tg_argv[0];
+    highest numeric;
+    next numeric;
 begin
-    if to_jsonb(new) ->> target is not null then
+    if new.company_id is null then
         return new;
     end if;
-    perform pg_advisory_xact_lock(hashtext(tg_table_name || '.' || target), hashtext(coalesce(new.company_id::text, '')));
-    execute format('select coalesce(max(substring(%I from ''-(\d{1,9})$'')::integer), 0) from %I.%I where company_id = $1',
-                   target, tg_table_schema, tg_table_name)
-        into highest using new.company_id;
-    next := highest + 1;
+    if given is null then
+        update private.number_counters set last = last + 1
+            where company_id = new.company_id and name = counter
+            returning last into next;
+    end if;
+    if next is null then
+        execute format('select coalesce(max(private.number_value(%I)), 0) from %I.%I where company_id = $1',
+                       target, tg_table_schema, tg_table_name)
+            into highest using new.company_id;
+        if given is null then
+            insert into private.number_counters (company_id, name, last) values (new.company_id, counter, highest + 1)
+                on conflict (company_id, name) do update set last = number_counters.last + 1
+                returning last into next;
+        else
+            insert into private.number_counters (company_id, name, last)
+                values (new.company_id, counter, greatest(highest, coalesce(private.number_value(given), 0)))
+                on conflict (company_id, name) do update
+                    set last = greatest(number_counters.last, coalesce(private.number_value(given), 0));
+            return new;
+        end if;
+    end if;
     new := jsonb_populate_record(new, jsonb_build_object(target,
         prefix || '-' || case when next < 10000 then lpad(next::text, 4, '0') else next::text end));
     return new;
 end
 $$;
 
+-- Numbers are the backend's: a user's request that writes one, or changes one, is refused.
+-- Runs as the writer, so that the backend's own procedures (which run as their owner) and the
+-- service role may.
+create or replace function private.keep_number() returns trigger
+    language plpgsql set search_path = ''
+    as $$
+declare
+    target text := tg_argv[0];
+begin
+    if current_user in ('authenticated', 'anon')
+       and (case when tg_op = 'INSERT' then to_jsonb(new) ->> target is not null
+                 else to_jsonb(new) ->> target is distinct from to_jsonb(old) ->> target end) then
+        raise exception 'the % is given by the backend', target using errcode = '42501';
+    end if;
+    return new;
+end
+$$;
+
+create trigger keep_number before insert or update on public.quotes
+    for each row execute function private.keep_number('number');
 create trigger next_number before insert on public.quotes
     for each row execute function private.next_number('number', 'Q');
+create trigger keep_number before insert or update on public.orders
+    for each row execute function private.keep_number('number');
 create trigger next_number before insert on public.orders
     for each row execute function private.next_number('number', 'P');
+create trigger keep_number before insert or update on public.purchase_orders
+    for each row execute function private.keep_number('number');
 create trigger next_number before insert on public.purchase_orders
     for each row execute function private.next_number('number', 'PO');
+create trigger keep_number before insert or update on public.offcuts
+    for each row execute function private.keep_number('code');
 create trigger next_number before insert on public.offcuts
     for each row execute function private.next_number('code', 'OC');
+create trigger keep_number before insert or update on public.invoices
+    for each row execute function private.keep_number('number');
 create trigger next_number before insert on public.invoices
     for each row execute function private.next_number('number', 'F');
 
@@ -112,14 +165,19 @@ $$;
 create trigger keep_stock_levels after insert or update or delete on public.stock_moves
     for each row execute function private.keep_stock_levels();
 
--- An invoice's paid sum follows its payments, refunds counting against it.
+-- An invoice's paid sum follows its payments, a refund counting against it whatever the sign it
+-- was stored with. The invoice row is locked before the payments are summed, in a statement of
+-- its own: a payment whose transaction commits meanwhile is counted, not lost.
 create or replace function private.refresh_invoice_paid(p_invoice uuid) returns void
-    language sql security definer set search_path = ''
+    language plpgsql security definer set search_path = ''
     as $$
+begin
+    perform 1 from public.invoices where id = p_invoice for update;
     update public.invoices
-        set paid = (select round(coalesce(sum(case when kind = 'refund' then -amount else amount end), 0), 2)
+        set paid = (select round(coalesce(sum(case when kind = 'refund' then -abs(amount) else amount end), 0), 2)
                       from public.payments where invoice_id = p_invoice)
-        where id = p_invoice
+        where id = p_invoice;
+end
 $$;
 
 create or replace function private.keep_invoice_paid() returns trigger

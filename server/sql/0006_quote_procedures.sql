@@ -265,10 +265,37 @@ begin
 end
 $$;
 
+-- The prefix of a company's unit codes, given once: "C" and one more than the highest prefix
+-- given so far. One company at a time takes one (the lock is held to the end of the transaction),
+-- and the key on the prefix stands behind it.
+create or replace function private.unit_prefix(p_company uuid) returns text
+    language plpgsql security definer set search_path = ''
+    as $$
+declare
+    given text;
+begin
+    select prefix into given from private.unit_prefixes where company_id = p_company;
+    if given is not null then
+        return given;
+    end if;
+    perform pg_advisory_xact_lock(hashtext('private.unit_prefixes'));
+    -- A statement of its own after the lock: it sees a prefix given meanwhile.
+    select prefix into given from private.unit_prefixes where company_id = p_company;
+    if given is not null then
+        return given;
+    end if;
+    insert into private.unit_prefixes (company_id, prefix)
+        select p_company, 'C' || (coalesce(max(substring(prefix from 2)::integer), 0) + 1) from private.unit_prefixes
+        returning prefix into given;
+    return given;
+end
+$$;
+
 -- A "new" production order of the quote's customer: one order position per quote position (its
 -- design, bill of materials and sort) and one unit per piece, coded
--- "<order number>-<position>-<serial>"; the quote becomes "converted". Orders and units are the
--- backend's own rows, so this runs as its owner.
+-- "<company prefix>-<order number>-<position>-<serial>" ("C2-P-0001-P1-1"): order numbers restart
+-- per company, the prefix keeps the code unique across the backend. The quote becomes
+-- "converted". Orders and units are the backend's own rows, so this runs as its owner.
 create or replace function public.quote_to_order(p_quote uuid) returns uuid
     language plpgsql security definer set search_path = ''
     as $$
@@ -277,12 +304,14 @@ declare
     new_order public.orders;
     item record;
     order_item uuid;
+    prefix text;
 begin
     perform private.require_role(private.quote_company(p_quote));
     select * into quote from public.quotes where id = p_quote for update;
     if quote.status = 'converted' then
         raise exception 'already_converted' using errcode = 'P0001';
     end if;
+    prefix := private.unit_prefix(quote.company_id);
     insert into public.orders (company_id, customer_id, quote_id)
         values (quote.company_id, quote.customer_id, quote.id)
         returning * into new_order;
@@ -298,7 +327,7 @@ begin
                     coalesce(item.cost_bom, '[]'::jsonb), item.unit_price, item.sort)
             returning id into order_item;
         insert into public.units (company_id, order_item_id, code, serial)
-            select quote.company_id, order_item, new_order.number || '-' || item.position || '-' || serial, serial
+            select quote.company_id, order_item, prefix || '-' || new_order.number || '-' || item.position || '-' || serial, serial
                 from generate_series(1, item.qty) serial;
     end loop;
     update public.quotes set status = 'converted' where id = quote.id;
@@ -306,7 +335,10 @@ begin
 end
 $$;
 
--- Sets a unit's stage; the order follows its least advanced unit.
+-- Sets a unit's stage, found by its code alone (codes are unique across the backend, those made
+-- before the prefix included); its position and its order follow their least advanced unit. Scans
+-- of one order take turns on the order's row, and each sums up after its turn came: two units
+-- scanned at once leave the order where both have gone.
 create or replace function public.scan_unit(p_code text, p_status text) returns void
     language plpgsql security definer set search_path = ''
     as $$
@@ -325,8 +357,12 @@ begin
         raise exception 'unit not found' using errcode = 'P0002';
     end if;
     perform private.require_role(unit.company_id);
-    update public.units set status = p_status where id = unit.id;
     select i.order_id into v_order from public.order_items i where i.id = unit.order_item_id;
+    perform 1 from public.orders where id = v_order for update;
+    update public.units set status = p_status where id = unit.id;
+    select coalesce(min(array_position(stages, u.status)), array_length(stages, 1)) into least_stage
+        from public.units u where u.order_item_id = unit.order_item_id and u.company_id = unit.company_id;
+    update public.order_items set status = stages[least_stage] where id = unit.order_item_id;
     select coalesce(min(array_position(stages, u.status)), array_length(stages, 1)) into least_stage
         from public.order_items i join public.units u on u.order_item_id = i.id and u.company_id = i.company_id
         where i.order_id = v_order and i.company_id = unit.company_id;

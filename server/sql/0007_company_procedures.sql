@@ -32,7 +32,8 @@ end
 $$;
 
 -- A "draft" purchase order with the client's id for one of the company's suppliers, answered as
--- its id in text. The same call again answers that order; another row with the id is a duplicate.
+-- its id in text. The same call again answers that order, also when it comes while the first is
+-- still running (they take turns on the id); another row with the id is a duplicate.
 -- For the cost roles only, as the purchase tables are; runs as the caller.
 create or replace function public.create_purchase_order(p_id uuid, p_company uuid, p_supplier uuid) returns text
     language plpgsql set search_path = ''
@@ -45,6 +46,7 @@ begin
     if not exists (select 1 from public.suppliers where id = p_supplier and company_id = p_company) then
         raise exception 'supplier not found' using errcode = 'P0002';
     end if;
+    perform pg_advisory_xact_lock(hashtext('purchase_orders'), hashtext(p_id::text));
     if exists (select 1 from public.purchase_orders where id = p_id and company_id = p_company and supplier_id = p_supplier) then
         return p_id::text;
     end if;
@@ -80,9 +82,11 @@ $$;
 
 -- Whether the invoice p_id was made by the same call already (after its answer was lost): then
 -- nothing is made and no number used up. Any other invoice with the id is a duplicate (23505).
+-- Calls with one id take turns, so a repeat that comes while the first still runs answers its
+-- invoice too.
 create or replace function private.invoice_made_before(p_id uuid, p_company uuid, p_customer uuid, p_quote uuid)
     returns boolean
-    language plpgsql stable set search_path = ''
+    language plpgsql set search_path = ''
     as $$
 declare
     made public.invoices;
@@ -90,6 +94,7 @@ begin
     if p_id is null then
         raise exception 'null value in column "id" of relation "invoices" violates not-null constraint' using errcode = '23502';
     end if;
+    perform pg_advisory_xact_lock(hashtext('invoices'), hashtext(p_id::text));
     select * into made from public.invoices where id = p_id;
     if not found then
         return false;
@@ -154,7 +159,9 @@ end
 $$;
 
 -- The same from a quote: its positions in order and its services as lines, its customer, and
--- its own net (subtotal less discount) as it was sent. A quote with a live invoice is refused.
+-- its own net (subtotal less discount) as it was sent. A quote with a live invoice is refused:
+-- invoices of one quote are made in turn, holding the quote's row, and each looks for a live
+-- invoice after its turn came.
 create or replace function public.invoice_from_quote(p_id uuid, p_quote uuid, p_due_days integer, p_vat_rate numeric) returns uuid
     language plpgsql security definer set search_path = ''
     as $$
@@ -162,11 +169,8 @@ declare
     quote public.quotes;
     lines jsonb;
 begin
-    select * into quote from public.quotes where id = p_quote;
-    if not found then
-        raise exception 'quote not found' using errcode = 'P0002';
-    end if;
-    perform private.require_role(quote.company_id, array['owner', 'admin', 'sales', 'accountant']);
+    perform private.require_role(private.quote_company(p_quote), array['owner', 'admin', 'sales', 'accountant']);
+    select * into quote from public.quotes where id = p_quote for update;
     if private.invoice_made_before(p_id, quote.company_id, quote.customer_id, p_quote) then
         return p_id;
     end if;
@@ -195,11 +199,68 @@ begin
 end
 $$;
 
+-- The id of the stock move a receipt makes for a purchase order line: made from the receipt's id
+-- (the client's) and the line's, so that the same receipt can never book a line twice.
+create or replace function private.receipt_move(p_receipt uuid, p_line uuid) returns uuid
+    language sql immutable
+    as $$ select md5(p_receipt::text || ':' || p_line::text)::uuid $$;
+
+-- Receives a purchase order: every line with an article books what is open on it (ordered less
+-- received) into stock as a "purchase" move noted with the order's number, and is marked
+-- received; the order becomes "received". Answers the number of lines booked. Receipts of one
+-- order take turns on the order's row and each reads the lines after its turn came, so the goods
+-- are booked once however many computers press "Receive goods". The same call again (its answer
+-- lost) books nothing and answers what it booked. For the cost roles; runs as its owner.
+create or replace function public.receive_purchase_order(p_id uuid, p_order uuid) returns integer
+    language plpgsql security definer set search_path = ''
+    as $$
+declare
+    company uuid;
+    po public.purchase_orders;
+    line public.purchase_order_lines;
+    booked integer := 0;
+begin
+    perform private.caller();
+    select company_id into company from public.purchase_orders where id = p_order;
+    if company is null then
+        raise exception 'purchase order not found' using errcode = 'P0002';
+    end if;
+    perform private.require_role(company, array['owner', 'admin', 'accountant']);
+    if p_id is null then
+        raise exception 'null value in column "id" of relation "stock_moves" violates not-null constraint' using errcode = '23502';
+    end if;
+    select * into po from public.purchase_orders where id = p_order for update;
+    select count(*) into booked from public.purchase_order_lines l
+        join public.stock_moves m on m.id = private.receipt_move(p_id, l.id)
+        where l.po_id = p_order and l.company_id = company;
+    if booked > 0 then
+        return booked;
+    end if;
+    for line in
+        select * from public.purchase_order_lines
+            where po_id = p_order and company_id = company and article_id is not null
+              and coalesce(qty, 0) - coalesce(received_qty, 0) > 0
+            order by description, id
+    loop
+        insert into public.stock_moves (id, company_id, article_id, kind, qty, po_id, note, actor)
+            values (private.receipt_move(p_id, line.id), company, line.article_id, 'purchase',
+                    coalesce(line.qty, 0) - coalesce(line.received_qty, 0), p_order, po.number, auth.uid());
+        update public.purchase_order_lines set received_qty = qty where id = line.id;
+        booked := booked + 1;
+    end loop;
+    update public.purchase_orders set status = 'received' where id = p_order;
+    return booked;
+end
+$$;
+
 revoke all on function public.create_company(uuid, text, text, text), public.create_purchase_order(uuid, uuid, uuid),
-    public.create_invoice(uuid, uuid, uuid, jsonb, numeric, integer, text), public.invoice_from_quote(uuid, uuid, integer, numeric)
+    public.create_invoice(uuid, uuid, uuid, jsonb, numeric, integer, text), public.invoice_from_quote(uuid, uuid, integer, numeric),
+    public.receive_purchase_order(uuid, uuid)
     from public;
 grant execute on function public.create_company(uuid, text, text, text), public.create_purchase_order(uuid, uuid, uuid),
-    public.create_invoice(uuid, uuid, uuid, jsonb, numeric, integer, text), public.invoice_from_quote(uuid, uuid, integer, numeric)
+    public.create_invoice(uuid, uuid, uuid, jsonb, numeric, integer, text), public.invoice_from_quote(uuid, uuid, integer, numeric),
+    public.receive_purchase_order(uuid, uuid)
     to authenticated, service_role;
 revoke all on function private.store_invoice(uuid, uuid, uuid, uuid, jsonb, numeric, numeric, integer, text),
-    private.invoice_made_before(uuid, uuid, uuid, uuid), private.check_invoice_terms(numeric, integer) from public;
+    private.invoice_made_before(uuid, uuid, uuid, uuid), private.check_invoice_terms(numeric, integer),
+    private.receipt_move(uuid, uuid) from public;

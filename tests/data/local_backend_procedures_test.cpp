@@ -1,6 +1,7 @@
 // What the screens call of the local backend program beyond its tables: the quote e-mail printed
 // in its terminal, the customer portal computed from the real quote, acceptance and decline
-// written to the quote row, and the company that goes with its last member.
+// written to the quote row, the company that goes with its last member, and two companies sending
+// their first quotes to production.
 #include "data/backend/auth_client.h"
 #include "data/backend/backend_client.h"
 #include "data/backend/backend_error.h"
@@ -16,6 +17,8 @@
 #include <QDateTime>
 #include <QImage>
 #include <QTemporaryDir>
+
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -204,6 +207,72 @@ TEST_F(LocalProcedures, TheLastMemberTakesTheCompanyAndItsRowsWithThem) {
         const QString column = table == std::string("companies") ? QStringLiteral("id") : QStringLiteral("company_id");
         EXPECT_TRUE(local->backend().tables().rowsWhere(QString::fromLatin1(table), column, Json(id)).empty()) << table;
     }
+}
+
+// Order numbers restart per company, so a second company's first order is P-0001 too: its unit
+// codes carry the company's prefix, every scan finds its own unit, and a position and its order
+// follow their least advanced unit. The data file keeps the prefixes and the count of numbers.
+TEST_F(LocalProcedures, ASecondCompanySendsItsFirstQuoteToProductionAndScansItsUnits) {
+    const QString firstOrder = awaitTask(repo->rpc<QString>(QStringLiteral("quote_to_order"), {{"p_quote", quoteId.toStdString()}}));
+
+    const QString second = QStringLiteral("besa@example.com");
+    awaitTask(client.signUp(second, kOwnerPassword, {{"full_name", "Besa Krasniqi"}, {"locale", "sq"}}, "https://app.tesmaro.app"));
+    awaitTask(client.verifyOtp(second, local->backend().auth().lastCode(second, QStringLiteral("signup")), AuthClient::OtpType::Signup));
+    const QString theirs = QString::fromStdString(
+        awaitTask(BackendClient::instance().rpc("create_company", {{"p_id", Repo::newId().toStdString()}, {"p_name", "Dyer Besa"},
+                                                                   {"p_city", "Pejë"}, {"p_phone", "045"}}))
+            .get<std::string>());
+    const Repo theirRepo(theirs);
+    const QString theirQuote = awaitTask(theirRepo.createQuote(std::nullopt, QStringLiteral("Dyqani")));
+    (void)awaitTask(theirRepo.saveItem(Design::single(900, 2100), {}, ItemMeta{.kind = "door"}, QStringLiteral("Derë"), 1, 400, theirQuote,
+                                       SaveItemOptions{}));
+    const QString secondOrder = awaitTask(theirRepo.rpc<QString>(QStringLiteral("quote_to_order"), {{"p_quote", theirQuote.toStdString()}}));
+
+    const auto ordersNumber = [&](const QString &id) {
+        return local->backend().tables().rowsWhere("orders", "id", Json(id.toStdString())).at(0).at("number").get<std::string>();
+    };
+    EXPECT_EQ(ordersNumber(firstOrder), "P-0001");
+    EXPECT_EQ(ordersNumber(secondOrder), "P-0001");
+    std::set<std::string> codes;
+    for (const Json &unit : local->backend().tables().rows("units")) codes.insert(unit.at("code").get<std::string>());
+    EXPECT_EQ(codes, (std::set<std::string>{"C1-P-0001-P1-1", "C1-P-0001-P1-2", "C2-P-0001-P1-1"}));
+
+    const auto scan = [&](const Repo &by, const char *code, const char *status) -> QString {
+        try {
+            awaitTask(by.rpc<void>(QStringLiteral("scan_unit"), {{"p_code", code}, {"p_status", status}}));
+        } catch (const BackendError &error) {
+            return error.code();
+        }
+        return {};
+    };
+    EXPECT_EQ(scan(theirRepo, "C2-P-0001-P1-1", "cutting"), QString());
+    EXPECT_EQ(scan(theirRepo, "C1-P-0001-P1-1", "cutting"), QStringLiteral("42501"));
+    awaitTask(client.signInWithPassword(kOwner, kOwnerPassword));
+    EXPECT_EQ(scan(*repo, "C1-P-0001-P1-1", "welding"), QString());
+    const auto statuses = [&](const QString &order) {
+        const Json row = local->backend().tables().rowsWhere("orders", "id", Json(order.toStdString())).at(0);
+        const Json item = local->backend().tables().rowsWhere("order_items", "order_id", Json(order.toStdString())).at(0);
+        return item.at("status").get<std::string>() + " " + row.at("status").get<std::string>();
+    };
+    EXPECT_EQ(statuses(firstOrder), "new new");
+    EXPECT_EQ(scan(*repo, "C1-P-0001-P1-2", "cutting"), QString());
+    EXPECT_EQ(statuses(firstOrder), "cutting cutting");
+    EXPECT_EQ(statuses(secondOrder), "cutting cutting");
+
+    // After a restart the third company still gets a prefix of its own, and the first company's
+    // next quote a number of its own.
+    const QString file = folder.filePath(QStringLiteral("backend.sqlite"));
+    BackendClient::instance().clearSession();
+    local.reset();
+    local = std::make_unique<LocalBackend>(LocalBackend::Options{.dataFile = file, .port = 0, .print = {}, .verbose = false});
+    std::set<std::string> prefixes;
+    for (const Json &row : local->backend().tables().rows("unit_prefixes")) prefixes.insert(row.at("prefix").get<std::string>());
+    EXPECT_EQ(prefixes, (std::set<std::string>{"C1", "C2"}));
+    std::set<std::string> counted;
+    for (const Json &row : local->backend().tables().rows("number_counters")) {
+        if (row.at("company_id") == company.toStdString()) counted.insert(row.at("name").get<std::string>() + " " + row.at("last").dump());
+    }
+    EXPECT_EQ(counted, (std::set<std::string>{"orders.number 1", "quotes.number 1"}));
 }
 
 // A data file written before the cost rows lost their id: the rows load without it, and the file

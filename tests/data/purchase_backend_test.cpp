@@ -1,6 +1,7 @@
 // The backend's purchase orders as the local backend keeps them: the tables for the cost roles
-// only, and `create_purchase_order` with its parameter names, numbering per company, and its
-// refusals; the program's backend serves it too.
+// only, `create_purchase_order` with its parameter names, numbering per company, and its
+// refusals, and `receive_purchase_order`, which books what is open once; the program's backend
+// serves both.
 #include "data/backend/backend_error.h"
 #include "data/repo.h"
 #include "server/local/local_backend.h"
@@ -11,6 +12,8 @@
 #include "tests/support/named_ids.h"
 
 #include <QTemporaryDir>
+
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -123,11 +126,106 @@ TEST_F(PurchaseBackend, ItRefusesAnotherCompanysSupplierAndOtherParameterNames) 
     EXPECT_TRUE(backend.tables().rows(QStringLiteral("purchase_orders")).empty());
 }
 
+// Receiving: the order's lines with what is open on them (ordered less received), one without an
+// article; answers the lines booked.
+class PurchaseReceipt : public PurchaseBackend {
+protected:
+    void SetUp() override {
+        PurchaseBackend::SetUp();
+        as(QStringLiteral("accountant"));
+        order = create(repo, supplier).toStdString();
+        for (const auto &[code, article] : {std::pair{"D", &handle}, std::pair{"X", &glass}}) {
+            *article = backend.tables()
+                           .insert(QStringLiteral("articles"), {{"company_id", company.toStdString()}, {"code", code}, {"name", code}})
+                           .at("id")
+                           .get<std::string>();
+        }
+        line(handle, "D · Dorezë", 10, 4);
+        line(glass, "X · Xham", 2.5, nullptr);
+        line(nullptr, "Transport", 1, nullptr);
+    }
+    void line(const Json &article, const char *description, double qty, const Json &received) {
+        backend.tables().insert(QStringLiteral("purchase_order_lines"), {{"company_id", company.toStdString()},
+                                                                         {"po_id", order},
+                                                                         {"article_id", article},
+                                                                         {"description", description},
+                                                                         {"qty", qty},
+                                                                         {"received_qty", received}});
+    }
+    // The lines it booked, as the procedure answers.
+    int receive(const QString &receipt, const std::string &which) {
+        return awaitTask(client().rpc(QStringLiteral("receive_purchase_order"), {{"p_id", receipt.toStdString()}, {"p_order", which}}))
+            .get<int>();
+    }
+    [[nodiscard]] std::map<std::string, double> booked() {
+        std::map<std::string, double> out;
+        for (const Json &move : backend.tables().rows(QStringLiteral("stock_moves"))) {
+            EXPECT_EQ(move.at("po_id"), order);
+            EXPECT_EQ(move.at("kind"), "purchase");
+            EXPECT_EQ(move.at("note"), "PO-0001");
+            out[move.at("article_id").get<std::string>()] += move.at("qty").get<double>();
+        }
+        return out;
+    }
+
+    std::string order;
+    std::string handle;
+    std::string glass;
+};
+
+TEST_F(PurchaseReceipt, TwoComputersPressingReceiveBookWhatIsOpenOnce) {
+    const QString receipt = Repo::newId();
+    EXPECT_EQ(receive(receipt, order), 2);
+    // The same receipt again, its answer lost: the same answer, nothing more booked.
+    EXPECT_EQ(receive(receipt, order), 2);
+    // Another computer's receipt finds nothing open.
+    as(QStringLiteral("owner"));
+    EXPECT_EQ(receive(Repo::newId(), order), 0);
+    EXPECT_EQ(booked(), (std::map<std::string, double>{{handle, 6}, {glass, 2.5}}));
+    for (const Json &row : backend.tables().rows(QStringLiteral("purchase_order_lines"))) {
+        EXPECT_EQ(row.at("received_qty"), row.at("article_id").is_null() ? Json() : row.at("qty")) << row.dump();
+    }
+    EXPECT_EQ(backend.tables().rows(QStringLiteral("purchase_orders")).at(0).at("status"), "received");
+    double level = 0;
+    for (const Json &row : backend.tables().rows(QStringLiteral("stock_levels"))) {
+        if (row.at("article_id") == handle) level += row.at("on_hand").get<double>();
+    }
+    EXPECT_DOUBLE_EQ(level, 6);
+}
+
+TEST_F(PurchaseReceipt, OnlyTheCostRolesOfTheOrdersCompanyReceiveIt) {
+    const auto refusal = [&](const Json &receipt, const std::string &which) {
+        try {
+            (void)awaitTask(client().rpc(QStringLiteral("receive_purchase_order"), {{"p_id", receipt}, {"p_order", which}}));
+        } catch (const BackendError &error) {
+            return error.code();
+        }
+        return QString();
+    };
+    const Json receipt(Repo::newId().toStdString());
+    EXPECT_EQ(refusal(nullptr, order), QStringLiteral("23502"));
+    EXPECT_EQ(refusal(receipt, idFor("no-such-order")), QStringLiteral("P0002"));
+    as(QStringLiteral("sales"));
+    EXPECT_EQ(refusal(receipt, order), QStringLiteral("42501"));
+    // The owner of another company, whose own order has the same number.
+    const QString theirs = signInAs(QStringLiteral("owner@xhami.test"));
+    addMember(other, theirs, QStringLiteral("owner"));
+    const std::string supplierOfTheirs =
+        backend.tables().insert(QStringLiteral("suppliers"), {{"company_id", other.toStdString()}, {"name", "Xhami"}}).at("id").get<std::string>();
+    (void)create(Repo(other), supplierOfTheirs);
+    EXPECT_EQ(refusal(receipt, order), QStringLiteral("42501"));
+    EXPECT_TRUE(backend.tables().rows(QStringLiteral("stock_moves")).empty());
+    std::set<std::string> numbers;
+    for (const Json &row : backend.tables().rows(QStringLiteral("purchase_orders"))) numbers.insert(row.at("number").get<std::string>());
+    EXPECT_EQ(numbers, (std::set<std::string>{"PO-0001"}));
+}
+
 TEST(PurchaseProgramBackend, TheProgramServesTheProcedure) {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     LocalBackend local(LocalBackend::Options{.dataFile = folder.filePath(QStringLiteral("backend.sqlite")), .port = 0, .print = {}, .verbose = false});
     EXPECT_TRUE(local.backend().tables().hasRpc(QStringLiteral("create_purchase_order")));
+    EXPECT_TRUE(local.backend().tables().hasRpc(QStringLiteral("receive_purchase_order")));
 }
 
 } // namespace

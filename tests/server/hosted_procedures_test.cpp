@@ -101,12 +101,7 @@ protected:
         db().exec("select set_config('tesmaro.web_app_url', $1, false)", {BuildSettings::webAppUrl().toStdString()});
     }
 
-    static void clearDatabase() {
-        db().exec("begin; set local session_replication_role = replica");
-        for (const TableDef &table : BackendSchema::hosted().tables()) db().exec("delete from " + qualifiedName(table).toStdString());
-        db().exec("delete from auth.users; delete from private.mail_outbox; delete from private.push_outbox;"
-                  " delete from private.console_messages; commit");
-    }
+    static void clearDatabase() { clearTables(); }
 
     // A user of both backends with the same id.
     QString addUser(const char *email) {
@@ -358,21 +353,52 @@ TEST_F(HostedProcedures, AWorkedExampleFromCompanyToPaidInvoiceIsTheSameOnBothBa
     sameRows("quote_items", {"id", "unit_price", "manual_price", "line_total"});
     sameRows("quotes", {"id", "services", "subtotal", "discount", "vat", "total"});
 
-    // Production: the order with a unit per piece, moved through its stages.
+    // Production: the order with a unit per piece, moved through its stages. Both companies make
+    // their first order, P-0001; each company's prefix keeps their unit codes apart.
     call("quote_to_order", {{"p_quote", quote}}, sales);
     refused("quote_to_order", {{"p_quote", quote}}, sales, "P0001");
     refused("quote_to_order", {{"p_quote", idFor("proc-no-quote")}}, sales, "P0002");
-    sameRows("orders", {"number", "status", "customer_id", "quote_id"});
-    sameRows("order_items", {"position", "kind", "qty", "unit_price", "sort", "bom", "design"});
-    sameRows("units", {"code", "serial", "status"});
+    same("save_quote_item",
+         {{"p_quote", idFor("proc-q-other")},
+          {"p_item", {{"id", idFor("proc-other-i1")}, {"quote_id", idFor("proc-q-other")}, {"company_id", other}, {"position", "P1"},
+                      {"qty", 1}, {"unit_price", 80}, {"design", Json::object()}}},
+          {"p_cost", nullptr}},
+         stranger);
+    call("quote_to_order", {{"p_quote", idFor("proc-q-other")}}, stranger);
+    sameRows("orders", {"company_id", "number", "status", "customer_id", "quote_id"});
+    sameRows("order_items", {"company_id", "position", "kind", "qty", "unit_price", "sort", "bom", "design"});
+    sameRows("units", {"company_id", "code", "serial", "status"});
     sameRows("quotes", {"id", "status"});
-    for (const char *code : {"P-0001-P1-1", "P-0001-P1-2", "P-0001-P2-1"}) same("scan_unit", {{"p_code", code}, {"p_status", "cutting"}}, workshop);
-    same("scan_unit", {{"p_code", "P-0001-P1-2"}, {"p_status", "done"}}, workshop);
-    refused("scan_unit", {{"p_code", "P-0001-P1-2"}, {"p_status", "flying"}}, workshop, "22023");
-    refused("scan_unit", {{"p_code", "P-0009-P1-1"}, {"p_status", "done"}}, workshop, "P0002");
-    refused("scan_unit", {{"p_code", "P-0001-P1-1"}, {"p_status", "done"}}, stranger, "42501");
+    EXPECT_EQ(db().exec("select string_agg(number, ',' order by number) from public.orders").value(), "P-0001,P-0001");
+    EXPECT_EQ(db().exec("select string_agg(code, ',' order by code) from public.units").value(),
+              "C1-P-0001-P1-1,C1-P-0001-P1-2,C1-P-0001-P2-1,C2-P-0001-P1-1");
+    // A unit coded before the prefix (stored so by the backend) is still found by its code.
+    store("orders", {{"id", idFor("proc-old-order")}, {"company_id", company}, {"number", "P-0007"}});
+    store("order_items", {{"id", idFor("proc-old-item")}, {"company_id", company}, {"order_id", idFor("proc-old-order")}, {"position", "P1"}});
+    store("units", {{"company_id", company}, {"order_item_id", idFor("proc-old-item")}, {"code", "P-0007-P1-1"}, {"serial", 1}});
+    same("scan_unit", {{"p_code", "P-0007-P1-1"}, {"p_status", "glazing"}}, workshop);
+
+    for (const char *code : {"C1-P-0001-P1-1", "C1-P-0001-P1-2", "C1-P-0001-P2-1"}) {
+        same("scan_unit", {{"p_code", code}, {"p_status", "cutting"}}, workshop);
+    }
+    same("scan_unit", {{"p_code", "C1-P-0001-P1-2"}, {"p_status", "done"}}, workshop);
+    same("scan_unit", {{"p_code", "C1-P-0001-P2-1"}, {"p_status", "welding"}}, workshop);
+    same("scan_unit", {{"p_code", "C2-P-0001-P1-1"}, {"p_status", "ready"}}, stranger);
+    refused("scan_unit", {{"p_code", "C1-P-0001-P1-2"}, {"p_status", "flying"}}, workshop, "22023");
+    refused("scan_unit", {{"p_code", "C1-P-0009-P1-1"}, {"p_status", "done"}}, workshop, "P0002");
+    refused("scan_unit", {{"p_code", "P-0001-P1-1"}, {"p_status", "done"}}, workshop, "P0002");
+    refused("scan_unit", {{"p_code", "C1-P-0001-P1-1"}, {"p_status", "done"}}, stranger, "42501");
+    refused("scan_unit", {{"p_code", "C2-P-0001-P1-1"}, {"p_status", "done"}}, workshop, "42501");
     sameRows("units", {"code", "status"});
-    sameRows("orders", {"number", "status"});
+    // A position and its order stand where their least advanced unit is.
+    sameRows("order_items", {"company_id", "position", "status"});
+    sameRows("orders", {"company_id", "number", "status"});
+    EXPECT_EQ(db().exec("select string_agg(o.number || ' ' || i.position || ' ' || i.status || ' ' || o.status, ','"
+                        " order by o.number, i.position) from public.order_items i join public.orders o on o.id = i.order_id"
+                        " where o.company_id = $1",
+                        {company})
+                  .value(),
+              "P-0001 P1 cutting cutting,P-0001 P2 welding cutting,P-0007 P1 glazing glazing");
 
     // Invoices: from the quote once, and with free lines, for the finance roles. The same call
     // again (its answer lost) answers the same invoice and uses up no number.
@@ -398,18 +424,30 @@ TEST_F(HostedProcedures, AWorkedExampleFromCompanyToPaidInvoiceIsTheSameOnBothBa
                                {"p_vat_rate", 20}, {"p_due_days", 30}, {"p_notes", nullptr}}, sales, "P0002");
     refused("create_invoice", {{"p_id", idFor("proc-invoice-x")}, {"p_company", company}, {"p_customer", nullptr}, {"p_lines", Json::array()},
                                {"p_vat_rate", 20}, {"p_due_days", 30}, {"p_notes", nullptr}}, sales, "22023");
-    EXPECT_EQ(backend.tables().rows("invoices").size(), 2U);
-    sameRows("invoices", {"number", "status", "customer_id", "quote_id", "lines", "subtotal", "vat_rate", "vat", "total", "paid",
-                          "notes", "issue_date", "due_date"});
+    // The other company's first invoice is its F-0001.
+    const std::string otherInvoice = idFor("proc-invoice-other");
+    same("invoice_from_quote", {{"p_id", otherInvoice}, {"p_quote", idFor("proc-q-other")}, {"p_due_days", 0}, {"p_vat_rate", 0}}, stranger);
+    EXPECT_EQ(backend.tables().rows("invoices").size(), 3U);
+    sameRows("invoices", {"company_id", "number", "status", "customer_id", "quote_id", "lines", "subtotal", "vat_rate", "vat", "total",
+                          "paid", "notes", "issue_date", "due_date"});
+    EXPECT_EQ(db().exec("select string_agg(number, ',' order by number) from public.invoices").value(), "F-0001,F-0001,F-0002");
 
-    // Payments, a refund counting against them, keep the invoice's paid sum.
-    for (const auto &[amount, kind] : {std::pair{300.0, "payment"}, std::pair{45.5, "refund"}}) {
-        backend.tables().insert("payments", {{"company_id", company}, {"invoice_id", localInvoice.value}, {"amount", amount}, {"kind", kind}});
-    }
-    const PgResult paid = db().exec("insert into public.payments (company_id, invoice_id, amount, kind) values ($1, $2, 300, 'payment'), ($1, $2, 45.5, 'refund')",
-                                    {company, dbInvoice.value.get<std::string>()});
-    ASSERT_TRUE(paid.ok()) << paid.message;
-    sameRows("invoices", {"number", "paid"});
+    // Payments keep the invoice's paid sum; a refund counts against it whichever sign it was
+    // stored with.
+    const auto pay = [&](const std::string &payingCompany, const std::string &invoice, double amount, const char *kind) {
+        backend.tables().insert("payments", {{"company_id", payingCompany}, {"invoice_id", invoice}, {"amount", amount}, {"kind", kind}});
+        const PgResult paid = db().exec("insert into public.payments (company_id, invoice_id, amount, kind) values ($1, $2, $3, $4)",
+                                        {payingCompany, invoice, std::to_string(amount), std::string(kind)});
+        ASSERT_TRUE(paid.ok()) << paid.message;
+    };
+    pay(company, fromQuote, 300, "payment");
+    pay(company, fromQuote, 45.5, "refund");
+    pay(other, otherInvoice, 100, "deposit");
+    pay(other, otherInvoice, -20, "refund");
+    sameRows("invoices", {"company_id", "number", "paid"});
+    EXPECT_EQ(db().exec("select string_agg(paid::text, ',' order by paid) from public.invoices where id in ($1, $2)", {fromQuote, otherInvoice})
+                  .value(),
+              "80.00,254.50");
 
     // Stock levels follow the moves.
     store("articles", {{"id", idFor("proc-article")}, {"company_id", company}, {"code", "PR-70"}, {"name", "Profil 70"}});
@@ -428,8 +466,109 @@ TEST_F(HostedProcedures, AWorkedExampleFromCompanyToPaidInvoiceIsTheSameOnBothBa
             stranger, "23505");
     refused("create_purchase_order", {{"p_id", idFor("proc-po-x")}, {"p_company", company}, {"p_supplier", idFor("proc-supplier")}}, sales, "42501");
     refused("create_purchase_order", {{"p_id", idFor("proc-po-x")}, {"p_company", company}, {"p_supplier", idFor("proc-no-supplier")}}, owner, "P0002");
-    EXPECT_EQ(backend.tables().rows("purchase_orders").size(), 1U);
-    sameRows("purchase_orders", {"number", "status", "supplier_id", "total"});
+    // The other company's first order is its PO-0001.
+    same("create_purchase_order", {{"p_id", idFor("proc-po-other")}, {"p_company", other}, {"p_supplier", idFor("proc-their-supplier")}},
+         stranger);
+    EXPECT_EQ(backend.tables().rows("purchase_orders").size(), 2U);
+    sameRows("purchase_orders", {"company_id", "number", "status", "supplier_id", "total"});
+    EXPECT_EQ(db().exec("select string_agg(number, ',' order by number) from public.purchase_orders").value(), "PO-0001,PO-0001");
+
+    // Receiving books what is open on each line once: the same receipt again (its answer lost)
+    // books nothing more, nor does a second receipt from another computer.
+    store("articles", {{"id", idFor("proc-article-2")}, {"company_id", company}, {"code", "XH-4"}, {"name", "Xham 4"}});
+    store("purchase_order_lines", {{"id", idFor("proc-po-l1")}, {"company_id", company}, {"po_id", idFor("proc-po")},
+                                   {"article_id", idFor("proc-article")}, {"description", "PR-70 · Profil 70"}, {"qty", 10},
+                                   {"received_qty", 4}, {"unit_cost", 3}});
+    store("purchase_order_lines", {{"id", idFor("proc-po-l2")}, {"company_id", company}, {"po_id", idFor("proc-po")},
+                                   {"article_id", idFor("proc-article-2")}, {"description", "XH-4 · Xham 4"}, {"qty", 2.5},
+                                   {"unit_cost", 8}});
+    store("purchase_order_lines", {{"id", idFor("proc-po-l3")}, {"company_id", company}, {"po_id", idFor("proc-po")},
+                                   {"description", "Transport"}, {"qty", 1}, {"unit_cost", 20}});
+    const Json receipt{{"p_id", idFor("proc-receipt")}, {"p_order", idFor("proc-po")}};
+    refused("receive_purchase_order", receipt, sales, "42501");
+    refused("receive_purchase_order", receipt, stranger, "42501");
+    refused("receive_purchase_order", {{"p_id", idFor("proc-receipt")}, {"p_order", idFor("proc-no-po")}}, books, "P0002");
+    refused("receive_purchase_order", {{"p_id", nullptr}, {"p_order", idFor("proc-po")}}, books, "23502");
+    same("receive_purchase_order", receipt, books);
+    same("receive_purchase_order", receipt, books);
+    same("receive_purchase_order", {{"p_id", idFor("proc-receipt-2")}, {"p_order", idFor("proc-po")}}, books);
+    // The other company's order of the same number is not touched.
+    same("receive_purchase_order", {{"p_id", idFor("proc-receipt-3")}, {"p_order", idFor("proc-po-other")}}, stranger);
+    sameRows("purchase_order_lines", {"id", "qty", "received_qty"});
+    sameRows("purchase_orders", {"company_id", "number", "status"});
+    sameRows("stock_moves", {"company_id", "article_id", "kind", "qty", "po_id", "note", "actor"});
+    // A receipt's moves have ids made from the receipt's and the line's: the same on both.
+    std::vector<Json> localMoves;
+    for (const Json &move : backend.tables().rows("stock_moves")) {
+        if (move["kind"] == "purchase") localMoves.push_back(move);
+    }
+    std::vector<Json> dbMoves;
+    for (const Json &move : dbRows("stock_moves")) {
+        if (move["kind"] == "purchase") dbMoves.push_back(move);
+    }
+    EXPECT_EQ(snapshot(dbMoves, {"id", "qty"}), snapshot(localMoves, {"id", "qty"}));
+    sameRows("stock_levels", {"company_id", "article_id", "on_hand"});
+    EXPECT_EQ(db().exec("select string_agg(qty::text, ',' order by qty) from public.stock_moves where kind = 'purchase'").value(), "2.5,6");
+}
+
+// Numbers are the backend's: per company and kind, each given once (not again after its row was
+// deleted, nor past nine digits), never written by a member.
+TEST_F(HostedProcedures, NumbersArePerCompanyGivenOnlyByTheBackendAndNeverTwice) {
+    const QString owner = addUser("numbers-owner@dritare.example");
+    const QString theirs = addUser("numbers-theirs@elsewhere.example");
+    const std::string company = idFor("numbers-company");
+    const std::string other = idFor("numbers-other");
+    same("create_company", {{"p_id", company}, {"p_name", "Numra"}, {"p_city", nullptr}, {"p_phone", nullptr}}, owner);
+    same("create_company", {{"p_id", other}, {"p_name", "Tjetër"}, {"p_city", nullptr}, {"p_phone", nullptr}}, theirs);
+    const auto quoteOf = [&](const char *name, const std::string &where, const QString &user) {
+        same("create_quote_with_id", {{"p_id", idFor(name)}, {"p_company", where}, {"p_customer", nullptr}, {"p_title", nullptr}}, user);
+    };
+    quoteOf("numbers-q1", company, owner);
+    quoteOf("numbers-q1-theirs", other, theirs);
+
+    // A member's request that writes a number is refused on both backends, on insert and change.
+    const auto request = [&](QByteArray method, const std::string &target, const Json &body) {
+        HttpRequest sent;
+        sent.method = std::move(method);
+        sent.target = QByteArray::fromStdString("/rest/v1/" + target);
+        sent.headers = {{"Content-Type", "application/json"}};
+        if (!body.is_null()) sent.body = QByteArray::fromStdString(body.dump());
+        const HttpResponse response = backend.tables().handle(sent, Caller::user(owner));
+        const Json answer = Json::parse(response.body.toStdString(), nullptr, false);
+        return response.status < 300 ? std::string() : answer.is_object() ? answer.value("code", std::string("?")) : "?";
+    };
+    EXPECT_EQ(request("POST", "quotes", {{"company_id", company}, {"number", "Q-0777"}}), "42501");
+    EXPECT_EQ(asCaller(Caller::user(owner), "insert into public.quotes (company_id, number) values ($1, 'Q-0777')", {company}).code, "42501");
+    EXPECT_EQ(request("PATCH", "quotes?id=eq." + idFor("numbers-q1"), {{"number", "Q-0001-B"}}), "42501");
+    EXPECT_EQ(asCaller(Caller::user(owner), "update public.quotes set number = 'Q-0001-B' where id = $1", {idFor("numbers-q1")}).code,
+              "42501");
+    // One it leaves as it is may come along.
+    EXPECT_EQ(request("PATCH", "quotes?id=eq." + idFor("numbers-q1"), {{"number", "Q-0001"}, {"title", "Banjo"}}), "");
+    EXPECT_EQ(asCaller(Caller::user(owner), "update public.quotes set number = 'Q-0001', title = 'Banjo' where id = $1",
+                       {idFor("numbers-q1")}).code,
+              "");
+
+    // A number the backend gives itself moves the count past it, beyond nine digits too.
+    store("quotes", {{"id", idFor("numbers-q-high")}, {"company_id", company}, {"number", "Q-999999999"}});
+    quoteOf("numbers-q2", company, owner);
+    quoteOf("numbers-q3", company, owner);
+    quoteOf("numbers-q2-theirs", other, theirs);
+    sameRows("quotes", {"id", "company_id", "number"});
+    EXPECT_EQ(db().exec("select string_agg(number, ',' order by created_at, number) from public.quotes where company_id = $1", {company}).value(),
+              "Q-0001,Q-999999999,Q-1000000000,Q-1000000001");
+
+    // The number of a deleted purchase order is not given again.
+    store("suppliers", {{"id", idFor("numbers-supplier")}, {"company_id", company}, {"name", "Profile"}});
+    const auto order = [&](const char *name) {
+        same("create_purchase_order", {{"p_id", idFor(name)}, {"p_company", company}, {"p_supplier", idFor("numbers-supplier")}}, owner);
+    };
+    order("numbers-po1");
+    order("numbers-po2");
+    EXPECT_EQ(request("DELETE", "purchase_orders?id=eq." + idFor("numbers-po2"), Json()), "");
+    EXPECT_TRUE(asCaller(Caller::user(owner), "delete from public.purchase_orders where id = $1", {idFor("numbers-po2")}, true).ok());
+    order("numbers-po3");
+    sameRows("purchase_orders", {"id", "number"});
+    EXPECT_EQ(db().exec("select string_agg(number, ',' order by number) from public.purchase_orders").value(), "PO-0001,PO-0003");
 }
 
 TEST_F(HostedProcedures, TheCustomerPortalIsTheSameOnBothBackends) {
@@ -496,8 +635,31 @@ TEST_F(HostedProcedures, TheCustomerPortalIsTheSameOnBothBackends) {
     same("portal_accept", {{"p_token", token}, {"p_name", "Ana Hoxha"}, {"p_signature", "iVBORw0KGgo="}}, {});
     same("portal_accept", {{"p_token", token}, {"p_name", "Ana Hoxha"}, {"p_signature", "iVBORw0KGgo="}}, {});
     refused("portal_decline", {{"p_token", token}, {"p_reason", "late"}}, {}, "P0001");
-    sameRows("quotes", {"id", "status", "accepted_name", "signature_data"});
+    // Another company's first quote is its Q-0001 too: its link shows that company's quote, and its
+    // decline tells that company's members only.
+    const QString theirOwner = addUser("portal-theirs@elsewhere.example");
+    const std::string theirCompany = idFor("portal-their-company");
+    same("create_company", {{"p_id", theirCompany}, {"p_name", "Tjetër Sh.p.k."}, {"p_city", nullptr}, {"p_phone", nullptr}}, theirOwner);
+    const std::string theirQuote = idFor("portal-their-quote");
+    same("create_quote_with_id", {{"p_id", theirQuote}, {"p_company", theirCompany}, {"p_customer", nullptr}, {"p_title", nullptr}},
+         theirOwner);
+    const std::string theirToken = "fedcba9876543210fedcba9876543210";
+    change("quotes", theirQuote, {{"public_token", theirToken}, {"status", "sent"}});
+    const auto [theirLocal, theirRemote] = call("portal_quote", {{"p_token", theirToken}}, {});
+    for (const Json *shown : {&theirLocal.value, &theirRemote.value}) {
+        ASSERT_TRUE(shown->is_object()) << shown->dump();
+        EXPECT_EQ((*shown)["company"]["name"], "Tjetër Sh.p.k.");
+        EXPECT_EQ((*shown)["quote"]["number"], "Q-0001");
+        EXPECT_EQ((*shown)["items"].size(), 0U);
+    }
+    same("portal_decline", {{"p_token", theirToken}, {"p_reason", "Shumë shtrenjtë"}}, {});
+    sameRows("quotes", {"id", "number", "status", "accepted_name", "signature_data"});
     sameRows("notifications", {"user_id", "company_id", "kind", "title", "body", "data"});
+    EXPECT_EQ(db().exec("select string_agg(n.kind || ' ' || m.role, ',' order by n.kind, m.role) from public.notifications n"
+                        " join public.memberships m on m.user_id = n.user_id and m.company_id = n.company_id")
+                  .value(),
+              "quote_accepted owner,quote_accepted sales,quote_declined owner");
+    same("delete_my_account", Json::object(), theirOwner);
     // Members call the rest of the procedures, not the anonymous role.
     refused("recalc_quote", {{"p_quote", quote}}, {}, "42501");
 
@@ -634,6 +796,14 @@ TEST_F(HostedProcedures, AnOperatorSuspendsACompanyOnBothBackends) {
     same("track_open", {{"p_company", company}, {"p_platform", "linux"}, {"p_version", "1.4.0"}}, sales);
     userAgent.clear();
     same("track_open", {{"p_company", company}, {"p_platform", "windows"}, {"p_version", "1.3.9"}}, owner);
+    // Another company with its own customer and its own Q-0001, which the detail leaves out.
+    const QString theirOwner = addUser("suspend-theirs@elsewhere.example");
+    const std::string theirCompany = idFor("suspend-their-company");
+    same("create_company", {{"p_id", theirCompany}, {"p_name", "Tjetër"}, {"p_city", nullptr}, {"p_phone", nullptr}}, theirOwner);
+    store("customers", {{"id", idFor("suspend-besa")}, {"company_id", theirCompany}, {"name", "Besa"}});
+    same("create_quote_with_id", {{"p_id", idFor("suspend-their-q1")}, {"p_company", theirCompany}, {"p_customer", nullptr}, {"p_title", nullptr}},
+         theirOwner);
+    EXPECT_EQ(db().exec("select string_agg(number, ',') from public.quotes").value(), "Q-0001,Q-0001");
 
     // What the console shows of the company: its members, openings, readings and what was made.
     const auto detail = [&] {
@@ -674,7 +844,7 @@ TEST_F(HostedProcedures, AnOperatorSuspendsACompanyOnBothBackends) {
     // Active again, it is theirs as before.
     same("admin_update_company", {{"p_company", company}, {"p_status", "active"}}, operatorUser);
     same("create_quote_with_id", {{"p_id", idFor("suspend-q2")}, {"p_company", company}, {"p_customer", nullptr}, {"p_title", nullptr}}, sales);
-    sameRows("quotes", {"id", "number", "status"});
+    sameRows("quotes", {"id", "company_id", "number", "status"});
 }
 
 TEST_F(HostedProcedures, TheTeamInvitesTheSameOnBothBackends) {

@@ -21,6 +21,7 @@
 #include <QTest>
 #include <QUuid>
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -152,9 +153,17 @@ TEST_F(OrderPageTest, StageMoveScansEveryUnitInOrder) {
     press("moveTo");
     press("moveTo");  // a second press while the first runs moves nothing more
     waitIdle();
-    const QString n = QString::fromStdString(number);
-    EXPECT_EQ(scanCalls(), QStringList({n + "-P1-1>materials", n + "-P1-2>materials", n + "-P1-3>materials",
-                                        n + "-P2-1>materials"}));
+    // The codes as the backend made them (the client never makes one).
+    std::map<std::pair<std::string, int>, QString> codes;
+    for (const Json &item : backend.tables().rows(QStringLiteral("order_items"))) {
+        for (const Json &unit : backend.tables().rowsWhere(QStringLiteral("units"), QStringLiteral("order_item_id"), item["id"])) {
+            codes[{item["position"].get<std::string>(), unit["serial"].get<int>()}] = QString::fromStdString(unit["code"].get<std::string>());
+        }
+    }
+    ASSERT_EQ(codes.size(), 4u);
+    const auto moved = [&](const char *position, int serial) { return codes[std::pair(std::string(position), serial)] + ">materials"; };
+    EXPECT_TRUE(moved("P1", 1).contains(QString::fromStdString(number))) << moved("P1", 1).toStdString();
+    EXPECT_EQ(scanCalls(), QStringList({moved("P1", 1), moved("P1", 2), moved("P1", 3), moved("P2", 1)}));
     EXPECT_EQ(page->order()->status, "materials");
     EXPECT_EQ(button("moveTo")->label(), QStringLiteral("Move to: Cutting"));
 }

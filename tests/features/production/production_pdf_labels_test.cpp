@@ -191,6 +191,8 @@ TEST_P(ProductionLabelsLong, LongLinesShrinkOrWrapInsideTheLabel) {
 INSTANTIATE_TEST_SUITE_P(
     Texts, ProductionLabelsLong,
     ::testing::Values(LongCase{"usual", "PO-2026-0042", "PO-2026-0042-P12-24", "Arben Hoxha"},
+                      // The backend's codes: the company's prefix, the order number, the position, the serial.
+                      LongCase{"companyPrefix", "P-10042", "C1280-P-10042-P12-24", "Arben Hoxha"},
                       LongCase{"longNumber", "PRODUCTION-ORDER-2026-000000123456", "U-1", "Arben Hoxha"},
                       LongCase{"longCode", "PO-2026-0042", "7f3c2a9e-5b1d-4c8e-9a0f-2d6b8e4c1a73-P12-0024-RESERVE",
                                "Arben Hoxha"},

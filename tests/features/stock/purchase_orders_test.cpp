@@ -1,6 +1,7 @@
 // The purchase orders tab against the strict local backend: the list, creating an order through
 // the backend's procedure, the detail's actions per status, the line editor, "Add what is low",
-// marking as sent and receiving into stock, also after a receipt that stopped half way.
+// marking as sent and receiving into stock once, also when its answer was lost or another
+// computer received the order meanwhile.
 #include "features/stock/purchase_detail.h"
 #include "shared/v_button.h"
 #include "shared/v_chip.h"
@@ -430,26 +431,54 @@ TEST_F(PurchaseOrdersTest, ReceivingAnOrderWhoseLinesAreAllReceivedWritesNoMove)
     EXPECT_EQ(orderRow(id)["status"], "received");
 }
 
-TEST_F(PurchaseOrdersTest, AReceiptThatStopsBetweenMoveAndLineBooksOnceOnRetry) {
+TEST_F(PurchaseOrdersTest, AReceiptWhoseAnswerIsLostIsBookedOnce) {
     signInAs("owner");
     const CatalogArticle a = addArticle("A", "Handle", "handle", "pcs");
     const CatalogArticle b = addArticle("B", "Profile", "frame", "m");
     open();
     const std::string id = addOrder("sent", {{a, 5, nullptr, 1.0}, {b, 2, nullptr, 1.0}});
     openOrder(id);
-    // The first line's move is written, marking the line fails.
-    backend.fault("PATCH", "/rest/v1/purchase_order_lines", Fault::respond(500, {{"code", "57014"}, {"message", "timeout"}}, 10));
-    press("receive");
-    EXPECT_EQ(nextToast(), QStringLiteral("Something went wrong. Please try again."));
-    EXPECT_DOUBLE_EQ(booked(id), 5);
-    EXPECT_NE(orderRow(id)["status"], "received");
-    backend.server().clearFaults();
+    // The backend receives the goods; the answer does not come back, and the screen asks again.
+    backend.fault("POST", "/rest/v1/rpc/receive_purchase_order", Fault::lose(1));
     press("receive");
     EXPECT_EQ(nextToast(), QStringLiteral("Goods received and stock increased."));
+    EXPECT_EQ(purchases.receipts().size(), 2u);
     EXPECT_DOUBLE_EQ(booked(id), 5 + 2);
     EXPECT_DOUBLE_EQ(storedLevel(a), 5);
     EXPECT_DOUBLE_EQ(storedLevel(b), 2);
     EXPECT_EQ(orderRow(id)["status"], "received");
+}
+
+TEST_F(PurchaseOrdersTest, AnOrderReceivedOnAnotherComputerMeanwhileIsNotBookedAgain) {
+    signInAs("accountant");
+    const CatalogArticle a = addArticle("A", "Handle", "handle", "pcs");
+    open();
+    const std::string id = addOrder("sent", {{a, 20, nullptr, 1.0}});
+    openOrder(id);
+    // The owner receives the order on another computer while this one's receipt is on its way.
+    const QString owner = auth.addUser(QStringLiteral("owner@dritare.test"), QStringLiteral("password-1"));
+    backend.tables().insert(QStringLiteral("memberships"),
+                            {{"company_id", companyId}, {"user_id", owner.toStdString()}, {"role", "owner"}, {"is_active", true}});
+    HttpRequest elsewhere;
+    elsewhere.method = "POST";
+    elsewhere.target = "/rest/v1/rpc/receive_purchase_order";
+    elsewhere.headers = {{"apikey", BackendServer::kKey},
+                         {"Authorization", "Bearer " + auth.sessionFor(QStringLiteral("owner@dritare.test")).accessToken.toUtf8()},
+                         {"Content-Type", "application/json"}};
+    elsewhere.body = QByteArray::fromStdString(Json{{"p_id", stockUuid()}, {"p_order", id}}.dump());
+    backend.clearRequests();
+    backend.fault("POST", "/rest/v1/", Fault::delay(300));
+    press("receive");
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (const LoggedRequest &r : writes()) {
+            if (r.request.method == "POST" && r.state == LoggedRequest::State::Pending) return true;
+        }
+        return false;
+    }, 5000));
+    ASSERT_EQ(backend.tables().handle(elsewhere, Caller::user(owner)).status, 200);
+    EXPECT_EQ(nextToast(), QStringLiteral("Goods received and stock increased."));
+    EXPECT_DOUBLE_EQ(booked(id), 20);
+    EXPECT_DOUBLE_EQ(storedLevel(a), 20);
 }
 
 struct DoubleCase {

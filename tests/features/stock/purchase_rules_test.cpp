@@ -1,5 +1,5 @@
 // The purchase orders' rules as values: the chip and whether an order may change, the quantity
-// "Add what is low" orders, the total, and what receiving books against moves already made.
+// "Add what is low" orders and the total.
 #include "features/stock/purchase_tab.h"
 #include "l10n/s.h"
 
@@ -69,50 +69,6 @@ TEST(PurchaseTotal, SumsQuantityTimesCostWithoutNoise) {
                                   {{"qty", 2.5}}};
     EXPECT_EQ(PurchaseTab::total(lines), 0.9);
 }
-
-struct ReceiptCase {
-    const char *name;
-    std::vector<Json> lines;
-    std::vector<Json> moves;
-    std::vector<std::pair<const char *, double>> receipts; // line id, booked quantity
-};
-
-void PrintTo(const ReceiptCase &c, std::ostream *os) { *os << c.name; }
-
-class PurchaseReceipts : public ::testing::TestWithParam<ReceiptCase> {};
-
-TEST_P(PurchaseReceipts, BookOnlyWhatIsNotBookedYet) {
-    const ReceiptCase &c = GetParam();
-    const std::vector<PurchaseTab::Receipt> made = PurchaseTab::receipts(c.lines, c.moves);
-    ASSERT_EQ(made.size(), c.receipts.size());
-    for (std::size_t i = 0; i < made.size(); ++i) {
-        EXPECT_EQ(made[i].lineId, c.receipts[i].first);
-        EXPECT_DOUBLE_EQ(made[i].book, c.receipts[i].second);
-    }
-}
-
-Json line(const char *id, const char *article, Json qty, Json received = nullptr) {
-    return {{"id", id}, {"article_id", article ? Json(article) : Json()}, {"qty", qty}, {"received_qty", received}};
-}
-
-Json move(const char *article, double qty) { return {{"article_id", article}, {"qty", qty}}; }
-
-INSTANTIATE_TEST_SUITE_P(
-    Purchase, PurchaseReceipts,
-    ::testing::Values(
-        ReceiptCase{"fresh", {line("l1", "a", 5), line("l2", "b", 2.5)}, {}, {{"l1", 5}, {"l2", 2.5}}},
-        ReceiptCase{"partly received", {line("l1", "a", 10, 4)}, {}, {{"l1", 6}}},
-        ReceiptCase{"partly received with its move", {line("l1", "a", 10, 4)}, {move("a", 4)}, {{"l1", 6}}},
-        ReceiptCase{"all received", {line("l1", "a", 10, 10), line("l2", "b", 1, 3)}, {move("a", 10), move("b", 1)}, {}},
-        ReceiptCase{"no article", {line("l1", nullptr, 10), line("l2", "b", 1)}, {}, {{"l2", 1}}},
-        ReceiptCase{"nothing open", {line("l1", "a", 0), line("l2", "a", -3)}, {}, {}},
-        // A receipt that stopped after booking l1 and before marking it: l1 is only marked.
-        ReceiptCase{"stopped before marking", {line("l1", "a", 5), line("l2", "b", 2)}, {move("a", 5)}, {{"l1", 0}, {"l2", 2}}},
-        // It stopped after marking l1 and booking l2: l2 is only marked.
-        ReceiptCase{"stopped later", {line("l1", "a", 5, 5), line("l2", "b", 2)}, {move("a", 5), move("b", 2)}, {{"l2", 0}}},
-        // One article on two lines: the booked goods cover the first line, the second is booked.
-        ReceiptCase{"same article twice", {line("l1", "a", 3), line("l2", "a", 4)}, {move("a", 3)}, {{"l1", 0}, {"l2", 4}}},
-        ReceiptCase{"partly covered", {line("l1", "a", 3), line("l2", "a", 4)}, {move("a", 5)}, {{"l1", 0}, {"l2", 2}}}));
 
 } // namespace
 } // namespace tesmaro::test

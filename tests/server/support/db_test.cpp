@@ -38,6 +38,13 @@ void DbTest::SetUp() {
     ASSERT_TRUE(_failure.empty()) << _failure;
 }
 
+void DbTest::clearTables() {
+    db().exec("begin; set local session_replication_role = replica");
+    for (const TableDef &table : BackendSchema::hosted().tables()) db().exec("delete from " + qualifiedName(table).toStdString());
+    db().exec("delete from auth.users; delete from private.mail_outbox; delete from private.push_outbox;"
+              " delete from private.console_messages; commit");
+}
+
 PgResult DbTest::asCaller(const Caller &caller, const std::string &sql, const std::vector<std::optional<std::string>> &params,
                           bool keep) {
     sendAsCaller(caller, sql, params, keep);

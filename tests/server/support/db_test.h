@@ -40,6 +40,9 @@ public:
     static void sendAsCaller(const Caller &caller, const std::string &sql,
                              const std::vector<std::optional<std::string>> &params = {}, bool keep = false);
     static PgResult collectAnswer();
+    // Deletes every row of every table the schema describes, the sign-in service's users and the
+    // deployment's outboxes, with triggers and foreign key checks off.
+    static void clearTables();
     // The headers (a JSON object, lower-case names) that the REST layer hands over with a user's
     // following requests, as it sets them for a request's transaction.
     static void setRequestHeaders(std::string headers) { _headers = std::move(headers); }
