@@ -501,20 +501,20 @@ create policy notifications_read on public.notifications for select to authentic
 -- social_posts
 alter table public.social_posts enable row level security;
 create policy social_posts_read on public.social_posts for select to authenticated
-    using (private.is_operator());
+    using ((select private.is_operator()));
 create policy social_posts_insert on public.social_posts for insert to authenticated
-    with check (private.is_operator());
+    with check ((select private.is_operator()));
 create policy social_posts_update on public.social_posts for update to authenticated
-    using (private.is_operator())
-    with check (private.is_operator());
+    using ((select private.is_operator()))
+    with check ((select private.is_operator()));
 create policy social_posts_delete on public.social_posts for delete to authenticated
-    using (private.is_operator());
+    using ((select private.is_operator()));
 
 -- social_account
 alter table public.social_account enable row level security;
 create policy social_account_read on public.social_account for select to authenticated
-    using (private.is_operator());
+    using ((select private.is_operator()));
 create policy social_account_update on public.social_account for update to authenticated
-    using (private.is_operator())
-    with check (private.is_operator());
+    using ((select private.is_operator()))
+    with check ((select private.is_operator()));
 

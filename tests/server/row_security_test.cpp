@@ -186,32 +186,32 @@ Json storedRow(const TableDef &table, const std::string &company) {
 
 std::vector<Request> requestsFor(const TableDef &table) {
     std::vector<Request> requests;
-    requests.push_back({"read", Request::Kind::Read, nullptr, {}});
+    requests.push_back({"read", Request::Kind::Read, nullptr, {}, {}});
     const ColumnDef *column = changeableColumn(table);
     const std::string key = table.primaryKey.front().toStdString();
     for (const char *company : kCompanies) {
         const std::string of = std::string(" of ") + company;
-        requests.push_back({"insert" + of, Request::Kind::Insert, companyRow(table, company, "new-"), {}});
+        requests.push_back({"insert" + of, Request::Kind::Insert, companyRow(table, company, "new-"), {}, {}});
         const Json row = storedRow(table, company);
         if (row.is_null()) continue;
         const std::string keyValue = keyText(row[key]);
         if (column != nullptr) {
             const std::string name = column->name.toStdString();
-            requests.push_back({"update" + of, Request::Kind::Update, Json{{name, changedValue(*column)}}, keyValue});
+            requests.push_back({"update" + of, Request::Kind::Update, Json{{name, changedValue(*column)}}, keyValue, {}});
             Json merged = row;
             merged[name] = changedValue(*column);
-            requests.push_back({"upsert" + of, Request::Kind::Upsert, merged, {}});
+            requests.push_back({"upsert" + of, Request::Kind::Upsert, merged, {}, {}});
         }
-        requests.push_back({"delete" + of, Request::Kind::Delete, nullptr, keyValue});
+        requests.push_back({"delete" + of, Request::Kind::Delete, nullptr, keyValue, {}});
     }
     if (table.name == QStringLiteral("memberships")) {
         // Owners and admins change the others' memberships, never an owner's or their own, and
         // make nobody owner.
         const auto membership = [](const char *member) { return idFor(std::string("membership-") + member); };
-        requests.push_back({"demote admin", Request::Kind::Update, Json{{"role", "sales"}}, membership("admin")});
-        requests.push_back({"demote second admin", Request::Kind::Update, Json{{"role", "sales"}}, membership("second-admin")});
-        requests.push_back({"make sales owner", Request::Kind::Update, Json{{"role", "owner"}}, membership("sales")});
-        requests.push_back({"remove sales", Request::Kind::Delete, nullptr, membership("sales")});
+        requests.push_back({"demote admin", Request::Kind::Update, Json{{"role", "sales"}}, membership("admin"), {}});
+        requests.push_back({"demote second admin", Request::Kind::Update, Json{{"role", "sales"}}, membership("second-admin"), {}});
+        requests.push_back({"make sales owner", Request::Kind::Update, Json{{"role", "owner"}}, membership("sales"), {}});
+        requests.push_back({"remove sales", Request::Kind::Delete, nullptr, membership("sales"), {}});
     }
     if (perCompany(table)) {
         // A row of one's own company under the other company's parent: inserted, or moved there.
@@ -220,10 +220,10 @@ std::vector<Request> requestsFor(const TableDef &table) {
             const TableDef *parent = BackendSchema::hosted().table(foreign.target);
             if (foreign.column == QStringLiteral("company_id") || parent == nullptr || !perCompany(*parent)) continue;
             const std::string name = foreign.column.toStdString();
-            requests.push_back({"insert under their " + name, Request::Kind::Insert, companyRow(table, "mine", "new-", foreign.column), {}});
+            requests.push_back({"insert under their " + name, Request::Kind::Insert, companyRow(table, "mine", "new-", foreign.column), {}, {}});
             if (!table.primaryKey.contains(foreign.column)) {
                 requests.push_back({"move under their " + name, Request::Kind::Update,
-                                    Json{{name, rowId(foreign.target, "theirs")}}, keyText(mine[key])});
+                                    Json{{name, rowId(foreign.target, "theirs")}}, keyText(mine[key]), {}});
             }
         }
     }
