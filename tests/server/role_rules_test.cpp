@@ -11,6 +11,7 @@
 #include "tests/support/named_ids.h"
 
 #include <QStringList>
+#include <QTest>
 
 #include <algorithm>
 #include <map>
@@ -350,6 +351,38 @@ TEST_F(RoleRules, AreKeptByBothBackends) {
     ASSERT_EQ(local.size(), 1U);
     EXPECT_EQ(local[0]["data"]["visit_id"], idFor("rr-draft"));
     EXPECT_EQ(local[0]["company_id"], rowId("companies", "a"));
+}
+
+// Two sessions of one user make the same change at once: the second waits for the first's row
+// lock and then finds the change made. Answers the second's last result.
+PgResult twoAtOnce(const std::string &user, const std::string &change) {
+    PgConnection first(PostgresCluster::instance().conninfo());
+    PgConnection second(PostgresCluster::instance().conninfo());
+    const std::string pid = second.exec("select pg_backend_pid()").value();
+    const std::string begin = "begin; set local role authenticated; select set_config('request.jwt.claims', " +
+                              first.literal(Json{{"sub", user}, {"role", "authenticated"}}.dump()) + ", true); ";
+    for (const PgResult &result : first.script(begin + change)) EXPECT_TRUE(result.ok()) << result.message;
+    EXPECT_TRUE(second.send(begin + change + "; commit"));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return DbTest::db().exec("select wait_event_type from pg_stat_activity where pid = $1", {pid}).value() == "Lock"; }, 10000));
+    EXPECT_TRUE(first.exec("commit").ok());
+    std::vector<PgResult> results = second.collect();
+    if (results.size() > 4) results.resize(4); // the change's result, not the commit's
+    return results.empty() ? PgResult{"08000", "no answer", {}, 0} : results.back();
+}
+
+TEST_F(RoleRules, SendingAMeasurementFromTwoSessionsAtOnceTellsTheOfficeOnce) {
+    const PgResult second = twoAtOnce(person("field"), "update public.visits set sent_at = now(), status = 'done' where id = '" +
+                                                           idFor("rr-draft") + "'");
+    // The second finds the measurement sent, and sent it stays.
+    EXPECT_EQ(second.code, "42501") << second.message;
+    EXPECT_EQ(db().exec("select count(*) from public.notifications where kind = 'measurement_sent'").value(), "4"); // owner, admin, sales, both
+}
+
+TEST_F(RoleRules, LeavingFromTwoSessionsAtOnceLeavesOnce) {
+    const PgResult second = twoAtOnce(person("partner"), "select public.leave_company('" + rowId("companies", "a") + "')");
+    EXPECT_EQ(second.code, "P0002") << second.message;
+    EXPECT_EQ(db().exec("select count(*) from public.memberships where user_id = $1", {person("partner")}).value(), "0");
 }
 
 // Whoever may change a row of A, a member of A and B included, cannot give it to B: in every
