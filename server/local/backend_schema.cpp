@@ -45,8 +45,9 @@ bool textIs(const Json &row, const char *column, const char *value) {
     return found != row.end() && found->is_string() && found->get_ref<const std::string &>() == value;
 }
 
-// Stock moves a user writes: by hand (no order, no purchase order), an order's consumption, or a
-// purchase order's receipt.
+// Stock moves a user writes: by hand (no order, no purchase order) for the stock screen's roles,
+// an order's consumption for the production module's, a purchase order's receipt for the cost
+// roles (as the stock screen books it while receiving has no procedure of its own).
 RoleRule stockMoveInserts() {
     return RoleRule(std::vector<RoleRule::Grant>{
         {kStockHandRoles, [](const Json &row) { return isNull(row, "order_id") && isNull(row, "po_id"); }},
