@@ -46,6 +46,10 @@ Json companyParams(const QString &id, const QString &name, const QString &city, 
     return {{"p_id", id.toStdString()}, {"p_name", name.toStdString()}, {"p_city", city.toStdString()}, {"p_phone", phone.toStdString()}};
 }
 
+Json leaveParams(const QString &companyId) {
+    return {{"p_company", companyId.toStdString()}};
+}
+
 } // namespace
 
 AppSession::AppSession(AuthClient &auth, QObject *parent) : QObject(parent), _auth(&auth) {
@@ -232,6 +236,13 @@ QCoro::Task<> AppSession::updateUserData(Json data) {
 QCoro::Task<> AppSession::createCompany(QString id, QString name, QString city, QString phone) {
     QPointer<AppSession> self(this);
     co_await BackendClient::instance().rpc(QStringLiteral("create_company"), companyParams(id, name, city, phone));
+    if (!self) co_return;
+    co_await refresh();
+}
+
+QCoro::Task<> AppSession::leaveCompany(QString companyId) {
+    QPointer<AppSession> self(this);
+    co_await BackendClient::instance().rpc(QStringLiteral("leave_company"), leaveParams(companyId));
     if (!self) co_return;
     co_await refresh();
 }

@@ -58,6 +58,9 @@ public:
     // Creates a company owned by the user under the client's `id`, then reloads. The same id
     // again (a press after a lost answer) finds that company instead of making a second one.
     QCoro::Task<> createCompany(QString id, QString name, QString city, QString phone);
+    // Ends the user's membership of the company (any but one they own), then reloads: another
+    // company becomes current, or none. Raises the backend's refusal.
+    QCoro::Task<> leaveCompany(QString companyId);
     // Leaves the notification feed, then signs out.
     QCoro::Task<> signOut();
     // Stops following the sign-in client and releases the listeners.

@@ -12,6 +12,7 @@
 #include "shared/overlay_layer.h"
 #include "shared/overline.h"
 #include "shared/page_header.h"
+#include "shared/show_v_dialog.h"
 #include "shared/show_v_toast.h"
 #include "shared/v_button.h"
 #include "shared/v_field_frame.h"
@@ -318,6 +319,42 @@ void ProfilePage::build() {
     column->addWidget(new Section(s.t(QStringLiteral("Llogaria"), QStringLiteral("Account"), QStringLiteral("Nalog")),
                                   account));
 
+    // Companies: each but those the user owns may be left.
+    _leaveButtons.clear();
+    if (_config.session != nullptr && !_config.session->companies().empty()) {
+        auto *companies = new QWidget;
+        auto *rows = new QVBoxLayout(companies);
+        rows->setContentsMargins(0, 0, 0, 0);
+        rows->setSpacing(kTitleGap);
+        for (const Company &company : _config.session->companies()) {
+            auto *row = new QHBoxLayout;
+            row->setSpacing(12);
+            auto *text = new QVBoxLayout;
+            text->setSpacing(0);
+            auto *name = new VLabel(company.name(), VText::body, &VColors::text);
+            name->setObjectName(QStringLiteral("companyName"));
+            name->setMaxLines(1);
+            text->addWidget(name);
+            auto *role = new VLabel(_role(s, company.role()), VText::bodyS, &VColors::textMuted);
+            role->setMaxLines(1);
+            text->addWidget(role);
+            row->addLayout(text, 1);
+            if (company.role() != QLatin1String("owner")) {
+                const QString id = company.id();
+                const QString companyName = company.name();
+                auto *leaveButton = new VButton({.label = s.t(QStringLiteral("Largohu"), QStringLiteral("Leave"), QStringLiteral("Napusti")),
+                                                 .onPressed = [this, id, companyName] { leave(id, companyName); },
+                                                 .kind = VButtonKind::secondary});
+                leaveButton->setObjectName(QStringLiteral("leave:") + id);
+                _leaveButtons[id] = leaveButton;
+                row->addWidget(leaveButton, 0, Qt::AlignVCenter);
+            }
+            rows->addLayout(row);
+        }
+        column->addWidget(new Section(s.t(QStringLiteral("Kompanitë"), QStringLiteral("Companies"), QStringLiteral("Firme")),
+                                      companies));
+    }
+
     // Security
     auto *security = new QWidget;
     auto *pinRow = new QHBoxLayout(security);
@@ -474,6 +511,58 @@ QCoro::Task<> ProfilePage::_saveName() {
     }
     _saving = false;
     rebuild();
+}
+
+QCoro::Task<> ProfilePage::leave(QString companyId, QString companyName) {
+    if (_leaving) co_return;
+    QPointer<ProfilePage> self(this);
+    const QPointer<AppSession> session = _config.session;
+    const S s = StringsX::s(this);
+    auto *text = new VLabel(s.t(QStringLiteral("Nuk do të keni më qasje në %1. Ofertat dhe matjet që keni bërë mbeten te kompania."),
+                                QStringLiteral("You will no longer have access to %1. The quotes and measurements you made stay with the company."),
+                                QStringLiteral("Više nećete imati pristup firmi %1. Ponude i merenja koje ste napravili ostaju firmi."))
+                                .arg(companyName),
+                            VText::body, &VColors::textSecondary);
+    text->setObjectName(QStringLiteral("leaveText"));
+    auto cancelRef = std::make_shared<QPointer<VTextButton>>();
+    auto confirmRef = std::make_shared<QPointer<VTextButton>>();
+    auto *cancel = new VTextButton({.label = s.cancel(),
+                                    .onPressed = [cancelRef] { if (*cancelRef) popVDialog(cancelRef->data(), false); },
+                                    .foreground = [] { return VThemeX::v().textSecondary; }});
+    cancel->setObjectName(QStringLiteral("cancelLeave"));
+    *cancelRef = cancel;
+    auto *confirm = new VTextButton({.label = s.t(QStringLiteral("Largohu"), QStringLiteral("Leave"), QStringLiteral("Napusti")),
+                                     .onPressed = [confirmRef] { if (*confirmRef) popVDialog(confirmRef->data(), true); },
+                                     .foreground = [] { return VThemeX::v().danger; }});
+    confirm->setObjectName(QStringLiteral("confirmLeave"));
+    *confirmRef = confirm;
+    // One leave at a time, from the press on.
+    _leaving = true;
+    const std::optional<bool> answer = co_await showVDialog<bool>(
+        this, text,
+        s.t(QStringLiteral("Të largoheni nga %1?"), QStringLiteral("Leave %1?"), QStringLiteral("Napustiti %1?")).arg(companyName),
+        {cancel, confirm});
+    bool left = false;
+    if (self && session && answer == std::optional<bool>(true)) {
+        if (QPointer<VButton> pressed = _leaveButtons[companyId]) pressed->setBusy(true);
+        try {
+            co_await session->leaveCompany(companyId);
+            left = true;
+        } catch (const std::exception &error) {
+            qWarning() << "LEAVE_COMPANY:" << LogText::kindOf(error);
+            if (self) showVToast(this, s.somethingWrong(), true);
+        }
+    }
+    if (!self) co_return;
+    _leaving = false;
+    for (auto &[id, button] : _leaveButtons) {
+        if (button) button->setBusy(false);
+    }
+    if (!left) co_return;
+    showVToast(this, s.t(QStringLiteral("U larguat nga %1."), QStringLiteral("You left %1."), QStringLiteral("Napustili ste %1."))
+                         .arg(companyName));
+    // The session has moved to the company that is current now, or to none.
+    Navigator::dismiss(this);
 }
 
 void ProfilePage::toggleDark(bool on) {

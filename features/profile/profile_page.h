@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <map>
 #include <optional>
 
 namespace tesmaro {
@@ -20,8 +21,9 @@ class VScrollArea;
 class VTextInput;
 class VToggleSwitch;
 
-// The signed-in user's own page: the full name, the device PIN, the dark theme, sign-out and
-// the start of the account deletion. It is a full page over the current screen (openProfile)
+// The signed-in user's own page: the full name, the companies (each but one the user owns may be
+// left, after a confirmation), the device PIN, the dark theme, sign-out and the start of the
+// account deletion. It is a full page over the current screen (openProfile)
 // and closes with the back arrow, "Sign out" or "Delete account".
 class ProfilePage : public QWidget {
     Q_OBJECT
@@ -49,6 +51,8 @@ public:
     // The state the page shows.
     [[nodiscard]] bool pinOn() const { return _pinOn; }
     [[nodiscard]] bool saving() const { return _saving; }
+    // A company is being left.
+    [[nodiscard]] bool leaving() const { return _leaving; }
     [[nodiscard]] bool dark() const { return _dark; }
     // The initials the avatar shows now (worked out at each rebuild, not at each keystroke).
     [[nodiscard]] QString shownInitials() const { return _shownInitials; }
@@ -72,6 +76,9 @@ private:
     QCoro::Task<> loadPin();
     QCoro::Task<> changePin();
     void toggleDark(bool on);
+    // Asks for a confirmation, then leaves the company; on success the page closes over the
+    // company that is now current (or the company set-up).
+    QCoro::Task<> leave(QString companyId, QString companyName);
     void signOut();
     void deleteAccount();
     [[nodiscard]] QString userId() const;
@@ -82,6 +89,7 @@ private:
     bool _dark;
     bool _pinOn = false;
     bool _saving = false;
+    bool _leaving = false;
     bool _built = false;
 
     VScrollArea *_scroll = nullptr;
@@ -96,6 +104,7 @@ private:
     QPointer<VButton> _pinButton;
     bool _pinButtonOn = false;
     QPointer<VToggleSwitch> _darkSwitch;
+    std::map<QString, QPointer<VButton>> _leaveButtons; // by company id
 };
 
 // Pushes the profile as a full page over the navigator of `context`; completes when it closes.

@@ -40,6 +40,31 @@ std::map<std::string, int> countByCompany(const RestTables &tables, const QStrin
     return counts;
 }
 
+bool newerFirst(const Json &a, const Json &b) { return text(a, "created_at") > text(b, "created_at"); }
+
+// The contact requests of the public web page, newest first.
+Json contacts(const RestTables &tables) {
+    std::vector<Json> rows = tables.rows(QStringLiteral("contact_requests"));
+    std::stable_sort(rows.begin(), rows.end(), newerFirst);
+    Json out = Json::array();
+    for (const Json &row : rows) {
+        out.push_back({{"name", row.value("name", Json())},
+                       {"company", row.value("company", Json())},
+                       {"email", row.value("email", Json())},
+                       {"phone", row.value("phone", Json())},
+                       {"kind", row.value("kind", Json())},
+                       {"message", row.value("message", Json())},
+                       {"created_at", row.value("created_at", Json())}});
+    }
+    return out;
+}
+
+// The AI readings' calls and cost per key (a user, a company or a day).
+struct AiSpend {
+    int calls = 0;
+    double cost = 0;
+};
+
 QDate dayOf(const std::string &stamp) {
     return QDateTime::fromString(QString::fromStdString(stamp), Qt::ISODateWithMs).toUTC().date();
 }
@@ -98,7 +123,7 @@ Json overview(const SignInService &auth, const RestTables &tables) {
                          {"confirmed", !email.isEmpty() && auth.isConfirmed(email)},
                          {"created_at", profile.value("created_at", Json())}});
     }
-    return {{"companies", companies}, {"stuck", stuck}, {"contacts", Json::array()}, {"messages", Json::array()}};
+    return {{"companies", companies}, {"stuck", stuck}, {"contacts", contacts(tables)}, {"messages", Json::array()}};
 }
 
 Json insights(const SignInService &auth, const RestTables &tables) {
@@ -117,6 +142,14 @@ Json insights(const SignInService &auth, const RestTables &tables) {
         ++openCounts[text(row, "user_id")];
         lastSeen.emplace(text(row, "user_id"), text(row, "created_at"));
     }
+    std::map<std::string, AiSpend> byUser;
+    std::map<QDate, AiSpend> byDay;
+    for (const Json &row : tables.rows(QStringLiteral("ai_usage"))) {
+        for (AiSpend *spend : {&byUser[text(row, "user_id")], &byDay[dayOf(text(row, "created_at"))]}) {
+            ++spend->calls;
+            spend->cost += number(row, "cost_usd");
+        }
+    }
     std::map<std::string, std::string> emails;
     Json people = Json::array();
     const QDate today = QDateTime::currentDateTimeUtc().date();
@@ -134,8 +167,8 @@ Json insights(const SignInService &auth, const RestTables &tables) {
                           {"role", member != membership.end() ? orNull(member->second.second) : Json()},
                           {"opens", openCounts[id]},
                           {"devices", Json()},
-                          {"ai_calls", 0},
-                          {"ai_cost", 0},
+                          {"ai_calls", byUser[id].calls},
+                          {"ai_cost", byUser[id].cost},
                           {"last_seen", orNull(lastSeen[id])}});
     }
     std::map<QDate, std::set<std::string>> activeOn;
@@ -146,7 +179,7 @@ Json insights(const SignInService &auth, const RestTables &tables) {
         signups.push_back({{"day", day.toString(Qt::ISODate).toStdString()},
                            {"users", signedUp[day]},
                            {"active", int(activeOn[day].size())},
-                           {"ai", 0}});
+                           {"ai", byDay[day].cost}});
     }
     Json latest = Json::array();
     for (std::size_t i = 0; i < opens.size() && i < 200; ++i) {
@@ -157,23 +190,37 @@ Json insights(const SignInService &auth, const RestTables &tables) {
                           {"user_agent", text(row, "user_agent")},
                           {"created_at", text(row, "created_at")}});
     }
-    std::map<std::string, std::pair<int, std::string>> reads;
-    for (const Json &row : tables.rows(QStringLiteral("sketch_reads"))) {
-        auto &entry = reads[text(row, "company_id")];
-        ++entry.first;
-        entry.second = std::max(entry.second, text(row, "created_at"));
+    struct CompanySpend {
+        AiSpend spend;
+        std::string last;
+    };
+    std::map<std::string, CompanySpend> reads; // by company id, as the database orders them
+    AiSpend total;
+    double month = 0;
+    double input = 0;
+    double output = 0;
+    for (const Json &row : tables.rows(QStringLiteral("ai_usage"))) {
+        CompanySpend &entry = reads[text(row, "company_id")];
+        ++entry.spend.calls;
+        entry.spend.cost += number(row, "cost_usd");
+        entry.last = std::max(entry.last, text(row, "created_at"));
+        ++total.calls;
+        total.cost += number(row, "cost_usd");
+        input += number(row, "input_tokens");
+        output += number(row, "output_tokens");
+        const QDate day = dayOf(text(row, "created_at"));
+        if (day.year() == today.year() && day.month() == today.month()) month += number(row, "cost_usd");
     }
     Json byCompany = Json::array();
-    int calls = 0;
     for (const auto &[company, entry] : reads) {
-        calls += entry.first;
-        byCompany.push_back({{"name", companyNames[company]}, {"calls", entry.first}, {"cost", 0}, {"last", orNull(entry.second)}});
+        byCompany.push_back({{"name", companyNames[company]}, {"calls", entry.spend.calls}, {"cost", entry.spend.cost},
+                             {"last", orNull(entry.last)}});
     }
     return {{"people", people},
             {"signups", signups},
             {"opens", latest},
-            {"ai_total", {{"calls", calls}, {"cost", 0}, {"input", 0}, {"output", 0}}},
-            {"ai_month", 0},
+            {"ai_total", {{"calls", total.calls}, {"cost", total.cost}, {"input", input}, {"output", output}}},
+            {"ai_month", month},
             {"ai_by_company", byCompany}};
 }
 
@@ -216,8 +263,6 @@ Json companyParam(const RestTables &tables, const Json &params) {
     return id;
 }
 
-bool newerFirst(const Json &a, const Json &b) { return text(a, "created_at") > text(b, "created_at"); }
-
 // One company seen by an operator: its members, app opens, AI readings and a log of what was
 // made in it. Sign-in sessions with their device and address are not kept locally: none.
 Json companyDetail(const RestTables &tables, const Json &company) {
@@ -229,6 +274,10 @@ Json companyDetail(const RestTables &tables, const Json &company) {
     };
     std::vector<Json> opens = tables.rowsWhere(QStringLiteral("app_opens"), QStringLiteral("company_id"), company);
     std::sort(opens.begin(), opens.end(), newerFirst);
+    std::vector<Json> reads = tables.rowsWhere(QStringLiteral("ai_usage"), QStringLiteral("company_id"), company);
+    std::sort(reads.begin(), reads.end(), newerFirst);
+    std::map<std::string, double> spentBy;
+    for (const Json &read : reads) spentBy[text(read, "user_id")] += number(read, "cost_usd");
     Json members = Json::array();
     for (const Json &member : tables.rowsWhere(QStringLiteral("memberships"), QStringLiteral("company_id"), company)) {
         const std::string user = text(member, "user_id");
@@ -245,7 +294,7 @@ Json companyDetail(const RestTables &tables, const Json &company) {
                            {"is_active", member.value("is_active", Json())},
                            {"opens", count},
                            {"devices", Json()},
-                           {"ai_cost", 0},
+                           {"ai_cost", spentBy[user]},
                            {"last_open", last},
                            {"last_sign_in_at", Json()},
                            {"joined", member.value("created_at", Json())}});
@@ -258,12 +307,15 @@ Json companyDetail(const RestTables &tables, const Json &company) {
                             {"app_version", opens[i].value("build", Json())},
                             {"created_at", opens[i].value("created_at", Json())}});
     }
-    std::vector<Json> reads = tables.rowsWhere(QStringLiteral("sketch_reads"), QStringLiteral("company_id"), company);
-    std::sort(reads.begin(), reads.end(), newerFirst);
     Json ai = Json::array();
     for (const Json &read : reads) {
-        ai.push_back({{"email", Json()}, {"cost_usd", 0}, {"feature", "read-sketch"}, {"model", Json()},
-                      {"input_tokens", 0}, {"output_tokens", 0}, {"created_at", read.value("created_at", Json())}});
+        ai.push_back({{"email", read.value("user_id", Json()).is_null() ? Json() : emailOf(text(read, "user_id"))},
+                      {"cost_usd", number(read, "cost_usd")},
+                      {"feature", read.value("feature", Json())},
+                      {"model", read.value("model", Json())},
+                      {"input_tokens", number(read, "input_tokens")},
+                      {"output_tokens", number(read, "output_tokens")},
+                      {"created_at", read.value("created_at", Json())}});
     }
     std::vector<Json> made;
     for (const char *table : {"quotes", "orders", "invoices", "customers", "payments"}) {

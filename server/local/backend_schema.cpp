@@ -9,6 +9,14 @@ using Delete = ForeignKey::OnDelete;
 const QStringList kEveryMember{QStringLiteral("*")};
 const QStringList kNobody{};
 const QStringList kManagers{QStringLiteral("owner"), QStringLiteral("admin")};
+// The roles a membership may hold; nobody is made owner but by setting up a company.
+const QStringList kAssignableRoles{QStringLiteral("admin"),      QStringLiteral("sales"), QStringLiteral("production"),
+                                   QStringLiteral("field"),      QStringLiteral("accountant"),
+                                   QStringLiteral("partner")};
+// Every role but "field", whose work is the site measurements only (no quotes, no prices, no
+// customers): quotes, their positions, sketch readings and customers.
+const QStringList kOfficeRoles{QStringLiteral("owner"),      QStringLiteral("admin"),      QStringLiteral("sales"),
+                               QStringLiteral("production"), QStringLiteral("accountant"), QStringLiteral("partner")};
 // Costs, margins, purchase prices, suppliers, purchase orders and expenses.
 const QStringList kCostRoles{QStringLiteral("owner"), QStringLiteral("admin"), QStringLiteral("accountant")};
 // Who sees invoices and payments and records payments: the roles given the finance module.
@@ -17,15 +25,54 @@ const QStringList kFinanceRoles{QStringLiteral("owner"), QStringLiteral("admin")
 // Who plans and records field visits and site measurements.
 const QStringList kVisitRoles{QStringLiteral("owner"), QStringLiteral("admin"), QStringLiteral("sales"),
                               QStringLiteral("field")};
-// Who moves stock: by hand (owner, admin, production, sales), by a production order's
-// consumption (production) and by receiving a purchase order (the cost roles).
-const QStringList kStockRoles{QStringLiteral("owner"), QStringLiteral("admin"), QStringLiteral("production"),
-                              QStringLiteral("sales"), QStringLiteral("accountant")};
-// Who keeps offcuts.
-const QStringList kOffcutRoles{QStringLiteral("owner"), QStringLiteral("admin"), QStringLiteral("production"),
-                               QStringLiteral("sales")};
+// Who moves stock by hand (the stock screen's movements) and keeps offcuts.
+const QStringList kStockHandRoles{QStringLiteral("owner"), QStringLiteral("admin"), QStringLiteral("production"),
+                                  QStringLiteral("sales")};
+// Who has the production module: moves an order's units through the stages, takes its material
+// from stock, and reads the stock moves (the finance roles count an order's consume moves).
+const QStringList kProductionRoles{QStringLiteral("owner"), QStringLiteral("admin"), QStringLiteral("production"),
+                                   QStringLiteral("sales"), QStringLiteral("accountant")};
 // Anyone allowed to do it (for scopes that are not about a company role).
 const QStringList kAllowed{QStringLiteral("*")};
+
+bool isNull(const Json &row, const char *column) {
+    const auto found = row.find(column);
+    return found == row.end() || found->is_null();
+}
+
+bool textIs(const Json &row, const char *column, const char *value) {
+    const auto found = row.find(column);
+    return found != row.end() && found->is_string() && found->get_ref<const std::string &>() == value;
+}
+
+// Stock moves a user writes: by hand (no order, no purchase order) for the stock screen's roles,
+// an order's consumption for the production module's. A purchase order's receipt is booked only by
+// its procedure (receive_purchase_order), which ties it to the order's open quantity.
+RoleRule stockMoveInserts() {
+    return RoleRule(std::vector<RoleRule::Grant>{
+        {kStockHandRoles, [](const Json &row) { return isNull(row, "order_id") && isNull(row, "po_id"); }},
+        {kProductionRoles,
+         [](const Json &row) { return !isNull(row, "order_id") && isNull(row, "po_id") && textIs(row, "kind", "consume"); }},
+    });
+}
+
+// A payment a user records: money received (a deposit or a payment) of more than zero. Refunds
+// are the backend's.
+RoleRule paymentInserts() {
+    return RoleRule(std::vector<RoleRule::Grant>{{kFinanceRoles, [](const Json &row) {
+        const auto amount = row.find("amount");
+        return amount != row.end() && amount->is_number() && amount->get<double>() > 0 &&
+               (textIs(row, "kind", "payment") || textIs(row, "kind", "deposit"));
+    }}});
+}
+
+// A membership's role changed by owner or admin: one of the roles, never "owner".
+RoleRule membershipChanges() {
+    return RoleRule(std::vector<RoleRule::Grant>{{kManagers, [](const Json &row) {
+        const auto role = row.find("role");
+        return role != row.end() && role->is_string() && kAssignableRoles.contains(QString::fromStdString(role->get<std::string>()));
+    }}});
+}
 
 class Table {
 public:
@@ -65,12 +112,11 @@ public:
         _def.unique.push_back(std::move(columns));
         return *this;
     }
-    Table &access(const QStringList &read, const QStringList &insert, const QStringList &update,
-                  const QStringList &remove) {
-        _def.read = {read};
-        _def.insert = {insert};
-        _def.update = {update};
-        _def.remove = {remove};
+    Table &access(RoleRule read, RoleRule insert, RoleRule update, RoleRule remove) {
+        _def.read = std::move(read);
+        _def.insert = std::move(insert);
+        _def.update = std::move(update);
+        _def.remove = std::move(remove);
         return *this;
     }
     // Read by every member, changed by none: the backend keeps these rows itself.
@@ -82,7 +128,26 @@ public:
         return *this;
     }
     Table &readOnly() { return access(kEveryMember, kNobody, kNobody, kNobody); }
-    Table &open() { return access(kEveryMember, kEveryMember, kEveryMember, kEveryMember); }
+    // Read and written by these roles alike.
+    Table &openTo(const QStringList &roles) { return access(roles, roles, roles, roles); }
+    // Columns an update leaves as they are (see TableDef).
+    Table &fixed(const char *column) {
+        _def.fixedColumns << QString::fromLatin1(column);
+        return *this;
+    }
+    Table &keptByBackend(const char *column) {
+        _def.backendColumns << QString::fromLatin1(column);
+        return *this;
+    }
+    Table &sealedBy(const char *column, QStringList stillChangeable) {
+        _def.sealColumn = QString::fromLatin1(column);
+        _def.stillChangeable = std::move(stillChangeable);
+        return *this;
+    }
+    Table &stampedWithCaller(const char *column) {
+        _def.callerColumn = QString::fromLatin1(column);
+        return *this;
+    }
 
     operator TableDef() const { return _def; } // NOLINT(google-explicit-constructor)
 
@@ -121,7 +186,9 @@ std::vector<TableDef> hostedTables() {
                          .optional("locale", Type::Text, "sq")
                          .required("status", Type::Text, "active")
                          .createdAt()
-                         .access(kEveryMember, kNobody, kManagers, kNobody));
+                         .access(kEveryMember, kNobody, kManagers, kNobody)
+                         // Suspending and reactivating is the operators' (admin_update_company).
+                         .keptByBackend("status"));
     tables.push_back(Table("profiles", RowScope::Profile)
                          .key({QStringLiteral("id")})
                          .required("id", Type::Uuid)
@@ -137,7 +204,9 @@ std::vector<TableDef> hostedTables() {
                          .optional("is_active", Type::Boolean, true)
                          .createdAt()
                          .unique({QStringLiteral("company_id"), QStringLiteral("user_id")})
-                         .access(kEveryMember, kNobody, kManagers, kManagers));
+                         // Leaving a company is `leave_company`; a role is one of the roles.
+                         .access(kEveryMember, kNobody, membershipChanges(), kManagers)
+                         .fixed("user_id"));
     tables.push_back(Table("invitations", RowScope::Company)
                          .id()
                          .company()
@@ -171,7 +240,7 @@ std::vector<TableDef> hostedTables() {
                          .optional("business_no", Type::Text)
                          .optional("notes", Type::Text)
                          .createdAt()
-                         .open());
+                         .openTo(kOfficeRoles));
     tables.push_back(Table("quotes", RowScope::Company)
                          .id()
                          .company()
@@ -206,7 +275,7 @@ std::vector<TableDef> hostedTables() {
                          .unique({QStringLiteral("public_token")})
                          // Numbers restart per company and are unique in it.
                          .unique({QStringLiteral("company_id"), QStringLiteral("number")})
-                         .open());
+                         .openTo(kOfficeRoles));
     tables.push_back(Table("quote_items", RowScope::Company)
                          .id()
                          .reference("quote_id", "quotes", Delete::Cascade, true)
@@ -229,7 +298,7 @@ std::vector<TableDef> hostedTables() {
                          // each column's, as for quotes.
                          .optional("updated_at", Type::Timestamp)
                          .optional("edited_at", Type::Json)
-                         .open());
+                         .openTo(kOfficeRoles));
     // Written with every position; read only by the roles that may see costs.
     // Keyed by the position, without an id of its own. Written with the position by
     // `save_quote_item`, which every member may call; read only by the roles that may see costs.
@@ -250,7 +319,7 @@ std::vector<TableDef> hostedTables() {
                          .optional("photo", Type::Text)
                          .required("status", Type::Text, "open")
                          .createdAt()
-                         .open());
+                         .openTo(kOfficeRoles));
 
     // --- production: the backend writes these ---
     tables.push_back(Table("orders", RowScope::Company)
@@ -445,7 +514,8 @@ std::vector<TableDef> hostedTables() {
                          .createdAt()
                          // An order's material is taken from stock once: one move per article.
                          .unique({QStringLiteral("order_id"), QStringLiteral("article_id")})
-                         .access(kEveryMember, kStockRoles, kNobody, kNobody));
+                         .access(kProductionRoles, stockMoveInserts(), kNobody, kNobody)
+                         .stampedWithCaller("actor"));
     tables.push_back(Table("offcuts", RowScope::Company)
                          .id()
                          .company()
@@ -456,7 +526,7 @@ std::vector<TableDef> hostedTables() {
                          .optional("used_at", Type::Timestamp)
                          .createdAt()
                          .unique({QStringLiteral("company_id"), QStringLiteral("code")})
-                         .access(kEveryMember, kOffcutRoles, kOffcutRoles, kOffcutRoles));
+                         .access(kEveryMember, kStockHandRoles, kStockHandRoles, kStockHandRoles));
 
     // --- field work ---
     tables.push_back(Table("visits", RowScope::Company)
@@ -480,7 +550,10 @@ std::vector<TableDef> hostedTables() {
                          .reference("quote_id", "quotes", Delete::SetNull)
                          .access(kEveryMember, kVisitRoles, kVisitRoles, kVisitRoles)
                          // A field worker sees and changes only the visits made by or given to them.
-                         .ownRows({QStringLiteral("field")}, "created_by", "assignees"));
+                         .ownRows({QStringLiteral("field")}, "created_by", "assignees")
+                         // A measurement sent to the office is kept as it was sent; the quote made
+                         // from it is linked afterwards.
+                         .sealedBy("sent_at", {QStringLiteral("quote_id")}));
 
     // --- finance ---
     tables.push_back(Table("invoices", RowScope::Company)
@@ -518,7 +591,7 @@ std::vector<TableDef> hostedTables() {
                          .optional("created_by", Type::Uuid)
                          .createdAt()
                          // Recorded, never changed or deleted.
-                         .access(kFinanceRoles, kFinanceRoles, kNobody, kNobody));
+                         .access(kFinanceRoles, paymentInserts(), kNobody, kNobody));
     tables.push_back(Table("expenses", RowScope::Company)
                          .id()
                          .company()
@@ -625,6 +698,33 @@ std::vector<TableDef> hostedTables() {
                          .required("recipient", Type::Text)
                          .createdAt()
                          .access(kNobody, kNobody, kNobody, kNobody));
+    // Requests sent from the public web page's contact form, which the operator console lists.
+    tables.push_back(Table("contact_requests", RowScope::Internal)
+                         .id()
+                         .required("name", Type::Text)
+                         .optional("company", Type::Text)
+                         .required("email", Type::Text)
+                         .optional("phone", Type::Text)
+                         .optional("kind", Type::Text)
+                         .optional("message", Type::Text)
+                         .createdAt()
+                         .access(kNobody, kNobody, kNobody, kNobody));
+    // What each reading with AI cost, as the server function that made it records it.
+    tables.push_back(Table("ai_usage", RowScope::Internal)
+                         .id()
+                         .company()
+                         .reference("user_id", "profiles", Delete::SetNull)
+                         .required("feature", Type::Text, "read-sketch")
+                         .optional("model", Type::Text)
+                         .optional("input_tokens", Type::Integer, 0)
+                         .optional("output_tokens", Type::Integer, 0)
+                         .optional("cost_usd", Type::Number, 0)
+                         .createdAt()
+                         .access(kNobody, kNobody, kNobody, kNobody));
+    // A row stays with its company: no update moves it to another.
+    for (TableDef &table : tables) {
+        if (table.column(QStringLiteral("company_id")) != nullptr) table.fixedColumns.prepend(QStringLiteral("company_id"));
+    }
     return tables;
 }
 

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -60,12 +62,35 @@ enum class RowScope {
 
 // Roles of the user's membership in the row's company that may do something; "*" is every
 // active member (of any role), an empty list nobody. For the other scopes only the emptiness
-// counts.
+// counts. A grant may hold only for some rows (`when`): a stock move by hand is one that names
+// no order and no purchase order, a payment one of a positive amount.
 struct RoleRule {
-    QStringList roles;
-    [[nodiscard]] bool nobody() const { return roles.isEmpty(); }
+    struct Grant {
+        QStringList roles;
+        std::function<bool(const Json &row)> when; // none: every row
+    };
+    std::vector<Grant> grants;
+
+    RoleRule() = default;
+    RoleRule(QStringList roles) { // NOLINT(google-explicit-constructor)
+        if (!roles.isEmpty()) grants.push_back({std::move(roles), {}});
+    }
+    RoleRule(std::vector<Grant> each) : grants(std::move(each)) {} // NOLINT(google-explicit-constructor)
+
+    [[nodiscard]] bool nobody() const { return grants.empty(); }
+    // Whether the role has a grant, for some rows at least.
     [[nodiscard]] bool allows(const QString &role) const {
-        return roles.contains(QStringLiteral("*")) || roles.contains(role);
+        return std::any_of(grants.begin(), grants.end(), [&](const Grant &grant) { return holds(grant, role); });
+    }
+    // Whether a grant of the role holds for this row.
+    [[nodiscard]] bool allows(const QString &role, const Json &row) const {
+        return std::any_of(grants.begin(), grants.end(),
+                           [&](const Grant &grant) { return holds(grant, role) && (!grant.when || grant.when(row)); });
+    }
+
+private:
+    [[nodiscard]] static bool holds(const Grant &grant, const QString &role) {
+        return grant.roles.contains(QStringLiteral("*")) || grant.roles.contains(role);
     }
 };
 
@@ -85,6 +110,18 @@ struct TableDef {
     RoleRule ownRowsOnly;
     QString ownerColumn;
     QString assigneesColumn;
+    // What the database's triggers keep on a write, whoever makes it (see RestTables::applyWriteRules):
+    // columns an update never changes (a row's company, a membership's user);
+    QStringList fixedColumns;
+    // columns that only the backend's own procedures change, never a user's request (a company's
+    // status, which only the operators set);
+    QStringList backendColumns;
+    // once `sealColumn` is set, a row that nothing changes but `stillChangeable` (a sent
+    // measurement, which only gets the quote made from it);
+    QString sealColumn;
+    QStringList stillChangeable;
+    // a column that a user's insert fills with that user, whatever the request says.
+    QString callerColumn;
 
     [[nodiscard]] const ColumnDef *column(const QString &name) const;
     [[nodiscard]] const ForeignKey *foreignKey(const QString &column) const;

@@ -43,6 +43,22 @@ CompanyProcedures::CompanyProcedures(BackendServer &backend, SignInService &auth
                       return company["id"];
                   },
                   QStringList{"p_id", "p_name", "p_city", "p_phone"});
+    backend.onRpc(QStringLiteral("leave_company"),
+                  [&tables, &auth](const Json &params, const HttpRequest &request) {
+                      const std::optional<QString> user = auth.userOf(request);
+                      if (!user) throw RestRefusal(401, QStringLiteral("42501"), QStringLiteral("not signed in"));
+                      const Json company = RestTables::cast(ColumnType::Uuid, params.value("p_company", Json()));
+                      for (const Json &member : tables.rowsWhere(QStringLiteral("memberships"), QStringLiteral("company_id"), company)) {
+                          if (member.value("user_id", Json()) != user->toStdString()) continue;
+                          if (member.value("role", Json()) == "owner") {
+                              throw RestRefusal(403, QStringLiteral("42501"), QStringLiteral("the owner cannot leave the company"));
+                          }
+                          tables.remove(QStringLiteral("memberships"), member["id"]);
+                          return RestTables::voidResult();
+                      }
+                      throw RestRefusal(400, QStringLiteral("P0002"), QStringLiteral("not a member of this company"));
+                  },
+                  QStringList{"p_company"});
 }
 
 } // namespace tesmaro::test

@@ -14,6 +14,9 @@ namespace tesmaro::test {
 // A call again with the id of a company the caller already owns answers that id and changes
 // nothing (a retry after a lost answer); another's id is a duplicate (23505). Every call's
 // parameters are kept, in order.
+// `leave_company`(p_company): the calling user's membership of the company goes (active or not,
+// the company suspended or not); the owner cannot leave (42501), and a company the caller is no
+// member of is not found (400 P0002).
 class CompanyProcedures {
 public:
     CompanyProcedures(BackendServer &backend, SignInService &auth);

@@ -347,7 +347,13 @@ QuoteProcedures::QuoteProcedures(BackendServer &backend) {
             }
             const std::optional<Json> unit = findRow(tables, "units", "code", procedureText(params.value("p_code", Json())));
             if (!unit) throw RestRefusal(400, QStringLiteral("P0002"), QStringLiteral("unit not found"));
-            (void)memberOf(*server, request, procedureText((*unit)["company_id"]));
+            const QString mover = memberOf(*server, request, procedureText((*unit)["company_id"]));
+            // Only the roles with the production module move stages.
+            static const QStringList kMovers{QStringLiteral("owner"), QStringLiteral("admin"), QStringLiteral("production"),
+                                             QStringLiteral("sales"), QStringLiteral("accountant")};
+            if (!kMovers.contains(tables.rolesOf(mover).at(QString::fromStdString(procedureText((*unit)["company_id"]))))) {
+                throw RestRefusal(403, QStringLiteral("42501"), QStringLiteral("not allowed in this company"));
+            }
             tables.update(QStringLiteral("units"), QStringLiteral("id"), (*unit)["id"], Json{{"status", status}});
             // The position and the order follow their least advanced unit.
             const Json item = *findRow(tables, "order_items", "id", procedureText((*unit)["order_item_id"]));

@@ -33,7 +33,9 @@ namespace tesmaro::test {
 // - `quote_to_order`(p_quote): a "new" production order of the quote's customer with one order
 //   position per quote position (its design, bill of materials and sort) and one unit per piece
 //   (code, serial 1…qty); the quote becomes "converted"; answers the order's id.
-// - `scan_unit`(p_code, p_status): sets the unit's stage; the order follows its least advanced unit.
+// - `scan_unit`(p_code, p_status): sets the unit's stage (for the roles with the production module:
+//   owner, admin, production, sales, accountant; 42501 for the others); the order follows its least
+//   advanced unit.
 // Every call is logged with its parameters as the request carried them, refused ones too.
 class QuoteProcedures {
 public:

@@ -256,6 +256,14 @@ void RestTables::clear(const QString &table) {
     commit(txn);
 }
 
+void RestTables::remove(const QString &table, const Json &id) {
+    const TableDef &def = tableSpec(table);
+    TxnScope scope(_open, *this);
+    Txn &txn = scope.txn();
+    deleteRows(txn, def, slotsWhere(def, QStringLiteral("id"), id), true);
+    commit(txn);
+}
+
 HttpResponse RestTables::handle(const HttpRequest &request) {
     return handle(request, Caller::service());
 }

@@ -101,6 +101,9 @@ public:
     [[nodiscard]] std::vector<Json> rowsWhere(const QString &table, const QString &column, const Json &value) const;
     // Deletes every row of the table, with what refers to them as the foreign keys say.
     void clear(const QString &table);
+    // Deletes the row with this id as the backend itself, with what refers to it as the foreign
+    // keys say.
+    void remove(const QString &table, const Json &id);
 
     // The most rows a read answers.
     void setRowCap(int rows) { _rowCap = rows; }
@@ -218,6 +221,13 @@ private:
     void checkParents(const TableDef &table, const Json &row, bool reveal) const;
     // The parents of a row a user writes: rows that user can read, of the row's own company.
     void checkParentCompanies(const Context &context, const TableDef &table, const Json &row) const;
+    // What the database's triggers keep on a request's write (TableDef: fixed columns, columns
+    // only the backend changes, sealed rows, the caller's column): `before` is the stored row of
+    // an update, none for an insert; raises 42501.
+    void applyWriteRules(const Context &context, const TableDef &table, const Json *before, Json &row) const;
+    // What the database's triggers make after a request's write (the "measurement_sent"
+    // notifications).
+    void raiseEvents(Txn &txn, const Context &context, const TableDef &table, const Json *before, const Json &after);
     // Deletes the rows in these slots and applies the foreign keys' rules to their children.
     void deleteRows(Txn &txn, const TableDef &table, std::vector<std::size_t> slots, bool reveal);
     void commit(Txn &txn);

@@ -42,7 +42,79 @@ Json chosenColumns(const Json &object, const QStringList &columns, bool missingA
     return chosen;
 }
 
+// 42501 for a write the database's triggers refuse (401 for the anonymous role).
+RestRefusal refusedChange(const Caller &caller, const QString &message) {
+    return {caller.kind == Caller::Kind::Anonymous ? 401 : 403, QStringLiteral("42501"), message};
+}
+
+// The office roles that turn a sent measurement into a quote.
+const QStringList kMeasurementReaders{QStringLiteral("owner"), QStringLiteral("admin"), QStringLiteral("sales")};
+
 } // namespace
+
+// The rules the database keeps with triggers, for a write through a request of any caller; in
+// one place, and applied where the database applies them: after the row is made and before row
+// security checks it.
+void RestTables::applyWriteRules(const Context &context, const TableDef &table, const Json *before, Json &row) const {
+    if (before == nullptr) {
+        if (!table.callerColumn.isEmpty() && context.caller.kind == Caller::Kind::User) {
+            row[key(table.callerColumn)] = context.caller.userId.toStdString();
+        }
+        return;
+    }
+    const auto changed = [&](const QString &column) { return valueOf(*before, column) != valueOf(row, column); };
+    for (const QString &column : table.fixedColumns) {
+        if (changed(column)) {
+            throw refusedChange(context.caller,
+                                QStringLiteral("column \"%1\" of table \"%2\" cannot be changed").arg(column, table.name));
+        }
+    }
+    if (context.caller.kind != Caller::Kind::Service) {
+        for (const QString &column : table.backendColumns) {
+            if (changed(column)) {
+                throw refusedChange(context.caller,
+                                    QStringLiteral("column \"%1\" of table \"%2\" is not changed by a request").arg(column, table.name));
+            }
+        }
+    }
+    if (!table.sealColumn.isEmpty() && !valueOf(*before, table.sealColumn).is_null()) {
+        for (const ColumnDef &column : table.columns) {
+            if (!table.stillChangeable.contains(column.name) && changed(column.name)) {
+                throw refusedChange(context.caller,
+                                    QStringLiteral("a row of table \"%1\" whose %2 is set cannot be changed").arg(table.name, table.sealColumn));
+            }
+        }
+    }
+}
+
+// What the database's triggers make after a write: a measurement sent to the office tells the
+// office roles of its company (all but the sender) with a notification "measurement_sent".
+void RestTables::raiseEvents(Txn &txn, const Context &context, const TableDef &table, const Json *before, const Json &after) {
+    if (table.name != QLatin1String("visits") || valueOf(after, QStringLiteral("kind")) != Json("measurement")) return;
+    if (valueOf(after, QStringLiteral("sent_at")).is_null()) return;
+    if (before != nullptr && !valueOf(*before, QStringLiteral("sent_at")).is_null()) return;
+    const Json company = valueOf(after, QStringLiteral("company_id"));
+    QString contact = textOf(valueOf(after, QStringLiteral("contact_name"))).trimmed();
+    if (contact.isEmpty()) contact = textOf(valueOf(after, QStringLiteral("address"))).trimmed();
+    if (contact.isEmpty()) contact = QStringLiteral("a customer");
+    const TableDef &notifications = tableSpec(QStringLiteral("notifications"));
+    for (const Json &member : rowsWhere(QStringLiteral("memberships"), QStringLiteral("company_id"), company)) {
+        const QString user = textOf(valueOf(member, QStringLiteral("user_id")));
+        if (valueOf(member, QStringLiteral("is_active")) != Json(true) ||
+            !kMeasurementReaders.contains(textOf(valueOf(member, QStringLiteral("role")))) ||
+            (context.caller.kind == Caller::Kind::User && user == context.caller.userId)) {
+            continue;
+        }
+        Json row = newRow(txn, notifications,
+                          Json{{"user_id", user.toStdString()},
+                               {"company_id", company},
+                               {"kind", "measurement_sent"},
+                               {"title", "Measurement sent"},
+                               {"body", QStringLiteral("The measurement of %1 was sent to the office.").arg(contact).toStdString()},
+                               {"data", {{"visit_id", valueOf(after, QStringLiteral("id"))}}}});
+        txn.inserted.emplace_back(notifications.name, appendRow(txn, notifications, std::move(row), true));
+    }
+}
 
 Json RestTables::castValues(const TableDef &table, Json values) const {
     Json cast = Json::object();
@@ -225,6 +297,7 @@ HttpResponse RestTables::write(Txn &txn, const Context &context, const Query &qu
         refuseNumbers(context.caller, table, values, nullptr);
         Json proposed = upsert ? newRow(txn, table, values) : newRow(txn, table, std::move(values));
         keepNumbers(txn, table, proposed);
+        applyWriteRules(context, table, nullptr, proposed);
         if (!mayWrite(context, table, proposed, table.insert)) throw rowSecurity(context.caller, table);
         // An upsert reads the row it may conflict with: its writer must be allowed to see it,
         // whether the row exists or not.
@@ -246,13 +319,16 @@ HttpResponse RestTables::write(Txn &txn, const Context &context, const Query &qu
             Json merged = current;
             for (const auto &[name, value] : values.items()) merged[name] = value;
             stampEdits(table, values, merged);
+            applyWriteRules(context, table, &current, merged);
             if (!mayWrite(context, table, merged, table.update) || !mayRead(context, table, merged)) {
                 throw rowSecurity(context.caller, table);
             }
             checkParentCompanies(context, table, merged);
             checkNotNull(table, merged);
             checkParents(table, merged, reveal);
+            const Json was = current;
             replaceRow(txn, table, *existing, std::move(merged), reveal);
+            raiseEvents(txn, context, table, &was, store.slots[*existing]);
             statement.insert(*existing);
             touched.push_back(*existing);
         } else {
@@ -260,6 +336,7 @@ HttpResponse RestTables::write(Txn &txn, const Context &context, const Query &qu
             checkParents(table, proposed, reveal);
             const std::size_t slot = appendRow(txn, table, std::move(proposed), reveal);
             txn.inserted.emplace_back(table.name, slot);
+            raiseEvents(txn, context, table, nullptr, store.slots[slot]);
             statement.insert(slot);
             touched.push_back(slot);
             insertedAny = true;
@@ -301,12 +378,15 @@ HttpResponse RestTables::change(Txn &txn, const Context &context, const Query &q
         Json changed = row;
         for (const auto &[name, value] : values.items()) changed[name] = value;
         stampEdits(table, values, changed);
+        applyWriteRules(context, table, &row, changed);
         if (!mayWrite(context, table, changed, table.update)) throw rowSecurity(context.caller, table);
         if (representation && !mayRead(context, table, changed)) throw rowSecurity(context.caller, table);
         checkParentCompanies(context, table, changed);
         checkNotNull(table, changed);
         checkParents(table, changed, reveal);
+        const Json was = row;
         replaceRow(txn, table, slot, std::move(changed), reveal);
+        raiseEvents(txn, context, table, &was, store.slots[slot]);
         affected.push_back(store.slots[slot]);
     }
     HttpResponse response = representation ? represent(txn, context, query, affected, 200) : HttpResponse::empty(204);

@@ -115,18 +115,18 @@ bool RestTables::mayWrite(const Context &context, const TableDef &table, const J
     const QString &user = context.caller.userId;
     const auto allowedIn = [&](const QString &company) {
         const auto found = context.roles.find(company);
-        return found != context.roles.end() && rule.allows(found->second);
+        return found != context.roles.end() && rule.allows(found->second, row);
     };
     switch (table.scope) {
     case RowScope::Company: {
         const QString *role = context.roleIn(row, "company_id");
-        return role != nullptr && rule.allows(*role) && ownsIfMust(table, *role, user, row);
+        return role != nullptr && rule.allows(*role, row) && ownsIfMust(table, *role, user, row);
     }
     case RowScope::Membership: {
         // Nobody changes or removes an owner's membership or their own, nor makes anyone owner:
         // checked on the row before and after a change.
         const QString *role = context.roleIn(row, "company_id");
-        return role != nullptr && rule.allows(*role) && textOf(valueOf(row, QStringLiteral("role"))) != QLatin1String("owner") &&
+        return role != nullptr && rule.allows(*role, row) && textOf(valueOf(row, QStringLiteral("role"))) != QLatin1String("owner") &&
                textOf(valueOf(row, QStringLiteral("user_id"))) != user;
     }
     case RowScope::CompanyRow: return allowedIn(textOf(valueOf(row, QStringLiteral("id"))));

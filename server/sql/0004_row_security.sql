@@ -36,12 +36,12 @@ create or replace function private.suspended_companies() returns setof uuid
         where m.user_id = auth.uid() and m.is_active is true and c.status = 'suspended'
 $$;
 
--- Whether the user is a member (active or not) of a company the caller is an active member of.
-create or replace function private.shares_company(p_user uuid) returns boolean
+-- The users with a membership (active or not) in a company the caller is an active member of:
+-- the profiles the caller reads besides their own. A set, computed once per statement.
+create or replace function private.co_members() returns setof uuid
     language sql stable security definer set search_path = ''
     as $$
-    select exists (select 1 from public.memberships theirs
-                       where theirs.user_id = p_user and theirs.company_id in (select private.member_companies()))
+    select distinct theirs.user_id from public.memberships theirs where theirs.company_id in (select private.member_companies())
 $$;
 
 -- Whether the caller is one of the service's operators.
@@ -51,22 +51,32 @@ create or replace function private.is_operator() returns boolean
     select exists (select 1 from private.platform_admins where user_id = auth.uid())
 $$;
 
--- Whether a row with this id exists in the table, visible to the caller or not.
-create or replace function private.id_taken(p_table regclass, p_id uuid) returns boolean
-    language plpgsql stable security definer set search_path = ''
-    as $$
+-- Whether no row of the parent table has this id: a parent that does not exist at all is left
+-- to the foreign key (23503). One function per parent table, none with a table to name: they
+-- tell no more than the foreign key itself.
+do $$
 declare
-    found boolean;
+    parent text;
 begin
-    execute format('select exists (select 1 from %s where id = $1)', p_table) into found using p_id;
-    return found;
+    foreach parent in array array['articles', 'customers', 'glass_types', 'invoices', 'orders', 'purchase_orders',
+                                  'quote_items', 'quotes', 'suppliers', 'systems'] loop
+        execute format('create or replace function private.not_in_%1$s(p_id uuid) returns boolean
+                            language sql stable security definer set search_path = ''''
+                            as $f$ select not exists (select 1 from public.%1$I where id = p_id) $f$', parent);
+    end loop;
 end
 $$;
 
-revoke all on all functions in schema private from public;
-grant execute on function private.role_in(uuid), private.member_companies(text[]), private.suspended_companies(),
-    private.shares_company(uuid), private.is_operator(),
-    private.id_taken(regclass, uuid), private.today(), private.new_token() to anon, authenticated, service_role;
+-- What the API roles may call here: the anonymous role nothing; a signed-in user what the
+-- policies and the columns' defaults use, each about the caller's own memberships or the ids of
+-- one table. The helpers of the procedures are granted where they are made.
+revoke all on all functions in schema private from public, anon, authenticated;
+grant execute on function private.member_companies(text[]), private.suspended_companies(), private.co_members(),
+    private.is_operator(), private.today(), private.new_token(),
+    private.not_in_articles(uuid), private.not_in_customers(uuid), private.not_in_glass_types(uuid),
+    private.not_in_invoices(uuid), private.not_in_orders(uuid), private.not_in_purchase_orders(uuid),
+    private.not_in_quote_items(uuid), private.not_in_quotes(uuid), private.not_in_suppliers(uuid),
+    private.not_in_systems(uuid) to authenticated, service_role;
 
 -- Table rights; row security decides which rows. Our bookkeeping in `private` has none.
 grant usage on schema public to anon, authenticated, service_role;
@@ -83,21 +93,24 @@ create policy companies_update on public.companies for update to authenticated
 -- profiles
 alter table public.profiles enable row level security;
 create policy profiles_read on public.profiles for select to authenticated
-    using (id = auth.uid() or private.shares_company(id));
+    using (id = (select auth.uid()) or id in (select private.co_members()));
 create policy profiles_update on public.profiles for update to authenticated
-    using (id = auth.uid())
-    with check (id = auth.uid());
+    using (id = (select auth.uid()))
+    with check (id = (select auth.uid()));
 
 -- memberships
 alter table public.memberships enable row level security;
 create policy memberships_read on public.memberships for select to authenticated
-    using (user_id = auth.uid() or company_id in (select private.member_companies()));
--- Nobody changes or removes an owner's membership or their own, nor makes anyone owner.
+    using (user_id = (select auth.uid()) or company_id in (select private.member_companies()));
+-- Nobody changes or removes an owner's membership or their own, nor makes anyone owner; a role is
+-- one of the roles. (Leaving a company is leave_company; a membership's user never changes.)
 create policy memberships_update on public.memberships for update to authenticated
-    using (company_id in (select private.member_companies(array['owner', 'admin'])) and role <> 'owner' and user_id <> auth.uid())
-    with check (company_id in (select private.member_companies(array['owner', 'admin'])) and role <> 'owner' and user_id <> auth.uid());
+    using (company_id in (select private.member_companies(array['owner', 'admin'])) and user_id <> (select auth.uid())
+           and role in ('admin', 'sales', 'production', 'field', 'accountant', 'partner'))
+    with check (company_id in (select private.member_companies(array['owner', 'admin'])) and user_id <> (select auth.uid())
+                and role in ('admin', 'sales', 'production', 'field', 'accountant', 'partner'));
 create policy memberships_delete on public.memberships for delete to authenticated
-    using (company_id in (select private.member_companies(array['owner', 'admin'])) and role <> 'owner' and user_id <> auth.uid());
+    using (company_id in (select private.member_companies(array['owner', 'admin'])) and role <> 'owner' and user_id <> (select auth.uid()));
 
 -- invitations
 alter table public.invitations enable row level security;
@@ -121,46 +134,46 @@ create policy company_assets_delete on public.company_assets for delete to authe
 -- customers
 alter table public.customers enable row level security;
 create policy customers_read on public.customers for select to authenticated
-    using (company_id in (select private.member_companies()));
+    using (company_id in (select private.member_companies(array['owner', 'admin', 'sales', 'production', 'accountant', 'partner'])));
 create policy customers_insert on public.customers for insert to authenticated
-    with check (company_id in (select private.member_companies()));
+    with check (company_id in (select private.member_companies(array['owner', 'admin', 'sales', 'production', 'accountant', 'partner'])));
 create policy customers_update on public.customers for update to authenticated
-    using (company_id in (select private.member_companies()))
-    with check (company_id in (select private.member_companies()));
+    using (company_id in (select private.member_companies(array['owner', 'admin', 'sales', 'production', 'accountant', 'partner'])))
+    with check (company_id in (select private.member_companies(array['owner', 'admin', 'sales', 'production', 'accountant', 'partner'])));
 create policy customers_delete on public.customers for delete to authenticated
-    using (company_id in (select private.member_companies()));
+    using (company_id in (select private.member_companies(array['owner', 'admin', 'sales', 'production', 'accountant', 'partner'])));
 
 -- quotes
 alter table public.quotes enable row level security;
 create policy quotes_read on public.quotes for select to authenticated
-    using (company_id in (select private.member_companies()));
+    using (company_id in (select private.member_companies(array['owner', 'admin', 'sales', 'production', 'accountant', 'partner'])));
 create policy quotes_insert on public.quotes for insert to authenticated
-    with check (company_id in (select private.member_companies())
+    with check (company_id in (select private.member_companies(array['owner', 'admin', 'sales', 'production', 'accountant', 'partner']))
         and (customer_id is null or exists (select 1 from public.customers p where p.id = quotes.customer_id and p.company_id = quotes.company_id)
-             or not private.id_taken('public.customers', customer_id)));
+             or private.not_in_customers(customer_id)));
 create policy quotes_update on public.quotes for update to authenticated
-    using (company_id in (select private.member_companies()))
-    with check (company_id in (select private.member_companies())
+    using (company_id in (select private.member_companies(array['owner', 'admin', 'sales', 'production', 'accountant', 'partner'])))
+    with check (company_id in (select private.member_companies(array['owner', 'admin', 'sales', 'production', 'accountant', 'partner']))
         and (customer_id is null or exists (select 1 from public.customers p where p.id = quotes.customer_id and p.company_id = quotes.company_id)
-             or not private.id_taken('public.customers', customer_id)));
+             or private.not_in_customers(customer_id)));
 create policy quotes_delete on public.quotes for delete to authenticated
-    using (company_id in (select private.member_companies()));
+    using (company_id in (select private.member_companies(array['owner', 'admin', 'sales', 'production', 'accountant', 'partner'])));
 
 -- quote_items
 alter table public.quote_items enable row level security;
 create policy quote_items_read on public.quote_items for select to authenticated
-    using (company_id in (select private.member_companies()));
+    using (company_id in (select private.member_companies(array['owner', 'admin', 'sales', 'production', 'accountant', 'partner'])));
 create policy quote_items_insert on public.quote_items for insert to authenticated
-    with check (company_id in (select private.member_companies())
+    with check (company_id in (select private.member_companies(array['owner', 'admin', 'sales', 'production', 'accountant', 'partner']))
         and (quote_id is null or exists (select 1 from public.quotes p where p.id = quote_items.quote_id and p.company_id = quote_items.company_id)
-             or not private.id_taken('public.quotes', quote_id)));
+             or private.not_in_quotes(quote_id)));
 create policy quote_items_update on public.quote_items for update to authenticated
-    using (company_id in (select private.member_companies()))
-    with check (company_id in (select private.member_companies())
+    using (company_id in (select private.member_companies(array['owner', 'admin', 'sales', 'production', 'accountant', 'partner'])))
+    with check (company_id in (select private.member_companies(array['owner', 'admin', 'sales', 'production', 'accountant', 'partner']))
         and (quote_id is null or exists (select 1 from public.quotes p where p.id = quote_items.quote_id and p.company_id = quote_items.company_id)
-             or not private.id_taken('public.quotes', quote_id)));
+             or private.not_in_quotes(quote_id)));
 create policy quote_items_delete on public.quote_items for delete to authenticated
-    using (company_id in (select private.member_companies()));
+    using (company_id in (select private.member_companies(array['owner', 'admin', 'sales', 'production', 'accountant', 'partner'])));
 
 -- quote_item_costs
 alter table public.quote_item_costs enable row level security;
@@ -169,30 +182,30 @@ create policy quote_item_costs_read on public.quote_item_costs for select to aut
 create policy quote_item_costs_insert on public.quote_item_costs for insert to authenticated
     with check (company_id in (select private.member_companies())
         and (item_id is null or exists (select 1 from public.quote_items p where p.id = quote_item_costs.item_id and p.company_id = quote_item_costs.company_id)
-             or not private.id_taken('public.quote_items', item_id)));
+             or private.not_in_quote_items(item_id)));
 create policy quote_item_costs_update on public.quote_item_costs for update to authenticated
     using (company_id in (select private.member_companies()))
     with check (company_id in (select private.member_companies())
         and (item_id is null or exists (select 1 from public.quote_items p where p.id = quote_item_costs.item_id and p.company_id = quote_item_costs.company_id)
-             or not private.id_taken('public.quote_items', item_id)));
+             or private.not_in_quote_items(item_id)));
 create policy quote_item_costs_delete on public.quote_item_costs for delete to authenticated
     using (company_id in (select private.member_companies()));
 
 -- sketch_reads
 alter table public.sketch_reads enable row level security;
 create policy sketch_reads_read on public.sketch_reads for select to authenticated
-    using (company_id in (select private.member_companies()));
+    using (company_id in (select private.member_companies(array['owner', 'admin', 'sales', 'production', 'accountant', 'partner'])));
 create policy sketch_reads_insert on public.sketch_reads for insert to authenticated
-    with check (company_id in (select private.member_companies())
+    with check (company_id in (select private.member_companies(array['owner', 'admin', 'sales', 'production', 'accountant', 'partner']))
         and (quote_id is null or exists (select 1 from public.quotes p where p.id = sketch_reads.quote_id and p.company_id = sketch_reads.company_id)
-             or not private.id_taken('public.quotes', quote_id)));
+             or private.not_in_quotes(quote_id)));
 create policy sketch_reads_update on public.sketch_reads for update to authenticated
-    using (company_id in (select private.member_companies()))
-    with check (company_id in (select private.member_companies())
+    using (company_id in (select private.member_companies(array['owner', 'admin', 'sales', 'production', 'accountant', 'partner'])))
+    with check (company_id in (select private.member_companies(array['owner', 'admin', 'sales', 'production', 'accountant', 'partner']))
         and (quote_id is null or exists (select 1 from public.quotes p where p.id = sketch_reads.quote_id and p.company_id = sketch_reads.company_id)
-             or not private.id_taken('public.quotes', quote_id)));
+             or private.not_in_quotes(quote_id)));
 create policy sketch_reads_delete on public.sketch_reads for delete to authenticated
-    using (company_id in (select private.member_companies()));
+    using (company_id in (select private.member_companies(array['owner', 'admin', 'sales', 'production', 'accountant', 'partner'])));
 
 -- orders
 alter table public.orders enable row level security;
@@ -228,12 +241,12 @@ create policy articles_read on public.articles for select to authenticated
 create policy articles_insert on public.articles for insert to authenticated
     with check (company_id in (select private.member_companies(array['owner', 'admin']))
         and (system_id is null or exists (select 1 from public.systems p where p.id = articles.system_id and p.company_id = articles.company_id)
-             or not private.id_taken('public.systems', system_id)));
+             or private.not_in_systems(system_id)));
 create policy articles_update on public.articles for update to authenticated
     using (company_id in (select private.member_companies(array['owner', 'admin'])))
     with check (company_id in (select private.member_companies(array['owner', 'admin']))
         and (system_id is null or exists (select 1 from public.systems p where p.id = articles.system_id and p.company_id = articles.company_id)
-             or not private.id_taken('public.systems', system_id)));
+             or private.not_in_systems(system_id)));
 create policy articles_delete on public.articles for delete to authenticated
     using (company_id in (select private.member_companies(array['owner', 'admin'])));
 
@@ -268,16 +281,16 @@ create policy norms_read on public.norms for select to authenticated
 create policy norms_insert on public.norms for insert to authenticated
     with check (company_id in (select private.member_companies(array['owner', 'admin']))
         and (article_id is null or exists (select 1 from public.articles p where p.id = norms.article_id and p.company_id = norms.company_id)
-             or not private.id_taken('public.articles', article_id))
+             or private.not_in_articles(article_id))
         and (system_id is null or exists (select 1 from public.systems p where p.id = norms.system_id and p.company_id = norms.company_id)
-             or not private.id_taken('public.systems', system_id)));
+             or private.not_in_systems(system_id)));
 create policy norms_update on public.norms for update to authenticated
     using (company_id in (select private.member_companies(array['owner', 'admin'])))
     with check (company_id in (select private.member_companies(array['owner', 'admin']))
         and (article_id is null or exists (select 1 from public.articles p where p.id = norms.article_id and p.company_id = norms.company_id)
-             or not private.id_taken('public.articles', article_id))
+             or private.not_in_articles(article_id))
         and (system_id is null or exists (select 1 from public.systems p where p.id = norms.system_id and p.company_id = norms.company_id)
-             or not private.id_taken('public.systems', system_id)));
+             or private.not_in_systems(system_id)));
 create policy norms_delete on public.norms for delete to authenticated
     using (company_id in (select private.member_companies(array['owner', 'admin'])));
 
@@ -288,12 +301,12 @@ create policy article_costs_read on public.article_costs for select to authentic
 create policy article_costs_insert on public.article_costs for insert to authenticated
     with check (company_id in (select private.member_companies(array['owner', 'admin']))
         and (article_id is null or exists (select 1 from public.articles p where p.id = article_costs.article_id and p.company_id = article_costs.company_id)
-             or not private.id_taken('public.articles', article_id)));
+             or private.not_in_articles(article_id)));
 create policy article_costs_update on public.article_costs for update to authenticated
     using (company_id in (select private.member_companies(array['owner', 'admin'])))
     with check (company_id in (select private.member_companies(array['owner', 'admin']))
         and (article_id is null or exists (select 1 from public.articles p where p.id = article_costs.article_id and p.company_id = article_costs.company_id)
-             or not private.id_taken('public.articles', article_id)));
+             or private.not_in_articles(article_id)));
 create policy article_costs_delete on public.article_costs for delete to authenticated
     using (company_id in (select private.member_companies(array['owner', 'admin'])));
 
@@ -304,12 +317,12 @@ create policy glass_costs_read on public.glass_costs for select to authenticated
 create policy glass_costs_insert on public.glass_costs for insert to authenticated
     with check (company_id in (select private.member_companies(array['owner', 'admin']))
         and (glass_id is null or exists (select 1 from public.glass_types p where p.id = glass_costs.glass_id and p.company_id = glass_costs.company_id)
-             or not private.id_taken('public.glass_types', glass_id)));
+             or private.not_in_glass_types(glass_id)));
 create policy glass_costs_update on public.glass_costs for update to authenticated
     using (company_id in (select private.member_companies(array['owner', 'admin'])))
     with check (company_id in (select private.member_companies(array['owner', 'admin']))
         and (glass_id is null or exists (select 1 from public.glass_types p where p.id = glass_costs.glass_id and p.company_id = glass_costs.company_id)
-             or not private.id_taken('public.glass_types', glass_id)));
+             or private.not_in_glass_types(glass_id)));
 create policy glass_costs_delete on public.glass_costs for delete to authenticated
     using (company_id in (select private.member_companies(array['owner', 'admin'])));
 
@@ -349,12 +362,12 @@ create policy purchase_orders_read on public.purchase_orders for select to authe
 create policy purchase_orders_insert on public.purchase_orders for insert to authenticated
     with check (company_id in (select private.member_companies(array['owner', 'admin', 'accountant']))
         and (supplier_id is null or exists (select 1 from public.suppliers p where p.id = purchase_orders.supplier_id and p.company_id = purchase_orders.company_id)
-             or not private.id_taken('public.suppliers', supplier_id)));
+             or private.not_in_suppliers(supplier_id)));
 create policy purchase_orders_update on public.purchase_orders for update to authenticated
     using (company_id in (select private.member_companies(array['owner', 'admin', 'accountant'])))
     with check (company_id in (select private.member_companies(array['owner', 'admin', 'accountant']))
         and (supplier_id is null or exists (select 1 from public.suppliers p where p.id = purchase_orders.supplier_id and p.company_id = purchase_orders.company_id)
-             or not private.id_taken('public.suppliers', supplier_id)));
+             or private.not_in_suppliers(supplier_id)));
 create policy purchase_orders_delete on public.purchase_orders for delete to authenticated
     using (company_id in (select private.member_companies(array['owner', 'admin', 'accountant'])));
 
@@ -365,31 +378,36 @@ create policy purchase_order_lines_read on public.purchase_order_lines for selec
 create policy purchase_order_lines_insert on public.purchase_order_lines for insert to authenticated
     with check (company_id in (select private.member_companies(array['owner', 'admin', 'accountant']))
         and (po_id is null or exists (select 1 from public.purchase_orders p where p.id = purchase_order_lines.po_id and p.company_id = purchase_order_lines.company_id)
-             or not private.id_taken('public.purchase_orders', po_id))
+             or private.not_in_purchase_orders(po_id))
         and (article_id is null or exists (select 1 from public.articles p where p.id = purchase_order_lines.article_id and p.company_id = purchase_order_lines.company_id)
-             or not private.id_taken('public.articles', article_id)));
+             or private.not_in_articles(article_id)));
 create policy purchase_order_lines_update on public.purchase_order_lines for update to authenticated
     using (company_id in (select private.member_companies(array['owner', 'admin', 'accountant'])))
     with check (company_id in (select private.member_companies(array['owner', 'admin', 'accountant']))
         and (po_id is null or exists (select 1 from public.purchase_orders p where p.id = purchase_order_lines.po_id and p.company_id = purchase_order_lines.company_id)
-             or not private.id_taken('public.purchase_orders', po_id))
+             or private.not_in_purchase_orders(po_id))
         and (article_id is null or exists (select 1 from public.articles p where p.id = purchase_order_lines.article_id and p.company_id = purchase_order_lines.company_id)
-             or not private.id_taken('public.articles', article_id)));
+             or private.not_in_articles(article_id)));
 create policy purchase_order_lines_delete on public.purchase_order_lines for delete to authenticated
     using (company_id in (select private.member_companies(array['owner', 'admin', 'accountant'])));
 
--- stock_moves
+-- stock_moves: read by the roles with the production module (and finance's cost roles), written
+-- by hand by the stock screen's roles, for an order's consumption by the production module's,
+-- for a purchase order's receipt by the cost roles; `actor` is always the writer (0014).
 alter table public.stock_moves enable row level security;
 create policy stock_moves_read on public.stock_moves for select to authenticated
-    using (company_id in (select private.member_companies()));
+    using (company_id in (select private.member_companies(array['owner', 'admin', 'production', 'sales', 'accountant'])));
 create policy stock_moves_insert on public.stock_moves for insert to authenticated
-    with check (company_id in (select private.member_companies(array['owner', 'admin', 'production', 'sales', 'accountant']))
+    with check (((order_id is null and po_id is null
+                  and company_id in (select private.member_companies(array['owner', 'admin', 'production', 'sales'])))
+                 or (order_id is not null and po_id is null and kind = 'consume'
+                     and company_id in (select private.member_companies(array['owner', 'admin', 'production', 'sales', 'accountant']))))
         and (article_id is null or exists (select 1 from public.articles p where p.id = stock_moves.article_id and p.company_id = stock_moves.company_id)
-             or not private.id_taken('public.articles', article_id))
+             or private.not_in_articles(article_id))
         and (po_id is null or exists (select 1 from public.purchase_orders p where p.id = stock_moves.po_id and p.company_id = stock_moves.company_id)
-             or not private.id_taken('public.purchase_orders', po_id))
+             or private.not_in_purchase_orders(po_id))
         and (order_id is null or exists (select 1 from public.orders p where p.id = stock_moves.order_id and p.company_id = stock_moves.company_id)
-             or not private.id_taken('public.orders', order_id)));
+             or private.not_in_orders(order_id)));
 
 -- offcuts
 alter table public.offcuts enable row level security;
@@ -398,39 +416,44 @@ create policy offcuts_read on public.offcuts for select to authenticated
 create policy offcuts_insert on public.offcuts for insert to authenticated
     with check (company_id in (select private.member_companies(array['owner', 'admin', 'production', 'sales']))
         and (article_id is null or exists (select 1 from public.articles p where p.id = offcuts.article_id and p.company_id = offcuts.company_id)
-             or not private.id_taken('public.articles', article_id)));
+             or private.not_in_articles(article_id)));
 create policy offcuts_update on public.offcuts for update to authenticated
     using (company_id in (select private.member_companies(array['owner', 'admin', 'production', 'sales'])))
     with check (company_id in (select private.member_companies(array['owner', 'admin', 'production', 'sales']))
         and (article_id is null or exists (select 1 from public.articles p where p.id = offcuts.article_id and p.company_id = offcuts.company_id)
-             or not private.id_taken('public.articles', article_id)));
+             or private.not_in_articles(article_id)));
 create policy offcuts_delete on public.offcuts for delete to authenticated
     using (company_id in (select private.member_companies(array['owner', 'admin', 'production', 'sales'])));
 
--- visits
+-- visits: a field worker reaches only the visits made by or given to them.
 alter table public.visits enable row level security;
 create policy visits_read on public.visits for select to authenticated
     using (company_id in (select private.member_companies())
-        and (private.role_in(company_id) not in ('field') or created_by = auth.uid() or assignees ? auth.uid()::text));
+        and (company_id not in (select private.member_companies(array['field']))
+             or created_by = (select auth.uid()) or assignees ? ((select auth.uid())::text)));
 create policy visits_insert on public.visits for insert to authenticated
     with check (company_id in (select private.member_companies(array['owner', 'admin', 'sales', 'field']))
-        and (private.role_in(company_id) not in ('field') or created_by = auth.uid() or assignees ? auth.uid()::text)
+        and (company_id not in (select private.member_companies(array['field']))
+             or created_by = (select auth.uid()) or assignees ? ((select auth.uid())::text))
         and (customer_id is null or exists (select 1 from public.customers p where p.id = visits.customer_id and p.company_id = visits.company_id)
-             or not private.id_taken('public.customers', customer_id))
+             or private.not_in_customers(customer_id))
         and (quote_id is null or exists (select 1 from public.quotes p where p.id = visits.quote_id and p.company_id = visits.company_id)
-             or not private.id_taken('public.quotes', quote_id)));
+             or private.not_in_quotes(quote_id)));
 create policy visits_update on public.visits for update to authenticated
     using (company_id in (select private.member_companies(array['owner', 'admin', 'sales', 'field']))
-        and (private.role_in(company_id) not in ('field') or created_by = auth.uid() or assignees ? auth.uid()::text))
+        and (company_id not in (select private.member_companies(array['field']))
+             or created_by = (select auth.uid()) or assignees ? ((select auth.uid())::text)))
     with check (company_id in (select private.member_companies(array['owner', 'admin', 'sales', 'field']))
-        and (private.role_in(company_id) not in ('field') or created_by = auth.uid() or assignees ? auth.uid()::text)
+        and (company_id not in (select private.member_companies(array['field']))
+             or created_by = (select auth.uid()) or assignees ? ((select auth.uid())::text))
         and (customer_id is null or exists (select 1 from public.customers p where p.id = visits.customer_id and p.company_id = visits.company_id)
-             or not private.id_taken('public.customers', customer_id))
+             or private.not_in_customers(customer_id))
         and (quote_id is null or exists (select 1 from public.quotes p where p.id = visits.quote_id and p.company_id = visits.company_id)
-             or not private.id_taken('public.quotes', quote_id)));
+             or private.not_in_quotes(quote_id)));
 create policy visits_delete on public.visits for delete to authenticated
     using (company_id in (select private.member_companies(array['owner', 'admin', 'sales', 'field']))
-        and (private.role_in(company_id) not in ('field') or created_by = auth.uid() or assignees ? auth.uid()::text));
+        and (company_id not in (select private.member_companies(array['field']))
+             or created_by = (select auth.uid()) or assignees ? ((select auth.uid())::text)));
 
 -- invoices
 alter table public.invoices enable row level security;
@@ -441,14 +464,16 @@ create policy invoices_read on public.invoices for select to authenticated
 alter table public.payments enable row level security;
 create policy payments_read on public.payments for select to authenticated
     using (company_id in (select private.member_companies(array['owner', 'admin', 'sales', 'accountant'])));
+-- A user records money received, more than zero; refunds are the backend's.
 create policy payments_insert on public.payments for insert to authenticated
     with check (company_id in (select private.member_companies(array['owner', 'admin', 'sales', 'accountant']))
+        and amount > 0 and kind in ('payment', 'deposit')
         and (invoice_id is null or exists (select 1 from public.invoices p where p.id = payments.invoice_id and p.company_id = payments.company_id)
-             or not private.id_taken('public.invoices', invoice_id))
+             or private.not_in_invoices(invoice_id))
         and (customer_id is null or exists (select 1 from public.customers p where p.id = payments.customer_id and p.company_id = payments.company_id)
-             or not private.id_taken('public.customers', customer_id))
+             or private.not_in_customers(customer_id))
         and (order_id is null or exists (select 1 from public.orders p where p.id = payments.order_id and p.company_id = payments.company_id)
-             or not private.id_taken('public.orders', order_id)));
+             or private.not_in_orders(order_id)));
 
 -- expenses
 alter table public.expenses enable row level security;
@@ -457,37 +482,37 @@ create policy expenses_read on public.expenses for select to authenticated
 create policy expenses_insert on public.expenses for insert to authenticated
     with check (company_id in (select private.member_companies(array['owner', 'admin', 'accountant']))
         and (order_id is null or exists (select 1 from public.orders p where p.id = expenses.order_id and p.company_id = expenses.company_id)
-             or not private.id_taken('public.orders', order_id)));
+             or private.not_in_orders(order_id)));
 create policy expenses_update on public.expenses for update to authenticated
     using (company_id in (select private.member_companies(array['owner', 'admin', 'accountant'])))
     with check (company_id in (select private.member_companies(array['owner', 'admin', 'accountant']))
         and (order_id is null or exists (select 1 from public.orders p where p.id = expenses.order_id and p.company_id = expenses.company_id)
-             or not private.id_taken('public.orders', order_id)));
+             or private.not_in_orders(order_id)));
 create policy expenses_delete on public.expenses for delete to authenticated
     using (company_id in (select private.member_companies(array['owner', 'admin', 'accountant'])));
 
 -- notifications
 alter table public.notifications enable row level security;
 create policy notifications_read on public.notifications for select to authenticated
-    using (user_id = auth.uid());
+    using (user_id = (select auth.uid()));
 
 -- social_posts
 alter table public.social_posts enable row level security;
 create policy social_posts_read on public.social_posts for select to authenticated
-    using (private.is_operator());
+    using ((select private.is_operator()));
 create policy social_posts_insert on public.social_posts for insert to authenticated
-    with check (private.is_operator());
+    with check ((select private.is_operator()));
 create policy social_posts_update on public.social_posts for update to authenticated
-    using (private.is_operator())
-    with check (private.is_operator());
+    using ((select private.is_operator()))
+    with check ((select private.is_operator()));
 create policy social_posts_delete on public.social_posts for delete to authenticated
-    using (private.is_operator());
+    using ((select private.is_operator()));
 
 -- social_account
 alter table public.social_account enable row level security;
 create policy social_account_read on public.social_account for select to authenticated
-    using (private.is_operator());
+    using ((select private.is_operator()));
 create policy social_account_update on public.social_account for update to authenticated
-    using (private.is_operator())
-    with check (private.is_operator());
+    using ((select private.is_operator()))
+    with check ((select private.is_operator()));
 

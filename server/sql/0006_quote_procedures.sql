@@ -38,7 +38,8 @@ begin
 end
 $$;
 
--- The company of a quote, whoever may see it; P0002 for none.
+-- The company of a quote of the caller's companies; P0002 for none, 42501 for another's (the
+-- company of a quote the caller may not see is not told).
 create or replace function private.quote_company(p_quote uuid) returns uuid
     language plpgsql stable security definer set search_path = ''
     as $$
@@ -49,6 +50,7 @@ begin
     if company is null then
         raise exception 'quote not found' using errcode = 'P0002';
     end if;
+    perform private.require_role(company);
     return company;
 end
 $$;
@@ -336,9 +338,10 @@ end
 $$;
 
 -- Sets a unit's stage, found by its code alone (codes are unique across the backend, those made
--- before the prefix included); its position and its order follow their least advanced unit. Scans
--- of one order take turns on the order's row, and each sums up after its turn came: two units
--- scanned at once leave the order where both have gone.
+-- before the prefix included); its position and its order follow their least advanced unit. Only
+-- the roles with the production module move stages. Scans of one order take turns on the order's
+-- row, and each sums up after its turn came: two units scanned at once leave the order where both
+-- have gone.
 create or replace function public.scan_unit(p_code text, p_status text) returns void
     language plpgsql security definer set search_path = ''
     as $$
@@ -356,7 +359,7 @@ begin
     if not found then
         raise exception 'unit not found' using errcode = 'P0002';
     end if;
-    perform private.require_role(unit.company_id);
+    perform private.require_role(unit.company_id, array['owner', 'admin', 'production', 'sales', 'accountant']);
     select i.order_id into v_order from public.order_items i where i.id = unit.order_item_id;
     perform 1 from public.orders where id = v_order for update;
     update public.units set status = p_status where id = unit.id;

@@ -22,6 +22,36 @@ create table private.console_messages (
     recipients integer not null
 );
 
+-- Requests sent from the public web page's contact form (the page adds them; the console lists
+-- them).
+create table private.contact_requests (
+    id uuid not null default gen_random_uuid(),
+    name text not null,
+    company text,
+    email text not null,
+    phone text,
+    kind text,
+    message text,
+    created_at timestamptz not null default now(),
+    primary key (id)
+);
+
+-- What each reading with AI cost, as the server function that made it records it.
+create table private.ai_usage (
+    id uuid not null default gen_random_uuid(),
+    company_id uuid not null references public.companies (id) on delete cascade,
+    user_id uuid references public.profiles (id) on delete set null,
+    feature text not null default 'read-sketch',
+    model text,
+    input_tokens integer default 0,
+    output_tokens integer default 0,
+    cost_usd numeric default 0,
+    created_at timestamptz not null default now(),
+    primary key (id)
+);
+create index ai_usage_company_id_idx on private.ai_usage (company_id);
+create index ai_usage_user_id_idx on private.ai_usage (user_id);
+
 create or replace function private.require_operator() returns void
     language plpgsql stable security definer set search_path = ''
     as $$
@@ -60,8 +90,8 @@ begin
 end
 $$;
 
--- Companies with their counts and owner, people without a company, contact requests (none kept
--- here) and the messages sent.
+-- Companies with their counts and owner, people without a company, the contact requests (newest
+-- first) and the messages sent.
 create or replace function public.admin_overview() returns jsonb
     language plpgsql stable security definer set search_path = ''
     as $$
@@ -93,7 +123,11 @@ begin
                 'created_at', p.created_at) order by p.created_at, p.id), '[]'::jsonb)
             from public.profiles p
             where not exists (select 1 from public.memberships m where m.user_id = p.id and m.is_active is true)),
-        'contacts', '[]'::jsonb,
+        'contacts', (select coalesce(jsonb_agg(jsonb_build_object('name', r.name, 'company', r.company, 'email', r.email,
+                                                                 'phone', r.phone, 'kind', r.kind, 'message', r.message,
+                                                                 'created_at', r.created_at)
+                                              order by r.created_at desc, r.id), '[]'::jsonb)
+                         from private.contact_requests r),
         'messages', (select coalesce(jsonb_agg(jsonb_build_object('created_at', created_at, 'channel', channel, 'subject', subject,
                                                                   'audience', audience, 'recipients', recipients)
                                                order by created_at desc, id), '[]'::jsonb)
@@ -101,8 +135,9 @@ begin
 end
 $$;
 
--- People with their company, role and openings; sign-ups and active users of the last 30 days;
--- the 200 latest openings; AI readings (their costs are not recorded: 0).
+-- People with their company, role, openings and AI spend; sign-ups, active users and AI spend of
+-- the last 30 days; the 200 latest openings; the AI readings with their costs, this month's, in
+-- total and per company.
 create or replace function public.admin_insights() returns jsonb
     language plpgsql stable security definer set search_path = ''
     as $$
@@ -118,7 +153,9 @@ begin
                 'role', (select nullif(m.role, '') from public.memberships m
                              where m.user_id = p.id and m.is_active is true order by m.created_at, m.id limit 1),
                 'opens', (select count(*) from private.app_opens o where o.user_id = p.id),
-                'devices', null, 'ai_calls', 0, 'ai_cost', 0,
+                'devices', null,
+                'ai_calls', (select count(*) from private.ai_usage a where a.user_id = p.id),
+                'ai_cost', (select coalesce(sum(a.cost_usd), 0) from private.ai_usage a where a.user_id = p.id),
                 'last_seen', (select max(o.created_at) from private.app_opens o where o.user_id = p.id))
                 order by p.created_at, p.id), '[]'::jsonb)
             from public.profiles p),
@@ -126,7 +163,8 @@ begin
                 'day', to_char(day, 'YYYY-MM-DD'),
                 'users', (select count(*) from public.profiles where (created_at at time zone 'utc')::date = day),
                 'active', (select count(distinct user_id) from private.app_opens where (created_at at time zone 'utc')::date = day),
-                'ai', 0) order by day)
+                'ai', (select coalesce(sum(cost_usd), 0) from private.ai_usage where (created_at at time zone 'utc')::date = day))
+                order by day)
             from generate_series(private.today() - 29, private.today(), interval '1 day') g(d), lateral (select d::date as day) x),
         'opens', (select coalesce(jsonb_agg(jsonb_build_object(
                 'email', coalesce((select email from public.profiles where id = o.user_id), ''),
@@ -134,12 +172,16 @@ begin
                 'platform', coalesce(o.platform, ''), 'user_agent', coalesce(o.user_agent, ''), 'created_at', o.created_at)
                 order by o.created_at desc, o.id), '[]'::jsonb)
             from (select * from private.app_opens order by created_at desc, id limit 200) o),
-        'ai_total', jsonb_build_object('calls', (select count(*) from public.sketch_reads), 'cost', 0, 'input', 0, 'output', 0),
-        'ai_month', 0,
+        'ai_total', (select jsonb_build_object('calls', count(*), 'cost', coalesce(sum(cost_usd), 0),
+                                               'input', coalesce(sum(input_tokens), 0), 'output', coalesce(sum(output_tokens), 0))
+                         from private.ai_usage),
+        'ai_month', (select coalesce(sum(cost_usd), 0) from private.ai_usage
+                         where date_trunc('month', created_at at time zone 'utc') = date_trunc('month', now() at time zone 'utc')),
         'ai_by_company', (select coalesce(jsonb_agg(jsonb_build_object(
                 'name', coalesce((select name from public.companies where id = r.company_id), ''),
-                'calls', r.calls, 'cost', 0, 'last', r.last) order by r.company_id::text), '[]'::jsonb)
-            from (select company_id, count(*) as calls, max(created_at) as last from public.sketch_reads group by company_id) r));
+                'calls', r.calls, 'cost', r.cost, 'last', r.last) order by r.company_id::text), '[]'::jsonb)
+            from (select company_id, count(*) as calls, sum(coalesce(cost_usd, 0)) as cost, max(created_at) as last
+                      from private.ai_usage group by company_id) r));
 end
 $$;
 
@@ -222,8 +264,8 @@ begin
 end
 $$;
 
--- One company: its members with their openings, its 200 latest openings, its AI readings (their
--- costs are not recorded: 0) and the 100 latest rows made in it. Sign-in sessions with their
+-- One company: its members with their openings and AI spend, its 200 latest openings, its AI
+-- readings with their costs and the 100 latest rows made in it. Sign-in sessions with their
 -- device and address are the sign-in service's: none here.
 create or replace function public.admin_company_detail(p_company uuid) returns jsonb
     language plpgsql stable security definer set search_path = ''
@@ -235,7 +277,9 @@ begin
         'members', (select coalesce(jsonb_agg(jsonb_build_object(
                 'name', p.full_name, 'email', p.email, 'role', m.role, 'is_active', m.is_active,
                 'opens', (select count(*) from private.app_opens o where o.company_id = p_company and o.user_id = m.user_id),
-                'devices', null, 'ai_cost', 0,
+                'devices', null,
+                'ai_cost', (select coalesce(sum(a.cost_usd), 0) from private.ai_usage a
+                                where a.company_id = p_company and a.user_id = m.user_id),
                 'last_open', (select max(o.created_at) from private.app_opens o where o.company_id = p_company and o.user_id = m.user_id),
                 'last_sign_in_at', null, 'joined', m.created_at)
                 order by m.created_at, m.id), '[]'::jsonb)
@@ -249,10 +293,11 @@ begin
             from (select * from private.app_opens where company_id = p_company order by created_at desc, id limit 200) o),
         'sessions', '[]'::jsonb,
         'ai', (select coalesce(jsonb_agg(jsonb_build_object(
-                'email', null, 'cost_usd', 0, 'feature', 'read-sketch', 'model', null, 'input_tokens', 0, 'output_tokens', 0,
-                'created_at', r.created_at)
-                order by r.created_at desc, r.id), '[]'::jsonb)
-            from public.sketch_reads r where r.company_id = p_company),
+                'email', (select email from public.profiles where id = a.user_id), 'cost_usd', coalesce(a.cost_usd, 0),
+                'feature', a.feature, 'model', a.model, 'input_tokens', coalesce(a.input_tokens, 0),
+                'output_tokens', coalesce(a.output_tokens, 0), 'created_at', a.created_at)
+                order by a.created_at desc, a.id), '[]'::jsonb)
+            from private.ai_usage a where a.company_id = p_company),
         'activity', (select coalesce(jsonb_agg(jsonb_build_object('entity', a.entity, 'action', 'created', 'email', null,
                                                                   'created_at', a.created_at)
                                                order by a.created_at desc, a.entity, a.id), '[]'::jsonb)

@@ -221,7 +221,7 @@ TEST_P(RoleSavesPositions, WithTheirCostRowAndTheTotals) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Roles, RoleSavesPositions,
-                         ::testing::Values(RoleSaveCase{"sales_online", "sales", false}, RoleSaveCase{"field_online", "field", false},
+                         ::testing::Values(RoleSaveCase{"sales_online", "sales", false}, RoleSaveCase{"partner_online", "partner", false},
                                            RoleSaveCase{"sales_through_the_outbox", "sales", true}),
                          [](const auto &info) { return std::string(info.param.what); });
 

@@ -91,8 +91,11 @@ TEST_P(StockAccess, TheRoleDecidesWhoWrites) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stock, StockAccess,
-                         ::testing::Values(StockAccessCase{"accountant", "stock_moves", true},
+                         // A movement by hand is the stock screen's: not the accountant's.
+                         ::testing::Values(StockAccessCase{"accountant", "stock_moves", false},
                                            StockAccessCase{"sales", "stock_moves", true},
+                                           StockAccessCase{"production", "stock_moves", true},
+                                           StockAccessCase{"partner", "stock_moves", false},
                                            StockAccessCase{"field", "stock_moves", false},
                                            StockAccessCase{"owner", "stock_levels", false},
                                            StockAccessCase{"production", "offcuts", true},

@@ -4,6 +4,7 @@
 #include "data/backend/backend_client.h"
 #include "data/backend/backend_error.h"
 #include "tests/support/backend_test.h"
+#include "server/local/company_procedures.h"
 #include "server/local/quote_procedures.h"
 
 #include <QRegularExpression>
@@ -14,7 +15,7 @@ namespace tesmaro::test {
 namespace {
 
 // Who sends the request.
-enum class Sender { Owner, Sales, Accountant, Stranger, Inactive, Anonymous, Expired, Forged };
+enum class Sender { Owner, Sales, Accountant, Production, Field, Partner, Both, Stranger, Inactive, Anonymous, Expired, Forged };
 
 struct StrictCase {
     const char *name;
@@ -49,8 +50,9 @@ const HttpHeaders kMerge{{"Prefer", "resolution=merge-duplicates"}};
 const HttpHeaders kIgnore{{"Prefer", "resolution=ignore-duplicates"}};
 const HttpHeaders kMergeRepresentation{{"Prefer", "resolution=merge-duplicates,return=representation"}};
 
-// Two companies, "mine" with its owner, a sales member, an accountant and a switched-off member,
-// and "theirs" with its own customer and quote; one user belongs to no company.
+// Two companies, "mine" with its owner, a member of each other role and a switched-off member,
+// and "theirs" with its own customer and quote; one user is an admin of both, one belongs to no
+// company. "mine" has an order with a unit, an invoice and a measurement its field worker sent.
 class StrictFixture : public BackendTest {
 protected:
     void SetUp() override {
@@ -65,6 +67,13 @@ protected:
                   QStringLiteral("accountant"));
         addMember(qidFor("c-mine"), auth.addUser(QStringLiteral("gone@example.com"), QStringLiteral("gone-pass-1")),
                   QStringLiteral("owner"), false);
+        for (const char *role : {"production", "field", "partner"}) {
+            const QString email = QString::fromLatin1(role) + QStringLiteral("@example.com");
+            addMember(qidFor("c-mine"), auth.addUser(email, QStringLiteral("member-pass-1")), QString::fromLatin1(role));
+        }
+        const QString both = auth.addUser(QStringLiteral("both@example.com"), QStringLiteral("both-pass-1"));
+        addMember(qidFor("c-mine"), both, QStringLiteral("admin"));
+        addMember(qidFor("c-theirs"), both, QStringLiteral("admin"));
         auth.addUser(QStringLiteral("stranger@example.com"), QStringLiteral("stranger-pass-1"));
         auto &t = backend.tables();
         t.insert("customers", Json::array({{{"id", idFor("k-mine")}, {"company_id", idFor("c-mine")}, {"name", "Ana"}},
@@ -79,9 +88,18 @@ protected:
                                              {{"id", idFor("i-bare")}, {"quote_id", idFor("q-mine")}, {"company_id", idFor("c-mine")},
                                               {"position", "P2"}, {"qty", 1}, {"unit_price", 18}}}));
         t.insert("quote_item_costs", {{"company_id", idFor("c-mine")}, {"item_id", idFor("i-mine")}, {"unit_cost", 60}});
+        t.insert("orders", {{"id", idFor("o-mine")}, {"company_id", idFor("c-mine")}, {"customer_id", idFor("k-mine")}});
+        t.insert("order_items", {{"id", idFor("oi-mine")}, {"company_id", idFor("c-mine")}, {"order_id", idFor("o-mine")}, {"position", "P1"}});
+        t.insert("units", {{"company_id", idFor("c-mine")}, {"order_item_id", idFor("oi-mine")}, {"code", "U-MINE-1"}, {"serial", 1}});
+        t.insert("invoices", {{"id", idFor("f-mine")}, {"company_id", idFor("c-mine")}, {"customer_id", idFor("k-mine")}, {"total", 500}});
+        const std::string field = auth.userIdOf(QStringLiteral("field@example.com"))->toStdString();
+        t.insert("visits", {{"id", idFor("v-sent")}, {"company_id", idFor("c-mine")}, {"kind", "measurement"}, {"status", "done"},
+                            {"created_by", field}, {"sent_at", "2026-03-04T05:06:07Z"},
+                            {"measurements", Json::array({{{"room", "Kitchen"}, {"width", 1200}, {"height", 1400}}})}});
     }
 
     QuoteProcedures procedures{backend};
+    CompanyProcedures companies{backend, auth};
 
     void sendAs(Sender sender) {
         const auto tokenOf = [&](const char *email) {
@@ -92,6 +110,10 @@ protected:
         case Sender::Owner: tokenOf("owner@example.com"); break;
         case Sender::Sales: tokenOf("sales@example.com"); break;
         case Sender::Accountant: tokenOf("books@example.com"); break;
+        case Sender::Production: tokenOf("production@example.com"); break;
+        case Sender::Field: tokenOf("field@example.com"); break;
+        case Sender::Partner: tokenOf("partner@example.com"); break;
+        case Sender::Both: tokenOf("both@example.com"); break;
         case Sender::Stranger: tokenOf("stranger@example.com"); break;
         case Sender::Inactive: tokenOf("gone@example.com"); break;
         case Sender::Anonymous: client().clearSession(); break;
@@ -276,6 +298,47 @@ INSTANTIATE_TEST_SUITE_P(
                    R"({"company_id":"{c-mine}","length_mm":800,"code":"OC-0001"})", {}, 403, "42501"},
         StrictCase{"production_rows_are_the_backends", Sender::Owner, "POST", "/rest/v1/orders", R"({"company_id":"{c-mine}"})",
                    {}, 403, "42501"},
+        // --- the rules of each role ---
+        StrictCase{"a_field_worker_moves_no_stage", Sender::Field, "POST", "/rest/v1/rpc/scan_unit",
+                   R"({"p_code":"U-MINE-1","p_status":"cutting"})", {}, 403, "42501"},
+        StrictCase{"a_partner_moves_no_stage", Sender::Partner, "POST", "/rest/v1/rpc/scan_unit",
+                   R"({"p_code":"U-MINE-1","p_status":"cutting"})", {}, 403, "42501"},
+        StrictCase{"production_moves_a_stage", Sender::Production, "POST", "/rest/v1/rpc/scan_unit",
+                   R"({"p_code":"U-MINE-1","p_status":"cutting"})", {}, 204, ""},
+        StrictCase{"the_accountant_books_no_movement_by_hand", Sender::Accountant, "POST", "/rest/v1/stock_moves",
+                   R"({"company_id":"{c-mine}","article_id":"{a-mine}","kind":"adjust","qty":3})", {}, 403, "42501"},
+        StrictCase{"production_books_a_movement_by_hand", Sender::Production, "POST", "/rest/v1/stock_moves",
+                   R"({"company_id":"{c-mine}","article_id":"{a-mine}","kind":"adjust","qty":3})", {}, 201, ""},
+        StrictCase{"the_accountant_takes_an_orders_material", Sender::Accountant, "POST", "/rest/v1/stock_moves",
+                   R"({"company_id":"{c-mine}","article_id":"{a-mine}","kind":"consume","qty":-2,"order_id":"{o-mine}"})", {}, 201, ""},
+        StrictCase{"a_sent_measurement_is_not_unsent", Sender::Field, "PATCH", "/rest/v1/visits?id=eq.{v-sent}",
+                   R"({"sent_at":null,"measurements":[]})", {}, 403, "42501"},
+        StrictCase{"a_sent_measurement_is_not_changed_by_the_office", Sender::Owner, "PATCH", "/rest/v1/visits?id=eq.{v-sent}",
+                   R"({"notes":"later"})", {}, 403, "42501"},
+        StrictCase{"a_sent_measurement_gets_its_quote", Sender::Sales, "PATCH", "/rest/v1/visits?id=eq.{v-sent}",
+                   R"({"quote_id":"{q-mine}"})", kRepresentation, 200, "", 1},
+        StrictCase{"no_payment_below_zero", Sender::Owner, "POST", "/rest/v1/payments",
+                   R"({"company_id":"{c-mine}","invoice_id":"{f-mine}","amount":-500})", {}, 403, "42501"},
+        StrictCase{"no_refund_by_a_member", Sender::Accountant, "POST", "/rest/v1/payments",
+                   R"({"company_id":"{c-mine}","invoice_id":"{f-mine}","amount":50,"kind":"refund"})", {}, 403, "42501"},
+        StrictCase{"a_payment_above_zero", Sender::Sales, "POST", "/rest/v1/payments",
+                   R"({"company_id":"{c-mine}","invoice_id":"{f-mine}","amount":50,"kind":"payment"})", {}, 201, ""},
+        StrictCase{"no_status_set_by_a_member", Sender::Owner, "PATCH", "/rest/v1/companies?id=eq.{c-mine}",
+                   R"({"status":"suspended"})", {}, 403, "42501"},
+        StrictCase{"no_role_that_is_no_role", Sender::Owner, "PATCH", "/rest/v1/memberships?role=eq.sales", R"({"role":"Owner"})",
+                   {}, 403, "42501"},
+        StrictCase{"no_membership_handed_to_another_user", Sender::Owner, "PATCH", "/rest/v1/memberships?role=eq.sales",
+                   R"({"user_id":"{u-nobody}"})", {}, 403, "42501"},
+        StrictCase{"no_row_moved_between_the_members_companies", Sender::Both, "PATCH", "/rest/v1/customers?id=eq.{k-mine}",
+                   R"({"company_id":"{c-theirs}"})", {}, 403, "42501", -1, "k-mine"},
+        StrictCase{"a_member_leaves_the_company", Sender::Sales, "POST", "/rest/v1/rpc/leave_company", R"({"p_company":"{c-mine}"})",
+                   {}, 204, ""},
+        StrictCase{"the_owner_does_not_leave", Sender::Owner, "POST", "/rest/v1/rpc/leave_company", R"({"p_company":"{c-mine}"})",
+                   {}, 403, "42501"},
+        StrictCase{"no_leaving_a_company_one_is_not_in", Sender::Stranger, "POST", "/rest/v1/rpc/leave_company",
+                   R"({"p_company":"{c-mine}"})", {}, 400, "P0002"},
+        StrictCase{"a_field_worker_reads_no_customers", Sender::Field, "GET", "/rest/v1/customers", nullptr, {}, 200, "", 0},
+        StrictCase{"a_field_worker_reads_its_measurement", Sender::Field, "GET", "/rest/v1/visits", nullptr, {}, 200, "", 1},
         StrictCase{"a_switched_off_member_sees_nothing", Sender::Inactive, "GET", "/rest/v1/customers", nullptr, {}, 200, "", 0},
         StrictCase{"a_user_without_company_sees_nothing", Sender::Stranger, "GET", "/rest/v1/quotes", nullptr, {}, 200, "", 0},
         StrictCase{"the_key_alone_reads_nothing", Sender::Anonymous, "GET", "/rest/v1/customers", nullptr, {}, 200, "", 0},

@@ -86,10 +86,13 @@ protected:
     }
 
     // One round: the first call done and not committed, the second made meanwhile.
-    Outcome race(const std::string &firstCall, const std::string &secondCall) {
+    // The second call as the backend itself when `secondByBackend` (a refund: members record only
+    // money received).
+    Outcome race(const std::string &firstCall, const std::string &secondCall, bool secondByBackend = false) {
         Outcome outcome;
         outcome.first = first->connection.script(asOwner(first->connection) + firstCall).back();
-        second->connection.send(asOwner(second->connection) + secondCall);
+        second->connection.send((secondByBackend ? std::string("begin; set local role service_role; ") : asOwner(second->connection)) +
+                                secondCall);
         waitBlockedOrDone(*second);
         (void)first->connection.exec(outcome.first.ok() ? "commit" : "rollback");
         outcome.second = second->connection.collect().back();
@@ -143,10 +146,10 @@ TEST_F(HostedConcurrency, PaidIsTheSumOfPaymentsWhoseTransactionsOverlap) {
                ", '" + kind + "')";
     };
     for (int round = 0; round < kRounds; ++round) {
-        // Two payments, or a payment and a refund stored with a minus.
+        // Two payments, or a payment and a refund stored with a minus (by the backend).
         const bool refund = round % 2 == 1;
         const Outcome outcome = race(payment(invoices[round], "30", "payment"),
-                                     refund ? payment(invoices[round], "-20", "refund") : payment(invoices[round], "50", "deposit"));
+                                     refund ? payment(invoices[round], "-20", "refund") : payment(invoices[round], "50", "deposit"), refund);
         ASSERT_TRUE(outcome.first.ok()) << outcome.first.message;
         ASSERT_TRUE(outcome.second.ok()) << outcome.second.message;
     }

@@ -719,6 +719,16 @@ TEST_F(HostedProcedures, TheOperatorConsoleSeesTheSameOnBothBackends) {
     userAgent.clear();
     same("track_open", {{"p_company", nullptr}, {"p_platform", "windows"}, {"p_version", "1.3.9"}}, lonely);
     sameRows("app_opens", {"user_id", "company_id", "platform", "build", "user_agent"});
+    // The web page's contact requests and the cost recorded with each AI reading (one of an
+    // earlier month).
+    store("contact_requests", {{"name", "Arben"}, {"company", "Alu Sh.p.k."}, {"email", "arben@alu.example"}, {"phone", "+383 44 1"},
+                               {"kind", "demo"}, {"message", "Na thirrni."}, {"created_at", "2026-01-02T10:00:00Z"}});
+    store("contact_requests", {{"name", "Vesa"}, {"email", "vesa@example.com"}, {"created_at", "2026-01-03T10:00:00Z"}});
+    store("ai_usage", {{"company_id", company}, {"user_id", owner.toStdString()}, {"model", "haiku"}, {"input_tokens", 1499},
+                       {"output_tokens", 1500}, {"cost_usd", 0.0125},
+                       {"created_at", QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toStdString()}});
+    store("ai_usage", {{"company_id", company}, {"user_id", owner.toStdString()}, {"input_tokens", 100}, {"output_tokens", 20},
+                       {"cost_usd", 0.5}, {"created_at", "2025-01-01T10:00:00Z"}});
 
     refused("admin_overview", Json::object(), owner, "42501");
     refused("admin_insights", Json::object(), {}, "42501");
@@ -758,10 +768,20 @@ TEST_F(HostedProcedures, TheOperatorConsoleSeesTheSameOnBothBackends) {
             EXPECT_EQ(remote.value["companies"][0]["quotes"], 1);
             EXPECT_EQ(remote.value["stuck"].size(), 2U); // the operator and the lonely user
             EXPECT_EQ(remote.value["messages"].size(), 2U);
+            ASSERT_EQ(remote.value["contacts"].size(), 2U);
+            EXPECT_EQ(remote.value["contacts"][0]["name"], "Vesa"); // newest first
+            EXPECT_EQ(remote.value["contacts"][1]["message"], "Na thirrni.");
         } else {
             EXPECT_EQ(remote.value["people"].size(), 3U);
             EXPECT_EQ(remote.value["signups"].size(), 30U);
             EXPECT_EQ(remote.value["opens"].size(), 2U);
+            EXPECT_EQ(remote.value["ai_total"]["calls"], 2);
+            EXPECT_DOUBLE_EQ(remote.value["ai_total"]["cost"].get<double>(), 0.5125);
+            EXPECT_EQ(remote.value["ai_total"]["input"], 1599);
+            EXPECT_DOUBLE_EQ(remote.value["ai_month"].get<double>(), 0.0125);
+            EXPECT_DOUBLE_EQ(remote.value["signups"][29]["ai"].get<double>(), 0.0125);
+            ASSERT_EQ(remote.value["ai_by_company"].size(), 1U);
+            EXPECT_DOUBLE_EQ(remote.value["ai_by_company"][0]["cost"].get<double>(), 0.5125);
         }
     }
 }
@@ -792,6 +812,8 @@ TEST_F(HostedProcedures, AnOperatorSuspendsACompanyOnBothBackends) {
     store("customers", {{"id", idFor("suspend-ana")}, {"company_id", company}, {"name", "Ana"}});
     same("create_quote_with_id", {{"p_id", idFor("suspend-q1")}, {"p_company", company}, {"p_customer", nullptr}, {"p_title", nullptr}}, sales);
     store("sketch_reads", {{"company_id", company}, {"quote_id", idFor("suspend-q1")}, {"status", "open"}});
+    store("ai_usage", {{"company_id", company}, {"user_id", sales.toStdString()}, {"model", "haiku"}, {"input_tokens", 900},
+                       {"output_tokens", 300}, {"cost_usd", 0.004}});
     userAgent = "Mozilla/5.0 (X11; Linux x86_64)";
     same("track_open", {{"p_company", company}, {"p_platform", "linux"}, {"p_version", "1.4.0"}}, sales);
     userAgent.clear();
@@ -818,6 +840,9 @@ TEST_F(HostedProcedures, AnOperatorSuspendsACompanyOnBothBackends) {
     EXPECT_EQ(shown["opens"][0]["app_version"], "1.3.9");
     EXPECT_EQ(shown["opens"][1]["user_agent"], "Mozilla/5.0 (X11; Linux x86_64)");
     EXPECT_EQ(shown["activity"].size(), 2U); // the customer and the quote
+    ASSERT_EQ(shown["ai"].size(), 1U);
+    EXPECT_EQ(shown["ai"][0]["email"], "suspend-sales@dritare.example");
+    EXPECT_DOUBLE_EQ(shown["ai"][0]["cost_usd"].get<double>(), 0.004);
     refused("admin_company_detail", {{"p_company", company}}, owner, "42501");
     refused("admin_company_detail", {{"p_company", idFor("suspend-nothing")}}, operatorUser, "P0002");
     refused("admin_company_detail", {{"p_company", nullptr}}, operatorUser, "22023");

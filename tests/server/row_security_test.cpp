@@ -6,6 +6,7 @@
 // company's parent, or move it there.
 #include "server/local/backend_schema.h"
 #include "tests/server/support/db_test.h"
+#include "tests/server/support/table_requests.h"
 #include "tests/support/named_ids.h"
 
 #include <QStringList>
@@ -140,117 +141,10 @@ const Fixture &fixture() {
     return instance;
 }
 
-// One request, described once and sent to both backends.
-struct Request {
-    std::string what;
-    enum class Kind { Read, Insert, Upsert, Update, Delete } kind = Kind::Read;
-    Json body;            // insert, upsert and update
-    std::string keyValue; // update and delete: the row's key
-};
-
-// What a backend answered: the keys of the rows seen, or the number of rows changed, or the code.
-std::string outcome(const std::string &code, const std::string &value) {
-    return code.empty() ? value : "refused " + code;
-}
+using Request = TableRequest;
 
 std::string keyText(const Json &value) {
     return value.is_string() ? value.get<std::string>() : value.dump();
-}
-
-std::string localOutcome(RestTables &tables, const Caller &caller, const TableDef &table, const Request &request) {
-    const std::string name = table.name.toStdString();
-    const std::string key = table.primaryKey.front().toStdString();
-    HttpRequest http;
-    http.headers = {{"Content-Type", "application/json"}, {"Prefer", "count=exact"}};
-    switch (request.kind) {
-    case Request::Kind::Read:
-        http.method = "GET";
-        http.target = QByteArray::fromStdString("/rest/v1/" + name + "?select=" + key);
-        break;
-    case Request::Kind::Insert:
-        http.method = "POST";
-        http.target = QByteArray::fromStdString("/rest/v1/" + name);
-        break;
-    case Request::Kind::Upsert:
-        http.method = "POST";
-        http.target = QByteArray::fromStdString("/rest/v1/" + name + "?on_conflict=" + key);
-        http.headers = {{"Content-Type", "application/json"}, {"Prefer", "resolution=merge-duplicates,count=exact"}};
-        break;
-    case Request::Kind::Update:
-        http.method = "PATCH";
-        http.target = QByteArray::fromStdString("/rest/v1/" + name + "?" + key + "=eq." + request.keyValue);
-        break;
-    case Request::Kind::Delete:
-        http.method = "DELETE";
-        http.target = QByteArray::fromStdString("/rest/v1/" + name + "?" + key + "=eq." + request.keyValue);
-        break;
-    }
-    if (!request.body.is_null()) http.body = QByteArray::fromStdString(request.body.dump());
-    const HttpResponse response = tables.handle(http, caller);
-    const Json body = response.body.isEmpty() ? Json() : Json::parse(response.body.toStdString(), nullptr, false);
-    if (response.status >= 400) return outcome(body.is_object() ? body.value("code", std::string("?")) : "?", {});
-    if (request.kind == Request::Kind::Read) {
-        std::vector<std::string> keys;
-        for (const Json &row : body) keys.push_back(keyText(row[key]));
-        std::sort(keys.begin(), keys.end());
-        std::string seen = "seen";
-        for (const std::string &one : keys) seen += " " + one;
-        return seen;
-    }
-    QByteArray range;
-    for (const auto &[header, value] : response.headers) {
-        if (header.compare("Content-Range", Qt::CaseInsensitive) == 0) range = value;
-    }
-    return "changed " + range.mid(range.indexOf('/') + 1).toStdString();
-}
-
-// Sends the request to the database; dbOutcome() collects its answer.
-void sendToDb(const Caller &caller, const TableDef &table, const Request &request) {
-    const std::string name = sqlName(table);
-    const std::string key = table.primaryKey.front().toStdString();
-    std::vector<std::string> columns;
-    if (request.body.is_object()) {
-        for (const auto &[column, value] : request.body.items()) columns.push_back(column);
-    }
-    std::string list;
-    for (const std::string &column : columns) list += (list.empty() ? "" : ", ") + column;
-    const std::string record = "json_populate_record(null::" + name + ", $1)";
-    std::string sql;
-    std::vector<std::optional<std::string>> params;
-    switch (request.kind) {
-    case Request::Kind::Read: sql = "select " + key + "::text from " + name + " order by 1"; break;
-    case Request::Kind::Insert:
-    case Request::Kind::Upsert:
-        sql = "insert into " + name + " (" + list + ") select " + list + " from " + record;
-        if (request.kind == Request::Kind::Upsert) {
-            std::string set;
-            for (const std::string &column : columns) set += (set.empty() ? "" : ", ") + column + " = excluded." + column;
-            sql += " on conflict (" + key + ") do update set " + set;
-        }
-        params.emplace_back(request.body.dump());
-        break;
-    case Request::Kind::Update:
-        sql = "update " + name + " set (" + list + ") = (select " + list + " from " + record + ") where " + key + " = $2";
-        params = {request.body.dump(), request.keyValue};
-        break;
-    case Request::Kind::Delete:
-        sql = "delete from " + name + " where " + key + " = $1";
-        params = {request.keyValue};
-        break;
-    }
-    DbTest::sendAsCaller(caller, sql, params);
-}
-
-std::string dbOutcome(const Request &request) {
-    const PgResult result = DbTest::collectAnswer();
-    if (!result.ok()) return outcome(result.code, {});
-    if (request.kind != Request::Kind::Read) return "changed " + std::to_string(result.changed);
-    std::vector<std::string> keys;
-    for (const auto &row : result.rows) keys.push_back(row[0].value_or("null"));
-    std::sort(keys.begin(), keys.end());
-    std::string seen = "seen";
-    for (const std::string &one : keys) seen += " " + one;
-    return seen;
 }
 
 // The column a change sets: the first plain column of the table.
@@ -292,32 +186,32 @@ Json storedRow(const TableDef &table, const std::string &company) {
 
 std::vector<Request> requestsFor(const TableDef &table) {
     std::vector<Request> requests;
-    requests.push_back({"read", Request::Kind::Read, nullptr, {}});
+    requests.push_back({"read", Request::Kind::Read, nullptr, {}, {}});
     const ColumnDef *column = changeableColumn(table);
     const std::string key = table.primaryKey.front().toStdString();
     for (const char *company : kCompanies) {
         const std::string of = std::string(" of ") + company;
-        requests.push_back({"insert" + of, Request::Kind::Insert, companyRow(table, company, "new-"), {}});
+        requests.push_back({"insert" + of, Request::Kind::Insert, companyRow(table, company, "new-"), {}, {}});
         const Json row = storedRow(table, company);
         if (row.is_null()) continue;
         const std::string keyValue = keyText(row[key]);
         if (column != nullptr) {
             const std::string name = column->name.toStdString();
-            requests.push_back({"update" + of, Request::Kind::Update, Json{{name, changedValue(*column)}}, keyValue});
+            requests.push_back({"update" + of, Request::Kind::Update, Json{{name, changedValue(*column)}}, keyValue, {}});
             Json merged = row;
             merged[name] = changedValue(*column);
-            requests.push_back({"upsert" + of, Request::Kind::Upsert, merged, {}});
+            requests.push_back({"upsert" + of, Request::Kind::Upsert, merged, {}, {}});
         }
-        requests.push_back({"delete" + of, Request::Kind::Delete, nullptr, keyValue});
+        requests.push_back({"delete" + of, Request::Kind::Delete, nullptr, keyValue, {}});
     }
     if (table.name == QStringLiteral("memberships")) {
         // Owners and admins change the others' memberships, never an owner's or their own, and
         // make nobody owner.
         const auto membership = [](const char *member) { return idFor(std::string("membership-") + member); };
-        requests.push_back({"demote admin", Request::Kind::Update, Json{{"role", "sales"}}, membership("admin")});
-        requests.push_back({"demote second admin", Request::Kind::Update, Json{{"role", "sales"}}, membership("second-admin")});
-        requests.push_back({"make sales owner", Request::Kind::Update, Json{{"role", "owner"}}, membership("sales")});
-        requests.push_back({"remove sales", Request::Kind::Delete, nullptr, membership("sales")});
+        requests.push_back({"demote admin", Request::Kind::Update, Json{{"role", "sales"}}, membership("admin"), {}});
+        requests.push_back({"demote second admin", Request::Kind::Update, Json{{"role", "sales"}}, membership("second-admin"), {}});
+        requests.push_back({"make sales owner", Request::Kind::Update, Json{{"role", "owner"}}, membership("sales"), {}});
+        requests.push_back({"remove sales", Request::Kind::Delete, nullptr, membership("sales"), {}});
     }
     if (perCompany(table)) {
         // A row of one's own company under the other company's parent: inserted, or moved there.
@@ -326,10 +220,10 @@ std::vector<Request> requestsFor(const TableDef &table) {
             const TableDef *parent = BackendSchema::hosted().table(foreign.target);
             if (foreign.column == QStringLiteral("company_id") || parent == nullptr || !perCompany(*parent)) continue;
             const std::string name = foreign.column.toStdString();
-            requests.push_back({"insert under their " + name, Request::Kind::Insert, companyRow(table, "mine", "new-", foreign.column), {}});
+            requests.push_back({"insert under their " + name, Request::Kind::Insert, companyRow(table, "mine", "new-", foreign.column), {}, {}});
             if (!table.primaryKey.contains(foreign.column)) {
                 requests.push_back({"move under their " + name, Request::Kind::Update,
-                                    Json{{name, rowId(foreign.target, "theirs")}}, keyText(mine[key])});
+                                    Json{{name, rowId(foreign.target, "theirs")}}, keyText(mine[key]), {}});
             }
         }
     }
@@ -415,11 +309,15 @@ const KnownOutcome kKnownOutcomes[] = {
     {"sales", "article_costs", "read", "seen 0"},
     {"accountant", "article_costs", "read", "seen 1"},
     {"sales", "quote_item_costs", "upsert of mine", "refused 42501"},
-    // An order's material is taken from stock once: one move per order and article.
-    {"owner", "stock_moves", "insert of mine", "refused 23505"},
+    // The fixture's move names both an order and a purchase order: no stock move of any kind.
+    {"owner", "stock_moves", "insert of mine", "refused 42501"},
     {"production", "offcuts", "insert of mine", "changed 1"},
-    {"field", "customers", "insert of mine", "changed 1"},
-    // The fixture's move names a purchase order, which production may not see.
+    // A field worker's work is the site measurements: no customers, quotes or stock moves.
+    {"field", "customers", "insert of mine", "refused 42501"},
+    {"field", "customers", "read", "seen 0"},
+    {"field", "quotes", "read", "seen 0"},
+    {"field", "stock_moves", "read", "seen 0"},
+    {"production", "customers", "read", "seen 1"},
     {"production", "stock_moves", "insert of mine", "refused 42501"},
     {"production", "stock_moves", "insert under their po_id", "refused 42501"},
     {"sales", "quote_items", "insert under their quote_id", "refused 42501"},

@@ -2,6 +2,7 @@
 // initials, the company line, saving the name in both places, the PIN section, the theme switch,
 // sign-out and account deletion, and grabs of the page.
 #include "features/profile/profile_page.h"
+#include "server/local/company_procedures.h"
 
 #include "app/app_session.h"
 #include "app/pin_lock.h"
@@ -98,6 +99,7 @@ protected:
         Lang lang = Lang::en;
         QSize size = {1000, 760};
         const char *pin = nullptr; // a PIN stored on this device before the page opens
+        const char *betaRole = nullptr; // a role in a second company, "Beta Alu"; none: no second company
     };
 
     void SetUp() override {
@@ -124,6 +126,13 @@ protected:
             backend.tables().insert("memberships", {{"user_id", anaId.toStdString()},
                                                     {"company_id", idFor("c-alfa")},
                                                     {"role", setup.role},
+                                                    {"is_active", true}});
+        }
+        if (setup.betaRole != nullptr) {
+            backend.tables().insert("companies", {{"id", idFor("c-beta")}, {"name", "Beta Alu"}, {"status", "active"}});
+            backend.tables().insert("memberships", {{"user_id", anaId.toStdString()},
+                                                    {"company_id", idFor("c-beta")},
+                                                    {"role", setup.betaRole},
                                                     {"is_active", true}});
         }
         if (setup.pin != nullptr) {
@@ -201,6 +210,21 @@ protected:
         click(requireByName<VButton>(screen->dialog(), QStringLiteral("save")));
     }
 
+    // The companies Ana is a member of on the backend, by name.
+    [[nodiscard]] QStringList anasCompanies() {
+        QStringList names;
+        for (const Json &row : backend.tables().rowsWhere("memberships", "user_id", Json(anaId.toStdString()))) {
+            names << (row["company_id"] == idFor("c-alfa") ? QStringLiteral("Alfa PVC") : QStringLiteral("Beta Alu"));
+        }
+        return names;
+    }
+    [[nodiscard]] int leaveCalls() const {
+        int calls = 0;
+        for (const QByteArray &line : backend.requestLines()) calls += line.startsWith("POST /rest/v1/rpc/leave_company") ? 1 : 0;
+        return calls;
+    }
+
+    CompanyProcedures companyProcedures{backend, auth};
     QString anaId;
     std::unique_ptr<AuthClient> client = std::make_unique<AuthClient>();
     std::unique_ptr<AppSession> session;
@@ -428,6 +452,85 @@ TEST_F(ProfileTest, TheBackArrowAndEscapeCloseThePage) {
     EXPECT_EQ(deletions, 0);
 }
 
+TEST_F(ProfileTest, ListsTheCompaniesWithLeaveForEachTheUserDoesNotOwn) {
+    ProfilePage *page = open({.role = "sales", .betaRole = "owner"});
+    QStringList names;
+    for (VLabel *label : page->findChildren<VLabel *>(QStringLiteral("companyName"))) names << label->text();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Alfa PVC"), QStringLiteral("Beta Alu")}));
+    EXPECT_NE(findByName(page, QStringLiteral("leave:") + qidFor("c-alfa")), nullptr);
+    EXPECT_EQ(findByName(page, QStringLiteral("leave:") + qidFor("c-beta")), nullptr);
+}
+
+TEST_F(ProfileTest, LeavingAsksFirstThenEndsTheMembershipAndTheSessionMovesToTheOtherCompany) {
+    ProfilePage *page = open({.role = "sales", .betaRole = "owner"});
+    ASSERT_EQ(session->company()->id(), qidFor("c-alfa"));
+    backend.clearRequests();
+    click(requireByName<VButton>(page, QStringLiteral("leave:") + qidFor("c-alfa")));
+    ASSERT_TRUE(eventually([&] { return screen->dialog() != nullptr; }));
+    EXPECT_EQ(requireByName<VLabel>(screen->dialog(), QStringLiteral("leaveText"))->text(),
+              QStringLiteral("You will no longer have access to Alfa PVC. The quotes and measurements you made stay with the company."));
+    // Cancelling leaves everything as it was.
+    click(requireByName(screen->dialog(), QStringLiteral("cancelLeave")));
+    ASSERT_TRUE(eventually([&] { return screen->dialog() == nullptr && !page->leaving(); }));
+    EXPECT_EQ(leaveCalls(), 0);
+    EXPECT_EQ(anasCompanies(), (QStringList{QStringLiteral("Alfa PVC"), QStringLiteral("Beta Alu")}));
+
+    click(requireByName<VButton>(page, QStringLiteral("leave:") + qidFor("c-alfa")));
+    ASSERT_TRUE(eventually([&] { return screen->dialog() != nullptr; }));
+    click(requireByName(screen->dialog(), QStringLiteral("confirmLeave")));
+    ASSERT_TRUE(eventually([&] { return closed(); }));
+    EXPECT_EQ(screen->toast(), QStringLiteral("You left Alfa PVC."));
+    EXPECT_EQ(leaveCalls(), 1);
+    EXPECT_EQ(anasCompanies(), QStringList{QStringLiteral("Beta Alu")});
+    ASSERT_TRUE(session->company().has_value());
+    EXPECT_EQ(session->company()->id(), qidFor("c-beta"));
+    EXPECT_EQ(session->companies().size(), 1U);
+}
+
+TEST_F(ProfileTest, LeavingTheOnlyCompanyLeadsToTheCompanySetUp) {
+    ProfilePage *page = open({.role = "field"});
+    click(requireByName<VButton>(page, QStringLiteral("leave:") + qidFor("c-alfa")));
+    ASSERT_TRUE(eventually([&] { return screen->dialog() != nullptr; }));
+    click(requireByName(screen->dialog(), QStringLiteral("confirmLeave")));
+    ASSERT_TRUE(eventually([&] { return closed(); }));
+    EXPECT_TRUE(anasCompanies().isEmpty());
+    EXPECT_EQ(session->stage(), AuthStage::needsCompany);
+}
+
+TEST_F(ProfileTest, ALeaveRunsOncePerPress) {
+    ProfilePage *page = open({.role = "sales", .betaRole = "accountant"});
+    backend.fault("POST", "/rest/v1/rpc/leave_company", Fault::delay(300));
+    backend.clearRequests();
+    auto *leave = requireByName<VButton>(page, QStringLiteral("leave:") + qidFor("c-alfa"));
+    click(leave);
+    ASSERT_TRUE(eventually([&] { return screen->dialog() != nullptr; }));
+    click(requireByName(screen->dialog(), QStringLiteral("confirmLeave")));
+    ASSERT_TRUE(eventually([&] { return screen->dialog() == nullptr && leave->busy(); }));
+    // Neither the same button nor another company's opens a second leave.
+    click(leave);
+    click(requireByName<VButton>(page, QStringLiteral("leave:") + qidFor("c-beta")));
+    processEvents();
+    EXPECT_EQ(screen->dialog(), nullptr);
+    ASSERT_TRUE(eventually([&] { return closed(); }));
+    EXPECT_EQ(leaveCalls(), 1);
+    EXPECT_EQ(anasCompanies(), QStringList{QStringLiteral("Beta Alu")});
+}
+
+TEST_F(ProfileTest, AFailedLeaveKeepsThePageTheMembershipAndTheCompany) {
+    ProfilePage *page = open({.role = "sales"});
+    backend.fault("POST", "/rest/v1/rpc/leave_company", Fault::respond(500, {{"code", "XX000"}, {"message", "down"}}));
+    auto *leave = requireByName<VButton>(page, QStringLiteral("leave:") + qidFor("c-alfa"));
+    click(leave);
+    ASSERT_TRUE(eventually([&] { return screen->dialog() != nullptr; }));
+    click(requireByName(screen->dialog(), QStringLiteral("confirmLeave")));
+    ASSERT_TRUE(eventually([&] { return !page->leaving(); }));
+    EXPECT_EQ(screen->toast(), QStringLiteral("Something went wrong. Please try again."));
+    EXPECT_FALSE(leave->busy());
+    EXPECT_EQ(anasCompanies(), QStringList{QStringLiteral("Alfa PVC")});
+    EXPECT_EQ(screen->layers(), 1);
+    EXPECT_EQ(session->company()->id(), qidFor("c-alfa"));
+}
+
 struct ThemeCase {
     const char *name;
     bool dark;
@@ -481,6 +584,8 @@ struct ProfileGrabCase {
     bool dark;
     Lang lang = Lang::en;
     const char *pin = "4826";
+    const char *role = "owner";
+    const char *betaRole = nullptr;
 };
 void PrintTo(const ProfileGrabCase &c, std::ostream *os) { *os << c.name; }
 
@@ -490,16 +595,27 @@ TEST_P(ProfileGrab, LaysTheSectionsOutInAColumnOfAtMost720Px) {
     const ProfileGrabCase &c = GetParam();
     PaletteScope palette(c.dark ? VColors::darkPalette() : VColors::lightPalette());
     ProfilePage *page = open({.metadata = {{"full_name", "Ana Berisha"}},
-                              .role = "owner",
+                              .role = c.role,
                               .dark = c.dark,
                               .lang = c.lang,
                               .size = {c.width, 760},
-                              .pin = c.pin});
+                              .pin = c.pin,
+                              .betaRole = c.betaRole});
     ASSERT_TRUE(eventually([&] { return page->pinOn() == (c.pin != nullptr); }));
     QWidget *list = requireByName(page, QStringLiteral("profileList"));
     const int margin = c.width >= ProfilePage::kNarrowBelow ? 24 : 16;
     EXPECT_EQ(list->width(), std::min(ProfilePage::kMaxWidth, c.width - 2 * margin));
     EXPECT_EQ(list->mapTo(page, QPoint(0, 0)).x(), (c.width - list->width()) / 2);
+    // A company that is not the user's own has its Leave at the right edge of the panels' content,
+    // beside its name and role.
+    if (auto *leave = findByName<VButton>(page, QStringLiteral("leave:") + qidFor("c-alfa"))) {
+        const QRect box(leave->mapTo(page, QPoint(0, 0)), leave->size());
+        const QRect save(button("saveName")->mapTo(page, QPoint(0, 0)), button("saveName")->size());
+        EXPECT_EQ(box.right(), save.right());
+        auto *name = page->findChildren<VLabel *>(QStringLiteral("companyName")).front();
+        EXPECT_GE(box.center().y(), name->mapTo(page, QPoint(0, 0)).y());
+        EXPECT_LE(box.center().y(), name->mapTo(page, QPoint(0, 0)).y() + 2 * name->height());
+    }
     screen->scope->update();
     processEvents();
     saveGrab(screen->scope.get(), QStringLiteral("profile/") + QString::fromUtf8(c.name));
@@ -510,7 +626,10 @@ INSTANTIATE_TEST_SUITE_P(Layouts, ProfileGrab,
                                            ProfileGrabCase{"profile_dark_wide", 1000, true},
                                            ProfileGrabCase{"profile_light_narrow", 420, false},
                                            ProfileGrabCase{"profile_dark_narrow", 420, true},
-                                           ProfileGrabCase{"profile_light_narrow_sq_no_pin", 360, false, Lang::sq, nullptr}),
+                                           ProfileGrabCase{"profile_light_narrow_sq_no_pin", 360, false, Lang::sq, nullptr},
+                                           ProfileGrabCase{"profile_light_wide_two_companies", 1000, false, Lang::en, "4826", "sales", "owner"},
+                                           ProfileGrabCase{"profile_dark_narrow_two_companies_sr", 360, true, Lang::sr, nullptr, "field",
+                                                           "accountant"}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
