@@ -80,7 +80,9 @@ VLabel *textCell(const QString &text, const VTextStyle &style, VColorRef color, 
     return label;
 }
 
-QWidget *offcutList(StockPage *page, const std::vector<Json> &rows) {
+} // namespace
+
+QWidget *OffcutsTab::view(StockPage *page, const std::vector<Json> &rows) {
     const S s = StringsX::s(page);
     QPointer<StockPage> self(page);
     if (rows.empty()) {
@@ -102,8 +104,8 @@ QWidget *offcutList(StockPage *page, const std::vector<Json> &rows) {
         empty->setObjectName(QStringLiteral("offcutsEmpty"));
         return empty;
     }
-    auto *view = new QWidget;
-    auto *column = new QVBoxLayout(view);
+    auto *box = new QWidget;
+    auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
     auto *summary = new VLabel(OffcutsTab::summary(s, rows), VText::weight(VText::body, 500), &VColors::textSecondary);
@@ -151,10 +153,8 @@ QWidget *offcutList(StockPage *page, const std::vector<Json> &rows) {
     auto *table = new VTable(std::move(columns), std::move(cells));
     table->setObjectName(QStringLiteral("offcutsTable"));
     column->addWidget(table);
-    return view;
+    return box;
 }
-
-} // namespace
 
 QString OffcutsTab::summary(const S &s, const std::vector<Json> &rows) {
     double total = 0;
@@ -188,7 +188,7 @@ QWidget *OffcutsTab::build(StockPage *page, QString key) {
                                                                           .isNull = {QStringLiteral("used_at")}});
         },
         [self](QWidget *, const std::vector<Json> &rows, std::function<void()>) -> QWidget * {
-            return self ? offcutList(self, rows) : new QWidget;
+            return self ? view(self, rows) : new QWidget;
         },
         key);
     loader->setObjectName(QStringLiteral("offcutsTab"));

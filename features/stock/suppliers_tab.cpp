@@ -33,7 +33,9 @@ VLabel *supplierCell(const QString &text, const VTextStyle &style, VColorRef col
     return label;
 }
 
-QWidget *supplierList(StockPage *page, const std::vector<Json> &rows) {
+} // namespace
+
+QWidget *SuppliersTab::view(StockPage *page, const std::vector<Json> &rows) {
     const S s = StringsX::s(page);
     QPointer<StockPage> self(page);
     if (rows.empty()) {
@@ -74,8 +76,6 @@ QWidget *supplierList(StockPage *page, const std::vector<Json> &rows) {
     return table;
 }
 
-} // namespace
-
 Json SuppliersTab::values(const QVariantMap &form) {
     Json out = Json::object();
     for (const char *column : kSupplierColumns) {
@@ -93,7 +93,7 @@ QWidget *SuppliersTab::build(StockPage *page, QString key) {
             return repo.allRows(QStringLiteral("suppliers"), Repo::RowsOptions{.order = QStringLiteral("name"), .ascending = true});
         },
         [self](QWidget *, const std::vector<Json> &rows, std::function<void()>) -> QWidget * {
-            return self ? supplierList(self, rows) : new QWidget;
+            return self ? view(self, rows) : new QWidget;
         },
         key);
     loader->setObjectName(QStringLiteral("suppliersTab"));
