@@ -9,8 +9,10 @@
 #include "shared/show_form.h"
 #include "shared/v_button.h"
 #include "shared/v_icons.h"
-#include "shared/v_label.h"
 #include "shared/v_table.h"
+
+#include <array>
+#include <memory>
 
 namespace tesmaro {
 namespace {
@@ -24,13 +26,6 @@ QString supplierText(const Json &row, const char *key) {
 
 QString newSupplierLabel(const S &s) {
     return s.t(QStringLiteral("Furnitor i ri"), QStringLiteral("New supplier"), QStringLiteral("Novi dobavljač"));
-}
-
-VLabel *supplierCell(const QString &text, const VTextStyle &style, VColorRef color) {
-    auto *label = new VLabel(text.isEmpty() ? QStringLiteral("–") : text, style, color);
-    label->setMaxLines(1);
-    label->setSizePolicy(QSizePolicy::Expanding, label->sizePolicy().verticalPolicy());
-    return label;
 }
 
 } // namespace
@@ -60,16 +55,28 @@ QWidget *SuppliersTab::view(StockPage *page, const std::vector<Json> &rows) {
         {.label = s.phone(), .flex = 2},
         {.label = s.email(), .flex = 3},
     };
-    std::vector<VTable::Row> cells;
+    // The four texts of each row, read once when the rows arrive; a blank one shows "–".
+    auto texts = std::make_shared<std::vector<std::array<QString, 4>>>();
+    texts->reserve(rows.size());
     for (const Json &row : rows) {
-        cells.push_back({supplierCell(supplierText(row, "name"), VText::weight(VText::body, 500), &VColors::text),
-                         supplierCell(supplierText(row, "contact_person"), VText::body, &VColors::textSecondary),
-                         supplierCell(supplierText(row, "phone"), VText::body, &VColors::textSecondary),
-                         supplierCell(supplierText(row, "email"), VText::body, &VColors::textSecondary)});
+        std::array<QString, 4> line;
+        const char *const keys[] = {"name", "contact_person", "phone", "email"};
+        for (std::size_t c = 0; c < line.size(); ++c) {
+            const QString text = supplierText(row, keys[c]);
+            line[c] = text.isEmpty() ? QStringLiteral("–") : text;
+        }
+        texts->push_back(std::move(line));
     }
-    auto *table = new VTable(std::move(columns), std::move(cells), [self, rows](int row) {
-        if (self && row >= 0 && static_cast<std::size_t>(row) < rows.size()) {
-            SuppliersTab::edit(self, rows[static_cast<std::size_t>(row)]);
+    VTable::CellSource cells = [texts](int row, int column) -> VTable::Cell {
+        if (row < 0 || static_cast<std::size_t>(row) >= texts->size() || column < 0 || column > 3) return {};
+        const QString &text = (*texts)[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+        if (column == 0) return {.text = text, .style = VText::weight(VText::body, 500)};
+        return {.text = text, .color = &VColors::textSecondary};
+    };
+    auto stored = std::make_shared<const std::vector<Json>>(rows);
+    auto *table = new VTable(std::move(columns), static_cast<int>(texts->size()), std::move(cells), [self, stored](int row) {
+        if (self && row >= 0 && static_cast<std::size_t>(row) < stored->size()) {
+            SuppliersTab::edit(self, (*stored)[static_cast<std::size_t>(row)]);
         }
     });
     table->setObjectName(QStringLiteral("suppliersTable"));

@@ -259,11 +259,15 @@ TEST_F(FieldPageTest, DoneRunsBackwardAndCancelledVisitsHaveNoButton) {
             saveGrab(window.get(), QStringLiteral("field/agenda_done"));
         }
     }
-    int descending = 0;
+    // Done is read newest first, filtered on the server to the closed visits; the other tabs
+    // read the visits before now backward too, but only the open ones or all of them.
+    int closedBackward = 0;
     for (const QByteArray &line : backend.requestLines()) {
-        if (line.startsWith("GET /rest/v1/visits") && line.contains("order=starts_at.desc")) ++descending;
+        if (line.startsWith("GET /rest/v1/visits") && line.contains("order=starts_at.desc") && line.contains("status=in.")) {
+            ++closedBackward;
+        }
     }
-    EXPECT_EQ(descending, 1);
+    EXPECT_EQ(closedBackward, 1);
 }
 
 TEST_F(FieldPageTest, AnEmptyTabInvitesToPlanAVisit) {
@@ -551,6 +555,35 @@ TEST_F(FieldPageTest, DeletingFromTheEditorRemovesTheVisitAtOnce) {
     EXPECT_TRUE(storedVisit(idFor("v-1")).is_null());
     waitLoaded();
     ASSERT_TRUE(QTest::qWaitFor([this] { return findByName(page, QStringLiteral("fieldEmpty")) != nullptr; }, 5000));
+}
+
+// With a thousand older visits (measurements count) the read stopped at the cap before the
+// newer ones, so tomorrow's visit was missing and Upcoming said "Nothing planned".
+TEST_F(FieldPageTest, AThousandOlderVisitsDoNotHideTomorrowOnAnyTab) {
+    Json old = Json::array();
+    for (int i = 0; i < 1100; ++i) {
+        const QDate day = kToday.addDays(-400 + i / 4);
+        old.push_back({{"id", idFor("old-" + std::to_string(i))}, {"company_id", cid}, {"kind", "measurement"},
+                       {"status", i % 3 == 0 ? "in_progress" : "done"}, {"starts_at", utcOf(day, QTime(9, 0))}});
+    }
+    backend.tables().insert(QStringLiteral("visits"), old);
+    planned("v-tomorrow", kToday.addDays(1), QTime(8, 0), {{"kind", "installation"}});
+    planned("v-next-week", kToday.addDays(7), QTime(8, 0), {{"status", "done"}});
+    showPage();
+    ASSERT_NE(cardOf("v-tomorrow"), nullptr);
+    EXPECT_EQ(findByName(page, QStringLiteral("fieldEmpty")), nullptr);
+    EXPECT_TRUE(headers().contains(QStringLiteral("TOMORROW · TUESDAY, 15.12.2026")));
+    // Overdue open visits still come first, in time order, and every open one shown is open.
+    const std::vector<std::string> upcoming = shown();
+    EXPECT_EQ(upcoming.back(), "v-tomorrow");
+    for (VisitCard *card : cards()) EXPECT_NE(card->chip(), QStringLiteral("Done"));
+    chooseTab(2);
+    ASSERT_NE(cardOf("v-tomorrow"), nullptr);
+    ASSERT_NE(cardOf("v-next-week"), nullptr);
+    chooseTab(1);
+    ASSERT_NE(cardOf("v-next-week"), nullptr);
+    EXPECT_EQ(shown().front(), "v-next-week");
+    for (VisitCard *card : cards()) EXPECT_EQ(card->chip(), QStringLiteral("Done"));
 }
 
 class FieldPageGrabs : public FieldPageTest, public ::testing::WithParamInterface<bool> {};

@@ -7,7 +7,10 @@
 #include "features/field/measure_line_card.h"
 #include "features/field/measure_stepper.h"
 #include "shared/overlay_layer.h"
+#include "core/v_theme_x.h"
+#include "shared/navigator.h"
 #include "shared/v_abstract_button.h"
+#include "shared/v_button.h"
 #include "shared/v_label.h"
 #include "shared/v_text_input.h"
 #include "shared/v_toggle_switch.h"
@@ -303,6 +306,84 @@ TEST_F(MeasureEditorTest, AReadOnlyRowOpensThePreviewButChangesNothing) {
     EXPECT_EQ(facts->text(), QStringLiteral("1200 × 1400 mm · 2 pcs · with shutter"));
     clickByName(navigator, QStringLiteral("measurePreviewClose"));
     ASSERT_TRUE(QTest::qWaitFor([this] { return navigator->layerCount() == 0; }, 3000));
+}
+
+// The customer's fields lacked their pictures, the room had the box of a form field and no
+// capitals, and the notes for the office started three lines tall.
+TEST_F(MeasureEditorTest, FieldsShowTheirPicturesTheRoomIsTypedInPlaceAndTheNotesStartAtTwoLines) {
+    open();
+    const VColors &v = VThemeX::v();
+    const auto differs = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) > 60;
+    };
+    for (const char *key : {"contact_name", "contact_phone", "address"}) {
+        SCOPED_TRACE(key);
+        auto *input = requireByName<VTextInput>(editor, QStringLiteral("measure-") + QString::fromLatin1(key));
+        ASSERT_NE(input, nullptr);
+        EXPECT_FALSE(input->icon().isNull());
+        // The picture is drawn before the caption, in the box's left padding.
+        const QImage shot = input->grab().toImage();
+        const QRect box = input->fieldBox();
+        int ink = 0;
+        for (int x = 12; x < 28; ++x) {
+            for (int y = box.center().y() - 8; y < box.center().y() + 8; ++y) ink += differs(shot.pixelColor(x, y), v.surface) ? 1 : 0;
+        }
+        EXPECT_GT(ink, 4);
+        // The caption at rest starts after it.
+        EXPECT_GE(input->editor()->geometry().left(), 12 + 16);
+    }
+    EXPECT_FALSE(card(0)->notes()->icon().isNull());
+    VTextInput *room = card(0)->room();
+    EXPECT_TRUE(room->borderless());
+    // No outline: the row along the top of the field is the card's own surface.
+    const QImage roomShot = room->grab().toImage();
+    for (int x = 4; x < roomShot.width() - 4; x += 7) EXPECT_FALSE(differs(roomShot.pixelColor(x, 0), v.surface)) << x;
+    typeInto(room, QStringLiteral("kitchen. small window? yes"));
+    EXPECT_EQ(room->text(), QStringLiteral("Kitchen. Small window? Yes"));
+    EXPECT_EQ(editor->lines().front().room(), QStringLiteral("Kitchen. Small window? Yes"));
+    auto *notes = requireByName<VTextInput>(editor, QStringLiteral("measure-notes"));
+    EXPECT_EQ(notes->rows(), 2);
+    typeInto(notes, QStringLiteral("one"));
+    for (const char *line : {"two", "three"}) {
+        pressKey(notes->editor(), Qt::Key_Return);
+        typeText(notes->editor(), QString::fromLatin1(line));
+    }
+    processEvents();
+    EXPECT_EQ(notes->rows(), 3);
+}
+
+// A change of language while the editor was open left it in the old language.
+TEST_F(MeasureEditorTest, TextsFollowALanguageChangeWhileItIsOpenKeepingWhatIsTyped) {
+    auto *host = new QWidget;
+    show(host);
+    (void)openMeasureEditor(host, repo, std::nullopt, false);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return navigator->findChild<MeasureEditor *>() != nullptr; }, 3000));
+    editor = navigator->findChild<MeasureEditor *>();
+    processEvents();
+    auto *name = requireByName<VTextInput>(editor, QStringLiteral("measure-contact_name"));
+    typeInto(name, QStringLiteral("Ana"));
+    ASSERT_TRUE(name->editing());
+    window->setS(S(Lang::sq));
+    processEvents();
+    EXPECT_EQ(requireByName<VLabel>(editor, QStringLiteral("measureTitle"))->text(), QStringLiteral("Matje"));
+    EXPECT_EQ(name->label(), QStringLiteral("Emri dhe mbiemri"));
+    EXPECT_EQ(requireByName<VTextInput>(editor, QStringLiteral("measure-notes"))->label(),
+              QStringLiteral("Shënime për zyrën (ngjyra, xhami, kati, qasja…)"));
+    EXPECT_EQ(requireByName<VLabel>(editor, QStringLiteral("measureSizesTitle"))->text(), QStringLiteral("MASAT · 1"));
+    EXPECT_EQ(requireByName<VButton>(editor, QStringLiteral("measureSend"))->label(), QStringLiteral("Dërgo në zyrë"));
+    MeasureLineCard *first = card(0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->widthInput()->label(), QStringLiteral("Gjerësia"));
+    EXPECT_EQ(first->room()->hint(), QStringLiteral("Vendi (p.sh. Kuzhina)"));
+    EXPECT_EQ(first->kindLabel(QStringLiteral("window2")), QStringLiteral("2 krahë"));
+    EXPECT_EQ(requireByName<VLabel>(first, QStringLiteral("measureEnterSizes"))->text(), QStringLiteral("Shkruani masat"));
+    // The same fields, the text typed and the caret where they were.
+    EXPECT_EQ(requireByName<VTextInput>(editor, QStringLiteral("measure-contact_name")), name);
+    EXPECT_EQ(name->text(), QStringLiteral("Ana"));
+    EXPECT_TRUE(name->editing());
+    window->setS(S(Lang::sr));
+    processEvents();
+    EXPECT_EQ(name->label(), QStringLiteral("Ime i prezime"));
 }
 
 class MeasureEditorGrabs : public MeasureEditorTest, public ::testing::WithParamInterface<bool> {};
