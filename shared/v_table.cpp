@@ -243,6 +243,12 @@ void VTable::scrollToRow(int row) {
     }
 }
 
+int VTable::firstRowInSight() const {
+    const int top = visibleRegion().boundingRect().top() - (kBorder + kHeaderHeight + 1);
+    const int pitch = kMinRowHeight + 1;
+    return std::clamp((std::max(0, top) + pitch - 1) / pitch, 0, std::max(0, rowCount() - 1));
+}
+
 void VTable::keyPressEvent(QKeyEvent *event) {
     if (!interactive() || rowCount() == 0) {
         QWidget::keyPressEvent(event);
@@ -250,12 +256,14 @@ void VTable::keyPressEvent(QKeyEvent *event) {
     }
     const int pitch = kMinRowHeight + 1;
     const int page = std::max(1, (visibleRegion().boundingRect().height() - kHeaderHeight) / pitch - 1);
-    int next = _current;
+    // Without a row yet, the keys start from the first row in sight.
+    const int from = _current < 0 ? firstRowInSight() : _current;
+    int next = from;
     switch (event->key()) {
-    case Qt::Key_Down: next = _current < 0 ? 0 : _current + 1; break;
-    case Qt::Key_Up: next = _current < 0 ? 0 : _current - 1; break;
-    case Qt::Key_PageDown: next = std::max(0, _current) + page; break;
-    case Qt::Key_PageUp: next = std::max(0, _current) - page; break;
+    case Qt::Key_Down: next = _current < 0 ? from : from + 1; break;
+    case Qt::Key_Up: next = _current < 0 ? from : from - 1; break;
+    case Qt::Key_PageDown: next = from + page; break;
+    case Qt::Key_PageUp: next = from - page; break;
     case Qt::Key_Home: next = 0; break;
     case Qt::Key_End: next = rowCount() - 1; break;
     case Qt::Key_Return:
@@ -282,9 +290,7 @@ void VTable::focusInEvent(QFocusEvent *event) {
     _keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
     if (_keyboardFocus && _current < 0 && rowCount() > 0) {
         // The first row in sight, not the first of the list far above it.
-        const int top = visibleRegion().boundingRect().top() - (kBorder + kHeaderHeight + 1);
-        const int pitch = kMinRowHeight + 1;
-        setCurrentRow(std::clamp((std::max(0, top) + pitch - 1) / pitch, 0, rowCount() - 1));
+        setCurrentRow(firstRowInSight());
     }
     update(rowRect(_current));
 }

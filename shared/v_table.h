@@ -148,6 +148,7 @@ private:
     void activate(int row);
     void activateButton(int row);
     void scrollToRow(int row);
+    [[nodiscard]] int firstRowInSight() const;
 
     std::vector<VCol> _columns;
     std::vector<QWidget *> _rows;

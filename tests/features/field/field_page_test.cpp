@@ -21,6 +21,8 @@
 #include <set>
 #include "tests/shared/dialog_screen.h"
 #include "tests/shared/palette_scope.h"
+#include "tests/support/pixel_probe.h"
+#include "core/v_theme_x.h"
 
 #include <QElapsedTimer>
 
@@ -605,20 +607,40 @@ TEST_P(FieldPageGrabs, ListAndEditor) {
     planned("v-done", kToday.addDays(-1), QTime(10, 0), {{"status", "done"}, {"customer_id", customer["id"]}});
     showPage();
     saveGrab(window.get(), QStringLiteral("field/agenda_upcoming") + suffix);
+    const VColors &p = VThemeX::v();
+    EXPECT_EQ(shown(), (std::vector<std::string>{"v-old", "v-today", "v-tomorrow", "v-later"}));
+    // Today's header in the accent ink, the others muted; an installation's stripe in the accent.
+    for (VLabel *header : page->findChildren<VLabel *>(QStringLiteral("fieldDay"))) {
+        const bool today = header->text().startsWith(QStringLiteral("TODAY"));
+        EXPECT_EQ(showsColour(header, header->rect(), p.accentInk, 30), today) << header->text().toStdString();
+    }
+    ASSERT_NE(cardOf("v-tomorrow"), nullptr);
+    EXPECT_TRUE(cardOf("v-tomorrow")->installation());
+    EXPECT_TRUE(showsColour(cardOf("v-tomorrow"), cardOf("v-tomorrow")->rect(), p.accent, 10));
+    EXPECT_FALSE(showsColour(cardOf("v-old"), cardOf("v-old")->rect(), p.accent, 10));
     chooseTab(1);
     saveGrab(window.get(), QStringLiteral("field/agenda_done") + suffix);
+    EXPECT_EQ(shown(), std::vector<std::string>{"v-done"});
+    EXPECT_EQ(cardOf("v-done")->chip(), QStringLiteral("Done"));
+    EXPECT_TRUE(showsColour(cardOf("v-done"), cardOf("v-done")->rect(), p.success, 40));
     chooseTab(0);
     openNew();
     typeField("time", QStringLiteral("24:00"));
     pressInDialog("save");
     saveGrab(window.get(), QStringLiteral("field/agenda_editor_required") + suffix);
+    EXPECT_EQ(formError(), QStringLiteral("Customer: is required"));
     pickLabel("customer_id", QStringLiteral("Arben Hoxha"));
     pressInDialog("save");
     saveGrab(window.get(), QStringLiteral("field/agenda_editor_time") + suffix);
+    EXPECT_EQ(formError(), QStringLiteral("Time must look like 09:30."));
     typeField("time", QStringLiteral("09:00"));
     typeField("hours", QStringLiteral("0"));
     pressInDialog("save");
     saveGrab(window.get(), QStringLiteral("field/agenda_editor_duration") + suffix);
+    EXPECT_EQ(formError(), QStringLiteral("Duration must be more than 0 and at most 1000 hours."));
+    ASSERT_NE(dialog(), nullptr);
+    EXPECT_TRUE(showsColour(findByName<VLabel>(dialog(), QStringLiteral("formError")),
+                            findByName<VLabel>(dialog(), QStringLiteral("formError"))->rect(), p.danger, 40));
 }
 
 INSTANTIATE_TEST_SUITE_P(Palettes, FieldPageGrabs, ::testing::Values(false, true));

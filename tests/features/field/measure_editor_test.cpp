@@ -16,6 +16,7 @@
 #include "shared/v_toggle_switch.h"
 #include "tests/features/field/field_fixture.h"
 #include "tests/shared/palette_scope.h"
+#include "tests/support/pixel_probe.h"
 
 #include <QLineEdit>
 
@@ -394,6 +395,13 @@ TEST_P(MeasureEditorGrabs, LookRight) {
     const QString suffix = dark ? QStringLiteral("_dark") : QStringLiteral("_light");
     open();
     saveGrab(window.get(), QStringLiteral("field/measure_editor_new") + suffix);
+    const VColors &p = VThemeX::v();
+    // The page on the palette's ground, one card, the bar with Save and Send at the bottom.
+    EXPECT_TRUE(nearColour(pixelOf(editor, QPoint(2, editor->height() / 2)), p.bg));
+    ASSERT_EQ(editor->cards().size(), 1U);
+    auto *send = requireByName<QWidget>(editor, QStringLiteral("measureSend"));
+    EXPECT_GT(send->mapTo(editor, QPoint(0, 0)).y(), card(0)->mapTo(editor, QPoint(0, 0)).y());
+    EXPECT_TRUE(nearColour(pixelOf(send, QPoint(4, send->height() / 2)), p.accentStrong, 40));
     typeInto(requireByName<VTextInput>(editor, QStringLiteral("measure-contact_name")), QStringLiteral("Ana Kola"));
     typeInto(card(0)->room(), QStringLiteral("Kitchen"));
     sizes(0, QStringLiteral("1200"), QStringLiteral("1400"));
@@ -409,6 +417,16 @@ TEST_P(MeasureEditorGrabs, LookRight) {
     window->resize(720, 1900);
     processEvents();
     saveGrab(window.get(), QStringLiteral("field/measure_editor_three_lines") + suffix);
+    // Three cards; the door has no shutter switch; a line too narrow to be usable has the
+    // stronger border and "Enter sizes" instead of its drawing.
+    ASSERT_EQ(editor->cards().size(), 3U);
+    EXPECT_FALSE(card(1)->shutterRow()->isVisible());
+    EXPECT_TRUE(card(0)->shutterRow()->isVisible());
+    EXPECT_TRUE(nearColour(pixelOf(card(1), QPoint(card(1)->width() / 2, 0)), p.lineStrong, 40));
+    EXPECT_TRUE(nearColour(pixelOf(card(0), QPoint(card(0)->width() / 2, 0)), p.line, 40));
+    EXPECT_TRUE(requireByName(card(1), QStringLiteral("measureEnterSizes"))->isVisible());
+    EXPECT_TRUE(card(2)->tile(QStringLiteral("sliding"))->state().checked);
+    EXPECT_TRUE(nearColour(pixelOf(card(2)->tile(QStringLiteral("sliding")), QPoint(6, 32)), p.primary, 40));
     window.reset();
     processEvents();
     open(addVisit("v-sent", {{"contact_name", "Ana Kola"},
@@ -418,10 +436,23 @@ TEST_P(MeasureEditorGrabs, LookRight) {
                              {"measurements", Json::parse(R"([{"room":"Kitchen","kind":"window2","width":1200,"height":1400,"qty":2,"shutter":true},{"kind":"fixed","width":600,"height":600}])")}}),
          true, {720, 1300});
     saveGrab(window.get(), QStringLiteral("field/measure_editor_read_only") + suffix);
+    // Read only: "Measurements", no bar, no Add size, the fields shown but not editable.
+    EXPECT_EQ(requireByName<VLabel>(editor, QStringLiteral("measureTitle"))->text(), QStringLiteral("Measurements"));
+    EXPECT_EQ(findByName(editor, QStringLiteral("measureSend")), nullptr);
+    EXPECT_EQ(findByName(editor, QStringLiteral("measureAddSize")), nullptr);
+    EXPECT_FALSE(requireByName<VTextInput>(editor, QStringLiteral("measure-contact_name"))->isEnabled());
+    EXPECT_EQ(requireByName<VTextInput>(editor, QStringLiteral("measure-contact_name"))->text(), QStringLiteral("Ana Kola"));
+    ASSERT_EQ(editor->cards().size(), 2U);
     click(card(0)->preview());
     ASSERT_TRUE(QTest::qWaitFor([this] { return navigator->layerCount() == 1; }, 3000));
     processEvents();
     saveGrab(window.get(), QStringLiteral("field/measure_preview") + suffix);
+    EXPECT_EQ(requireByName<VLabel>(navigator, QStringLiteral("measurePreviewFacts"))->text(),
+              QStringLiteral("1200 × 1400 mm · 2 pcs · with shutter"));
+    // The drawing is drawn: its area holds more than the dialog's ground.
+    QWidget *drawing = requireByName(navigator, QStringLiteral("measurePreviewDrawing"));
+    ASSERT_NE(drawing, nullptr);
+    EXPECT_GT(inkIn(drawing, drawing->rect(), p.surface, 60), 200);
 }
 
 INSTANTIATE_TEST_SUITE_P(Palettes, MeasureEditorGrabs, ::testing::Bool());
