@@ -14,6 +14,15 @@
 
 #include <memory>
 
+#ifdef TESMARO_BENCH_BACKEND
+#include "data/backend/backend_client.h"
+#include "server/local/test_auth.h"
+#include "server/local/test_backend.h"
+#include "shared/loader_base.h"
+
+#include <QElapsedTimer>
+#endif
+
 namespace tesmaro {
 namespace {
 
@@ -91,6 +100,10 @@ struct RegisterScreen {
     // The view in the body, its layouts done, then one frame painted.
     void show(QWidget *view) {
         static_cast<QVBoxLayout *>(content->layout())->insertWidget(0, view);
+        frame();
+    }
+    // Pending layouts done, then one frame painted.
+    void frame() {
         // A layout request posts the next one up the tree: twice reaches the scroll area.
         QApplication::processEvents();
         QApplication::processEvents();
@@ -125,6 +138,83 @@ void BM_SuppliersTabFirstPaint(benchmark::State &state) {
     runFirstPaint(state, supplierRows(static_cast<int>(state.range(0))), &SuppliersTab::view);
 }
 BENCHMARK(BM_SuppliersTabFirstPaint)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+#ifdef TESMARO_BENCH_BACKEND
+// The whole tab as a user waits for it: its rows read from the local test backend (five pages
+// of the row cap), then the view built and painted.
+struct RegisterBackend {
+    RegisterBackend() : backend(std::make_unique<test::TestBackend>()) {
+        ok = backend->start();
+        backend->connectClient();
+        backend->tables().insert(QStringLiteral("companies"), Json{{"id", kRegisterCompany}, {"name", "Dritare Sh.p.k."}});
+        backend->auth().addUser(QStringLiteral("owner@example.com"), QStringLiteral("dritare-2026"));
+        const test::TestAuth::Session session = backend->auth().sessionFor(QStringLiteral("owner@example.com"));
+        backend->tables().insert(QStringLiteral("memberships"), Json{{"company_id", kRegisterCompany},
+                                                                     {"user_id", session.userId.toStdString()},
+                                                                     {"role", "owner"},
+                                                                     {"is_active", true}});
+        BackendClient::instance().setSession(session.userId, session.accessToken);
+    }
+    ~RegisterBackend() { BackendClient::instance().clearSession(); }
+    void store(const QString &table, const std::vector<Json> &rows) {
+        Json all = Json::array();
+        for (Json row : rows) {
+            row["company_id"] = kRegisterCompany;
+            all.push_back(std::move(row));
+        }
+        backend->tables().insert(table, all);
+    }
+    std::unique_ptr<test::TestBackend> backend;
+    bool ok = false;
+};
+
+template <typename Build>
+void runFromBackend(benchmark::State &state, RegisterBackend &data, Build build) {
+    if (!data.ok) state.SkipWithError("the local backend did not start");
+    RegisterScreen screen;
+    int key = 0;
+    for (auto _ : state) {
+        QWidget *tab = build(screen.page.get(), QString::number(++key));
+        static_cast<QVBoxLayout *>(screen.content->layout())->insertWidget(0, tab);
+        auto *loader = qobject_cast<LoaderBase *>(tab);
+        QElapsedTimer waited;
+        waited.start();
+        while (loader != nullptr && loader->face() != LoaderBase::Face::view && waited.elapsed() < 60000) {
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        screen.frame();
+        state.PauseTiming();
+        state.counters["rows"] = static_cast<double>(state.range(0));
+        delete tab;
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+
+void BM_OffcutsTabFromBackend(benchmark::State &state) {
+    RegisterBackend data;
+    data.store(QStringLiteral("articles"), [] {
+        std::vector<Json> articles;
+        for (int i = 0; i < 20; ++i) {
+            articles.push_back({{"id", registerId(i)}, {"code", "P70-" + std::to_string(i)}, {"name", "Profil"}, {"kind", "frame"},
+                                {"unit", "m"}, {"sell_price", 1}});
+        }
+        return articles;
+    }());
+    std::vector<Json> rows = offcutRows(static_cast<int>(state.range(0)));
+    for (Json &row : rows) row.erase("code");
+    data.store(QStringLiteral("offcuts"), rows);
+    runFromBackend(state, data, &OffcutsTab::build);
+}
+BENCHMARK(BM_OffcutsTabFromBackend)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+void BM_SuppliersTabFromBackend(benchmark::State &state) {
+    RegisterBackend data;
+    data.store(QStringLiteral("suppliers"), supplierRows(static_cast<int>(state.range(0))));
+    runFromBackend(state, data, &SuppliersTab::build);
+}
+BENCHMARK(BM_SuppliersTabFromBackend)->Arg(5000)->Unit(benchmark::kMillisecond);
+#endif
 
 } // namespace
 } // namespace tesmaro
