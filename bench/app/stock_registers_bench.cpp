@@ -130,12 +130,14 @@ void runFirstPaint(benchmark::State &state, const std::vector<Json> &rows, MakeV
 }
 
 void BM_OffcutsTabFirstPaint(benchmark::State &state) {
-    runFirstPaint(state, offcutRows(static_cast<int>(state.range(0))), &OffcutsTab::view);
+    runFirstPaint(state, offcutRows(static_cast<int>(state.range(0))),
+                  [](StockPage *page, const std::vector<Json> &rows) { return OffcutsTab::view(page, rows); });
 }
 BENCHMARK(BM_OffcutsTabFirstPaint)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 void BM_SuppliersTabFirstPaint(benchmark::State &state) {
-    runFirstPaint(state, supplierRows(static_cast<int>(state.range(0))), &SuppliersTab::view);
+    runFirstPaint(state, supplierRows(static_cast<int>(state.range(0))),
+                  [](StockPage *page, const std::vector<Json> &rows) { return SuppliersTab::view(page, rows); });
 }
 BENCHMARK(BM_SuppliersTabFirstPaint)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 

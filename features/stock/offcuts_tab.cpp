@@ -61,9 +61,104 @@ struct OffcutLine {
     QString location;
 };
 
+// The list of pieces of one load: the summary and the painted table. A reload refreshes it in
+// place, so that the pointer, the keyboard's row and the scroll position stay.
+class OffcutsList final : public QWidget {
+public:
+    OffcutsList(StockPage *page, const std::vector<Json> &rows) : _page(page) {
+        setObjectName(QStringLiteral("offcutsList"));
+        const S s = StringsX::s(page);
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(12);
+        _summary = new VLabel(QString(), VText::weight(VText::body, 500), &VColors::textSecondary);
+        _summary->setObjectName(QStringLiteral("offcutsSummary"));
+        column->addWidget(_summary);
+        std::vector<VCol> columns{
+            {.label = QStringLiteral("QR"), .width = 110.0},
+            {.label = s.t(QStringLiteral("Profili"), QStringLiteral("Profile"), QStringLiteral("Profil")), .flex = 3},
+            {.label = s.t(QStringLiteral("Gjatësia"), QStringLiteral("Length"), QStringLiteral("Dužina")), .width = 120.0,
+             .numeric = true},
+            {.label = s.t(QStringLiteral("Vendi"), QStringLiteral("Location"), QStringLiteral("Mesto")), .flex = 1},
+            {.label = QString(), .width = 130.0},
+        };
+        auto lines = _lines;
+        VTable::CellSource cells = [lines](int row, int column) -> VTable::Cell {
+            if (row < 0 || static_cast<std::size_t>(row) >= lines->size()) return {};
+            const OffcutLine &line = (*lines)[static_cast<std::size_t>(row)];
+            switch (column) {
+            case 0:
+                return {.paint = [code = line.code](QPainter &painter, const QRectF &box) {
+                    const VColors &p = VThemeX::v();
+                    paintQrMark(painter, QPointF(box.left(), std::round(box.center().y() - 7)), p.textSecondary, p.surface);
+                    VPaint::text(painter, box.adjusted(20, 0, 0, 0), VText::numS, p.textSecondary, code,
+                                 Qt::AlignLeft | Qt::AlignVCenter, true);
+                }};
+            case 1: return {.text = line.profile, .style = VText::weight(VText::body, 500)};
+            case 2: return {.text = line.length, .style = VText::num};
+            case 3: return {.text = line.location, .color = &VColors::textSecondary};
+            default: return {};
+            }
+        };
+        _table = new VTable(std::move(columns), 0, std::move(cells));
+        _table->setObjectName(QStringLiteral("offcutsTable"));
+        if (page->canMove()) {
+            // The row whose "Used" was pressed turns while the tab's action runs.
+            QPointer<StockPage> self(page);
+            auto pressed = _pressed;
+            _table->setRowButton({.column = 4,
+                                  .label = s.t(QStringLiteral("U përdor"), QStringLiteral("Used"), QStringLiteral("Iskorišćen")),
+                                  .icon = VIcons::check(),
+                                  .kind = VButtonKind::ghost,
+                                  .onPressed =
+                                      [self, lines, pressed](int row) {
+                                          if (!self || self->busy(StockPage::Offcuts) || row < 0 ||
+                                              static_cast<std::size_t>(row) >= lines->size()) {
+                                              return;
+                                          }
+                                          *pressed = row;
+                                          OffcutsTab::markUsed(self, (*lines)[static_cast<std::size_t>(row)].id);
+                                      },
+                                  .busy = [self, pressed](int row) {
+                                      return row == *pressed && self && self->busy(StockPage::Offcuts);
+                                  }});
+        }
+        column->addWidget(_table);
+        setRows(rows);
+    }
+
+    void setRows(const std::vector<Json> &rows) {
+        const std::shared_ptr<const Catalog> catalog = _page ? _page->catalog() : nullptr;
+        std::vector<OffcutLine> lines;
+        lines.reserve(rows.size());
+        for (const Json &row : rows) {
+            const std::optional<CatalogArticle> article =
+                catalog ? catalog->article(offcutText(row, "article_id").toStdString()) : std::nullopt;
+            const QString location = offcutText(row, "location");
+            lines.push_back({.id = offcutText(row, "id"),
+                             .code = offcutText(row, "code"),
+                             .profile = article ? QString::fromStdString(article->name) : QStringLiteral("–"),
+                             .length = QString::number(static_cast<long long>(std::llround(offcutLength(row)))) + QStringLiteral(" mm"),
+                             .location = location.isEmpty() ? QStringLiteral("–") : location});
+        }
+        *_lines = std::move(lines);
+        *_pressed = -1;
+        _summary->setText(OffcutsTab::summary(_page ? StringsX::s(_page) : S::fallback(), rows));
+        _table->setRowCount(static_cast<int>(_lines->size()));
+        _table->update();
+    }
+
+private:
+    QPointer<StockPage> _page;
+    std::shared_ptr<std::vector<OffcutLine>> _lines = std::make_shared<std::vector<OffcutLine>>();
+    std::shared_ptr<int> _pressed = std::make_shared<int>(-1);
+    VLabel *_summary = nullptr;
+    VTable *_table = nullptr;
+};
+
 } // namespace
 
-QWidget *OffcutsTab::view(StockPage *page, const std::vector<Json> &rows) {
+QWidget *OffcutsTab::view(StockPage *page, const std::vector<Json> &rows, QWidget *onScreen) {
     const S s = StringsX::s(page);
     QPointer<StockPage> self(page);
     if (rows.empty()) {
@@ -85,74 +180,11 @@ QWidget *OffcutsTab::view(StockPage *page, const std::vector<Json> &rows) {
         empty->setObjectName(QStringLiteral("offcutsEmpty"));
         return empty;
     }
-    auto *box = new QWidget;
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
-    auto *summary = new VLabel(OffcutsTab::summary(s, rows), VText::weight(VText::body, 500), &VColors::textSecondary);
-    summary->setObjectName(QStringLiteral("offcutsSummary"));
-    column->addWidget(summary);
-    std::vector<VCol> columns{
-        {.label = QStringLiteral("QR"), .width = 110.0},
-        {.label = s.t(QStringLiteral("Profili"), QStringLiteral("Profile"), QStringLiteral("Profil")), .flex = 3},
-        {.label = s.t(QStringLiteral("Gjatësia"), QStringLiteral("Length"), QStringLiteral("Dužina")), .width = 120.0,
-         .numeric = true},
-        {.label = s.t(QStringLiteral("Vendi"), QStringLiteral("Location"), QStringLiteral("Mesto")), .flex = 1},
-        {.label = QString(), .width = 130.0},
-    };
-    const std::shared_ptr<const Catalog> catalog = page->catalog();
-    auto lines = std::make_shared<std::vector<OffcutLine>>();
-    lines->reserve(rows.size());
-    for (const Json &row : rows) {
-        const std::optional<CatalogArticle> article =
-            catalog ? catalog->article(offcutText(row, "article_id").toStdString()) : std::nullopt;
-        const QString location = offcutText(row, "location");
-        lines->push_back({.id = offcutText(row, "id"),
-                          .code = offcutText(row, "code"),
-                          .profile = article ? QString::fromStdString(article->name) : QStringLiteral("–"),
-                          .length = QString::number(static_cast<long long>(std::llround(offcutLength(row)))) + QStringLiteral(" mm"),
-                          .location = location.isEmpty() ? QStringLiteral("–") : location});
+    if (auto *shown = dynamic_cast<OffcutsList *>(onScreen)) {
+        shown->setRows(rows);
+        return shown;
     }
-    VTable::CellSource cells = [lines](int row, int column) -> VTable::Cell {
-        if (row < 0 || static_cast<std::size_t>(row) >= lines->size()) return {};
-        const OffcutLine &line = (*lines)[static_cast<std::size_t>(row)];
-        switch (column) {
-        case 0:
-            return {.paint = [code = line.code](QPainter &painter, const QRectF &box) {
-                const VColors &p = VThemeX::v();
-                paintQrMark(painter, QPointF(box.left(), std::round(box.center().y() - 7)), p.textSecondary, p.surface);
-                VPaint::text(painter, box.adjusted(20, 0, 0, 0), VText::numS, p.textSecondary, code, Qt::AlignLeft | Qt::AlignVCenter, true);
-            }};
-        case 1: return {.text = line.profile, .style = VText::weight(VText::body, 500)};
-        case 2: return {.text = line.length, .style = VText::num};
-        case 3: return {.text = line.location, .color = &VColors::textSecondary};
-        default: return {};
-        }
-    };
-    auto *table = new VTable(std::move(columns), static_cast<int>(lines->size()), std::move(cells));
-    table->setObjectName(QStringLiteral("offcutsTable"));
-    if (page->canMove()) {
-        // The row whose "Used" was pressed turns while the tab's action runs.
-        auto pressed = std::make_shared<int>(-1);
-        table->setRowButton({.column = 4,
-                             .label = s.t(QStringLiteral("U përdor"), QStringLiteral("Used"), QStringLiteral("Iskorišćen")),
-                             .icon = VIcons::check(),
-                             .kind = VButtonKind::ghost,
-                             .onPressed =
-                                 [self, lines, pressed](int row) {
-                                     if (!self || self->busy(StockPage::Offcuts) || row < 0 ||
-                                         static_cast<std::size_t>(row) >= lines->size()) {
-                                         return;
-                                     }
-                                     *pressed = row;
-                                     OffcutsTab::markUsed(self, (*lines)[static_cast<std::size_t>(row)].id);
-                                 },
-                             .busy = [self, pressed](int row) {
-                                 return row == *pressed && self && self->busy(StockPage::Offcuts);
-                             }});
-    }
-    column->addWidget(table);
-    return box;
+    return new OffcutsList(page, rows);
 }
 
 QString OffcutsTab::summary(const S &s, const std::vector<Json> &rows) {
@@ -188,8 +220,9 @@ QWidget *OffcutsTab::build(StockPage *page, QString key) {
                                                                           .ascending = false,
                                                                           .isNull = {QStringLiteral("used_at")}});
         },
-        [self](QWidget *, const std::vector<Json> &rows, std::function<void()>) -> QWidget * {
-            return self ? view(self, rows) : new QWidget;
+        [self](QWidget *context, const std::vector<Json> &rows, std::function<void()>) -> QWidget * {
+            // After an action the list on screen takes the new rows in place.
+            return self ? view(self, rows, static_cast<LoaderBase *>(context)->view()) : new QWidget;
         },
         key);
     loader->setObjectName(QStringLiteral("offcutsTab"));

@@ -454,7 +454,12 @@ TEST_F(StockScreenTest, LongRegistersArePaintedAndAnswerPointerAndKeyboard) {
         }
     }
     EXPECT_EQ(used, 1);
-    EXPECT_EQ(table("offcutsTable")->rowCount(), 1499);
+    // Refreshed in place: the same table, with the focus and the keyboard's row.
+    EXPECT_EQ(table("offcutsTable"), cuts);
+    EXPECT_EQ(cuts->rowCount(), 1499);
+    EXPECT_TRUE(cuts->hasFocus());
+    EXPECT_EQ(cuts->currentRow(), 2);
+    EXPECT_EQ(requireByName<VLabel>(page, QStringLiteral("offcutsSummary"))->text(), QStringLiteral("1499 pieces · 2248.5 m"));
 
     selectStrip(3);
     VTable *list = table("suppliersTable");
