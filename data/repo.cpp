@@ -85,6 +85,10 @@ QueryBuilder rowsQuery(const QString &companyId, QString table, const Repo::Rows
     for (const auto &[column, value] : options.eq) query = query.eq(column, value);
     for (const QString &column : options.isNull) query = query.is(column, nullptr);
     for (const QString &column : options.notNull) query = query.notIs(column, nullptr);
+    for (const auto &[column, values] : options.in) query = query.in(column, values);
+    for (const auto &[column, values] : options.notIn) query = query.notIn(column, values);
+    if (options.below) query = query.below(options.below->first, options.below->second);
+    if (options.notBelow) query = query.notBelow(options.notBelow->first, options.notBelow->second);
     // Rows without a value go last in every ordering, favourites included.
     if (options.orderFirst) query = query.order(*options.orderFirst, Desc, Nulls::Last);
     return query.order(options.order, options.ascending ? Asc : Desc, Nulls::Last);

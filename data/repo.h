@@ -58,6 +58,12 @@ public:
         // Columns that must be null, and columns that must hold a value.
         std::vector<QString> isNull = {};
         std::vector<QString> notNull = {};
+        // Columns whose value is one of the values, and columns whose value is none of them.
+        std::vector<std::pair<QString, std::vector<Json>>> in = {};
+        std::vector<std::pair<QString, std::vector<Json>>> notIn = {};
+        // A column whose value is below the given one; a column whose value is null or not below it.
+        std::optional<std::pair<QString, Json>> below = std::nullopt;
+        std::optional<std::pair<QString, Json>> notBelow = std::nullopt;
     };
 
     static constexpr int kRowsLimit = 1000;

@@ -32,7 +32,8 @@ template <typename T>
 class Loader : public LoaderBase {
 public:
     using Load = std::function<QCoro::Task<T>()>;
-    // Makes the view for a value; `reload` starts the load again.
+    // Makes the view for a value; `reload` starts the load again. After a reload it may answer
+    // the view on screen (`view()`), refreshed in place with the new value, to keep it.
     using Builder = std::function<QWidget *(QWidget *context, const T &value, std::function<void()> reload)>;
 
     Loader(Load load, Builder builder, QVariant key = {}, QWidget *parent = nullptr)

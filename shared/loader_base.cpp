@@ -75,7 +75,9 @@ void LoaderBase::setKey(const QVariant &key) {
 
 void LoaderBase::finishWithView(quint64 generation, QWidget *view) {
     if (!isCurrent(generation)) {
-        delete view;
+        if (view != _view) {
+            delete view;
+        }
         return;
     }
     _running = false;
@@ -109,6 +111,12 @@ void LoaderBase::replaceView(QWidget *view) {
 }
 
 void LoaderBase::showFace(Face face, QWidget *widget) {
+    if (widget == _shown) {
+        // The builder refreshed the view on screen in place: it stays, with the pointer and
+        // the caret where they are.
+        _face = face;
+        return;
+    }
     if (_shown) {
         // Later: the old face may be the one whose button asked for this.
         _shown->hide();

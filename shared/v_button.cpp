@@ -147,26 +147,38 @@ void VButton::showEvent(QShowEvent *event) {
     }
 }
 
-double VButton::contentWidth() const {
+namespace {
+
+double contentWidthOf(const VButton::Face &face) {
     double width = 0;
-    const bool lead = _config.busy || !_config.icon.isNull();
+    const bool lead = face.busy || !face.icon.isNull();
     if (lead) {
-        width += _config.busy ? kSpinnerSize : kIconSize;
+        width += face.busy ? VButton::kSpinnerSize : VButton::kIconSize;
     }
-    if (!_config.label.isEmpty()) {
+    if (!face.label.isEmpty()) {
         if (lead) {
-            width += kGap;
+            width += VButton::kGap;
         }
-        width += VPaint::textWidth(captionStyle(), _config.label);
+        width += VPaint::textWidth(captionStyle(), face.label);
     }
-    if (!_config.shortcut.isEmpty()) {
-        width += kGap + Kbd::sizeFor(_config.shortcut).width();
+    if (!face.shortcut.isEmpty()) {
+        width += VButton::kGap + Kbd::sizeFor(face.shortcut).width();
     }
     return width;
 }
 
+} // namespace
+
+VButton::Face VButton::face() const {
+    return {.label = _config.label, .icon = _config.icon, .kind = _config.kind, .busy = _config.busy, .shortcut = _config.shortcut};
+}
+
+double VButton::faceWidth(const Face &face) {
+    return contentWidthOf(face) + 2 * kPaddingX;
+}
+
 QSize VButton::sizeHint() const {
-    return {static_cast<int>(std::ceil(contentWidth())) + 2 * kPaddingX, _config.height};
+    return {static_cast<int>(std::ceil(contentWidthOf(face()))) + 2 * kPaddingX, _config.height};
 }
 
 QSize VButton::minimumSizeHint() const {
@@ -176,11 +188,6 @@ QSize VButton::minimumSizeHint() const {
 void VButton::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const VColors p = VThemeX::v();
-    const Look look = currentLook();
-    if (!state().enabled) {
-        painter.setOpacity(0.5);
-    }
     const double scale = _press.value();
     if (scale != 1.0) {
         const QPointF centre = QRectF(rect()).center();
@@ -188,40 +195,51 @@ void VButton::paintEvent(QPaintEvent *) {
         painter.scale(scale, scale);
         painter.translate(-centre);
     }
-    const QRectF box(rect());
+    paintFace(painter, QRectF(rect()), face(), currentLook(), state().enabled, focusVisible());
+}
+
+void VButton::paintFace(QPainter &painter, const QRectF &box, const Face &face, const Look &look, bool enabled,
+                        bool focusRing) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const VColors p = VThemeX::v();
+    if (!enabled) {
+        painter.setOpacity(painter.opacity() * 0.5);
+    }
     VPaint::box(painter, box, kButtonRadius, look.background, look.border, 1);
-    if (focusVisible()) {
+    if (focusRing) {
         VPaint::box(painter, box, kButtonRadius, Qt::transparent, p.accent, 1.5);
     }
 
     const QRectF inner = box.adjusted(kPaddingX, 0, -kPaddingX, 0);
-    const double content = contentWidth();
+    const double content = contentWidthOf(face);
     double x = inner.left() + std::max(0.0, (inner.width() - content) / 2);
     const double cy = box.center().y();
-    const bool lead = _config.busy || !_config.icon.isNull();
-    if (_config.busy) {
+    const bool lead = face.busy || !face.icon.isNull();
+    if (face.busy) {
         VSpinner::paint(painter, QRectF(x, cy - kSpinnerSize / 2.0, kSpinnerSize, kSpinnerSize), 1.6, look.foreground);
         x += kSpinnerSize;
-    } else if (!_config.icon.isNull()) {
-        _config.icon.paint(painter, QRectF(x, cy - kIconSize / 2.0, kIconSize, kIconSize), kIconSize, look.foreground);
+    } else if (!face.icon.isNull()) {
+        face.icon.paint(painter, QRectF(x, cy - kIconSize / 2.0, kIconSize, kIconSize), kIconSize, look.foreground);
         x += kIconSize;
     }
-    if (!_config.label.isEmpty()) {
+    if (!face.label.isEmpty()) {
         if (lead) {
             x += kGap;
         }
-        const double capWidth = _config.shortcut.isEmpty() ? 0 : kGap + Kbd::sizeFor(_config.shortcut).width();
+        const double capWidth = face.shortcut.isEmpty() ? 0 : kGap + Kbd::sizeFor(face.shortcut).width();
         const double room = std::max(0.0, inner.right() - x - capWidth);
-        const double width = std::min(room, VPaint::textWidth(captionStyle(), _config.label));
-        VPaint::text(painter, QRectF(x, box.top(), room, box.height()), captionStyle(), look.foreground, _config.label,
+        const double width = std::min(room, VPaint::textWidth(captionStyle(), face.label));
+        VPaint::text(painter, QRectF(x, box.top(), room, box.height()), captionStyle(), look.foreground, face.label,
                      Qt::AlignLeft | Qt::AlignVCenter, true);
         x += width;
     }
-    if (!_config.shortcut.isEmpty()) {
+    if (!face.shortcut.isEmpty()) {
         x += kGap;
-        const QSizeF cap = Kbd::sizeFor(_config.shortcut);
-        Kbd::paint(painter, QPointF(x, cy - cap.height() / 2), _config.shortcut, invertedCap(_config.kind), p);
+        const QSizeF cap = Kbd::sizeFor(face.shortcut);
+        Kbd::paint(painter, QPointF(x, cy - cap.height() / 2), face.shortcut, invertedCap(face.kind), p);
     }
+    painter.restore();
 }
 
 } // namespace tesmaro

@@ -7,6 +7,8 @@
 
 #include <QString>
 
+class QPainter;
+
 #include <functional>
 
 namespace tesmaro {
@@ -58,6 +60,20 @@ public:
     // The resting and the hovered look of `kind` in `palette`; a disabled button has one look.
     [[nodiscard]] static Look restLook(VButtonKind kind, const VColors &palette, bool enabled);
     [[nodiscard]] static Look hoverLook(VButtonKind kind, const VColors &palette, bool enabled);
+    // What a button shows, for a button drawn inside another control (a row of a long table).
+    struct Face {
+        QString label = {};
+        VIcon icon = {};
+        VButtonKind kind = VButtonKind::ghost;
+        bool busy = false;
+        QString shortcut = {};
+    };
+    // The width a face needs, padding included.
+    [[nodiscard]] static double faceWidth(const Face &face);
+    // Paints a face into `box` in `look`: half opacity unless enabled, the focus ring when asked.
+    static void paintFace(QPainter &painter, const QRectF &box, const Face &face, const Look &look, bool enabled,
+                          bool focusRing);
+
     // The look drawn now: between rest and hover as the hover animation stands.
     [[nodiscard]] Look currentLook() const;
     // The scale drawn now: 0.98 while pressed.
@@ -73,7 +89,7 @@ protected:
 
 private:
     void applyEnabled();
-    [[nodiscard]] double contentWidth() const;
+    [[nodiscard]] Face face() const;
 
     Config _config;
     Animation _hover; // 0 resting .. 1 hovered

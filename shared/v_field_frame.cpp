@@ -7,10 +7,12 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+
 namespace tesmaro {
 
 void VFieldFrame::paint(QPainter &painter, const QRectF &box, const std::optional<QString> &label, bool floating,
-                        bool focused) {
+                        bool focused, double trailing, double leading) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     const VColors p = VThemeX::v();
@@ -41,8 +43,8 @@ void VFieldFrame::paint(QPainter &painter, const QRectF &box, const std::optiona
             VPaint::text(painter, QRectF(box.left() + kPaddingX, box.top() - 8, inner, 16), VText::label,
                          focused ? p.accentInk : p.textSecondary, *label, Qt::AlignLeft | Qt::AlignVCenter, true);
         } else {
-            VPaint::text(painter, QRectF(box.left() + kPaddingX, box.top(), inner, kBoxHeight), VText::bodyS,
-                         p.textMuted, *label, Qt::AlignLeft | Qt::AlignVCenter, true);
+            VPaint::text(painter, QRectF(box.left() + kPaddingX + leading, box.top(), std::max(0.0, inner - trailing - leading), kBoxHeight),
+                         VText::bodyS, p.textMuted, *label, Qt::AlignLeft | Qt::AlignVCenter, true);
         }
     }
     painter.restore();

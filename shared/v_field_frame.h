@@ -19,9 +19,11 @@ struct VFieldFrame {
     static constexpr int kPaddingX = 12;
     static constexpr double kRadius = 6;
 
-    // `box` is the outlined rectangle; the caption floats over its top edge.
+    // `box` is the outlined rectangle; the caption floats over its top edge. `leading` and
+    // `trailing` px inside the padding are kept for what the input draws there (a picture, a
+    // unit), which the caption at rest stays clear of.
     static void paint(QPainter &painter, const QRectF &box, const std::optional<QString> &label, bool floating,
-                      bool focused);
+                      bool focused, double trailing = 0, double leading = 0);
 };
 
 } // namespace tesmaro

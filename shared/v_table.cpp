@@ -5,11 +5,15 @@
 #include "core/v_theme_x.h"
 #include "shared/v_abstract_button.h"
 #include "shared/v_paint.h"
+#include "shared/v_spinner.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScrollArea>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 
 #include <algorithm>
 #include <functional>
@@ -150,7 +154,151 @@ VTable::VTable(std::vector<VCol> columns, int rowCount, CellSource cells, std::f
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-    setMouseTracking(static_cast<bool>(_onTap));
+    followInteraction();
+}
+
+void VTable::followInteraction() {
+    if (!_painted) {
+        return;
+    }
+    setMouseTracking(interactive());
+    setFocusPolicy(interactive() ? Qt::StrongFocus : Qt::NoFocus);
+}
+
+void VTable::setRowButton(RowButton button) {
+    _button = std::move(button);
+    _hoveredButton = -1;
+    _pressedButton = -1;
+    followInteraction();
+    update();
+}
+
+QRect VTable::rowButtonRect(int row) const {
+    if (!_painted || _button.column < 0 || _button.column >= static_cast<int>(_columns.size()) || row < 0 ||
+        row >= rowCount()) {
+        return {};
+    }
+    const double area = width() - 2 * kBorder - 2 * kPaddingX;
+    const double gaps = kGap * std::max<double>(0, static_cast<double>(_columns.size()) - 1);
+    const auto c = static_cast<std::size_t>(_button.column);
+    const double columnWidth = columnWidths(_columns, area - gaps)[c];
+    const double left = kBorder + kPaddingX + columnLefts(_columns, area)[c];
+    const VButton::Face face{.label = _button.label, .icon = _button.icon, .kind = _button.kind};
+    const double w = std::min(columnWidth, std::ceil(VButton::faceWidth(face)));
+    const QRect box = rowRect(row);
+    const int body = box.height() - (row + 1 == rowCount() ? 0 : 1);
+    constexpr int kButtonHeight = 36;
+    const double x = _columns[c].numeric ? left + columnWidth - w : left;
+    return QRectF(x, box.top() + (body - kButtonHeight) / 2.0, w, kButtonHeight).toAlignedRect();
+}
+
+void VTable::setCurrentRow(int row) {
+    row = rowCount() == 0 ? -1 : std::clamp(row, -1, rowCount() - 1);
+    if (row == _current) {
+        return;
+    }
+    const QRect was = rowRect(_current);
+    _current = row;
+    update(was);
+    update(rowRect(_current));
+}
+
+void VTable::activate(int row) {
+    if (row < 0 || row >= rowCount()) {
+        return;
+    }
+    if (_onTap) {
+        const auto onTap = _onTap; // the tap may rebuild the owner and delete this table
+        onTap(row);
+        return;
+    }
+    activateButton(row);
+}
+
+void VTable::activateButton(int row) {
+    if (!_button.onPressed || buttonBusy(row)) {
+        return;
+    }
+    const auto onPressed = _button.onPressed; // the press may rebuild the owner and delete this table
+    QPointer<VTable> self(this);
+    onPressed(row);
+    if (self && buttonBusy(row)) {
+        VSpinner::keepTurning(this, [this, row] { return buttonBusy(row); });
+    }
+}
+
+void VTable::scrollToRow(int row) {
+    const QRect box = rowRect(row);
+    if (box.isNull()) {
+        return;
+    }
+    for (QWidget *w = parentWidget(); w != nullptr; w = w->parentWidget()) {
+        auto *area = qobject_cast<QScrollArea *>(w);
+        if (area == nullptr || area->widget() == nullptr || !area->widget()->isAncestorOf(this)) {
+            continue;
+        }
+        const QPoint centre = mapTo(area->widget(), box.center());
+        area->ensureVisible(centre.x(), centre.y(), 0, box.height() / 2 + 8);
+        return;
+    }
+}
+
+int VTable::firstRowInSight() const {
+    const int top = visibleRegion().boundingRect().top() - (kBorder + kHeaderHeight + 1);
+    const int pitch = kMinRowHeight + 1;
+    return std::clamp((std::max(0, top) + pitch - 1) / pitch, 0, std::max(0, rowCount() - 1));
+}
+
+void VTable::keyPressEvent(QKeyEvent *event) {
+    if (!interactive() || rowCount() == 0) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    const int pitch = kMinRowHeight + 1;
+    const int page = std::max(1, (visibleRegion().boundingRect().height() - kHeaderHeight) / pitch - 1);
+    // Without a row yet, the keys start from the first row in sight.
+    const int from = _current < 0 ? firstRowInSight() : _current;
+    int next = from;
+    switch (event->key()) {
+    case Qt::Key_Down: next = _current < 0 ? from : from + 1; break;
+    case Qt::Key_Up: next = _current < 0 ? from : from - 1; break;
+    case Qt::Key_PageDown: next = from + page; break;
+    case Qt::Key_PageUp: next = from - page; break;
+    case Qt::Key_Home: next = 0; break;
+    case Qt::Key_End: next = rowCount() - 1; break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (_current >= 0 && event->modifiers() == Qt::NoModifier) {
+            event->accept();
+            activate(_current);
+            return;
+        }
+        QWidget::keyPressEvent(event);
+        return;
+    default: QWidget::keyPressEvent(event); return;
+    }
+    event->accept();
+    _keyboardFocus = true;
+    setCurrentRow(std::clamp(next, 0, rowCount() - 1));
+    update(rowRect(_current));
+    scrollToRow(_current);
+}
+
+void VTable::focusInEvent(QFocusEvent *event) {
+    QWidget::focusInEvent(event);
+    _keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    if (_keyboardFocus && _current < 0 && rowCount() > 0) {
+        // The first row in sight, not the first of the list far above it.
+        setCurrentRow(firstRowInSight());
+    }
+    update(rowRect(_current));
+}
+
+void VTable::focusOutEvent(QFocusEvent *event) {
+    QWidget::focusOutEvent(event);
+    _keyboardFocus = false;
+    update(rowRect(_current));
 }
 
 QWidget *VTable::row(int index) const {
@@ -196,6 +344,11 @@ void VTable::setRowCount(int rows) {
     _paintedCount = rows;
     _pressed = -1;
     _hovered = -1;
+    _pressedButton = -1;
+    _hoveredButton = -1;
+    if (_current >= rows) {
+        _current = rows - 1;
+    }
     updateGeometry();
     update();
 }
@@ -229,16 +382,42 @@ void VTable::setHovered(int row) {
     update(rowRect(_hovered));
 }
 
+void VTable::setHoveredButton(int row) {
+    if (row == _hoveredButton) {
+        return;
+    }
+    const QRect was = rowButtonRect(_hoveredButton);
+    _hoveredButton = row;
+    update(was);
+    update(rowButtonRect(_hoveredButton));
+}
+
 void VTable::mouseMoveEvent(QMouseEvent *event) {
-    if (_painted && _onTap) {
-        setHovered(paintedRowAt(event->position().toPoint()));
+    if (interactive()) {
+        const QPoint at = event->position().toPoint();
+        const int row = paintedRowAt(at);
+        const bool onButton = row >= 0 && rowButtonRect(row).contains(at);
+        if (_onTap) {
+            setHovered(row);
+        }
+        setHoveredButton(onButton ? row : -1);
+        const bool hand = (_onTap && row >= 0) || (onButton && !buttonBusy(row));
+        setCursor(hand ? Qt::PointingHandCursor : Qt::ArrowCursor);
     }
     QWidget::mouseMoveEvent(event);
 }
 
 void VTable::mousePressEvent(QMouseEvent *event) {
-    if (_painted && _onTap && event->button() == Qt::LeftButton) {
-        _pressed = paintedRowAt(event->position().toPoint());
+    if (interactive() && event->button() == Qt::LeftButton) {
+        const QPoint at = event->position().toPoint();
+        const int row = paintedRowAt(at);
+        _pressedButton = row >= 0 && rowButtonRect(row).contains(at) && !buttonBusy(row) ? row : -1;
+        _pressed = _onTap && _pressedButton < 0 ? row : -1;
+        // The keyboard goes on from the row the pointer chose, without a focus ring.
+        _keyboardFocus = false;
+        if (row >= 0) {
+            setCurrentRow(row);
+        }
         event->accept();
         return;
     }
@@ -246,6 +425,16 @@ void VTable::mousePressEvent(QMouseEvent *event) {
 }
 
 void VTable::mouseReleaseEvent(QMouseEvent *event) {
+    if (interactive() && event->button() == Qt::LeftButton && _pressedButton >= 0) {
+        const QPoint at = event->position().toPoint();
+        const int row = _pressedButton;
+        _pressedButton = -1;
+        event->accept();
+        if (paintedRowAt(at) == row && rowButtonRect(row).contains(at)) {
+            activateButton(row);
+        }
+        return;
+    }
     if (_painted && _onTap && event->button() == Qt::LeftButton) {
         const int row = paintedRowAt(event->position().toPoint());
         const bool tapped = row >= 0 && row == _pressed;
@@ -267,6 +456,7 @@ void VTable::mouseReleaseEvent(QMouseEvent *event) {
 void VTable::leaveEvent(QEvent *event) {
     if (_painted) {
         setHovered(-1);
+        setHoveredButton(-1);
     }
     QWidget::leaveEvent(event);
 }
@@ -487,7 +677,19 @@ void VTable::paintRows(QPainter &painter, const QRect &exposed) {
         if (!lastRow) {
             painter.fillRect(QRect(box.left(), box.bottom(), box.width(), 1), p.line);
         }
+        if (r == _current && _keyboardFocus && hasFocus()) {
+            // The keyboard's row: lit as under the pointer, with the focus ring inside it.
+            const QRectF ring = QRectF(box.left(), box.top(), box.width(), body).adjusted(2, 2, -2, -2);
+            if (r != _hovered || !_onTap) {
+                painter.fillRect(ring, VPaint::withOpacity(p.sunken, 0.6));
+            }
+            VPaint::box(painter, ring, 6, Qt::transparent, p.accent, 1.5);
+        }
         for (std::size_t c = 0; c < _columns.size(); ++c) {
+            if (static_cast<int>(c) == _button.column && _button.onPressed) {
+                paintRowButton(painter, r);
+                continue;
+            }
             const Cell cell = _source(r, static_cast<int>(c));
             const QRectF cellBox(kBorder + kPaddingX + lefts[c], box.top() + kPaddingY, widths[c], body - 2 * kPaddingY);
             if (cell.paint) {
@@ -499,6 +701,19 @@ void VTable::paintRows(QPainter &painter, const QRect &exposed) {
             }
         }
     }
+}
+
+void VTable::paintRowButton(QPainter &painter, int row) {
+    const QRect box = rowButtonRect(row);
+    if (box.isNull()) {
+        return;
+    }
+    const VColors p = VThemeX::v();
+    const bool busy = buttonBusy(row);
+    const bool hovered = row == _hoveredButton && !busy;
+    const VButton::Look look = hovered ? VButton::hoverLook(_button.kind, p, true) : VButton::restLook(_button.kind, p, !busy);
+    const VButton::Face face{.label = _button.label, .icon = _button.icon, .kind = _button.kind, .busy = busy};
+    VButton::paintFace(painter, QRectF(box), face, look, !busy, false);
 }
 
 } // namespace tesmaro

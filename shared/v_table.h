@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/v_text.h"
+#include "shared/v_button.h"
 #include "shared/v_col.h"
 #include "shared/v_color_ref.h"
 
@@ -20,7 +21,11 @@ namespace tesmaro {
 //
 // Long lists use the painted mode instead: rows of one height whose cells are drawn from a
 // source of cell values, asked only for the rows on screen, so that ten thousand rows cost no
-// more to show than ten. Taps and hover work alike; `rowRect` tells where a row is drawn.
+// more to show than ten. Taps and hover work alike; `rowRect` tells where a row is drawn. A
+// row's own action (such as "Used") is a button drawn in one column of every row. The keyboard
+// reaches the rows too: Tab focuses the table, the arrows, Page Up/Down, Home and End choose a
+// row (scrolled into view), and Enter or Space taps it, or presses its button when rows take
+// no tap.
 class VTable : public QWidget {
     Q_OBJECT
 public:
@@ -44,6 +49,16 @@ public:
     };
     // The cell of a row and a column; called while painting, for the rows on screen only.
     using CellSource = std::function<Cell(int row, int column)>;
+    // A button drawn at the start of `column` in every painted row; `busy` rows show it turning
+    // and take no press.
+    struct RowButton {
+        int column = -1;
+        QString label = {};
+        VIcon icon = {};
+        VButtonKind kind = VButtonKind::ghost;
+        std::function<void(int row)> onPressed = {};
+        std::function<bool(int row)> busy = {};
+    };
 
     VTable(std::vector<VCol> columns, std::vector<Row> rows, std::function<void(int)> onTap = {},
            QWidget *parent = nullptr);
@@ -69,6 +84,15 @@ public:
     void setOnTapCell(std::function<bool(int row, int column)> onCell);
     // The column at a point of the table, -1 outside the cells.
     [[nodiscard]] int columnAt(QPoint point) const;
+    // Painted mode: the button of every row (none: no button).
+    void setRowButton(RowButton button);
+    // Where the button of a painted row is drawn; empty without one.
+    [[nodiscard]] QRect rowButtonRect(int row) const;
+    // The painted row whose button is under the pointer, or -1.
+    [[nodiscard]] int hoveredButton() const { return _hoveredButton; }
+    // The row the keyboard is on, or -1; it survives a refresh of the same number of rows.
+    [[nodiscard]] int currentRow() const { return _current; }
+    void setCurrentRow(int row);
 
     // The share of the cell width that flexible columns keep on a narrow table, where fixed
     // columns give up room for them.
@@ -103,6 +127,9 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     void place();
@@ -110,7 +137,18 @@ private:
     // The painted row at a point of the table, or -1.
     [[nodiscard]] int paintedRowAt(QPoint point) const;
     void setHovered(int row);
+    void setHoveredButton(int row);
     void paintRows(QPainter &painter, const QRect &exposed);
+    void paintRowButton(QPainter &painter, int row);
+    // Whether painted rows answer the pointer and the keyboard: a tap action or a row button.
+    [[nodiscard]] bool interactive() const { return _painted && (_onTap || _button.onPressed); }
+    [[nodiscard]] bool buttonBusy(int row) const { return _button.busy && _button.busy(row); }
+    void followInteraction();
+    // Taps the row from the keyboard: its tap action, else its button.
+    void activate(int row);
+    void activateButton(int row);
+    void scrollToRow(int row);
+    [[nodiscard]] int firstRowInSight() const;
 
     std::vector<VCol> _columns;
     std::vector<QWidget *> _rows;
@@ -122,6 +160,11 @@ private:
     CellSource _source;
     int _hovered = -1;
     int _pressed = -1;
+    RowButton _button;
+    int _hoveredButton = -1;
+    int _pressedButton = -1;
+    int _current = -1;
+    bool _keyboardFocus = false; // the focus came by the keyboard: the current row shows its ring
 };
 
 } // namespace tesmaro

@@ -23,6 +23,9 @@ namespace {
 
 constexpr int kPaddingY = 11;
 constexpr int kSuffixGap = 6;
+constexpr int kIconSize = 16;
+constexpr int kIconGap = 8;
+constexpr int kBorderlessPaddingX = 2;
 
 // Obscured inputs show "•" whatever the platform's own password character is.
 class BulletStyle : public QProxyStyle {
@@ -55,6 +58,8 @@ void makeTransparent(QWidget *w) {
 } // namespace
 
 VTextInput::VTextInput(Config config, QWidget *parent) : QWidget(parent), _config(std::move(config)) {
+    _config.minRows = std::max(1, _config.minRows);
+    _rows = _config.minRows;
     setCursor(Qt::IBeamCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     QFont font = VPaint::font(_config.style);
@@ -77,7 +82,7 @@ VTextInput::VTextInput(Config config, QWidget *parent) : QWidget(parent), _confi
         _area->setPlainText(_config.text);
         _area->installEventFilter(this);
         setFocusProxy(_area);
-        if (_config.maxRows > kMultilineRows) {
+        if (_config.maxRows > _config.minRows) {
             connect(_area->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
                     [this] { fitRows(); });
         }
@@ -137,6 +142,31 @@ void VTextInput::setText(const QString &text) {
     }
 }
 
+void VTextInput::setLabel(const std::optional<QString> &label) {
+    if (label == _config.label) {
+        return;
+    }
+    // A caption takes room above the box: the height follows its presence.
+    const bool room = label.has_value() != _config.label.has_value();
+    _config.label = label;
+    editor()->setAccessibleName(label.value_or(QString()));
+    showHint();
+    if (room) {
+        setFixedHeight(sizeHint().height());
+        resizeEvent(nullptr);
+    }
+    update();
+}
+
+void VTextInput::setHint(const std::optional<QString> &hint) {
+    if (hint == _config.hint) {
+        return;
+    }
+    _config.hint = hint;
+    showHint();
+    update();
+}
+
 void VTextInput::focusInput(bool selectAll) {
     editor()->setFocus(Qt::OtherFocusReason);
     if (selectAll) {
@@ -165,6 +195,24 @@ void VTextInput::edited(const QString &typed) {
         if (kept != typed) {
             _line->setText(kept);
             _line->setCursorPosition(std::max(0, cursor));
+        }
+    }
+    if (_config.capitalizeSentences) {
+        // The letter just typed, when it begins the text or a sentence ("…. a" becomes "…. A").
+        const int at = _line->cursorPosition() - 1;
+        QString text = _line->text();
+        int before = at - 1;
+        while (before >= 0 && text[before].isSpace()) --before;
+        const bool afterEnd = before < 0 || text[before] == u'.' || text[before] == u'!' || text[before] == u'?';
+        const bool startsWord = at == 0 || text[at - 1].isSpace();
+        if (at >= 0 && at < text.size() && text[at].isLower() && afterEnd && startsWord) {
+            const QString upper = text.mid(at, 1).toUpper();
+            if (upper.size() == 1) {
+                text[at] = upper[0];
+                const int cursor = _line->cursorPosition();
+                _line->setText(text);
+                _line->setCursorPosition(cursor);
+            }
         }
     }
     if (_config.capitalizeWords) {
@@ -214,7 +262,7 @@ int VTextInput::boxHeight() const {
 void VTextInput::fitRows() {
     // A plain-text layout measures its height in lines, wrapped lines included.
     const double lines = _area->document()->documentLayout()->documentSize().height();
-    const int rows = std::clamp(static_cast<int>(std::ceil(lines)), kMultilineRows, _config.maxRows);
+    const int rows = std::clamp(static_cast<int>(std::ceil(lines)), _config.minRows, std::max(_config.minRows, _config.maxRows));
     if (rows == _rows) {
         return;
     }
@@ -238,14 +286,19 @@ QRectF VTextInput::box() const {
 
 bool VTextInput::labelFloats() const { return editing() || !text().isEmpty(); }
 
+int VTextInput::textLeft() const {
+    const int padding = _config.borderless ? kBorderlessPaddingX : VFieldFrame::kPaddingX;
+    return padding + (_config.icon.isNull() ? 0 : kIconSize + kIconGap);
+}
+
 void VTextInput::resizeEvent(QResizeEvent *event) {
     if (event != nullptr) {
         QWidget::resizeEvent(event);
     }
     const QRectF b = box();
     const double suffix = _config.suffix.isEmpty() ? 0 : VPaint::textWidth(VText::numS, _config.suffix) + kSuffixGap;
-    const int left = VFieldFrame::kPaddingX;
-    const int right = VFieldFrame::kPaddingX + static_cast<int>(std::ceil(suffix));
+    const int left = textLeft();
+    const int right = (_config.borderless ? kBorderlessPaddingX : VFieldFrame::kPaddingX) + static_cast<int>(std::ceil(suffix));
     const int inner = std::max(0, width() - left - right);
     if (_area != nullptr) {
         _area->setGeometry(left, static_cast<int>(b.top()) + kPaddingY, inner, boxHeight() - 2 * kPaddingY);
@@ -274,7 +327,18 @@ void VTextInput::paintEvent(QPaintEvent *) {
         painter.setOpacity(0.5);
     }
     const QRectF b = box();
-    VFieldFrame::paint(painter, b, _config.label, labelFloats(), editing());
+    const double suffix = _config.suffix.isEmpty() ? 0 : VPaint::textWidth(VText::numS, _config.suffix) + kSuffixGap;
+    if (!_config.borderless) {
+        VFieldFrame::paint(painter, b, _config.label, labelFloats(), editing(), suffix,
+                           _config.icon.isNull() ? 0 : kIconSize + kIconGap);
+    }
+    if (!_config.icon.isNull()) {
+        // Beside the first line of text.
+        const int padding = _config.borderless ? kBorderlessPaddingX : VFieldFrame::kPaddingX;
+        const double centre = _area != nullptr ? b.top() + kPaddingY + QFontMetrics(_area->font()).lineSpacing() / 2.0 : b.center().y();
+        _config.icon.paint(painter, QRectF(padding, centre - kIconSize / 2.0, kIconSize, kIconSize), kIconSize,
+                           editing() ? VThemeX::v().accentInk : VThemeX::v().textMuted);
+    }
     if (drawsHint() && _line->text().isEmpty() && (!_config.label.has_value() || editing())) {
         // Where the line would put its own placeholder: its text rectangle, centred.
         painter.save();

@@ -2,6 +2,7 @@
 
 #include "core/v_text.h"
 #include "core/v_text_style.h"
+#include "shared/v_icon.h"
 
 #include <QString>
 #include <QWidget>
@@ -15,10 +16,12 @@ class QPlainTextEdit;
 namespace tesmaro {
 
 // A text input in the outlined box of the forms: a floating caption, a placeholder while it is
-// empty, a unit after the text. Single-line inputs report Enter through onSubmit; a multiline
-// one is three lines tall (growing with its text up to `maxRows` lines when that is more), scrolls
-// beyond that and takes Enter as a line break. Characters that `accepts` refuses are dropped
-// whether typed or pasted. A disabled input is drawn at half opacity and takes no focus.
+// empty, a picture before the text, a unit after it. Single-line inputs report Enter through
+// onSubmit; a multiline one is `minRows` lines tall (three unless told; growing with its text up
+// to `maxRows` lines when that is more), scrolls beyond that and takes Enter as a line break.
+// Characters that `accepts` refuses are dropped whether typed or pasted. A borderless input draws
+// no box, only its text (a title typed in place). A disabled input is drawn at half opacity and
+// takes no focus.
 class VTextInput : public QWidget {
     Q_OBJECT
 public:
@@ -38,6 +41,10 @@ public:
         Qt::Alignment alignment = Qt::AlignLeft; // of the text (single-line only)
         std::function<void(const QString &)> onChanged = {};
         std::function<void()> onSubmit = {};
+        VIcon icon = {};          // the picture before the text
+        bool borderless = false;  // no box: the text alone
+        bool capitalizeSentences = false; // a letter typed at the start of a sentence becomes a capital (single-line only)
+        int minRows = kMultilineRows;     // the lines a multiline input shows at least
     };
 
     static constexpr int kMultilineRows = 3;
@@ -46,10 +53,17 @@ public:
 
     [[nodiscard]] QString text() const;
     void setText(const QString &text);
+    // A change of language: the caption and the placeholder, the text and the caret left as they are.
+    void setLabel(const std::optional<QString> &label);
+    void setHint(const std::optional<QString> &hint);
+    [[nodiscard]] const std::optional<QString> &label() const { return _config.label; }
+    [[nodiscard]] const std::optional<QString> &hint() const { return _config.hint; }
+    [[nodiscard]] const VIcon &icon() const { return _config.icon; }
+    [[nodiscard]] bool borderless() const { return _config.borderless; }
     // Takes the keyboard focus, with all of the text selected when `selectAll` is set.
     void focusInput(bool selectAll = false);
     [[nodiscard]] bool editing() const;
-    // The lines a multiline input shows now (3 up to `maxRows`); 1 for a single line.
+    // The lines a multiline input shows now (`minRows` up to `maxRows`); 1 for a single line.
     [[nodiscard]] int rows() const { return _area != nullptr ? _rows : 1; }
 
     // The editor inside: a QLineEdit, or a QPlainTextEdit when multiline.
@@ -79,6 +93,8 @@ private:
     [[nodiscard]] int boxHeight() const;
     [[nodiscard]] QRectF box() const;
     [[nodiscard]] bool labelFloats() const;
+    // Where the text starts: after the padding and the picture.
+    [[nodiscard]] int textLeft() const;
 
     Config _config;
     QLineEdit *_line = nullptr;

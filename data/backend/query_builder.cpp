@@ -145,6 +145,21 @@ QueryBuilder QueryBuilder::notAbove(const QString &column, const Json &value) co
                                                RestEncoding::listItem(value) + u')');
 }
 
+QueryBuilder QueryBuilder::notIn(const QString &column, const std::vector<Json> &values) const {
+    QStringList items;
+    for (const Json &value : values) items << RestEncoding::listItem(value);
+    return withParam(column, QStringLiteral("not.in.(") + items.join(u',') + u')');
+}
+
+QueryBuilder QueryBuilder::below(const QString &column, const Json &value) const {
+    return withParam(column, QStringLiteral("lt.") + RestEncoding::valueText(value));
+}
+
+QueryBuilder QueryBuilder::notBelow(const QString &column, const Json &value) const {
+    return withParam(QStringLiteral("or"), u'(' + column + QStringLiteral(".is.null,") + column + QStringLiteral(".gte.") +
+                                               RestEncoding::listItem(value) + u')');
+}
+
 QueryBuilder QueryBuilder::orContains(const QStringList &columns, const QString &text) const {
     const QString pattern = RestEncoding::containsPattern(text);
     QStringList conditions;

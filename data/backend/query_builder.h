@@ -41,6 +41,13 @@ public:
     [[nodiscard]] QueryBuilder notIs(const QString &column, const Json &value) const;
     // Rows whose value in the column is null or not greater than the given one.
     [[nodiscard]] QueryBuilder notAbove(const QString &column, const Json &value) const;
+    // Rows whose value in the column is none of the values (a null value is not among them
+    // either, so such rows are left out).
+    [[nodiscard]] QueryBuilder notIn(const QString &column, const std::vector<Json> &values) const;
+    // Rows whose value in the column is below the given one.
+    [[nodiscard]] QueryBuilder below(const QString &column, const Json &value) const;
+    // Rows whose value in the column is null or not below the given one.
+    [[nodiscard]] QueryBuilder notBelow(const QString &column, const Json &value) const;
     // Rows where any of the columns contains the text, without regard to case.
     [[nodiscard]] QueryBuilder orContains(const QStringList &columns, const QString &text) const;
     // Adds an ordering column; the first one added sorts first.

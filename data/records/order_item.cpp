@@ -40,17 +40,21 @@ OrderItem OrderItem::fromJson(const Json &json) {
     // Neither is kept, but a row without them is no order position.
     (void)row.text("id");
     (void)row.text("kind");
-    auto stored = StoredDesign::of(row);
-    return OrderItem{
+    OrderItem item{
         .position = row.text("position"),
         .name = row.textOr("name", ""),
         .status = row.text("status"),
         .qty = row.whole("qty"),
-        .design = std::move(stored.design),
-        .meta = std::move(stored.meta),
         .units = unitsOf(row),
         .bom = bomOf(row),
     };
+    const auto *design = row.find("design");
+    if (design != nullptr && !design->is_null()) {
+        auto stored = StoredDesign::of(row);
+        item.design = std::move(stored.design);
+        item.meta = std::move(stored.meta);
+    }
+    return item;
 }
 
 } // namespace tesmaro

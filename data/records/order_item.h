@@ -3,6 +3,7 @@
 #include "data/records/item_meta.h"
 #include "engine/design.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,9 @@ struct OrderItem {
     std::string name{};
     std::string status{};
     int qty = 0;
-    Design design;
+    // None for a position without a design (the schema allows it): it has no drawing, no cut
+    // pieces and no glass.
+    std::optional<Design> design;
     ItemMeta meta{};
     std::vector<OrderUnit> units{};  // by serial, ascending
     std::vector<BomLine> bom{};

@@ -22,6 +22,9 @@
 #include <QDebug>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <iterator>
+
 namespace tesmaro {
 namespace {
 
@@ -62,12 +65,36 @@ std::optional<QDate> formDate(const QVariant &value) {
     return std::nullopt;
 }
 
+// The visits a tab shows, filtered on the server so that the row cap counts only those: the
+// closed ones newest first on Done; on Upcoming (open ones) and All, those from now on, earliest
+// first, after the latest ones before now (the overdue ones on Upcoming), so that neither a long
+// past nor a long list of drafts hides tomorrow's visit.
+QCoro::Task<std::vector<Json>> loadVisits(Repo repo, int tab, QString now) {
+    const QString select = QStringLiteral("*, customers(name, phone)");
+    const QString visits = QStringLiteral("visits");
+    const QString startsAt = QStringLiteral("starts_at");
+    const std::vector<Json> closed{Json("done"), Json("cancelled")};
+    if (tab == VisitAgenda::done) {
+        const Repo::RowsOptions newest{.select = select, .order = startsAt, .ascending = false, .in = {{QStringLiteral("status"), closed}}};
+        co_return co_await repo.rows(visits, newest);
+    }
+    Repo::RowsOptions before{.select = select, .order = startsAt, .ascending = false, .below = std::pair{startsAt, Json(now.toStdString())}};
+    Repo::RowsOptions from{.select = select, .order = startsAt, .ascending = true, .notBelow = std::pair{startsAt, Json(now.toStdString())}};
+    if (tab == VisitAgenda::upcoming) {
+        before.notIn = {{QStringLiteral("status"), closed}};
+        from.notIn = {{QStringLiteral("status"), closed}};
+    }
+    std::vector<Json> rows = co_await repo.rows(visits, before);
+    std::reverse(rows.begin(), rows.end());
+    std::vector<Json> coming = co_await repo.rows(visits, from);
+    rows.insert(rows.end(), std::make_move_iterator(coming.begin()), std::make_move_iterator(coming.end()));
+    co_return rows;
+}
+
 // A coroutine of its own, not a capturing lambda: the page may be gone before the load ends.
-QCoro::Task<FieldPage::Agenda> loadAgenda(Repo repo, bool backward) {
+QCoro::Task<FieldPage::Agenda> loadAgenda(Repo repo, int tab) {
     FieldPage::Agenda agenda;
-    const Repo::RowsOptions visitOptions{
-        .select = QStringLiteral("*, customers(name, phone)"), .order = QStringLiteral("starts_at"), .ascending = !backward};
-    agenda.rows = co_await repo.rows(QStringLiteral("visits"), visitOptions);
+    agenda.rows = co_await loadVisits(repo, tab, VisitAgenda::utcText(Clock::current().now()));
     const Repo::RowsOptions memberOptions{.select = QStringLiteral("user_id, profiles(full_name)"), .ascending = true};
     const std::vector<Json> members = co_await repo.rows(QStringLiteral("memberships"), memberOptions);
     for (const Json &member : members) {
@@ -90,7 +117,7 @@ FieldPage::FieldPage(Repo repo, Company company, QWidget *parent)
     column->setSpacing(0);
     const Repo loadRepo = _repo;
     auto *loader = new Loader<Agenda>(
-        [self, loadRepo]() { return loadAgenda(loadRepo, self && self->_tab == VisitAgenda::done); },
+        [self, loadRepo]() { return loadAgenda(loadRepo, self ? self->_tab : VisitAgenda::upcoming); },
         [self](QWidget *, const Agenda &agenda, std::function<void()>) -> QWidget * {
             return self ? self->buildList(agenda) : new QWidget;
         },

@@ -4,6 +4,7 @@
 #include "core/v_theme_x.h"
 #include "engine/construction.h"
 #include "features/configurator/painting/window_painter.h"
+#include "l10n/plural.h"
 #include "l10n/s.h"
 #include "shared/v_button.h"
 #include "shared/v_icons.h"
@@ -75,8 +76,9 @@ MeasureCard::MeasureCard(const S &s, Json row, bool office, std::function<void()
     QStringList parts;
     const QString address = cardTextAt(_row, "address");
     if (!address.isEmpty()) parts << address;
-    parts << QString::number(lines.size()) + QLatin1Char(' ') +
-                 s.t(QStringLiteral("pozicione"), QStringLiteral("positions"), QStringLiteral("pozicija")) +
+    parts << countOf(s, static_cast<qint64>(lines.size()), {QStringLiteral("pozicion"), QStringLiteral("pozicione")},
+                     {QStringLiteral("position"), QStringLiteral("positions")},
+                     {QStringLiteral("pozicija"), QStringLiteral("pozicija"), QStringLiteral("pozicije")}) +
                  QStringLiteral(" · ") + QString::number(pieces) + QLatin1Char(' ') +
                  s.t(QStringLiteral("copë"), QStringLiteral("pcs"), QStringLiteral("kom"));
     const QString date = dateText(cardIsSet(_row, "sent_at") ? _row["sent_at"] : _row.value("created_at", Json()));

@@ -40,6 +40,46 @@ VIcon editorSendIcon() {
     return VIcon(QStringLiteral(R"(<path d="M22 2 11 13"/><path d="M22 2 15 22l-4-9-9-4 20-7z"/>)"));
 }
 
+VIcon editorPhoneIcon() {
+    return VIcon(QStringLiteral(R"(<rect x="7" y="2.5" width="10" height="19" rx="2"/><path d="M11 18h2"/>)"));
+}
+
+VIcon editorPlaceIcon() {
+    return VIcon(QStringLiteral(R"(<path d="M12 21.5s-6.5-6-6.5-11.5a6.5 6.5 0 0 1 13 0c0 5.5-6.5 11.5-6.5 11.5z"/>)"
+                                R"(<circle cx="12" cy="10" r="2.3"/>)"));
+}
+
+// Every text of the editor's own frame, in one language: made when it is built and again when
+// the language changes while it is open.
+struct EditorTexts {
+    QString title;
+    QString back;
+    QString customer;
+    QString name;
+    QString phone;
+    QString address;
+    QString addSize;
+    QString notes;
+    QString save;
+    QString send;
+
+    static EditorTexts of(const S &s, bool readOnly) {
+        return {.title = readOnly ? s.t(QStringLiteral("Matjet"), QStringLiteral("Measurements"), QStringLiteral("Merenja"))
+                                  : s.t(QStringLiteral("Matje"), QStringLiteral("Measurement"), QStringLiteral("Merenje")),
+                .back = s.t(QStringLiteral("Kthehu"), QStringLiteral("Back"), QStringLiteral("Nazad")),
+                .customer = s.t(QStringLiteral("Klienti"), QStringLiteral("Customer"), QStringLiteral("Kupac")),
+                .name = s.t(QStringLiteral("Emri dhe mbiemri"), QStringLiteral("Full name"), QStringLiteral("Ime i prezime")),
+                .phone = s.t(QStringLiteral("Telefoni"), QStringLiteral("Phone"), QStringLiteral("Telefon")),
+                .address = s.t(QStringLiteral("Adresa"), QStringLiteral("Address"), QStringLiteral("Adresa")),
+                .addSize = s.t(QStringLiteral("Shto masë"), QStringLiteral("Add size"), QStringLiteral("Dodaj meru")),
+                .notes = s.t(QStringLiteral("Shënime për zyrën (ngjyra, xhami, kati, qasja…)"),
+                             QStringLiteral("Notes for the office (colour, glass, floor, access…)"),
+                             QStringLiteral("Napomene za kancelariju")),
+                .save = s.t(QStringLiteral("Ruaj"), QStringLiteral("Save"), QStringLiteral("Sačuvaj")),
+                .send = s.t(QStringLiteral("Dërgo në zyrë"), QStringLiteral("Send to office"), QStringLiteral("Pošalji"))};
+    }
+};
+
 QString editorErrorText(const S &s) {
     return s.t(QStringLiteral("Diçka shkoi keq. Provoni përsëri."), QStringLiteral("Something went wrong. Please try again."),
                QStringLiteral("Nešto nije u redu. Pokušajte ponovo."),
@@ -77,7 +117,9 @@ std::vector<MeasureLineCard *> MeasureEditor::cards() const {
 }
 
 void MeasureEditor::build() {
-    const S s = stringsOf(this);
+    // Registered with the scope, so that a change of language reaches the editor while it is open.
+    const S s = StringsX::s(this);
+    const EditorTexts texts = EditorTexts::of(s, _readOnly);
     if (_body != nullptr) _body->deleteLater();
     _cards.clear();
     _body = new QWidget(this);
@@ -90,12 +132,11 @@ void MeasureEditor::build() {
     auto *bar = new QHBoxLayout;
     bar->setContentsMargins(12, 10, 16, 10);
     bar->setSpacing(8);
-    auto *back = new VIconButton(VIcons::back(), [this] { if (_config.onClose) _config.onClose(false); }, s.t(QStringLiteral("Kthehu"), QStringLiteral("Back"), QStringLiteral("Nazad")));
+    auto *back = new VIconButton(VIcons::back(), [this] { if (_config.onClose) _config.onClose(false); }, texts.back);
     back->setObjectName(QStringLiteral("measureBack"));
     bar->addWidget(back);
-    _title = new VLabel(_readOnly ? s.t(QStringLiteral("Matjet"), QStringLiteral("Measurements"), QStringLiteral("Merenja"))
-                                  : s.t(QStringLiteral("Matje"), QStringLiteral("Measurement"), QStringLiteral("Merenje")),
-                        VText::headingS, &VColors::text);
+    _back = back;
+    _title = new VLabel(texts.title, VText::headingS, &VColors::text);
     _title->setObjectName(QStringLiteral("measureTitle"));
     bar->addWidget(_title, 1, Qt::AlignVCenter);
     page->addLayout(bar);
@@ -106,22 +147,22 @@ void MeasureEditor::build() {
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(16, 8, 16, 24);
     column->setSpacing(10);
-    column->addWidget(new Overline(s.t(QStringLiteral("Klienti"), QStringLiteral("Customer"), QStringLiteral("Kupac"))));
-    const auto field = [&](const char *key, const QString &label, bool words, Qt::InputMethodHints hints) {
+    _customerTitle = new Overline(texts.customer);
+    column->addWidget(_customerTitle);
+    const auto field = [&](const char *key, const QString &label, bool words, Qt::InputMethodHints hints, VIcon icon) {
         auto *input = new VTextInput({.text = editorTextAt(_config.visit, key),
                                       .label = label,
                                       .inputHints = hints,
-                                      .capitalizeWords = words});
+                                      .capitalizeWords = words,
+                                      .icon = std::move(icon)});
         input->setObjectName(QStringLiteral("measure-") + QString::fromLatin1(key));
         input->setEnabled(!_readOnly);
         column->addWidget(input);
         return input;
     };
-    _name = field("contact_name", s.t(QStringLiteral("Emri dhe mbiemri"), QStringLiteral("Full name"), QStringLiteral("Ime i prezime")), true,
-                  Qt::ImhNone);
-    _phone = field("contact_phone", s.t(QStringLiteral("Telefoni"), QStringLiteral("Phone"), QStringLiteral("Telefon")), false,
-                   Qt::ImhDialableCharactersOnly);
-    _address = field("address", s.t(QStringLiteral("Adresa"), QStringLiteral("Address"), QStringLiteral("Adresa")), false, Qt::ImhNone);
+    _name = field("contact_name", texts.name, true, Qt::ImhNone, VIcons::person());
+    _phone = field("contact_phone", texts.phone, false, Qt::ImhDialableCharactersOnly, editorPhoneIcon());
+    _address = field("address", texts.address, false, Qt::ImhNone, editorPlaceIcon());
 
     _sizesTitle = new VLabel({}, VText::overline, &VColors::textMuted);
     _sizesTitle->setObjectName(QStringLiteral("measureSizesTitle"));
@@ -131,7 +172,7 @@ void MeasureEditor::build() {
     _cardColumn->setSpacing(12);
     column->addLayout(_cardColumn);
     if (!_readOnly) {
-        auto *add = new VButton({.label = s.t(QStringLiteral("Shto masë"), QStringLiteral("Add size"), QStringLiteral("Dodaj meru")),
+        auto *add = new VButton({.label = texts.addSize,
                                  .onPressed = [this] {
                                      const QString kind = _lines.empty() ? QStringLiteral("window2") : _lines.back().kind();
                                      _lines.push_back(MeasureLine().copyWith({.kind = kind}));
@@ -147,11 +188,10 @@ void MeasureEditor::build() {
         _addSize = nullptr;
     }
     _notes = new VTextInput({.text = editorTextAt(_config.visit, "notes"),
-                             .label = s.t(QStringLiteral("Shënime për zyrën (ngjyra, xhami, kati, qasja…)"),
-                                          QStringLiteral("Notes for the office (colour, glass, floor, access…)"),
-                                          QStringLiteral("Napomene za kancelariju")),
+                             .label = texts.notes,
                              .multiline = true,
-                             .maxRows = 6});
+                             .maxRows = kNotesMaxRows,
+                             .minRows = kNotesMinRows});
     _notes->setObjectName(QStringLiteral("measure-notes"));
     _notes->setEnabled(!_readOnly);
     column->addWidget(_notes);
@@ -168,13 +208,13 @@ void MeasureEditor::build() {
         auto *buttons = new QHBoxLayout(_bottomBar);
         buttons->setContentsMargins(16, 10, 16, 14);
         buttons->setSpacing(10);
-        _save = new VButton({.label = s.t(QStringLiteral("Ruaj"), QStringLiteral("Save"), QStringLiteral("Sačuvaj")),
+        _save = new VButton({.label = texts.save,
                              .onPressed = [this] { (void)save(false); },
                              .kind = VButtonKind::secondary,
                              .expand = true,
                              .height = 44});
         _save->setObjectName(QStringLiteral("measureSave"));
-        _send = new VButton({.label = s.t(QStringLiteral("Dërgo në zyrë"), QStringLiteral("Send to office"), QStringLiteral("Pošalji")),
+        _send = new VButton({.label = texts.send,
                              .onPressed = [this] { (void)save(true); },
                              .kind = VButtonKind::accent,
                              .icon = editorSendIcon(),
@@ -223,8 +263,36 @@ void MeasureEditor::rebuildCards() {
     refresh();
 }
 
+void MeasureEditor::changeEvent(QEvent *event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange && _body != nullptr) retext();
+}
+
+void MeasureEditor::retext() {
+    // In place: what is typed, the caret and the scroll position stay.
+    const S s = StringsX::s(this);
+    const EditorTexts texts = EditorTexts::of(s, _readOnly);
+    _title->setText(texts.title);
+    if (_back) {
+        _back->setToolTip(texts.back);
+        _back->setAccessibleName(texts.back);
+    }
+    _customerTitle->setText(texts.customer);
+    _name->setLabel(texts.name);
+    _phone->setLabel(texts.phone);
+    _address->setLabel(texts.address);
+    _notes->setLabel(texts.notes);
+    if (auto *add = qobject_cast<VButton *>(_addSize)) add->setLabel(texts.addSize);
+    if (_save != nullptr) _save->setLabel(texts.save);
+    if (_send != nullptr) _send->setLabel(texts.send);
+    for (const auto &card : _cards) {
+        if (card) card->retext(s);
+    }
+    refresh();
+}
+
 void MeasureEditor::refresh() {
-    const S s = stringsOf(this);
+    const S s = StringsX::s(this);
     // A section title, written in capitals as the other section titles are.
     _sizesTitle->setText((s.t(QStringLiteral("Masat"), QStringLiteral("Sizes"), QStringLiteral("Mere")) + QStringLiteral(" · ") +
                           QString::number(_lines.size()))
@@ -365,6 +433,11 @@ QCoro::Task<bool> openMeasureEditor(QWidget *context, Repo repo, std::optional<J
     options.fadeMs = 0;
     options.placement = [](const QRect &area, QWidget *) { return area; };
     auto *scope = new StringsScope(StringsX::s(context));
+    // The editor covers the screen it was opened from and speaks its language, also after a
+    // change while it is open.
+    if (StringsScope *opener = StringsScope::nearest(context)) {
+        QObject::connect(opener, &StringsScope::langChanged, scope, [scope](Lang lang) { scope->setS(S(lang)); });
+    }
     QPointer<QWidget> host(scope);
     auto *editor = new MeasureEditor({.repo = std::move(repo),
                                       .visit = std::move(visit),

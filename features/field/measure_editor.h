@@ -17,6 +17,7 @@ namespace tesmaro {
 
 class MeasureLineCard;
 class Overline;
+class VIconButton;
 class VButton;
 class VLabel;
 class VTextInput;
@@ -37,6 +38,10 @@ public:
         std::function<void(bool)> onClose;
     };
 
+    // The notes for the office start two lines tall and grow to six.
+    static constexpr int kNotesMinRows = 2;
+    static constexpr int kNotesMaxRows = 6;
+
     explicit MeasureEditor(Config config, QWidget *parent = nullptr);
 
     [[nodiscard]] const std::vector<MeasureLine> &lines() const { return _lines; }
@@ -52,9 +57,12 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     // Built when first shown, inside the strings of the screen it is shown in.
     void showEvent(QShowEvent *event) override;
+    // A change of language while it is open: every text anew, in place.
+    void changeEvent(QEvent *event) override;
 
 private:
     void build();
+    void retext();
     void rebuildCards();
     void refresh();
     void setBusy(bool busy);
@@ -74,6 +82,8 @@ private:
     std::vector<MeasureLine> _lines;
     QWidget *_body = nullptr;
     VLabel *_title = nullptr;
+    QPointer<VIconButton> _back;
+    Overline *_customerTitle = nullptr;
     VLabel *_sizesTitle = nullptr;
     QVBoxLayout *_cardColumn = nullptr;
     std::vector<QPointer<MeasureLineCard>> _cards;

@@ -31,12 +31,52 @@ VIcon cardCopyIcon() {
     return VIcon(QStringLiteral(R"(<rect x="9" y="9" width="11" height="11" rx="2"/><path d="M5 15V5a2 2 0 0 1 2-2h10"/>)"));
 }
 
+VIcon cardNoteIcon() {
+    return VIcon(QStringLiteral(R"(<path d="M5 3.5h10l4 4v13H5z"/><path d="M15 3.5v4h4"/><path d="M8.5 12h7M8.5 16h5"/>)"));
+}
+
+// Every text of a line card, in one language: made with the card and again when the language
+// changes while the editor is open.
+struct CardTexts {
+    QString room;
+    QString copy;
+    QString remove;
+    QString width;
+    QString height;
+    QString pieces;
+    QString view;
+    QString enterSizes;
+    QString shutter;
+    QString note;
+
+    static CardTexts of(const S &s) {
+        return {.room = s.t(QStringLiteral("Vendi (p.sh. Kuzhina)"), QStringLiteral("Room (e.g. Kitchen)"), QStringLiteral("Prostorija")),
+                .copy = s.t(QStringLiteral("Kopjo"), QStringLiteral("Copy"), QStringLiteral("Kopiraj")),
+                .remove = s.t(QStringLiteral("Fshi"), QStringLiteral("Delete"), QStringLiteral("Obriši")),
+                .width = s.t(QStringLiteral("Gjerësia"), QStringLiteral("Width"), QStringLiteral("Širina")),
+                .height = s.t(QStringLiteral("Lartësia"), QStringLiteral("Height"), QStringLiteral("Visina")),
+                .pieces = s.t(QStringLiteral("Copë"), QStringLiteral("Pieces"), QStringLiteral("Komada")),
+                .view = QStringLiteral("⌕ ") + s.t(QStringLiteral("Shiko"), QStringLiteral("View"), QStringLiteral("Prikaži")),
+                .enterSizes = s.t(QStringLiteral("Shkruani masat"), QStringLiteral("Enter sizes"), QStringLiteral("Unesite mere")),
+                .shutter = s.t(QStringLiteral("Me roletë"), QStringLiteral("With shutter"), QStringLiteral("Sa roletnom")),
+                .note = s.t(QStringLiteral("Shënim (hapja, shtesa poshtë, ngjyra…)"),
+                            QStringLiteral("Note (opening, extension below, colour…)"),
+                            QStringLiteral("Napomena (otvaranje, proširenje, boja…)"))};
+    }
+};
+
 // One kind of the strip: its picture over its short label; the chosen one filled.
 class KindTile final : public VAbstractButton {
 public:
     KindTile(QString kind, QString label, QWidget *parent) : VAbstractButton(parent), _kind(std::move(kind)), _label(std::move(label)) {
         setFixedSize(MeasureLineCard::kTileWidth, 64);
         setObjectName(QStringLiteral("kind-") + _kind);
+    }
+
+    [[nodiscard]] const QString &label() const { return _label; }
+    void setLabel(const QString &label) {
+        _label = label;
+        update();
     }
 
 protected:
@@ -84,6 +124,7 @@ QString cardDigitsText(double mm) {
 
 MeasureLineCard::MeasureLineCard(Config config, QWidget *parent) : QWidget(parent), _config(std::move(config)) {
     const S s = stringsOf(parent);
+    const CardTexts texts = CardTexts::of(s);
     const bool editable = !_config.readOnly;
     setObjectName(QStringLiteral("measureLineCard%1").arg(_config.index));
     auto *column = new QVBoxLayout(this);
@@ -94,23 +135,25 @@ MeasureLineCard::MeasureLineCard(Config config, QWidget *parent) : QWidget(paren
     auto *header = new QHBoxLayout;
     header->setSpacing(8);
     header->addWidget(new VChip(QStringLiteral("P%1").arg(_config.index + 1), &VColors::accentInk, &VColors::accentSoft));
+    // The room is typed in place, like a title: no box, and a sentence starts with a capital.
     _room = new VTextInput({.text = _config.line.room(),
-                            .hint = s.t(QStringLiteral("Vendi (p.sh. Kuzhina)"), QStringLiteral("Room (e.g. Kitchen)"),
-                                        QStringLiteral("Prostorija")),
-                            .onChanged = [this](const QString &text) { change({.room = text}); }});
+                            .hint = texts.room,
+                            .onChanged = [this](const QString &text) { change({.room = text}); },
+                            .borderless = true,
+                            .capitalizeSentences = true});
     _room->setObjectName(QStringLiteral("measureRoom"));
     _room->setEnabled(editable);
     header->addWidget(_room, 1);
     if (editable) {
-        auto *copy = new VIconButton(cardCopyIcon(), [this] { if (_config.onCopy) _config.onCopy(); },
-                                     s.t(QStringLiteral("Kopjo"), QStringLiteral("Copy"), QStringLiteral("Kopiraj")));
+        auto *copy = new VIconButton(cardCopyIcon(), [this] { if (_config.onCopy) _config.onCopy(); }, texts.copy);
         copy->setObjectName(QStringLiteral("measureCopy"));
         header->addWidget(copy);
+        _copy = copy;
         if (_config.onRemove) {
-            auto *remove = new VIconButton(VIcons::trash(), [this] { _config.onRemove(); },
-                                           s.t(QStringLiteral("Fshi"), QStringLiteral("Delete"), QStringLiteral("Obriši")));
+            auto *remove = new VIconButton(VIcons::trash(), [this] { _config.onRemove(); }, texts.remove);
             remove->setObjectName(QStringLiteral("measureDelete"));
             header->addWidget(remove);
+            _remove = remove;
         }
     }
     column->addLayout(header);
@@ -157,18 +200,17 @@ MeasureLineCard::MeasureLineCard(Config config, QWidget *parent) : QWidget(paren
         input->setEnabled(editable);
         return input;
     };
-    _width = sizeInput(_config.line.width(), s.t(QStringLiteral("Gjerësia"), QStringLiteral("Width"), QStringLiteral("Širina")), true);
+    _width = sizeInput(_config.line.width(), texts.width, true);
     _width->setObjectName(QStringLiteral("measureWidth"));
-    _height = sizeInput(_config.line.height(), s.t(QStringLiteral("Lartësia"), QStringLiteral("Height"), QStringLiteral("Visina")), false);
+    _height = sizeInput(_config.line.height(), texts.height, false);
     _height->setObjectName(QStringLiteral("measureHeight"));
     sizes->addWidget(_width, 1);
     sizes->addWidget(new VLabel(QStringLiteral("×"), VText::numM, &VColors::textMuted), 0, Qt::AlignVCenter);
     sizes->addWidget(_height, 1);
     fields->addLayout(sizes);
     auto *pieces = new QHBoxLayout;
-    pieces->addWidget(new VLabel(s.t(QStringLiteral("Copë"), QStringLiteral("Pieces"), QStringLiteral("Komada")), VText::body,
-                                 &VColors::textSecondary),
-                      0, Qt::AlignVCenter);
+    _piecesLabel = new VLabel(texts.pieces, VText::body, &VColors::textSecondary);
+    pieces->addWidget(_piecesLabel, 0, Qt::AlignVCenter);
     pieces->addStretch(1);
     _stepper = new MeasureStepper(_config.line.qty(), editable, [this](int qty) { change({.qty = qty}); });
     pieces->addWidget(_stepper);
@@ -184,13 +226,11 @@ MeasureLineCard::MeasureLineCard(Config config, QWidget *parent) : QWidget(paren
     _thumb = new MeasureThumb(_config.line, kThumb, _preview);
     _thumb->setAttribute(Qt::WA_TransparentForMouseEvents);
     tile->addWidget(_thumb, 0, Qt::AlignHCenter);
-    _viewRow = new VLabel(QStringLiteral("⌕ ") + s.t(QStringLiteral("Shiko"), QStringLiteral("View"), QStringLiteral("Prikaži")),
-                          VText::label, &VColors::accentInk, _preview);
-    static_cast<VLabel *>(_viewRow)->setAlignment(Qt::AlignCenter);
+    _viewRow = new VLabel(texts.view, VText::label, &VColors::accentInk, _preview);
+    _viewRow->setAlignment(Qt::AlignCenter);
     _viewRow->setAttribute(Qt::WA_TransparentForMouseEvents);
     tile->addWidget(_viewRow);
-    _enterSizes = new VLabel(s.t(QStringLiteral("Shkruani masat"), QStringLiteral("Enter sizes"), QStringLiteral("Unesite mere")),
-                             VText::label, &VColors::textMuted, _preview);
+    _enterSizes = new VLabel(texts.enterSizes, VText::label, &VColors::textMuted, _preview);
     _enterSizes->setAlignment(Qt::AlignCenter);
     _enterSizes->setObjectName(QStringLiteral("measureEnterSizes"));
     _enterSizes->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -207,9 +247,8 @@ MeasureLineCard::MeasureLineCard(Config config, QWidget *parent) : QWidget(paren
     _shutterRow = new QWidget;
     auto *shutterLine = new QHBoxLayout(_shutterRow);
     shutterLine->setContentsMargins(0, 0, 0, 0);
-    shutterLine->addWidget(new VLabel(s.t(QStringLiteral("Me roletë"), QStringLiteral("With shutter"), QStringLiteral("Sa roletnom")),
-                                      VText::body, &VColors::text),
-                           0, Qt::AlignVCenter);
+    _shutterLabel = new VLabel(texts.shutter, VText::body, &VColors::text);
+    shutterLine->addWidget(_shutterLabel, 0, Qt::AlignVCenter);
     shutterLine->addStretch(1);
     _shutter = new VToggleSwitch(_config.line.shutter(), [this](bool on) { change({.shutter = on}); });
     _shutter->setObjectName(QStringLiteral("measureShutter"));
@@ -218,14 +257,38 @@ MeasureLineCard::MeasureLineCard(Config config, QWidget *parent) : QWidget(paren
     column->addWidget(_shutterRow);
 
     _notes = new VTextInput({.text = _config.line.notes(),
-                             .hint = s.t(QStringLiteral("Shënim (hapja, shtesa poshtë, ngjyra…)"),
-                                         QStringLiteral("Note (opening, extension below, colour…)"),
-                                         QStringLiteral("Napomena (otvaranje, proširenje, boja…)")),
-                             .onChanged = [this](const QString &text) { change({.notes = text}); }});
+                             .hint = texts.note,
+                             .onChanged = [this](const QString &text) { change({.notes = text}); },
+                             .icon = cardNoteIcon()});
     _notes->setObjectName(QStringLiteral("measureNote"));
     _notes->setEnabled(editable);
     column->addWidget(_notes);
     refresh();
+}
+
+void MeasureLineCard::retext(const S &s) {
+    const CardTexts texts = CardTexts::of(s);
+    _room->setHint(texts.room);
+    for (const auto &[button, text] : {std::pair{_copy.data(), texts.copy}, std::pair{_remove.data(), texts.remove}}) {
+        if (button == nullptr) continue;
+        button->setToolTip(text);
+        button->setAccessibleName(text);
+    }
+    for (const auto &[kind, button] : _tiles) static_cast<KindTile *>(button)->setLabel(MeasureLine::kindShort(s, kind));
+    _width->setLabel(texts.width);
+    _height->setLabel(texts.height);
+    _piecesLabel->setText(texts.pieces);
+    _viewRow->setText(texts.view);
+    _enterSizes->setText(texts.enterSizes);
+    _shutterLabel->setText(texts.shutter);
+    _notes->setHint(texts.note);
+}
+
+QString MeasureLineCard::kindLabel(const QString &kind) const {
+    for (const auto &[k, button] : _tiles) {
+        if (k == kind) return static_cast<KindTile *>(button)->label();
+    }
+    return {};
 }
 
 VAbstractButton *MeasureLineCard::tile(const QString &kind) const {

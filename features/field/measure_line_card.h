@@ -2,6 +2,7 @@
 
 #include "features/field/measure_line.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -11,7 +12,9 @@ namespace tesmaro {
 
 class MeasureStepper;
 class MeasureThumb;
+class S;
 class VAbstractButton;
+class VIconButton;
 class VLabel;
 class VTextInput;
 class VToggleSwitch;
@@ -50,6 +53,10 @@ public:
     [[nodiscard]] QWidget *shutterRow() const { return _shutterRow; }
     [[nodiscard]] VAbstractButton *preview() const { return _preview; }
     [[nodiscard]] VAbstractButton *tile(const QString &kind) const;
+    // The short label its tile shows for a kind.
+    [[nodiscard]] QString kindLabel(const QString &kind) const;
+    // A change of language: every text anew, what is typed left as it is.
+    void retext(const S &s);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -69,7 +76,11 @@ private:
     VAbstractButton *_preview;
     MeasureThumb *_thumb;
     VLabel *_enterSizes;
-    QWidget *_viewRow;
+    VLabel *_viewRow;
+    VLabel *_piecesLabel;
+    VLabel *_shutterLabel;
+    QPointer<VIconButton> _copy;
+    QPointer<VIconButton> _remove;
     std::vector<std::pair<QString, VAbstractButton *>> _tiles;
 };
 

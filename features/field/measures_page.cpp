@@ -10,12 +10,17 @@
 #include "shared/show_v_toast.h"
 #include "shared/strings_of.h"
 #include "shared/v_button.h"
+#include "shared/v_icon_button.h"
+#include "shared/v_icons.h"
 #include "shared/v_label.h"
 #include "shared/v_scroll_area.h"
 #include "shared/v_spinner.h"
 
 #include <QDebug>
+#include <QHBoxLayout>
 #include <QPainter>
+#include <QScrollBar>
+#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -63,6 +68,11 @@ private:
     bool _running = false;
 };
 
+QString reloadText(const S &s) {
+    return s.t(QStringLiteral("Ringarko"), QStringLiteral("Reload"), QStringLiteral("Osveži"), QStringLiteral("Neu laden"),
+               QStringLiteral("Ricarica"), QStringLiteral("Recharger"));
+}
+
 QString listErrorText(const S &s) {
     return s.t(QStringLiteral("Diçka shkoi keq. Provoni përsëri."), QStringLiteral("Something went wrong. Please try again."),
                QStringLiteral("Nešto nije u redu. Pokušajte ponovo."),
@@ -78,6 +88,18 @@ MeasuresPage::MeasuresPage(Config config, QWidget *parent) : QWidget(parent), _c
     _column->setSpacing(0);
     _progress = new ProgressStrip(this);
     _column->addWidget(_progress);
+    // Pulling the list down reloads it on a phone; here a button and the usual keys do.
+    auto *bar = new QHBoxLayout;
+    bar->setContentsMargins(16, 6, 12, 0);
+    bar->addStretch(1);
+    _reloadButton = new VIconButton(VIcons::refresh(), [this] { reload(); });
+    _reloadButton->setObjectName(QStringLiteral("measuresReload"));
+    bar->addWidget(_reloadButton);
+    _column->addLayout(bar);
+    for (const QKeySequence &keys : {QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_R)}) {
+        auto *shortcut = new QShortcut(keys, this, this, [this] { reload(); }, Qt::WindowShortcut);
+        shortcut->setObjectName(QStringLiteral("measuresReloadKey"));
+    }
     auto *spinner = new VSpinner(18, 1.5, &VColors::textMuted);
     auto *holder = new QWidget;
     auto *centre = new QVBoxLayout(holder);
@@ -141,6 +163,7 @@ QCoro::Task<> MeasuresPage::load() {
 
 void MeasuresPage::showError() {
     const S s = StringsX::s(this);
+    retextReload(s);
     _face = Face::error;
     _cards.clear();
     auto *box = new QWidget;
@@ -166,10 +189,20 @@ void MeasuresPage::showError() {
     if (_newButton != nullptr) _newButton->raise();
 }
 
+void MeasuresPage::retextReload(const S &s) {
+    const QString text = reloadText(s) + QStringLiteral(" (F5)");
+    _reloadButton->setToolTip(text);
+    _reloadButton->setAccessibleName(text);
+}
+
 void MeasuresPage::showRows() {
     const S s = StringsX::s(this);
+    retextReload(s);
     _face = Face::list;
     _cards.clear();
+    // A reload keeps the list where it was scrolled.
+    int scrolled = 0;
+    if (auto *old = qobject_cast<VScrollArea *>(_body.data())) scrolled = old->verticalScrollBar()->value();
     auto *scroll = new VScrollArea;
     scroll->setObjectName(QStringLiteral("measuresScroll"));
     scroll->setWidgetResizable(true);
@@ -225,6 +258,13 @@ void MeasuresPage::showRows() {
     if (_body) _body->deleteLater();
     _body = scroll;
     _column->addWidget(scroll, 1);
+    if (scrolled > 0) {
+        // Once the new list is laid out and can be scrolled that far.
+        QPointer<VScrollArea> kept(scroll);
+        QTimer::singleShot(0, scroll, [kept, scrolled] {
+            if (kept) kept->verticalScrollBar()->setValue(scrolled);
+        });
+    }
 
     if (!_config.office && _newButton == nullptr) {
         _newButton = new VButton({.label = s.t(QStringLiteral("Matje e re"), QStringLiteral("New measurement"), QStringLiteral("Novo merenje")),

@@ -16,7 +16,9 @@ class QVBoxLayout;
 namespace tesmaro {
 
 class MeasureCard;
+class S;
 class VButton;
+class VIconButton;
 
 // The site measurements of the company. The office view lists every measurement sent to the
 // office and makes or opens its quote; the field view lists the signed-in user's own
@@ -44,8 +46,10 @@ public:
     [[nodiscard]] std::vector<MeasureCard *> cards() const;
     [[nodiscard]] const std::optional<std::vector<Json>> &rows() const { return _rows; }
 
-    // Loads the rows again; what is shown stays until the load ends.
+    // Loads the rows again; what is shown stays until the load ends. The reload button and F5 or
+    // Ctrl+R do it too.
     void reload();
+    [[nodiscard]] VIconButton *reloadButton() const { return _reloadButton; }
     // Opens the row in the editor (none: a new measurement) and reloads when it saved.
     QCoro::Task<> open(std::optional<Json> row);
     // The office's Create quote for the row.
@@ -63,6 +67,7 @@ private:
     void showError();
     void setBusy(bool busy);
     void placeNewButton();
+    void retextReload(const S &s);
 
     Config _config;
     Face _face = Face::loading;
@@ -75,6 +80,7 @@ private:
     QPointer<QWidget> _body;
     std::vector<QPointer<MeasureCard>> _cards;
     VButton *_newButton = nullptr;
+    VIconButton *_reloadButton = nullptr;
 };
 
 } // namespace tesmaro

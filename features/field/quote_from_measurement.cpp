@@ -70,7 +70,13 @@ Json billOf(const Quote1 &price) {
 
 QCoro::Task<std::optional<QString>> customerFor(const Repo &repo, QString name, QString phone, QString address) {
     if (name.isEmpty() && phone.isEmpty()) co_return std::nullopt;
-    const std::vector<Customer> customers = co_await repo.customers();
+    // Every customer, newest first and read to the end: the newest few hundred alone left an
+    // older customer unfound, and a second one was made of the same person.
+    const Repo::RowsOptions everyone{.order = QStringLiteral("created_at"), .ascending = false};
+    const std::vector<Json> rows = co_await repo.allRows(QStringLiteral("customers"), everyone);
+    std::vector<Customer> customers;
+    customers.reserve(rows.size());
+    for (const Json &each : rows) customers.push_back(Customer::fromJson(each));
     if (const auto index = matchMeasuredCustomer(customers, name, phone)) {
         co_return QString::fromStdString(customers[*index].id);
     }

@@ -2,6 +2,7 @@
 
 #include "data/backend/backend_error.h"
 #include "data/catalog/catalog.h"
+#include "l10n/plural.h"
 
 #include <cmath>
 #include <set>
@@ -101,11 +102,16 @@ QString OrderMaterial::alreadyTakenText(const S &s) {
                QStringLiteral("Materijal ovog naloga je već skinut sa zaliha."));
 }
 
+QString OrderMaterial::articlesText(const S &s, int articles) {
+    return countOf(s, articles, {QStringLiteral("artikull"), QStringLiteral("artikuj")},
+                   {QStringLiteral("article"), QStringLiteral("articles")},
+                   {QStringLiteral("artikal"), QStringLiteral("artikala"), QStringLiteral("artikla")});
+}
+
 QString OrderMaterial::takenText(const S &s, int articles) {
-    const QString n = QString::number(articles);
-    return s.t(QStringLiteral("Materiali u zbrit nga stoku (%1 artikuj).").arg(n),
-               QStringLiteral("Material taken from stock (%1 articles).").arg(n),
-               QStringLiteral("Materijal skinut sa zaliha (%1 artikala).").arg(n));
+    return s.t(QStringLiteral("Materiali u zbrit nga stoku (%1)."), QStringLiteral("Material taken from stock (%1)."),
+               QStringLiteral("Materijal skinut sa zaliha (%1)."))
+        .arg(articlesText(s, articles));
 }
 
 } // namespace tesmaro

@@ -59,6 +59,8 @@ public:
     [[nodiscard]] static QString quantityText(double value);
     [[nodiscard]] static QString alreadyTakenText(const S &s);
     [[nodiscard]] static QString takenText(const S &s, int articles);
+    // "1 article", "3 articles", in the language of `s`.
+    [[nodiscard]] static QString articlesText(const S &s, int articles);
 };
 
 } // namespace tesmaro

@@ -32,6 +32,7 @@
 #include <QVBoxLayout>
 #include <qcoro/qcorotimer.h>
 
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
@@ -92,6 +93,10 @@ std::optional<QString> OrderPage::nextStage(const std::string &status) {
     const int index = OrderStages::indexOf(status);
     if (index < 0 || index + 1 >= static_cast<int>(OrderStages::kCodes.size())) return std::nullopt;
     return stageCode(OrderStages::kCodes[static_cast<std::size_t>(index + 1)]);
+}
+
+bool OrderPage::hasDrawnItems() const {
+    return std::any_of(_items.begin(), _items.end(), [](const OrderItem &item) { return item.design.has_value(); });
 }
 
 OrderMaterial::Need OrderPage::need() const {
@@ -281,7 +286,10 @@ QCoro::Task<QByteArray> OrderPage::_orderSheet() {
     std::shared_ptr<const Catalog> catalog = co_await DocumentCatalog::load(repo.companyId(), Catalog::current());
     std::vector<SheetItem> sheet;
     sheet.reserve(items.size());
-    for (const OrderItem &item : items) sheet.push_back(SheetItem::ofOrder(item, quoteItems));
+    // The sheet draws each position: one without a design has nothing on it.
+    for (const OrderItem &item : items) {
+        if (item.design) sheet.push_back(SheetItem::ofOrder(item, quoteItems));
+    }
     std::optional<QString> customer;
     if (order.customer.has_value()) customer = QString::fromStdString(order.customer->name);
     std::function<QByteArray()> work = [company = std::move(company), customer, order, sheet = std::move(sheet),
@@ -375,7 +383,7 @@ void OrderPage::buildHeader() {
         bound.emplace_back(button, std::move(action));
         return button;
     };
-    _headerHasItems = !_items.empty();
+    _headerHasItems = hasDrawnItems();
     add("printCutList", s.t(QStringLiteral("Printo listën e prerjes"), QStringLiteral("Print cutting list"),
                             QStringLiteral("Štampaj listu sečenja")),
         orderScissorsIcon(), [self] { if (self) (void)self->_print(0); });
@@ -418,7 +426,7 @@ void OrderPage::refresh() {
     if (!_order) return;
     if (!_main) buildMain();
     const std::optional<QString> next = nextStage(_order->status);
-    if (!_header || next.has_value() != _headerHasNext || _items.empty() == _headerHasItems) {
+    if (!_header || next.has_value() != _headerHasNext || hasDrawnItems() != _headerHasItems) {
         buildHeader();
     } else if (_moveButton && next.has_value()) {
         const S s = StringsX::s(this);

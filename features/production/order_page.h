@@ -80,6 +80,8 @@ private:
     void setBusy(bool busy);
     void startCheck();
     [[nodiscard]] OrderMaterial::Need need() const;
+    // Whether a position has a design, so that the order sheet has something to draw.
+    [[nodiscard]] bool hasDrawnItems() const;
 
     Config _config;
     QVBoxLayout *_column;

@@ -11,6 +11,8 @@
 #include "shared/pdf/pdf_stack.h"
 #include "shared/pdf/pdf_text.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -69,9 +71,13 @@ PdfBlockPtr labelBlock(const QString &companyName, const OrderItem &item, const 
     const QString code = QString::fromStdString(unit.code);
     QString first = QString::fromStdString(order.number) + QStringLiteral(" · ") + QString::fromStdString(item.position);
     if (item.qty >= 2) first += QStringLiteral(" %1/%2").arg(unit.serial).arg(item.qty);
-    const Design &design = item.design;
-    const QString size = wholeMmText(design.width() + design.extLeft() + design.extRight()) + QStringLiteral(" × ") +
-                         wholeMmText(design.totalHeight());
+    // A position without a design has no size to print.
+    QString size = QStringLiteral("–");
+    if (item.design) {
+        const Design &design = *item.design;
+        size = wholeMmText(design.width() + design.extLeft() + design.extRight()) + QStringLiteral(" × ") +
+               wholeMmText(design.totalHeight());
+    }
     const QString who = order.customer ? QString::fromStdString(order.customer->name) : companyName;
 
     const std::vector<LabelLine> lines{
@@ -107,6 +113,24 @@ PdfBlockPtr labelBlock(const QString &companyName, const OrderItem &item, const 
                                                                  .align = Qt::AlignLeft | Qt::AlignVCenter})}});
 }
 
+// The PDF writer sizes pages in whole points (62 × 29 mm comes out 176 × 82) and draws from the
+// top of that whole height down. Each page's box is written again, in place and at the same
+// length, as the label's exact size with the same top: the origin moves below zero instead.
+QByteArray exactPageBoxes(QByteArray pdf, double width, double height) {
+    static const QRegularExpression box(QStringLiteral(R"(/MediaBox \[0 0 ([0-9.]+) ([0-9.]+)\])"));
+    QString text = QString::fromLatin1(pdf);
+    qsizetype from = 0;
+    for (QRegularExpressionMatch match = box.match(text, from); match.hasMatch(); match = box.match(text, from)) {
+        const double top = match.captured(2).toDouble();
+        QString exact = QStringLiteral("/MediaBox [0 %1 %2 %3]")
+                            .arg(QString::number(top - height, 'g', 6), QString::number(width, 'g', 6), QString::number(top, 'g', 6));
+        from = match.capturedEnd();
+        if (exact.size() > match.capturedLength()) continue; // no room: the whole points stay
+        exact.insert(exact.size() - 1, QString(match.capturedLength() - exact.size(), QLatin1Char(' ')));
+        text.replace(match.capturedStart(), match.capturedLength(), exact);
+    }
+    return text.toLatin1();
+}
 
 } // namespace
 
@@ -129,7 +153,7 @@ QByteArray ProductionPdf::labelsDocument(const QString &companyName, const std::
         }
     }
     if (pages == 0) throw NoUnits();
-    return document.render();
+    return exactPageBoxes(document.render(), kLabelWidth, kLabelHeight);
 }
 
 } // namespace tesmaro

@@ -77,9 +77,11 @@ ProductionPlan ProductionPlan::of(const std::vector<OrderItem> &items, const Cat
     Groups groups;
     std::vector<GlassLine> glass;
     for (const OrderItem &item : items) {
+        // A position without a design has nothing to cut or glaze.
+        if (!item.design) continue;
         const SystemRef *system = systemOf(catalog, item.meta.system);
         if (!system) continue;
-        const Construction construction = Construction::of(item.design, system->geometry);
+        const Construction construction = Construction::of(*item.design, system->geometry);
 
         // The article and the label's tail of each piece, looked up once for all units.
         // Grouped on first sight, so that a group's role is its first piece's.

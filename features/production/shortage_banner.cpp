@@ -35,10 +35,9 @@ ShortageBanner::ShortageBanner(std::function<void()> onTap, QWidget *parent) : Q
 }
 
 QString ShortageBanner::textOf(const S &s, const std::vector<OrderMaterial::Shortage> &shortages) {
-    const QString n = QString::number(shortages.size());
-    QString text = s.t(QStringLiteral("Mungon material në stok për %1 artikuj: ").arg(n),
-                       QStringLiteral("Stock is short for %1 articles: ").arg(n),
-                       QStringLiteral("Nedostaje materijal za %1 artikala: ").arg(n));
+    QString text = s.t(QStringLiteral("Mungon material në stok për %1: "), QStringLiteral("Stock is short for %1: "),
+                       QStringLiteral("Nedostaje materijal za %1: "))
+                       .arg(OrderMaterial::articlesText(s, static_cast<int>(shortages.size())));
     QStringList names;
     for (std::size_t i = 0; i < shortages.size() && i < static_cast<std::size_t>(kNamed); ++i) names << shortages[i].name;
     text += names.join(QStringLiteral(", "));

@@ -1,6 +1,7 @@
 #include "features/production/shortage_dialog.h"
 
 #include "core/v_text.h"
+#include "l10n/plural.h"
 #include "l10n/strings_scope.h"
 #include "shared/show_v_dialog.h"
 #include "shared/v_button.h"
@@ -17,10 +18,13 @@ QString ShortageDialog::title(const S &s) {
 }
 
 QString ShortageDialog::intro(const S &s, int count) {
-    const QString n = QString::number(count);
-    return s.t(QStringLiteral("Për këtë porosi nuk ka mjaftueshëm nga %1 artikuj:").arg(n),
-               QStringLiteral("There is not enough of %1 articles for this order:").arg(n),
-               QStringLiteral("Za ovaj nalog nema dovoljno %1 artikala:").arg(n));
+    // Serbian counts them here in the genitive: "1 artikla", "5 artikala".
+    const QString articles =
+        countOf(s, count, {QStringLiteral("artikull"), QStringLiteral("artikuj")}, {QStringLiteral("article"), QStringLiteral("articles")},
+                {QStringLiteral("artikla"), QStringLiteral("artikala"), QStringLiteral("artikla")});
+    return s.t(QStringLiteral("Për këtë porosi nuk ka mjaftueshëm nga %1:"), QStringLiteral("There is not enough of %1 for this order:"),
+               QStringLiteral("Za ovaj nalog nema dovoljno %1:"))
+        .arg(articles);
 }
 
 QString ShortageDialog::amounts(const S &s, const OrderMaterial::Shortage &shortage) {

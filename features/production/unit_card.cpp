@@ -34,8 +34,18 @@ const CatalogSystem *UnitCard::systemOf(const OrderItem &item, const Catalog &ca
     return catalog.systemsRaw().empty() ? nullptr : &catalog.systemsRaw().front();
 }
 
+QString UnitCard::noDrawingText(const S &s) {
+    return s.t(QStringLiteral("Pa vizatim: ky pozicion nuk ka copa për prerje as xhama."),
+               QStringLiteral("No drawing: this position has no cut pieces or glass."),
+               QStringLiteral("Bez crteža: ova pozicija nema delova za sečenje ni stakla."),
+               QStringLiteral("Keine Zeichnung: Diese Position hat keine Zuschnitte und kein Glas."),
+               QStringLiteral("Nessun disegno: questa posizione non ha pezzi da tagliare né vetri."),
+               QStringLiteral("Pas de dessin : cette position n'a ni pièces à découper ni vitrage."));
+}
+
 QString UnitCard::summary(const OrderItem &item, const Catalog &catalog, const S &s) {
-    const Design &d = item.design;
+    if (!item.design) return s.pieces(item.qty) + QStringLiteral(" · ") + noDrawingText(s);
+    const Design &d = *item.design;
     QString text = cardMm(d.width() + d.extLeft() + d.extRight()) + QStringLiteral(" × ") + cardMm(d.totalHeight()) +
                    QStringLiteral(" mm · ") + s.pieces(item.qty);
     if (!d.shutterOnly()) {
@@ -91,13 +101,22 @@ void UnitCard::paintEvent(QPaintEvent *) {
 
     VPaint::text(painter, QRectF(kPadding, kPadding, kLabelColumn, kCardNameStyle.lineHeightPx()), VText::num, p.text, _position);
 
-    if (_construction == nullptr) _construction = std::make_shared<const Construction>(Construction::of(_design, _geometry));
     const QRectF thumb = thumbBox();
-    painter.save();
-    painter.translate(thumb.topLeft());
-    WindowPainter(p, _construction, {.compact = true, .progress = 1.0, .showDimensions = false})
-        .paint(painter, QSizeF(kThumb, kThumb));
-    painter.restore();
+    if (_design) {
+        if (_construction == nullptr) _construction = std::make_shared<const Construction>(Construction::of(*_design, _geometry));
+        painter.save();
+        painter.translate(thumb.topLeft());
+        WindowPainter(p, _construction, {.compact = true, .progress = 1.0, .showDimensions = false})
+            .paint(painter, QSizeF(kThumb, kThumb));
+        painter.restore();
+    } else {
+        // No design, no drawing: an empty dashed frame where it would stand.
+        painter.save();
+        painter.setPen(QPen(p.lineStrong, 1, Qt::DashLine));
+        painter.setBrush(p.sunken);
+        painter.drawRoundedRect(thumb.adjusted(4.5, 4.5, -4.5, -4.5), 6, 6);
+        painter.restore();
+    }
 
     const double left = textLeft();
     const int w = textWidth(width());

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 namespace tesmaro {
 
@@ -36,8 +37,10 @@ public:
     // The position's system in the catalogue, else the catalogue's first; none without systems.
     [[nodiscard]] static const CatalogSystem *systemOf(const OrderItem &item, const Catalog &catalog);
     // "1200 × 1650 mm · 2 pcs · Alpha 70": outer width and full height, quantity and, unless
-    // the position is a roller shutter alone, the system.
+    // the position is a roller shutter alone, the system. A position without a design: its
+    // quantity and the note that it has no drawing.
     [[nodiscard]] static QString summary(const OrderItem &item, const Catalog &catalog, const S &s);
+    [[nodiscard]] static QString noDrawingText(const S &s);
 
     [[nodiscard]] const QString &position() const { return _position; }
     [[nodiscard]] const QString &name() const { return _name; }
@@ -47,7 +50,7 @@ public:
     // Where things are drawn at the card's width.
     [[nodiscard]] QRectF thumbBox() const;
     [[nodiscard]] QRectF chipsBox() const;
-    // The drawing, once the card was painted.
+    // The drawing, once the card was painted (never for a position without a design).
     [[nodiscard]] bool drawn() const { return _construction != nullptr; }
 
     [[nodiscard]] QSize sizeHint() const override;
@@ -62,7 +65,7 @@ private:
     [[nodiscard]] double textLeft() const { return kPadding + kLabelColumn + kGap + kThumb + kGap; }
     [[nodiscard]] int textWidth(int width) const;
 
-    Design _design;
+    std::optional<Design> _design; // none: the position has no drawing
     SystemGeometry _geometry;  // the position's system's, the default one without systems
     QString _position;
     QString _name;

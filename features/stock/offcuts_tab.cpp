@@ -3,6 +3,7 @@
 #include "core/v_text.h"
 #include "core/v_theme_x.h"
 #include "features/stock/stock_page.h"
+#include "l10n/plural.h"
 #include "l10n/strings_scope.h"
 #include "shared/empty_state.h"
 #include "shared/loader.h"
@@ -14,7 +15,6 @@
 #include "shared/v_paint.h"
 #include "shared/v_table.h"
 
-#include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -37,50 +37,128 @@ QString addOffcutLabel(const S &s) {
     return s.t(QStringLiteral("Shto mbetje"), QStringLiteral("Add offcut"), QStringLiteral("Dodaj ostatak"));
 }
 
-// A small QR mark: three finder squares and a few modules, in the muted text colour.
-class QrMark final : public QWidget {
-public:
-    QrMark() { setFixedSize(14, 14); }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter painter(this);
-        const QColor ink = VThemeX::v().textSecondary;
-        const auto finder = [&](double x, double y) {
-            painter.fillRect(QRectF(x, y, 5, 5), ink);
-            painter.fillRect(QRectF(x + 1, y + 1, 3, 3), VThemeX::v().surface);
-            painter.fillRect(QRectF(x + 2, y + 2, 1, 1), ink);
-        };
-        finder(0, 0);
-        finder(9, 0);
-        finder(0, 9);
-        for (const QPointF module : {QPointF(7, 7), QPointF(9, 9), QPointF(11, 11), QPointF(12, 8), QPointF(7, 12)}) {
-            painter.fillRect(QRectF(module, QSizeF(2, 2)), ink);
-        }
+// A small QR mark, 14 px square: three finder squares and a few modules.
+void paintQrMark(QPainter &painter, QPointF at, const QColor &ink, const QColor &ground) {
+    const auto finder = [&](double x, double y) {
+        painter.fillRect(QRectF(at.x() + x, at.y() + y, 5, 5), ink);
+        painter.fillRect(QRectF(at.x() + x + 1, at.y() + y + 1, 3, 3), ground);
+        painter.fillRect(QRectF(at.x() + x + 2, at.y() + y + 2, 1, 1), ink);
+    };
+    finder(0, 0);
+    finder(9, 0);
+    finder(0, 9);
+    for (const QPointF module : {QPointF(7, 7), QPointF(9, 9), QPointF(11, 11), QPointF(12, 8), QPointF(7, 12)}) {
+        painter.fillRect(QRectF(at + module, QSizeF(2, 2)), ink);
     }
+}
+
+// One piece as its row shows it, read once when the rows arrive.
+struct OffcutLine {
+    QString id;
+    QString code;
+    QString profile;
+    QString length;
+    QString location;
 };
 
-QWidget *codeCell(const QString &code) {
-    auto *cell = new QWidget;
-    auto *row = new QHBoxLayout(cell);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
-    row->addWidget(new QrMark, 0, Qt::AlignVCenter);
-    auto *label = new VLabel(code, VText::numS, &VColors::textSecondary);
-    label->setMaxLines(1);
-    row->addWidget(label, 1);
-    return cell;
-}
+// The list of pieces of one load: the summary and the painted table. A reload refreshes it in
+// place, so that the pointer, the keyboard's row and the scroll position stay.
+class OffcutsList final : public QWidget {
+public:
+    OffcutsList(StockPage *page, const std::vector<Json> &rows) : _page(page) {
+        setObjectName(QStringLiteral("offcutsList"));
+        const S s = StringsX::s(page);
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(12);
+        _summary = new VLabel(QString(), VText::weight(VText::body, 500), &VColors::textSecondary);
+        _summary->setObjectName(QStringLiteral("offcutsSummary"));
+        column->addWidget(_summary);
+        std::vector<VCol> columns{
+            {.label = QStringLiteral("QR"), .width = 110.0},
+            {.label = s.t(QStringLiteral("Profili"), QStringLiteral("Profile"), QStringLiteral("Profil")), .flex = 3},
+            {.label = s.t(QStringLiteral("Gjatësia"), QStringLiteral("Length"), QStringLiteral("Dužina")), .width = 120.0,
+             .numeric = true},
+            {.label = s.t(QStringLiteral("Vendi"), QStringLiteral("Location"), QStringLiteral("Mesto")), .flex = 1},
+            {.label = QString(), .width = 130.0},
+        };
+        auto lines = _lines;
+        VTable::CellSource cells = [lines](int row, int column) -> VTable::Cell {
+            if (row < 0 || static_cast<std::size_t>(row) >= lines->size()) return {};
+            const OffcutLine &line = (*lines)[static_cast<std::size_t>(row)];
+            switch (column) {
+            case 0:
+                return {.paint = [code = line.code](QPainter &painter, const QRectF &box) {
+                    const VColors &p = VThemeX::v();
+                    paintQrMark(painter, QPointF(box.left(), std::round(box.center().y() - 7)), p.textSecondary, p.surface);
+                    VPaint::text(painter, box.adjusted(20, 0, 0, 0), VText::numS, p.textSecondary, code,
+                                 Qt::AlignLeft | Qt::AlignVCenter, true);
+                }};
+            case 1: return {.text = line.profile, .style = VText::weight(VText::body, 500)};
+            case 2: return {.text = line.length, .style = VText::num};
+            case 3: return {.text = line.location, .color = &VColors::textSecondary};
+            default: return {};
+            }
+        };
+        _table = new VTable(std::move(columns), 0, std::move(cells));
+        _table->setObjectName(QStringLiteral("offcutsTable"));
+        if (page->canMove()) {
+            // The row whose "Used" was pressed turns while the tab's action runs.
+            QPointer<StockPage> self(page);
+            auto pressed = _pressed;
+            _table->setRowButton({.column = 4,
+                                  .label = s.t(QStringLiteral("U përdor"), QStringLiteral("Used"), QStringLiteral("Iskorišćen")),
+                                  .icon = VIcons::check(),
+                                  .kind = VButtonKind::ghost,
+                                  .onPressed =
+                                      [self, lines, pressed](int row) {
+                                          if (!self || self->busy(StockPage::Offcuts) || row < 0 ||
+                                              static_cast<std::size_t>(row) >= lines->size()) {
+                                              return;
+                                          }
+                                          *pressed = row;
+                                          OffcutsTab::markUsed(self, (*lines)[static_cast<std::size_t>(row)].id);
+                                      },
+                                  .busy = [self, pressed](int row) {
+                                      return row == *pressed && self && self->busy(StockPage::Offcuts);
+                                  }});
+        }
+        column->addWidget(_table);
+        setRows(rows);
+    }
 
-VLabel *textCell(const QString &text, const VTextStyle &style, VColorRef color, bool right = false) {
-    auto *label = new VLabel(text, style, color);
-    label->setMaxLines(1);
-    if (right) label->setAlignment(Qt::AlignRight);
-    else label->setSizePolicy(QSizePolicy::Expanding, label->sizePolicy().verticalPolicy());
-    return label;
-}
+    void setRows(const std::vector<Json> &rows) {
+        const std::shared_ptr<const Catalog> catalog = _page ? _page->catalog() : nullptr;
+        std::vector<OffcutLine> lines;
+        lines.reserve(rows.size());
+        for (const Json &row : rows) {
+            const std::optional<CatalogArticle> article =
+                catalog ? catalog->article(offcutText(row, "article_id").toStdString()) : std::nullopt;
+            const QString location = offcutText(row, "location");
+            lines.push_back({.id = offcutText(row, "id"),
+                             .code = offcutText(row, "code"),
+                             .profile = article ? QString::fromStdString(article->name) : QStringLiteral("–"),
+                             .length = QString::number(static_cast<long long>(std::llround(offcutLength(row)))) + QStringLiteral(" mm"),
+                             .location = location.isEmpty() ? QStringLiteral("–") : location});
+        }
+        *_lines = std::move(lines);
+        *_pressed = -1;
+        _summary->setText(OffcutsTab::summary(_page ? StringsX::s(_page) : S::fallback(), rows));
+        _table->setRowCount(static_cast<int>(_lines->size()));
+        _table->update();
+    }
 
-QWidget *offcutList(StockPage *page, const std::vector<Json> &rows) {
+private:
+    QPointer<StockPage> _page;
+    std::shared_ptr<std::vector<OffcutLine>> _lines = std::make_shared<std::vector<OffcutLine>>();
+    std::shared_ptr<int> _pressed = std::make_shared<int>(-1);
+    VLabel *_summary = nullptr;
+    VTable *_table = nullptr;
+};
+
+} // namespace
+
+QWidget *OffcutsTab::view(StockPage *page, const std::vector<Json> &rows, QWidget *onScreen) {
     const S s = StringsX::s(page);
     QPointer<StockPage> self(page);
     if (rows.empty()) {
@@ -102,65 +180,20 @@ QWidget *offcutList(StockPage *page, const std::vector<Json> &rows) {
         empty->setObjectName(QStringLiteral("offcutsEmpty"));
         return empty;
     }
-    auto *view = new QWidget;
-    auto *column = new QVBoxLayout(view);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
-    auto *summary = new VLabel(OffcutsTab::summary(s, rows), VText::weight(VText::body, 500), &VColors::textSecondary);
-    summary->setObjectName(QStringLiteral("offcutsSummary"));
-    column->addWidget(summary);
-    std::vector<VCol> columns{
-        {.label = QStringLiteral("QR"), .width = 110.0},
-        {.label = s.t(QStringLiteral("Profili"), QStringLiteral("Profile"), QStringLiteral("Profil")), .flex = 3},
-        {.label = s.t(QStringLiteral("Gjatësia"), QStringLiteral("Length"), QStringLiteral("Dužina")), .width = 120.0,
-         .numeric = true},
-        {.label = s.t(QStringLiteral("Vendi"), QStringLiteral("Location"), QStringLiteral("Mesto")), .flex = 1},
-        {.label = QString(), .width = 130.0},
-    };
-    const std::shared_ptr<const Catalog> catalog = page->catalog();
-    std::vector<VTable::Row> cells;
-    int index = 0;
-    for (const Json &row : rows) {
-        const std::optional<CatalogArticle> article =
-            catalog ? catalog->article(offcutText(row, "article_id").toStdString()) : std::nullopt;
-        const QString location = offcutText(row, "location");
-        QWidget *used = new QWidget;
-        if (page->canMove()) {
-            const QString id = offcutText(row, "id");
-            auto *button = new VButton({.label = s.t(QStringLiteral("U përdor"), QStringLiteral("Used"), QStringLiteral("Iskorišćen")),
-                                        .kind = VButtonKind::ghost,
-                                        .icon = VIcons::check()});
-            QPointer<VButton> pressed(button);
-            button->setOnPressed([self, id, pressed] {
-                if (!self || self->busy(StockPage::Offcuts)) return;
-                if (pressed) pressed->setBusy(true);
-                OffcutsTab::markUsed(self, id);
-            });
-            button->setObjectName(QStringLiteral("used-%1").arg(index));
-            used = button;
-        }
-        cells.push_back({codeCell(offcutText(row, "code")),
-                         textCell(article ? QString::fromStdString(article->name) : QStringLiteral("–"),
-                                  VText::weight(VText::body, 500), &VColors::text),
-                         textCell(QString::number(static_cast<long long>(std::llround(offcutLength(row)))) + QStringLiteral(" mm"),
-                                  VText::num, &VColors::text, true),
-                         textCell(location.isEmpty() ? QStringLiteral("–") : location, VText::body, &VColors::textSecondary),
-                         used});
-        ++index;
+    if (auto *shown = dynamic_cast<OffcutsList *>(onScreen)) {
+        shown->setRows(rows);
+        return shown;
     }
-    auto *table = new VTable(std::move(columns), std::move(cells));
-    table->setObjectName(QStringLiteral("offcutsTable"));
-    column->addWidget(table);
-    return view;
+    return new OffcutsList(page, rows);
 }
-
-} // namespace
 
 QString OffcutsTab::summary(const S &s, const std::vector<Json> &rows) {
     double total = 0;
     for (const Json &row : rows) total += offcutLength(row);
-    return QString::number(rows.size()) + QLatin1Char(' ') +
-           s.t(QStringLiteral("copë"), QStringLiteral("pieces"), QStringLiteral("komada")) + QStringLiteral(" · ") +
+    return countOf(s, static_cast<qint64>(rows.size()), {QStringLiteral("copë"), QStringLiteral("copë")},
+                   {QStringLiteral("piece"), QStringLiteral("pieces")},
+                   {QStringLiteral("komad"), QStringLiteral("komada")}) +
+           QStringLiteral(" · ") +
            QString::number(total / 1000.0, 'f', 1) + QStringLiteral(" m");
 }
 
@@ -187,8 +220,9 @@ QWidget *OffcutsTab::build(StockPage *page, QString key) {
                                                                           .ascending = false,
                                                                           .isNull = {QStringLiteral("used_at")}});
         },
-        [self](QWidget *, const std::vector<Json> &rows, std::function<void()>) -> QWidget * {
-            return self ? offcutList(self, rows) : new QWidget;
+        [self](QWidget *context, const std::vector<Json> &rows, std::function<void()>) -> QWidget * {
+            // After an action the list on screen takes the new rows in place.
+            return self ? view(self, rows, static_cast<LoaderBase *>(context)->view()) : new QWidget;
         },
         key);
     loader->setObjectName(QStringLiteral("offcutsTab"));

@@ -23,6 +23,9 @@ public:
     static constexpr double kMinLength = 100;
 
     [[nodiscard]] static QWidget *build(StockPage *page, QString key);
+    // The tab's view of loaded rows (pieces in stock, longest first): the summary and the table,
+    // or the empty state. A list on screen (`onScreen`) takes the rows in place and is answered.
+    [[nodiscard]] static QWidget *view(StockPage *page, const std::vector<Json> &rows, QWidget *onScreen = nullptr);
     static QCoro::Task<> add(QPointer<StockPage> page);
     // Sets used_at on the piece; runs once while the tab is busy.
     static QCoro::Task<> markUsed(QPointer<StockPage> page, QString id);

@@ -15,6 +15,13 @@ StockFigure::StockFigure(QString label, QString value, QWidget *parent)
     setClickable(false);
 }
 
+void StockFigure::setValue(const QString &value) {
+    if (value == _value) return;
+    _value = value;
+    setAccessibleName(_label + QLatin1Char(' ') + _value);
+    update();
+}
+
 void StockFigure::setAlert(bool alert) {
     if (alert == _alert) return;
     _alert = alert;
@@ -28,12 +35,21 @@ void StockFigure::paintEvent(QPaintEvent *) {
     const State st = state();
     const QColor fill = st.hovered && st.enabled ? VPaint::mix(p.surface, p.sunken, 0.6) : p.surface;
     if (st.checked) {
-        VPaint::box(painter, QRectF(rect()), kRadius, fill, p.accent, 2);
+        VPaint::box(painter, QRectF(rect()), kRadius, fill, p.accent, kSelectedBorder);
     } else {
         VPaint::box(painter, QRectF(rect()), kRadius, fill, p.line, 1);
     }
     const double inner = width() - 2.0 * kPadding;
-    VPaint::text(painter, QRectF(kPadding, kPadding, inner, VText::overline.lineHeightPx()), VText::overline, p.textMuted,
+    const double lineHeight = VText::overline.lineHeightPx();
+    double left = kPadding;
+    if (_alert) {
+        // The alert's dot stands before the label, centred on its line.
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(p.danger);
+        painter.drawEllipse(QRectF(left, kPadding + (lineHeight - kDot) / 2, kDot, kDot));
+        left += kDot + kDotGap;
+    }
+    VPaint::text(painter, QRectF(left, kPadding, inner - (left - kPadding), lineHeight), VText::overline, p.textMuted,
                  _label.toUpper());
     const double top = kPadding + VText::overline.lineHeightPx() + 8;
     VPaint::text(painter, QRectF(kPadding, top, inner, VText::numM.lineHeightPx() + 8), VText::weight(VText::numM, 500),

@@ -164,7 +164,12 @@ QCoro::Task<bool> StockPage::run(int tab, Action action, std::optional<QString> 
         co_return false;
     }
     ++_reloads;
-    rebuildBody();
+    if (_loader != nullptr && bodyTab() == _tab && _bodyOrder == (_tab == PurchaseOrders ? _openOrder : std::nullopt)) {
+        // In place: what is on screen stays (scrolled where it was) until the new rows are in.
+        _loader->reload();
+    } else {
+        rebuildBody();
+    }
     showVToast(this, done.value_or(s.saved()));
     co_return true;
 }

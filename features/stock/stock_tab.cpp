@@ -80,7 +80,13 @@ QWidget *StockTab::build(StockPage *page, QString key) {
     const Repo repo = page->repo();
     QPointer<StockPage> self(page);
     auto *loader = new Loader<Levels>([repo]() { return load(repo); },
-                                      [self](QWidget *, const Levels &levels, std::function<void()>) -> QWidget * {
+                                      [self](QWidget *context, const Levels &levels, std::function<void()>) -> QWidget * {
+                                          // A reload after a movement refreshes the view on screen.
+                                          auto *shown = qobject_cast<StockView *>(static_cast<LoaderBase *>(context)->view());
+                                          if (shown != nullptr) {
+                                              shown->setLevels(levels);
+                                              return shown;
+                                          }
                                           return self ? new StockView(self, levels) : new QWidget;
                                       },
                                       key);

@@ -65,14 +65,10 @@ StockView::StockView(QPointer<StockPage> page, StockTab::Levels levels, QWidget 
     const bool costs = _page->costs();
     if (_catalog) {
         for (const CatalogArticle &article : _catalog->articles()) {
-            if (!StockTab::isStockArticle(article)) continue;
-            const double level = StockTab::levelOf(_levels, article.id);
-            _articles.push_back(&article);
-            _articleLevels.push_back(level);
-            if (StockTab::belowMinimum(article, level)) ++_below;
-            _value += level * article.costPrice.value_or(0.0);
+            if (StockTab::isStockArticle(article)) _articles.push_back(&article);
         }
     }
+    readLevels();
     const S s = StringsX::s(_page);
     _column = new QVBoxLayout(this);
     _column->setContentsMargins(0, 0, 0, 0);
@@ -100,8 +96,44 @@ StockView::StockView(QPointer<StockPage> page, StockTab::Levels levels, QWidget 
             euro(_value, 0));
         value->setObjectName(QStringLiteral("figureValue"));
         wrap->addWidget(value);
+        _valueFigure = value;
     }
     _column->addWidget(figures);
+    showBody();
+}
+
+void StockView::readLevels() {
+    _articleLevels.clear();
+    _below = 0;
+    _value = 0;
+    for (const CatalogArticle *article : _articles) {
+        const double level = StockTab::levelOf(_levels, article->id);
+        _articleLevels.push_back(level);
+        if (StockTab::belowMinimum(*article, level)) ++_below;
+        _value += level * article->costPrice.value_or(0.0);
+    }
+}
+
+void StockView::setLevels(StockTab::Levels levels) {
+    _levels = std::move(levels);
+    readLevels();
+    _belowFigure->setValue(QString::number(_below));
+    _belowFigure->setAlert(_below > 0);
+    if (_valueFigure) _valueFigure->setValue(euro(_value, 0));
+    const bool filter = _page && _page->belowMinimum();
+    std::vector<std::size_t> shown;
+    for (std::size_t i = 0; i < _articles.size(); ++i) {
+        if (!filter || StockTab::belowMinimum(*_articles[i], _articleLevels[i])) shown.push_back(i);
+    }
+    // The table stays while it has rows to show; only the empty state and the table swap.
+    auto *table = qobject_cast<VTable *>(_body.data());
+    if (table != nullptr && !shown.empty()) {
+        _shown = std::move(shown);
+        table->setRowCount(static_cast<int>(_shown.size()));
+        table->update();
+        return;
+    }
+    if (table == nullptr && shown.empty()) return;
     showBody();
 }
 

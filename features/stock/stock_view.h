@@ -34,8 +34,12 @@ public:
 
     // Shows all stock articles or only those below minimum.
     void toggleFilter();
+    // The levels of a reload, shown in place: the same figures and table, the scroll position
+    // and the keyboard's row kept.
+    void setLevels(StockTab::Levels levels);
 
 private:
+    void readLevels();
     void showBody();
 
     QPointer<StockPage> _page;
@@ -47,6 +51,7 @@ private:
     int _below = 0;
     double _value = 0;
     QPointer<StockFigure> _belowFigure;
+    QPointer<StockFigure> _valueFigure;
     QPointer<QWidget> _body;
     QVBoxLayout *_column = nullptr;
 };

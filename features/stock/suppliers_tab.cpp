@@ -9,8 +9,12 @@
 #include "shared/show_form.h"
 #include "shared/v_button.h"
 #include "shared/v_icons.h"
-#include "shared/v_label.h"
 #include "shared/v_table.h"
+
+#include <QVBoxLayout>
+
+#include <array>
+#include <memory>
 
 namespace tesmaro {
 namespace {
@@ -26,14 +30,68 @@ QString newSupplierLabel(const S &s) {
     return s.t(QStringLiteral("Furnitor i ri"), QStringLiteral("New supplier"), QStringLiteral("Novi dobavljač"));
 }
 
-VLabel *supplierCell(const QString &text, const VTextStyle &style, VColorRef color) {
-    auto *label = new VLabel(text.isEmpty() ? QStringLiteral("–") : text, style, color);
-    label->setMaxLines(1);
-    label->setSizePolicy(QSizePolicy::Expanding, label->sizePolicy().verticalPolicy());
-    return label;
-}
+// The suppliers of one load in a painted table. A reload refreshes it in place, so that the
+// pointer, the keyboard's row and the scroll position stay.
+class SuppliersList final : public QWidget {
+public:
+    SuppliersList(StockPage *page, const std::vector<Json> &rows) {
+        setObjectName(QStringLiteral("suppliersList"));
+        const S s = StringsX::s(page);
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        std::vector<VCol> columns{
+            {.label = s.name(), .flex = 3},
+            {.label = s.t(QStringLiteral("Kontakti"), QStringLiteral("Contact"), QStringLiteral("Kontakt")), .flex = 2},
+            {.label = s.phone(), .flex = 2},
+            {.label = s.email(), .flex = 3},
+        };
+        auto texts = _texts;
+        VTable::CellSource cells = [texts](int row, int column) -> VTable::Cell {
+            if (row < 0 || static_cast<std::size_t>(row) >= texts->size() || column < 0 || column > 3) return {};
+            const QString &text = (*texts)[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+            if (column == 0) return {.text = text, .style = VText::weight(VText::body, 500)};
+            return {.text = text, .color = &VColors::textSecondary};
+        };
+        QPointer<StockPage> self(page);
+        auto stored = _rows;
+        _table = new VTable(std::move(columns), 0, std::move(cells), [self, stored](int row) {
+            if (self && row >= 0 && static_cast<std::size_t>(row) < stored->size()) {
+                SuppliersTab::edit(self, (*stored)[static_cast<std::size_t>(row)]);
+            }
+        });
+        _table->setObjectName(QStringLiteral("suppliersTable"));
+        column->addWidget(_table);
+        setRows(rows);
+    }
 
-QWidget *supplierList(StockPage *page, const std::vector<Json> &rows) {
+    void setRows(const std::vector<Json> &rows) {
+        // The four texts of each row, read once when the rows arrive; a blank one shows "–".
+        std::vector<std::array<QString, 4>> texts;
+        texts.reserve(rows.size());
+        for (const Json &row : rows) {
+            std::array<QString, 4> line;
+            const char *const keys[] = {"name", "contact_person", "phone", "email"};
+            for (std::size_t c = 0; c < line.size(); ++c) {
+                const QString text = supplierText(row, keys[c]);
+                line[c] = text.isEmpty() ? QStringLiteral("–") : text;
+            }
+            texts.push_back(std::move(line));
+        }
+        *_texts = std::move(texts);
+        *_rows = rows;
+        _table->setRowCount(static_cast<int>(_texts->size()));
+        _table->update();
+    }
+
+private:
+    std::shared_ptr<std::vector<std::array<QString, 4>>> _texts = std::make_shared<std::vector<std::array<QString, 4>>>();
+    std::shared_ptr<std::vector<Json>> _rows = std::make_shared<std::vector<Json>>();
+    VTable *_table = nullptr;
+};
+
+} // namespace
+
+QWidget *SuppliersTab::view(StockPage *page, const std::vector<Json> &rows, QWidget *onScreen) {
     const S s = StringsX::s(page);
     QPointer<StockPage> self(page);
     if (rows.empty()) {
@@ -52,29 +110,12 @@ QWidget *supplierList(StockPage *page, const std::vector<Json> &rows) {
         empty->setObjectName(QStringLiteral("suppliersEmpty"));
         return empty;
     }
-    std::vector<VCol> columns{
-        {.label = s.name(), .flex = 3},
-        {.label = s.t(QStringLiteral("Kontakti"), QStringLiteral("Contact"), QStringLiteral("Kontakt")), .flex = 2},
-        {.label = s.phone(), .flex = 2},
-        {.label = s.email(), .flex = 3},
-    };
-    std::vector<VTable::Row> cells;
-    for (const Json &row : rows) {
-        cells.push_back({supplierCell(supplierText(row, "name"), VText::weight(VText::body, 500), &VColors::text),
-                         supplierCell(supplierText(row, "contact_person"), VText::body, &VColors::textSecondary),
-                         supplierCell(supplierText(row, "phone"), VText::body, &VColors::textSecondary),
-                         supplierCell(supplierText(row, "email"), VText::body, &VColors::textSecondary)});
+    if (auto *shown = dynamic_cast<SuppliersList *>(onScreen)) {
+        shown->setRows(rows);
+        return shown;
     }
-    auto *table = new VTable(std::move(columns), std::move(cells), [self, rows](int row) {
-        if (self && row >= 0 && static_cast<std::size_t>(row) < rows.size()) {
-            SuppliersTab::edit(self, rows[static_cast<std::size_t>(row)]);
-        }
-    });
-    table->setObjectName(QStringLiteral("suppliersTable"));
-    return table;
+    return new SuppliersList(page, rows);
 }
-
-} // namespace
 
 Json SuppliersTab::values(const QVariantMap &form) {
     Json out = Json::object();
@@ -92,8 +133,9 @@ QWidget *SuppliersTab::build(StockPage *page, QString key) {
         [repo]() {
             return repo.allRows(QStringLiteral("suppliers"), Repo::RowsOptions{.order = QStringLiteral("name"), .ascending = true});
         },
-        [self](QWidget *, const std::vector<Json> &rows, std::function<void()>) -> QWidget * {
-            return self ? supplierList(self, rows) : new QWidget;
+        [self](QWidget *context, const std::vector<Json> &rows, std::function<void()>) -> QWidget * {
+            // After an action the list on screen takes the new rows in place.
+            return self ? view(self, rows, static_cast<LoaderBase *>(context)->view()) : new QWidget;
         },
         key);
     loader->setObjectName(QStringLiteral("suppliersTab"));

@@ -8,6 +8,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <optional>
+#include <vector>
 
 class QWidget;
 
@@ -20,6 +21,9 @@ class StockPage;
 class SuppliersTab {
 public:
     [[nodiscard]] static QWidget *build(StockPage *page, QString key);
+    // The tab's view of loaded rows (by name): the table, or the empty state. A list on screen
+    // (`onScreen`) takes the rows in place and is answered.
+    [[nodiscard]] static QWidget *view(StockPage *page, const std::vector<Json> &rows, QWidget *onScreen = nullptr);
     // The form of a supplier row, or of a new supplier without one.
     static QCoro::Task<> edit(QPointer<StockPage> page, std::optional<Json> row);
     // The six columns of the form, blanks as null.

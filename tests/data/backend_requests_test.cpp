@@ -133,6 +133,20 @@ TEST_F(BackendRequests, GoldenRequestLines) {
          "&customer_id=not.is.null",
          {},
          nullptr},
+        {"rows filtered by a list, its opposite and a range, as the agenda's tabs read them",
+         [&] {
+             return discardResult(repo.rows("visits", {.order = "starts_at",
+                                                       .ascending = true,
+                                                       .in = {{"kind", {"measurement", "service"}}},
+                                                       .notIn = {{"status", {"done", "cancelled"}}},
+                                                       .below = std::pair<QString, Json>{"ends_at", "2026-12-14T09:00:00.000Z"},
+                                                       .notBelow = std::pair<QString, Json>{"starts_at", "2026-12-14T09:00:00.000Z"}}));
+         },
+         "GET /rest/v1/visits?select=*&company_id=eq.c-1&kind=in.%28measurement%2Cservice%29"
+         "&status=not.in.%28done%2Ccancelled%29&ends_at=lt.2026-12-14T09%3A00%3A00.000Z"
+         "&or=%28starts_at.is.null%2Cstarts_at.gte.%222026-12-14T09%3A00%3A00.000Z%22%29&order=starts_at.asc.nullslast&limit=1000",
+         {},
+         nullptr},
         {"server function",
          [&] { return discardResult(client().invoke("read-sketch", {{"media_type", "image/png"}})); },
          "POST /functions/v1/read-sketch",
@@ -146,7 +160,7 @@ TEST_F(BackendRequests, GoldenRequestLines) {
         const std::vector<LoggedRequest> log = backend.requests();
         ASSERT_EQ(log.size(), 1u);
         const HttpRequest &request = log[0].request;
-        EXPECT_EQ(withNames(request.line()), c.line);
+        EXPECT_EQ(withNames(request.line()), c.line) << withNames(request.line()).toStdString();
         EXPECT_EQ(request.header("apikey"), QByteArray(BackendServer::kKey));
         EXPECT_EQ(request.header("Authorization"), "Bearer " + token);
         for (const auto &[name, value] : c.headers) EXPECT_EQ(request.header(name), value) << name.constData();

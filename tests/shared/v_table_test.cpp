@@ -7,7 +7,13 @@
 #include "shared/v_paint.h"
 #include "tests/support/ui_harness.h"
 
+#include "shared/v_icons.h"
+
 #include <QImage>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -250,6 +256,101 @@ TEST(VTablePainted, DrawsOnlyTheRowsOnScreenAndTapsReportTheRowUnderThePointer) 
     EXPECT_EQ(table.hoveredRow(), 3);
     test::unhover(&table);
     EXPECT_EQ(table.hoveredRow(), -1);
+}
+
+// The keyboard reaches painted rows: Tab focuses the table on the first row in sight, the arrows
+// and the page keys move, the row is scrolled into view, Enter taps it.
+TEST(VTablePainted, TheKeyboardChoosesAndTapsRowsAndScrollsToThem) {
+    std::vector<int> tapped;
+    auto *table = new VTable({{.label = QStringLiteral("Code")}}, 300,
+                             [](int row, int) { return VTable::Cell{.text = QStringLiteral("A-%1").arg(row)}; },
+                             [&tapped](int row) { tapped.push_back(row); });
+    QScrollArea area;
+    area.setWidgetResizable(true);
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->addWidget(table);
+    area.setWidget(content);
+    area.resize(500, 400);
+    test::showAndWait(&area);
+    area.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&area));
+    EXPECT_EQ(table->focusPolicy(), Qt::StrongFocus);
+    area.verticalScrollBar()->setValue(table->rowRect(40).top());
+    test::processEvents();
+    // Tabbed into (the window may have given it the focus already).
+    table->clearFocus();
+    table->setFocus(Qt::TabFocusReason);
+    test::processEvents();
+    EXPECT_EQ(table->currentRow(), 40);
+    test::pressKey(table, Qt::Key_Down);
+    test::pressKey(table, Qt::Key_Down);
+    EXPECT_EQ(table->currentRow(), 42);
+    test::pressKey(table, Qt::Key_Return);
+    EXPECT_EQ(tapped, std::vector<int>{42});
+    test::pressKey(table, Qt::Key_End);
+    EXPECT_EQ(table->currentRow(), 299);
+    const QPoint last = table->mapTo(area.viewport(), table->rowRect(299).center());
+    EXPECT_TRUE(area.viewport()->rect().contains(last));
+    test::pressKey(table, Qt::Key_PageUp);
+    EXPECT_LT(table->currentRow(), 299);
+    EXPECT_GT(table->currentRow(), 280);
+    test::pressKey(table, Qt::Key_Home);
+    EXPECT_EQ(table->currentRow(), 0);
+    test::pressKey(table, Qt::Key_Space);
+    EXPECT_EQ(tapped, (std::vector<int>{42, 0}));
+    // The keyboard's row shows its ring in the accent colour.
+    const QImage shot = table->grab(table->rowRect(0)).toImage();
+    const QColor ring = shot.pixelColor(shot.width() / 2, 2);
+    EXPECT_LT(std::abs(ring.red() - VThemeX::v().accent.red()) + std::abs(ring.green() - VThemeX::v().accent.green()) +
+                  std::abs(ring.blue() - VThemeX::v().accent.blue()),
+              90);
+    // A shorter list keeps the keyboard's row while it is there.
+    table->setRowCount(10);
+    EXPECT_EQ(table->currentRow(), 0);
+}
+
+// A row's own button: drawn in its column, lit under the pointer, pressed once, turning while
+// its action runs; the rows themselves take no tap.
+TEST(VTablePainted, ARowButtonIsPressedByPointerAndKeyboard) {
+    std::vector<int> pressed;
+    int busyRow = -1;
+    VTable table({{.label = QStringLiteral("Code"), .flex = 1}, {.label = QString(), .width = 130.0}}, 20,
+                 [](int row, int column) { return column == 0 ? VTable::Cell{.text = QStringLiteral("A-%1").arg(row)} : VTable::Cell{}; });
+    EXPECT_EQ(table.focusPolicy(), Qt::NoFocus);
+    table.setRowButton({.column = 1,
+                        .label = QStringLiteral("Used"),
+                        .icon = VIcons::check(),
+                        .onPressed = [&](int row) {
+                            pressed.push_back(row);
+                            busyRow = row;
+                        },
+                        .busy = [&](int row) { return row == busyRow; }});
+    EXPECT_EQ(table.focusPolicy(), Qt::StrongFocus);
+    EXPECT_FALSE(table.tappable());
+    table.resize(500, table.heightForWidth(500));
+    test::showAndWait(&table);
+    const QRect button = table.rowButtonRect(3);
+    ASSERT_FALSE(button.isNull());
+    EXPECT_TRUE(table.rowRect(3).contains(button));
+    EXPECT_GE(button.left(), static_cast<int>(500 - 1 - VTable::kPaddingX - 130 - 1));
+    test::hover(&table, button.center());
+    EXPECT_EQ(table.hoveredButton(), 3);
+    EXPECT_EQ(table.hoveredRow(), -1);
+    EXPECT_EQ(table.cursor().shape(), Qt::PointingHandCursor);
+    const QColor lit = table.grab(button).toImage().pixelColor(4, button.height() / 2);
+    EXPECT_EQ(lit.rgb(), VThemeX::v().sunken.rgb());
+    // Beside the button the row is inert.
+    test::click(&table, QPoint(40, table.rowRect(3).center().y()));
+    EXPECT_TRUE(pressed.empty());
+    test::click(&table, button.center());
+    test::click(&table, button.center()); // busy now: no second press
+    EXPECT_EQ(pressed, std::vector<int>{3});
+    busyRow = -1;
+    table.setFocus(Qt::TabFocusReason);
+    test::pressKey(&table, Qt::Key_Down);
+    test::pressKey(&table, Qt::Key_Return);
+    EXPECT_EQ(pressed, (std::vector<int>{3, 4}));
 }
 
 TEST(VTablePainted, WithoutATapHandlerRowsAreInert) {

@@ -18,7 +18,7 @@ SheetItem SheetItem::ofOrder(const OrderItem &item, const std::vector<QuoteItem>
         }
     }
     return {QString::fromStdString(item.position), QString::fromStdString(item.name), static_cast<double>(item.qty),
-            item.design, item.meta, extras};
+            *item.design, item.meta, extras};
 }
 
 SheetItem SheetItem::ofQuote(const QuoteItem &item, const S &s) {

@@ -27,8 +27,8 @@ struct SheetItem {
     // Names of the position's extras other than shutters; empty on sketch sheets.
     QStringList extras;
 
-    // An order position: its label, name, quantity, design and meta, with the names of the
-    // extras other than shutters of the quote position with the same label (none when the
+    // An order position with a design: its label, name, quantity, design and meta, with the names
+    // of the extras other than shutters of the quote position with the same label (none when the
     // order's quote positions are not at hand).
     [[nodiscard]] static SheetItem ofOrder(const OrderItem &item, const std::vector<QuoteItem> &quoteItems);
     // A quote position, unlabelled, named as the quote document names it in the language of s.

@@ -157,6 +157,26 @@ TEST(OrderItem, BomDropsLinesWithoutArticle) {
     EXPECT_EQ(item.bom[1].qty, 0);
 }
 
+// The schema allows an order position without a design: it reads as one without a drawing.
+TEST(OrderItem, ANullDesignIsNoDesignAndAMalformedOneStillFails) {
+    auto row = orderItemRow();
+    row["design"] = nullptr;
+    row["bom"] = Json::parse(R"([{"article_id": "a1", "qty": 2}])");
+    const auto item = OrderItem::fromJson(row);
+    EXPECT_FALSE(item.design.has_value());
+    EXPECT_EQ(item.meta.system, "");
+    EXPECT_EQ(item.position, "P1");
+    ASSERT_EQ(item.bom.size(), 1u);
+    EXPECT_TRUE(OrderItem::fromJson(orderItemRow()).design.has_value());
+    row["design"] = 5;
+    try {
+        (void)OrderItem::fromJson(row);
+        ADD_FAILURE() << "no error";
+    } catch (const RecordError &error) {
+        EXPECT_EQ(error.key(), "design");
+    }
+}
+
 TEST(OrderItem, BadValuesFailNamingTheKey) {
     const BadItem cases[] = {
         {"id", nullptr, "id"},

@@ -11,6 +11,8 @@
 #include "shared/v_label.h"
 #include "tests/features/field/field_fixture.h"
 #include "tests/shared/palette_scope.h"
+#include "tests/support/pixel_probe.h"
+#include "core/v_theme_x.h"
 
 namespace tesmaro::test {
 namespace {
@@ -162,10 +164,28 @@ TEST_P(FieldHubGrabs, HubTabsAndHomeMenus) {
     ASSERT_TRUE(QTest::qWaitFor([hub] { return hub->findChild<QWidget *>(QStringLiteral("fieldScroll")) != nullptr; }, 5000));
     processEvents();
     saveGrab(window.get(), QStringLiteral("field/hub_agenda") + suffix);
+    const VColors &p = VThemeX::v();
+    // The switch is 420 px wide at the left, the agenda under it; the ground is the palette's.
+    auto *tabs = requireByName(hub, QStringLiteral("fieldHubTabs"));
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_EQ(tabs->width(), 420);
+    EXPECT_LE(tabs->mapTo(hub, QPoint(0, 0)).x(), 24);
+    EXPECT_NE(hub->findChild<FieldPage *>(), nullptr);
+    EXPECT_GE(hub->findChild<FieldPage *>()->mapTo(hub, QPoint(0, 0)).y(), tabs->geometry().bottom());
     clickByName(hub, QStringLiteral("segment-1"));
     waitList(hub);
     QTest::qWait(250);
     saveGrab(window.get(), QStringLiteral("field/hub_measurements") + suffix);
+    auto *list = hub->findChild<MeasuresPage *>();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->cards().size(), 1U);
+    MeasureCard *card = list->cards()[0];
+    // The card on the surface (away from the pointer), its Create quote in the accent.
+    unhover(card);
+    EXPECT_TRUE(nearColour(pixelOf(card, QPoint(card->width() / 2, 3)), p.surface, 30));
+    ASSERT_NE(card->action(), nullptr);
+    EXPECT_EQ(card->action()->label(), QStringLiteral("Create quote"));
+    EXPECT_TRUE(showsColour(card->action(), card->action()->rect(), p.accentStrong, 30));
     window.reset();
     processEvents();
 
@@ -174,13 +194,22 @@ TEST_P(FieldHubGrabs, HubTabsAndHomeMenus) {
                      {"measurements", Json::array({{{"kind", "door"}, {"width", 900}, {"height", 2100}, {"qty", 1}}})}});
     FieldWorkerHome *made = showHome(Lang::sq);
     waitList(made);
-    openMenu(made->langButton());
+    EXPECT_EQ(openMenu(made->langButton()), (QStringList{QStringLiteral("sq"), QStringLiteral("en"), QStringLiteral("sr")}));
     QTest::qWait(250);
     saveGrab(window.get(), QStringLiteral("field/home_sq_lang_menu") + suffix);
+    // The menu opens under its button, over the list.
+    QWidget *sq = findByName(navigator, QStringLiteral("menu-sq"));
+    ASSERT_NE(sq, nullptr);
+    EXPECT_GE(sq->mapTo(navigator, QPoint(0, 0)).y(), made->langButton()->mapTo(navigator, QPoint(0, 0)).y());
     choose(QStringLiteral("en"));
-    openMenu(made->moreButton());
+    EXPECT_EQ(made->langButton()->label(), QStringLiteral("EN"));
+    EXPECT_EQ(openMenu(made->moreButton()), (QStringList{QStringLiteral("signOut"), QStringLiteral("deleteAccount")}));
     QTest::qWait(250);
     saveGrab(window.get(), QStringLiteral("field/home_en_more_menu") + suffix);
+    // Delete account is drawn in the danger colour.
+    QWidget *remove = findByName(navigator, QStringLiteral("menu-deleteAccount"));
+    ASSERT_NE(remove, nullptr);
+    EXPECT_TRUE(showsColour(remove, remove->rect(), VThemeX::v().danger, 40));
 }
 
 INSTANTIATE_TEST_SUITE_P(Palettes, FieldHubGrabs, ::testing::Values(false, true));

@@ -21,6 +21,8 @@
 #include <set>
 #include "tests/shared/dialog_screen.h"
 #include "tests/shared/palette_scope.h"
+#include "tests/support/pixel_probe.h"
+#include "core/v_theme_x.h"
 
 #include <QElapsedTimer>
 
@@ -259,11 +261,15 @@ TEST_F(FieldPageTest, DoneRunsBackwardAndCancelledVisitsHaveNoButton) {
             saveGrab(window.get(), QStringLiteral("field/agenda_done"));
         }
     }
-    int descending = 0;
+    // Done is read newest first, filtered on the server to the closed visits; the other tabs
+    // read the visits before now backward too, but only the open ones or all of them.
+    int closedBackward = 0;
     for (const QByteArray &line : backend.requestLines()) {
-        if (line.startsWith("GET /rest/v1/visits") && line.contains("order=starts_at.desc")) ++descending;
+        if (line.startsWith("GET /rest/v1/visits") && line.contains("order=starts_at.desc") && line.contains("status=in.")) {
+            ++closedBackward;
+        }
     }
-    EXPECT_EQ(descending, 1);
+    EXPECT_EQ(closedBackward, 1);
 }
 
 TEST_F(FieldPageTest, AnEmptyTabInvitesToPlanAVisit) {
@@ -553,6 +559,35 @@ TEST_F(FieldPageTest, DeletingFromTheEditorRemovesTheVisitAtOnce) {
     ASSERT_TRUE(QTest::qWaitFor([this] { return findByName(page, QStringLiteral("fieldEmpty")) != nullptr; }, 5000));
 }
 
+// With a thousand older visits (measurements count) the read stopped at the cap before the
+// newer ones, so tomorrow's visit was missing and Upcoming said "Nothing planned".
+TEST_F(FieldPageTest, AThousandOlderVisitsDoNotHideTomorrowOnAnyTab) {
+    Json old = Json::array();
+    for (int i = 0; i < 1100; ++i) {
+        const QDate day = kToday.addDays(-400 + i / 4);
+        old.push_back({{"id", idFor("old-" + std::to_string(i))}, {"company_id", cid}, {"kind", "measurement"},
+                       {"status", i % 3 == 0 ? "in_progress" : "done"}, {"starts_at", utcOf(day, QTime(9, 0))}});
+    }
+    backend.tables().insert(QStringLiteral("visits"), old);
+    planned("v-tomorrow", kToday.addDays(1), QTime(8, 0), {{"kind", "installation"}});
+    planned("v-next-week", kToday.addDays(7), QTime(8, 0), {{"status", "done"}});
+    showPage();
+    ASSERT_NE(cardOf("v-tomorrow"), nullptr);
+    EXPECT_EQ(findByName(page, QStringLiteral("fieldEmpty")), nullptr);
+    EXPECT_TRUE(headers().contains(QStringLiteral("TOMORROW · TUESDAY, 15.12.2026")));
+    // Overdue open visits still come first, in time order, and every open one shown is open.
+    const std::vector<std::string> upcoming = shown();
+    EXPECT_EQ(upcoming.back(), "v-tomorrow");
+    for (VisitCard *card : cards()) EXPECT_NE(card->chip(), QStringLiteral("Done"));
+    chooseTab(2);
+    ASSERT_NE(cardOf("v-tomorrow"), nullptr);
+    ASSERT_NE(cardOf("v-next-week"), nullptr);
+    chooseTab(1);
+    ASSERT_NE(cardOf("v-next-week"), nullptr);
+    EXPECT_EQ(shown().front(), "v-next-week");
+    for (VisitCard *card : cards()) EXPECT_EQ(card->chip(), QStringLiteral("Done"));
+}
+
 class FieldPageGrabs : public FieldPageTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(FieldPageGrabs, ListAndEditor) {
@@ -572,20 +607,40 @@ TEST_P(FieldPageGrabs, ListAndEditor) {
     planned("v-done", kToday.addDays(-1), QTime(10, 0), {{"status", "done"}, {"customer_id", customer["id"]}});
     showPage();
     saveGrab(window.get(), QStringLiteral("field/agenda_upcoming") + suffix);
+    const VColors &p = VThemeX::v();
+    EXPECT_EQ(shown(), (std::vector<std::string>{"v-old", "v-today", "v-tomorrow", "v-later"}));
+    // Today's header in the accent ink, the others muted; an installation's stripe in the accent.
+    for (VLabel *header : page->findChildren<VLabel *>(QStringLiteral("fieldDay"))) {
+        const bool today = header->text().startsWith(QStringLiteral("TODAY"));
+        EXPECT_EQ(showsColour(header, header->rect(), p.accentInk, 30), today) << header->text().toStdString();
+    }
+    ASSERT_NE(cardOf("v-tomorrow"), nullptr);
+    EXPECT_TRUE(cardOf("v-tomorrow")->installation());
+    EXPECT_TRUE(showsColour(cardOf("v-tomorrow"), cardOf("v-tomorrow")->rect(), p.accent, 10));
+    EXPECT_FALSE(showsColour(cardOf("v-old"), cardOf("v-old")->rect(), p.accent, 10));
     chooseTab(1);
     saveGrab(window.get(), QStringLiteral("field/agenda_done") + suffix);
+    EXPECT_EQ(shown(), std::vector<std::string>{"v-done"});
+    EXPECT_EQ(cardOf("v-done")->chip(), QStringLiteral("Done"));
+    EXPECT_TRUE(showsColour(cardOf("v-done"), cardOf("v-done")->rect(), p.success, 40));
     chooseTab(0);
     openNew();
     typeField("time", QStringLiteral("24:00"));
     pressInDialog("save");
     saveGrab(window.get(), QStringLiteral("field/agenda_editor_required") + suffix);
+    EXPECT_EQ(formError(), QStringLiteral("Customer: is required"));
     pickLabel("customer_id", QStringLiteral("Arben Hoxha"));
     pressInDialog("save");
     saveGrab(window.get(), QStringLiteral("field/agenda_editor_time") + suffix);
+    EXPECT_EQ(formError(), QStringLiteral("Time must look like 09:30."));
     typeField("time", QStringLiteral("09:00"));
     typeField("hours", QStringLiteral("0"));
     pressInDialog("save");
     saveGrab(window.get(), QStringLiteral("field/agenda_editor_duration") + suffix);
+    EXPECT_EQ(formError(), QStringLiteral("Duration must be more than 0 and at most 1000 hours."));
+    ASSERT_NE(dialog(), nullptr);
+    EXPECT_TRUE(showsColour(findByName<VLabel>(dialog(), QStringLiteral("formError")),
+                            findByName<VLabel>(dialog(), QStringLiteral("formError"))->rect(), p.danger, 40));
 }
 
 INSTANTIATE_TEST_SUITE_P(Palettes, FieldPageGrabs, ::testing::Values(false, true));

@@ -7,12 +7,16 @@
 #include "features/field/measure_line_card.h"
 #include "features/field/measure_stepper.h"
 #include "shared/overlay_layer.h"
+#include "core/v_theme_x.h"
+#include "shared/navigator.h"
 #include "shared/v_abstract_button.h"
+#include "shared/v_button.h"
 #include "shared/v_label.h"
 #include "shared/v_text_input.h"
 #include "shared/v_toggle_switch.h"
 #include "tests/features/field/field_fixture.h"
 #include "tests/shared/palette_scope.h"
+#include "tests/support/pixel_probe.h"
 
 #include <QLineEdit>
 
@@ -305,6 +309,84 @@ TEST_F(MeasureEditorTest, AReadOnlyRowOpensThePreviewButChangesNothing) {
     ASSERT_TRUE(QTest::qWaitFor([this] { return navigator->layerCount() == 0; }, 3000));
 }
 
+// The customer's fields lacked their pictures, the room had the box of a form field and no
+// capitals, and the notes for the office started three lines tall.
+TEST_F(MeasureEditorTest, FieldsShowTheirPicturesTheRoomIsTypedInPlaceAndTheNotesStartAtTwoLines) {
+    open();
+    const VColors &v = VThemeX::v();
+    const auto differs = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) > 60;
+    };
+    for (const char *key : {"contact_name", "contact_phone", "address"}) {
+        SCOPED_TRACE(key);
+        auto *input = requireByName<VTextInput>(editor, QStringLiteral("measure-") + QString::fromLatin1(key));
+        ASSERT_NE(input, nullptr);
+        EXPECT_FALSE(input->icon().isNull());
+        // The picture is drawn before the caption, in the box's left padding.
+        const QImage shot = input->grab().toImage();
+        const QRect box = input->fieldBox();
+        int ink = 0;
+        for (int x = 12; x < 28; ++x) {
+            for (int y = box.center().y() - 8; y < box.center().y() + 8; ++y) ink += differs(shot.pixelColor(x, y), v.surface) ? 1 : 0;
+        }
+        EXPECT_GT(ink, 4);
+        // The caption at rest starts after it.
+        EXPECT_GE(input->editor()->geometry().left(), 12 + 16);
+    }
+    EXPECT_FALSE(card(0)->notes()->icon().isNull());
+    VTextInput *room = card(0)->room();
+    EXPECT_TRUE(room->borderless());
+    // No outline: the row along the top of the field is the card's own surface.
+    const QImage roomShot = room->grab().toImage();
+    for (int x = 4; x < roomShot.width() - 4; x += 7) EXPECT_FALSE(differs(roomShot.pixelColor(x, 0), v.surface)) << x;
+    typeInto(room, QStringLiteral("kitchen. small window? yes"));
+    EXPECT_EQ(room->text(), QStringLiteral("Kitchen. Small window? Yes"));
+    EXPECT_EQ(editor->lines().front().room(), QStringLiteral("Kitchen. Small window? Yes"));
+    auto *notes = requireByName<VTextInput>(editor, QStringLiteral("measure-notes"));
+    EXPECT_EQ(notes->rows(), 2);
+    typeInto(notes, QStringLiteral("one"));
+    for (const char *line : {"two", "three"}) {
+        pressKey(notes->editor(), Qt::Key_Return);
+        typeText(notes->editor(), QString::fromLatin1(line));
+    }
+    processEvents();
+    EXPECT_EQ(notes->rows(), 3);
+}
+
+// A change of language while the editor was open left it in the old language.
+TEST_F(MeasureEditorTest, TextsFollowALanguageChangeWhileItIsOpenKeepingWhatIsTyped) {
+    auto *host = new QWidget;
+    show(host);
+    (void)openMeasureEditor(host, repo, std::nullopt, false);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return navigator->findChild<MeasureEditor *>() != nullptr; }, 3000));
+    editor = navigator->findChild<MeasureEditor *>();
+    processEvents();
+    auto *name = requireByName<VTextInput>(editor, QStringLiteral("measure-contact_name"));
+    typeInto(name, QStringLiteral("Ana"));
+    ASSERT_TRUE(name->editing());
+    window->setS(S(Lang::sq));
+    processEvents();
+    EXPECT_EQ(requireByName<VLabel>(editor, QStringLiteral("measureTitle"))->text(), QStringLiteral("Matje"));
+    EXPECT_EQ(name->label(), QStringLiteral("Emri dhe mbiemri"));
+    EXPECT_EQ(requireByName<VTextInput>(editor, QStringLiteral("measure-notes"))->label(),
+              QStringLiteral("Shënime për zyrën (ngjyra, xhami, kati, qasja…)"));
+    EXPECT_EQ(requireByName<VLabel>(editor, QStringLiteral("measureSizesTitle"))->text(), QStringLiteral("MASAT · 1"));
+    EXPECT_EQ(requireByName<VButton>(editor, QStringLiteral("measureSend"))->label(), QStringLiteral("Dërgo në zyrë"));
+    MeasureLineCard *first = card(0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->widthInput()->label(), QStringLiteral("Gjerësia"));
+    EXPECT_EQ(first->room()->hint(), QStringLiteral("Vendi (p.sh. Kuzhina)"));
+    EXPECT_EQ(first->kindLabel(QStringLiteral("window2")), QStringLiteral("2 krahë"));
+    EXPECT_EQ(requireByName<VLabel>(first, QStringLiteral("measureEnterSizes"))->text(), QStringLiteral("Shkruani masat"));
+    // The same fields, the text typed and the caret where they were.
+    EXPECT_EQ(requireByName<VTextInput>(editor, QStringLiteral("measure-contact_name")), name);
+    EXPECT_EQ(name->text(), QStringLiteral("Ana"));
+    EXPECT_TRUE(name->editing());
+    window->setS(S(Lang::sr));
+    processEvents();
+    EXPECT_EQ(name->label(), QStringLiteral("Ime i prezime"));
+}
+
 class MeasureEditorGrabs : public MeasureEditorTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(MeasureEditorGrabs, LookRight) {
@@ -313,6 +395,13 @@ TEST_P(MeasureEditorGrabs, LookRight) {
     const QString suffix = dark ? QStringLiteral("_dark") : QStringLiteral("_light");
     open();
     saveGrab(window.get(), QStringLiteral("field/measure_editor_new") + suffix);
+    const VColors &p = VThemeX::v();
+    // The page on the palette's ground, one card, the bar with Save and Send at the bottom.
+    EXPECT_TRUE(nearColour(pixelOf(editor, QPoint(2, editor->height() / 2)), p.bg));
+    ASSERT_EQ(editor->cards().size(), 1U);
+    auto *send = requireByName<QWidget>(editor, QStringLiteral("measureSend"));
+    EXPECT_GT(send->mapTo(editor, QPoint(0, 0)).y(), card(0)->mapTo(editor, QPoint(0, 0)).y());
+    EXPECT_TRUE(nearColour(pixelOf(send, QPoint(4, send->height() / 2)), p.accentStrong, 40));
     typeInto(requireByName<VTextInput>(editor, QStringLiteral("measure-contact_name")), QStringLiteral("Ana Kola"));
     typeInto(card(0)->room(), QStringLiteral("Kitchen"));
     sizes(0, QStringLiteral("1200"), QStringLiteral("1400"));
@@ -328,6 +417,16 @@ TEST_P(MeasureEditorGrabs, LookRight) {
     window->resize(720, 1900);
     processEvents();
     saveGrab(window.get(), QStringLiteral("field/measure_editor_three_lines") + suffix);
+    // Three cards; the door has no shutter switch; a line too narrow to be usable has the
+    // stronger border and "Enter sizes" instead of its drawing.
+    ASSERT_EQ(editor->cards().size(), 3U);
+    EXPECT_FALSE(card(1)->shutterRow()->isVisible());
+    EXPECT_TRUE(card(0)->shutterRow()->isVisible());
+    EXPECT_TRUE(nearColour(pixelOf(card(1), QPoint(card(1)->width() / 2, 0)), p.lineStrong, 40));
+    EXPECT_TRUE(nearColour(pixelOf(card(0), QPoint(card(0)->width() / 2, 0)), p.line, 40));
+    EXPECT_TRUE(requireByName(card(1), QStringLiteral("measureEnterSizes"))->isVisible());
+    EXPECT_TRUE(card(2)->tile(QStringLiteral("sliding"))->state().checked);
+    EXPECT_TRUE(nearColour(pixelOf(card(2)->tile(QStringLiteral("sliding")), QPoint(6, 32)), p.primary, 40));
     window.reset();
     processEvents();
     open(addVisit("v-sent", {{"contact_name", "Ana Kola"},
@@ -337,10 +436,23 @@ TEST_P(MeasureEditorGrabs, LookRight) {
                              {"measurements", Json::parse(R"([{"room":"Kitchen","kind":"window2","width":1200,"height":1400,"qty":2,"shutter":true},{"kind":"fixed","width":600,"height":600}])")}}),
          true, {720, 1300});
     saveGrab(window.get(), QStringLiteral("field/measure_editor_read_only") + suffix);
+    // Read only: "Measurements", no bar, no Add size, the fields shown but not editable.
+    EXPECT_EQ(requireByName<VLabel>(editor, QStringLiteral("measureTitle"))->text(), QStringLiteral("Measurements"));
+    EXPECT_EQ(findByName(editor, QStringLiteral("measureSend")), nullptr);
+    EXPECT_EQ(findByName(editor, QStringLiteral("measureAddSize")), nullptr);
+    EXPECT_FALSE(requireByName<VTextInput>(editor, QStringLiteral("measure-contact_name"))->isEnabled());
+    EXPECT_EQ(requireByName<VTextInput>(editor, QStringLiteral("measure-contact_name"))->text(), QStringLiteral("Ana Kola"));
+    ASSERT_EQ(editor->cards().size(), 2U);
     click(card(0)->preview());
     ASSERT_TRUE(QTest::qWaitFor([this] { return navigator->layerCount() == 1; }, 3000));
     processEvents();
     saveGrab(window.get(), QStringLiteral("field/measure_preview") + suffix);
+    EXPECT_EQ(requireByName<VLabel>(navigator, QStringLiteral("measurePreviewFacts"))->text(),
+              QStringLiteral("1200 × 1400 mm · 2 pcs · with shutter"));
+    // The drawing is drawn: its area holds more than the dialog's ground.
+    QWidget *drawing = requireByName(navigator, QStringLiteral("measurePreviewDrawing"));
+    ASSERT_NE(drawing, nullptr);
+    EXPECT_GT(inkIn(drawing, drawing->rect(), p.surface, 60), 200);
 }
 
 INSTANTIATE_TEST_SUITE_P(Palettes, MeasureEditorGrabs, ::testing::Bool());

@@ -8,6 +8,7 @@
 #include "features/field/measure_editor.h"
 #include "core/v_theme_x.h"
 #include "shared/v_button.h"
+#include "shared/v_icon_button.h"
 #include "shared/v_label.h"
 #include "tests/features/field/field_fixture.h"
 #include "tests/shared/palette_scope.h"
@@ -133,8 +134,37 @@ INSTANTIATE_TEST_SUITE_P(
         CardCase{"sevenUsable", {{"contact_name", "Ana"}, {"address", "Rruga 1"}, {"measurements", lines(7)}}, "Ana",
                  "Rruga 1 · 7 positions · 7 pcs · 5.3.2026", 5, "+2"},
         CardCase{"blankName", {{"contact_name", "   "}, {"measurements", Json()}}, "No name", "0 positions · 0 pcs · 5.3.2026", 0, ""},
-        CardCase{"mixed", {{"contact_name", "Ana"}, {"measurements", lines(2, 1)}}, "Ana", "3 positions · 3 pcs · 5.3.2026", 2, ""}),
+        CardCase{"mixed", {{"contact_name", "Ana"}, {"measurements", lines(2, 1)}}, "Ana", "3 positions · 3 pcs · 5.3.2026", 2, ""},
+        // "1 positions": one is counted in the singular.
+        CardCase{"one", {{"contact_name", "Ana"}, {"measurements", Json::array({lines(0, 2).at(1)})}}, "Ana", "1 position · 2 pcs · 5.3.2026", 0, ""}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// Pull-to-refresh had no desktop counterpart: the list could not be reloaded without leaving
+// the tab. A button and F5 or Ctrl+R reload it now.
+TEST_F(MeasuresPageTest, TheListReloadsByItsButtonAndByF5OrCtrlR) {
+    const auto sent = [this](const std::string &name, int age) {
+        addVisit(name, {{"sent_at", "2026-03-05T10:00:00.000+00:00"}, {"contact_name", name}, {"created_at", createdAt(age)}});
+    };
+    sent("v-1", 1);
+    showList(true);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_EQ(list->cards().size(), 1U);
+    ASSERT_NE(list->reloadButton(), nullptr);
+    EXPECT_EQ(list->reloadButton()->toolTip(), QStringLiteral("Reload (F5)"));
+    sent("v-2", 2);
+    click(list->reloadButton());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return list->cards().size() == 2; }, 5000));
+    sent("v-3", 3);
+    QTest::keyClick(list, Qt::Key_F5);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return list->cards().size() == 3; }, 5000));
+    sent("v-4", 4);
+    QTest::keyClick(list, Qt::Key_R, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return list->cards().size() == 4; }, 5000));
+    window->setS(S(Lang::sq));
+    processEvents();
+    EXPECT_EQ(list->reloadButton()->toolTip(), QStringLiteral("Ringarko (F5)"));
+}
 
 TEST_F(MeasuresPageTest, ALongListScrollsAndDrawsOnlyWhatComesIntoView) {
     for (int i = 0; i < 40; ++i) {

@@ -219,6 +219,21 @@ TEST_F(QuoteFromMeasurementTest, AFoundCustomerGetsTheQuote) {
     EXPECT_EQ(storedVisit(idFor("v-1"))["quote_id"], made.quoteId.toStdString());
 }
 
+// The match read the newest 500 customers only: an older one was not found and the measured
+// person was stored a second time.
+TEST_F(QuoteFromMeasurementTest, AnOldCustomerBehindHundredsOfNewerOnesIsFound) {
+    const Json ana = addCustomer("Ana Kola", {{"phone", "044 123 456"}});
+    Json newer = Json::array();
+    for (int i = 0; i < 1200; ++i) {
+        newer.push_back({{"company_id", cid}, {"name", "Customer " + std::to_string(i)}, {"kind", "person"},
+                         {"phone", "049 " + std::to_string(100000 + i)}, {"created_at", createdAt(10 + i)}});
+    }
+    backend.tables().insert(QStringLiteral("customers"), newer);
+    const MeasurementQuote made = make(row({{"contact_name", "Ana Kola"}, {"contact_phone", "+383 44 123 456"}}, Json::array()));
+    EXPECT_EQ(rowsOf("customers"), 1201);
+    EXPECT_EQ(quoteRow(made.quoteId)["customer_id"], ana["id"]);
+}
+
 TEST_F(QuoteFromMeasurementTest, APhoneWithoutANameNamesTheNewCustomer) {
     const MeasurementQuote made = make(row({{"contact_phone", "044 555 666"}}, Json::array()), demoLike(), Lang::sq);
     const Json customer = backend.tables().rows(QStringLiteral("customers")).front();

@@ -9,6 +9,7 @@
 #include "features/production/order_stepper.h"
 #include "features/production/shortage_banner.h"
 #include "features/production/shortage_dialog.h"
+#include "features/production/unit_card.h"
 #include "shared/v_button.h"
 #include "shared/v_label.h"
 #include "shared/v_segmented_base.h"
@@ -263,7 +264,7 @@ struct NeedCase {
     std::vector<std::pair<int, double>> p2;  // (position of 1)
     std::vector<double> stock;               // on hand per article; each a separate row
     std::vector<std::string> shortNames;
-    std::vector<double> written;             // consume qty per article in need order
+    std::vector<std::pair<int, double>> written; // consume qty per article index
 };
 
 class OrderNeedCases : public OrderPageTest, public ::testing::WithParamInterface<NeedCase> {};
@@ -288,26 +289,37 @@ TEST_P(OrderNeedCases, CheckAndConsume) {
     EXPECT_EQ(names, c.shortNames);
     press("takeMaterial");
     waitIdle();
-    std::vector<double> written;
-    for (const Json &move : consumeMoves()) written.push_back(move["qty"].get<double>());
-    std::sort(written.begin(), written.end());
-    std::vector<double> wanted = c.written;
-    std::sort(wanted.begin(), wanted.end());
+    // One consume move per article of the need, of this order, noted with its number and made
+    // by the signed-in user.
+    const std::string number = page->order()->number;
+    std::map<std::string, double> written;
+    for (const Json &move : consumeMoves()) {
+        EXPECT_EQ(move.value("order_id", Json()), id.toStdString());
+        EXPECT_EQ(move.value("note", Json()), number);
+        EXPECT_EQ(move.value("actor", Json()), userId.toStdString());
+        EXPECT_EQ(move.value("company_id", Json()), cid);
+        EXPECT_TRUE(written.emplace(move.at("article_id").get<std::string>(), move.at("qty").get<double>()).second);
+    }
+    std::map<std::string, double> wanted;
+    for (const auto &[index, qty] : c.written) wanted.emplace(ids[static_cast<std::size_t>(index)], qty);
     EXPECT_EQ(written, wanted);
     EXPECT_TRUE(page->shortages().empty());
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return toasts.contains(QStringLiteral("Material taken from stock (%1 articles).").arg(c.written.size())); }, 8000));
+    const QString toast = c.written.size() == 1 ? QStringLiteral("Material taken from stock (1 article).")
+                                                : QStringLiteral("Material taken from stock (%1 articles).").arg(c.written.size());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return toasts.contains(toast); }, 8000)) << toast.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, OrderNeedCases,
-    ::testing::Values(NeedCase{"NeedAddsUp", {{0, 2.5}}, {{0, 1}}, {}, {"Frame"}, {-8.5}},
-                      NeedCase{"UnknownArticleLeftOut", {{-1, 1}, {0, 1}}, {}, {}, {"Frame"}, {-3}},
-                      NeedCase{"WithinRounding", {{0, 2.5}}, {}, {7.496}, {}, {-7.5}},
-                      NeedCase{"JustShort", {{0, 2.5}}, {}, {7.49}, {"Frame"}, {-7.5}},
-                      NeedCase{"RowsAddUp", {{0, 2}}, {{0, 1}}, {3, 0, 0, 4}, {}, {-7}},
-                      NeedCase{"OtherNeverShortButConsumed", {{1, 1}}, {}, {}, {}, {-3}},
-                      NeedCase{"RoundedToThreeDecimals", {{2, 0.41152}}, {}, {}, {"Seal"}, {-1.235}}),
+    ::testing::Values(NeedCase{"NeedAddsUp", {{0, 2.5}}, {{0, 1}}, {}, {"Frame"}, {{0, -8.5}}},
+                      NeedCase{"UnknownArticleLeftOut", {{-1, 1}, {0, 1}}, {}, {}, {"Frame"}, {{0, -3}}},
+                      NeedCase{"WithinRounding", {{0, 2.5}}, {}, {7.496}, {}, {{0, -7.5}}},
+                      NeedCase{"JustShort", {{0, 2.5}}, {}, {7.49}, {"Frame"}, {{0, -7.5}}},
+                      NeedCase{"RowsAddUp", {{0, 2}}, {{0, 1}}, {3, 0, 0, 4}, {}, {{0, -7}}},
+                      NeedCase{"OtherNeverShortButConsumed", {{1, 1}}, {}, {}, {}, {{1, -3}}},
+                      NeedCase{"RoundedToThreeDecimals", {{2, 0.41152}}, {}, {}, {"Seal"}, {{2, -1.235}}},
+                      NeedCase{"ThreeArticlesEachTheirOwn", {{0, 1}, {2, 0.5}}, {{1, 2}, {0, 1}}, {}, {"Frame", "Seal"},
+                               {{0, -4}, {1, -2}, {2, -1.5}}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // A second press finds the moves and writes nothing.
@@ -493,13 +505,38 @@ TEST_F(OrderPageTest, OrderWithoutPositions) {
     EXPECT_TRUE(button("printLabels")->enabled());
 }
 
+// An order position without a design (the schema allows it) opened as "Something went wrong".
+TEST_F(OrderPageTest, APositionWithoutADesignOpensWithoutDrawingOrCutPieces) {
+    const QString id = addOrder("Q-1", {{Design::single(1000, 1200), 2}, {Design::single(800, 800), 1}});
+    for (const Json &row : backend.tables().rows(QStringLiteral("order_items"))) {
+        if (row.value("order_id", "") == id.toStdString() && row.value("position", "") == "P2") {
+            backend.tables().update(QStringLiteral("order_items"), QStringLiteral("id"), row["id"], {{"design", nullptr}});
+        }
+    }
+    open(id);
+    ASSERT_TRUE(page->order().has_value());
+    EXPECT_EQ(findByName(page, QStringLiteral("loadErrorText")), nullptr);
+    ASSERT_EQ(page->items().size(), 2U);
+    EXPECT_TRUE(page->items()[0].design.has_value());
+    EXPECT_FALSE(page->items()[1].design.has_value());
+    auto *card = findByName<UnitCard>(page, QStringLiteral("unitCard-P2"));
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->summaryText(), QStringLiteral("1 pcs · No drawing: this position has no cut pieces or glass."));
+    ASSERT_TRUE(page->plan().has_value());
+    EXPECT_FALSE(page->plan()->glass().empty());
+    for (const GlassLine &line : page->plan()->glass()) EXPECT_EQ(line.position, "P1");
+    EXPECT_TRUE(button("orderSheet")->enabled());
+    EXPECT_TRUE(button("printLabels")->enabled());
+}
+
 struct BannerCase {
     int count;
     const char *text;
 };
 
 TEST_F(OrderPageTest, BannerAndDialogTexts) {
-    const std::vector<BannerCase> cases{{3, "Stock is short for 3 articles: A1, A2, A3"},
+    const std::vector<BannerCase> cases{{1, "Stock is short for 1 article: A1"},
+                                        {3, "Stock is short for 3 articles: A1, A2, A3"},
                                         {5, "Stock is short for 5 articles: A1, A2, A3…"}};
     for (const BannerCase &c : cases) {
         std::vector<OrderMaterial::Shortage> shortages;
@@ -510,6 +547,16 @@ TEST_F(OrderPageTest, BannerAndDialogTexts) {
     for (const auto &[value, text] : quantities) EXPECT_EQ(OrderMaterial::quantityText(value), QString::fromUtf8(text));
     EXPECT_EQ(ShortageDialog::amounts(S(Lang::en), {.have = 1, .name = "Glass", .need = 2.5, .unit = "m2"}),
               QStringLiteral("need 2,50 · have 1 m²"));
+    // One article is one, in every interface language.
+    std::vector<OrderMaterial::Shortage> one{{.have = 1, .name = QStringLiteral("A1"), .need = 2, .unit = "m"}};
+    EXPECT_EQ(ShortageBanner::textOf(S(Lang::sq), one), QStringLiteral("Mungon material në stok për 1 artikull: A1"));
+    EXPECT_EQ(ShortageBanner::textOf(S(Lang::sr), one), QStringLiteral("Nedostaje materijal za 1 artikal: A1"));
+    EXPECT_EQ(ShortageDialog::intro(S(Lang::en), 1), QStringLiteral("There is not enough of 1 article for this order:"));
+    EXPECT_EQ(ShortageDialog::intro(S(Lang::sq), 1), QStringLiteral("Për këtë porosi nuk ka mjaftueshëm nga 1 artikull:"));
+    EXPECT_EQ(ShortageDialog::intro(S(Lang::sr), 3), QStringLiteral("Za ovaj nalog nema dovoljno 3 artikla:"));
+    EXPECT_EQ(ShortageDialog::intro(S(Lang::en), 14), QStringLiteral("There is not enough of 14 articles for this order:"));
+    EXPECT_EQ(OrderMaterial::takenText(S(Lang::sr), 1), QStringLiteral("Materijal skinut sa zaliha (1 artikal)."));
+    EXPECT_EQ(OrderMaterial::takenText(S(Lang::sq), 2), QStringLiteral("Materiali u zbrit nga stoku (2 artikuj)."));
 }
 
 // Grabs: each tab, the stepper at four statuses, the banner with 3 and 5 shortages, the dialog

@@ -5,6 +5,7 @@
 
 #include "features/production/cut_section.h"
 #include "features/production/glass_table.h"
+#include "features/production/production_plan.h"
 #include "features/production/unit_card.h"
 #include "features/production/unit_chips.h"
 #include "shared/v_label.h"
@@ -95,7 +96,39 @@ INSTANTIATE_TEST_SUITE_P(
         SummaryCase{"extensions",
                     position("P1", 1, Design::single(1000, 1200).copyWith({.extBottom = 30, .extLeft = 20.4, .extRight = 20.4})),
                     "1041 × 1230 mm · 1 pcs · Alpha 70"},
-        SummaryCase{"shutter_alone", position("P1", 3, Design::shutterAlone(Shutter(), 1200, 1400)), "1200 × 1400 mm · 3 pcs"}));
+        SummaryCase{"shutter_alone", position("P1", 3, Design::shutterAlone(Shutter(), 1200, 1400)), "1200 × 1400 mm · 3 pcs"},
+        SummaryCase{"no_design",
+                    [] {
+                        OrderItem item = position("P1", 2, Design::single(1300, 1400));
+                        item.design.reset();
+                        return item;
+                    }(),
+                    "2 pcs · No drawing: this position has no cut pieces or glass."}));
+
+// A position without a design is shown without a drawing, and nothing of it is cut or glazed.
+TEST(UnitCard, APositionWithoutADesignHasNoDrawingAndNothingToCut) {
+    OrderItem drawn = position("P1", 1, Design::single(1000, 1200));
+    OrderItem bare = position("P2", 2, Design::single(1000, 1200));
+    bare.design.reset();
+    const Catalog catalog = planCatalog();
+    QWidget *content = OrderSections::positions({drawn, bare}, catalog, S(Lang::en));
+    SectionScreen shown(content, {900, 420});
+    auto *card = findByName<UnitCard>(content, QStringLiteral("unitCard-P2"));
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->units().chips().size(), 2U);
+    (void)card->grab();
+    EXPECT_FALSE(card->drawn());
+    EXPECT_TRUE(findByName<UnitCard>(content, QStringLiteral("unitCard-P1"))->drawn());
+    const ProductionPlan plan = ProductionPlan::of({drawn, bare}, catalog);
+    for (const GlassLine &line : plan.glass()) EXPECT_EQ(line.position, "P1");
+    for (const ArticlePlan &article : plan.articles()) {
+        for (const CutBar &b : article.plan.bars()) {
+            for (const CutRequest &cut : b.cuts) EXPECT_EQ(cut.label.rfind("P1", 0), 0U) << cut.label;
+        }
+    }
+    EXPECT_EQ(UnitCard::summary(bare, catalog, S(Lang::sq)), QStringLiteral("2 copë · Pa vizatim: ky pozicion nuk ka copa për prerje as xhama."));
+    shown.grabBoth(QStringLiteral("unit_card_no_design"));
+}
 
 TEST(UnitCard, ShowsLabelNameChipAndUnits) {
     OrderItem first = position("P1", 2, Design::columns({Opening::fixed, Opening::tiltTurnRight}, 1300, 1400));
@@ -155,6 +188,11 @@ INSTANTIATE_TEST_SUITE_P(
                        {bar(6500, {{5000, "P1 · Frame", 45, 45}}), bar(6500, {{3000, "P2 · Frame", 45, 45}, {2000, "P3", 90, 90}})},
                        "2 × 6500 mm · Yield 76.9% · Offcut 1476, 1472 · Waste 0.05 m"},
         CutSummaryCase{"no_bars", {}, "0 × 6500 mm · Yield 100.0% · Offcut  · Waste 0.00 m"}));
+
+TEST(CutSection, TheSummaryIsInTheLanguageOfTheScreen) {
+    EXPECT_EQ(CutSection::summary(articlePlan({bar(6500, {{6000, "P1 · Frame", 45, 45}})}), S(Lang::sq)),
+              QStringLiteral("1 × 6500 mm · Shfrytëzimi 92.3% · Mbetje  · Humbje 0.50 m"));
+}
 
 struct RemainderCase {
     double cut;

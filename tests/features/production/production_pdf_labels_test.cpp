@@ -51,9 +51,9 @@ TEST(ProductionLabels, EveryUnitHasItsOwnPageInPositionAndSerialOrder) {
     const RenderedPdf pdf(bytes);
     ASSERT_EQ(pdf.pageCount(), 3);
     for (int page = 0; page < 3; ++page) {
-        // Pages are whole points: 62 × 29 mm to a tenth of a millimetre.
-        EXPECT_NEAR(pdf.pagePoints(page).width(), 175.748, 0.5);
-        EXPECT_NEAR(pdf.pagePoints(page).height(), 82.205, 0.5);
+        // 62 × 29 mm exactly (the writer alone makes whole points of them: 176 × 82).
+        EXPECT_NEAR(pdf.pagePoints(page).width(), 175.748, 0.001);
+        EXPECT_NEAR(pdf.pagePoints(page).height(), 82.205, 0.001);
     }
     EXPECT_TRUE(labelText(pdf, 0).startsWith(QStringLiteral("PO-7 · P1 1/2 1000 × 1200 Arben Hoxha U-P1-1")))
         << labelText(pdf, 0).toStdString();
@@ -63,6 +63,15 @@ TEST(ProductionLabels, EveryUnitHasItsOwnPageInPositionAndSerialOrder) {
     EXPECT_TRUE(labelText(pdf, 2).startsWith(QStringLiteral("PO-7 · P2 800 × 600 Arben Hoxha U-P2-1")))
         << labelText(pdf, 2).toStdString();
     pdf.save(0, 6, test::grabDir() + QStringLiteral("/documents/production-label.png"));
+}
+
+// A position without a design (the schema allows one) still labels its units, with no size.
+TEST(ProductionLabels, APositionWithoutADesignIsLabelledWithoutASize) {
+    std::vector<OrderItem> items = twoPositions();
+    items[1].design.reset();
+    const RenderedPdf pdf(labelsOf(items, orderRow("PO-7", "Arben Hoxha")));
+    ASSERT_EQ(pdf.pageCount(), 3);
+    EXPECT_TRUE(labelText(pdf, 2).startsWith(QStringLiteral("PO-7 · P2 – Arben Hoxha U-P2-1"))) << labelText(pdf, 2).toStdString();
 }
 
 TEST(ProductionLabels, UnitsPrintBySerialWhateverTheirStoredOrder) {

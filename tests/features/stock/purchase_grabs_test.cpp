@@ -1,7 +1,12 @@
 // Pictures of the purchase orders tab for a person to look at: the list, the new-order form, an
 // empty draft, a sent order with lines, a received one, the line editor of a line with its
 // Delete, in both palettes.
+#include "core/v_theme_x.h"
+#include "features/stock/purchase_detail.h"
+#include "shared/v_button.h"
+#include "shared/v_chip.h"
 #include "tests/features/stock/stock_fixture.h"
+#include "tests/support/pixel_probe.h"
 
 #include <gtest/gtest.h>
 
@@ -47,26 +52,53 @@ TEST_F(PurchaseGrabs, ListDetailsAndTheLineEditorInBothPalettes) {
     for (const bool dark : {false, true}) {
         PaletteScope palette(dark ? VColors::darkPalette() : VColors::lightPalette());
         const QString suffix = dark ? QStringLiteral("-dark") : QStringLiteral("-light");
+        const VColors &p = VThemeX::v();
         open();
         selectStrip(2);
         grab(QStringLiteral("list") + suffix);
+        // Five orders, the table on the palette's surface.
+        ASSERT_NE(table("ordersTable"), nullptr);
+        EXPECT_EQ(table("ordersTable")->rowCount(), 5);
+        EXPECT_TRUE(nearColour(pixelOf(table("ordersTable"), QPoint(table("ordersTable")->width() / 2, VTable::kHeaderHeight + 4)),
+                               p.surface));
         page->setOpenOrder(QString::fromStdString(draft));
         waitIdle();
         grab(QStringLiteral("draft-empty") + suffix);
+        EXPECT_NE(findByName(page, QStringLiteral("orderEmpty")), nullptr);
+        EXPECT_NE(shown<VButton>(QStringLiteral("addLine")), nullptr);
         page->setOpenOrder(QString::fromStdString(sent));
         waitIdle();
         grab(QStringLiteral("sent-lines") + suffix);
+        // Three lines; the sent chip in the info colours; receiving offered in the accent.
+        ASSERT_NE(table("linesTable"), nullptr);
+        EXPECT_EQ(table("linesTable")->rowCount(), 3);
+        auto *chip = shown<VChip>(QStringLiteral("orderChip"));
+        ASSERT_NE(chip, nullptr);
+        EXPECT_EQ(chip->label(), QStringLiteral("Sent"));
+        EXPECT_TRUE(showsColour(chip, chip->rect(), p.info, 40));
+        VButton *receive = shown<VButton>(QStringLiteral("receive"));
+        ASSERT_NE(receive, nullptr);
+        EXPECT_TRUE(nearColour(pixelOf(receive, QPoint(4, receive->height() / 2)), p.accentStrong, 40));
         tapRow(table("linesTable"), 1);
         grab(QStringLiteral("line-editor") + suffix);
+        ASSERT_NE(screen->dialog(), nullptr);
+        EXPECT_NE(findByName(screen->dialog(), QStringLiteral("delete")), nullptr);
         pressInDialog("cancel");
         page->setOpenOrder(QString::fromStdString(received));
         waitIdle();
         grab(QStringLiteral("received") + suffix);
+        // Read only: no buttons, rows that do not react.
+        EXPECT_EQ(shown<VButton>(QStringLiteral("addLine")), nullptr);
+        EXPECT_EQ(shown<VButton>(QStringLiteral("receive")), nullptr);
+        ASSERT_NE(table("linesTable"), nullptr);
+        EXPECT_FALSE(table("linesTable")->tappable());
         page->setOpenOrder(std::nullopt);
         waitIdle();
         clickByName(page, QStringLiteral("new"));
         (void)QTest::qWaitFor([this] { return screen->dialog() != nullptr; }, 5000);
         grab(QStringLiteral("new-order") + suffix);
+        ASSERT_NE(screen->dialog(), nullptr);
+        EXPECT_NE(findByName(screen->dialog(), QStringLiteral("field-supplier_id")), nullptr);
         pressInDialog("cancel");
         screen.reset();
     }
@@ -75,6 +107,9 @@ TEST_F(PurchaseGrabs, ListDetailsAndTheLineEditorInBothPalettes) {
     page->setOpenOrder(QString::fromStdString(sent));
     waitIdle();
     grab(QStringLiteral("sent-lines-narrow"));
+    // The lines fit the narrow window.
+    ASSERT_NE(table("linesTable"), nullptr);
+    EXPECT_LE(table("linesTable")->width(), 560 - 2 * 16);
 }
 
 } // namespace

@@ -4,7 +4,10 @@
 // computer received the order meanwhile.
 #include "features/stock/purchase_detail.h"
 #include "shared/v_button.h"
+#include "core/v_theme_x.h"
 #include "shared/v_chip.h"
+#include "shared/v_field_frame.h"
+#include "shared/v_paint.h"
 #include "tests/features/stock/stock_fixture.h"
 
 #include <gtest/gtest.h>
@@ -311,6 +314,35 @@ TEST_F(PurchaseOrdersTest, TheLineEditorWritesLinesAndTheTotal) {
     EXPECT_EQ(linesOf(id).size(), 2u);
     EXPECT_DOUBLE_EQ(orderRow(id)["total"].get<double>(), 0.0);
     (void)priced;
+}
+
+// "Purchase price (empty = from cat…" ran on into its "€": the caption at rest now stops short of
+// the unit, so the gap before it stays clear.
+TEST_F(PurchaseOrdersTest, ThePriceCaptionStopsShortOfItsEuroSign) {
+    signInAs("owner");
+    addArticle("A", "Handle", "handle", "pcs");
+    open();
+    openOrder(addOrder("draft"));
+    press("addLine");
+    ASSERT_NE(screen->dialog(), nullptr);
+    auto *price = requireByName<VTextInput>(screen->dialog(), QStringLiteral("field-unit_cost"));
+    ASSERT_NE(price, nullptr);
+    ASSERT_TRUE(price->text().isEmpty());
+    const QImage shot = price->grab().toImage();
+    const double dpr = shot.devicePixelRatio();
+    const QRect box = price->fieldBox();
+    const int euro = static_cast<int>(std::ceil(VPaint::textWidth(VText::numS, QStringLiteral("€"))));
+    const int gapRight = box.right() - VFieldFrame::kPaddingX - euro;
+    const QColor ground = VThemeX::v().surface;
+    int ink = 0;
+    for (int x = gapRight - 5; x < gapRight; ++x) {
+        for (int y = box.center().y() - 6; y <= box.center().y() + 6; ++y) {
+            const QColor c = shot.pixelColor(static_cast<int>(x * dpr), static_cast<int>(y * dpr));
+            if (std::abs(c.red() - ground.red()) + std::abs(c.green() - ground.green()) + std::abs(c.blue() - ground.blue()) > 40) ++ink;
+        }
+    }
+    EXPECT_EQ(ink, 0);
+    pressInDialog("cancel");
 }
 
 TEST_F(PurchaseOrdersTest, AddWhatIsLowSkipsWhatIsOnTheOrderAndOrdersOnDecimals) {

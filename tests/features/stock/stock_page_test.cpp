@@ -1,7 +1,10 @@
 // The stock screen against the strict local backend: who sees and does what, the key figures and
 // the filter, movements and counts, offcuts and suppliers.
+#include "core/v_theme_x.h"
 #include "features/stock/stock_figure.h"
 #include "shared/v_button.h"
+
+#include <QScrollBar>
 #include "tests/features/stock/stock_fixture.h"
 
 #include <gtest/gtest.h>
@@ -37,8 +40,8 @@ TEST_P(StockRoles, TabsFiguresAndActionsFollowTheRole) {
     if (screen->dialog() != nullptr) pressInDialog("cancel");
     selectStrip(1);
     EXPECT_EQ(findByName(page, QStringLiteral("new")) != nullptr, c.move);
-    EXPECT_EQ(findByName(page, QStringLiteral("used-0")) != nullptr, c.move);
-    EXPECT_NE(table("offcutsTable"), nullptr);
+    ASSERT_NE(table("offcutsTable"), nullptr);
+    EXPECT_EQ(!table("offcutsTable")->rowButtonRect(0).isNull(), c.move); // "Used"
 }
 
 INSTANTIATE_TEST_SUITE_P(Stock, StockRoles,
@@ -66,6 +69,36 @@ TEST_F(StockScreenTest, FiguresCountStockArticlesOnlyAndANegativeLevelLowersTheV
     EXPECT_EQ(below->value(), QStringLiteral("1"));
     EXPECT_TRUE(below->alert());
     EXPECT_EQ(requireByName<StockFigure>(page, QStringLiteral("figureValue"))->value(), QStringLiteral("2 €"));
+}
+
+// The alert figure lacked its dot and the selected one was framed 2 px wide.
+TEST_F(StockScreenTest, AnAlertFigureHasItsDotAndASelectedOneAThinAccentFrame) {
+    signInAs("owner");
+    const CatalogArticle a = addArticle("A", "Low one", "hardware", "pcs", 5.0);
+    addMove(a, 2);
+    open();
+    auto *below = requireByName<StockFigure>(page, QStringLiteral("figureBelow"));
+    auto *articles = requireByName<StockFigure>(page, QStringLiteral("figureArticles"));
+    const VColors &p = VThemeX::v();
+    const auto near = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 24;
+    };
+    const int dotX = StockFigure::kPadding + static_cast<int>(StockFigure::kDot / 2);
+    const int dotY = StockFigure::kPadding + static_cast<int>(VText::overline.lineHeightPx() / 2);
+    EXPECT_TRUE(near(below->grab().toImage().pixelColor(dotX, dotY), p.danger));
+    EXPECT_TRUE(near(articles->grab().toImage().pixelColor(dotX, dotY), p.surface));
+    click(below);
+    processEvents();
+    ASSERT_TRUE(below->state().checked);
+    // Away from the pointer: the fill is the plain surface.
+    unhover(below);
+    const QImage framed = below->grab().toImage();
+    const int y = framed.height() / 2;
+    EXPECT_TRUE(near(framed.pixelColor(0, y), p.accent));
+    // The second pixel is half frame, half fill: 1.5 px, not 2.
+    EXPECT_FALSE(near(framed.pixelColor(1, y), p.accent));
+    EXPECT_FALSE(near(framed.pixelColor(1, y), p.surface));
+    EXPECT_TRUE(near(framed.pixelColor(2, y), p.surface));
 }
 
 TEST_F(StockScreenTest, TheFilterRedrawsWithoutLoadingAndSaysWhenNothingIsBelow) {
@@ -260,9 +293,9 @@ TEST_F(StockScreenTest, UsedPiecesAreFilteredOnTheServerAndUsedRunsOncePerDouble
     EXPECT_EQ(t->rowCount(), 2);
     EXPECT_EQ(requireByName<VLabel>(page, QStringLiteral("offcutsSummary"))->text(), QStringLiteral("2 pieces · 1.1 m"));
     backend.clearRequests();
-    auto *used = requireByName<VButton>(page, QStringLiteral("used-0"));
-    click(used);
-    click(used);
+    const QPoint used = t->rowButtonRect(0).center();
+    click(t, used);
+    click(t, used);
     EXPECT_EQ(nextToast(), QStringLiteral("Saved"));
     EXPECT_EQ(writes().size(), 1u);
     EXPECT_EQ(table("offcutsTable")->rowCount(), 1);
@@ -347,6 +380,110 @@ TEST_F(StockScreenTest, AChangeOfASupplierThatIsGoneIsNotReportedAsSaved) {
     typeField("name", QStringLiteral("Gone 2"));
     pressInDialog("save");
     EXPECT_EQ(nextToast(), QStringLiteral("Something went wrong. Please try again."));
+}
+
+// A movement reloaded the tab with a new view: the list jumped back to the top and the row the
+// keyboard was on was gone. Now the levels are refreshed in the same table.
+TEST_F(StockScreenTest, AMovementRefreshesTheListInPlaceWhereItWasScrolled) {
+    signInAs("owner");
+    for (int i = 0; i < 120; ++i) addArticle(QStringLiteral("A%1").arg(i, 3, 10, QLatin1Char('0')).toStdString(), "Article");
+    open(1200, 700);
+    StockView *before = view();
+    VTable *t = table("stockTable");
+    ASSERT_NE(t, nullptr);
+    auto *scroll = requireByName<VScrollArea>(page, QStringLiteral("stockScroll"));
+    scroll->ensureVisible(0, t->mapTo(scroll->widget(), t->rowRect(100).center()).y());
+    processEvents();
+    const int scrolled = scroll->verticalScrollBar()->value();
+    ASSERT_GT(scrolled, 0);
+    tapRow(t, 100);
+    ASSERT_NE(screen->dialog(), nullptr);
+    typeField("qty", QStringLiteral("7"));
+    pressInDialog("save");
+    EXPECT_EQ(nextToast(), QStringLiteral("Saved"));
+    EXPECT_EQ(view(), before);
+    EXPECT_EQ(table("stockTable"), t);
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), scrolled);
+    EXPECT_EQ(t->currentRow(), 100);
+    EXPECT_DOUBLE_EQ(view()->level(view()->shownArticle(100)), 7);
+    EXPECT_EQ(page->reloadCounter(), 1);
+}
+
+// Offcuts and suppliers built eight widgets per row; now their rows are painted, and the
+// pointer and the keyboard reach them as before.
+TEST_F(StockScreenTest, LongRegistersArePaintedAndAnswerPointerAndKeyboard) {
+    signInAs("owner");
+    const CatalogArticle bar = addArticle("P70-R", "Rama PVC 70", "frame", "m", std::nullopt, std::nullopt, 6500);
+    storeArticles();
+    Json pieces = Json::array();
+    Json suppliers = Json::array();
+    for (int i = 0; i < 1500; ++i) {
+        pieces.push_back({{"company_id", companyId}, {"article_id", bar.id}, {"length_mm", 3000 - 2 * i}, {"location", "R1"}});
+        suppliers.push_back({{"company_id", companyId}, {"name", QStringLiteral("Supplier %1").arg(i, 4, 10, QLatin1Char('0')).toStdString()}});
+    }
+    backend.tables().insert(QStringLiteral("offcuts"), pieces);
+    backend.tables().insert(QStringLiteral("suppliers"), suppliers);
+    open();
+    selectStrip(1);
+    VTable *cuts = table("offcutsTable");
+    ASSERT_NE(cuts, nullptr);
+    EXPECT_TRUE(cuts->painted());
+    EXPECT_EQ(cuts->rowCount(), 1500);
+    EXPECT_EQ(cuts->findChildren<QWidget *>().size(), 0);
+    EXPECT_EQ(requireByName<VLabel>(page, QStringLiteral("offcutsSummary"))->text(), QStringLiteral("1500 pieces · 2251.5 m"));
+    // The pointer over "Used" lights that button alone; the rows themselves take no tap.
+    hover(cuts, cuts->rowButtonRect(2).center());
+    EXPECT_EQ(cuts->hoveredButton(), 2);
+    EXPECT_EQ(cuts->hoveredRow(), -1);
+    EXPECT_EQ(cuts->cursor().shape(), Qt::PointingHandCursor);
+    hover(cuts, QPoint(cuts->rowRect(2).left() + 40, cuts->rowRect(2).center().y()));
+    EXPECT_EQ(cuts->hoveredButton(), -1);
+    // Tab reaches the table; Down twice and Enter mark the third piece used.
+    cuts->setFocus(Qt::TabFocusReason);
+    pressKey(cuts, Qt::Key_Down);
+    pressKey(cuts, Qt::Key_Down);
+    EXPECT_EQ(cuts->currentRow(), 2);
+    backend.clearRequests();
+    pressKey(cuts, Qt::Key_Return);
+    EXPECT_EQ(nextToast(), QStringLiteral("Saved"));
+    int used = 0;
+    for (const Json &row : stored("offcuts")) {
+        if (!row.at("used_at").is_null()) {
+            ++used;
+            EXPECT_EQ(row.at("length_mm"), 2996);
+        }
+    }
+    EXPECT_EQ(used, 1);
+    // Refreshed in place: the same table, with the focus and the keyboard's row.
+    EXPECT_EQ(table("offcutsTable"), cuts);
+    EXPECT_EQ(cuts->rowCount(), 1499);
+    EXPECT_TRUE(cuts->hasFocus());
+    EXPECT_EQ(cuts->currentRow(), 2);
+    EXPECT_EQ(requireByName<VLabel>(page, QStringLiteral("offcutsSummary"))->text(), QStringLiteral("1499 pieces · 2248.5 m"));
+
+    selectStrip(3);
+    VTable *list = table("suppliersTable");
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->painted());
+    EXPECT_EQ(list->rowCount(), 1500);
+    hover(list, list->rowRect(4).center());
+    EXPECT_EQ(list->hoveredRow(), 4);
+    tapRow(list, 4);
+    ASSERT_NE(screen->dialog(), nullptr);
+    EXPECT_EQ(requireByName<VTextInput>(screen->dialog(), QStringLiteral("field-name"))->text(), QStringLiteral("Supplier 0004"));
+    pressInDialog("cancel");
+    list->setFocus(Qt::TabFocusReason);
+    pressKey(list, Qt::Key_End);
+    EXPECT_EQ(list->currentRow(), 1499);
+    // The chosen row is scrolled into view.
+    auto *scroll = requireByName<VScrollArea>(page, QStringLiteral("stockScroll"));
+    const QPoint last = list->mapTo(scroll->viewport(), list->rowRect(1499).center());
+    EXPECT_TRUE(scroll->viewport()->rect().contains(last));
+    pressKey(list, Qt::Key_Up);
+    pressKey(list, Qt::Key_Space);
+    ASSERT_NE(screen->dialog(), nullptr);
+    EXPECT_EQ(requireByName<VTextInput>(screen->dialog(), QStringLiteral("field-name"))->text(), QStringLiteral("Supplier 1498"));
+    pressInDialog("cancel");
 }
 
 TEST_F(StockScreenTest, NarrowWindowsPadSixteenAndWideOnesTwentyFour) {

@@ -118,6 +118,19 @@ TEST(OffcutSummary, CountsPiecesAndMetresWithAPoint) {
               QStringLiteral("2 pieces · 1.1 m"));
 }
 
+// "1 pieces": one piece is counted in the singular, in every language.
+TEST(OffcutSummary, OnePieceIsSingular) {
+    const std::vector<Json> one{Json{{"length_mm", 700}}};
+    const std::vector<Json> three(3, Json{{"length_mm", 1000}});
+    const std::vector<Json> many(21, Json{{"length_mm", 1000}});
+    EXPECT_EQ(OffcutsTab::summary(S(Lang::en), one), QStringLiteral("1 piece · 0.7 m"));
+    EXPECT_EQ(OffcutsTab::summary(S(Lang::de), one), QStringLiteral("1 piece · 0.7 m"));
+    EXPECT_EQ(OffcutsTab::summary(S(Lang::sq), one), QStringLiteral("1 copë · 0.7 m"));
+    EXPECT_EQ(OffcutsTab::summary(S(Lang::sr), one), QStringLiteral("1 komad · 0.7 m"));
+    EXPECT_EQ(OffcutsTab::summary(S(Lang::sr), three), QStringLiteral("3 komada · 3.0 m"));
+    EXPECT_EQ(OffcutsTab::summary(S(Lang::sr), many), QStringLiteral("21 komad · 21.0 m"));
+}
+
 TEST(SupplierValues, BlanksAreStoredAsNull) {
     const Json values = SuppliersTab::values(
         {{QStringLiteral("name"), QStringLiteral("Profilo")}, {QStringLiteral("phone"), QString()}});
