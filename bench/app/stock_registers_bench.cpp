@@ -16,8 +16,8 @@
 
 #ifdef TESMARO_BENCH_BACKEND
 #include "data/backend/backend_client.h"
-#include "server/local/test_auth.h"
-#include "server/local/test_backend.h"
+#include "server/local/sign_in_service.h"
+#include "server/local/backend_server.h"
 #include "shared/loader_base.h"
 
 #include <QElapsedTimer>
@@ -145,12 +145,12 @@ BENCHMARK(BM_SuppliersTabFirstPaint)->Arg(1000)->Arg(5000)->Unit(benchmark::kMil
 // The whole tab as a user waits for it: its rows read from the local test backend (five pages
 // of the row cap), then the view built and painted.
 struct RegisterBackend {
-    RegisterBackend() : backend(std::make_unique<test::TestBackend>()) {
+    RegisterBackend() : backend(std::make_unique<test::BackendServer>()) {
         ok = backend->start();
         backend->connectClient();
         backend->tables().insert(QStringLiteral("companies"), Json{{"id", kRegisterCompany}, {"name", "Dritare Sh.p.k."}});
         backend->auth().addUser(QStringLiteral("owner@example.com"), QStringLiteral("dritare-2026"));
-        const test::TestAuth::Session session = backend->auth().sessionFor(QStringLiteral("owner@example.com"));
+        const test::SignInService::Session session = backend->auth().sessionFor(QStringLiteral("owner@example.com"));
         backend->tables().insert(QStringLiteral("memberships"), Json{{"company_id", kRegisterCompany},
                                                                      {"user_id", session.userId.toStdString()},
                                                                      {"role", "owner"},
@@ -166,7 +166,7 @@ struct RegisterBackend {
         }
         backend->tables().insert(table, all);
     }
-    std::unique_ptr<test::TestBackend> backend;
+    std::unique_ptr<test::BackendServer> backend;
     bool ok = false;
 };
 
