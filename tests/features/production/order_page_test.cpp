@@ -354,8 +354,8 @@ TEST_F(OrderPageTest, TwoClientsBookOnce) {
     const OrderMaterial::Need need = OrderMaterial::need(page->items(), *Catalog::current());
     // Both read "no moves yet" before either writes.
     backend.server().addFault("POST", "/rest/v1/stock_moves", Fault::delay(200, 2));
-    QCoro::Task<int> first = OrderMaterial::consume(repo, order, need);
-    QCoro::Task<int> second = OrderMaterial::consume(repo, order, need);
+    QCoro::Task<int> first = OrderMaterial::consume(repo, order, need, Repo::newId());
+    QCoro::Task<int> second = OrderMaterial::consume(repo, order, need, Repo::newId());
     int done = 0;
     int taken = 0;
     for (QCoro::Task<int> *task : {&first, &second}) {

@@ -345,7 +345,7 @@ TEST_F(QuoteDocsTest, SendToProductionTwiceQuicklyMakesExactlyOneOrderAndOpensIt
         backend.tables().insert(QStringLiteral("orders"),
                                 Json{{"id", idFor("o-1")}, {"company_id", cid}, {"quote_id", params["p_quote"]}});
         return Json(idFor("o-1"));
-    }, QStringList{"p_quote"});
+    }, QStringList{"p_quote", "p_order"});
     open();
     backend.fault("POST", "/rest/v1/rpc/quote_to_order", Fault::delay(300));
     auto *button = requireByName<VButton>(page, QStringLiteral("toProduction"));
@@ -362,7 +362,7 @@ TEST_F(QuoteDocsTest, AFailedHandOffShowsItsErrorAndLeavesTheQuoteAsItWas) {
     addDocsQuote("accepted");
     backend.onRpc(QStringLiteral("quote_to_order"), [](const Json &, const HttpRequest &) -> Json {
         throw RestRefusal(400, "P0001", "not allowed");
-    }, QStringList{"p_quote"});
+    }, QStringList{"p_quote", "p_order"});
     open();
     press("toProduction");
     waitDone();
@@ -416,7 +416,7 @@ TEST_F(QuoteDocsTest, AnOrderMadeAfterTheEditorClosedIsNotOpened) {
     backend.onRpc(QStringLiteral("quote_to_order"), [&calls](const Json &, const HttpRequest &) {
         ++calls;
         return Json(idFor("o-2"));
-    }, QStringList{"p_quote"});
+    }, QStringList{"p_quote", "p_order"});
     open();
     backend.fault("POST", "/rest/v1/rpc/quote_to_order", Fault::delay(300));
     press("toProduction");
