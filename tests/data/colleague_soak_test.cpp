@@ -147,8 +147,12 @@ protected:
                                                               : std::discrete_distribution<int>({2, 1, 2, 2, 2, 2, 1});
         const int kind = kinds(random);
         std::string item;
-        if (kind >= 3) item = withNames(items[std::uniform_int_distribution<std::size_t>(0, items.size() - 1)(random)].id);
-        const QString itemId = QString::fromStdString(item.size() == 36 ? item : idFor(item.c_str()));
+        QString itemId;
+        if (kind >= 3) {
+            const QuoteItem &picked = items[std::uniform_int_distribution<std::size_t>(0, items.size() - 1)(random)];
+            item = withNames(picked.id);
+            itemId = QString::fromStdString(picked.id);
+        }
         try {
             if (kind == 0) {
                 awaitTask(repo.updateQuote(quoteId, {{"title", word}}));
