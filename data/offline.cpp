@@ -70,8 +70,53 @@ Json recalcParams(const Json &entry) {
     return Json{{"p_quote", need(entry, "quote")}};
 }
 
-Json renumbered(const Json &each) {
-    return Json{{"position", need(each, "position")}, {"sort", need(each, "sort")}};
+Json removalParams(const Json &entry) {
+    return Json{{"p_quote", need(entry, "quote")}, {"p_item", need(entry, "item")}};
+}
+
+Json restoreParams(const Json &entry, const Json &row) {
+    return Json{{"p_quote", need(entry, "quote")}, {"p_item", row}, {"p_cost", nullptr}};
+}
+
+// The position an entry changes; null for an entry of the quote itself.
+Json itemOf(const Json &entry) {
+    const QString op = opOf(entry);
+    if (op == QLatin1String("upsert_item")) return entry.value("row", Json::object()).value("id", Json());
+    if (op == QLatin1String("item_values") || op == QLatin1String("delete_item")) return entry.value("item", Json());
+    return Json();
+}
+
+// What an entry changes, as names a later entry can share: the quote's columns it sets, or the
+// position it changes.
+std::set<std::string> touchedBy(const Json &entry) {
+    std::set<std::string> touched;
+    if (opOf(entry) == QLatin1String("update_quote")) {
+        const Json values = entry.value("values", Json::object());
+        if (values.is_object()) {
+            for (const auto &[key, value] : values.items()) {
+                if (key != "updated_at") touched.insert("column " + key);
+            }
+        }
+    } else if (const Json item = itemOf(entry); !item.is_null()) {
+        touched.insert("item " + item.dump());
+    }
+    return touched;
+}
+
+// The columns of a position that an edit of the user writes, for bringing back one that was
+// deleted from the user's copy of it.
+constexpr std::array<const char *, 13> kItemColumns{"id",     "quote_id",   "company_id",   "kind",   "name", "qty",  "width_mm",
+                                                   "height_mm", "design", "unit_price", "manual_price", "extras", "notes"};
+
+Json restoredRow(const Json &base, const Json &values) {
+    Json row = Json::object();
+    for (const char *column : kItemColumns) {
+        if (base.contains(column)) row[column] = base[column];
+    }
+    for (const auto &[key, value] : values.items()) row[key] = value;
+    // With a label the save may make the position again (the backend gives it its own).
+    row["position"] = base.value("position", Json("P1"));
+    return row;
 }
 
 QCoro::Task<> recalc(Attempt attempt, Json entry, std::function<void()> check) {
@@ -337,7 +382,16 @@ QCoro::Task<> Offline::retrySetAside(QString key) {
         for (const char *part : {"values", "row"}) {
             if (entry.contains(part) && entry[part].is_object() && entry[part].contains("updated_at")) entry[part]["updated_at"] = now;
         }
-        entry.erase("base");
+        // A position deleted meanwhile comes back with the user's edit: a save no longer needs it
+        // to be there, a change of its columns brings back the user's copy of it.
+        const Json base = entry.value("base", Json());
+        if (opOf(entry) == QLatin1String("item_values") && base.is_object()) {
+            entry["restore"] = true;
+        } else if (opOf(entry) == QLatin1String("upsert_item") && base.is_object() && entry["row"].is_object()) {
+            // With a label the save may make the position again.
+            if (!entry["row"].contains("position")) entry["row"]["position"] = base.value("position", Json("P1"));
+            entry.erase("base");
+        }
         entry[userKey] = _userId->toStdString();
         next.push_back(std::move(entry));
     }
@@ -487,16 +541,26 @@ QCoro::Task<> Offline::putAside(Json head, Json refusal) {
     std::vector<Json> group;
     group.push_back(head);
     const Json quote = quoteOf(head);
-    // The later edits of the same quote build on the refused one: they go with it, in order. Of
-    // an op this program does not know, nothing can be said: it goes alone.
+    // Only the later edits that build on the refused one go with it, in order: every edit of a
+    // quote whose creation was refused; else those of the same position, or of the same columns
+    // of the quote (so that sending them again keeps the later value), and so on from those. The
+    // user's other edits of the quote are sent as usual. Of an op this program does not know,
+    // nothing can be said: it goes alone.
     const bool known = isKnownOp(opOf(head)) && !quote.is_null();
+    const bool everything = opOf(head) == QLatin1String("create_quote");
+    std::set<std::string> touched = touchedBy(head);
     bool after = false;
     for (const Json &entry : _outbox) {
         if (!after) {
             after = entry == head;
             continue;
         }
-        if (known && mayReplay(entry) && quoteOf(entry) == quote) group.push_back(entry);
+        if (!known || !mayReplay(entry) || quoteOf(entry) != quote) continue;
+        const std::set<std::string> its = touchedBy(entry);
+        const bool builds = everything || std::any_of(its.begin(), its.end(), [&touched](const std::string &each) { return touched.count(each) > 0; });
+        if (!builds) continue;
+        group.push_back(entry);
+        touched.insert(its.begin(), its.end());
     }
     // Named, not a conditional inside the co_await expression, which GCC 12 evaluates wrongly.
     std::optional<QString> owner;
@@ -528,14 +592,13 @@ QCoro::Task<> Offline::send(Json entry, Attempt attempt, std::function<void()> c
         co_await recalc(attempt, entry, check);
     } else if (op == QLatin1String("upsert_item")) {
         check();
-        const Json &row = need(entry, "row");
+        Json row = need(entry, "row");
+        // A position the user's copy held is saved without a label, so that the backend refuses
+        // the edit when the position was deleted meanwhile rather than bringing it back (an entry
+        // of an earlier version may carry one).
         if (entry.value("base", Json()).is_object()) {
-            // A position the user's copy held: a missing one was deleted meanwhile, and the edit
-            // does not bring it back.
-            const std::vector<Json> there =
-                co_await attempt.from(QStringLiteral("quote_items")).select(QStringLiteral("id")).eq(QStringLiteral("id"), need(row, "id")).list();
-            if (there.empty()) throw NoRowError(QStringLiteral("quote_items"), QStringLiteral("update"));
-            check();
+            row.erase("position");
+            row.erase("sort");
         }
         // Position, cost row (when any) and totals in one step, as Repo::saveItem writes them; the
         // backend sets only the columns no later edit has set.
@@ -546,20 +609,27 @@ QCoro::Task<> Offline::send(Json entry, Attempt attempt, std::function<void()> c
         co_await attempt.rpc(QStringLiteral("save_quote_item"), params);
     } else if (op == QLatin1String("item_values")) {
         check();
-        co_await RowWrite::updateUnlessNewer(attempt.from(QStringLiteral("quote_items")), need(entry, "item"), need(entry, "values"));
-        co_await recalc(attempt, entry, check);
+        bool missing = false;
+        try {
+            co_await RowWrite::updateUnlessNewer(attempt.from(QStringLiteral("quote_items")), need(entry, "item"), need(entry, "values"));
+        } catch (const NoRowError &) {
+            // The position was deleted meanwhile. Sent again by the user, the edit brings it back
+            // as the user's copy held it; otherwise the edit is refused.
+            if (entry.value("restore", Json()) != Json(true) || !entry.value("base", Json()).is_object()) throw;
+            missing = true;
+        }
+        if (missing) {
+            check();
+            co_await attempt.rpc(QStringLiteral("save_quote_item"), restoreParams(entry, restoredRow(entry["base"], need(entry, "values"))));
+        } else {
+            co_await recalc(attempt, entry, check);
+        }
     } else if (op == QLatin1String("delete_item")) {
         check();
-        // A delete that finds no row is done: the row is gone either way, and a repeat of a delete
-        // whose answer was lost (which the network stack itself may send) finds it so. The
-        // renumbering that follows finds out a quote whose positions are not there.
-        co_await RowWrite::remove(attempt.from(QStringLiteral("quote_items")), need(entry, "item"));
-        const Json renumber = entry.value("renumber", Json::array());
-        for (const Json &each : renumber) {
-            check();
-            co_await RowWrite::update(attempt.from(QStringLiteral("quote_items")), need(each, "id"), renumbered(each));
-        }
-        co_await recalc(attempt, entry, check);
+        // The backend deletes the position and labels the rest in one step, as they stand then:
+        // positions colleagues added or deleted meanwhile change nothing. A position already gone
+        // (deleted by a colleague, or by a repeat whose answer was lost) is deleted all the same.
+        co_await attempt.rpc(QStringLiteral("delete_quote_item"), removalParams(entry));
     } else {
         // An op this program does not know (a newer one wrote it) cannot be sent; it is kept aside.
         throw std::invalid_argument("The entry's op is not one this program sends");

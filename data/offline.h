@@ -26,7 +26,8 @@ namespace tesmaro {
 // could not be reached. The outbox is replayed one entry at a time by `sync`, in order per quote.
 // An entry leaves it only when the backend confirmed that it applied it to the intended row, or
 // refused the data itself (or kept failing it); such an entry is set aside with the later entries
-// of its quote until the user sends it again or discards it. Listeners connect to `changed`, which
+// that build on it (every later edit of a quote whose creation it is, else those of the same
+// position or of the same columns of the quote) until the user sends it again or discards it. Listeners connect to `changed`, which
 // fires on every change of the flag, the outbox, the set-aside entries and the store's state.
 class Offline : public QObject {
     Q_OBJECT
@@ -121,7 +122,8 @@ public:
     // The signed-in user's set-aside groups, oldest first.
     [[nodiscard]] std::vector<Json> ownSetAside() const;
     // Queues the group's entries again, at the end of the outbox and stamped now, then removes
-    // the group; raises when the group is not the signed-in user's or the store fails.
+    // the group; raises when the group is not the signed-in user's or the store fails. An edit of
+    // a position deleted meanwhile then brings it back as the user's copy held it, with the edit.
     QCoro::Task<> retrySetAside(QString key);
     // Removes the group for good; its edits are not sent.
     QCoro::Task<> discardSetAside(QString key);
@@ -149,7 +151,7 @@ public:
     // Sends the signed-in user's entries in order, stepping over other users' entries without
     // reordering them. Returns at once while a run is under way, while signed out, without own
     // entries, and before the wait after a failure has passed (a timer then starts it). A refused
-    // entry is set aside with the later entries of its quote. When the backend was not reached or
+    // entry is set aside with the later entries that build on it. When the backend was not reached or
     // cannot serve for now, the entry stays, the flag turns off when it was not reached, and the
     // run ends. Any other failure holds back only that quote's entries (order is kept per quote):
     // the run goes on with other quotes, the entry is tried again after the growing wait, and
@@ -200,7 +202,7 @@ private:
     void waitBeforeRetry(bool uncertain);
     void holdFor(std::chrono::milliseconds wait);
     void armRetryTimer();
-    // Stores the refused entry with the later entries of its quote under a key of their own and
+    // Stores the refused entry with the later entries that build on it under a key of their own and
     // removes them from the outbox. Raises when they cannot be stored (they then stay queued).
     QCoro::Task<> putAside(Json head, Json refusal);
     // Removes the first entry equal to `entry`.

@@ -28,6 +28,8 @@ bool refusesTheData(const BackendError &e) {
     if (status == 403 && code == QLatin1String("42501")) return true;
     // Not exactly one row for an object answer.
     if (status == 406 && code == QLatin1String("PGRST116")) return true;
+    // What the entry changes is not there (a quote or position deleted meanwhile).
+    if (status == 400 && code == QLatin1String("P0002")) return true;
     return false;
 }
 

@@ -40,6 +40,10 @@ public:
     [[nodiscard]] QString itemsKey(const QString &quoteId) const { return _prefix + QStringLiteral("items.") + quoteId; }
     // The parameters of "recalc_quote" for a quote.
     [[nodiscard]] static Json recalcParams(const QString &quoteId) { return Json{{"p_quote", quoteId.toStdString()}}; }
+    // The parameters of "delete_quote_item" for a position of a quote.
+    [[nodiscard]] static Json removalParams(const QString &quoteId, const QString &itemId) {
+        return Json{{"p_quote", quoteId.toStdString()}, {"p_item", itemId.toStdString()}};
+    }
 
     // The user's copy of the quote is ahead of the backend's: edits of it are queued or were set
     // aside unsent.

@@ -202,8 +202,10 @@ public:
     // With "sent" or "accepted" also stamps "sent_at" or "accepted_at".
     [[nodiscard]] QCoro::Task<> setQuoteStatus(QString id, QString status) const;
     [[nodiscard]] QCoro::Task<> setQuoteTotal(QString id, double total) const;
-    // Answers the new order's id.
-    [[nodiscard]] QCoro::Task<QString> quoteToOrder(QString id) const;
+    // Makes the quote's production order with the id `orderId` (a new one when none) and
+    // answers it. A repeat with the same id (the answer of the first was lost) answers the order
+    // it made; a quote converted by anybody else is refused ("already_converted").
+    [[nodiscard]] QCoro::Task<QString> quoteToOrder(QString id, std::optional<QString> orderId = std::nullopt) const;
     // The quote object with "subtotal", "discount", "vat" and "total" recomputed from its
     // positions and services, rounded to cents; sets "line_total" in each position object.
     [[nodiscard]] static Json recalcLocal(const Json &quote, std::vector<Json> &items);

@@ -103,8 +103,14 @@ Json rowOf(const ItemInput &input, const QString &itemId, const QuoteItem *exist
         {"extras", extras},
     };
     if (input.options.notes) row["notes"] = input.options.notes->toStdString();
-    row["position"] = existing ? existing->position : "P" + std::to_string(count + 1);
-    row["sort"] = existing ? existing->sort : count;
+    // Labels and places are the backend's: a new position is proposed at the end of the user's
+    // copy (the backend puts it after whatever it holds then), an existing one keeps its own. A
+    // save without a label is one of a position the user had, which the backend does not bring
+    // back when a colleague deleted it meanwhile.
+    if (!existing) {
+        row["position"] = "P" + std::to_string(count + 1);
+        row["sort"] = count;
+    }
     return row;
 }
 
@@ -213,8 +219,13 @@ QCoro::Task<> sendItemValues(QString quoteId, QString itemId, Json values) {
 
 QCoro::Task<Json> localItemValues(Replica replica, QString quoteId, QString itemId, Json values) {
     const std::vector<Json> local = co_await replica.localItems(quoteId);
+    const std::optional<Json> before = cachedItem(local, itemId.toStdString());
     co_await replica.offlineTotals(quoteId, withValues(local, itemId.toStdString(), values));
-    co_return valuesEntry(quoteId, itemId, values);
+    Json entry = valuesEntry(quoteId, itemId, values);
+    // The position as the user saw it: should a colleague delete it meanwhile, the user may send
+    // the change again, which brings it back as it was with the change.
+    if (before) entry["base"] = *before;
+    co_return entry;
 }
 
 QCoro::Task<> changeItem(QString companyId, QString quoteId, QString itemId, Json values) {
@@ -230,66 +241,40 @@ QCoro::Task<> changeItem(QString companyId, QString quoteId, QString itemId, Jso
 
 // --- deleting a position ------------------------------------------------------------------
 
-// Every remaining position in order, "P1", "P2", … with sort 0, 1, …, changed or not.
-Json renumbering(const std::vector<QuoteItem> &current, const std::string &deleted) {
-    Json renumber = Json::array();
-    int number = 0;
-    for (const QuoteItem &item : current) {
-        if (item.id == deleted) continue;
-        renumber.push_back(Json{{"id", item.id}, {"position", "P" + std::to_string(number + 1)}, {"sort", number}});
-        ++number;
-    }
-    return renumber;
-}
-
-std::vector<Json> renumbered(const std::vector<Json> &local, const std::string &deleted, const Json &renumber) {
+// The user's copy without the position, the rest labelled "P1", "P2", … with sort 0, 1, … in
+// their order, as the backend labels them when it deletes it.
+std::vector<Json> renumbered(const std::vector<Json> &local, const std::string &deleted) {
     std::vector<Json> remaining;
     for (const Json &item : local) {
         if (itemIdOf(item) == deleted) continue;
         Json copy = item;
-        for (const Json &each : renumber) {
-            if (each["id"] != copy.value("id", Json())) continue;
-            copy["position"] = each["position"];
-            copy["sort"] = each["sort"];
-        }
+        copy["position"] = "P" + std::to_string(remaining.size() + 1);
+        copy["sort"] = static_cast<int>(remaining.size());
         remaining.push_back(std::move(copy));
     }
     return remaining;
 }
 
-Json placeOf(const Json &each) {
-    return Json{{"position", each["position"]}, {"sort", each["sort"]}};
+Json deleteEntry(const QString &quoteId, const QString &itemId) {
+    return Json{{"op", "delete_item"}, {"quote", quoteId.toStdString()}, {"item", itemId.toStdString()}};
 }
 
-Json deleteEntry(const QString &quoteId, const QString &itemId, const Json &renumber) {
-    return Json{{"op", "delete_item"}, {"quote", quoteId.toStdString()}, {"item", itemId.toStdString()}, {"renumber", renumber}};
+QCoro::Task<> sendRemoval(QString quoteId, QString itemId) {
+    // The backend deletes the position and labels the rest in one step, whatever positions
+    // colleagues added or deleted meanwhile; a position already gone is deleted.
+    co_await BackendClient::instance().rpc(QStringLiteral("delete_quote_item"), Replica::removalParams(quoteId, itemId));
 }
 
-QCoro::Task<> sendRemoval(QString quoteId, QString itemId, Json renumber) {
-    const BackendClient &client = BackendClient::instance();
-    // A position already gone is deleted; the renumbering finds out missing ones.
-    co_await RowWrite::remove(client.from(QStringLiteral("quote_items")), itemId.toStdString());
-    // One after the other, in order, never in parallel.
-    for (const Json &each : renumber) {
-        co_await RowWrite::update(client.from(QStringLiteral("quote_items")), each["id"], placeOf(each));
-    }
-    co_await recalc(quoteId);
-}
-
-QCoro::Task<Json> localRemoval(Replica replica, QString quoteId, QString itemId, Json renumber) {
+QCoro::Task<Json> localRemoval(Replica replica, QString quoteId, QString itemId) {
     const std::vector<Json> local = co_await replica.localItems(quoteId);
-    co_await replica.offlineTotals(quoteId, renumbered(local, itemId.toStdString(), renumber));
-    co_return deleteEntry(quoteId, itemId, renumber);
+    co_await replica.offlineTotals(quoteId, renumbered(local, itemId.toStdString()));
+    co_return deleteEntry(quoteId, itemId);
 }
 
 QCoro::Task<> removeItem(QString companyId, QString quoteId, QString itemId) {
     const Replica replica(companyId);
-    const std::vector<QuoteItem> current = co_await readItems(replica, quoteId);
-    const Json renumber = renumbering(current, itemId.toStdString());
-    std::function<QCoro::Task<>()> remote = [quoteId, itemId, renumber] { return sendRemoval(quoteId, itemId, renumber); };
-    std::function<QCoro::Task<Json>()> local = [replica, quoteId, itemId, renumber] {
-        return localRemoval(replica, quoteId, itemId, renumber);
-    };
+    std::function<QCoro::Task<>()> remote = [quoteId, itemId] { return sendRemoval(quoteId, itemId); };
+    std::function<QCoro::Task<Json>()> local = [replica, quoteId, itemId] { return localRemoval(replica, quoteId, itemId); };
     co_await replica.write(quoteId, std::move(remote), std::move(local));
 }
 

@@ -94,8 +94,9 @@ QCoro::Task<> Repo::setQuoteTotal(QString id, double total) const {
     return rpc(QStringLiteral("set_quote_total"), Json{{"p_quote", id.toStdString()}, {"p_total", total}});
 }
 
-QCoro::Task<QString> Repo::quoteToOrder(QString id) const {
-    return rpc<QString>(QStringLiteral("quote_to_order"), Json{{"p_quote", id.toStdString()}});
+QCoro::Task<QString> Repo::quoteToOrder(QString id, std::optional<QString> orderId) const {
+    return rpc<QString>(QStringLiteral("quote_to_order"),
+                        Json{{"p_quote", id.toStdString()}, {"p_order", orderId.value_or(newId()).toStdString()}});
 }
 
 } // namespace tesmaro

@@ -2,7 +2,10 @@
 
 #include "data/backend/backend_error.h"
 #include "data/catalog/catalog.h"
+#include "data/replay_verdict.h"
 #include "l10n/plural.h"
+
+#include <QUuid>
 
 #include <cmath>
 #include <set>
@@ -62,32 +65,74 @@ QCoro::Task<std::vector<OrderMaterial::Shortage>> OrderMaterial::check(Repo repo
     co_return shortages;
 }
 
-QCoro::Task<int> OrderMaterial::consume(Repo repo, OrderRow order, Need need) {
+QString OrderMaterial::moveId(const QString &pressId, const std::string &articleId) {
+    return QUuid::createUuidV5(QUuid::fromString(pressId), QByteArray::fromStdString(articleId)).toString(QUuid::WithoutBraces);
+}
+
+namespace {
+
+// Whether the order's consume moves are this press's own.
+QCoro::Task<bool> takenByPress(Repo repo, QString orderId, std::set<std::string> own) {
+    const std::vector<Json> taken = co_await repo.rows(kMaterialMoves, materialConsumeMoves(orderId, QStringLiteral("id")));
+    if (taken.empty()) co_return false;
+    for (const Json &move : taken) {
+        const Json id = move.value("id", Json());
+        if (id.is_string() && own.count(id.get<std::string>()) > 0) co_return true;
+    }
+    throw OrderMaterial::AlreadyTaken();
+}
+
+} // namespace
+
+QCoro::Task<int> OrderMaterial::consume(Repo repo, OrderRow order, Need need, QString pressId) {
     const QString orderId = QString::fromStdString(order.id);
-    const std::vector<Json> taken = co_await repo.rows(kMaterialMoves, materialConsumeMoves(orderId, QStringLiteral("*")));
-    if (!taken.empty()) throw AlreadyTaken();
+    std::set<std::string> own;
+    for (const auto &[id, qty] : need) own.insert(moveId(pressId, id).toStdString());
+    // Taken before: by this press's earlier request (its answer lost), or by someone else.
+    if (co_await takenByPress(repo, orderId, own)) co_return static_cast<int>(need.size());
     const std::optional<QString> actor = repo.userId();
     std::vector<Json> moves;
     moves.reserve(need.size());
     for (const auto &[id, qty] : need) {
-        moves.push_back({{"article_id", id},
+        moves.push_back({{"id", moveId(pressId, id).toStdString()},
+                         {"article_id", id},
                          {"kind", "consume"},
                          {"qty", -std::round(qty * 1000.0) / 1000.0},
                          {"order_id", order.id},
                          {"note", order.number},
                          {"actor", actor ? Json(actor->toStdString()) : Json()}});
     }
-    if (!moves.empty()) {
-        try {
-            co_await repo.insertAll(kMaterialMoves, std::move(moves));
-        } catch (const BackendError &e) {
-            // Another client booked the order in the meantime: the backend keeps one move per
-            // order and article.
-            if (materialDuplicate(e)) throw AlreadyTaken();
-            throw;
-        }
+    if (moves.empty()) co_return 0;
+    std::exception_ptr failure;
+    try {
+        co_await repo.insertAll(kMaterialMoves, std::move(moves));
+    } catch (...) {
+        failure = std::current_exception();
     }
-    co_return static_cast<int>(need.size());
+    if (!failure) co_return static_cast<int>(need.size());
+    // A repeat of the request (the network stack sends one when the first answer was lost) meets
+    // the moves of the first: the backend keeps one move per id and one per order and article.
+    // Whose they are tells this press's success from another one's.
+    bool duplicate = false;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const BackendError &e) {
+        duplicate = materialDuplicate(e);
+    } catch (...) {
+    }
+    if (!duplicate && !ReplayVerdict::mayHaveReached(failure)) std::rethrow_exception(failure);
+    bool mine = false;
+    try {
+        mine = co_await takenByPress(repo, orderId, own);
+    } catch (const AlreadyTaken &) {
+        throw;
+    } catch (...) {
+        // Not known whether the moves were stored: the press failed, and its next try tells.
+        std::rethrow_exception(failure);
+    }
+    if (mine) co_return static_cast<int>(need.size());
+    if (duplicate) throw AlreadyTaken();
+    std::rethrow_exception(failure);
 }
 
 QString OrderMaterial::quantityText(double value) {

@@ -50,9 +50,13 @@ public:
     [[nodiscard]] static QCoro::Task<std::vector<Shortage>> check(Repo repo, QString orderId, Need need,
                                                                   std::shared_ptr<const Catalog> catalog);
     // Writes one consume move per article of the need, all in one request, so that either all
-    // of them are stored or none; answers how many. Throws AlreadyTaken when the order has
-    // consume moves already or the backend refuses a second set.
-    [[nodiscard]] static QCoro::Task<int> consume(Repo repo, OrderRow order, Need need);
+    // of them are stored or none; answers how many. The moves' ids are made from `pressId`, the
+    // press's own id: a press that finds moves of that id (its own earlier request, whose answer
+    // was lost, or an earlier press with the same id) answers as if it had written them now.
+    // Throws AlreadyTaken when the order's material was taken by another press.
+    [[nodiscard]] static QCoro::Task<int> consume(Repo repo, OrderRow order, Need need, QString pressId);
+    // The id of a press's consume move of an article: the same for the same press and article.
+    [[nodiscard]] static QString moveId(const QString &pressId, const std::string &articleId);
 
     // The quantity rounded to two decimals: whole numbers bare, others with two decimals and a
     // decimal comma.

@@ -227,11 +227,14 @@ QCoro::Task<> OrderPage::_consume() {
     QPointer<OrderPage> self(this);
     const S s = StringsX::s(this);
     setBusy(true);
+    if (_consumePress.isEmpty()) _consumePress = Repo::newId();
     try {
-        const int count = co_await OrderMaterial::consume(_config.repo, *_order, need());
+        const int count = co_await OrderMaterial::consume(_config.repo, *_order, need(), _consumePress);
+        if (self) _consumePress.clear();
         if (self) showVToast(this, OrderMaterial::takenText(s, count));
         if (self) co_await _checkStock();
     } catch (const OrderMaterial::AlreadyTaken &) {
+        if (self) _consumePress.clear();
         if (self) showVToast(this, OrderMaterial::alreadyTakenText(s), true);
     } catch (...) {
         if (self) showVToast(this, s.somethingWrong(), true);

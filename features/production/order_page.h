@@ -103,6 +103,9 @@ private:
     int _tabIndex = 0;
     bool _busy = false;
     std::vector<OrderMaterial::Shortage> _shortages;
+    // The id of the press of "Take material from stock" that has not ended in an answer yet: the
+    // next press repeats it under the same id, so that moves its request stored are its own.
+    QString _consumePress;
     // Checks are counted so that only the newest one sets the shortages.
     int _checkSerial = 0;
     bool _checking = false;

@@ -310,6 +310,10 @@ std::vector<TableDef> hostedTables() {
                          .optional("unit_cost", Type::Number)
                          .optional("bom", Type::Json, Json::array())
                          .createdAt()
+                         // The edit times of the position's save that wrote the row, as for
+                         // positions, so that a late save never puts back an older cost.
+                         .optional("updated_at", Type::Timestamp)
+                         .optional("edited_at", Type::Json)
                          .access(kCostRoles, kEveryMember, kEveryMember, kEveryMember));
     tables.push_back(Table("sketch_reads", RowScope::Company)
                          .id()

@@ -93,38 +93,67 @@ void writeAsBackend(RestTables &tables, const QByteArray &target, const Json &ro
     throw RestRefusal(answer.status, text("code"), text("message"), body.is_object() ? body.value("details", Json()) : Json());
 }
 
-// A position and its cost row in one step, for every member of the quote's company: the cost row
-// is merged without being read back, so that a role that may not read costs still writes them,
-// and the totals follow in the same transaction.
 // Whether a stored edit time comes after the edit's own time: the rule the program's writes keep.
 const auto editedLater = RowWrite::editedLater;
 
-// A position edit carries its time: when a later edit wrote the row, only the columns no later
-// edit has set apply (the row keeps its later time), so a late replay cannot undo a newer edit.
-Json unlessNewer(const RestTables &tables, const Json &itemId, const Json &item) {
-    const Json stamp = item.value("updated_at", Json());
-    const std::optional<Json> stored = findRow(tables, "quote_items", "id", itemId.get<std::string>());
-    if (!stored || !editedLater(stored->value("updated_at", Json()), stamp)) return item;
-    Json edited = stored->value("edited_at", Json());
+// A row stamped with its edit's time (updated_at), made ready to be merged over the stored row
+// (none when there is none): a column whose own last edit (the stored edited_at) is later than the
+// edit keeps its stored value, every other column takes the edit's value and time, and the row
+// keeps the later of the two times. The key columns pass as given. Without a time the row passes
+// as it is.
+Json unlessNewer(const Json &row, const std::optional<Json> &stored, std::initializer_list<const char *> keys) {
+    const Json stamp = row.value("updated_at", Json());
+    if (!stamp.is_string()) return row;
+    const Json storedAt = stored ? stored->value("updated_at", Json()) : Json();
+    const bool later = editedLater(storedAt, stamp);
+    Json edited = stored ? stored->value("edited_at", Json()) : Json();
     if (!edited.is_object()) edited = Json::object();
+    const auto isKey = [&keys](const std::string &name) {
+        return std::any_of(keys.begin(), keys.end(), [&name](const char *key) { return name == key; });
+    };
     Json rest = Json::object();
-    for (const auto &[key, value] : item.items()) {
-        if (key == "updated_at") continue;
-        const bool identity = key == "id" || key == "quote_id" || key == "company_id";
-        if (!identity && editedLater(edited.value(key, Json()), stamp)) {
+    for (const auto &[name, value] : row.items()) {
+        if (name == "updated_at" || name == "edited_at") continue;
+        if (!isKey(name) && later && editedLater(edited.value(name, Json()), stamp)) {
             // The stored value stays: the row is merged whole, so a replay older than every
             // column it carries changes nothing rather than failing for a missing value.
-            rest[key] = stored->value(key, Json());
+            rest[name] = stored->value(name, Json());
             continue;
         }
-        rest[key] = value;
-        if (!identity) edited[key] = stamp;
+        rest[name] = value;
+        if (!isKey(name)) edited[name] = stamp;
     }
     rest["edited_at"] = edited;
-    rest["updated_at"] = (*stored)["updated_at"];
+    rest["updated_at"] = later ? storedAt : stamp;
     return rest;
 }
 
+// The number of a label "P" + digits, or none.
+std::optional<double> labelNumber(const Json &position) {
+    if (!position.is_string()) return std::nullopt;
+    const std::string &text = position.get_ref<const std::string &>();
+    if (text.size() < 2 || text[0] != 'P') return std::nullopt;
+    if (!std::all_of(text.begin() + 1, text.end(), [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
+    return std::stod(text.substr(1));
+}
+
+// A new position's label and place: after every position of the quote, whoever added them.
+void placeLast(const std::vector<Json> &items, Json &row) {
+    double highest = 0;
+    int nextSort = 0;
+    for (const Json &item : items) {
+        highest = std::max(highest, labelNumber(item.value("position", Json())).value_or(0));
+        nextSort = std::max(nextSort, int(numberOf(item, "sort")) + 1);
+    }
+    const double count = double(items.size());
+    row["position"] = "P" + QString::number(std::max(count, highest) + 1, 'f', 0).toStdString();
+    row["sort"] = std::max(int(items.size()), nextSort);
+}
+
+// A position and its cost row in one step, for every member of the quote's company: the cost row
+// is merged without being read back, so that a role that may not read costs still writes them,
+// and the totals follow in the same transaction. A late save keeps the columns of later ones, of
+// the position and of its cost row alike; label and place are the backend's.
 Json saveItem(BackendServer &backend, const HttpRequest &request, const Json &params) {
     RestTables &tables = backend.tables();
     const std::optional<QString> user = backend.userOf(request);
@@ -150,15 +179,34 @@ Json saveItem(BackendServer &backend, const HttpRequest &request, const Json &pa
     if (item.value("company_id", Json()) != company) {
         throw RestRefusal(403, QStringLiteral("42501"), QStringLiteral("the position belongs to another company"));
     }
-    if (const std::optional<Json> stored = findRow(tables, "quote_items", "id", itemId.get<std::string>());
-        stored && ((*stored)["quote_id"] != quoteId || (*stored)["company_id"] != company)) {
+    const std::optional<Json> stored = findRow(tables, "quote_items", "id", itemId.get<std::string>());
+    if (stored && ((*stored)["quote_id"] != quoteId || (*stored)["company_id"] != company)) {
         throw RestRefusal(403, QStringLiteral("42501"), QStringLiteral("the position belongs to another quote"));
     }
     if (cost.is_object() && (cost.value("item_id", Json()) != itemId || cost.value("company_id", Json()) != company)) {
         throw RestRefusal(403, QStringLiteral("42501"), QStringLiteral("the cost row belongs to another position"));
     }
-    writeAsBackend(tables, "/rest/v1/quote_items?on_conflict=id", unlessNewer(tables, itemId, item));
-    if (cost.is_object()) writeAsBackend(tables, "/rest/v1/quote_item_costs?on_conflict=item_id", cost);
+    // A save without a label changes a position its caller had: one deleted meanwhile is not
+    // brought back by it.
+    if (!stored && !item.contains("position")) throw RestRefusal(400, QStringLiteral("P0002"), QStringLiteral("the position was deleted"));
+    Json row = item;
+    for (const char *key : {"position", "sort", "edited_at"}) row.erase(key);
+    if (stored) {
+        row["position"] = stored->value("position", Json());
+        row["sort"] = stored->value("sort", Json());
+    } else {
+        placeLast(childrenOf(tables, "quote_items", "quote_id", *quote), row);
+    }
+    writeAsBackend(tables, "/rest/v1/quote_items?on_conflict=id", unlessNewer(row, stored, {"id", "quote_id", "company_id", "position", "sort"}));
+    if (cost.is_object()) {
+        // The cost row is part of the position's edit and carries its time.
+        Json costRow = cost;
+        costRow.erase("updated_at");
+        costRow.erase("edited_at");
+        if (item.value("updated_at", Json()).is_string()) costRow["updated_at"] = item["updated_at"];
+        const std::optional<Json> storedCost = findRow(tables, "quote_item_costs", "item_id", itemId.get<std::string>());
+        writeAsBackend(tables, "/rest/v1/quote_item_costs?on_conflict=item_id", unlessNewer(costRow, storedCost, {"item_id", "company_id"}));
+    }
     recalc(tables, quoteId.get<std::string>());
     return RestTables::voidResult();
 }
@@ -183,6 +231,55 @@ std::string leastStage(const std::vector<Json> &units) {
         if (stage >= 0) least = std::min(least, int(stage));
     }
     return kStages[least].toStdString();
+}
+
+// Deletes the rows a filter reaches as the backend itself; answers how many.
+std::size_t removeAsBackend(RestTables &tables, const QByteArray &target) {
+    HttpRequest remove;
+    remove.method = "DELETE";
+    remove.target = target;
+    remove.headers = {{"Prefer", "return=representation"}};
+    const HttpResponse answer = tables.handle(remove);
+    if (answer.status >= 400) throw RestRefusal(answer.status, QStringLiteral("XX000"), QStringLiteral("the position could not be deleted"));
+    const Json body = Json::parse(answer.body.toStdString(), nullptr, false);
+    return body.is_array() ? body.size() : 0;
+}
+
+// "P1", "P2", … with sort 0, 1, … in the positions' order (sort, then creation, then id); only
+// the rows whose label or sort changes are written.
+void renumberItems(RestTables &tables, const Json &quote) {
+    std::vector<Json> items = childrenOf(tables, "quote_items", "quote_id", quote);
+    std::stable_sort(items.begin(), items.end(), [](const Json &a, const Json &b) {
+        const double sa = numberOf(a, "sort"), sb = numberOf(b, "sort");
+        if (sa != sb) return sa < sb;
+        const std::string ca = procedureText(a.value("created_at", Json())), cb = procedureText(b.value("created_at", Json()));
+        if (ca != cb) return ca < cb;
+        return procedureText(a["id"]) < procedureText(b["id"]);
+    });
+    int place = 0;
+    for (const Json &item : items) {
+        const std::string label = "P" + std::to_string(place + 1);
+        if (item.value("position", Json()) != Json(label) || item.value("sort", Json()) != Json(place)) {
+            tables.update(QStringLiteral("quote_items"), QStringLiteral("id"), item["id"], Json{{"position", label}, {"sort", place}});
+        }
+        ++place;
+    }
+}
+
+Json deleteItem(BackendServer &backend, const HttpRequest &request, const Json &params) {
+    RestTables &tables = backend.tables();
+    const Json quote = quoteOf(backend, request, params);
+    const Json itemId = RestTables::cast(ColumnType::Uuid, params.value("p_item", Json()));
+    bool deleted = false;
+    if (itemId.is_string()) {
+        const QByteArray target = QByteArray("/rest/v1/quote_items?id=eq.") + QByteArray::fromStdString(itemId.get<std::string>()) +
+                                  "&quote_id=eq." + QByteArray::fromStdString(procedureText(quote["id"])) + "&company_id=eq." +
+                                  QByteArray::fromStdString(procedureText(quote["company_id"]));
+        deleted = removeAsBackend(tables, target) > 0;
+    }
+    renumberItems(tables, quote);
+    recalc(tables, procedureText(quote["id"]));
+    return Json(deleted);
 }
 
 Json scaledPrices(Json lines, double factor, const char *key) {
@@ -264,6 +361,16 @@ QuoteProcedures::QuoteProcedures(BackendServer &backend) {
         QStringList{"p_quote", "p_item", "p_cost"});
 
     backend.onRpc(
+        QStringLiteral("delete_quote_item"),
+        [server, state = _state](const Json &params, const HttpRequest &request) {
+            state->calls.push_back({QStringLiteral("delete_quote_item"), params});
+            const Json deleted = deleteItem(*server, request, params);
+            state->recalced << QString::fromStdString(procedureText(params["p_quote"]));
+            return deleted;
+        },
+        QStringList{"p_quote", "p_item"});
+
+    backend.onRpc(
         QStringLiteral("set_quote_total"),
         [server, &tables, state = _state](const Json &params, const HttpRequest &request) {
             state->calls.push_back({QStringLiteral("set_quote_total"), params});
@@ -295,15 +402,19 @@ QuoteProcedures::QuoteProcedures(BackendServer &backend) {
         [server, &tables, state = _state](const Json &params, const HttpRequest &request) {
             state->calls.push_back({QStringLiteral("quote_to_order"), params});
             const Json quote = quoteOf(*server, request, params);
+            const Json orderId = RestTables::cast(ColumnType::Uuid, params.value("p_order", Json()));
             if (procedureText(quote["status"]) == "converted") {
+                // The same call again (its answer lost) answers the order it made.
+                const std::optional<Json> made = orderId.is_string() ? findRow(tables, "orders", "id", orderId.get<std::string>()) : std::nullopt;
+                if (made && made->value("quote_id", Json()) == quote["id"]) return orderId;
                 throw RestRefusal(400, QStringLiteral("P0001"), QStringLiteral("already_converted"));
             }
             // Order numbers restart per company: the company's prefix keeps unit codes unique
             // across the backend ("C2-P-0001-P1-1").
             const std::string prefix = unitPrefix(tables, quote["company_id"]);
-            const Json order = tables.insert(QStringLiteral("orders"), Json{{"company_id", quote["company_id"]},
-                                                                             {"customer_id", quote["customer_id"]},
-                                                                             {"quote_id", quote["id"]}});
+            Json orderRow{{"company_id", quote["company_id"]}, {"customer_id", quote["customer_id"]}, {"quote_id", quote["id"]}};
+            if (orderId.is_string()) orderRow["id"] = orderId;
+            const Json order = tables.insert(QStringLiteral("orders"), orderRow);
             std::vector<Json> items = childrenOf(tables, "quote_items", "quote_id", quote);
             std::stable_sort(items.begin(), items.end(),
                              [](const Json &a, const Json &b) { return numberOf(a, "sort") < numberOf(b, "sort"); });
@@ -335,7 +446,7 @@ QuoteProcedures::QuoteProcedures(BackendServer &backend) {
             tables.update(QStringLiteral("quotes"), QStringLiteral("id"), quote["id"], Json{{"status", "converted"}});
             return order["id"];
         },
-        QStringList{"p_quote"});
+        QStringList{"p_quote", "p_order"});
 
     backend.onRpc(
         QStringLiteral("scan_unit"),

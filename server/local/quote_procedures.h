@@ -24,18 +24,30 @@ namespace tesmaro::test {
 //   `recalc_quote`: the `quote_items` row is merged on its id and, unless p_cost is null, the
 //   `quote_item_costs` row on its item_id (columns left out keep their stored values), both
 //   without reading them back, so every member may save positions while costs stay readable only
-//   by the roles that see costs. The position must carry the quote's id and company, and an
-//   existing position id of another quote or company is refused (42501); a missing quote is a
-//   missing parent (409 23503). Answers nothing.
+//   by the roles that see costs. An edit stamped earlier than the stored rows sets only the
+//   columns no later edit has set, of the position and of its cost row alike (each keeps its
+//   columns' edit times in edited_at). Label and sort are the backend's: a new position gets the
+//   next label and comes last, an existing one keeps both, whatever the call carries. A call
+//   without "position" changes a position its caller had and is refused (400 P0002) when that
+//   position is gone, rather than bringing it back. The
+//   position must carry the quote's id and company, and an existing position id of another quote
+//   or company is refused (42501); a missing quote is a missing parent (409 23503). Answers
+//   nothing.
+// - `delete_quote_item`(p_quote, p_item): deletes the quote's position (one already gone is no
+//   failure), labels the rest "P1", "P2", … with sort 0, 1, … in their order, then
+//   `recalc_quote`; answers whether it deleted the position.
 // - `set_quote_total`(p_quote, p_total): spreads the new total over the positions (their unit
 //   prices and add-on lines, marked as set by hand) and the services, then recalculates; a quote
 //   without a subtotal to spread over is refused (400 P0001).
-// - `quote_to_order`(p_quote): a "new" production order of the quote's customer with one order
-//   position per quote position (its design, bill of materials and sort) and one unit per piece
-//   (code, serial 1…qty); the quote becomes "converted"; answers the order's id.
+// - `quote_to_order`(p_quote, p_order): a "new" production order of the quote's customer with
+//   the client-made id p_order, one order position per quote position (its design, bill of
+//   materials and sort) and one unit per piece (code, serial 1…qty); the quote becomes
+//   "converted"; answers the order's id. A converted quote is refused (400 P0001
+//   "already_converted") unless p_order is the order made from it (a repeat whose answer was
+//   lost), which is answered again.
 // - `scan_unit`(p_code, p_status): sets the unit's stage (for the roles with the production module:
-//   owner, admin, production, sales, accountant; 42501 for the others); the order follows its least
-//   advanced unit.
+//   owner, admin, production, sales, accountant; 42501 for the others); its position and the order
+//   follow their least advanced unit.
 // Every call is logged with its parameters as the request carried them, refused ones too.
 class QuoteProcedures {
 public:

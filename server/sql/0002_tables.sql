@@ -147,6 +147,8 @@ create table public.quote_item_costs (
     unit_cost numeric,
     bom jsonb default '[]'::jsonb,
     created_at timestamptz not null default now(),
+    updated_at timestamptz,
+    edited_at jsonb,
     primary key (item_id)
 );
 

@@ -123,6 +123,8 @@ create trigger stamp_edits before update on public.quotes
     for each row execute function private.stamp_edits();
 create trigger stamp_edits before update on public.quote_items
     for each row execute function private.stamp_edits();
+create trigger stamp_edits before update on public.quote_item_costs
+    for each row execute function private.stamp_edits();
 
 -- The stock level of a company's article (the row without a warehouse) is the sum of its moves.
 create or replace function private.refresh_stock_level(p_company uuid, p_article uuid) returns void

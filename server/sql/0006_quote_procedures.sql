@@ -151,29 +151,83 @@ begin
 end
 $$;
 
+-- A row given as JSON and stamped with its edit's time (updated_at), made ready to be merged over
+-- the stored row: a column whose own last edit (the stored edited_at) is later than the edit keeps
+-- its stored value, every other column takes the edit's value and time, and the row keeps the
+-- later of the two times. The key columns pass as given. Without a time the row passes as it is.
+create or replace function private.unless_newer(p_row jsonb, p_stored jsonb, p_keys text[]) returns jsonb
+    language plpgsql stable set search_path = ''
+    as $$
+declare
+    stamp timestamptz := (p_row ->> 'updated_at')::timestamptz;
+    stored_at timestamptz := (p_stored ->> 'updated_at')::timestamptz;
+    edited jsonb := case when jsonb_typeof(p_stored -> 'edited_at') = 'object' then p_stored -> 'edited_at' else '{}'::jsonb end;
+    rest jsonb := '{}'::jsonb;
+    name text;
+begin
+    if stamp is null then
+        return p_row;
+    end if;
+    for name in select k from jsonb_object_keys(p_row) k where k not in ('updated_at', 'edited_at') loop
+        if not name = any (p_keys) and stored_at > stamp and (edited ->> name)::timestamptz > stamp then
+            -- The stored value stays: the row is merged whole, so a replay older than every
+            -- column it carries changes nothing rather than failing for a missing value.
+            rest := rest || jsonb_build_object(name, p_stored -> name);
+            continue;
+        end if;
+        rest := rest || jsonb_build_object(name, p_row -> name);
+        if not name = any (p_keys) then
+            edited := edited || jsonb_build_object(name, p_row -> 'updated_at');
+        end if;
+    end loop;
+    return rest || jsonb_build_object('edited_at', edited,
+                                      'updated_at', case when stored_at > stamp then p_stored -> 'updated_at' else p_row -> 'updated_at' end);
+end
+$$;
+
+-- A quote's positions labelled "P1", "P2", … in their order, with sort 0, 1, …; only the rows
+-- whose label or sort changes are written. The caller holds the quote's lock.
+create or replace function private.renumber_items(p_quote uuid, p_company uuid) returns void
+    language plpgsql set search_path = ''
+    as $$
+begin
+    update public.quote_items i
+        set position = 'P' || o.place, sort = o.place - 1
+        from (select id, row_number() over (order by coalesce(sort, 0), created_at, id) as place
+                  from public.quote_items where quote_id = p_quote and company_id = p_company) o
+        where i.id = o.id and (i.position is distinct from 'P' || o.place or i.sort is distinct from o.place - 1);
+end
+$$;
+
 -- A position and its cost row in one step, then the totals. The cost row is merged without being
 -- read back, so every member saves positions while costs stay readable only by the roles that
--- see costs: this is why it runs as its owner. A replayed edit older than the stored row sets
--- only the columns no later edit has set.
+-- see costs: this is why it runs as its owner. A replayed edit older than the stored rows sets
+-- only the columns no later edit has set, of the position and of its cost row alike. The
+-- position's label and place are the backend's: a new position comes last with the next label
+-- (whoever adds it, in whatever order the saves arrive), an existing one keeps both. A new
+-- position is saved with a label (any: it is only the caller's proposal); a save without one is a
+-- change of a position the caller had, refused (P0002) when it was deleted meanwhile.
 create or replace function public.save_quote_item(p_quote uuid, p_item jsonb, p_cost jsonb) returns void
     language plpgsql security definer set search_path = ''
     as $$
 declare
     company uuid;
-    item_id uuid;
+    v_item uuid;
     stored public.quote_items;
-    stamp timestamptz;
-    edited jsonb;
+    stored_cost public.quote_item_costs;
     rest jsonb;
-    name text;
+    cost jsonb;
+    taken integer;
+    highest numeric;
+    next_sort integer;
 begin
     perform private.caller();
     if p_quote is null or jsonb_typeof(p_item) is distinct from 'object'
        or (p_cost is not null and jsonb_typeof(p_cost) not in ('object', 'null')) then
         raise exception 'a quote, a position object and a cost object or null are needed' using errcode = '22023';
     end if;
-    item_id := (p_item ->> 'id')::uuid;
-    if item_id is null or (p_item ->> 'quote_id') is distinct from p_quote::text then
+    v_item := (p_item ->> 'id')::uuid;
+    if v_item is null or (p_item ->> 'quote_id') is distinct from p_quote::text then
         raise exception 'the position needs its id and the quote''s id' using errcode = '22023';
     end if;
     select company_id into company from public.quotes where id = p_quote;
@@ -185,47 +239,67 @@ begin
     if (p_item ->> 'company_id') is distinct from company::text then
         raise exception 'the position belongs to another company' using errcode = '42501';
     end if;
-    select * into stored from public.quote_items where id = item_id;
+    -- One save or delete of the quote's positions at a time: the labels are counted under it.
+    perform 1 from public.quotes where id = p_quote for update;
+    select * into stored from public.quote_items where id = v_item;
     if found and (stored.quote_id <> p_quote or stored.company_id <> company) then
         raise exception 'the position belongs to another quote' using errcode = '42501';
     end if;
     if jsonb_typeof(p_cost) = 'object'
-       and ((p_cost ->> 'item_id') is distinct from item_id::text or (p_cost ->> 'company_id') is distinct from company::text) then
+       and ((p_cost ->> 'item_id') is distinct from v_item::text or (p_cost ->> 'company_id') is distinct from company::text) then
         raise exception 'the cost row belongs to another position' using errcode = '42501';
     end if;
-    -- Each column keeps the time of the edit that set it last (edited_at): a replay older than
-    -- the stored row sets only the columns no later edit has set, the others keep their stored
-    -- values; a newer edit stamps every column it carries.
-    rest := p_item;
-    stamp := (p_item ->> 'updated_at')::timestamptz;
-    if found then
-        edited := case when jsonb_typeof(stored.edited_at) = 'object' then stored.edited_at else '{}'::jsonb end;
-        if stored.updated_at > stamp then
-            rest := '{}'::jsonb;
-            for name in select k from jsonb_object_keys(p_item) k loop
-                continue when name = 'updated_at';
-                if name not in ('id', 'quote_id', 'company_id') and (edited ->> name)::timestamptz > stamp then
-                    rest := rest || jsonb_build_object(name, to_jsonb(stored) -> name);
-                    continue;
-                end if;
-                rest := rest || jsonb_build_object(name, p_item -> name);
-                if name not in ('id', 'quote_id', 'company_id') then
-                    edited := edited || jsonb_build_object(name, p_item -> 'updated_at');
-                end if;
-            end loop;
-            rest := rest || jsonb_build_object('edited_at', edited, 'updated_at', stored.updated_at);
-        elsif stamp is not null and not p_item ? 'edited_at' then
-            for name in select k from jsonb_object_keys(p_item) k where k <> 'updated_at' loop
-                edited := edited || jsonb_build_object(name, p_item -> 'updated_at');
-            end loop;
-            rest := rest || jsonb_build_object('edited_at', edited);
-        end if;
+    -- A save without a label changes a position its caller had: one deleted meanwhile is not
+    -- brought back by it.
+    if stored.id is null and not p_item ? 'position' then
+        raise exception 'the position was deleted' using errcode = 'P0002';
     end if;
+    rest := p_item - 'position' - 'sort' - 'edited_at';
+    if stored.id is null then
+        select count(*), max(substring(i.position from '^P([0-9]+)$')::numeric), max(i.sort) + 1
+            into taken, highest, next_sort
+            from public.quote_items i where i.quote_id = p_quote and i.company_id = company;
+        rest := rest || jsonb_build_object('position', 'P' || (greatest(taken, coalesce(highest, 0)) + 1),
+                                           'sort', greatest(taken, coalesce(next_sort, 0)));
+    else
+        rest := rest || jsonb_build_object('position', stored.position, 'sort', stored.sort);
+    end if;
+    rest := private.unless_newer(rest, case when stored.id is null then null else to_jsonb(stored) end,
+                                 array['id', 'quote_id', 'company_id', 'position', 'sort']);
     perform private.merge_row('quote_items', 'id', rest);
     if jsonb_typeof(p_cost) = 'object' then
-        perform private.merge_row('quote_item_costs', 'item_id', p_cost);
+        select * into stored_cost from public.quote_item_costs where item_id = v_item;
+        -- The cost row is part of the position's edit and carries its time.
+        cost := p_cost - 'updated_at' - 'edited_at';
+        if jsonb_typeof(p_item -> 'updated_at') = 'string' then
+            cost := cost || jsonb_build_object('updated_at', p_item -> 'updated_at');
+        end if;
+        cost := private.unless_newer(cost, case when stored_cost.item_id is null then null else to_jsonb(stored_cost) end,
+                                     array['item_id', 'company_id']);
+        perform private.merge_row('quote_item_costs', 'item_id', cost);
     end if;
     perform private.recalc_quote(p_quote);
+end
+$$;
+
+-- Deletes a position of the quote and labels the rest again in their order, then the totals; a
+-- position that is gone already is no failure (a repeat finds it so). Answers whether this call
+-- deleted it. Runs with the rights of its caller.
+create or replace function public.delete_quote_item(p_quote uuid, p_item uuid) returns boolean
+    language plpgsql set search_path = ''
+    as $$
+declare
+    company uuid;
+    deleted boolean;
+begin
+    company := private.quote_company(p_quote);
+    perform private.require_role(company);
+    perform 1 from public.quotes where id = p_quote for update;
+    delete from public.quote_items where id = p_item and quote_id = p_quote and company_id = company;
+    deleted := found;
+    perform private.renumber_items(p_quote, company);
+    perform private.recalc_quote(p_quote);
+    return deleted;
 end
 $$;
 
@@ -297,8 +371,10 @@ $$;
 -- design, bill of materials and sort) and one unit per piece, coded
 -- "<company prefix>-<order number>-<position>-<serial>" ("C2-P-0001-P1-1"): order numbers restart
 -- per company, the prefix keeps the code unique across the backend. The quote becomes
--- "converted". Orders and units are the backend's own rows, so this runs as its owner.
-create or replace function public.quote_to_order(p_quote uuid) returns uuid
+-- "converted". The order takes the client-made id p_order, so that a repeat of the same call (its
+-- answer lost) answers the order it made; a quote converted by another call is
+-- "already_converted". Orders and units are the backend's own rows, so this runs as its owner.
+create or replace function public.quote_to_order(p_quote uuid, p_order uuid) returns uuid
     language plpgsql security definer set search_path = ''
     as $$
 declare
@@ -311,11 +387,14 @@ begin
     perform private.require_role(private.quote_company(p_quote));
     select * into quote from public.quotes where id = p_quote for update;
     if quote.status = 'converted' then
+        if exists (select 1 from public.orders o where o.id = p_order and o.quote_id = quote.id) then
+            return p_order;
+        end if;
         raise exception 'already_converted' using errcode = 'P0001';
     end if;
     prefix := private.unit_prefix(quote.company_id);
-    insert into public.orders (company_id, customer_id, quote_id)
-        values (quote.company_id, quote.customer_id, quote.id)
+    insert into public.orders (id, company_id, customer_id, quote_id)
+        values (coalesce(p_order, gen_random_uuid()), quote.company_id, quote.customer_id, quote.id)
         returning * into new_order;
     for item in
         select i.*, c.bom as cost_bom
@@ -374,14 +453,14 @@ end
 $$;
 
 revoke all on function public.create_quote_with_id(uuid, uuid, uuid, text), public.recalc_quote(uuid),
-    public.save_quote_item(uuid, jsonb, jsonb), public.set_quote_total(uuid, numeric), public.quote_to_order(uuid),
-    public.scan_unit(text, text) from public;
+    public.save_quote_item(uuid, jsonb, jsonb), public.delete_quote_item(uuid, uuid), public.set_quote_total(uuid, numeric),
+    public.quote_to_order(uuid, uuid), public.scan_unit(text, text) from public;
 grant execute on function public.create_quote_with_id(uuid, uuid, uuid, text), public.recalc_quote(uuid),
-    public.save_quote_item(uuid, jsonb, jsonb), public.set_quote_total(uuid, numeric), public.quote_to_order(uuid),
-    public.scan_unit(text, text) to authenticated, service_role;
+    public.save_quote_item(uuid, jsonb, jsonb), public.delete_quote_item(uuid, uuid), public.set_quote_total(uuid, numeric),
+    public.quote_to_order(uuid, uuid), public.scan_unit(text, text) to authenticated, service_role;
 revoke all on all functions in schema private from public;
 -- What the procedures that run as the caller use; merge_row writes past row security and stays
 -- with the owner.
 grant execute on function private.caller(), private.require_role(uuid, text[]), private.quote_company(uuid),
-    private.number_or(jsonb, numeric), private.recalc_quote(uuid), private.scaled_prices(jsonb, numeric)
-    to authenticated, service_role;
+    private.number_or(jsonb, numeric), private.recalc_quote(uuid), private.scaled_prices(jsonb, numeric),
+    private.renumber_items(uuid, uuid) to authenticated, service_role;

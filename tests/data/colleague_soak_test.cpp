@@ -1,10 +1,17 @@
 // Two users of one company take turns on one computer and edit the same quotes through the
-// repository, while faults between the client and the local backend make some writes go into the
-// outbox and some answers get lost. Once the faults stop and each has signed in again, every
-// column the two edited holds the value of the edit made last, in the order they were made, and
-// nothing was set aside. Wrong results per seed are printed and recorded.
+// repository as colleagues do: they retitle quotes, add, save, rename, reprice and delete
+// positions, each from the copy they have, while faults between the client and the local backend
+// make some writes go into the outbox and some answers get lost. Once the faults stop and each has
+// signed in again, every column the two edited holds the value of the edit made last, in the
+// order they were made; a deleted position stays deleted; every cost row holds its position's
+// last save; the labels of each quote run "P1", "P2", … in order; and the totals add up. What was
+// set aside concerns only positions a colleague deleted, and every such group can be sent again.
+// The figures per seed are printed and recorded.
+#include "data/backend/backend_error.h"
+#include "data/no_row_error.h"
 #include "data/offline.h"
 #include "data/repo.h"
+#include "engine/money.h"
 #include "tests/support/backend_test.h"
 #include "tests/support/event_wait.h"
 #include "tests/support/fake_preferences.h"
@@ -12,9 +19,11 @@
 #include "server/local/quote_procedures.h"
 
 #include <chrono>
+#include <cmath>
 #include <iostream>
 #include <map>
 #include <random>
+#include <set>
 
 using namespace std::chrono_literals;
 
@@ -36,6 +45,7 @@ protected:
                                                .statementLimit = 400ms};
     static constexpr int kLateMs = 400;
     static constexpr int kQuotes = 3;
+    static constexpr int kEdits = 300;
 
     void SetUp() override {
         BackendTest::SetUp();
@@ -53,8 +63,13 @@ protected:
                 backend.tables().insert("quote_items", {{"id", idFor(item.c_str())}, {"quote_id", quote}, {"company_id", idFor("c-1")},
                                                         {"name", "p"}, {"qty", 1}, {"unit_price", 10}, {"position", "P" + std::to_string(i + 1)},
                                                         {"sort", i}, {"design", design()}});
+                backend.tables().insert("quote_item_costs", {{"item_id", idFor(item.c_str())}, {"company_id", idFor("c-1")},
+                                                             {"unit_cost", 5}, {"bom", bomOf(0)}});
                 expected[item + ".name"] = "p";
                 expected[item + ".unit_price"] = 10;
+                expected[item + ".unit_cost"] = 5;
+                expected[item + ".bom"] = bomOf(0);
+                quoteOfItem[item] = "q-" + std::to_string(q);
             }
             expected["q-" + std::to_string(q) + ".title"] = "t";
             expected["q-" + std::to_string(q) + ".notes"] = "n";
@@ -72,6 +87,11 @@ protected:
         waitUntil([] { return !Offline::instance().syncing(); });
         Offline::instance().reset();
         BackendTest::TearDown();
+    }
+
+    // The bill of materials of a save, told apart by its serial.
+    [[nodiscard]] static Json bomOf(int serial) {
+        return Json::array({{{"article_id", "a-" + std::to_string(serial)}, {"qty", 1 + serial}, {"unit", "m"}, {"label", "Profil"}}});
     }
 
     [[nodiscard]] static Json design() {
@@ -98,11 +118,20 @@ protected:
         ++faults;
     }
 
+    // The position's expected values are gone: whoever deleted it, it stays deleted, and edits of
+    // it from copies that still held it are refused or set aside.
+    void forget(const std::string &item) {
+        deleted.insert(item);
+        for (const char *column : {".name", ".unit_price", ".unit_cost", ".bom"}) expected.erase(item + column);
+    }
+
     // One edit by the signed-in user of something the user can open now; false when the quote
-    // could not be opened (offline without a copy), as the user would then not edit it.
+    // could not be opened (offline without a copy), as the user would then not edit it, or when
+    // the backend refused an edit of a position a colleague had deleted.
     bool edit(std::mt19937 &random, int serial) {
         const int q = std::uniform_int_distribution<int>(0, kQuotes - 1)(random);
-        const QString quoteId = qidFor(("q-" + std::to_string(q)).c_str());
+        const std::string quote = "q-" + std::to_string(q);
+        const QString quoteId = qidFor(quote);
         std::vector<QuoteItem> items;
         try {
             awaitTask(repo.quote(quoteId));
@@ -112,32 +141,63 @@ protected:
         }
         const std::string word = "w" + std::to_string(serial);
         const double price = 11 + serial;
-        const int kind = std::uniform_int_distribution<int>(0, items.empty() ? 1 : 4)(random);
+        // Kinds: 0 title, 1 notes, 2 add a position, 3 rename, 4 reprice, 5 save again, 6 delete;
+        // a position is deleted about as often as one is added.
+        std::discrete_distribution<int> kinds = items.empty() ? std::discrete_distribution<int>({2, 1, 2})
+                                                              : std::discrete_distribution<int>({2, 1, 2, 2, 2, 2, 1});
+        const int kind = kinds(random);
+        std::string item;
+        QString itemId;
+        if (kind >= 3) {
+            const QuoteItem &picked = items[std::uniform_int_distribution<std::size_t>(0, items.size() - 1)(random)];
+            item = withNames(picked.id);
+            itemId = QString::fromStdString(picked.id);
+        }
         try {
             if (kind == 0) {
                 awaitTask(repo.updateQuote(quoteId, {{"title", word}}));
-                expected["q-" + std::to_string(q) + ".title"] = word;
+                expected[quote + ".title"] = word;
             } else if (kind == 1) {
                 awaitTask(repo.updateQuote(quoteId, {{"notes", word}}));
-                expected["q-" + std::to_string(q) + ".notes"] = word;
-            } else if (kind == 4) {
-                const QString id = awaitTask(repo.saveItem(Design::single(1000, 1200), {}, ItemMeta{}, QString::fromStdString(word), 1,
-                                                           price, quoteId, {.unitCost = 1.0}));
+                expected[quote + ".notes"] = word;
+            } else if (kind == 2 || kind == 5) {
+                const QString id = awaitTask(repo.saveItem(Design::single(1000, 1200), {}, ItemMeta{}, QString::fromStdString(word), 1, price,
+                                                           quoteId,
+                                                           {.itemId = kind == 5 ? std::optional<QString>(itemId) : std::nullopt,
+                                                            .unitCost = double(serial),
+                                                            .bom = bomOf(serial)}));
                 const std::string name = withNames(id.toStdString());
-                expected[name + ".name"] = word;
-                expected[name + ".unit_price"] = price;
-            } else {
-                const QuoteItem &item = items[std::uniform_int_distribution<std::size_t>(0, items.size() - 1)(random)];
-                const QString itemId = QString::fromStdString(item.id);
-                const std::string name = withNames(item.id);
                 if (kind == 2) {
-                    awaitTask(repo.setItemName(quoteId, itemId, QString::fromStdString(word)));
-                    expected[name + ".name"] = word;
-                } else {
-                    awaitTask(repo.setItemPrice(quoteId, itemId, price));
-                    expected[name + ".unit_price"] = price;
+                    quoteOfItem[name] = quote;
+                    ++added;
                 }
+                if (!deleted.count(name)) {
+                    expected[name + ".name"] = word;
+                    expected[name + ".unit_price"] = price;
+                    expected[name + ".unit_cost"] = double(serial);
+                    expected[name + ".bom"] = bomOf(serial);
+                }
+            } else if (kind == 3) {
+                awaitTask(repo.setItemName(quoteId, itemId, QString::fromStdString(word)));
+                if (!deleted.count(item)) expected[item + ".name"] = word;
+            } else if (kind == 4) {
+                awaitTask(repo.setItemPrice(quoteId, itemId, price));
+                if (!deleted.count(item)) expected[item + ".unit_price"] = price;
+            } else {
+                awaitTask(repo.deleteItem(quoteId, itemId));
+                forget(item);
+                ++deletes;
             }
+        } catch (const NoRowError &error) {
+            // Sent straight away, a change of a position deleted meanwhile reaches no row.
+            if (!deleted.count(item)) ADD_FAILURE() << "a change of a position nobody deleted failed: " << error.what();
+            ++refusedEdits;
+            return false;
+        } catch (const BackendError &error) {
+            // A save of such a position is refused rather than bringing it back.
+            if (!deleted.count(item) || error.code() != QLatin1String("P0002")) ADD_FAILURE() << "an edit failed: " << error.what();
+            ++refusedEdits;
+            return false;
         } catch (const std::exception &error) {
             ADD_FAILURE() << "an edit failed: " << error.what();
             return false;
@@ -145,38 +205,79 @@ protected:
         return true;
     }
 
-    // Columns whose value differs from the edit made last.
-    int wrongResults() {
+    // A value on the backend that differs from what the edits made; printed with the requests
+    // that carried either value, for whoever looks into it.
+    void wrongValue(const std::string &what, const Json &actual, const Json &value) {
+        ADD_FAILURE() << what << " is " << (actual.is_discarded() ? std::string("missing") : actual.dump()) << " instead of " << value.dump();
+        for (const LoggedRequest &logged : backend.requests()) {
+            const QByteArray body = logged.request.body;
+            if ((actual.is_string() && body.contains(QByteArray::fromStdString(actual.get<std::string>()))) ||
+                (value.is_string() && body.contains(QByteArray::fromStdString(value.get<std::string>())))) {
+                std::cout << "  " << int(logged.state) << " " << logged.status << " " << withNames(logged.request.line()).toStdString()
+                          << " " << body.left(160).toStdString() << std::endl;
+            }
+        }
+        ++wrong;
+    }
+
+    void check(const std::string &what, const Json &actual, const Json &value) {
+        ++checked;
+        const bool same = actual.is_number() && value.is_number() ? std::abs(actual.get<double>() - value.get<double>()) < 0.005 : actual == value;
+        if (!same) wrongValue(what, actual, value);
+    }
+
+    // Every quote, position, cost row, label and total against what the edits made.
+    void checkEverything() {
         std::map<std::string, Json> actual;
         for (const Json &row : backend.tables().rows("quotes")) {
             const std::string id = withNames(row["id"].get<std::string>());
             actual[id + ".title"] = row["title"];
             actual[id + ".notes"] = row["notes"];
         }
+        // Positions per quote, in order.
+        std::map<std::string, std::vector<Json>> positions;
         for (const Json &row : backend.tables().rows("quote_items")) {
             const std::string id = withNames(row["id"].get<std::string>());
             actual[id + ".name"] = row["name"];
             actual[id + ".unit_price"] = row["unit_price"];
+            positions[withNames(row["quote_id"].get<std::string>())].push_back(row);
+            ++checked;
+            if (deleted.count(id) || !quoteOfItem.count(id)) wrongValue(id + " (a deleted position)", Json("present"), Json("deleted"));
         }
-        int wrong = 0;
+        for (const Json &row : backend.tables().rows("quote_item_costs")) {
+            const std::string id = withNames(row["item_id"].get<std::string>());
+            actual[id + ".unit_cost"] = row["unit_cost"];
+            actual[id + ".bom"] = row["bom"];
+        }
         for (const auto &[column, value] : expected) {
             const auto found = actual.find(column);
-            if (found == actual.end() || found->second != value) {
-                ADD_FAILURE() << column << " is " << (found == actual.end() ? std::string("missing") : found->second.dump())
-                              << " instead of " << value.dump();
-                // The requests that carried either value, for whoever looks into it.
-                for (const LoggedRequest &logged : backend.requests()) {
-                    const QByteArray body = logged.request.body;
-                    if ((found != actual.end() && found->second.is_string() && body.contains(QByteArray::fromStdString(found->second.get<std::string>()))) ||
-                        (value.is_string() && body.contains(QByteArray::fromStdString(value.get<std::string>())))) {
-                        std::cout << "  " << int(logged.state) << " " << logged.status << " " << withNames(logged.request.line()).toStdString()
-                                  << " " << body.left(160).toStdString() << std::endl;
-                    }
-                }
-                ++wrong;
-            }
+            check(column, found == actual.end() ? Json(Json::value_t::discarded) : found->second, value);
         }
-        return wrong;
+        for (const Json &quote : backend.tables().rows("quotes")) {
+            const std::string id = withNames(quote["id"].get<std::string>());
+            std::vector<Json> rows = positions[id];
+            std::sort(rows.begin(), rows.end(), [](const Json &a, const Json &b) { return a["sort"].get<int>() < b["sort"].get<int>(); });
+            double subtotal = 0;
+            for (std::size_t i = 0; i < rows.size(); ++i) {
+                const std::string item = withNames(rows[i]["id"].get<std::string>());
+                check(item + ".position", rows[i]["position"], "P" + std::to_string(i + 1));
+                check(item + ".sort", rows[i]["sort"], int(i));
+                const Json price = expected.count(item + ".unit_price") ? expected[item + ".unit_price"] : rows[i]["unit_price"];
+                check(item + ".line_total", rows[i]["line_total"], price);
+                subtotal += price.get<double>();
+            }
+            const auto numberOr0 = [&quote](const char *key) { return quote.value(key, Json()).is_number() ? quote[key].get<double>() : 0.0; };
+            const double net = roundCents(subtotal) - roundCents(numberOr0("discount_pct") * roundCents(subtotal) / 100);
+            check(id + ".subtotal", quote["subtotal"], roundCents(subtotal));
+            check(id + ".total", quote["total"], roundCents(net + roundCents(numberOr0("vat_rate") * net / 100)));
+        }
+    }
+
+    // Whether a set-aside entry concerns a position that was deleted.
+    [[nodiscard]] bool ofDeletedPosition(const Json &entry) const {
+        Json item = entry.value("item", Json());
+        if (item.is_null()) item = entry.value("row", Json::object()).value("id", Json());
+        return item.is_string() && deleted.count(withNames(item.get<std::string>())) > 0;
     }
 
     const QString companyId = qidFor("c-1");
@@ -184,7 +285,15 @@ protected:
     // Both see costs: a position is saved with its cost row, which only those roles may read back.
     Person sales{QStringLiteral("admin@example.com"), {}};
     std::map<std::string, Json> expected;
+    // Position (by name) → its quote; the positions deleted by anybody.
+    std::map<std::string, std::string> quoteOfItem;
+    std::set<std::string> deleted;
     int faults = 0;
+    int added = 0;
+    int deletes = 0;
+    int refusedEdits = 0;
+    int checked = 0;
+    int wrong = 0;
     FakePreferences prefs;
     QuoteProcedures procedures{backend};
     Repo repo{companyId};
@@ -195,7 +304,6 @@ TEST_P(ColleagueSoak, TheBackendEndsWithTheEditsInTheOrderTheyWereMade) {
     SCOPED_TRACE(seed);
     MessageLog log;
     std::mt19937 random(seed);
-    constexpr int kEdits = 120;
     int made = 0;
     int switches = 0;
     bool refusing = false;
@@ -232,15 +340,31 @@ TEST_P(ColleagueSoak, TheBackendEndsWithTheEditsInTheOrderTheyWereMade) {
     // Any write applied late has landed by now.
     waitUntil([] { return false; }, std::chrono::milliseconds(kLateMs * 2));
 
-    std::size_t setAside = 0;
-    for (const Json &group : Offline::instance().setAside()) setAside += group["entries"].size();
-    EXPECT_EQ(setAside, 0u) << log.startingWith("OFFLINE set aside ").join('\n').toStdString();
-    const int wrong = wrongResults();
+    checkEverything();
     EXPECT_EQ(wrong, 0);
-    const std::string figures = "seed " + std::to_string(seed) + ": edits " + std::to_string(made) + ", user switches " +
-                                std::to_string(switches) + ", faults " + std::to_string(faults) + ", columns checked " +
-                                std::to_string(expected.size()) + ", wrong " + std::to_string(wrong) + ", set aside " +
-                                std::to_string(setAside);
+
+    // What was set aside: only edits of positions a colleague deleted, each group of them one
+    // the user can send again (which brings the position back with the user's edit).
+    const std::vector<Json> groups = Offline::instance().setAside();
+    int unrelated = 0;
+    for (const Json &group : groups) {
+        for (const Json &entry : group["entries"]) unrelated += ofDeletedPosition(entry) ? 0 : 1;
+    }
+    EXPECT_EQ(unrelated, 0) << log.startingWith("OFFLINE set aside ").join('\n').toStdString();
+    for (const Person *person : {&owner, &sales}) {
+        switchTo(*person);
+        for (const Json &group : Offline::instance().ownSetAside()) runTask(Offline::instance().retrySetAside(QString::fromStdString(group["key"].get<std::string>())));
+        ASSERT_TRUE(waitUntil([] { return Offline::instance().pendingCount() == 0 && !Offline::instance().syncing(); }, 60s));
+    }
+    const std::size_t stuck = Offline::instance().setAside().size();
+    const std::size_t sendable = groups.size() - std::min(stuck, groups.size());
+    EXPECT_EQ(stuck, 0u) << log.startingWith("OFFLINE set aside ").join('\n').toStdString();
+
+    const std::string figures = "seed " + std::to_string(seed) + ": edits " + std::to_string(made) + " (positions added " + std::to_string(added) +
+                                ", deleted " + std::to_string(deletes) + ", refused as deleted " + std::to_string(refusedEdits) +
+                                "), user switches " + std::to_string(switches) + ", faults " + std::to_string(faults) + ", values checked " +
+                                std::to_string(checked) + ", wrong " + std::to_string(wrong) + ", set-aside groups " +
+                                std::to_string(groups.size()) + ", of which sendable " + std::to_string(sendable);
     std::cout << "[ SOAK     ] " << figures << std::endl;
     RecordProperty("figures", figures);
 }

@@ -213,7 +213,7 @@ TEST_F(LocalProcedures, TheLastMemberTakesTheCompanyAndItsRowsWithThem) {
 // codes carry the company's prefix, every scan finds its own unit, and a position and its order
 // follow their least advanced unit. The data file keeps the prefixes and the count of numbers.
 TEST_F(LocalProcedures, ASecondCompanySendsItsFirstQuoteToProductionAndScansItsUnits) {
-    const QString firstOrder = awaitTask(repo->rpc<QString>(QStringLiteral("quote_to_order"), {{"p_quote", quoteId.toStdString()}}));
+    const QString firstOrder = awaitTask(repo->rpc<QString>(QStringLiteral("quote_to_order"), {{"p_quote", quoteId.toStdString()}, {"p_order", Repo::newId().toStdString()}}));
 
     const QString second = QStringLiteral("besa@example.com");
     awaitTask(client.signUp(second, kOwnerPassword, {{"full_name", "Besa Krasniqi"}, {"locale", "sq"}}, "https://app.tesmaro.app"));
@@ -226,7 +226,7 @@ TEST_F(LocalProcedures, ASecondCompanySendsItsFirstQuoteToProductionAndScansItsU
     const QString theirQuote = awaitTask(theirRepo.createQuote(std::nullopt, QStringLiteral("Dyqani")));
     (void)awaitTask(theirRepo.saveItem(Design::single(900, 2100), {}, ItemMeta{.kind = "door"}, QStringLiteral("Derë"), 1, 400, theirQuote,
                                        SaveItemOptions{}));
-    const QString secondOrder = awaitTask(theirRepo.rpc<QString>(QStringLiteral("quote_to_order"), {{"p_quote", theirQuote.toStdString()}}));
+    const QString secondOrder = awaitTask(theirRepo.rpc<QString>(QStringLiteral("quote_to_order"), {{"p_quote", theirQuote.toStdString()}, {"p_order", Repo::newId().toStdString()}}));
 
     const auto ordersNumber = [&](const QString &id) {
         return local->backend().tables().rowsWhere("orders", "id", Json(id.toStdString())).at(0).at("number").get<std::string>();

@@ -48,10 +48,17 @@ Json itemValues(const std::string &quote, const std::string &item, const Json &v
     return {{"op", "item_values"}, {"quote", idFor(quote)}, {"item", idFor(item)}, {"values", values}};
 }
 
-// The renumbering names its positions by their test names too.
+Json deleteItem(const std::string &quote, const std::string &item) {
+    return {{"op", "delete_item"}, {"quote", idFor(quote)}, {"item", idFor(item)}};
+}
+
+// An entry as an earlier version queued it, with the renumbering of the positions its user saw
+// (named by their test names too), which the backend now does itself.
 Json deleteItem(const std::string &quote, const std::string &item, Json renumber) {
     for (Json &each : renumber) each["id"] = idFor(each["id"].get<std::string>());
-    return {{"op", "delete_item"}, {"quote", idFor(quote)}, {"item", idFor(item)}, {"renumber", renumber}};
+    Json entry = deleteItem(quote, item);
+    entry["renumber"] = renumber;
+    return entry;
 }
 
 // The replays run as the owner of company c-1; the offline layer files entries under the user it
@@ -508,28 +515,27 @@ INSTANTIATE_TEST_SUITE_P(
         ReplayCase{"item_values",
                    itemValues("q-1", "i-2", {{"unit_price", 60}}),
                    {"PATCH /rest/v1/quote_items?id=eq.i-2&select=id", "POST /rest/v1/rpc/recalc_quote"}},
-        ReplayCase{"delete_item",
-                   deleteItem("q-1", "i-1", Json::array({{{"id", "i-2"}, {"position", 1}, {"sort", 0}},
-                                                         {{"id", "i-3"}, {"position", 2}, {"sort", 1}}})),
-                   {"DELETE /rest/v1/quote_items?id=eq.i-1&select=id", "PATCH /rest/v1/quote_items?id=eq.i-2&select=id",
-                    "PATCH /rest/v1/quote_items?id=eq.i-3&select=id", "POST /rest/v1/rpc/recalc_quote"}}),
+        ReplayCase{"delete_item", deleteItem("q-1", "i-1"), {"POST /rest/v1/rpc/delete_quote_item"}},
+        ReplayCase{"delete_item_with_an_earlier_renumbering",
+                   deleteItem("q-1", "i-1", Json::array({{{"id", "i-2"}, {"position", "P1"}, {"sort", 0}},
+                                                         {{"id", "i-3"}, {"position", "P2"}, {"sort", 1}}})),
+                   {"POST /rest/v1/rpc/delete_quote_item"}}),
     [](const ::testing::TestParamInfo<ReplayCase> &info) { return std::string(info.param.name); });
 
 TEST_F(OfflineTest, ReplayedRequestsCarryTheEntrysValues) {
     signIn();
     startWith({createQuote("q-1", "Banesa"), upsertItem("q-1", "i-2", 50, false), upsertItem("q-1", "i-1", 80),
-               deleteItem("q-1", "i-1", Json::array({{{"id", "i-2"}, {"position", 1}, {"sort", 0}}}))});
+               deleteItem("q-1", "i-1")});
     ASSERT_TRUE(waitEmpty());
     const auto log = backend.requests();
-    ASSERT_EQ(log.size(), 6u);
+    ASSERT_EQ(log.size(), 4u);
     EXPECT_EQ(log[0].request.json(), Json({{"p_id", idFor("q-1")}, {"p_company", idFor("c-1")}, {"p_customer", nullptr}, {"p_title", "Banesa"}}));
     EXPECT_EQ(log[1].request.json(),
               Json({{"p_quote", idFor("q-1")}, {"p_item", upsertItem("q-1", "i-2", 50, false)["row"]}, {"p_cost", nullptr}}));
     EXPECT_EQ(log[2].request.json(), Json({{"p_quote", idFor("q-1")},
                                            {"p_item", upsertItem("q-1", "i-1", 80)["row"]},
                                            {"p_cost", upsertItem("q-1", "i-1", 80)["cost"]}}));
-    EXPECT_EQ(log[4].request.json(), Json({{"position", 1}, {"sort", 0}}));
-    EXPECT_EQ(log[5].request.json(), Json({{"p_quote", idFor("q-1")}}));
+    EXPECT_EQ(log[3].request.json(), Json({{"p_quote", idFor("q-1")}, {"p_item", idFor("i-1")}}));
     EXPECT_EQ(backend.tables().rows("quotes").at(0)["total"], 59);  // 50 and the company's 18 % VAT
     EXPECT_EQ(backend.tables().rows("quote_items").size(), 1u);
     EXPECT_EQ(procedures.recalcs(), 3);
@@ -653,12 +659,12 @@ TEST_F(OfflineTest, SigningOutDuringAReplayStopsTheEntryBeforeItsNextRequest) {
     backend.tables().insert("quote_items", Json::array({positionRow("q-1", "i-1", 100), positionRow("q-1", "i-2", 50)}));
     signIn();
     offline().setTimings(withWaits(500ms, 2s, 1h));
-    backend.fault("DELETE", "/rest/v1/quote_items", Fault::delay(200, 1));
-    startWith({deleteItem("q-1", "i-1", Json::array({{{"id", "i-2"}, {"position", 1}, {"sort", 0}}}))});
+    backend.fault("PATCH", "/rest/v1/quote_items", Fault::delay(200, 1));
+    startWith({itemValues("q-1", "i-1", {{"name", "Dera"}})});
     ASSERT_TRUE(offline().syncing());
     offline().setUserId(std::nullopt);
     ASSERT_TRUE(waitIdle());
-    EXPECT_EQ(lines(), QList<QByteArray>({"DELETE /rest/v1/quote_items?id=eq.i-1&select=id"}));
+    EXPECT_EQ(lines(), QList<QByteArray>({"PATCH /rest/v1/quote_items?id=eq.i-1&select=id"}));
     EXPECT_EQ(offline().outbox().size(), 1u);
     EXPECT_EQ(stored().size(), 1u);
 }
@@ -695,14 +701,14 @@ TEST_F(OfflineTest, ATimedOutReplayIsAbortedBeforeItsNextRequest) {
     offline().setTimings(timings);
     signIn();
     backend.tables().insert("quote_items", Json::array({positionRow("q-1", "i-1", 100), positionRow("q-1", "i-2", 50)}));
-    backend.fault("DELETE", "/rest/v1/quote_items", Fault::delay(400, 1));
-    startWith({deleteItem("q-1", "i-1", Json::array({{{"id", "i-2"}, {"position", 1}, {"sort", 0}}}))});
+    backend.fault("PATCH", "/rest/v1/quote_items", Fault::delay(400, 1));
+    startWith({itemValues("q-1", "i-1", {{"name", "Dera"}})});
     ASSERT_TRUE(waitIdle());
     EXPECT_FALSE(offline().online());
     EXPECT_EQ(offline().outbox().size(), 1u);
     waitUntil([] { return false; }, 500ms);
-    // Neither the renumbering nor the recalculation went out after the time was up.
-    EXPECT_EQ(lines(), QList<QByteArray>({"DELETE /rest/v1/quote_items?id=eq.i-1&select=id"}));
+    // The recalculation did not go out after the time was up.
+    EXPECT_EQ(lines(), QList<QByteArray>({"PATCH /rest/v1/quote_items?id=eq.i-1&select=id"}));
     EXPECT_EQ(backend.requests()[0].state, LoggedRequest::State::Abandoned);
 }
 

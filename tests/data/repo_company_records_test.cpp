@@ -295,12 +295,20 @@ TEST_F(RepoRecordsTest, QuoteTotalAndConversionCallTheirProcedures) {
         totalParams = params;
         return Json();
     }, QStringList{"p_quote", "p_total"});
-    backend.onRpc("quote_to_order", [](const Json &params, const HttpRequest &) {
+    Json orderParams;
+    backend.onRpc("quote_to_order", [&orderParams](const Json &params, const HttpRequest &) {
+        orderParams = params;
         return Json("order-of-" + params["p_quote"].get<std::string>());
-    }, QStringList{"p_quote"});
+    }, QStringList{"p_quote", "p_order"});
     awaitTask(repo.setQuoteTotal(qidFor("q-1"), 1234.5));
     EXPECT_EQ(totalParams, Json({{"p_quote", idFor("q-1")}, {"p_total", 1234.5}}));
-    EXPECT_EQ(awaitTask(repo.quoteToOrder(qidFor("q-1"))), "order-of-" + qidFor("q-1"));
+    EXPECT_EQ(awaitTask(repo.quoteToOrder(qidFor("q-1"), qidFor("o-1"))), "order-of-" + qidFor("q-1"));
+    // The order's id is the caller's, so that a repeat answers the same order.
+    EXPECT_EQ(orderParams, Json({{"p_quote", idFor("q-1")}, {"p_order", idFor("o-1")}}));
+    // Without one, each call makes its own.
+    awaitTask(repo.quoteToOrder(qidFor("q-1")));
+    EXPECT_EQ(orderParams["p_order"].get<std::string>().size(), 36u);
+    EXPECT_NE(orderParams["p_order"], Json(idFor("o-1")));
 }
 
 TEST_F(RepoRecordsTest, QuoteActionsRaiseNetworkFailures) {

@@ -127,13 +127,16 @@ TEST_P(ItemNumbering, NewPositionsGoLastAndExistingOnesKeepTheirPlace) {
     if (c.itemId) {
         EXPECT_EQ(id, *c.itemId);
     }
-    const Json row = c.offline ? outbox().at(0)["row"] : rowWithId(backend.tables().rows("quote_items"), id.toStdString());
+    // Offline the user's copy shows the label; the queued save proposes one only for a position
+    // the copy did not hold, since an existing position keeps the backend's.
+    const Json row = c.offline ? rowWithId(cached("items.q-1"), id.toStdString()) : rowWithId(backend.tables().rows("quote_items"), id.toStdString());
     EXPECT_EQ(row["position"], c.position);
     EXPECT_EQ(row["sort"], c.sort);
     EXPECT_EQ(row["id"], id.toStdString());
     if (c.offline) {
         EXPECT_EQ(cached("items.q-1").size(), c.count);
-        EXPECT_EQ(rowWithId(cached("items.q-1"), id.toStdString())["position"], c.position);
+        const bool known = c.itemId && *c.itemId != qidFor("i-x");
+        EXPECT_EQ(outbox().at(0)["row"].contains("position"), !known);
     } else {
         EXPECT_EQ(backend.tables().rows("quote_items").size(), c.count);
     }
@@ -431,10 +434,13 @@ TEST_F(RepoItemsTest, OfflineAPriceChangesTheCachedPositionAndTotals) {
     EXPECT_DOUBLE_EQ(quote.total, 283.79);
     EXPECT_DOUBLE_EQ(awaitTask(repo.quotes())[0].total, 283.79);
     ASSERT_EQ(outbox().size(), 1u);
-    // The entry carries the edit's time.
+    // The entry carries the edit's time, and the position as the user's copy held it before.
     Json entry = entryOf(outbox()[0]);
     EXPECT_TRUE(entry["values"]["updated_at"].is_string());
     entry["values"].erase("updated_at");
+    EXPECT_EQ(entry["base"]["unit_price"], 100);
+    EXPECT_EQ(entry["base"]["id"], "i-1");
+    entry.erase("base");
     EXPECT_EQ(entry, Json({{"op", "item_values"}, {"quote", "q-1"}, {"item", "i-1"}, {"values", {{"unit_price", 80}, {"manual_price", true}}}}));
 }
 
@@ -449,21 +455,17 @@ TEST_F(RepoItemsTest, OfflineWithoutTheQuoteCachedThePositionsAreStillChangedAnd
 
 // --- deleting --------------------------------------------------------------------------------
 
-TEST_F(RepoItemsTest, OnlineDeletingRenumbersEveryRemainingPositionOneAfterTheOther) {
+TEST_F(RepoItemsTest, OnlineDeletingIsOneCallThatRenumbersTheRemainingPositions) {
     backend.tables().insert("quote_items", itemRow("i-4", "q-1", 3, 1, 1));
     awaitTask(repo.deleteItem(qidFor("q-1"), qidFor("i-2")));
-    EXPECT_EQ(lines(), QList<QByteArray>({"GET /rest/v1/quote_items?select=*&quote_id=eq.q-1&order=sort.asc%2Cid.asc&limit=1000",
-                                          "DELETE /rest/v1/quote_items?id=eq.i-2&select=id", "PATCH /rest/v1/quote_items?id=eq.i-1&select=id",
-                                          "PATCH /rest/v1/quote_items?id=eq.i-3&select=id", "PATCH /rest/v1/quote_items?id=eq.i-4&select=id",
-                                          "POST /rest/v1/rpc/recalc_quote"}));
-    // The first update leaves "P1" as it was; every remaining position is sent all the same.
-    EXPECT_EQ(backend.requests()[2].request.json(), Json({{"position", "P1"}, {"sort", 0}}));
-    EXPECT_EQ(backend.requests()[3].request.json(), Json({{"position", "P2"}, {"sort", 1}}));
-    EXPECT_EQ(backend.requests()[4].request.json(), Json({{"position", "P3"}, {"sort", 2}}));
+    // The backend deletes and labels the rest in one step, as they stand then.
+    EXPECT_EQ(lines(), QList<QByteArray>({"POST /rest/v1/rpc/delete_quote_item"}));
+    EXPECT_EQ(withNames(backend.requests()[0].request.json().dump()), Json({{"p_quote", "q-1"}, {"p_item", "i-2"}}).dump());
     EXPECT_EQ(labelsOf(awaitTask(repo.items(qidFor("q-1")))), QStringList({"i-1:P1/0", "i-3:P2/1", "i-4:P3/2"}));
+    EXPECT_EQ(withNames(quoteBackend.recalcedQuotes()), QStringList({"q-1"}));
 }
 
-TEST_F(RepoItemsTest, OfflineDeletingQueuesOneEntryWithTheWholeRenumbering) {
+TEST_F(RepoItemsTest, OfflineDeletingQueuesOneEntryAndRenumbersTheUsersCopy) {
     backend.tables().insert("quote_items", itemRow("i-4", "q-1", 3, 1, 1));
     readAll();
     cutOff();
@@ -472,12 +474,7 @@ TEST_F(RepoItemsTest, OfflineDeletingQueuesOneEntryWithTheWholeRenumbering) {
     EXPECT_EQ(labelsOf(awaitTask(repo.items(qidFor("q-1")))), QStringList({"i-1:P1/0", "i-3:P2/1", "i-4:P3/2"}));
     EXPECT_DOUBLE_EQ(awaitTask(repo.quote(qidFor("q-1"))).subtotal, 231);  // 200 + 30 + 1
     ASSERT_EQ(outbox().size(), 1u);
-    EXPECT_EQ(entryOf(outbox()[0]), Json({{"op", "delete_item"},
-                                          {"quote", "q-1"},
-                                          {"item", "i-2"},
-                                          {"renumber", {{{"id", "i-1"}, {"position", "P1"}, {"sort", 0}},
-                                                        {{"id", "i-3"}, {"position", "P2"}, {"sort", 1}},
-                                                        {{"id", "i-4"}, {"position", "P3"}, {"sort", 2}}}}}));
+    EXPECT_EQ(entryOf(outbox()[0]), Json({{"op", "delete_item"}, {"quote", "q-1"}, {"item", "i-2"}}));
 
     reconnect();
     ASSERT_TRUE(sendNow());

@@ -55,16 +55,13 @@ TEST_F(OfflineScenarioTest, AQuoteMadeOfflineReachesTheBackendWithItsRemainingPo
         writes << line;
     }
     const QByteArray kitchenId = kitchen.toUtf8();
-    const QByteArray doorId = door.toUtf8();
     // A change applies only over a row no later edit has written.
     EXPECT_EQ(writes, QList<QByteArray>({"POST /rest/v1/rpc/create_quote_with_id",
                                          "POST /rest/v1/rpc/save_quote_item",
                                          "POST /rest/v1/rpc/save_quote_item",
                                          "PATCH /rest/v1/quote_items?id=eq." + kitchenId + "&or=(not newer)&select=id",
                                          "POST /rest/v1/rpc/recalc_quote",
-                                         "DELETE /rest/v1/quote_items?id=eq." + doorId + "&select=id",
-                                         "PATCH /rest/v1/quote_items?id=eq." + kitchenId + "&select=id",
-                                         "POST /rest/v1/rpc/recalc_quote"}));
+                                         "POST /rest/v1/rpc/delete_quote_item"}));
     EXPECT_EQ(quoteBackend.recalcedQuotes(), QStringList({quoteId, quoteId, quoteId, quoteId}));
 
     const std::vector<Json> quotes = backend.tables().rows("quotes");

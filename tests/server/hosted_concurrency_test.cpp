@@ -268,7 +268,7 @@ TEST_F(HostedConcurrency, TwoCompaniesSendTheirFirstQuotesToProductionAtOnce) {
         quotes.push_back(quote.value());
     }
     for (int pair = 0; pair < kPairs; ++pair) {
-        const auto call = [&](int index) { return "select public.quote_to_order('" + quotes[index] + "')"; };
+        const auto call = [&](int index) { return "select public.quote_to_order('" + quotes[index] + "', gen_random_uuid())"; };
         const Outcome outcome = race(call(2 * pair), call(2 * pair + 1));
         ASSERT_TRUE(outcome.first.ok()) << outcome.first.message;
         ASSERT_TRUE(outcome.second.ok()) << outcome.second.message;

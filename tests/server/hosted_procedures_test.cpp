@@ -341,6 +341,41 @@ TEST_F(HostedProcedures, AWorkedExampleFromCompanyToPaidInvoiceIsTheSameOnBothBa
     newer["updated_at"] = "2026-05-02T10:00:00.000+00:00";
     same("save_quote_item", {{"p_quote", quote}, {"p_item", newer}, {"p_cost", nullptr}}, sales);
     same("save_quote_item", {{"p_quote", quote}, {"p_item", late}, {"p_cost", nullptr}}, sales);
+    // The cost row follows the same rule: a save applied late, after a newer one, leaves the
+    // newer cost and bill of materials.
+    Json costlier = first;
+    costlier["updated_at"] = "2026-05-05T10:00:05.000+00:00";
+    Json cheaper = first;
+    cheaper["updated_at"] = "2026-05-05T10:00:00.000+00:00";
+    const Json newerBom = Json::array({{{"articleId", "a"}, {"qty", 5}}});
+    same("save_quote_item",
+         {{"p_quote", quote}, {"p_item", costlier},
+          {"p_cost", {{"item_id", idFor("proc-i1")}, {"company_id", company}, {"unit_cost", 150}, {"bom", newerBom}}}},
+         sales);
+    same("save_quote_item",
+         {{"p_quote", quote}, {"p_item", cheaper},
+          {"p_cost", {{"item_id", idFor("proc-i1")}, {"company_id", company}, {"unit_cost", 60}, {"bom", Json::array()}}}},
+         sales);
+    for (const Json &row : backend.tables().rowsWhere("quote_item_costs", "item_id", Json(idFor("proc-i1")))) {
+        EXPECT_EQ(row["unit_cost"], 150);
+        EXPECT_EQ(row["bom"], newerBom);
+    }
+    // Labels are the backend's: a new position saved from a copy that knew none of the others
+    // still comes last with a label of its own; a deleted one's followers move up.
+    Json third = second;
+    third["id"] = idFor("proc-i3");
+    third["position"] = "P1";
+    third["sort"] = 0;
+    same("save_quote_item", {{"p_quote", quote}, {"p_item", third}, {"p_cost", nullptr}}, sales);
+    sameRows("quote_items", {"id", "position", "sort"});
+    for (const Json &row : backend.tables().rowsWhere("quote_items", "id", Json(idFor("proc-i3")))) EXPECT_EQ(row["position"], "P3");
+    refused("delete_quote_item", {{"p_quote", quote}, {"p_item", idFor("proc-i2")}}, stranger, "42501");
+    refused("delete_quote_item", {{"p_quote", idFor("proc-no-quote")}, {"p_item", idFor("proc-i2")}}, sales, "P0002");
+    same("delete_quote_item", {{"p_quote", quote}, {"p_item", idFor("proc-i2")}}, sales);
+    // Deleted already: no failure, nothing deleted.
+    same("delete_quote_item", {{"p_quote", quote}, {"p_item", idFor("proc-i2")}}, sales);
+    sameRows("quote_items", {"id", "position", "sort", "line_total"});
+    for (const Json &row : backend.tables().rowsWhere("quote_items", "id", Json(idFor("proc-i3")))) EXPECT_EQ(row["position"], "P2");
     change("quotes", quote, {{"discount_pct", 10}, {"services", Json::array({{{"kind", "install"}, {"qty", 2}, {"price", 25}}, {{"price", 12.345}}})}});
     same("recalc_quote", {{"p_quote", quote}}, sales);
     sameRows("quote_items", {"id", "position", "name", "qty", "unit_price", "line_total"});
@@ -354,17 +389,22 @@ TEST_F(HostedProcedures, AWorkedExampleFromCompanyToPaidInvoiceIsTheSameOnBothBa
     sameRows("quotes", {"id", "services", "subtotal", "discount", "vat", "total"});
 
     // Production: the order with a unit per piece, moved through its stages. Both companies make
-    // their first order, P-0001; each company's prefix keeps their unit codes apart.
-    call("quote_to_order", {{"p_quote", quote}}, sales);
-    refused("quote_to_order", {{"p_quote", quote}}, sales, "P0001");
-    refused("quote_to_order", {{"p_quote", idFor("proc-no-quote")}}, sales, "P0002");
+    // their first order, P-0001; each company's prefix keeps their unit codes apart. The same call
+    // again (its answer lost) answers the order it made; another call finds the quote converted.
+    const Json toOrder{{"p_quote", quote}, {"p_order", idFor("proc-order")}};
+    same("quote_to_order", toOrder, sales);
+    same("quote_to_order", toOrder, sales);
+    refused("quote_to_order", {{"p_quote", quote}, {"p_order", idFor("proc-order-2")}}, sales, "P0001");
+    refused("quote_to_order", {{"p_quote", quote}, {"p_order", nullptr}}, sales, "P0001");
+    refused("quote_to_order", {{"p_quote", idFor("proc-no-quote")}, {"p_order", idFor("proc-order-3")}}, sales, "P0002");
     same("save_quote_item",
          {{"p_quote", idFor("proc-q-other")},
           {"p_item", {{"id", idFor("proc-other-i1")}, {"quote_id", idFor("proc-q-other")}, {"company_id", other}, {"position", "P1"},
                       {"qty", 1}, {"unit_price", 80}, {"design", Json::object()}}},
           {"p_cost", nullptr}},
          stranger);
-    call("quote_to_order", {{"p_quote", idFor("proc-q-other")}}, stranger);
+    call("quote_to_order", {{"p_quote", idFor("proc-q-other")}, {"p_order", idFor("proc-other-order")}}, stranger);
+    EXPECT_EQ(backend.tables().rows("orders").size(), 2U);
     sameRows("orders", {"company_id", "number", "status", "customer_id", "quote_id"});
     sameRows("order_items", {"company_id", "position", "kind", "qty", "unit_price", "sort", "bom", "design"});
     sameRows("units", {"company_id", "code", "serial", "status"});

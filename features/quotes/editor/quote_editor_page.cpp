@@ -1150,7 +1150,8 @@ QCoro::Task<> QuoteEditorPage::handOff() {
     const QString id = _config.quoteId;
     _state->holdBusy();
     try {
-        const QString orderId = co_await repo.quoteToOrder(id);
+        if (_orderId.isEmpty()) _orderId = Repo::newId();
+        const QString orderId = co_await repo.quoteToOrder(id, _orderId);
         if (!self) co_return; // the editor was closed: the order is not opened over another screen
         state->releaseBusy();
         if (!isVisible()) co_return;

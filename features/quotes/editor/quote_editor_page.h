@@ -169,6 +169,9 @@ private:
     VToggleSwitch *_vatSwitch = nullptr;
     CountingText *_total = nullptr;
     bool _totalOpen = false; // a tap on the total opens "Change the total"
+    // The id of the production order this editor makes: every press sends the same one, so that a
+    // press after one whose answer was lost opens the order that one made.
+    QString _orderId;
 };
 
 } // namespace tesmaro

@@ -375,8 +375,8 @@ TEST_F(OrderPageTest, TwoClientsBookOnce) {
     const OrderMaterial::Need need = OrderMaterial::need(page->items(), *Catalog::current());
     // Both read "no moves yet" before either writes.
     backend.server().addFault("POST", "/rest/v1/stock_moves", Fault::delay(200, 2));
-    QCoro::Task<int> first = OrderMaterial::consume(repo, order, need);
-    QCoro::Task<int> second = OrderMaterial::consume(repo, order, need);
+    QCoro::Task<int> first = OrderMaterial::consume(repo, order, need, Repo::newId());
+    QCoro::Task<int> second = OrderMaterial::consume(repo, order, need, Repo::newId());
     int done = 0;
     int taken = 0;
     for (QCoro::Task<int> *task : {&first, &second}) {
@@ -391,6 +391,54 @@ TEST_F(OrderPageTest, TwoClientsBookOnce) {
     EXPECT_EQ(taken, 1);
     EXPECT_EQ(consumeMoves().size(), 2u);
 }
+
+// "Take material from stock" whose answer was lost: the repeat that finds the press's own moves
+// says the material was taken, whether the network stack sent the request again or the user
+// pressed once more; moves of another press still say it was taken before.
+struct ConsumeRepeatCase {
+    const char *name;
+    bool colleagueFirst;  // another press booked the order after the page opened it
+    int lostAnswers;      // answers of the insert lost in a row (-1: every one until the faults stop)
+    bool readsFail;       // the moves cannot be read back after the insert either until then
+    QStringList toasts;   // after each press
+};
+
+void PrintTo(const ConsumeRepeatCase &c, std::ostream *out) { *out << c.name; }
+
+class ConsumeRepeat : public OrderPageTest, public ::testing::WithParamInterface<ConsumeRepeatCase> {};
+
+TEST_P(ConsumeRepeat, SaysWhatThePressDid) {
+    const ConsumeRepeatCase &c = GetParam();
+    const std::string frame = addArticle("Frame");
+    const std::string seal = addArticle("Seal");
+    const QString id = addOrder("Q-1", {{Design::single(1000, 1200), 1}});
+    setBoms(id, {Json::array({{{"article_id", frame}, {"qty", 1}}, {{"article_id", seal}, {"qty", 2}}})});
+    open(id);
+    if (c.colleagueFirst) {
+        (void)awaitTask(OrderMaterial::consume(repo, *page->order(), OrderMaterial::need(page->items(), *Catalog::current()), Repo::newId()));
+    }
+    if (c.lostAnswers != 0) backend.server().addFault("POST", "/rest/v1/stock_moves", Fault::lose(c.lostAnswers));
+    // The press reads the order's moves once before it writes them.
+    if (c.readsFail) backend.server().addFault("GET", "/rest/v1/stock_moves", Fault::close().after(1));
+    for (qsizetype i = 0; i < c.toasts.size(); ++i) {
+        if (i > 0) backend.server().clearFaults();
+        press("takeMaterial");
+        waitIdle();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !toasts.isEmpty() && toasts.last() == c.toasts[i]; }, 8000))
+            << i << ": " << toasts.join(u'|').toStdString();
+    }
+    EXPECT_EQ(consumeMoves().size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConsumeRepeat,
+    ::testing::Values(
+        ConsumeRepeatCase{"answer_lost_once", false, 1, false, {QStringLiteral("Material taken from stock (2 articles).")}},
+        ConsumeRepeatCase{"answer_lost_for_good", false, -1, false, {QStringLiteral("Material taken from stock (2 articles).")}},
+        ConsumeRepeatCase{"answer_lost_until_pressed_again", false, -1, true,
+                          {QStringLiteral("Something went wrong. Please try again."), QStringLiteral("Material taken from stock (2 articles).")}},
+        ConsumeRepeatCase{"booked_by_a_colleague", true, 0, false, {QStringLiteral("This order's material was already taken from stock.")}}),
+    [](const ::testing::TestParamInfo<ConsumeRepeatCase> &info) { return std::string(info.param.name); });
 
 // The need reads the levels of its own articles only, past the row cap.
 TEST_F(OrderPageTest, CheckReadsOnlyNeededLevelsPastTheCap) {

@@ -345,7 +345,7 @@ TEST_F(QuoteDocsTest, SendToProductionTwiceQuicklyMakesExactlyOneOrderAndOpensIt
         backend.tables().insert(QStringLiteral("orders"),
                                 Json{{"id", idFor("o-1")}, {"company_id", cid}, {"quote_id", params["p_quote"]}});
         return Json(idFor("o-1"));
-    }, QStringList{"p_quote"});
+    }, QStringList{"p_quote", "p_order"});
     open();
     backend.fault("POST", "/rest/v1/rpc/quote_to_order", Fault::delay(300));
     auto *button = requireByName<VButton>(page, QStringLiteral("toProduction"));
@@ -362,7 +362,7 @@ TEST_F(QuoteDocsTest, AFailedHandOffShowsItsErrorAndLeavesTheQuoteAsItWas) {
     addDocsQuote("accepted");
     backend.onRpc(QStringLiteral("quote_to_order"), [](const Json &, const HttpRequest &) -> Json {
         throw RestRefusal(400, "P0001", "not allowed");
-    }, QStringList{"p_quote"});
+    }, QStringList{"p_quote", "p_order"});
     open();
     press("toProduction");
     waitDone();
@@ -416,7 +416,7 @@ TEST_F(QuoteDocsTest, AnOrderMadeAfterTheEditorClosedIsNotOpened) {
     backend.onRpc(QStringLiteral("quote_to_order"), [&calls](const Json &, const HttpRequest &) {
         ++calls;
         return Json(idFor("o-2"));
-    }, QStringList{"p_quote"});
+    }, QStringList{"p_quote", "p_order"});
     open();
     backend.fault("POST", "/rest/v1/rpc/quote_to_order", Fault::delay(300));
     press("toProduction");
@@ -427,6 +427,52 @@ TEST_F(QuoteDocsTest, AnOrderMadeAfterTheEditorClosedIsNotOpened) {
     EXPECT_TRUE(orders.isEmpty());
     EXPECT_TRUE(toasts.isEmpty());
 }
+
+// "Send to production" whose answer was lost: the repeat that finds the press's own order opens
+// it as made, whether the network stack sent the request again or the user pressed once more; a
+// quote another press converted opens nothing.
+struct HandOffRepeatCase {
+    const char *name;
+    bool colleagueFirst;  // another press converted the quote after the editor opened it
+    int lostAnswers;      // answers of the call lost in a row (-1: every one until the faults stop)
+    QStringList toasts;   // after each press
+    bool opened;
+};
+
+void PrintTo(const HandOffRepeatCase &c, std::ostream *out) { *out << c.name; }
+
+class HandOffRepeat : public QuoteDocsTest, public ::testing::WithParamInterface<HandOffRepeatCase> {};
+
+TEST_P(HandOffRepeat, SaysWhatThePressDid) {
+    const HandOffRepeatCase &c = GetParam();
+    addDocsQuote("accepted");
+    open();
+    if (c.colleagueFirst) awaitTask(repo.quoteToOrder(qidFor("q-1"), qidFor("o-colleague")));
+    if (c.lostAnswers != 0) backend.fault("POST", "/rest/v1/rpc/quote_to_order", Fault::lose(c.lostAnswers));
+    for (qsizetype i = 0; i < c.toasts.size(); ++i) {
+        if (i > 0) backend.server().clearFaults();
+        const qsizetype before = toasts.size();
+        press("toProduction");
+        waitDone(int(before));
+        EXPECT_EQ(toasts.last(), c.toasts[i]) << i;
+    }
+    EXPECT_EQ(backend.tables().rows(QStringLiteral("orders")).size(), 1u);
+    if (c.opened) {
+        ASSERT_EQ(orders.size(), 1);
+        EXPECT_EQ(orders[0].toStdString(), backend.tables().rows(QStringLiteral("orders"))[0]["id"]);
+    } else {
+        EXPECT_TRUE(orders.isEmpty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HandOffRepeat,
+    ::testing::Values(
+        HandOffRepeatCase{"answer_lost_once", false, 1, {QStringLiteral("Order created")}, true},
+        HandOffRepeatCase{"answer_lost_until_pressed_again", false, -1,
+                          {QStringLiteral("This needs the internet. Try again when you are online."), QStringLiteral("Order created")}, true},
+        HandOffRepeatCase{"converted_by_a_colleague", true, 0, {QStringLiteral("Something went wrong. Please try again.")}, false}),
+    [](const ::testing::TestParamInfo<HandOffRepeatCase> &info) { return std::string(info.param.name); });
 
 TEST_F(QuoteDocsTest, TheCostButtonAndTheCostLineOpenTheCostViewOfTheLoadedQuote) {
     addDocsQuote("sent", {{"discount_pct", 10}});

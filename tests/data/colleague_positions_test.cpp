@@ -1,0 +1,176 @@
+// Two users of one company change the positions of the same quote while the owner's edits wait in
+// the outbox: a queued delete holds whatever the colleague added or deleted meanwhile, a
+// set-aside edit takes only the edits that build on it, the labels stay "P1", "P2", … and a save
+// replayed late leaves a newer save's cost row as it is.
+#include "tests/data/support/offline_repo_test.h"
+#include "tests/support/fake_clock.h"
+
+#include <QStringList>
+
+namespace tesmaro::test {
+namespace {
+
+class ColleaguePositionsTest : public OfflineRepoTest {
+protected:
+    void SetUp() override {
+        OfflineRepoTest::SetUp();
+        clock.setNow(QDateTime(QDate(2026, 2, 2), QTime(10, 0), Qt::UTC));
+        Clock::install(&clock);
+        colleagueId = signInAs(QStringLiteral("sales@example.com"));
+        addMember(companyId, colleagueId, QStringLiteral("sales"));
+        signInAs(QStringLiteral("owner@example.com"));
+        backend.tables().insert("quotes", {{"id", idFor("q-1")}, {"company_id", cid}, {"number", "Q-0001"}, {"status", "draft"},
+                                           {"title", "Fillim"}, {"vat_rate", 0}});
+        backend.tables().insert("quote_items", Json::array({itemRow("x", "q-1", 0, 100, 1), itemRow("y", "q-1", 1, 50, 1),
+                                                            itemRow("z", "q-1", 2, 30, 1)}));
+    }
+    void TearDown() override {
+        Clock::install(nullptr);
+        OfflineRepoTest::TearDown();
+    }
+
+    void switchTo(const char *email, const QString &id) {
+        signInAs(QString::fromLatin1(email));
+        offline().setUserId(id);
+    }
+    void toOwner() { switchTo("owner@example.com", userId); }
+    void toColleague() { switchTo("sales@example.com", colleagueId); }
+    void later(int seconds = 60) { clock.setNow(clock.now().addSecs(seconds)); }
+
+    // The quote's positions on the backend in order, as "name:label".
+    [[nodiscard]] QStringList labels() {
+        std::vector<Json> rows = backend.tables().rowsWhere("quote_items", "quote_id", Json(idFor("q-1")));
+        std::sort(rows.begin(), rows.end(), [](const Json &a, const Json &b) { return a["sort"].get<int>() < b["sort"].get<int>(); });
+        QStringList out;
+        for (const Json &row : rows) {
+            out << QString::fromStdString(row["name"].get<std::string>() + ":" + row["position"].get<std::string>());
+        }
+        return out;
+    }
+    [[nodiscard]] Json quoteRow() { return backend.tables().rowsWhere("quotes", "id", Json(idFor("q-1"))).at(0); }
+    [[nodiscard]] Json costRow(const char *item) {
+        const std::vector<Json> rows = backend.tables().rowsWhere("quote_item_costs", "item_id", Json(idFor(item)));
+        return rows.empty() ? Json() : rows[0];
+    }
+    QString saveX(const char *name, std::optional<double> cost, const Json &bom) {
+        return awaitTask(repo.saveItem(Design::single(1000, 1200), {}, ItemMeta{}, QString::fromLatin1(name), 1, 100, qidFor("q-1"),
+                                       {.itemId = qidFor("x"), .unitCost = cost, .bom = bom}));
+    }
+
+    FakeClock clock;
+    QString colleagueId;
+};
+
+// --- a queued delete and what the colleague did meanwhile --------------------------------------
+
+struct QueuedDeleteCase {
+    const char *name;
+    const char *colleague;    // "delete y", "delete x", "delete z" or "add w"
+    QStringList labels;       // the backend's positions afterwards, "name:label"
+    double total;
+    std::size_t setAside;     // groups set aside (each with the one edit of the deleted position)
+    QStringList afterRetry;   // the positions after the owner sends the set-aside group again
+};
+
+void PrintTo(const QueuedDeleteCase &c, std::ostream *out) { *out << c.name; }
+
+class QueuedDelete : public ColleaguePositionsTest, public ::testing::WithParamInterface<QueuedDeleteCase> {};
+
+TEST_P(QueuedDelete, NeverDependsOnPositionsItDidNotTouch) {
+    const QueuedDeleteCase &c = GetParam();
+    // The owner, offline, deletes x, renames z and retitles the quote.
+    awaitTask(repo.quote(qidFor("q-1")));
+    awaitTask(repo.items(qidFor("q-1")));
+    cutOff();
+    awaitTask(repo.deleteItem(qidFor("q-1"), qidFor("x")));
+    awaitTask(repo.setItemName(qidFor("q-1"), qidFor("z"), QStringLiteral("Zeta")));
+    awaitTask(repo.updateQuote(qidFor("q-1"), {{"title", "Titull i ri"}}));
+    ASSERT_TRUE(waitIdle());
+    ASSERT_EQ(outbox().size(), 3u);
+
+    later();
+    toColleague();
+    reconnect();
+    const QString colleague = QString::fromLatin1(c.colleague);
+    if (colleague.startsWith(QLatin1String("delete "))) {
+        awaitTask(repo.deleteItem(qidFor("q-1"), qidFor(colleague.mid(7).toStdString())));
+    } else {
+        awaitTask(repo.saveItem(Design::single(1000, 1200), {}, ItemMeta{}, QStringLiteral("Dritare w"), 1, 10, qidFor("q-1")));
+    }
+
+    toOwner();
+    ASSERT_TRUE(waitSent());
+    EXPECT_EQ(labels(), c.labels);
+    EXPECT_EQ(quoteRow()["title"], "Titull i ri");
+    EXPECT_DOUBLE_EQ(quoteRow()["total"].get<double>(), c.total);
+    ASSERT_EQ(offline().ownSetAside().size(), c.setAside);
+    if (c.setAside == 0) return;
+    const Json group = offline().ownSetAside()[0];
+    ASSERT_EQ(group["entries"].size(), 1u);
+    EXPECT_EQ(group["entries"][0]["op"], "item_values");
+    // Sent again, the rename brings the position back as the owner saw it.
+    awaitTask(offline().retrySetAside(QString::fromStdString(group["key"].get<std::string>())));
+    ASSERT_TRUE(waitSent());
+    EXPECT_TRUE(offline().ownSetAside().empty());
+    EXPECT_EQ(labels(), c.afterRetry);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, QueuedDelete,
+    ::testing::Values(
+        // The renumbering the owner's copy would have sent named y, which is gone.
+        QueuedDeleteCase{"colleague_deletes_another_position", "delete y", {"Zeta:P1"}, 30, 0, {}},
+        QueuedDeleteCase{"colleague_deletes_the_same_position", "delete x", {"Dritare y:P1", "Zeta:P2"}, 80, 0, {}},
+        // The colleague's copy called the new one "P4"; after the owner's delete it is the third.
+        QueuedDeleteCase{"colleague_adds_a_position", "add w", {"Dritare y:P1", "Zeta:P2", "Dritare w:P3"}, 90, 0, {}},
+        // The rename is set aside alone; the owner's delete and title go through.
+        QueuedDeleteCase{"colleague_deletes_the_renamed_position", "delete z", {"Dritare y:P1"}, 50, 1, {"Dritare y:P1", "Zeta:P2"}}),
+    [](const ::testing::TestParamInfo<QueuedDeleteCase> &info) { return std::string(info.param.name); });
+
+// --- a save replayed after a newer one -----------------------------------------------------------
+
+const Json kOlderBom = Json::array({{{"article_id", "a-older"}, {"qty", 1}}});
+const Json kNewerBom = Json::array({{{"article_id", "a-newer"}, {"qty", 2}}});
+
+struct LateSaveCase {
+    const char *name;
+    std::optional<double> newerCost;  // the colleague's save; none for a save priced without costs
+    Json cost;                        // the cost row afterwards
+    Json bom;
+};
+
+void PrintTo(const LateSaveCase &c, std::ostream *out) { *out << c.name; }
+
+class LateSave : public ColleaguePositionsTest, public ::testing::WithParamInterface<LateSaveCase> {};
+
+TEST_P(LateSave, LeavesTheNewerSavesCostRow) {
+    const LateSaveCase &c = GetParam();
+    // 10:00:00, the owner offline: cost 60 and the older bill.
+    awaitTask(repo.items(qidFor("q-1")));
+    cutOff();
+    saveX("E vjetra", 60.0, kOlderBom);
+    ASSERT_TRUE(waitIdle());
+    ASSERT_EQ(outbox().size(), 1u);
+    // 10:00:05, the colleague online.
+    later(5);
+    toColleague();
+    reconnect();
+    saveX("E re", c.newerCost, kNewerBom);
+    // The owner's save arrives late.
+    toOwner();
+    ASSERT_TRUE(waitSent());
+    EXPECT_TRUE(offline().ownSetAside().empty());
+    EXPECT_EQ(backend.tables().rowsWhere("quote_items", "id", Json(idFor("x"))).at(0)["name"], "E re");
+    EXPECT_EQ(costRow("x")["unit_cost"], c.cost);
+    EXPECT_EQ(costRow("x")["bom"], c.bom);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LateSave,
+    ::testing::Values(LateSaveCase{"newer_save_with_its_cost", 150.0, 150, kNewerBom},
+                      // No later save set the cost: the older one's stands, beside the newer bill.
+                      LateSaveCase{"newer_save_priced_without_costs", std::nullopt, 60, kNewerBom}),
+    [](const ::testing::TestParamInfo<LateSaveCase> &info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace tesmaro::test
