@@ -366,7 +366,7 @@ TEST_F(StrictBackend, ProceduresComputeOnlyOverTheCallersCompany) {
     const auto quote = backend.tables().rowsWhere("quotes", "id", idFor("q-mine"));
     ASSERT_EQ(quote.size(), 1u);
     EXPECT_EQ(quote[0]["subtotal"], Json(118.0)) << quote[0].dump();
-    const Json order = awaitTask(client().rpc("quote_to_order", {{"p_quote", idFor("q-mine")}, {"p_order", idFor("o-mine")}}));
+    const Json order = awaitTask(client().rpc("quote_to_order", {{"p_quote", idFor("q-mine")}, {"p_order", idFor("o-made-here")}}));
     const auto copied = backend.tables().rowsWhere("order_items", "order_id", order);
     ASSERT_EQ(copied.size(), 2u);
     for (const Json &item : copied) {
