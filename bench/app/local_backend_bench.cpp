@@ -5,6 +5,7 @@
 // same rows under the hosted schema's row security (the database tests' private cluster), as the
 // REST service asks it, so that both are measured in one run.
 #ifdef TESMARO_BENCH_BACKEND
+#include "server/local/invoice_procedures.h"
 #include "server/local/local_backend.h"
 
 #include <benchmark/benchmark.h>
@@ -202,6 +203,52 @@ void BM_LocalBackendReadAllPages(benchmark::State &state) {
     }
 }
 BENCHMARK(BM_LocalBackendReadAllPages)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// `create_invoice` by the owner (through the REST request, as the client calls it) when the
+// company has this many invoices already: a procedure finds what it checks through the indexes,
+// so its cost should not grow with the table.
+void BM_LocalBackendCreateInvoice(benchmark::State &state) {
+    test::BackendServer backend;
+    test::InvoiceProcedures procedures(backend);
+    test::RestTables &tables = backend.tables();
+    tables.insert(QStringLiteral("companies"), Json{{"id", kCompany}, {"name", "Dritare Sh.p.k."}});
+    backend.auth().addUser(QStringLiteral("owner@example.com"), QStringLiteral("dritare-2026"));
+    const test::SignInService::Session session = backend.auth().sessionFor(QStringLiteral("owner@example.com"));
+    tables.insert(QStringLiteral("memberships"),
+                  Json{{"company_id", kCompany}, {"user_id", session.userId.toStdString()}, {"role", "owner"}, {"is_active", true}});
+    tables.insert(QStringLiteral("customers"), Json{{"id", uuidOf(1, 1)}, {"company_id", kCompany}, {"name", "Ana"}});
+    const int before = static_cast<int>(state.range(0));
+    for (int start = 0; start < before; start += 1000) {
+        Json invoices = Json::array();
+        for (int i = start; i < std::min(before, start + 1000); ++i) {
+            invoices.push_back({{"id", uuidOf(4, i)}, {"company_id", kCompany}, {"customer_id", uuidOf(1, 1)}, {"status", "issued"},
+                                {"issue_date", "2026-01-01"}, {"total", 100}});
+        }
+        tables.insert(QStringLiteral("invoices"), invoices);
+    }
+    int made = 0;
+    for (auto _ : state) {
+        test::HttpRequest request;
+        request.method = "POST";
+        request.target = "/rest/v1/rpc/create_invoice";
+        request.headers = {{"apikey", test::BackendServer::kKey}, {"Authorization", "Bearer " + session.accessToken.toUtf8()}};
+        const Json params{{"p_id", uuidOf(5, made++)},
+                          {"p_company", kCompany},
+                          {"p_customer", uuidOf(1, 1)},
+                          {"p_lines", Json::array({{{"description", "Dritare"}, {"qty", 2}, {"unit_price", 10.5}}})},
+                          {"p_vat_rate", 18},
+                          {"p_due_days", 15},
+                          {"p_notes", nullptr}};
+        request.body = QByteArray::fromStdString(params.dump());
+        const test::HttpResponse response = tables.handle(request, test::Caller::user(session.userId));
+        if (response.status != 200) {
+            state.SkipWithError(response.body.constData());
+            break;
+        }
+    }
+    state.counters["invoices_before"] = before;
+}
+BENCHMARK(BM_LocalBackendCreateInvoice)->Arg(0)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 // The program tesmaro-local-backend with 100 000 rows in its file: its resident memory once it
 // has loaded them and answered a read (which builds the table's indexes).

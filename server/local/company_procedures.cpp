@@ -18,12 +18,10 @@ CompanyProcedures::CompanyProcedures(BackendServer &backend, SignInService &auth
                           throw RestRefusal(400, QStringLiteral("23502"),
                                             QStringLiteral("null value in column \"id\" of relation \"companies\" violates not-null constraint"));
                       }
-                      for (const Json &company : tables.rows(QStringLiteral("companies"))) {
-                          if (company.value("id", Json()) != id) continue;
+                      if (!tables.rowsWhere(QStringLiteral("companies"), QStringLiteral("id"), id).empty()) {
                           // The caller's own call again, after its answer was lost: that company.
-                          for (const Json &member : tables.rows(QStringLiteral("memberships"))) {
-                              if (member.value("company_id", Json()) == id && member.value("user_id", Json()) == user->toStdString() &&
-                                  member.value("role", Json()) == "owner") {
+                          for (const Json &member : tables.rowsWhere(QStringLiteral("memberships"), QStringLiteral("company_id"), id)) {
+                              if (member.value("user_id", Json()) == user->toStdString() && member.value("role", Json()) == "owner") {
                                   return id;
                               }
                           }

@@ -21,10 +21,9 @@ double invoiceNumber(const Json &row, const char *key, double fallback = 0) {
 }
 
 std::optional<Json> invoiceRowOf(const RestTables &tables, const char *table, const std::string &id) {
-    for (const Json &row : tables.rows(QString::fromLatin1(table))) {
-        if (invoiceText(row.value("id", Json())) == id) return row;
-    }
-    return std::nullopt;
+    std::vector<Json> found = tables.rowsWhere(QString::fromLatin1(table), QStringLiteral("id"), Json(id));
+    if (found.empty()) return std::nullopt;
+    return std::move(found.front());
 }
 
 void invoicingMember(BackendServer &backend, const HttpRequest &request, const std::string &company) {
@@ -155,17 +154,14 @@ InvoiceProcedures::InvoiceProcedures(BackendServer &backend) {
             if (const std::optional<Json> made = madeBefore(tables, id, company, quote->value("customer_id", Json()), Json(quoteId))) {
                 return *made;
             }
-            for (const Json &invoice : tables.rows(QStringLiteral("invoices"))) {
-                if (invoiceText(invoice.value("quote_id", Json())) == quoteId && invoice.value("status", Json()) != Json("cancelled")) {
+            for (const Json &invoice : tables.rowsWhere(QStringLiteral("invoices"), QStringLiteral("quote_id"), Json(quoteId))) {
+                if (invoice.value("status", Json()) != Json("cancelled")) {
                     throw RestRefusal(409, QStringLiteral("P0001"), QStringLiteral("the quote has an invoice already"));
                 }
             }
             const double rate = vatRateOf(params);
             const int dueDays = dueDaysOf(params);
-            std::vector<Json> items;
-            for (const Json &item : tables.rows(QStringLiteral("quote_items"))) {
-                if (invoiceText(item.value("quote_id", Json())) == quoteId) items.push_back(item);
-            }
+            std::vector<Json> items = tables.rowsWhere(QStringLiteral("quote_items"), QStringLiteral("quote_id"), Json(quoteId));
             std::stable_sort(items.begin(), items.end(),
                              [](const Json &a, const Json &b) { return invoiceNumber(a, "sort") < invoiceNumber(b, "sort"); });
             Json lines = Json::array();

@@ -106,17 +106,13 @@ PurchaseProcedures::PurchaseProcedures(BackendServer &backend) {
                                   QStringLiteral("null value in column \"id\" of relation \"purchase_orders\" violates not-null constraint"));
             }
             bool found = false;
-            for (const Json &row : tables.rows(QStringLiteral("suppliers"))) {
-                if (purchaseIdText(row.value("id", Json())) == supplier && purchaseIdText(row.value("company_id", Json())) == company) {
-                    found = true;
-                    break;
-                }
+            for (const Json &row : tables.rowsWhere(QStringLiteral("suppliers"), QStringLiteral("id"), Json(supplier))) {
+                found = found || purchaseIdText(row.value("company_id", Json())) == company;
             }
             if (!found) throw RestRefusal(400, QStringLiteral("P0002"), QStringLiteral("supplier not found"));
             // The same call again, after its answer was lost: that order, not another. Any other
             // row with the id is a duplicate key.
-            for (const Json &row : tables.rows(QStringLiteral("purchase_orders"))) {
-                if (purchaseIdText(row.value("id", Json())) != purchaseIdText(id)) continue;
+            for (const Json &row : tables.rowsWhere(QStringLiteral("purchase_orders"), QStringLiteral("id"), id)) {
                 if (purchaseIdText(row.value("company_id", Json())) == company && purchaseIdText(row.value("supplier_id", Json())) == supplier) {
                     return Json(purchaseIdText(id));
                 }

@@ -213,9 +213,12 @@ Json saveItem(BackendServer &backend, const HttpRequest &request, const Json &pa
 
 // The prefix of a company's unit codes, given once: "C" and one more than the highest given so far.
 std::string unitPrefix(RestTables &tables, const Json &company) {
+    for (const Json &row : tables.rowsWhere(QStringLiteral("unit_prefixes"), QStringLiteral("company_id"), company)) {
+        return procedureText(row["prefix"]);
+    }
+    // Only a company's first order goes through every prefix given.
     int highest = 0;
     for (const Json &row : tables.rows(QStringLiteral("unit_prefixes"))) {
-        if (row.value("company_id", Json()) == company) return procedureText(row["prefix"]);
         highest = std::max(highest, QString::fromStdString(procedureText(row["prefix"])).mid(1).toInt());
     }
     const std::string prefix = "C" + std::to_string(highest + 1);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <string_view>
 
 namespace tesmaro::test {
 
@@ -266,18 +267,25 @@ std::uint64_t RestTables::accessVersion() const {
     return version;
 }
 
-// The slots of the rows the read matches, in its order; at least the first `wanted` of them are
-// in place (a first page sorts only as far as it answers).
-std::vector<std::size_t> RestTables::orderedSlots(const Context &context, const Query &query, std::size_t wanted) const {
+// The slots of the rows the read matches, in its order: at least those from `skip` up to
+// `wanted` are in place. A read seen for the first time places only its own page (a selection
+// around it, then a sort of the page); its next page sorts every row and keeps the order for the
+// pages after it.
+std::vector<std::size_t> RestTables::orderedSlots(const Context &context, const Query &query, std::size_t skip,
+                                                  std::size_t wanted) const {
     const TableDef &table = tableSpec(query.table);
     const Table &store = storeOf(table);
     const QString keptKey = QString::number(int(context.caller.kind)) + u':' + context.caller.userId + u':' +
                             query.table + u'?' + query.orderKey;
     const std::uint64_t access = accessVersion();
+    bool seenBefore = false;
     if (!query.order.empty()) {
         for (auto kept = _keptOrders.begin(); kept != _keptOrders.end(); ++kept) {
             if (kept->key != keptKey) continue;
-            if (kept->version == store.version && kept->access == access) return kept->slots;
+            if (kept->version == store.version && kept->access == access) {
+                if (kept->whole) return kept->slots;
+                seenBefore = true;
+            }
             _keptOrders.erase(kept);
             break;
         }
@@ -288,47 +296,66 @@ std::vector<std::size_t> RestTables::orderedSlots(const Context &context, const 
         if (mayRead(context, table, row) && matchesAll(query.filters, row)) slots.push_back(slot);
     }
     if (query.order.empty()) return slots;
-    // Each row's order values looked up once, then compared; rows that tie keep the table's order,
-    // as the slots came in.
+    // Each row's order values looked up once (text as a view of its bytes, compared without the
+    // JSON's dispatch), then compared; rows that tie keep the table's order, as the slots came in.
+    struct SortValue {
+        const Json *json = nullptr;
+        std::string_view text;
+        bool isText = false;
+    };
     static const Json none;
     const std::size_t width = query.order.size();
     std::vector<std::string> columns;
     for (const OrderItem &item : query.order) columns.push_back(key(item.column));
-    std::vector<const Json *> values(slots.size() * width);
+    std::vector<SortValue> values(slots.size() * width);
     for (std::size_t i = 0; i < slots.size(); ++i) {
         const Json &row = store.slots[slots[i]];
         for (std::size_t j = 0; j < width; ++j) {
-            const auto value = row.find(columns[j]);
-            values[i * width + j] = value == row.end() ? &none : &*value;
+            const auto found = row.find(columns[j]);
+            SortValue &value = values[i * width + j];
+            value.json = found == row.end() ? &none : &*found;
+            if (value.json->is_string()) {
+                value.text = value.json->get_ref<const std::string &>();
+                value.isText = true;
+            }
         }
     }
     std::vector<std::size_t> ranks(slots.size());
     for (std::size_t i = 0; i < ranks.size(); ++i) ranks[i] = i;
     const auto before = [&](std::size_t a, std::size_t b) {
         for (std::size_t j = 0; j < width; ++j) {
-            const Json &x = *values[a * width + j];
-            const Json &y = *values[b * width + j];
+            const SortValue &x = values[a * width + j];
+            const SortValue &y = values[b * width + j];
             const OrderItem &item = query.order[j];
-            if (x.is_null() != y.is_null()) return x.is_null() == item.nullsFirst;
-            if (x.is_null()) continue;
-            const int compared = compareValues(x, y);
+            int compared = 0;
+            if (x.isText && y.isText) {
+                // UTF-8 bytes sort as code points, as the database's C collation does.
+                compared = x.text.compare(y.text);
+            } else {
+                if (x.json->is_null() != y.json->is_null()) return x.json->is_null() == item.nullsFirst;
+                if (x.json->is_null()) continue;
+                compared = compareValues(*x.json, *y.json);
+            }
             if (compared != 0) return item.descending ? compared > 0 : compared < 0;
         }
         return a < b;
     };
-    // A first page that answers only part of the rows sorts only that part; later pages sort all
-    // and keep the order for the pages after them.
-    const bool firstPartOnly = wanted < ranks.size() && wanted <= std::size_t(_rowCap);
-    if (firstPartOnly) {
-        std::partial_sort(ranks.begin(), ranks.begin() + std::ptrdiff_t(wanted), ranks.end(), before);
+    const std::size_t end = std::min(wanted, ranks.size());
+    const bool pageOnly = !seenBefore && end < ranks.size() && ranks.size() > std::size_t(_rowCap);
+    if (pageOnly) {
+        const auto first = ranks.begin() + std::ptrdiff_t(std::min(skip, end));
+        if (first != ranks.begin()) std::nth_element(ranks.begin(), first, ranks.end(), before);
+        std::partial_sort(first, ranks.begin() + std::ptrdiff_t(end), ranks.end(), before);
     } else {
         std::sort(ranks.begin(), ranks.end(), before);
     }
     std::vector<std::size_t> ordered(ranks.size());
     for (std::size_t i = 0; i < ranks.size(); ++i) ordered[i] = slots[ranks[i]];
-    if (!firstPartOnly && ordered.size() > std::size_t(_rowCap)) {
+    if (ordered.size() > std::size_t(_rowCap)) {
         constexpr std::size_t kKept = 8;
-        _keptOrders.push_front({keptKey, store.version, access, ordered});
+        KeptOrder kept{keptKey, store.version, access, !pageOnly, {}};
+        if (!pageOnly) kept.slots = ordered;
+        _keptOrders.push_front(std::move(kept));
         if (_keptOrders.size() > kKept) _keptOrders.pop_back();
     }
     return ordered;
@@ -341,7 +368,7 @@ HttpResponse RestTables::read(Txn &txn, const Context &context, const Query &que
     std::size_t cap = static_cast<std::size_t>(std::max(0, _rowCap));
     if (query.limit) cap = std::min(cap, static_cast<std::size_t>(*query.limit));
     const auto offset = static_cast<std::size_t>(query.offset);
-    const std::vector<std::size_t> ordered = orderedSlots(context, query, offset + cap);
+    const std::vector<std::size_t> ordered = orderedSlots(context, query, offset, offset + cap);
     const std::size_t total = ordered.size();
     // An offset at the end reads nothing (206 with the total); only one past it is refused.
     if (query.countWanted && offset > total) {

@@ -59,7 +59,13 @@ void RestTables::indexRow(Table &table, const Json &row, std::size_t slot) {
         if (index.unique) {
             index.one.emplace(*rowKey, slot);
         } else {
-            index.many[*rowKey].insert(slot);
+            std::vector<std::size_t> &slots = index.many[*rowKey];
+            if (slots.empty() || slots.back() < slot) {
+                slots.push_back(slot);
+            } else {
+                const auto at = std::lower_bound(slots.begin(), slots.end(), slot);
+                if (at == slots.end() || *at != slot) slots.insert(at, slot);
+            }
         }
     }
 }
@@ -75,8 +81,10 @@ void RestTables::unindexRow(Table &table, const Json &row, std::size_t slot) {
         } else {
             const auto found = index.many.find(*rowKey);
             if (found == index.many.end()) continue;
-            found->second.erase(slot);
-            if (found->second.empty()) index.many.erase(found);
+            std::vector<std::size_t> &slots = found->second;
+            const auto at = std::lower_bound(slots.begin(), slots.end(), slot);
+            if (at != slots.end() && *at == slot) slots.erase(at);
+            if (slots.empty()) index.many.erase(found);
         }
     }
 }

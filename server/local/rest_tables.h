@@ -258,7 +258,10 @@ private:
         bool unique = false;
         QString name; // the constraint's name, for a unique one
         std::unordered_map<std::string, std::size_t> one;
-        std::unordered_map<std::string, std::set<std::size_t>> many;
+        // The slots of each key in ascending order: rows are appended, so a new slot goes at the
+        // end, and a company's index, which can hold every row of a table, is read as one block.
+        // (A row removed from the middle moves the slots after it: deletes run from the last slot.)
+        std::unordered_map<std::string, std::vector<std::size_t>> many;
     };
     struct Table {
         std::vector<Json> slots;
@@ -277,10 +280,13 @@ private:
         QString key; // the caller, the table and the request's filters and order
         std::uint64_t version = 0;
         std::uint64_t access = 0;
+        // A read seen once answers only its own page; from the second page on the whole order is
+        // sorted and kept (`slots`).
+        bool whole = false;
         std::vector<std::size_t> slots;
     };
     [[nodiscard]] std::uint64_t accessVersion() const;
-    [[nodiscard]] std::vector<std::size_t> orderedSlots(const Context &context, const Query &query,
+    [[nodiscard]] std::vector<std::size_t> orderedSlots(const Context &context, const Query &query, std::size_t skip,
                                                         std::size_t wanted) const;
     [[nodiscard]] Table &storeOf(const TableDef &def) const;
     [[nodiscard]] Table &storeOf(const QString &name) const { return storeOf(tableSpec(name)); }

@@ -197,6 +197,8 @@ void RestTables::checkParentCompanies(const Context &context, const TableDef &ta
 void RestTables::deleteRows(Txn &txn, const TableDef &table, std::vector<std::size_t> slots, bool reveal) {
     if (slots.empty()) return;
     Table &store = storeOf(table);
+    // From the last slot down: each leaves its indexes' slot lists from their end.
+    std::sort(slots.begin(), slots.end(), std::greater<>());
     std::vector<Json> ids;
     for (const std::size_t slot : slots) {
         if (store.slots[slot].is_null()) continue;
