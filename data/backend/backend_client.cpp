@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <qcoro/qcoronetworkreply.h>
 
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 
@@ -54,6 +55,8 @@ BackendError transportOf(QNetworkReply::NetworkError error, const QString &qtTex
     case QNetworkReply::ConnectionRefusedError:
         return BackendError::transport(QStringLiteral("Connection refused"));
     case QNetworkReply::RemoteHostClosedError:
+    // The connection closed before the answer and the body would have been sent a second time.
+    case QNetworkReply::ContentReSendError:
         return BackendError::transport(QStringLiteral("Connection closed"));
     case QNetworkReply::HostNotFoundError:
         return BackendError::transport(QStringLiteral("Failed host lookup: ") + qtText);
@@ -65,11 +68,44 @@ BackendError transportOf(QNetworkReply::NetworkError error, const QString &qtTex
     }
 }
 
+// A request body the network stack may read once. Qt 6.4 sends a request again on its own when
+// its connection closes before the answer, also a POST that the backend may already have
+// carried out; it rewinds the body for that through reset(), which this body refuses once it was
+// read to its end, so that the request fails as a closed connection instead.
+class OnceReadBody : public QIODevice {
+public:
+    explicit OnceReadBody(QByteArray data) : _data(std::move(data)) { open(QIODevice::ReadOnly); }
+    [[nodiscard]] bool isSequential() const override { return false; }
+    [[nodiscard]] qint64 size() const override { return _data.size(); }
+    bool reset() override { return !_handedOut && QIODevice::reset(); }
+
+protected:
+    qint64 readData(char *out, qint64 most) override {
+        const qint64 count = std::min(most, qint64(_data.size()) - pos());
+        if (count <= 0) return count == 0 ? 0 : -1;
+        std::memcpy(out, _data.constData() + pos(), std::size_t(count));
+        if (pos() + count >= _data.size()) _handedOut = true;
+        return count;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray _data;
+    bool _handedOut = false;
+};
+
 // The reply is awaited once through its finished signal, which fires exactly once, also after
 // abort(); the time limit aborts it so that a late answer can never arrive.
 QCoro::Task<BackendResponse> transmit(QNetworkRequest request, QByteArray method, QByteArray body,
-                                      std::chrono::milliseconds limit) {
-    QNetworkReply *reply = BackendClient::network()->sendCustomRequest(request, method, body);
+                                      std::chrono::milliseconds limit, bool resendable) {
+    QNetworkReply *reply = nullptr;
+    if (resendable || body.isEmpty()) {
+        reply = BackendClient::network()->sendCustomRequest(request, method, body);
+    } else {
+        auto *once = new OnceReadBody(std::move(body));
+        reply = BackendClient::network()->sendCustomRequest(request, method, once);
+        once->setParent(reply);
+    }
     auto timedOut = std::make_shared<bool>(false);
     auto *timer = new QTimer(reply);
     timer->setSingleShot(true);
@@ -156,6 +192,7 @@ QCoro::Task<Json> BackendClient::rpc(QString name, Json params, std::optional<st
     request.target = "/rest/v1/rpc/" + RestEncoding::component(name);
     request.body = QByteArray::fromStdString(params.dump());
     request.timeLimit = timeLimit;
+    request.resendable = false;
     return jsonOf(send(std::move(request)));
 }
 
@@ -166,6 +203,7 @@ QCoro::Task<Json> BackendClient::invoke(QString function, Json body,
     request.target = "/functions/v1/" + RestEncoding::component(function);
     request.body = QByteArray::fromStdString(body.dump());
     request.timeLimit = timeLimit;
+    request.resendable = false;
     return jsonOf(send(std::move(request)));
 }
 
@@ -190,7 +228,7 @@ QCoro::Task<BackendResponse> BackendClient::send(BackendRequest request) const {
     // A redirect is answered as the error it is, never followed with the key and token.
     http.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     return transmit(std::move(http), std::move(request.method), std::move(request.body),
-                    request.timeLimit.value_or(_timeLimit));
+                    request.timeLimit.value_or(_timeLimit), request.resendable);
 }
 
 } // namespace tesmaro
