@@ -601,6 +601,23 @@ std::vector<TableDef> hostedTables() {
                          .reference("quote_id", "quotes", Delete::Cascade, true)
                          .required("recipient", Type::Text)
                          .createdAt()
+                         .reference("sent_by", "profiles", Delete::SetNull)
+                         .access(kNobody, kNobody, kNobody, kNobody));
+    // The calls that must happen once, by the client's id of each, with what they answered.
+    tables.push_back(Table("handled_requests", RowScope::Internal)
+                         .id()
+                         .reference("user_id", "profiles", Delete::Cascade, true)
+                         .required("procedure", Type::Text)
+                         .optional("answer", Type::Json)
+                         .createdAt()
+                         .access(kNobody, kNobody, kNobody, kNobody));
+    // The invitation e-mails sent, which the daily limits of a company, a user and an address count.
+    tables.push_back(Table("invitation_mails", RowScope::Internal)
+                         .id()
+                         .company()
+                         .reference("sent_by", "profiles", Delete::SetNull)
+                         .required("recipient", Type::Text)
+                         .createdAt()
                          .access(kNobody, kNobody, kNobody, kNobody));
     return tables;
 }

@@ -50,7 +50,7 @@ class TeamControls : public TeamPageTest, public ::testing::WithParamInterface<C
 TEST_P(TeamControls, EachViewerGetsTheControlsTheRuleGives) {
     const ControlCase &c = GetParam();
     staff();
-    (void)awaitTask(repo.rpc<Json>(QStringLiteral("invite_member"), {{"p_company", cid}, {"p_email", "drita@example.com"}, {"p_role", "field"}}));
+    (void)awaitTask(repo.rpcOnce<Json>(QStringLiteral("invite_member"), {{"p_company", cid}, {"p_email", "drita@example.com"}, {"p_role", "field"}}));
     asRole(QString::fromLatin1(c.viewer));
     backend.clearRequests();
     open();
@@ -203,6 +203,8 @@ struct InviteUiCase {
     const char *toast;
     bool error;
     const char *storedRole; // of the waiting invitation, or null when none waits
+    bool answerLost = false; // the first answer is lost on its way back
+    int mailedToday = 0;     // invitation e-mails the company sent today already
 };
 
 void PrintTo(const InviteUiCase &c, std::ostream *out) { *out << c.name; }
@@ -213,6 +215,11 @@ TEST_P(TeamInvite, TheAnswerDecidesTheToast) {
     const InviteUiCase &c = GetParam();
     if (c.hasAccount) (void)auth.addUser(QStringLiteral("drita@example.com"), QString::fromLatin1(kTestPassword));
     mail.setDown(c.mailDown);
+    if (c.answerLost) backend.fault("POST", "/rest/v1/rpc/invite_member", Fault::lose(1));
+    for (int index = 0; index < c.mailedToday; ++index) {
+        backend.tables().insert(QStringLiteral("invitation_mails"),
+                                Json{{"company_id", cid}, {"recipient", "someone-" + std::to_string(index) + "@example.com"}});
+    }
     open();
     clickByName(page, QStringLiteral("addMember"));
     ASSERT_TRUE(waitDialog());
@@ -237,8 +244,10 @@ TEST_P(TeamInvite, TheAnswerDecidesTheToast) {
         waitLoaded();
         EXPECT_NE(findByName<QWidget>(page, QStringLiteral("invitation")), nullptr);
     }
-    EXPECT_EQ(page->reloadCounter(), 1);
+    EXPECT_EQ(page->reloadCounter(), c.error && c.storedRole == nullptr ? 0 : 1);
     EXPECT_FALSE(requireByName<VButton>(page, QStringLiteral("addMember"))->busy());
+    // One e-mail at most, however the answer travelled.
+    EXPECT_EQ(mail.sent().size(), c.mailDown || c.mailedToday > 0 ? 0U : 1U);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -248,7 +257,14 @@ INSTANTIATE_TEST_SUITE_P(
                      "Invitation sent to drita@example.com. When they sign up from the link they join right away.", false, "field"},
         InviteUiCase{"JoinedAtOnce", "drita@example.com", "accountant", true, false, "Added to the team and e-mailed.", false, nullptr},
         InviteUiCase{"MailFailed", "drita@example.com", "production", false, true,
-                     "Invitation saved, but the e-mail failed. Try \"Send again\".", true, "production"}),
+                     "Invitation saved, but the e-mail failed. Try \"Send again\".", true, "production"},
+        // The backend added the person, the answer was lost: the call again says so.
+        InviteUiCase{"JoinedButTheAnswerWasLost", "drita@example.com", "sales", true, false, "Added to the team and e-mailed.", false,
+                     nullptr, true},
+        InviteUiCase{"InvitedButTheAnswerWasLost", "drita@example.com", nullptr, false, false,
+                     "Invitation sent to drita@example.com. When they sign up from the link they join right away.", false, "field", true},
+        InviteUiCase{"DailyLimit", "drita@example.com", nullptr, false, false,
+                     "You reached the daily limit of invitation e-mails (50). Try again tomorrow.", true, nullptr, false, 50}),
     [](const ::testing::TestParamInfo<InviteUiCase> &info) { return std::string(info.param.name); });
 
 // A mistyped address keeps the dialog with what was typed, to be put right there.
@@ -293,7 +309,7 @@ TEST_F(TeamPageTest, DismissingTheInvitationSendsNothing) {
 
 TEST_F(TeamPageTest, PendingInvitationsAreSentAgainOrCancelled) {
     for (const char *email : {"besa@example.com", "cene@example.com"}) {
-        (void)awaitTask(repo.rpc<Json>(QStringLiteral("invite_member"), {{"p_company", cid}, {"p_email", email}, {"p_role", "sales"}}));
+        (void)awaitTask(repo.rpcOnce<Json>(QStringLiteral("invite_member"), {{"p_company", cid}, {"p_email", email}, {"p_role", "sales"}}));
     }
     // Taken up already: not shown.
     backend.tables().update(QStringLiteral("invitations"), QStringLiteral("email"), Json("cene@example.com"),
