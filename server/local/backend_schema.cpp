@@ -650,6 +650,15 @@ const TableDef *BackendSchema::table(const QString &name) const {
     return nullptr;
 }
 
+const QStringList &BackendSchema::proceduresReturningNothing() {
+    static const QStringList names{
+        QStringLiteral("admin_send_email"),  QStringLiteral("admin_send_push"), QStringLiteral("admin_update_company"),
+        QStringLiteral("delete_my_account"), QStringLiteral("mark_notifications_read"), QStringLiteral("portal_decline"),
+        QStringLiteral("recalc_quote"),      QStringLiteral("resend_invite"),   QStringLiteral("save_quote_item"),
+        QStringLiteral("scan_unit"),         QStringLiteral("set_quote_total"), QStringLiteral("track_open")};
+    return names;
+}
+
 QString BackendSchema::typeName(ColumnType type) {
     switch (type) {
     case ColumnType::Uuid: return QStringLiteral("uuid");

@@ -1068,5 +1068,18 @@ TEST_F(HostedProcedures, TwoSessionsAtOnceSendOnceAndWithinTheLimits) {
     EXPECT_EQ(db().exec("select count(*) from private.invitation_mails where recipient = 'drita@example.com'").value(), "3");
 }
 
+// The procedures that return nothing, which the REST service answers 204 without a body, are
+// those the local backend answers so.
+TEST_F(HostedProcedures, TheProceduresThatReturnNothingAreTheDatabases) {
+    const PgResult procedures = db().exec("select proname from pg_proc where pronamespace = 'public'::regnamespace"
+                                          " and prorettype = 'void'::regtype order by 1");
+    ASSERT_TRUE(procedures.ok()) << procedures.message;
+    QStringList actual;
+    for (const auto &row : procedures.rows) actual << QString::fromStdString(row[0].value_or(""));
+    QStringList expected = BackendSchema::proceduresReturningNothing();
+    expected.sort();
+    EXPECT_EQ(actual.join(u','), expected.join(u','));
+}
+
 } // namespace
 } // namespace tesmaro::test
