@@ -1,5 +1,7 @@
 // The team page against the local backend: the controls each viewer gets, the role picker,
 // access and removal with their failures, invitations, initials and the narrow layout.
+#include "data/backend/backend_error.h"
+#include "features/team/invitation_limit_text.h"
 #include "features/team/role_matrix.h"
 #include "features/team/role_tile.h"
 #include "features/team/team_member.h"
@@ -395,6 +397,34 @@ TEST(TeamMemberRow, NamesComeFromTheProfileOrTheAddress) {
     EXPECT_FALSE(admin.active); // only a JSON true gives access
     EXPECT_TRUE(admin.editableBy(true));
     EXPECT_FALSE(admin.editableBy(false));
+}
+
+// The refusals for the daily limits of invitation e-mails in words of their own, in each
+// language; any other failure has none.
+TEST(InvitationLimitText, SaysWhichLimitWasMet) {
+    const BackendError company = BackendError::refusal(400, QStringLiteral("LIMIT"), QStringLiteral("limit"), "company");
+    const BackendError address = BackendError::refusal(400, QStringLiteral("LIMIT"), QStringLiteral("limit"), "address");
+    const struct {
+        Lang lang;
+        const char *daily;
+        const char *toOne;
+    } cases[] = {
+        {Lang::en, "You reached the daily limit of invitation e-mails (50). Try again tomorrow.",
+         "This address has reached today's limit of invitations (3). Try again tomorrow."},
+        {Lang::sq, "U arrit kufiri ditor i ftesave me email (50). Provoni nesër.",
+         "Kjo adresë ka arritur kufirin e sotëm të ftesave (3). Provoni nesër."},
+        {Lang::sr, "Dostigli ste dnevni limit pozivnica e-mailom (50). Pokušajte sutra.",
+         "Ova adresa je dostigla današnji limit pozivnica (3). Pokušajte sutra."},
+        {Lang::de, "Sie haben das Tageslimit für Einladungs-E-Mails erreicht (50). Versuchen Sie es morgen erneut.",
+         "Diese Adresse hat das heutige Limit an Einladungen erreicht (3). Versuchen Sie es morgen erneut."},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(invitationLimitText(S(c.lang), company), QString::fromUtf8(c.daily));
+        EXPECT_EQ(invitationLimitText(S(c.lang), address), QString::fromUtf8(c.toOne));
+    }
+    EXPECT_FALSE(invitationLimitText(S(Lang::en), BackendError::refusal(409, QStringLiteral("23505"), QStringLiteral("dup"))));
+    EXPECT_FALSE(invitationLimitText(S(Lang::en), BackendError::transport(QStringLiteral("Connection closed"))));
+    EXPECT_FALSE(invitationLimitText(S(Lang::en), std::runtime_error("boom")));
 }
 
 } // namespace
