@@ -889,8 +889,7 @@ TEST_F(HostedProcedures, ARepeatedRequestAnswersItsFirstAnswerAndSendsNothingMor
         refused(std::string(step.procedure) == "admin_send_push" ? "admin_send_email" : "admin_send_push",
                 once(std::string(step.procedure) == "admin_send_push" ? steps[0].params : steps[1].params, step.params["p_request"]),
                 operatorUser, "23505");
-        refused("send_quote_email", once(steps.back().params, step.params["p_request"]), known,
-                step.user == known ? "" : "23505");
+        refused("send_quote_email", once(steps.back().params, step.params["p_request"]), known, "23505");
         Json without = step.params;
         without["p_request"] = nullptr;
         refused(step.procedure, without, step.user, "23502");
