@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/backend/once_calls.h"
 #include "data/records/company_info.h"
 #include "data/records/customer.h"
 #include "data/records/item_extra.h"
@@ -105,6 +106,12 @@ public:
     template <typename T = void>
     [[nodiscard]] QCoro::Task<T> rpc(QString name, Json params = Json::object(),
                                      std::optional<std::chrono::milliseconds> timeLimit = std::nullopt) const;
+    // `rpc` of a procedure that must be carried out once: the call carries its client-made id
+    // (OnceCalls), the same until it is answered; `key` names what was asked when the parameters
+    // themselves would differ between two presses of the same thing.
+    template <typename T = void>
+    [[nodiscard]] QCoro::Task<T> rpcOnce(QString name, Json params, QString key = {},
+                                         std::optional<std::chrono::milliseconds> timeLimit = std::nullopt) const;
 
     // Now as a UTC ISO-8601 timestamp, from the current Clock.
     [[nodiscard]] static QString utcNow();
@@ -269,6 +276,11 @@ QCoro::Task<T> convert(QString name, QCoro::Task<Json> call) {
 template <typename T>
 QCoro::Task<T> Repo::rpc(QString name, Json params, std::optional<std::chrono::milliseconds> timeLimit) const {
     return repo_detail::convert<T>(name, rpcJson(name, std::move(params), timeLimit));
+}
+
+template <typename T>
+QCoro::Task<T> Repo::rpcOnce(QString name, Json params, QString key, std::optional<std::chrono::milliseconds> timeLimit) const {
+    return repo_detail::convert<T>(name, OnceCalls::rpc(name, std::move(params), std::move(key), timeLimit));
 }
 
 } // namespace tesmaro

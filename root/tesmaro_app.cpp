@@ -20,6 +20,7 @@
 #include "features/auth/sign_in_page.h"
 #include "features/profile/profile_page.h"
 #include "features/shell/app_shell.h"
+#include "features/shell/notification_bell.h"
 #include "l10n/strings_scope.h"
 #include "shared/navigator.h"
 #include "shared/offline_banner.h"
@@ -1028,7 +1029,7 @@ void TesmaroApp::showIncoming(const AppNotification &notification) {
     }
     Self self(this);
     const S s(_state.lang);
-    _navigator->messages()->show(notification.title() + QStringLiteral(" · ") + notification.body(), false,
+    _navigator->messages()->show(NotificationBell::titleOf(s, notification) + QStringLiteral(" · ") + NotificationBell::bodyOf(s, notification), false,
                                  {.label = s.t(QStringLiteral("Hape"), QStringLiteral("Open"), QStringLiteral("Otvori")),
                                   .onTap =
                                       [self, notification] {

@@ -8,9 +8,11 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 #include <qcoro/qcoronetworkreply.h>
 
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 
@@ -54,6 +56,8 @@ BackendError transportOf(QNetworkReply::NetworkError error, const QString &qtTex
     case QNetworkReply::ConnectionRefusedError:
         return BackendError::transport(QStringLiteral("Connection refused"));
     case QNetworkReply::RemoteHostClosedError:
+    // The connection closed before the answer and the body would have been sent a second time.
+    case QNetworkReply::ContentReSendError:
         return BackendError::transport(QStringLiteral("Connection closed"));
     case QNetworkReply::HostNotFoundError:
         return BackendError::transport(QStringLiteral("Failed host lookup: ") + qtText);
@@ -65,11 +69,44 @@ BackendError transportOf(QNetworkReply::NetworkError error, const QString &qtTex
     }
 }
 
+// A request body the network stack may read once. Qt 6.4 sends a request again on its own when
+// its connection closes before the answer, also a POST that the backend may already have
+// carried out; it rewinds the body for that through reset(), which this body refuses once it was
+// read to its end, so that the request fails as a closed connection instead.
+class OnceReadBody : public QIODevice {
+public:
+    explicit OnceReadBody(QByteArray data) : _data(std::move(data)) { open(QIODevice::ReadOnly); }
+    [[nodiscard]] bool isSequential() const override { return false; }
+    [[nodiscard]] qint64 size() const override { return _data.size(); }
+    bool reset() override { return !_handedOut && QIODevice::reset(); }
+
+protected:
+    qint64 readData(char *out, qint64 most) override {
+        const qint64 count = std::min(most, qint64(_data.size()) - pos());
+        if (count <= 0) return count == 0 ? 0 : -1;
+        std::memcpy(out, _data.constData() + pos(), std::size_t(count));
+        if (pos() + count >= _data.size()) _handedOut = true;
+        return count;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray _data;
+    bool _handedOut = false;
+};
+
 // The reply is awaited once through its finished signal, which fires exactly once, also after
 // abort(); the time limit aborts it so that a late answer can never arrive.
 QCoro::Task<BackendResponse> transmit(QNetworkRequest request, QByteArray method, QByteArray body,
-                                      std::chrono::milliseconds limit) {
-    QNetworkReply *reply = BackendClient::network()->sendCustomRequest(request, method, body);
+                                      std::chrono::milliseconds limit, bool resendable) {
+    QNetworkReply *reply = nullptr;
+    if (resendable || body.isEmpty()) {
+        reply = BackendClient::network()->sendCustomRequest(request, method, body);
+    } else {
+        auto *once = new OnceReadBody(std::move(body));
+        reply = BackendClient::network()->sendCustomRequest(request, method, once);
+        once->setParent(reply);
+    }
     auto timedOut = std::make_shared<bool>(false);
     auto *timer = new QTimer(reply);
     timer->setSingleShot(true);
@@ -150,12 +187,34 @@ QueryBuilder BackendClient::from(QString table) const {
     return {this, std::move(table)};
 }
 
+namespace {
+
+// The procedures that a repeat changes nothing more by: reads, calls keyed by a client-made id
+// (p_id, p_order), and writes that set a state or follow edit times rather than add. The network
+// stack may send these again when a kept-alive connection closes under them (as servers close idle
+// connections); any other procedure is never sent twice by it (the e-mail and push sends carry
+// their own id and are sent again, with it, by OnceCalls).
+bool repeatsHarmlessly(const QString &procedure) {
+    static const QSet<QString> harmless{
+        QStringLiteral("admin_company_detail"), QStringLiteral("admin_insights"), QStringLiteral("admin_overview"),
+        QStringLiteral("admin_update_company"), QStringLiteral("create_company"), QStringLiteral("create_invoice"),
+        QStringLiteral("create_purchase_order"), QStringLiteral("create_quote_with_id"), QStringLiteral("delete_quote_item"),
+        QStringLiteral("invoice_from_quote"), QStringLiteral("is_platform_admin"), QStringLiteral("mark_notifications_read"),
+        QStringLiteral("portal_quote"), QStringLiteral("quote_to_order"), QStringLiteral("recalc_quote"),
+        QStringLiteral("receive_purchase_order"), QStringLiteral("save_quote_item"), QStringLiteral("scan_unit"),
+        QStringLiteral("set_quote_total")};
+    return harmless.contains(procedure);
+}
+
+} // namespace
+
 QCoro::Task<Json> BackendClient::rpc(QString name, Json params, std::optional<std::chrono::milliseconds> timeLimit) const {
     BackendRequest request;
     request.method = "POST";
     request.target = "/rest/v1/rpc/" + RestEncoding::component(name);
     request.body = QByteArray::fromStdString(params.dump());
     request.timeLimit = timeLimit;
+    request.resendable = repeatsHarmlessly(name);
     return jsonOf(send(std::move(request)));
 }
 
@@ -166,6 +225,7 @@ QCoro::Task<Json> BackendClient::invoke(QString function, Json body,
     request.target = "/functions/v1/" + RestEncoding::component(function);
     request.body = QByteArray::fromStdString(body.dump());
     request.timeLimit = timeLimit;
+    request.resendable = false;
     return jsonOf(send(std::move(request)));
 }
 
@@ -190,7 +250,7 @@ QCoro::Task<BackendResponse> BackendClient::send(BackendRequest request) const {
     // A redirect is answered as the error it is, never followed with the key and token.
     http.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     return transmit(std::move(http), std::move(request.method), std::move(request.body),
-                    request.timeLimit.value_or(_timeLimit));
+                    request.timeLimit.value_or(_timeLimit), request.resendable);
 }
 
 } // namespace tesmaro

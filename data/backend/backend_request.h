@@ -18,6 +18,10 @@ struct BackendRequest {
     QByteArray body;
     // The client's own time limit applies when none is given.
     std::optional<std::chrono::milliseconds> timeLimit;
+    // Whether the network stack may send it again on its own when its connection closes before
+    // the answer. Not a procedure or a server function: the backend may have carried it out
+    // already, and the caller then hears of a closed connection instead.
+    bool resendable = true;
 };
 
 // A successful answer (status below 400).

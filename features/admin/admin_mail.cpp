@@ -1,6 +1,6 @@
 #include "features/admin/admin_mail.h"
 
-#include "data/backend/backend_client.h"
+#include "data/backend/once_calls.h"
 
 #include <QRegularExpression>
 
@@ -39,7 +39,8 @@ QCoro::Task<> AdminMail::send(QStringList emails, Json fields, std::shared_ptr<i
         Json params = fields;
         params["p_emails"] = Json::array();
         for (const QString &email : batch) params["p_emails"].push_back(email.toStdString());
-        co_await BackendClient::instance().rpc(QStringLiteral("admin_send_email"), params);
+        // Once per batch: sent again after a lost answer, it answers without a second e-mail.
+        co_await OnceCalls::rpc(QStringLiteral("admin_send_email"), params);
         *sent += int(batch.size());
     }
 }

@@ -22,7 +22,8 @@ public:
     [[nodiscard]] static QStringList split(const QString &typed);
     // Sends the addresses from `*sent` on, batch after batch, and counts each batch that went
     // out into `*sent`; a failure stops at its batch and is raised, so that a later call sends
-    // only the rest.
+    // only the rest. Each batch is one call that happens once (OnceCalls): a batch whose answer
+    // was lost, sent again, goes to nobody a second time.
     static QCoro::Task<> send(QStringList emails, Json fields, std::shared_ptr<int> sent);
 };
 

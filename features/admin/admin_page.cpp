@@ -4,6 +4,7 @@
 #include "core/v_text.h"
 #include "core/v_theme_x.h"
 #include "data/backend/backend_client.h"
+#include "data/backend/once_calls.h"
 #include "data/log_text.h"
 #include "data/when_all.h"
 #include "features/admin/admin_ai.h"
@@ -416,7 +417,7 @@ QCoro::Task<> AdminPage::push(QStringList companies, QString audience) {
                       {"p_title", form->value(QStringLiteral("title")).toString().toStdString()},
                       {"p_body", form->value(QStringLiteral("body")).toString().toStdString()},
                       {"p_audience", audience.toStdString()}};
-    co_await run([params]() -> QCoro::Task<> { co_await BackendClient::instance().rpc(QStringLiteral("admin_send_push"), params); },
+    co_await run([params]() -> QCoro::Task<> { co_await OnceCalls::rpc(QStringLiteral("admin_send_push"), params); },
                  QStringLiteral("Njoftimi u dërgua"));
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/v_text.h"
 #include "core/v_text_style.h"
+#include "data/backend/backend_error.h"
 #include "data/repo.h"
 #include "features/auth/auth_layout.h"
 #include "l10n/strings_scope.h"
@@ -116,8 +117,12 @@ QCoro::Task<> CompanySetupPage::create(QString name, QString city, QString phone
     _failed = false;
     refresh();
     bool failed = false;
+    bool limited = false;
     try {
         co_await session->createCompany(_companyId, name, city, phone);
+    } catch (const BackendError &error) {
+        failed = true;
+        limited = error.isRefusal() && error.code() == QLatin1String("LIMIT");
     } catch (...) {
         failed = true;
     }
@@ -125,6 +130,7 @@ QCoro::Task<> CompanySetupPage::create(QString name, QString city, QString phone
         co_return;
     }
     _failed = failed;
+    _limited = limited;
     _busy = false;
     refresh();
 }
@@ -172,7 +178,11 @@ void CompanySetupPage::retext() {
 
 void CompanySetupPage::refresh() {
     _continue->setBusy(_busy);
-    _errorLabel->setText(_failed ? StringsX::s(this).somethingWrong() : QString());
+    const S s = StringsX::s(this);
+    // The backend lets one user own at most five companies.
+    const QString limit = s.t(QStringLiteral("Mund të keni së shumti 5 kompani."), QStringLiteral("You can own at most 5 companies."),
+                              QStringLiteral("Možete imati najviše 5 firmi."), QStringLiteral("Sie können höchstens 5 Firmen besitzen."));
+    _errorLabel->setText(!_failed ? QString() : _limited ? limit : s.somethingWrong());
     _errorLabel->setVisible(_failed);
 }
 

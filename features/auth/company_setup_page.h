@@ -46,6 +46,7 @@ private:
     QString _companyId;
     bool _busy = false;
     bool _failed = false;
+    bool _limited = false; // refused for owning the most companies one may
     bool _shown = false;
 
     AuthLayout *_frame = nullptr;

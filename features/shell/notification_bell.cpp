@@ -4,6 +4,7 @@
 #include "core/clock.h"
 #include "core/v_theme_x.h"
 #include "core/v_text.h"
+#include "features/catalog/role_labels.h"
 #include "features/shell/notification_list.h"
 #include "l10n/strings_scope.h"
 #include "shared/navigator.h"
@@ -103,7 +104,51 @@ VIcon NotificationBell::iconOf(const QString &kind) {
         return VIcon(QStringLiteral(R"(<circle cx="9" cy="8" r="4"/><path d="M2 21a7 7 0 0 1 14 0"/>)"
                                     R"(<path d="M19 8v6"/><path d="M16 11h6"/>)"));
     }
+    if (kind == QLatin1String(kAddedToCompany)) {
+        // A building with its windows, and a check mark: one is in.
+        return VIcon(QStringLiteral(R"(<path d="M3 21V4h10v17"/><path d="M13 9h6v5"/><path d="M2 21h11"/>)"
+                                    R"(<path d="M6.5 8h3M6.5 12h3M6.5 16h3"/><path d="M15 19l2 2 4-4.5"/>)"));
+    }
     return bellIcon();
+}
+
+namespace {
+
+// A text of the notification's data; empty when it has none.
+QString dataText(const AppNotification &notification, const char *key) {
+    const Json &data = notification.data();
+    const auto found = data.find(key);
+    return found != data.end() && found->is_string() ? QString::fromStdString(found->get<std::string>()) : QString();
+}
+
+// The role's name in the interface language; an unknown role as it came.
+QString roleNameOf(const S &s, const QString &role) {
+    for (const auto &[key, label] : roleLabels(s)) {
+        if (key == role) return label;
+    }
+    return role;
+}
+
+} // namespace
+
+QString NotificationBell::titleOf(const S &s, const AppNotification &notification) {
+    const QString company = dataText(notification, "company_name");
+    if (notification.kind() != QLatin1String(kAddedToCompany) || company.isEmpty()) return notification.title();
+    return s.t(QStringLiteral("U shtuat në %1"), QStringLiteral("You were added to %1"), QStringLiteral("Dodati ste u %1"),
+               QStringLiteral("Sie wurden zu %1 hinzugefügt"), QStringLiteral("Sei stato aggiunto a %1"),
+               QStringLiteral("Vous avez été ajouté à %1"))
+        .arg(company);
+}
+
+QString NotificationBell::bodyOf(const S &s, const AppNotification &notification) {
+    const QString company = dataText(notification, "company_name");
+    const QString role = dataText(notification, "role");
+    if (notification.kind() != QLatin1String(kAddedToCompany) || company.isEmpty() || role.isEmpty()) return notification.body();
+    // Both filled in one pass: a company name that holds "%2" stays as it is.
+    return s.t(QStringLiteral("Ekipi i %1 ju shtoi si: %2."), QStringLiteral("The team of %1 added you as: %2."),
+               QStringLiteral("Tim firme %1 vas je dodao kao: %2."), QStringLiteral("Das Team von %1 hat Sie hinzugefügt als: %2."),
+               QStringLiteral("Il team di %1 ti ha aggiunto come: %2."), QStringLiteral("L'équipe de %1 vous a ajouté comme : %2."))
+        .arg(company, roleNameOf(s, role));
 }
 
 QString NotificationBell::_ago(const S &s, const QDateTime &createdAt) {

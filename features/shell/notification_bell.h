@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/app_notification.h"
 #include "l10n/s.h"
 #include "shared/v_icon.h"
 
@@ -19,12 +20,20 @@ class VIconButton;
 class NotificationBell : public QWidget {
     Q_OBJECT
 public:
+    // The kind of the notification that tells a person they were added to a company.
+    static constexpr const char *kAddedToCompany = "added_to_company";
+
     explicit NotificationBell(QWidget *parent = nullptr);
 
     // The badge of `unread` items: none for 0, the digits below 10, else "9+".
     [[nodiscard]] static QString badgeText(int unread);
     // The icon of a notification by its kind; the bell outline for kinds it does not know.
     [[nodiscard]] static VIcon iconOf(const QString &kind);
+    // The title and the text of a notification as shown. Those of a kind the program words
+    // itself (being added to a company: "added_to_company", whose data names the company and the
+    // role) are in the interface language; any other is shown as the backend wrote it.
+    [[nodiscard]] static QString titleOf(const S &s, const AppNotification &notification);
+    [[nodiscard]] static QString bodyOf(const S &s, const AppNotification &notification);
     [[nodiscard]] static VIcon bellIcon();
     // The age of a notification created at `createdAt`, as of the current clock.
     [[nodiscard]] static QString _ago(const S &s, const QDateTime &createdAt);

@@ -61,10 +61,12 @@ public:
         layout->addWidget(icon, 0, Qt::AlignTop);
         auto *texts = new QVBoxLayout();
         texts->setSpacing(2);
-        auto *title = new VLabel(_notification.title(), VText::label, &VColors::text);
+        auto *title = new VLabel(NotificationBell::titleOf(s, _notification), VText::label, &VColors::text);
         title->setObjectName(QStringLiteral("notification-title"));
         texts->addWidget(title);
-        texts->addWidget(new VLabel(_notification.body(), VText::bodyS, &VColors::textSecondary));
+        auto *body = new VLabel(NotificationBell::bodyOf(s, _notification), VText::bodyS, &VColors::textSecondary);
+        body->setObjectName(QStringLiteral("notification-body"));
+        texts->addWidget(body);
         layout->addLayout(texts, 1);
         auto *age = new VLabel(NotificationBell::_ago(s, _notification.createdAt()), VText::numS, &VColors::textMuted);
         age->setObjectName(QStringLiteral("notification-age"));

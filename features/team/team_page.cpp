@@ -4,6 +4,7 @@
 #include "core/v_theme_x.h"
 #include "data/when_all.h"
 #include "features/catalog/role_labels.h"
+#include "features/team/invitation_limit_text.h"
 #include "features/team/invite_dialog.h"
 #include "features/team/member_card.h"
 #include "features/team/role_matrix.h"
@@ -409,9 +410,10 @@ QCoro::Task<bool> TeamPage::run(Action action, std::optional<QString> done) {
     QPointer<TeamPage> self(this);
     try {
         co_await action();
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
         if (!self) co_return false;
-        showVToast(this, StringsX::s(this).somethingWrong(), true);
+        const S s = StringsX::s(this);
+        showVToast(this, invitationLimitText(s, error).value_or(s.somethingWrong()), true);
         co_return false;
     }
     if (!self) co_return true;
@@ -471,7 +473,7 @@ QCoro::Task<> TeamPage::remove(TeamMember member) {
 
 QCoro::Task<> TeamPage::resend(QString invitationId) {
     const S s = StringsX::s(this);
-    (void)co_await run([repo = _repo, invitationId]() { return repo.rpc(QStringLiteral("resend_invite"), Json{{"p_invite", invitationId.toStdString()}}); },
+    (void)co_await run([repo = _repo, invitationId]() { return repo.rpcOnce(QStringLiteral("resend_invite"), Json{{"p_invite", invitationId.toStdString()}}); },
                        s.t(QStringLiteral("Ftesa u dërgua prapë."), QStringLiteral("Invitation sent again."), QStringLiteral("Pozivnica ponovo poslata.")));
 }
 
@@ -489,7 +491,8 @@ QCoro::Task<> TeamPage::invite() {
     if (self && choice) {
         const S s = StringsX::s(this);
         try {
-            const Json answer = co_await _repo.rpc<Json>(QStringLiteral("invite_member"), Json{{"p_company", _repo.companyId().toStdString()},
+            // Once: after a lost answer its repeat answers how the invitation went.
+            const Json answer = co_await _repo.rpcOnce<Json>(QStringLiteral("invite_member"), Json{{"p_company", _repo.companyId().toStdString()},
                                                                                                {"p_email", choice->email.toStdString()},
                                                                                                {"p_role", choice->role.toStdString()}});
             if (self) {
@@ -512,8 +515,8 @@ QCoro::Task<> TeamPage::invite() {
                                true);
                 }
             }
-        } catch (const std::exception &) {
-            if (self) showVToast(this, s.somethingWrong(), true);
+        } catch (const std::exception &error) {
+            if (self) showVToast(this, invitationLimitText(s, error).value_or(s.somethingWrong()), true);
         }
     }
     if (!self) co_return;

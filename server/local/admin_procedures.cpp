@@ -1,5 +1,6 @@
 #include "server/local/admin_procedures.h"
 
+#include "server/local/handled_requests.h"
 #include "server/local/rest_refusal.h"
 #include "server/local/sign_in_service.h"
 
@@ -27,10 +28,12 @@ double number(const Json &row, const char *key) {
     return value.is_number() ? value.get<double>() : 0.0;
 }
 
-void requireOperator(const SignInService &auth, const RestTables &tables, const HttpRequest &request) {
+// The operator who calls; anyone else is refused.
+QString requireOperator(const SignInService &auth, const RestTables &tables, const HttpRequest &request) {
     const std::optional<QString> user = auth.userOf(request);
     if (!user) throw RestRefusal(401, QStringLiteral("42501"), QStringLiteral("not signed in"));
     if (!tables.isOperator(*user)) throw RestRefusal(403, QStringLiteral("42501"), QStringLiteral("not an operator"));
+    return *user;
 }
 
 // Rows of a company's table counted per company id.
@@ -345,7 +348,8 @@ AdminProcedures::AdminProcedures(BackendServer &backend, SignInService &auth, Ma
     backend.onRpc(
         QStringLiteral("admin_send_email"),
         [&auth, &tables, state = _state, mail](const Json &params, const HttpRequest &request) {
-            requireOperator(auth, tables, request);
+            const QString caller = requireOperator(auth, tables, request);
+            if (HandledRequests::earlier(tables, params, caller, QStringLiteral("admin_send_email"))) return RestTables::voidResult();
             const QStringList emails = textList(params, "p_emails");
             if (emails.isEmpty() || emails.size() > 500) badInput(QStringLiteral("p_emails must hold 1 to 500 addresses"));
             for (const QString &email : emails) {
@@ -382,11 +386,12 @@ AdminProcedures::AdminProcedures(BackendServer &backend, SignInService &auth, Ma
                                                                  {"recipients", emails.size()}});
             return RestTables::voidResult();
         },
-        QStringList{"p_emails", "p_subject", "p_body", "p_button", "p_link", "p_audience"});
+        QStringList{"p_request", "p_emails", "p_subject", "p_body", "p_button", "p_link", "p_audience"});
     backend.onRpc(
         QStringLiteral("admin_send_push"),
         [&auth, &tables, state = _state, mail](const Json &params, const HttpRequest &request) {
-            requireOperator(auth, tables, request);
+            const QString caller = requireOperator(auth, tables, request);
+            if (HandledRequests::earlier(tables, params, caller, QStringLiteral("admin_send_push"))) return RestTables::voidResult();
             const QStringList companies = textList(params, "p_companies");
             if (companies.isEmpty()) badInput(QStringLiteral("p_companies must not be empty"));
             const QString title = textParam(params, "p_title", true);
@@ -403,7 +408,7 @@ AdminProcedures::AdminProcedures(BackendServer &backend, SignInService &auth, Ma
                                                                  {"recipients", companies.size()}});
             return RestTables::voidResult();
         },
-        QStringList{"p_companies", "p_title", "p_body", "p_audience"});
+        QStringList{"p_request", "p_companies", "p_title", "p_body", "p_audience"});
     backend.onRpc(
         QStringLiteral("admin_company_detail"),
         [&auth, &tables](const Json &params, const HttpRequest &request) {

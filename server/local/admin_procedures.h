@@ -17,8 +17,8 @@ class SignInService;
 // company, contact requests, messages sent), `admin_insights` (people, the last 30 days, the
 // 200 latest app opens, AI readings), `admin_send_email` (at most 500 checked addresses a
 // call; a button goes with its http(s) link) and `admin_send_push` (to the members of the
-// companies named), both delivered through `mail` as printed lines and recorded among the
-// messages, `admin_company_detail` (one company's members, opens, AI readings and what was
+// companies named), both once per `p_request` (HandledRequests), delivered through `mail` as
+// printed lines and recorded among the messages, `admin_company_detail` (one company's members, opens, AI readings and what was
 // made in it) and `admin_update_company` (its status, "active" or "suspended"; a suspended
 // company's members lose their access, see RestTables::rolesOf). The AI costs are not recorded
 // locally: they read 0.

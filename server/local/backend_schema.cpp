@@ -701,6 +701,23 @@ std::vector<TableDef> hostedTables() {
                          .reference("quote_id", "quotes", Delete::Cascade, true)
                          .required("recipient", Type::Text)
                          .createdAt()
+                         .reference("sent_by", "profiles", Delete::SetNull)
+                         .access(kNobody, kNobody, kNobody, kNobody));
+    // The calls that must happen once, by the client's id of each, with what they answered.
+    tables.push_back(Table("handled_requests", RowScope::Internal)
+                         .id()
+                         .reference("user_id", "profiles", Delete::Cascade, true)
+                         .required("procedure", Type::Text)
+                         .optional("answer", Type::Json)
+                         .createdAt()
+                         .access(kNobody, kNobody, kNobody, kNobody));
+    // The invitation e-mails sent, which the daily limits of a company, a user and an address count.
+    tables.push_back(Table("invitation_mails", RowScope::Internal)
+                         .id()
+                         .company()
+                         .reference("sent_by", "profiles", Delete::SetNull)
+                         .required("recipient", Type::Text)
+                         .createdAt()
                          .access(kNobody, kNobody, kNobody, kNobody));
     // Requests sent from the public web page's contact form, which the operator console lists.
     tables.push_back(Table("contact_requests", RowScope::Internal)
@@ -758,6 +775,16 @@ const TableDef *BackendSchema::table(const QString &name) const {
         if (def.name == name) return &def;
     }
     return nullptr;
+}
+
+const QStringList &BackendSchema::proceduresReturningNothing() {
+    static const QStringList names{
+        QStringLiteral("admin_send_email"),  QStringLiteral("admin_send_push"), QStringLiteral("admin_update_company"),
+        QStringLiteral("delete_my_account"), QStringLiteral("leave_company"),   QStringLiteral("mark_notifications_read"),
+        QStringLiteral("portal_decline"),
+        QStringLiteral("recalc_quote"),      QStringLiteral("resend_invite"),   QStringLiteral("save_quote_item"),
+        QStringLiteral("scan_unit"),         QStringLiteral("set_quote_total"), QStringLiteral("track_open")};
+    return names;
 }
 
 QString BackendSchema::typeName(ColumnType type) {

@@ -138,6 +138,9 @@ public:
 
     // The database's name of a type, as its error messages write it.
     [[nodiscard]] static QString typeName(ColumnType type);
+    // The remote procedures that return nothing: the REST service answers them 204 without a
+    // body, whatever a handler of the local backend gives back.
+    [[nodiscard]] static const QStringList &proceduresReturningNothing();
 
     explicit BackendSchema(std::vector<TableDef> tables) : _tables(std::move(tables)) {}
 

@@ -28,6 +28,15 @@ CompanyProcedures::CompanyProcedures(BackendServer &backend, SignInService &auth
                           throw RestRefusal(409, QStringLiteral("23505"),
                                             QStringLiteral("duplicate key value violates unique constraint \"companies_pkey\""));
                       }
+                      int owned = 0;
+                      for (const Json &member : tables.rowsWhere(QStringLiteral("memberships"), QStringLiteral("user_id"),
+                                                                 Json(user->toStdString()))) {
+                          if (member.value("role", Json()) == "owner") ++owned;
+                      }
+                      if (owned >= kCompaniesPerUser) {
+                          throw RestRefusal(400, QStringLiteral("LIMIT"),
+                                            QStringLiteral("a user owns at most %1 companies").arg(kCompaniesPerUser), "companies");
+                      }
                       const Json company = tables.insert(QStringLiteral("companies"),
                                                          Json{{"id", id},
                                                               {"name", params.value("p_name", Json())},

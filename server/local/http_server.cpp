@@ -8,10 +8,7 @@
 namespace tesmaro::test {
 namespace {
 
-QByteArray decodeFormPart(QByteArray part) {
-    part.replace('+', ' ');
-    return QByteArray::fromPercentEncoding(part);
-}
+constexpr qint64 kSocketBufferBytes = 256 * 1024;
 
 QByteArray reasonOf(int status) {
     switch (status) {
@@ -28,9 +25,12 @@ QByteArray reasonOf(int status) {
     case 406: return "Not Acceptable";
     case 408: return "Request Timeout";
     case 409: return "Conflict";
+    case 411: return "Length Required";
+    case 413: return "Content Too Large";
     case 416: return "Range Not Satisfiable";
     case 422: return "Unprocessable Entity";
     case 429: return "Too Many Requests";
+    case 431: return "Request Header Fields Too Large";
     case 500: return "Internal Server Error";
     case 501: return "Not Implemented";
     case 502: return "Bad Gateway";
@@ -49,39 +49,6 @@ QByteArray serialise(const HttpResponse &response) {
 }
 
 } // namespace
-
-QByteArray HttpRequest::path() const {
-    const qsizetype mark = target.indexOf('?');
-    return mark < 0 ? target : target.left(mark);
-}
-
-QByteArray HttpRequest::rawQuery() const {
-    const qsizetype mark = target.indexOf('?');
-    return mark < 0 ? QByteArray() : target.mid(mark + 1);
-}
-
-std::vector<std::pair<QString, QString>> HttpRequest::queryItems() const {
-    std::vector<std::pair<QString, QString>> items;
-    for (const QByteArray &pair : rawQuery().split('&')) {
-        if (pair.isEmpty()) continue;
-        const qsizetype equals = pair.indexOf('=');
-        const QByteArray key = equals < 0 ? pair : pair.left(equals);
-        const QByteArray value = equals < 0 ? QByteArray() : pair.mid(equals + 1);
-        items.emplace_back(QString::fromUtf8(decodeFormPart(key)), QString::fromUtf8(decodeFormPart(value)));
-    }
-    return items;
-}
-
-QByteArray HttpRequest::header(const QByteArray &name) const {
-    for (const auto &[key, value] : headers) {
-        if (key.compare(name, Qt::CaseInsensitive) == 0) return value;
-    }
-    return {};
-}
-
-Json HttpRequest::json() const {
-    return Json::parse(body.toStdString(), nullptr, false);
-}
 
 HttpResponse HttpResponse::json(int status, const Json &body) {
     return {status, {{"Content-Type", "application/json; charset=utf-8"}}, QByteArray::fromStdString(body.dump())};
@@ -181,6 +148,8 @@ void HttpServer::forgetAnswered() {
 
 void HttpServer::accept() {
     while (QTcpSocket *socket = _listener->nextPendingConnection()) {
+        // The socket keeps no more than this unread: the rest waits in the system's buffers.
+        socket->setReadBufferSize(kSocketBufferBytes);
         _connections[socket].socket = socket;
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readFrom(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] { dropped(socket); });
@@ -202,62 +171,57 @@ void HttpServer::dropped(QTcpSocket *socket) {
     forgetAnswered();
 }
 
-bool HttpServer::takeRequest(Connection &connection, HttpRequest &request) {
-    const qsizetype headEnd = connection.buffer.indexOf("\r\n\r\n");
-    if (headEnd < 0) return false;
-    const QList<QByteArray> lines = connection.buffer.left(headEnd).split('\n');
-    const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
-    HttpRequest parsed;
-    parsed.method = requestLine.value(0);
-    parsed.target = requestLine.value(1);
-    qsizetype length = 0;
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QByteArray line = lines[i].trimmed();
-        const qsizetype colon = line.indexOf(':');
-        if (colon <= 0) continue;
-        const QByteArray name = line.left(colon).trimmed();
-        const QByteArray value = line.mid(colon + 1).trimmed();
-        parsed.headers.append({name, value});
-        if (name.compare("Content-Length", Qt::CaseInsensitive) == 0) length = value.toLongLong();
-    }
-    const qsizetype bodyStart = headEnd + 4;
-    if (connection.buffer.size() < bodyStart + length) return false;
-    parsed.body = connection.buffer.mid(bodyStart, length);
-    connection.buffer.remove(0, bodyStart + length);
-    request = std::move(parsed);
-    return true;
-}
-
-bool HttpServer::handedOver(QTcpSocket *socket, const QByteArray &head) {
-    const qsizetype lineEnd = head.indexOf("\r\n");
-    HttpRequest request;
-    const QList<QByteArray> requestLine = head.left(lineEnd).split(' ');
-    request.method = requestLine.value(0);
-    request.target = requestLine.value(1);
+bool HttpServer::handedOver(QTcpSocket *socket, const HttpRequest &request) {
     for (const auto &[prefix, takeover] : _takeovers) {
         if (!request.path().startsWith(prefix)) continue;
+        const QByteArray rest = _connections[socket].reader.buffered();
         _log.push_back({request, LoggedRequest::State::Answered, 101});
         _connections.erase(socket);
         socket->disconnect(this);
-        takeover(socket);
+        takeover(socket, request, rest);
         return true;
     }
     return false;
 }
 
+void HttpServer::refuseConnection(QTcpSocket *socket, const HttpRequestReader::Refusal &refusal) {
+    HttpResponse response = HttpResponse::json(refusal.status, {{"message", refusal.reason.toStdString()}});
+    response.headers.append(qMakePair(QByteArray("Connection"), QByteArray("close")));
+    socket->write(serialise(response));
+    // Nothing more is read as requests: what still arrives is dropped until the socket is closed
+    // (bytes left unread in it would make the system reset the connection before the client
+    // has read the answer).
+    _connections[socket].refused = true;
+    socket->readAll();
+    socket->disconnectFromHost();
+}
+
 void HttpServer::readFrom(QTcpSocket *socket) {
-    const auto found = _connections.find(socket);
-    if (found == _connections.end()) return;
-    if (found->second.buffer.isEmpty() && !_takeovers.empty()) {
-        const QByteArray head = socket->peek(socket->bytesAvailable());
-        if (!head.contains("\r\n")) return; // the request line decides who reads it
-        if (handedOver(socket, head)) return;
-    }
-    found->second.buffer += socket->readAll();
-    HttpRequest request;
-    while (!found->second.busy && takeRequest(found->second, request)) {
+    for (;;) {
+        const auto found = _connections.find(socket);
+        if (found == _connections.end()) return;
+        Connection &connection = found->second;
+        if (connection.refused) {
+            socket->readAll();
+            return;
+        }
+        if (connection.busy) return;
+        const qsizetype room = connection.reader.room();
+        if (room > 0 && socket->bytesAvailable() > 0) connection.reader.feed(socket->read(std::min(room, socket->bytesAvailable())));
+        HttpRequestReader::Read read = connection.reader.next();
+        if (std::holds_alternative<HttpRequestReader::More>(read)) {
+            if (socket->bytesAvailable() > 0 && connection.reader.room() > 0) continue;
+            return;
+        }
+        if (const auto *refusal = std::get_if<HttpRequestReader::Refusal>(&read)) {
+            refuseConnection(socket, *refusal);
+            return;
+        }
+        HttpRequest request = std::get<HttpRequest>(std::move(read));
+        request.peer = socket->peerAddress().toString().toUtf8();
+        if (connection.first && handedOver(socket, request)) return;
+        connection.first = false;
         dispatch(socket, std::move(request));
-        if (_connections.count(socket) == 0) return;
     }
 }
 
@@ -299,7 +263,10 @@ void HttpServer::finish(QTcpSocket *socket, std::size_t entry, const HttpRespons
     if (found != _connections.end()) std::erase(found->second.open, entry);
     socket->write(serialise(response));
     if (_observer) _observer(logged);
-    if (logged.request.header("Connection").compare("close", Qt::CaseInsensitive) == 0) socket->disconnectFromHost();
+    if (logged.request.header("Connection").compare("close", Qt::CaseInsensitive) == 0) {
+        if (found != _connections.end()) found->second.busy = true;
+        socket->disconnectFromHost();
+    }
     forgetAnswered();
 }
 
@@ -323,6 +290,8 @@ void HttpServer::dispatch(QTcpSocket *socket, HttpRequest request) {
     case Fault::Kind::Close:
         entryAt(entry).state = LoggedRequest::State::Closed;
         std::erase(connection.open, entry);
+        // Nothing after it on this connection is read.
+        connection.busy = true;
         socket->disconnectFromHost();
         return;
     case Fault::Kind::Hang:

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "engine/format_error.h"
+#include "server/local/http_request.h"
+#include "server/local/http_request_reader.h"
 
 #include <QByteArray>
 #include <QList>
@@ -21,26 +23,6 @@ class QTcpServer;
 class QTcpSocket;
 
 namespace tesmaro::test {
-
-using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
-
-// One request as it arrived: the target is the raw path with its encoded query.
-struct HttpRequest {
-    QByteArray method;
-    QByteArray target;
-    HttpHeaders headers;
-    QByteArray body;
-
-    [[nodiscard]] QByteArray path() const;
-    [[nodiscard]] QByteArray rawQuery() const;
-    // The query split at & and = and then decoded as a form ('+' is a blank, %XX a byte).
-    [[nodiscard]] std::vector<std::pair<QString, QString>> queryItems() const;
-    // The first header of that name, without regard to case; empty when absent.
-    [[nodiscard]] QByteArray header(const QByteArray &name) const;
-    // "METHOD /path?query", as a golden request line.
-    [[nodiscard]] QByteArray line() const { return method + ' ' + target; }
-    [[nodiscard]] Json json() const;
-};
 
 struct HttpResponse {
     int status = 200;
@@ -86,14 +68,17 @@ struct LoggedRequest {
 
 // A small HTTP/1.1 server on 127.0.0.1 with keep-alive connections, routes by path prefix
 // (the longest prefix wins), faults per route, a log of every request, and connections that a
-// route may take over (for a websocket upgrade).
+// route may take over (for a websocket upgrade). Each connection's bytes are read within the
+// limits of HttpRequestReader: what it refuses is answered with the refusal's status and the
+// connection closed, while every other connection is served on; a connection whose request is
+// still being answered is not read on (its bytes wait in the socket, whose buffer is bounded).
 class HttpServer : public QObject {
     Q_OBJECT
 public:
     using Handler = std::function<HttpResponse(const HttpRequest &)>;
-    // Takes over a new connection whose first request is for the prefix, with that request still
-    // unread (a websocket server reads its own handshake); the server forgets the socket.
-    using Takeover = std::function<void(QTcpSocket *)>;
+    // Takes over a new connection whose first request is for the prefix, with that request read
+    // (a websocket's handshake) and the bytes that came after it; the server forgets the socket.
+    using Takeover = std::function<void(QTcpSocket *, const HttpRequest &, const QByteArray &rest)>;
 
     HttpServer();
     ~HttpServer() override;
@@ -123,8 +108,10 @@ public:
 private:
     struct Connection {
         QPointer<QTcpSocket> socket;
-        QByteArray buffer;
+        HttpRequestReader reader;
         bool busy = false;
+        bool first = true;             // no request read yet: a takeover may have it
+        bool refused = false;          // answered with a refusal and closing
         std::vector<std::size_t> open; // log entries still waiting for their answer
     };
     struct FaultRule {
@@ -135,9 +122,10 @@ private:
 
     void accept();
     void readFrom(QTcpSocket *socket);
-    [[nodiscard]] bool handedOver(QTcpSocket *socket, const QByteArray &head);
+    [[nodiscard]] bool handedOver(QTcpSocket *socket, const HttpRequest &request);
+    // Answers what the reader refused and closes the connection.
+    void refuseConnection(QTcpSocket *socket, const HttpRequestReader::Refusal &refusal);
     void dropped(QTcpSocket *socket);
-    [[nodiscard]] bool takeRequest(Connection &connection, HttpRequest &request);
     void dispatch(QTcpSocket *socket, HttpRequest request);
     [[nodiscard]] std::optional<Fault> faultFor(const HttpRequest &request);
     [[nodiscard]] HttpResponse answer(const HttpRequest &request) const;

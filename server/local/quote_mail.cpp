@@ -1,6 +1,7 @@
 #include "server/local/quote_mail.h"
 
 #include "app/build_settings.h"
+#include "server/local/handled_requests.h"
 #include "server/local/rest_refusal.h"
 
 #include <QDateTime>
@@ -14,23 +15,22 @@ QString mailText(const Json &value) {
 }
 
 // The quote, of a company the caller is an active member of.
-Json mailedQuote(BackendServer &backend, const HttpRequest &request, const Json &params) {
-    const std::optional<QString> user = backend.userOf(request);
-    if (!user) throw RestRefusal(401, QStringLiteral("42501"), QStringLiteral("not signed in"));
+Json mailedQuote(BackendServer &backend, const QString &user, const Json &params) {
     const Json id = RestTables::cast(ColumnType::Uuid, params.value("p_quote", Json()));
     const std::vector<Json> found = backend.tables().rowsWhere(QStringLiteral("quotes"), QStringLiteral("id"), id);
     if (found.empty()) throw RestRefusal(400, QStringLiteral("P0002"), QStringLiteral("quote not found"));
-    if (backend.tables().rolesOf(*user).count(mailText(found[0]["company_id"])) == 0) {
+    if (backend.tables().rolesOf(user).count(mailText(found[0]["company_id"])) == 0) {
         throw RestRefusal(403, QStringLiteral("42501"), QStringLiteral("not a member of this company"));
     }
     return found[0];
 }
 
-// E-mails the company sent since the start of today (UTC).
-int sentToday(const RestTables &tables, const Json &company) {
+// Quote e-mails since the start of today (UTC) whose column holds the value: of a company, or
+// by a user.
+int sentToday(const RestTables &tables, const char *column, const Json &value) {
     const QString today = QDateTime::currentDateTimeUtc().date().toString(Qt::ISODate);
     int count = 0;
-    for (const Json &row : tables.rowsWhere(QStringLiteral("quote_emails"), QStringLiteral("company_id"), company)) {
+    for (const Json &row : tables.rowsWhere(QStringLiteral("quote_emails"), QString::fromLatin1(column), value)) {
         if (mailText(row.value("created_at", Json())).startsWith(today)) ++count;
     }
     return count;
@@ -51,13 +51,21 @@ QuoteMail::QuoteMail(BackendServer &backend, MailOut &mail) {
         QStringLiteral("send_quote_email"),
         [server, out](const Json &params, const HttpRequest &request) {
             RestTables &tables = server->tables();
-            const Json quote = mailedQuote(*server, request, params);
+            const std::optional<QString> user = server->userOf(request);
+            if (!user) throw RestRefusal(401, QStringLiteral("42501"), QStringLiteral("not signed in"));
+            if (std::optional<Json> earlier = HandledRequests::earlier(tables, params, *user, QStringLiteral("send_quote_email"))) {
+                return *earlier;
+            }
+            const Json quote = mailedQuote(*server, *user, params);
             static const QRegularExpression address(QStringLiteral("^[^@\\s]+@[^@\\s]+\\.[^@\\s]+$"));
             const QString to = mailText(params.value("p_to", Json())).trimmed();
             if (!address.match(to).hasMatch()) throw RestRefusal(400, QStringLiteral("22023"), QStringLiteral("not an e-mail address"));
             const QByteArray pdf = QByteArray::fromBase64(mailText(params.value("p_pdf", Json())).toLatin1());
             if (!pdf.startsWith("%PDF")) throw RestRefusal(400, QStringLiteral("22023"), QStringLiteral("the attachment is no PDF"));
-            if (sentToday(tables, quote["company_id"]) >= kDailyLimit) return Json{{"ok", false}, {"code", "limit"}};
+            if (sentToday(tables, "company_id", quote["company_id"]) >= kDailyLimit ||
+                sentToday(tables, "sent_by", Json(user->toStdString())) >= kDailyLimit) {
+                return HandledRequests::keep(tables, params, Json{{"ok", false}, {"code", "limit"}});
+            }
 
             const std::vector<Json> companies = tables.rowsWhere(QStringLiteral("companies"), QStringLiteral("id"), quote["company_id"]);
             const QString number = mailText(quote.value("number", Json()));
@@ -70,15 +78,18 @@ QuoteMail::QuoteMail(BackendServer &backend, MailOut &mail) {
                                  .arg(mailText(params.value("p_lang", Json())));
             message.lines << QStringLiteral("The customer link: %1").arg(customerLink(quote));
             tables.insert(QStringLiteral("quote_emails"),
-                          Json{{"company_id", quote["company_id"]}, {"quote_id", quote["id"]}, {"recipient", to.toStdString()}});
+                          Json{{"company_id", quote["company_id"]},
+                               {"quote_id", quote["id"]},
+                               {"recipient", to.toStdString()},
+                               {"sent_by", user->toStdString()}});
             Json changes{{"sent_at", QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toStdString()}};
             if (quote.value("status", Json()) == Json("draft")) changes["status"] = "sent";
             tables.update(QStringLiteral("quotes"), QStringLiteral("id"), quote["id"], changes);
             // Printed last: a refused call sends nothing.
             out->send(std::move(message));
-            return Json{{"ok", true}};
+            return HandledRequests::keep(tables, params, Json{{"ok", true}});
         },
-        QStringList{"p_quote", "p_to", "p_message", "p_pdf", "p_lang"});
+        QStringList{"p_request", "p_quote", "p_to", "p_message", "p_pdf", "p_lang"});
 }
 
 } // namespace tesmaro::test

@@ -5,11 +5,12 @@
 
 namespace tesmaro::test {
 
-// `send_quote_email`(p_quote, p_to, p_message, p_pdf, p_lang) of the hosted backend, on the
-// local backend: the caller must be an active member of the quote's company (else 403 42501); an
-// address that is no e-mail address or a PDF that is not base64 of a PDF is refused (400 22023).
-// Past the company's daily limit (kDailyLimit e-mails a UTC day) it answers {"ok": false,
-// "code": "limit"}; otherwise the e-mail goes to MailOut with the customer link (the web-app
+// `send_quote_email`(p_request, p_quote, p_to, p_message, p_pdf, p_lang) of the hosted backend,
+// on the local backend, once per p_request (HandledRequests): the caller must be an active member
+// of the quote's company (else 403 42501); an address that is no e-mail address or a PDF that is
+// not base64 of a PDF is refused (400 22023). Past the daily limit of the company or of the
+// caller over all the caller's companies (kDailyLimit e-mails each a UTC day) it answers
+// {"ok": false, "code": "limit"}; otherwise the e-mail goes to MailOut with the customer link (the web-app
 // address with "/?oferta=" and the quote's public token), is counted, the quote gets its sent_at
 // and, while a draft, the status "sent", and it answers {"ok": true}.
 class QuoteMail {

@@ -3,11 +3,11 @@
 #include "server/local/sign_in_service.h"
 #include "server/local/rest_refusal.h"
 #include "server/local/backend_server.h"
+#include "server/local/websocket_connection.h"
 
 #include <QDateTime>
 #include <QTcpSocket>
 #include <QUrlQuery>
-#include <QWebSocket>
 
 namespace tesmaro::test {
 namespace {
@@ -47,46 +47,43 @@ Json columnsOf(const Json &record) {
 } // namespace
 
 RealtimeService::RealtimeService(BackendServer &backend, const SignInService *auth)
-    : _backend(backend), _auth(auth != nullptr ? auth : &backend.auth()),
-      _server(QStringLiteral("local realtime"), QWebSocketServer::NonSecureMode) {
-    connect(&_server, &QWebSocketServer::newConnection, this, &RealtimeService::accept);
-    _backend.server().takeOver("/realtime/v1/", [this](QTcpSocket *socket) { _server.handleConnection(socket); });
+    : _backend(backend), _auth(auth != nullptr ? auth : &backend.auth()) {
+    _backend.server().takeOver("/realtime/v1/", [this](QTcpSocket *socket, const HttpRequest &upgrade, const QByteArray &rest) {
+        accept(socket, upgrade, rest);
+    });
     _insertListener = _backend.tables().onInserted([this](const QString &table, const Json &row) { push(table, row); });
 }
 
 RealtimeService::~RealtimeService() {
     _backend.tables().removeListener(_insertListener);
-    _backend.server().takeOver("/realtime/v1/", [](QTcpSocket *socket) { socket->abort(); });
+    _backend.server().takeOver("/realtime/v1/", [](QTcpSocket *socket, const HttpRequest &, const QByteArray &) { socket->abort(); });
     for (Connection &connection : _connections) {
         if (!connection.socket) continue;
         connection.socket->disconnect(this);
-        connection.socket->abort();
         delete connection.socket;
     }
 }
 
-void RealtimeService::accept() {
-    while (QWebSocket *socket = _server.nextPendingConnection()) {
-        const QUrl url = socket->requestUrl();
-        const QUrlQuery query(url);
-        if (url.path() != QLatin1String("/realtime/v1/websocket")
-            || query.queryItemValue(QStringLiteral("apikey")) != QLatin1String(BackendServer::kKey)
-            || query.queryItemValue(QStringLiteral("vsn")) != QLatin1String("1.0.0")) {
-            socket->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("Invalid API key or version"));
-            socket->deleteLater();
-            continue;
-        }
-        _connections.push_back({socket, {}});
-        connect(socket, &QWebSocket::textMessageReceived, this,
-                [this, socket](const QString &text) { receive(socket, text); });
-        connect(socket, &QWebSocket::disconnected, this, [this, socket] {
-            std::erase_if(_connections, [socket](const Connection &each) { return each.socket == socket; });
-            socket->deleteLater();
-        });
+void RealtimeService::accept(QTcpSocket *socket, const HttpRequest &upgrade, const QByteArray &rest) {
+    auto *connection = new WebSocketConnection(socket, upgrade, rest, this);
+    connect(connection, &WebSocketConnection::disconnected, this, [this, connection] {
+        std::erase_if(_connections, [connection](const Connection &each) { return each.socket == connection; });
+        connection->deleteLater();
+    });
+    if (!connection->isOpen()) return;
+    const QUrl &url = connection->requestUrl();
+    const QUrlQuery query(url);
+    if (url.path() != QLatin1String("/realtime/v1/websocket") ||
+        query.queryItemValue(QStringLiteral("apikey")) != QLatin1String(BackendServer::kKey) ||
+        query.queryItemValue(QStringLiteral("vsn")) != QLatin1String("1.0.0")) {
+        connection->close(1008, "Invalid API key or version");
+        return;
     }
+    _connections.push_back({connection, {}});
+    connect(connection, &WebSocketConnection::textReceived, this, [this, connection](const QString &text) { receive(connection, text); });
 }
 
-RealtimeService::Connection *RealtimeService::connectionOf(QWebSocket *socket) {
+RealtimeService::Connection *RealtimeService::connectionOf(WebSocketConnection *socket) {
     for (Connection &connection : _connections) {
         if (connection.socket == socket) return &connection;
     }
@@ -98,16 +95,16 @@ bool RealtimeService::tokenAccepted(const QString &token) const {
     return _auth->tokenState(token) == SignInService::TokenState::Valid;
 }
 
-void RealtimeService::reply(QWebSocket *socket, const Json &message, const Json &payload) {
+void RealtimeService::reply(WebSocketConnection *socket, const Json &message, const Json &payload) {
     const Json answer = {{"topic", message.value("topic", Json())},
                          {"event", "phx_reply"},
                          {"payload", payload},
                          {"ref", message.value("ref", Json())},
                          {"join_ref", message.value("join_ref", Json())}};
-    socket->sendTextMessage(QString::fromStdString(answer.dump()));
+    socket->sendText(QString::fromStdString(answer.dump()));
 }
 
-void RealtimeService::receive(QWebSocket *socket, const QString &text) {
+void RealtimeService::receive(WebSocketConnection *socket, const QString &text) {
     Connection *connection = connectionOf(socket);
     const Json message = Json::parse(text.toStdString(), nullptr, false);
     if (connection == nullptr || !message.is_object()) return;
@@ -209,15 +206,15 @@ void RealtimeService::push(const QString &table, const Json &record) {
                                   {"event", "postgres_changes"},
                                   {"payload", {{"ids", ids}, {"data", data}}},
                                   {"ref", nullptr}};
-            connection.socket->sendTextMessage(QString::fromStdString(message.dump()));
+            connection.socket->sendText(QString::fromStdString(message.dump()));
         }
     }
 }
 
 void RealtimeService::dropSockets() {
-    std::vector<QPointer<QWebSocket>> sockets;
+    std::vector<QPointer<WebSocketConnection>> sockets;
     for (const Connection &connection : _connections) sockets.push_back(connection.socket);
-    for (const QPointer<QWebSocket> &socket : sockets) {
+    for (const QPointer<WebSocketConnection> &socket : sockets) {
         if (socket) socket->abort();
     }
 }

@@ -2,20 +2,22 @@
 
 #include "engine/format_error.h"
 
+#include "server/local/http_request.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
-#include <QWebSocketServer>
 
 #include <vector>
 
-class QWebSocket;
+class QTcpSocket;
 
 namespace tesmaro::test {
 
 class SignInService;
 class BackendServer;
+class WebSocketConnection;
 
 // The realtime websocket of the local backend under /realtime/v1/websocket, speaking Phoenix
 // channels v1: joins with a postgres_changes config (answered with the binding ids), heartbeats,
@@ -23,8 +25,9 @@ class BackendServer;
 // a procedure or a test) is pushed to every joined channel whose binding names its table and
 // whose filter (column=eq.value) it matches, provided that the channel's access token may read
 // the row under row security (a channel joined with the key alone receives nothing). A join
-// needs the key or a valid access token. Tests can drop every socket, leave heartbeats
-// unanswered, and read what the clients sent.
+// needs the key or a valid access token. Each socket is a WebSocketConnection, which reads its
+// frames within fixed limits and closes a socket whose frames it refuses. Tests can drop every
+// socket, leave heartbeats unanswered, and read what the clients sent.
 class RealtimeService : public QObject {
     Q_OBJECT
 public:
@@ -66,19 +69,18 @@ private:
         std::vector<Binding> bindings;
     };
     struct Connection {
-        QPointer<QWebSocket> socket;
+        QPointer<WebSocketConnection> socket;
         std::vector<Joined> channels;
     };
 
-    void accept();
-    void receive(QWebSocket *socket, const QString &text);
-    void reply(QWebSocket *socket, const Json &message, const Json &payload);
-    [[nodiscard]] Connection *connectionOf(QWebSocket *socket);
+    void accept(QTcpSocket *socket, const HttpRequest &upgrade, const QByteArray &rest);
+    void receive(WebSocketConnection *socket, const QString &text);
+    void reply(WebSocketConnection *socket, const Json &message, const Json &payload);
+    [[nodiscard]] Connection *connectionOf(WebSocketConnection *socket);
     [[nodiscard]] bool tokenAccepted(const QString &token) const;
 
     BackendServer &_backend;
     const SignInService *_auth;
-    QWebSocketServer _server;
     std::vector<Connection> _connections;
     std::vector<Json> _received;
     int _joins = 0;

@@ -326,7 +326,7 @@ HttpResponse RestTables::callRpc(const QString &name, const HttpRequest &request
     TxnScope scope(_open, *this);
     const Json answer = handler(params, request);
     commit(scope.txn());
-    if (answer.is_discarded()) return HttpResponse::empty(204);
+    if (answer.is_discarded() || BackendSchema::proceduresReturningNothing().contains(name)) return HttpResponse::empty(204);
     return HttpResponse::json(200, answer);
 }
 

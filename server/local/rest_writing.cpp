@@ -353,8 +353,9 @@ HttpResponse RestTables::write(Txn &txn, const Context &context, const Query &qu
             affected.push_back(&store.slots[slot]);
         }
     }
-    // An upsert that inserted nothing created nothing.
-    const int status = upsert && !insertedAny ? 200 : 201;
+    // A merging upsert that inserted nothing created nothing; one that ignores duplicates is
+    // answered 201 whatever it inserted, as the hosted REST service answers it.
+    const int status = merge && !insertedAny ? 200 : 201;
     HttpResponse response = representation ? represent(txn, context, query, affected, status) : HttpResponse::empty(status);
     response.headers.append({"Content-Range", contentRange(0, 0, query.countWanted ? std::optional(touched.size()) : std::nullopt)});
     return response;

@@ -39,6 +39,15 @@ HttpResponse invalidCode() {
     return refusal(403, "otp_expired", QStringLiteral("Token has expired or is invalid"));
 }
 
+// Wrong guesses count by the address guessed at and the client guessing.
+QString guessKey(const QString &email, const HttpRequest &request) {
+    return email + u'\n' + QString::fromUtf8(request.peer);
+}
+
+HttpResponse tooManyGuesses() {
+    return refusal(429, "over_request_rate_limit", QStringLiteral("Request rate limit reached"));
+}
+
 HttpResponse refreshTokenNotFound() {
     return refusal(400, "refresh_token_not_found", QStringLiteral("Invalid Refresh Token: Refresh Token Not Found"));
 }
@@ -426,8 +435,13 @@ HttpResponse SignInService::token(const HttpRequest &request) {
     const Json body = request.json();
     const QString grant = queryValue(request, QStringLiteral("grant_type"));
     if (grant == QLatin1String("password")) {
-        const User *user = find(textOf(body, "email"));
+        // Passwords fall to guessing as codes do: a few wrong ones stop the address on that client
+        // for a few minutes, the right one too; an address without an account counts the same.
+        const QString email = textOf(body, "email").trimmed().toLower();
+        if (guessesExhausted(email, request)) return tooManyGuesses();
+        const User *user = find(email);
         if (user == nullptr || !passwordMatches(*user, textOf(body, "password"))) {
+            wrongGuess(email, request);
             return refusal(400, "invalid_credentials", QStringLiteral("Invalid login credentials"));
         }
         if (!user->confirmed) return refusal(400, "email_not_confirmed", QStringLiteral("Email not confirmed"));
@@ -479,20 +493,29 @@ void SignInService::revokeFamily(const QString &token) {
     }
 }
 
-bool SignInService::guessesExhausted(const QString &email) {
-    const auto found = _wrongGuessesMs.find(email);
+bool SignInService::guessesExhausted(const QString &email, const HttpRequest &request) {
+    const auto found = _wrongGuessesMs.find(guessKey(email, request));
     if (found == _wrongGuessesMs.end()) return false;
     const qint64 since = nowMs() - kGuessWindowMs;
     std::erase_if(found->second, [since](qint64 at) { return at <= since; });
+    if (found->second.empty()) {
+        _wrongGuessesMs.erase(found);
+        return false;
+    }
     return int(found->second.size()) >= kGuessesPerAddress;
 }
 
-void SignInService::wrongGuess(const QString &email, const QString &type) {
-    _wrongGuessesMs[email].push_back(nowMs());
+void SignInService::wrongGuess(const QString &email, const HttpRequest &request) {
+    _wrongGuessesMs[guessKey(email, request)].push_back(nowMs());
+    changed();
+}
+
+void SignInService::wrongCode(const QString &email, const QString &type, const HttpRequest &request) {
     for (SentCode &sent : _codes) {
         if (sent.email != email || sent.type != type || sent.used) continue;
         if (++sent.wrongTries >= kTriesPerCode) sent.used = true;
     }
+    wrongGuess(email, request);
 }
 
 HttpResponse SignInService::verify(const HttpRequest &request) {
@@ -500,8 +523,9 @@ HttpResponse SignInService::verify(const HttpRequest &request) {
     const QString email = textOf(body, "email").trimmed().toLower();
     const QString code = textOf(body, "token");
     const QString type = textOf(body, "type");
-    // Six digits fall to guessing: a few wrong ones void the code, a few more stop the address.
-    if (guessesExhausted(email)) return refusal(429, "over_request_rate_limit", QStringLiteral("Request rate limit reached"));
+    // Six digits fall to guessing: a few wrong ones void the code, a few more stop the address
+    // on that client for a few minutes.
+    if (guessesExhausted(email, request)) return tooManyGuesses();
     User *user = find(email);
     for (SentCode &sent : _codes) {
         if (user == nullptr) break;
@@ -514,7 +538,7 @@ HttpResponse SignInService::verify(const HttpRequest &request) {
         if (confirming && _confirmedListener) _confirmedListener(user->id, user->email);
         return HttpResponse::json(200, made);
     }
-    wrongGuess(email, type);
+    wrongCode(email, type, request);
     return invalidCode();
 }
 

@@ -19,8 +19,10 @@ class BackendServer;
 // hosted backend makes one per user), sessions whose access tokens expire, refresh tokens that
 // serve once (the one just replaced serves again for a few seconds, for a client whose answer
 // was lost), one-time codes (signup, recovery) delivered to a mailbox that the tests read, a few
-// wrong guesses per code and per address before the code is void or the address must wait,
-// per-address e-mail rate limits answered with 429, and the service's error codes. The backend's
+// wrong guesses per code before the code is void, a few wrong passwords or codes per address and
+// client (the address a request comes from) before that address must wait a few minutes on that
+// client (a stranger elsewhere locks nobody out, and nobody for long), per-address e-mail rate
+// limits answered with 429, and the service's error codes. The backend's
 // table, procedure and function calls run as the user of a valid access token. Signing out ends
 // the session at the sign-in API and its refresh tokens; its access tokens, being signed
 // tokens, still pass the table calls until they expire, as on the hosted backend.
@@ -34,11 +36,12 @@ public:
     };
     enum class TokenState { Valid, Expired, Unknown };
 
-    // Wrong codes for one code before it is void, and for one address within the guess window
-    // before every code of the address is refused with 429 until the window has passed.
+    // Wrong codes for one code before it is void; wrong passwords and codes for one address from
+    // one client within the guess window before every password and code of the address from that
+    // client is refused with 429 until the oldest of them has left the window.
     static constexpr int kTriesPerCode = 5;
     static constexpr int kGuessesPerAddress = 10;
-    static constexpr qint64 kGuessWindowMs = 3600 * 1000;
+    static constexpr qint64 kGuessWindowMs = 5 * 60 * 1000;
     // How long a refresh token just replaced still serves (its replacement's answer may have
     // been lost on the way to the client).
     static constexpr qint64 kRefreshReuseMs = 10 * 1000;
@@ -166,9 +169,11 @@ private:
     [[nodiscard]] HttpResponse refresh(const QString &token);
     // Ends every refresh token of the session that the one with this digest belongs to.
     void revokeFamily(const QString &token);
-    // A wrong code for the address: counts against its newest code of the type and the address.
-    void wrongGuess(const QString &email, const QString &type);
-    [[nodiscard]] bool guessesExhausted(const QString &email);
+    // A wrong code for the address: counts against its newest code of the type and, with wrong
+    // passwords, against the address from the client.
+    void wrongCode(const QString &email, const QString &type, const HttpRequest &request);
+    void wrongGuess(const QString &email, const HttpRequest &request);
+    [[nodiscard]] bool guessesExhausted(const QString &email, const HttpRequest &request);
     // The user's `profiles` row, as the hosted backend makes it when the user is created.
     void addProfile(const User &user);
     [[nodiscard]] static Json userJson(const User &user);
@@ -182,7 +187,7 @@ private:
     std::vector<SentCode> _codes;
     std::vector<Mail> _mailbox;
     std::map<QString, qint64> _lastMailMs;
-    // The times of each address's wrong codes within the guess window.
+    // The times of the wrong passwords and codes within the guess window, by address and client.
     std::map<QString, std::vector<qint64>> _wrongGuessesMs;
     bool _confirmationRequired = true;
     int _tokenLifetime = 3600;

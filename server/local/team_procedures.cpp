@@ -1,6 +1,7 @@
 #include "server/local/team_procedures.h"
 
 #include "app/build_settings.h"
+#include "server/local/handled_requests.h"
 #include "server/local/rest_refusal.h"
 #include "server/local/sign_in_service.h"
 
@@ -51,6 +52,32 @@ bool teamInvitationMail(MailOut &mail, const QString &email, const QString &comp
                        QStringLiteral("Sign up with this address and you join the company right away: %1").arg(teamSignUpLink(email))}});
 }
 
+// Invitation e-mails since the start of today (UTC) whose column holds the value.
+int invitationMailsToday(const RestTables &tables, const char *column, const Json &value) {
+    const QString today = QDateTime::currentDateTimeUtc().date().toString(Qt::ISODate);
+    int count = 0;
+    for (const Json &row : tables.rowsWhere(QStringLiteral("invitation_mails"), QString::fromLatin1(column), value)) {
+        if (teamText(row, "created_at").startsWith(today)) ++count;
+    }
+    return count;
+}
+
+// Counts an invitation e-mail of the company from the caller to the address against the daily
+// limits, or refuses it.
+void countInvitationMail(RestTables &tables, const Json &company, const QString &caller, const QString &recipient) {
+    const auto refuse = [](const char *limit) {
+        return RestRefusal(400, QString::fromLatin1(TeamProcedures::kLimitCode),
+                           QStringLiteral("the daily limit of invitation e-mails is reached"), limit);
+    };
+    if (invitationMailsToday(tables, "company_id", company) >= TeamProcedures::kMailsPerCompany) throw refuse("company");
+    if (invitationMailsToday(tables, "sent_by", Json(caller.toStdString())) >= TeamProcedures::kMailsPerUser) throw refuse("user");
+    if (invitationMailsToday(tables, "recipient", Json(recipient.toStdString())) >= TeamProcedures::kMailsPerAddress) {
+        throw refuse("address");
+    }
+    tables.insert(QStringLiteral("invitation_mails"),
+                  Json{{"company_id", company}, {"sent_by", caller.toStdString()}, {"recipient", recipient.toStdString()}});
+}
+
 const QStringList kInvitableRoles{QStringLiteral("admin"),      QStringLiteral("sales"),      QStringLiteral("production"),
                                   QStringLiteral("field"),      QStringLiteral("accountant"), QStringLiteral("partner")};
 
@@ -64,6 +91,11 @@ TeamProcedures::TeamProcedures(BackendServer &backend, SignInService &auth, Mail
         QStringLiteral("invite_member"),
         [server, users, out](const Json &params, const HttpRequest &request) {
             RestTables &tables = server->tables();
+            const std::optional<QString> user = server->userOf(request);
+            if (!user) throw RestRefusal(401, QStringLiteral("42501"), QStringLiteral("not signed in"));
+            if (std::optional<Json> earlier = HandledRequests::earlier(tables, params, *user, QStringLiteral("invite_member"))) {
+                return *earlier;
+            }
             const Json company = RestTables::cast(ColumnType::Uuid, params.value("p_company", Json()));
             const QString companyId = company.is_string() ? QString::fromStdString(company.get<std::string>()) : QString();
             const QString caller = teamManager(*server, request, companyId);
@@ -81,17 +113,27 @@ TeamProcedures::TeamProcedures(BackendServer &backend, SignInService &auth, Mail
                         throw RestRefusal(409, QStringLiteral("23505"), QStringLiteral("already a member of this company"));
                     }
                 }
+                countInvitationMail(tables, company, caller, email);
                 tables.insert(QStringLiteral("memberships"), Json{{"company_id", company},
                                                                   {"user_id", existing->toStdString()},
                                                                   {"role", role.toStdString()},
                                                                   {"is_active", true}});
+                // The person added hears of it in the program too, whatever the e-mail does.
+                tables.insert(QStringLiteral("notifications"),
+                              Json{{"user_id", existing->toStdString()},
+                                   {"company_id", company},
+                                   {"kind", TeamProcedures::kAddedKind},
+                                   {"title", QStringLiteral("You were added to %1").arg(name).toStdString()},
+                                   {"body", QStringLiteral("%1 added you to its team as %2.").arg(name, role).toStdString()},
+                                   {"data", {{"company_id", company}, {"company_name", name.toStdString()}, {"role", role.toStdString()}}}});
                 const bool sent = out->send({email,
                                              QStringLiteral("You were added to %1").arg(name),
                                              {QStringLiteral("%1 added you to its team in Tesmaro as %2.").arg(name, role),
                                               QStringLiteral("Sign in with this address to start.")}});
-                return Json{{"joined", true}, {"emailed", sent}};
+                return HandledRequests::keep(tables, params, Json{{"joined", true}, {"emailed", sent}});
             }
 
+            countInvitationMail(tables, company, caller, email);
             // One waiting invitation per company and address: a repeat changes its role only.
             std::optional<Json> waiting;
             for (const Json &row : tables.rowsWhere(QStringLiteral("invitations"), QStringLiteral("company_id"), company)) {
@@ -106,14 +148,17 @@ TeamProcedures::TeamProcedures(BackendServer &backend, SignInService &auth, Mail
                                                                   {"invited_by", caller.toStdString()}});
             }
             const bool sent = teamInvitationMail(*out, email, name, role);
-            return Json{{"joined", false}, {"emailed", sent}};
+            return HandledRequests::keep(tables, params, Json{{"joined", false}, {"emailed", sent}});
         },
-        QStringList{"p_company", "p_email", "p_role"});
+        QStringList{"p_request", "p_company", "p_email", "p_role"});
 
     backend.onRpc(
         QStringLiteral("resend_invite"),
         [server, out](const Json &params, const HttpRequest &request) {
             RestTables &tables = server->tables();
+            const std::optional<QString> user = server->userOf(request);
+            if (!user) throw RestRefusal(401, QStringLiteral("42501"), QStringLiteral("not signed in"));
+            if (HandledRequests::earlier(tables, params, *user, QStringLiteral("resend_invite"))) return RestTables::voidResult();
             const Json id = RestTables::cast(ColumnType::Uuid, params.value("p_invite", Json()));
             const std::vector<Json> found = tables.rowsWhere(QStringLiteral("invitations"), QStringLiteral("id"), id);
             const auto notFound = [] { return RestRefusal(400, QStringLiteral("P0002"), QStringLiteral("invitation not found")); };
@@ -123,16 +168,16 @@ TeamProcedures::TeamProcedures(BackendServer &backend, SignInService &auth, Mail
                 (void)teamManager(*server, request, teamText(invitation, "company_id"));
             } catch (const RestRefusal &) {
                 // Another company's invitation is not there for this caller.
-                if (!server->userOf(request)) throw;
                 throw notFound();
             }
+            countInvitationMail(tables, invitation["company_id"], *user, teamText(invitation, "email"));
             if (!teamInvitationMail(*out, teamText(invitation, "email"), teamCompanyName(tables, invitation["company_id"]),
                                     teamText(invitation, "role"))) {
                 throw RestRefusal(500, QStringLiteral("P0001"), QStringLiteral("the e-mail could not be sent"));
             }
-            return Json();
+            return RestTables::voidResult();
         },
-        QStringList{"p_invite"});
+        QStringList{"p_request", "p_invite"});
 
     // A new account takes up the invitations waiting for its address.
     auth.setConfirmedListener([server](const QString &userId, const QString &email) {

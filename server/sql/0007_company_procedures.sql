@@ -8,11 +8,14 @@ drop function if exists private.store_invoice(uuid, uuid, uuid, jsonb, numeric, 
 
 -- The caller's new company, with the caller as its active owner. The client makes the id, so a
 -- call repeated after its answer was lost answers the same company; an id another company has
--- is a duplicate (23505). Runs as its owner: nobody inserts companies or memberships directly.
+-- is a duplicate (23505). A user owns at most 5 companies: a sixth is refused with the code
+-- LIMIT (answered 400, detail "companies"). Runs as its owner: nobody inserts companies or
+-- memberships directly.
 create or replace function public.create_company(p_id uuid, p_name text, p_city text, p_phone text) returns uuid
     language plpgsql security definer set search_path = ''
     as $$
 declare
+    companies_per_user constant integer := 5;
     caller uuid := private.caller();
 begin
     if p_id is null then
@@ -24,6 +27,10 @@ begin
             return p_id;
         end if;
         raise exception 'duplicate key value violates unique constraint "companies_pkey"' using errcode = '23505';
+    end if;
+    perform pg_advisory_xact_lock(hashtext('companies'), hashtext(caller::text));
+    if (select count(*) from public.memberships where user_id = caller and role = 'owner') >= companies_per_user then
+        raise exception 'a user owns at most % companies', companies_per_user using errcode = 'LIMIT', detail = 'companies';
     end if;
     insert into public.companies (id, name, city, phone, status) values (p_id, p_name, p_city, p_phone, 'active');
     insert into public.memberships (company_id, user_id, role, is_active) values (p_id, caller, 'owner', true);

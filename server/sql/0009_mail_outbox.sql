@@ -17,15 +17,75 @@ create table private.mail_outbox (
 );
 create index mail_outbox_unsent on private.mail_outbox (created_at) where sent_at is null;
 
+-- The calls that must happen once (the e-mails and push messages a call sends, invitations) name
+-- themselves with an id the client makes, `p_request`. The first call with an id claims it; a
+-- repeat of the id, by the user or by the network after a lost answer, answers what the first
+-- call answered and does nothing more. A call that fails keeps no claim.
+create table private.handled_requests (
+    id uuid not null default gen_random_uuid(),
+    user_id uuid not null references public.profiles (id) on delete cascade,
+    procedure text not null,
+    answer jsonb,
+    created_at timestamptz not null default now(),
+    primary key (id)
+);
+create index handled_requests_user_id_idx on private.handled_requests (user_id);
+
+-- What the call p_request of the caller to the procedure answered before, as {"answer": …}; null
+-- for a new id, which this call then holds until its transaction ends: a second call with the
+-- id at the same time waits for it and answers its answer. No id is 23502; an id another user
+-- or procedure used is a duplicate (23505).
+create or replace function private.earlier_answer(p_request uuid, p_procedure text) returns jsonb
+    language plpgsql security definer set search_path = ''
+    as $$
+declare
+    caller uuid := private.caller();
+    done private.handled_requests;
+begin
+    if p_request is null then
+        raise exception 'null value in column "id" of relation "handled_requests" violates not-null constraint' using errcode = '23502';
+    end if;
+    insert into private.handled_requests (id, user_id, procedure) values (p_request, caller, p_procedure)
+        on conflict (id) do nothing;
+    if found then
+        return null;
+    end if;
+    select * into done from private.handled_requests where id = p_request;
+    if done.user_id <> caller or done.procedure <> p_procedure then
+        raise exception 'duplicate key value violates unique constraint "handled_requests_pkey"' using errcode = '23505';
+    end if;
+    return jsonb_build_object('answer', done.answer);
+end
+$$;
+
+-- Keeps the answer of the call p_request for its repeats; answers it.
+create or replace function private.keep_answer(p_request uuid, p_answer jsonb) returns jsonb
+    language sql security definer set search_path = ''
+    as $$
+    update private.handled_requests set answer = p_answer where id = p_request returning p_answer
+$$;
+
+revoke all on function private.earlier_answer(uuid, text), private.keep_answer(uuid, jsonb) from public;
+
+-- Who sent each quote e-mail, for the daily limit of a user (over all the user's companies).
+alter table private.quote_emails add column sent_by uuid references public.profiles (id) on delete set null;
+create index quote_emails_sent_by_idx on private.quote_emails (sent_by);
+
+drop function if exists public.send_quote_email(uuid, text, text, text, text);
+
 -- A quote by e-mail to the customer, with its PDF and the customer link, for an active member of
--- the quote's company. At most 100 a company a UTC day ({"ok": false, "code": "limit"} past
--- that); an address that is no e-mail address, or a PDF that is not base64 of a PDF, is refused
--- (22023). The quote gets its sent_at and, while a draft, the status "sent".
-create or replace function public.send_quote_email(p_quote uuid, p_to text, p_message text, p_pdf text, p_lang text) returns jsonb
+-- the quote's company, once per p_request. At most 100 a company and 100 a user (over all the
+-- user's companies) a UTC day ({"ok": false, "code": "limit"} past that); an address that is no
+-- e-mail address, or a PDF that is not base64 of a PDF, is refused (22023). The quote gets its
+-- sent_at and, while a draft, the status "sent".
+create or replace function public.send_quote_email(p_request uuid, p_quote uuid, p_to text, p_message text, p_pdf text,
+                                                   p_lang text) returns jsonb
     language plpgsql security definer set search_path = ''
     as $$
 declare
     daily_limit constant integer := 100;
+    caller uuid := private.caller();
+    earlier jsonb := private.earlier_answer(p_request, 'send_quote_email');
     quote public.quotes;
     recipient text := btrim(coalesce(p_to, ''));
     message text := btrim(coalesce(p_message, ''));
@@ -33,7 +93,9 @@ declare
     company_name text;
     link text;
 begin
-    perform private.caller();
+    if earlier is not null then
+        return earlier -> 'answer';
+    end if;
     select * into quote from public.quotes where id = p_quote;
     if not found then
         raise exception 'quote not found' using errcode = 'P0002';
@@ -51,9 +113,12 @@ begin
         raise exception 'the attachment is no PDF' using errcode = '22023';
     end if;
     perform pg_advisory_xact_lock(hashtext('quote_emails'), hashtext(quote.company_id::text));
+    perform pg_advisory_xact_lock(hashtext('quote_emails'), hashtext(caller::text));
     if (select count(*) from private.quote_emails
-            where company_id = quote.company_id and created_at >= private.today()::timestamp at time zone 'utc') >= daily_limit then
-        return '{"ok": false, "code": "limit"}'::jsonb;
+            where company_id = quote.company_id and created_at >= private.today()::timestamp at time zone 'utc') >= daily_limit
+       or (select count(*) from private.quote_emails
+            where sent_by = caller and created_at >= private.today()::timestamp at time zone 'utc') >= daily_limit then
+        return private.keep_answer(p_request, '{"ok": false, "code": "limit"}'::jsonb);
     end if;
     select name into company_name from public.companies where id = quote.company_id;
     link := rtrim(coalesce(current_setting('tesmaro.web_app_url', true), ''), '/') || '/?oferta=' || quote.public_token;
@@ -64,12 +129,12 @@ begin
                               (length(pdf) + 1023) / 1024, coalesce(p_lang, ''))
                     || E'\n' || 'The customer link: ' || link,
                 format('oferta-%s.pdf', quote.number), p_pdf, quote.company_id);
-    insert into private.quote_emails (company_id, quote_id, recipient) values (quote.company_id, quote.id, recipient);
+    insert into private.quote_emails (company_id, quote_id, recipient, sent_by) values (quote.company_id, quote.id, recipient, caller);
     update public.quotes set sent_at = now(), status = case when status = 'draft' then 'sent' else status end
         where id = quote.id;
-    return '{"ok": true}'::jsonb;
+    return private.keep_answer(p_request, '{"ok": true}'::jsonb);
 end
 $$;
 
-revoke all on function public.send_quote_email(uuid, text, text, text, text) from public;
-grant execute on function public.send_quote_email(uuid, text, text, text, text) to authenticated, service_role;
+revoke all on function public.send_quote_email(uuid, uuid, text, text, text, text) from public;
+grant execute on function public.send_quote_email(uuid, uuid, text, text, text, text) to authenticated, service_role;

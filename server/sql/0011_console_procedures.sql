@@ -185,10 +185,14 @@ begin
 end
 $$;
 
+-- These now take the client's id of the call (see private.earlier_answer).
+drop function if exists public.admin_send_email(jsonb, text, text, text, text, text);
+drop function if exists public.admin_send_push(jsonb, text, text, text);
+
 -- An e-mail to at most 500 plain addresses ({name} in the body becomes the person's name, or the
--- address); a button goes with its http(s) link.
-create or replace function public.admin_send_email(p_emails jsonb, p_subject text, p_body text, p_button text, p_link text,
-                                                   p_audience text)
+-- address); a button goes with its http(s) link. Once per p_request: a repeat sends nothing.
+create or replace function public.admin_send_email(p_request uuid, p_emails jsonb, p_subject text, p_body text, p_button text,
+                                                   p_link text, p_audience text)
     returns void
     language plpgsql security definer set search_path = ''
     as $$
@@ -198,6 +202,9 @@ declare
     person text;
 begin
     perform private.require_operator();
+    if private.earlier_answer(p_request, 'admin_send_email') is not null then
+        return;
+    end if;
     emails := private.text_list(p_emails, 'p_emails');
     if cardinality(emails) = 0 or cardinality(emails) > 500 then
         raise exception 'p_emails must hold 1 to 500 addresses' using errcode = '22023';
@@ -229,14 +236,18 @@ begin
 end
 $$;
 
--- A push notification to the members of the companies named.
-create or replace function public.admin_send_push(p_companies jsonb, p_title text, p_body text, p_audience text) returns void
+-- A push notification to the members of the companies named, once per p_request.
+create or replace function public.admin_send_push(p_request uuid, p_companies jsonb, p_title text, p_body text, p_audience text)
+    returns void
     language plpgsql security definer set search_path = ''
     as $$
 declare
     companies text[];
 begin
     perform private.require_operator();
+    if private.earlier_answer(p_request, 'admin_send_push') is not null then
+        return;
+    end if;
     companies := private.text_list(p_companies, 'p_companies');
     if cardinality(companies) = 0 then
         raise exception 'p_companies must not be empty' using errcode = '22023';
@@ -334,8 +345,9 @@ grant execute on function public.admin_company_detail(uuid), public.admin_update
 revoke all on function private.console_company(uuid) from public;
 
 revoke all on function public.admin_overview(), public.admin_insights(),
-    public.admin_send_email(jsonb, text, text, text, text, text), public.admin_send_push(jsonb, text, text, text) from public;
+    public.admin_send_email(uuid, jsonb, text, text, text, text, text), public.admin_send_push(uuid, jsonb, text, text, text)
+    from public;
 grant execute on function public.admin_overview(), public.admin_insights(),
-    public.admin_send_email(jsonb, text, text, text, text, text), public.admin_send_push(jsonb, text, text, text)
+    public.admin_send_email(uuid, jsonb, text, text, text, text, text), public.admin_send_push(uuid, jsonb, text, text, text)
     to authenticated, service_role;
 revoke all on function private.require_operator(), private.required_text(text, text), private.text_list(jsonb, text) from public;

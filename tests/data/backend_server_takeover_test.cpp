@@ -1,26 +1,28 @@
-// The local backend hands a websocket route's connections to a websocket server of its own.
+// The local backend hands a websocket route's connections, with their upgrade request read, to a
+// websocket of its own.
+#include "server/local/websocket_connection.h"
 #include "tests/support/backend_test.h"
 
 #include <QTcpSocket>
 #include <QWebSocket>
-#include <QWebSocketServer>
+
+#include <memory>
+#include <vector>
 
 namespace tesmaro::test {
 namespace {
 
 class BackendServerTakeover : public BackendTest {};
 
-TEST_F(BackendServerTakeover, WebsocketRouteGetsItsHandshakeUnread) {
-    QWebSocketServer sockets("local realtime", QWebSocketServer::NonSecureMode);
-    QList<QWebSocket *> accepted;
-    QObject::connect(&sockets, &QWebSocketServer::newConnection, [&] {
-        while (QWebSocket *socket = sockets.nextPendingConnection()) {
-            accepted << socket;
-            QObject::connect(socket, &QWebSocket::textMessageReceived, socket,
-                             [socket](const QString &text) { socket->sendTextMessage(text.toUpper()); });
-        }
+TEST_F(BackendServerTakeover, AWebsocketRouteGetsItsUpgradeRequestRead) {
+    std::vector<std::unique_ptr<WebSocketConnection>> accepted;
+    backend.server().takeOver("/realtime/v1/", [&](QTcpSocket *socket, const HttpRequest &upgrade, const QByteArray &rest) {
+        EXPECT_TRUE(rest.isEmpty());
+        accepted.push_back(std::make_unique<WebSocketConnection>(socket, upgrade, rest));
+        WebSocketConnection *connection = accepted.back().get();
+        QObject::connect(connection, &WebSocketConnection::textReceived, connection,
+                         [connection](const QString &text) { connection->sendText(text.toUpper()); });
     });
-    backend.server().takeOver("/realtime/v1/", [&](QTcpSocket *socket) { sockets.handleConnection(socket); });
 
     QWebSocket client;
     QString answer;
@@ -31,8 +33,9 @@ TEST_F(BackendServerTakeover, WebsocketRouteGetsItsHandshakeUnread) {
     EXPECT_EQ(answer, "PHX_JOIN");
     ASSERT_EQ(backend.requests().size(), 1u);
     EXPECT_EQ(backend.requests()[0].request.line(), "GET /realtime/v1/websocket?vsn=1.0.0");
+    EXPECT_EQ(accepted.at(0)->requestUrl().path(), QStringLiteral("/realtime/v1/websocket"));
     client.close();
-    qDeleteAll(accepted);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !accepted.at(0)->isOpen(); }, 5000));
 }
 
 } // namespace

@@ -72,7 +72,7 @@ protected:
     [[nodiscard]] std::string token() const { return quoteRow()["public_token"].get<std::string>(); }
 
     QCoro::Task<Json> emailTask(const QString &to) {
-        return repo->rpc<Json>(QStringLiteral("send_quote_email"), {{"p_quote", quoteId.toStdString()},
+        return repo->rpcOnce<Json>(QStringLiteral("send_quote_email"), {{"p_quote", quoteId.toStdString()},
                                                                    {"p_to", to.toStdString()},
                                                                    {"p_message", "Ju lutem shikoni ofertën."},
                                                                    {"p_pdf", QByteArray("%PDF-1.7 …").toBase64().toStdString()},
@@ -118,13 +118,13 @@ TEST_F(LocalProcedures, TheQuoteEmailIsPrintedWithItsCustomerLinkAndTheQuoteIsSe
 
 TEST_F(LocalProcedures, TheQuoteEmailRefusesAnotherCompanyABadAddressAndStopsAtTheDailyLimit) {
     EXPECT_EQ(awaitFailure<BackendError>(BackendClient::instance().rpc(
-                  "send_quote_email", {{"p_quote", quoteId.toStdString()}, {"p_to", "arta"}, {"p_message", nullptr},
+                  "send_quote_email", {{"p_request", Repo::newId().toStdString()}, {"p_quote", quoteId.toStdString()}, {"p_to", "arta"}, {"p_message", nullptr},
                                        {"p_pdf", QByteArray("%PDF").toBase64().toStdString()}, {"p_lang", "sq"}}))
                   .code(),
               "22023");
     // Another name for a parameter finds no procedure.
     EXPECT_EQ(awaitFailure<BackendError>(BackendClient::instance().rpc(
-                  "send_quote_email", {{"p_quote_id", quoteId.toStdString()}, {"p_to", "arta@example.com"}, {"p_message", nullptr},
+                  "send_quote_email", {{"p_request", Repo::newId().toStdString()}, {"p_quote_id", quoteId.toStdString()}, {"p_to", "arta@example.com"}, {"p_message", nullptr},
                                        {"p_pdf", "JVBERg=="}, {"p_lang", "sq"}}))
                   .code(),
               "PGRST202");

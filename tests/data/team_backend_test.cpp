@@ -32,7 +32,7 @@ protected:
     }
 
     [[nodiscard]] Json invite(const QString &email, const QString &role) const {
-        return awaitTask(repo.rpc<Json>(QStringLiteral("invite_member"),
+        return awaitTask(repo.rpcOnce<Json>(QStringLiteral("invite_member"),
                                         {{"p_company", cid}, {"p_email", email.toStdString()}, {"p_role", role.toStdString()}}));
     }
 
@@ -205,17 +205,17 @@ TEST_F(TeamBackendTest, OnlyManagersInviteAndAMemberIsNotInvitedAgain) {
 TEST_F(TeamBackendTest, SendingAgainMailsOrFailsAndNeverReachesAnotherCompany) {
     (void)invite(QStringLiteral("besa@example.com"), QStringLiteral("field"));
     const std::string id = invitations().at(0)["id"].get<std::string>();
-    awaitTask(repo.rpc(QStringLiteral("resend_invite"), {{"p_invite", id}}));
+    awaitTask(repo.rpcOnce(QStringLiteral("resend_invite"), {{"p_invite", id}}));
     EXPECT_EQ(mail.sent().size(), 2U);
     mail.setDown(true);
-    EXPECT_THROW(awaitTask(repo.rpc(QStringLiteral("resend_invite"), {{"p_invite", id}})), BackendError);
+    EXPECT_THROW(awaitTask(repo.rpcOnce(QStringLiteral("resend_invite"), {{"p_invite", id}})), BackendError);
     mail.setDown(false);
     // Someone else's company: not there for them.
     addCompany(qidFor("c-2"), {{"name", "Tjetër"}});
     const QString stranger = signInAs(QStringLiteral("stranger@example.com"));
     addMember(qidFor("c-2"), stranger, QStringLiteral("owner"));
     try {
-        awaitTask(repo.rpc(QStringLiteral("resend_invite"), {{"p_invite", id}}));
+        awaitTask(repo.rpcOnce(QStringLiteral("resend_invite"), {{"p_invite", id}}));
         ADD_FAILURE() << "sent for a stranger";
     } catch (const BackendError &error) {
         EXPECT_EQ(error.code(), QStringLiteral("P0002"));
@@ -247,6 +247,122 @@ TEST_F(TeamBackendTest, AnInvitationIsTakenUpWhenTheAddressIsConfirmed) {
     EXPECT_EQ(joined.value("is_active", Json()), true);
     ASSERT_EQ(invitations().size(), 1U);
     EXPECT_FALSE(invitations()[0]["accepted_at"].is_null());
+}
+
+// A person added to the company at once hears of it in the program, with the company's name and
+// the role for the bell to word in the reader's language.
+TEST_F(TeamBackendTest, APersonAddedIsToldByANotification) {
+    const QString drita = auth.addUser(QStringLiteral("drita@example.com"), QString::fromLatin1(kTestPassword));
+    (void)invite(QStringLiteral("drita@example.com"), QStringLiteral("sales"));
+    const std::vector<Json> told = backend.tables().rowsWhere(QStringLiteral("notifications"), QStringLiteral("user_id"), Json(drita.toStdString()));
+    ASSERT_EQ(told.size(), 1U);
+    EXPECT_EQ(told[0]["kind"], TeamProcedures::kAddedKind);
+    EXPECT_EQ(told[0]["company_id"], cid);
+    EXPECT_EQ(told[0]["data"], (Json{{"company_id", cid}, {"company_name", "Dritare Sh.p.k."}, {"role", "sales"}}));
+    // An invitation to someone without an account tells nobody in the program.
+    (void)invite(QStringLiteral("besa@example.com"), QStringLiteral("field"));
+    EXPECT_EQ(backend.tables().rows(QStringLiteral("notifications")).size(), 1U);
+}
+
+// The answer is lost on its way back after the backend carried the call out: the client sends
+// the same call again with its id, which answers how it went, and nothing is sent twice.
+struct LostAnswerCase {
+    const char *name;
+    bool hasAccount;
+    Json answer;
+};
+
+void PrintTo(const LostAnswerCase &c, std::ostream *out) { *out << c.name; }
+
+class InviteAnswerLost : public TeamBackendTest, public ::testing::WithParamInterface<LostAnswerCase> {};
+
+TEST_P(InviteAnswerLost, TheCallAgainAnswersTheFirstAndSendsNothingMore) {
+    const LostAnswerCase &c = GetParam();
+    if (c.hasAccount) (void)auth.addUser(QStringLiteral("drita@example.com"), QString::fromLatin1(kTestPassword));
+    backend.fault("POST", "/rest/v1/rpc/invite_member", Fault::lose(1));
+    backend.clearRequests();
+    EXPECT_EQ(invite(QStringLiteral("drita@example.com"), QStringLiteral("sales")), c.answer);
+    EXPECT_EQ(mail.sent().size(), 1U);
+    const std::vector<LoggedRequest> sent = backend.requests();
+    ASSERT_EQ(sent.size(), 2U);
+    EXPECT_EQ(sent[0].request.json()["p_request"], sent[1].request.json()["p_request"]);
+    EXPECT_EQ(backend.tables().rows(QStringLiteral("invitations")).size(), c.hasAccount ? 0U : 1U);
+    // Answered: the same invitation asked for later is a call of its own.
+    try {
+        (void)invite(QStringLiteral("drita@example.com"), QStringLiteral("sales"));
+    } catch (const BackendError &) {
+    }
+    ASSERT_EQ(backend.requests().size(), 3U);
+    EXPECT_NE(backend.requests()[2].request.json()["p_request"], sent[0].request.json()["p_request"]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Team, InviteAnswerLost,
+                         ::testing::Values(LostAnswerCase{"Joined", true, Json{{"joined", true}, {"emailed", true}}},
+                                           LostAnswerCase{"Invited", false, Json{{"joined", false}, {"emailed", true}}}),
+                         [](const ::testing::TestParamInfo<LostAnswerCase> &info) { return std::string(info.param.name); });
+
+// Each day a company sends at most 50 invitation e-mails, a user at most 50 over all companies,
+// and an address gets at most 3: past one, the call is refused with the limit it met, stores
+// nothing and sends nothing; a resend counts too.
+struct LimitCase {
+    const char *name;
+    const char *column; // of the invitation e-mails sent today already
+    int sentToday;
+    const char *limit;  // the refusal's details; null when the call goes through
+};
+
+void PrintTo(const LimitCase &c, std::ostream *out) { *out << c.name; }
+
+class InvitationLimits : public TeamBackendTest, public ::testing::WithParamInterface<LimitCase> {};
+
+TEST_P(InvitationLimits, RefuseWithTheLimitTheyMet) {
+    const LimitCase &c = GetParam();
+    addCompany(qidFor("c-2"), {{"name", "Tjetër"}});
+    Json sent = Json::array();
+    for (int index = 0; index < c.sentToday; ++index) {
+        Json row{{"company_id", std::string(c.column) == "company_id" ? cid : idFor("c-2")},
+                 {"recipient", "x" + std::to_string(index) + "@example.com"}};
+        if (std::string(c.column) == "sent_by") row["sent_by"] = userId.toStdString();
+        if (std::string(c.column) == "recipient") row["recipient"] = "drita@example.com";
+        sent.push_back(row);
+    }
+    if (!sent.empty()) backend.tables().insert(QStringLiteral("invitation_mails"), sent);
+    // Yesterday's do not count.
+    backend.tables().insert(QStringLiteral("invitation_mails"), Json{{"company_id", cid}, {"sent_by", userId.toStdString()},
+                                                                      {"recipient", "drita@example.com"},
+                                                                      {"created_at", "2020-01-01T08:00:00.000+00:00"}});
+    if (c.limit == nullptr) {
+        EXPECT_EQ(invite(QStringLiteral("drita@example.com"), QStringLiteral("field")), (Json{{"joined", false}, {"emailed", true}}));
+        return;
+    }
+    try {
+        (void)invite(QStringLiteral("drita@example.com"), QStringLiteral("field"));
+        ADD_FAILURE() << "not refused";
+    } catch (const BackendError &error) {
+        EXPECT_EQ(error.status(), 400);
+        EXPECT_EQ(error.code(), QString::fromLatin1(TeamProcedures::kLimitCode));
+        EXPECT_EQ(error.details(), Json(c.limit));
+    }
+    EXPECT_TRUE(invitations().empty());
+    EXPECT_TRUE(mail.sent().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Team, InvitationLimits,
+                         ::testing::Values(LimitCase{"CompanyBelowItsLimit", "company_id", 49, nullptr},
+                                           LimitCase{"CompanyAtItsLimit", "company_id", 50, "company"},
+                                           LimitCase{"UserBelowTheLimitElsewhere", "sent_by", 49, nullptr},
+                                           LimitCase{"UserAtTheLimitElsewhere", "sent_by", 50, "user"},
+                                           LimitCase{"AddressBelowItsLimit", "recipient", 2, nullptr},
+                                           LimitCase{"AddressAtItsLimit", "recipient", 3, "address"}),
+                         [](const ::testing::TestParamInfo<LimitCase> &info) { return std::string(info.param.name); });
+
+TEST_F(TeamBackendTest, ASendAgainCountsAgainstTheLimits) {
+    (void)invite(QStringLiteral("besa@example.com"), QStringLiteral("field"));
+    const std::string id = invitations().at(0)["id"].get<std::string>();
+    awaitTask(repo.rpcOnce(QStringLiteral("resend_invite"), {{"p_invite", id}}));
+    awaitTask(repo.rpcOnce(QStringLiteral("resend_invite"), {{"p_invite", id}}));
+    EXPECT_EQ(awaitFailure<BackendError>(repo.rpcOnce(QStringLiteral("resend_invite"), {{"p_invite", id}})).details(), Json("address"));
+    EXPECT_EQ(mail.sent().size(), 3U);
 }
 
 } // namespace

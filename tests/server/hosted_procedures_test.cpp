@@ -17,7 +17,10 @@
 #include "server/local/team_procedures.h"
 #include "server/local/sign_in_service.h"
 #include "tests/server/support/db_test.h"
+#include "tests/server/support/postgres_cluster.h"
 #include "tests/support/named_ids.h"
+
+#include <QTest>
 
 #include <QDateTime>
 #include <QStringList>
@@ -79,7 +82,17 @@ std::string snapshot(const std::vector<Json> &rows, std::initializer_list<const 
 struct Answer {
     std::string code; // empty on success
     Json value;
+    // The local backend's status and body; whether the database's procedure returns nothing.
+    int status = 0;
+    bool emptyBody = false;
+    bool returnsVoid = false;
 };
+
+// A procedure's parameters with the client's id of the call, for those that happen once.
+Json once(Json params, const std::string &request) {
+    params["p_request"] = request;
+    return params;
+}
 
 class HostedProcedures : public DbTest {
 public:
@@ -148,16 +161,18 @@ protected:
         request.body = QByteArray::fromStdString(params.dump());
         const HttpResponse response = backend.tables().handle(request, user.isEmpty() ? Caller::anonymous() : Caller::user(user));
         const Json body = response.body.isEmpty() ? Json() : Json::parse(response.body.toStdString(), nullptr, false);
-        if (response.status >= 400) return {body.is_object() ? body.value("code", std::string("?")) : "?", body};
-        return {{}, body};
+        if (response.status >= 400) return {body.is_object() ? body.value("code", std::string("?")) : "?", body, response.status};
+        return {{}, body, response.status, response.body.isEmpty()};
     }
 
-    Answer callDb(const char *name, const Json &params, const QString &user) {
+    // The statement that calls the procedure with the JSON object of its parameters as $1, as the
+    // REST layer calls it; empty for a procedure the database does not have.
+    static std::string procedureCall(const char *name, bool *returnsVoidOut = nullptr) {
         const PgResult signature = db().exec(
             "select array_to_string(proargnames, ','), array_to_string(proargtypes::regtype[], ','), prorettype::regtype::text"
             " from pg_proc where proname = $1 and pronamespace = 'public'::regnamespace",
             {std::string(name)});
-        if (signature.rows.size() != 1) return {"PGRST202", nullptr};
+        if (signature.rows.size() != 1) return {};
         const QStringList names = QString::fromStdString(signature.rows[0][0].value_or("")).split(u',', Qt::SkipEmptyParts);
         const QStringList types = QString::fromStdString(signature.rows[0][1].value_or("")).split(u',', Qt::SkipEmptyParts);
         std::string arguments;
@@ -169,22 +184,33 @@ protected:
                                           : "($1::jsonb ->> '" + param + "')::" + type);
         }
         const bool returnsVoid = signature.rows[0][2] == std::optional<std::string>("void");
+        if (returnsVoidOut != nullptr) *returnsVoidOut = returnsVoid;
         const std::string call = std::string("public.") + name + "(" + arguments + ")";
-        const std::string sql = returnsVoid ? "select " + call + "::text" : "select to_jsonb(" + call + ")::text";
+        return returnsVoid ? "select " + call + "::text" : "select to_jsonb(" + call + ")::text";
+    }
+
+    Answer callDb(const char *name, const Json &params, const QString &user) {
+        bool returnsVoid = false;
+        const std::string sql = procedureCall(name, &returnsVoid);
+        if (sql.empty()) return {"PGRST202", nullptr};
         setRequestHeaders(userAgent.isEmpty() ? "{}" : Json{{"user-agent", userAgent.toStdString()}}.dump());
         const PgResult result = asCaller(user.isEmpty() ? Caller::anonymous() : Caller::user(user), sql, {params.dump()}, true);
         setRequestHeaders("{}");
         if (!result.ok()) return {result.code, result.message};
-        if (returnsVoid || result.rows.empty() || !result.rows[0][0]) return {{}, nullptr};
+        if (returnsVoid || result.rows.empty() || !result.rows[0][0]) return {{}, nullptr, 0, false, returnsVoid};
         return {{}, Json::parse(*result.rows[0][0])};
     }
 
-    // Calls the procedure on both backends; both must succeed, or refuse with the same code.
+    // Calls the procedure on both backends; both must succeed, or refuse with the same code. A
+    // procedure that returns nothing answers 204 without a body, as the REST layer answers it.
     std::pair<Answer, Answer> call(const char *name, const Json &params, const QString &user) {
         Answer local = callLocal(name, params, user);
         Answer remote = callDb(name, params, user);
         EXPECT_EQ(remote.code, local.code) << name << " " << params.dump() << "\nlocal: " << local.value.dump()
                                            << "\ndatabase: " << remote.value.dump();
+        if (local.code.empty() && remote.code.empty()) {
+            EXPECT_EQ(local.status == 204 && local.emptyBody, remote.returnsVoid) << name << " answered " << local.status;
+        }
         return {std::move(local), std::move(remote)};
     }
     // A call both answer with the same value.
@@ -636,12 +662,13 @@ TEST_F(HostedProcedures, TheCustomerPortalIsTheSameOnBothBackends) {
 
     // Sent by e-mail: the message waits in the outbox for the sender, the quote is "sent".
     const std::string pdf = QByteArray("%PDF-1.7 quote").toBase64().toStdString();
-    const Json email{{"p_quote", quote}, {"p_to", " ana@example.com "}, {"p_message", "Përshëndetje,\noferta juaj."}, {"p_pdf", pdf}, {"p_lang", "sq"}};
+    const Json email{{"p_request", idFor("portal-mail")}, {"p_quote", quote}, {"p_to", " ana@example.com "},
+                     {"p_message", "Përshëndetje,\noferta juaj."}, {"p_pdf", pdf}, {"p_lang", "sq"}};
     same("send_quote_email", email, sales);
-    Json notPdf = email;
+    Json notPdf = once(email, idFor("portal-mail-gif"));
     notPdf["p_pdf"] = QByteArray("GIF89a").toBase64().toStdString();
     refused("send_quote_email", notPdf, sales, "22023");
-    Json noAddress = email;
+    Json noAddress = once(email, idFor("portal-mail-no-address"));
     noAddress["p_to"] = "ana.example.com";
     refused("send_quote_email", noAddress, sales, "22023");
     const PgResult outbox = db().exec("select recipient, subject, body, attachment_name, attachment_base64 from private.mail_outbox");
@@ -772,23 +799,28 @@ TEST_F(HostedProcedures, TheOperatorConsoleSeesTheSameOnBothBackends) {
 
     refused("admin_overview", Json::object(), owner, "42501");
     refused("admin_insights", Json::object(), {}, "42501");
-    const Json email{{"p_emails", Json::array({"console-owner@dritare.example", "someone@example.com"})},
+    const Json email{{"p_request", idFor("console-mail")},
+                     {"p_emails", Json::array({"console-owner@dritare.example", "someone@example.com"})},
                      {"p_subject", "Lajm"},
                      {"p_body", "Përshëndetje {name},\nkemi një version të ri."},
                      {"p_button", "Shkarko"},
                      {"p_link", "https://tesmaro.example/download"},
                      {"p_audience", "all"}};
     same("admin_send_email", email, operatorUser);
-    refused("admin_send_email", email, owner, "42501");
-    Json badAddress = email;
+    refused("admin_send_email", once(email, idFor("console-mail-owner")), owner, "42501");
+    Json badAddress = once(email, idFor("console-mail-bad"));
     badAddress["p_emails"] = Json::array({"a@b.c, d@e.f"});
     refused("admin_send_email", badAddress, operatorUser, "22023");
-    Json buttonOnly = email;
+    Json buttonOnly = once(email, idFor("console-mail-button"));
     buttonOnly["p_link"] = nullptr;
     refused("admin_send_email", buttonOnly, operatorUser, "22023");
-    same("admin_send_push", {{"p_companies", Json::array({company})}, {"p_title", "Njoftim"}, {"p_body", "Teksti"}, {"p_audience", nullptr}},
+    same("admin_send_push",
+         {{"p_request", idFor("console-push")}, {"p_companies", Json::array({company})}, {"p_title", "Njoftim"}, {"p_body", "Teksti"},
+          {"p_audience", nullptr}},
          operatorUser);
-    refused("admin_send_push", {{"p_companies", Json::array()}, {"p_title", "Njoftim"}, {"p_body", "Teksti"}, {"p_audience", nullptr}},
+    refused("admin_send_push",
+            {{"p_request", idFor("console-push-empty")}, {"p_companies", Json::array()}, {"p_title", "Njoftim"}, {"p_body", "Teksti"},
+             {"p_audience", nullptr}},
             operatorUser, "22023");
     const PgResult outbox = db().exec("select recipient, subject, body from private.mail_outbox order by created_at, recipient");
     ASSERT_EQ(outbox.rows.size(), 2U) << outbox.message;
@@ -897,7 +929,9 @@ TEST_F(HostedProcedures, AnOperatorSuspendsACompanyOnBothBackends) {
     // Its members are refused everything; their openings are recorded without the company.
     refused("create_quote_with_id", {{"p_id", idFor("suspend-q2")}, {"p_company", company}, {"p_customer", nullptr}, {"p_title", nullptr}},
             sales, "42501");
-    refused("invite_member", {{"p_company", company}, {"p_email", "new@example.com"}, {"p_role", "sales"}}, owner, "42501");
+    refused("invite_member",
+            {{"p_request", idFor("suspend-invite")}, {"p_company", company}, {"p_email", "new@example.com"}, {"p_role", "sales"}}, owner,
+            "42501");
     refused("recalc_quote", {{"p_quote", idFor("suspend-q1")}}, sales, "42501");
     same("track_open", {{"p_company", company}, {"p_platform", "linux"}, {"p_version", "1.4.0"}}, sales);
     sameRows("app_opens", {"user_id", "company_id", "platform", "build", "user_agent"});
@@ -924,7 +958,14 @@ TEST_F(HostedProcedures, TheTeamInvitesTheSameOnBothBackends) {
     store("memberships", {{"company_id", company}, {"user_id", sales.toStdString()}, {"role", "sales"}});
 
     // Owners and admins invite, to any role but owner, a real address.
-    const auto invite = [&](const char *email, const char *role) { return Json{{"p_company", company}, {"p_email", email}, {"p_role", role}}; };
+    // Each call its own id.
+    int calls = 0;
+    const auto invite = [&](const char *email, const char *role) {
+        return Json{{"p_request", idFor("team-invite-" + std::to_string(++calls))}, {"p_company", company}, {"p_email", email}, {"p_role", role}};
+    };
+    const auto resend = [&](const std::string &invitation) {
+        return Json{{"p_request", idFor("team-resend-" + std::to_string(++calls))}, {"p_invite", invitation}};
+    };
     refused("invite_member", invite("drita@example.com", "field"), sales, "42501");
     refused("invite_member", invite("drita@example.com", "field"), stranger, "42501");
     refused("invite_member", invite("drita@example.com", "field"), {}, "42501");
@@ -948,11 +989,11 @@ TEST_F(HostedProcedures, TheTeamInvitesTheSameOnBothBackends) {
         ASSERT_TRUE(moved.ok()) << moved.message;
         if (row["email"] == "drita@example.com") drita = row["id"].get<std::string>();
     }
-    same("resend_invite", {{"p_invite", drita}}, admin);
-    refused("resend_invite", {{"p_invite", drita}}, sales, "P0002");
-    refused("resend_invite", {{"p_invite", drita}}, stranger, "P0002");
-    refused("resend_invite", {{"p_invite", idFor("team-no-invitation")}}, owner, "P0002");
-    refused("resend_invite", {{"p_invite", drita}}, {}, "42501");
+    same("resend_invite", resend(drita), admin);
+    refused("resend_invite", resend(drita), sales, "P0002");
+    refused("resend_invite", resend(drita), stranger, "P0002");
+    refused("resend_invite", resend(idFor("team-no-invitation")), owner, "P0002");
+    refused("resend_invite", resend(drita), {}, "42501");
 
     // The e-mails wait in the outbox for the sender, as the local backend sends them.
     const PgResult outbox = db().exec("select recipient, subject, body from private.mail_outbox order by created_at, id");
@@ -1003,7 +1044,275 @@ TEST_F(HostedProcedures, TheTeamInvitesTheSameOnBothBackends) {
               snapshot(takenUp(backend.tables().rows("invitations")), {"email", "role", "taken"}));
     EXPECT_EQ(db().exec("select count(*) from public.memberships where company_id = $1", {company}).value(), "6");
     // A taken-up invitation is not sent again.
-    refused("resend_invite", {{"p_invite", drita}}, admin, "P0002");
+    refused("resend_invite", resend(drita), admin, "P0002");
+}
+
+// What the backends sent so far: the e-mails and push messages waiting in the database's outboxes,
+// and those the local backend printed.
+struct Sent {
+    int database = 0;
+    int local = 0;
+};
+
+// A call that must happen once: a repeat of its id answers the first answer and sends nothing
+// more, also with other values; the id of another user's or another procedure's call is a
+// duplicate; a call without an id is refused.
+TEST_F(HostedProcedures, ARepeatedRequestAnswersItsFirstAnswerAndSendsNothingMore) {
+    const QString operatorUser = addUser("once-operator@tesmaro.example");
+    const QString owner = addUser("once-owner@dritare.example");
+    const QString known = addUser("once-known@example.com");
+    store("platform_admins", {{"user_id", operatorUser.toStdString()}});
+    const std::string company = idFor("once-company");
+    same("create_company", {{"p_id", company}, {"p_name", "Një Herë Sh.p.k."}, {"p_city", nullptr}, {"p_phone", nullptr}}, owner);
+    const std::string quote = idFor("once-quote");
+    same("create_quote_with_id", {{"p_id", quote}, {"p_company", company}, {"p_customer", nullptr}, {"p_title", nullptr}}, owner);
+    const auto sent = [&] {
+        const PgResult outboxes = db().exec("select (select count(*) from private.mail_outbox) + (select count(*) from private.push_outbox)");
+        return Sent{std::stoi(outboxes.value()), int(mail.sent().size())};
+    };
+    // The waiting invitation that the resend names, with the same id on both sides.
+    same("invite_member", {{"p_request", idFor("once-invitation")}, {"p_company", company}, {"p_email", "drita@example.com"}, {"p_role", "field"}},
+         owner);
+    const std::string invitation = backend.tables().rows("invitations").at(0)["id"].get<std::string>();
+    ASSERT_TRUE(db().exec("update public.invitations set id = $1", {invitation}).ok());
+
+    struct Step {
+        const char *procedure;
+        Json params;
+        QString user;
+        const char *changed; // a parameter the repeat sends with another value
+        Json otherValue;
+    };
+    const std::string pdf = QByteArray("%PDF-1.7 once").toBase64().toStdString();
+    const std::vector<Step> steps{
+        {"admin_send_email",
+         {{"p_request", idFor("once-email")}, {"p_emails", Json::array({"once-known@example.com", "x@example.com"})}, {"p_subject", "Lajm"},
+          {"p_body", "Përshëndetje {name}"}, {"p_button", nullptr}, {"p_link", nullptr}, {"p_audience", "custom"}},
+         operatorUser, "p_subject", "Lajm tjetër"},
+        {"admin_send_push",
+         {{"p_request", idFor("once-push")}, {"p_companies", Json::array({company})}, {"p_title", "Njoftim"}, {"p_body", "Teksti"},
+          {"p_audience", nullptr}},
+         operatorUser, "p_title", "Tjetër"},
+        {"invite_member", {{"p_request", idFor("once-invite")}, {"p_company", company}, {"p_email", "besa@example.com"}, {"p_role", "sales"}},
+         owner, "p_role", "production"},
+        {"invite_member", {{"p_request", idFor("once-add")}, {"p_company", company}, {"p_email", "once-known@example.com"}, {"p_role", "sales"}},
+         owner, "p_role", "field"},
+        {"resend_invite", {{"p_request", idFor("once-resend")}, {"p_invite", invitation}}, owner, "p_invite", invitation},
+        {"send_quote_email",
+         {{"p_request", idFor("once-quote-mail")}, {"p_quote", quote}, {"p_to", "ana@example.com"}, {"p_message", nullptr}, {"p_pdf", pdf},
+          {"p_lang", "sq"}},
+         owner, "p_to", "other@example.com"},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.procedure);
+        const Sent before = sent();
+        const auto [first, firstDb] = call(step.procedure, step.params, step.user);
+        ASSERT_TRUE(first.code.empty()) << first.value.dump();
+        const Sent after = sent();
+        EXPECT_EQ(after.database, before.database + (std::string(step.procedure) == "admin_send_email" ? 2 : 1));
+        EXPECT_EQ(after.local - before.local, after.database - before.database);
+        // The network, or the user, sends the call again: the same answer, nothing sent.
+        same(step.procedure, step.params, step.user);
+        Json changed = step.params;
+        changed[step.changed] = step.otherValue;
+        const auto [again, againDb] = call(step.procedure, changed, step.user);
+        EXPECT_EQ(canonical(again.value).dump(), canonical(first.value).dump());
+        EXPECT_EQ(canonical(againDb.value).dump(), canonical(firstDb.value).dump());
+        EXPECT_EQ(sent().database, after.database);
+        EXPECT_EQ(sent().local, after.local);
+        // Its id is no other call's.
+        refused(std::string(step.procedure) == "admin_send_push" ? "admin_send_email" : "admin_send_push",
+                once(std::string(step.procedure) == "admin_send_push" ? steps[0].params : steps[1].params, step.params["p_request"]),
+                operatorUser, "23505");
+        refused("send_quote_email", once(steps.back().params, step.params["p_request"]), known, "23505");
+        Json without = step.params;
+        without["p_request"] = nullptr;
+        refused(step.procedure, without, step.user, "23502");
+    }
+    // One membership and one notification for the person added, one waiting invitation each.
+    sameRows("memberships", {"company_id", "user_id", "role", "is_active"});
+    sameRows("notifications", {"user_id", "company_id", "kind", "title", "body", "data"});
+    sameRows("invitations", {"company_id", "email", "role", "accepted_at"});
+    EXPECT_EQ(backend.tables().rows("notifications").size(), 1U);
+    EXPECT_EQ(backend.tables().rows("invitations").size(), 2U);
+}
+
+// Invitation e-mails: 50 a company and 50 a user each day, 3 a day to one address from all
+// companies; quote e-mails: 100 a company and 100 a user each day; 5 companies a user owns.
+TEST_F(HostedProcedures, TheDailyLimitsAreTheSameOnBothBackends) {
+    int requests = 0;
+    const auto fresh = [&] { return idFor("limit-request-" + std::to_string(++requests)); };
+    const auto invite = [&](const std::string &company, const std::string &email, const QString &user, const char *code = "") {
+        refused("invite_member", {{"p_request", fresh()}, {"p_company", company}, {"p_email", email}, {"p_role", "sales"}}, user, code);
+    };
+    const auto makeCompany = [&](const char *name, const QString &owner, const char *code = "") {
+        const std::string id = idFor(std::string("limit-") + name);
+        refused("create_company", {{"p_id", id}, {"p_name", name}, {"p_city", nullptr}, {"p_phone", nullptr}}, owner, code);
+        return id;
+    };
+
+    // Five companies of one owner; a sixth is refused, the fifth's call again still answers.
+    const QString owner = addUser("limit-owner@dritare.example");
+    std::vector<std::string> owned;
+    for (const char *name : {"Një", "Dy", "Tre", "Katër", "Pesë"}) owned.push_back(makeCompany(name, owner));
+    makeCompany("Gjashtë", owner, "LIMIT");
+    same("create_company", {{"p_id", owned.back()}, {"p_name", "Pesë"}, {"p_city", nullptr}, {"p_phone", nullptr}}, owner);
+    sameRows("companies", {"id", "name"});
+
+    // Three invitations to one address a day, whichever companies send them; its resend neither.
+    for (int index = 0; index < 3; ++index) invite(owned[std::size_t(index)], "target@example.com", owner);
+    invite(owned[3], "target@example.com", owner, "LIMIT");
+    const std::string waiting = backend.tables().rowsWhere("invitations", "company_id", Json(owned[0])).at(0)["id"].get<std::string>();
+    ASSERT_TRUE(db().exec("update public.invitations set id = $1 where company_id = $2", {waiting, owned[0]}).ok());
+    refused("resend_invite", {{"p_request", fresh()}, {"p_invite", waiting}}, owner, "LIMIT");
+
+    // Fifty from one company, by two of its admins; its admins may still invite elsewhere.
+    const QString first = addUser("limit-first@dritare.example");
+    const QString second = addUser("limit-second@dritare.example");
+    const std::string busy = makeCompany("Plot", addUser("limit-busy@dritare.example"));
+    const std::string calm = makeCompany("Qetë", addUser("limit-calm@dritare.example"));
+    for (const std::string &company : {busy, calm}) {
+        for (const QString &admin : {first, second}) store("memberships", {{"company_id", company}, {"user_id", admin.toStdString()}, {"role", "admin"}});
+    }
+    for (int index = 0; index < 50; ++index) {
+        invite(busy, "busy-" + std::to_string(index) + "@example.com", index % 2 == 0 ? first : second);
+    }
+    invite(busy, "busy-50@example.com", second, "LIMIT");
+    invite(calm, "calm-0@example.com", second);
+
+    // Fifty from one user over two companies; the other admin may still invite there.
+    const QString keen = addUser("limit-keen@dritare.example");
+    const QString other = addUser("limit-other@dritare.example");
+    const std::string left = makeCompany("Majtas", addUser("limit-left@dritare.example"));
+    const std::string right = makeCompany("Djathtas", addUser("limit-right@dritare.example"));
+    for (const std::string &company : {left, right}) {
+        for (const QString &admin : {keen, other}) store("memberships", {{"company_id", company}, {"user_id", admin.toStdString()}, {"role", "admin"}});
+    }
+    for (int index = 0; index < 50; ++index) invite(index < 30 ? left : right, "keen-" + std::to_string(index) + "@example.com", keen);
+    invite(right, "keen-50@example.com", keen, "LIMIT");
+    invite(right, "keen-50@example.com", other);
+    sameRows("invitations", {"company_id", "email", "role"});
+    EXPECT_EQ(backend.tables().rows("invitation_mails").size(), 3U + 51U + 51U);
+
+    // A hundred quote e-mails a day from one user over two companies; the others still send.
+    const QString seller = addUser("limit-seller@dritare.example");
+    const QString colleague = addUser("limit-colleague@dritare.example");
+    const std::string pdf = QByteArray("%PDF-1.7 limit").toBase64().toStdString();
+    std::vector<std::string> quotes;
+    for (const std::string &company : {left, right}) {
+        for (const QString &member : {seller, colleague}) store("memberships", {{"company_id", company}, {"user_id", member.toStdString()}, {"role", "sales"}});
+        quotes.push_back(idFor("limit-quote-" + company));
+        same("create_quote_with_id", {{"p_id", quotes.back()}, {"p_company", company}, {"p_customer", nullptr}, {"p_title", nullptr}}, seller);
+    }
+    const auto mailQuote = [&](const std::string &quote, const QString &user) {
+        return call("send_quote_email", {{"p_request", fresh()}, {"p_quote", quote}, {"p_to", "ana@example.com"}, {"p_message", nullptr},
+                                         {"p_pdf", pdf}, {"p_lang", "sq"}}, user);
+    };
+    for (int index = 0; index < 100; ++index) {
+        const auto [local, remote] = mailQuote(quotes[index < 60 ? 0 : 1], seller);
+        ASSERT_EQ(local.value, Json({{"ok", true}})) << index;
+        ASSERT_EQ(remote.value, Json({{"ok", true}})) << index;
+    }
+    const auto [limited, limitedDb] = mailQuote(quotes[1], seller);
+    EXPECT_EQ(limited.value, Json({{"ok", false}, {"code", "limit"}}));
+    EXPECT_EQ(limitedDb.value, limited.value);
+    const auto [colleagues, colleaguesDb] = mailQuote(quotes[1], colleague);
+    EXPECT_EQ(colleagues.value, Json({{"ok", true}}));
+    EXPECT_EQ(colleaguesDb.value, colleagues.value);
+}
+
+// The claims and the limits hold with two sessions at once: the second call of an id waits for
+// the first and answers its answer, and of two calls that the limit leaves room for one, one is
+// refused.
+TEST_F(HostedProcedures, TwoSessionsAtOnceSendOnceAndWithinTheLimits) {
+    const QString operatorUser = addUser("race-operator@tesmaro.example");
+    const QString owner = addUser("race-owner@dritare.example");
+    const QString partner = addUser("race-partner@dritare.example");
+    store("platform_admins", {{"user_id", operatorUser.toStdString()}});
+    const std::string company = idFor("race-company");
+    const std::string other = idFor("race-other");
+    same("create_company", {{"p_id", company}, {"p_name", "Gara"}, {"p_city", nullptr}, {"p_phone", nullptr}}, owner);
+    same("create_company", {{"p_id", other}, {"p_name", "Tjetër"}, {"p_city", nullptr}, {"p_phone", nullptr}}, partner);
+
+    // A session of its own that runs one call as the user and holds its transaction open.
+    struct Session {
+        PgConnection connection{PostgresCluster::instance().conninfo()};
+        void send(const QString &user, const std::string &sql, const Json &params) {
+            const Json claims{{"sub", user.toStdString()}, {"role", "authenticated"}};
+            std::string statement = sql;
+            const std::string value = connection.literal(params.dump());
+            for (std::size_t at = statement.find("$1"); at != std::string::npos; at = statement.find("$1", at + value.size())) {
+                statement.replace(at, 2, value);
+            }
+            ASSERT_TRUE(connection.send("begin; set local role authenticated; select set_config('request.jwt.claims', " +
+                                        connection.literal(claims.dump()) + ", true); " + statement));
+        }
+        // The call's own result, the transaction still open.
+        PgResult answer() {
+            std::vector<PgResult> results = connection.collect();
+            return results.size() > 3 ? results[3] : results.empty() ? PgResult{"08000", connection.error(), {}, 0} : results.back();
+        }
+        void end() { connection.exec("commit"); }
+    };
+    const auto waiting = [] {
+        return QTest::qWaitFor([] { return db().exec("select count(*) from pg_locks where not granted").value() != "0"; }, 5000);
+    };
+    const auto outbox = [] { return db().exec("select count(*) from private.mail_outbox").value(); };
+
+    // One id twice at once.
+    const std::vector<std::pair<const char *, Json>> calls{
+        {"invite_member", {{"p_request", idFor("race-invite")}, {"p_company", company}, {"p_email", "drita@example.com"}, {"p_role", "sales"}}},
+        {"admin_send_email",
+         {{"p_request", idFor("race-email")}, {"p_emails", Json::array({"a@example.com"})}, {"p_subject", "S"}, {"p_body", "B"},
+          {"p_button", nullptr}, {"p_link", nullptr}, {"p_audience", nullptr}}}};
+    for (const auto &[procedure, params] : calls) {
+        SCOPED_TRACE(procedure);
+        const QString user = std::string(procedure) == "admin_send_email" ? operatorUser : owner;
+        const std::string sql = procedureCall(procedure);
+        const std::string before = outbox();
+        Session one;
+        Session two;
+        one.send(user, sql, params);
+        const PgResult firstAnswer = one.answer();
+        ASSERT_TRUE(firstAnswer.ok()) << firstAnswer.message;
+        two.send(user, sql, params);
+        ASSERT_TRUE(waiting()) << "the second call did not wait for the first";
+        one.end();
+        const PgResult secondAnswer = two.answer();
+        two.end();
+        ASSERT_TRUE(secondAnswer.ok()) << secondAnswer.message;
+        EXPECT_EQ(secondAnswer.rows, firstAnswer.rows);
+        EXPECT_EQ(std::stoi(outbox()), std::stoi(before) + 1);
+    }
+
+    // An address that got two invitations today takes one more, not two.
+    same("invite_member", {{"p_request", idFor("race-second")}, {"p_company", other}, {"p_email", "drita@example.com"}, {"p_role", "sales"}}, partner);
+    const std::string sql = procedureCall("invite_member");
+    Session one;
+    Session two;
+    one.send(owner, sql, {{"p_request", idFor("race-third-a")}, {"p_company", company}, {"p_email", "drita@example.com"}, {"p_role", "field"}});
+    const PgResult firstAnswer = one.answer();
+    ASSERT_TRUE(firstAnswer.ok()) << firstAnswer.message;
+    two.send(partner, sql, {{"p_request", idFor("race-third-b")}, {"p_company", other}, {"p_email", "drita@example.com"}, {"p_role", "field"}});
+    ASSERT_TRUE(waiting()) << "the second call did not wait for the first";
+    one.end();
+    const PgResult secondAnswer = two.answer();
+    two.end();
+    EXPECT_EQ(secondAnswer.code, "LIMIT") << secondAnswer.message;
+    EXPECT_EQ(db().exec("select count(*) from private.invitation_mails where recipient = 'drita@example.com'").value(), "3");
+}
+
+// The procedures that return nothing, which the REST service answers 204 without a body, are
+// those the local backend answers so.
+TEST_F(HostedProcedures, TheProceduresThatReturnNothingAreTheDatabases) {
+    const PgResult procedures = db().exec("select proname from pg_proc where pronamespace = 'public'::regnamespace"
+                                          " and prorettype = 'void'::regtype order by 1");
+    ASSERT_TRUE(procedures.ok()) << procedures.message;
+    QStringList actual;
+    for (const auto &row : procedures.rows) actual << QString::fromStdString(row[0].value_or(""));
+    QStringList expected = BackendSchema::proceduresReturningNothing();
+    expected.sort();
+    EXPECT_EQ(actual.join(u','), expected.join(u','));
 }
 
 } // namespace

@@ -52,7 +52,8 @@ FakePortal::FakePortal(BackendServer &backend) {
         Json &quote = (*payload)["quote"];
         quote["status"] = "rejected";
         quote["rejected_reason"] = params.value("p_reason", Json(""));
-        return Json();
+        // Returns nothing: answered 204 without a body, as the hosted backend answers it.
+        return RestTables::voidResult();
     }, QStringList{"p_token", "p_reason"});
     backend.onRpc(QStringLiteral("portal_accept"), [note = record("portal_accept")](const Json &params, const HttpRequest &request) {
         Json *payload = note(params, request);

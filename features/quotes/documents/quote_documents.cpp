@@ -64,7 +64,10 @@ QCoro::Task<Json> QuoteDocuments::sendEmail(Repo repo, QuoteRow quote, QString t
                       {"p_message", body.isEmpty() ? Json() : Json(body.toStdString())},
                       {"p_pdf", pdf.toBase64().toStdString()},
                       {"p_lang", quote.language}};
-    co_return co_await repo.rpc<Json>(QStringLiteral("send_quote_email"), params, kEmailTimeLimit);
+    // Once per sending: the same quote to the same address with the same message, pressed again
+    // before the first was answered, is that sending (its document is made anew each time).
+    const QString key = QString::fromStdString(Json::array({params["p_quote"], params["p_to"], params["p_message"], params["p_lang"]}).dump());
+    co_return co_await repo.rpcOnce<Json>(QStringLiteral("send_quote_email"), params, key, kEmailTimeLimit);
 }
 
 } // namespace tesmaro

@@ -40,6 +40,7 @@ public:
     // The sketch sheet of the quote's positions, in the quote's language.
     [[nodiscard]] static QCoro::Task<QByteArray> sketchesPdf(Repo repo, std::vector<QuoteItem> items, QuoteRow quote);
     // Asks the backend to e-mail the PDF to the address (trimmed); a blank message goes as null.
+    // Sent once (Repo::rpcOnce): after a lost answer the same sending again answers how it went.
     // Answers the procedure's answer as it came.
     [[nodiscard]] static QCoro::Task<Json> sendEmail(Repo repo, QuoteRow quote, QString to,
                                                      std::optional<QString> message, QByteArray pdf);

@@ -15,6 +15,7 @@
 #include "tests/support/backend_test.h"
 #include "tests/support/ui_harness.h"
 
+#include <QUuid>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -278,7 +279,8 @@ struct SendCase {
 TEST_F(AdminPageTest, SendProceduresCheckTheirInputAndRecordTheMessage) {
     MailOut mail;
     AdminProcedures procedures(backend, auth, &mail);
-    const Json good{{"p_emails", {"a@example.com", "b@example.com"}}, {"p_subject", "Lajm"}, {"p_body", "Përshëndetje {name},"},
+    const Json good{{"p_request", QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString()},
+                    {"p_emails", {"a@example.com", "b@example.com"}}, {"p_subject", "Lajm"}, {"p_body", "Përshëndetje {name},"},
                     {"p_button", nullptr}, {"p_link", nullptr}, {"p_audience", "custom"}};
     EXPECT_THROW(awaitTask(client().rpc(QStringLiteral("admin_send_email"), good)), std::exception) << "not an operator";
     makeOperator();
@@ -301,8 +303,11 @@ TEST_F(AdminPageTest, SendProceduresCheckTheirInputAndRecordTheMessage) {
     int sent = 0;
     for (const SendCase &c : cases) {
         bool ok = true;
+        // Each a call of its own.
+        Json params = c.params;
+        params["p_request"] = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
         try {
-            awaitTask(client().rpc(QStringLiteral("admin_send_email"), c.params));
+            awaitTask(client().rpc(QStringLiteral("admin_send_email"), params));
         } catch (const std::exception &) {
             ok = false;
         }
@@ -311,7 +316,8 @@ TEST_F(AdminPageTest, SendProceduresCheckTheirInputAndRecordTheMessage) {
     }
     EXPECT_EQ(int(mail.sent().size()), sent);
     awaitTask(client().rpc(QStringLiteral("admin_send_push"),
-                           Json{{"p_companies", {"c-1", "c-2"}}, {"p_title", "Njoftim"}, {"p_body", "Teksti"}, {"p_audience", "Të gjitha kompanitë"}}));
+                           Json{{"p_request", QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString()},
+                                {"p_companies", {"c-1", "c-2"}}, {"p_title", "Njoftim"}, {"p_body", "Teksti"}, {"p_audience", "Të gjitha kompanitë"}}));
     ASSERT_EQ(procedures.pushes().size(), 1u);
     const Json overview = awaitTask(client().rpc(QStringLiteral("admin_overview")));
     ASSERT_EQ(overview["messages"].size(), 3u);
@@ -347,7 +353,7 @@ TEST_F(AdminPageTest, BatchesOf500AndAFailureOnTheSecondLeavesTheRestToSendOn) {
         }
         batches.push_back(int(params["p_emails"].size()));
         return RestTables::voidResult();
-    }, QStringList{"p_emails", "p_subject", "p_body", "p_button", "p_link", "p_audience"});
+    }, QStringList{"p_request", "p_emails", "p_subject", "p_body", "p_button", "p_link", "p_audience"});
     QStringList emails;
     for (int i = 0; i < 1234; ++i) emails << QStringLiteral("p%1@example.com").arg(i);
     const Json fields{{"p_subject", "S"}, {"p_body", "B"}, {"p_button", nullptr}, {"p_link", nullptr}, {"p_audience", "custom"}};
@@ -367,7 +373,8 @@ TEST_F(AdminPageTest, MessagesSectionListsWhatWasSent) {
     makeOperator();
     seed();
     awaitTask(client().rpc(QStringLiteral("admin_send_push"),
-                           Json{{"p_companies", {"c-1"}}, {"p_title", "Përditësim"}, {"p_body", "Teksti"}, {"p_audience", "Të gjitha kompanitë"}}));
+                           Json{{"p_request", QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString()},
+                                {"p_companies", {"c-1"}}, {"p_title", "Përditësim"}, {"p_body", "Teksti"}, {"p_audience", "Të gjitha kompanitë"}}));
     AdminPage *page = show(1280);
     page->setSection(7);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

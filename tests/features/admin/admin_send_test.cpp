@@ -25,6 +25,7 @@
 
 #include <QTest>
 
+#include <map>
 #include <set>
 
 namespace tesmaro::test {
@@ -296,6 +297,45 @@ TEST_F(AdminSendTest, AMassEmailThatFailsPartWayIsSentOnToTheRestOnly) {
         window.reset();
         processEvents();
     }
+}
+
+// The backend sends the second batch and its answer is lost, the client's own repeat too: the
+// rest goes on "Send the others", and the batch that went out goes to nobody a second time.
+TEST_F(AdminSendTest, ABatchWhoseAnswerWasLostIsNotSentAgainWithTheOthers) {
+    open(7);
+    QStringList given;
+    for (int i = 0; i < 1234; ++i) given << QStringLiteral("p%1@example.com").arg(i);
+    backend.fault("POST", "/rest/v1/rpc/admin_send_email", Fault::lose(2).after(1));
+    page->email(given, QStringLiteral("custom"), QStringLiteral("Përshëndetje,\n\n"));
+    ASSERT_TRUE(waitDialog(QStringLiteral("E-mail · 1234 marrës")));
+    typeInto("subject", QStringLiteral("Lajm"));
+    press(dialog(), "save");
+    ASSERT_TRUE(waitToast(QStringLiteral("Diçka shkoi keq. Provoni përsëri. (500 nga 1234 u dërguan; Connection closed)")))
+        << toasts.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(mail.sent().size(), 1000U);
+    VToast *toast = navigator->messages()->current();
+    ASSERT_NE(toast, nullptr);
+    click(toast, toast->actionRect().center());
+    ASSERT_TRUE(waitToast(QStringLiteral("E-maili u dërgua te 1234 marrës")));
+    std::map<QString, int> reached;
+    for (const MailOut::Mail &sent : mail.sent()) ++reached[sent.to];
+    EXPECT_EQ(mail.sent().size(), 1234U);
+    EXPECT_EQ(reached.size(), 1234U);
+    ASSERT_TRUE(waitLoaded());
+}
+
+// A push whose answer was lost: the client's repeat answers how it went, one push went out.
+TEST_F(AdminSendTest, APushWhoseAnswerWasLostGoesOutOnce) {
+    open(7);
+    backend.fault("POST", "/rest/v1/rpc/admin_send_push", Fault::lose(1));
+    click(button("adminPushAll"));
+    ASSERT_TRUE(waitDialog(QStringLiteral("Njoftim push · 2 kompani")));
+    typeInto("title", QStringLiteral("Njoftim"));
+    typeInto("body", QStringLiteral("Teksti"));
+    press(dialog(), "save");
+    ASSERT_TRUE(waitToast(QStringLiteral("Njoftimi u dërgua"))) << toasts.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(procedures->pushes().size(), 1U);
+    ASSERT_TRUE(waitLoaded());
 }
 
 TEST_F(AdminSendTest, TheRailFillMovesToTheChosenSectionIn200Ms) {

@@ -41,12 +41,12 @@ protected:
     }
 
     // Ana signed in without a company, and the page in an English scope at `width` px.
-    CompanySetupPage *open(int width = 900) {
+    CompanySetupPage *open(int width = 900, Lang lang = Lang::en) {
         session = std::make_unique<AppSession>(*client);
         awaitTask(session->signIn(kAna, kPassword));
         EXPECT_TRUE(eventually([&] { return session->stage() == AuthStage::needsCompany; }));
         auto *page = new CompanySetupPage(session.get());
-        host = std::make_unique<StringsScope>(S(Lang::en), page);
+        host = std::make_unique<StringsScope>(S(lang), page);
         host->resize(width, 760);
         showAndWait(host.get());
         return page;
@@ -209,6 +209,27 @@ TEST_F(CompanySetupPageTest, AFailingCallShowsTheTextAndContinueCanBePressedAgai
         ASSERT_TRUE(eventually([&] { return session->stage() == AuthStage::ready; }));
         ASSERT_TRUE(eventually([&] { return !page->busy(); }));
         backend.tables().clear(QStringLiteral("memberships"));
+    }
+}
+
+// A user who owns the most companies one may is told so, in the language of the page.
+TEST_F(CompanySetupPageTest, TheLimitOfCompaniesIsSaidInWords) {
+    const std::pair<Lang, const char *> cases[] = {{Lang::en, "You can own at most 5 companies."},
+                                                   {Lang::sq, "Mund të keni së shumti 5 kompani."},
+                                                   {Lang::sr, "Možete imati najviše 5 firmi."},
+                                                   {Lang::de, "Sie können höchstens 5 Firmen besitzen."}};
+    for (const auto &[lang, text] : cases) {
+        SCOPED_TRACE(text);
+        host.reset();
+        CompanySetupPage *page = open(900, lang);
+        type(page, "companyName", QStringLiteral("Alfa PVC"));
+        backend.fault("POST", "/rest/v1/rpc/create_company",
+                      Fault::respond(400, {{"code", "LIMIT"}, {"details", "companies"}, {"message", "a user owns at most 5 companies"}}, 1));
+        clickByName(page, QStringLiteral("continue"));
+        ASSERT_TRUE(eventually([&] { return !page->busy(); }));
+        EXPECT_EQ(page->error(), QString::fromUtf8(text));
+        EXPECT_TRUE(requireByName<QWidget>(page, QStringLiteral("error"))->isVisible());
+        EXPECT_EQ(session->stage(), AuthStage::needsCompany);
     }
 }
 

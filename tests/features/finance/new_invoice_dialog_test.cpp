@@ -269,10 +269,9 @@ TEST_F(NewInvoiceTest, APressAfterALostAnswerGetsTheSameInvoice) {
     ASSERT_NE(dialog, nullptr);
     typeInto(lineInput(dialog, 0, "description"), QStringLiteral("Servis"));
     typeInto(lineInput(dialog, 0, "price"), QStringLiteral("80"));
-    // The backend makes the invoice and the answer is lost, the network stack's resend is cut
-    // off and the read that looks for the invoice fails.
+    // The backend makes the invoice and the answer is lost (the network stack sends no procedure
+    // again on its own), and the read that looks for the invoice fails.
     backend.fault("POST", "/rest/v1/rpc/create_invoice", Fault::lose(1));
-    backend.fault("POST", "/rest/v1/rpc/create_invoice", Fault::close(1));
     backend.fault("GET", "/rest/v1/invoices", Fault::respond(503, Json{{"message", "down"}}, 1));
     const QPointer<NewInvoiceDialog> guard(dialog);
     issue(dialog);

@@ -3,6 +3,7 @@
 #include "features/shell/notification_bell.h"
 
 #include "app/push.h"
+#include "core/v_theme_x.h"
 #include "features/shell/notification_list.h"
 #include "l10n/strings_scope.h"
 #include "shared/navigator.h"
@@ -74,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(BellIcons, EachKnownKindHasItsOwnIconAndOthersTheBell) {
     const VIcon bell = NotificationBell::bellIcon();
     QList<QString> seen;
-    for (const char *kind : {"measurement_sent", "quote_accepted", "quote_declined", "member_joined"}) {
+    for (const char *kind : {"measurement_sent", "quote_accepted", "quote_declined", "member_joined", "added_to_company"}) {
         const VIcon icon = NotificationBell::iconOf(QString::fromUtf8(kind));
         EXPECT_NE(icon, bell) << kind;
         EXPECT_FALSE(seen.contains(icon.elements())) << kind;
@@ -320,6 +321,78 @@ INSTANTIATE_TEST_SUITE_P(
         EmptyCase{Lang::en, "No notifications yet. Site measurements and quotes accepted online show up here."},
         EmptyCase{Lang::sq,
                   "Ende asnjë njoftim. Këtu dalin matjet nga terreni dhe ofertat që klientët i pranojnë online."}));
+
+// Being added to a company is worded by the program in the reader's language, from the company's
+// name and the role the notification carries; without them the backend's own words show.
+struct AddedCase {
+    Lang lang;
+    const char *title;
+    const char *body;
+};
+void PrintTo(const AddedCase &c, std::ostream *os) { *os << int(c.lang); }
+
+class BellAddedToCompany : public BellScreenTest, public ::testing::WithParamInterface<AddedCase> {};
+
+TEST_P(BellAddedToCompany, IsWordedInTheLanguageOfTheScreen) {
+    backend.tables().insert("notifications", {{"id", idFor("n-added")},
+                                              {"user_id", bellUser.toStdString()},
+                                              {"kind", "added_to_company"},
+                                              {"title", "You were added to Dritare %2 Sh.p.k."},
+                                              {"body", "Dritare %2 Sh.p.k. added you to its team as sales."},
+                                              {"data", {{"company_name", "Dritare %2 Sh.p.k."}, {"role", "sales"}}}});
+    open(GetParam().lang);
+    QCoro::Task<> shown = NotificationBell::_open(bell);
+    ASSERT_TRUE(waitUntil([&] { return list() != nullptr; }));
+    processEvents();
+    QWidget *row = requireByName<QWidget>(list(), QStringLiteral("notification-row-") + qidFor("n-added"));
+    EXPECT_EQ(requireByName<VLabel>(row, QStringLiteral("notification-title"))->text(), QString::fromUtf8(GetParam().title));
+    EXPECT_EQ(requireByName<VLabel>(row, QStringLiteral("notification-body"))->text(), QString::fromUtf8(GetParam().body));
+    if (GetParam().lang == Lang::sq) {
+        saveGrab(navigator.get(), QStringLiteral("shell/bell_added_to_company"));
+        // Its own icon is drawn left of the title, in the accent ink of an unread row.
+        const QRect title = requireByName<VLabel>(row, QStringLiteral("notification-title"))->geometry();
+        const QImage image = row->grab().toImage();
+        const QColor ink = VThemeX::v().accentInk;
+        int inked = 0;
+        for (int y = 12; y < 12 + 18; ++y) {
+            for (int x = 16; x < 16 + 18; ++x) {
+                const QColor pixel = image.pixelColor(x * image.width() / row->width(), y * image.height() / row->height());
+                if (std::abs(pixel.red() - ink.red()) + std::abs(pixel.green() - ink.green()) + std::abs(pixel.blue() - ink.blue()) < 60) ++inked;
+            }
+        }
+        EXPECT_GT(inked, 15);
+        EXPECT_GE(title.left(), 16 + 18);
+    }
+    clickOutside();
+    ASSERT_TRUE(waitUntil([&] { return shown.isReady(); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, BellAddedToCompany,
+    ::testing::Values(
+        AddedCase{Lang::sq, "U shtuat në Dritare %2 Sh.p.k.", "Ekipi i Dritare %2 Sh.p.k. ju shtoi si: Shitje."},
+        AddedCase{Lang::en, "You were added to Dritare %2 Sh.p.k.", "The team of Dritare %2 Sh.p.k. added you as: Sales."},
+        AddedCase{Lang::sr, "Dodati ste u Dritare %2 Sh.p.k.", "Tim firme Dritare %2 Sh.p.k. vas je dodao kao: Prodaja."},
+        AddedCase{Lang::de, "Sie wurden zu Dritare %2 Sh.p.k. hinzugefügt", "Das Team von Dritare %2 Sh.p.k. hat Sie hinzugefügt als: Sales."},
+        AddedCase{Lang::it, "Sei stato aggiunto a Dritare %2 Sh.p.k.", "Il team di Dritare %2 Sh.p.k. ti ha aggiunto come: Sales."},
+        AddedCase{Lang::fr, "Vous avez été ajouté à Dritare %2 Sh.p.k.", "L'équipe de Dritare %2 Sh.p.k. vous a ajouté comme : Sales."}));
+
+TEST(BellWording, OtherKindsAndMissingDataShowTheBackendsWords) {
+    const auto notification = [](const char *kind, Json data) {
+        return AppNotification::fromJson({{"id", "n-1"}, {"kind", kind}, {"title", "Title"}, {"body", "Body"}, {"data", std::move(data)},
+                                          {"created_at", "2026-03-01T08:00:00Z"}});
+    };
+    const S s(Lang::sq);
+    for (const AppNotification &shown : {notification("quote_accepted", {{"company_name", "X"}, {"role", "sales"}}),
+                                         notification("added_to_company", Json::object()),
+                                         notification("added_to_company", {{"company_name", 7}, {"role", "sales"}})}) {
+        EXPECT_EQ(NotificationBell::titleOf(s, shown), QStringLiteral("Title"));
+        EXPECT_EQ(NotificationBell::bodyOf(s, shown), QStringLiteral("Body"));
+    }
+    // A role without a name shows as it came.
+    EXPECT_EQ(NotificationBell::bodyOf(S(Lang::en), notification("added_to_company", {{"company_name", "X"}, {"role", "installer"}})),
+              QStringLiteral("The team of X added you as: installer."));
+}
 
 } // namespace
 } // namespace tesmaro::test

@@ -216,10 +216,9 @@ TEST_F(PurchaseOrdersTest, AnOrderWhoseAnswerIsLostIsMadeOnce) {
     addSupplier("Alumin");
     open();
     selectStrip(2);
-    // The backend makes the order and the answer is lost, and the network stack's resend is cut
-    // off: the call goes again with the same id.
+    // The backend makes the order and the answer is lost (the network stack sends no procedure
+    // again on its own): the call goes again with the same id.
     backend.fault("POST", "/rest/v1/rpc/create_purchase_order", Fault::lose(1));
-    backend.fault("POST", "/rest/v1/rpc/create_purchase_order", Fault::close(1));
     clickByName(page, QStringLiteral("emptyAdd"));
     (void)QTest::qWaitFor([this] { return screen->dialog() != nullptr; }, 5000);
     ASSERT_NE(screen->dialog(), nullptr);

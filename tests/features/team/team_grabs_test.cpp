@@ -15,7 +15,7 @@ protected:
         addPerson(QStringLiteral("sali@example.com"), "Sali Gashi", QStringLiteral("sales"));
         addPerson(QStringLiteral("fatos@example.com"), "Fatos Lika", QStringLiteral("field"), false);
         addPerson(QStringLiteral("liridona.berisha-krasniqi@example.com"), "Liridona Berisha-Krasniqi e Gjatë", QStringLiteral("accountant"));
-        (void)awaitTask(repo.rpc<Json>(QStringLiteral("invite_member"),
+        (void)awaitTask(repo.rpcOnce<Json>(QStringLiteral("invite_member"),
                                        {{"p_company", cid}, {"p_email", "drita@example.com"}, {"p_role", "production"}}));
     }
 };

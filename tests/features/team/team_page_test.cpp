@@ -1,10 +1,12 @@
 // The team page against the local backend: the controls each viewer gets, the role picker,
 // access and removal with their failures, invitations, initials and the narrow layout.
 #include "app/build_settings.h"
-#include "root/start_link.h"
+#include "data/backend/backend_error.h"
+#include "features/team/invitation_limit_text.h"
 #include "features/team/role_matrix.h"
 #include "features/team/role_tile.h"
 #include "features/team/team_member.h"
+#include "root/start_link.h"
 #include "shared/overline.h"
 #include "shared/v_abstract_button.h"
 #include "shared/v_button.h"
@@ -52,7 +54,7 @@ class TeamControls : public TeamPageTest, public ::testing::WithParamInterface<C
 TEST_P(TeamControls, EachViewerGetsTheControlsTheRuleGives) {
     const ControlCase &c = GetParam();
     staff();
-    (void)awaitTask(repo.rpc<Json>(QStringLiteral("invite_member"), {{"p_company", cid}, {"p_email", "drita@example.com"}, {"p_role", "field"}}));
+    (void)awaitTask(repo.rpcOnce<Json>(QStringLiteral("invite_member"), {{"p_company", cid}, {"p_email", "drita@example.com"}, {"p_role", "field"}}));
     asRole(QString::fromLatin1(c.viewer));
     backend.clearRequests();
     open();
@@ -205,6 +207,8 @@ struct InviteUiCase {
     const char *toast;
     bool error;
     const char *storedRole; // of the waiting invitation, or null when none waits
+    bool answerLost = false; // the first answer is lost on its way back
+    int mailedToday = 0;     // invitation e-mails the company sent today already
 };
 
 void PrintTo(const InviteUiCase &c, std::ostream *out) { *out << c.name; }
@@ -215,6 +219,11 @@ TEST_P(TeamInvite, TheAnswerDecidesTheToast) {
     const InviteUiCase &c = GetParam();
     if (c.hasAccount) (void)auth.addUser(QStringLiteral("drita@example.com"), QString::fromLatin1(kTestPassword));
     mail.setDown(c.mailDown);
+    if (c.answerLost) backend.fault("POST", "/rest/v1/rpc/invite_member", Fault::lose(1));
+    for (int index = 0; index < c.mailedToday; ++index) {
+        backend.tables().insert(QStringLiteral("invitation_mails"),
+                                Json{{"company_id", cid}, {"recipient", "someone-" + std::to_string(index) + "@example.com"}});
+    }
     open();
     clickByName(page, QStringLiteral("addMember"));
     ASSERT_TRUE(waitDialog());
@@ -239,8 +248,10 @@ TEST_P(TeamInvite, TheAnswerDecidesTheToast) {
         waitLoaded();
         EXPECT_NE(findByName<QWidget>(page, QStringLiteral("invitation")), nullptr);
     }
-    EXPECT_EQ(page->reloadCounter(), 1);
+    EXPECT_EQ(page->reloadCounter(), c.error && c.storedRole == nullptr ? 0 : 1);
     EXPECT_FALSE(requireByName<VButton>(page, QStringLiteral("addMember"))->busy());
+    // One e-mail at most, however the answer travelled.
+    EXPECT_EQ(mail.sent().size(), c.mailDown || c.mailedToday > 0 ? 0U : 1U);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -250,7 +261,14 @@ INSTANTIATE_TEST_SUITE_P(
                      "Invitation sent to drita@example.com. When they sign up from the link they join right away.", false, "field"},
         InviteUiCase{"JoinedAtOnce", "drita@example.com", "accountant", true, false, "Added to the team and e-mailed.", false, nullptr},
         InviteUiCase{"MailFailed", "drita@example.com", "production", false, true,
-                     "Invitation saved, but the e-mail failed. Try \"Send again\".", true, "production"}),
+                     "Invitation saved, but the e-mail failed. Try \"Send again\".", true, "production"},
+        // The backend added the person, the answer was lost: the call again says so.
+        InviteUiCase{"JoinedButTheAnswerWasLost", "drita@example.com", "sales", true, false, "Added to the team and e-mailed.", false,
+                     nullptr, true},
+        InviteUiCase{"InvitedButTheAnswerWasLost", "drita@example.com", nullptr, false, false,
+                     "Invitation sent to drita@example.com. When they sign up from the link they join right away.", false, "field", true},
+        InviteUiCase{"DailyLimit", "drita@example.com", nullptr, false, false,
+                     "You reached the daily limit of invitation e-mails (50). Try again tomorrow.", true, nullptr, false, 50}),
     [](const ::testing::TestParamInfo<InviteUiCase> &info) { return std::string(info.param.name); });
 
 // A mistyped address keeps the dialog with what was typed, to be put right there.
@@ -295,7 +313,7 @@ TEST_F(TeamPageTest, DismissingTheInvitationSendsNothing) {
 
 TEST_F(TeamPageTest, PendingInvitationsAreSentAgainOrCancelled) {
     for (const char *email : {"besa@example.com", "cene@example.com"}) {
-        (void)awaitTask(repo.rpc<Json>(QStringLiteral("invite_member"), {{"p_company", cid}, {"p_email", email}, {"p_role", "sales"}}));
+        (void)awaitTask(repo.rpcOnce<Json>(QStringLiteral("invite_member"), {{"p_company", cid}, {"p_email", email}, {"p_role", "sales"}}));
     }
     // Taken up already: not shown.
     backend.tables().update(QStringLiteral("invitations"), QStringLiteral("email"), Json("cene@example.com"),
@@ -405,6 +423,34 @@ TEST_F(TeamPageTest, TheInvitationLinkCarriesTheInvitedAddress) {
         EXPECT_TRUE(read.params.contains(QStringLiteral("signup")));
         EXPECT_EQ(read.params.value(QStringLiteral("email")), QStringLiteral("besa+work@example.com"));
     }
+}
+
+// The refusals for the daily limits of invitation e-mails in words of their own, in each
+// language; any other failure has none.
+TEST(InvitationLimitText, SaysWhichLimitWasMet) {
+    const BackendError company = BackendError::refusal(400, QStringLiteral("LIMIT"), QStringLiteral("limit"), "company");
+    const BackendError address = BackendError::refusal(400, QStringLiteral("LIMIT"), QStringLiteral("limit"), "address");
+    const struct {
+        Lang lang;
+        const char *daily;
+        const char *toOne;
+    } cases[] = {
+        {Lang::en, "You reached the daily limit of invitation e-mails (50). Try again tomorrow.",
+         "This address has reached today's limit of invitations (3). Try again tomorrow."},
+        {Lang::sq, "U arrit kufiri ditor i ftesave me email (50). Provoni nesër.",
+         "Kjo adresë ka arritur kufirin e sotëm të ftesave (3). Provoni nesër."},
+        {Lang::sr, "Dostigli ste dnevni limit pozivnica e-mailom (50). Pokušajte sutra.",
+         "Ova adresa je dostigla današnji limit pozivnica (3). Pokušajte sutra."},
+        {Lang::de, "Sie haben das Tageslimit für Einladungs-E-Mails erreicht (50). Versuchen Sie es morgen erneut.",
+         "Diese Adresse hat das heutige Limit an Einladungen erreicht (3). Versuchen Sie es morgen erneut."},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(invitationLimitText(S(c.lang), company), QString::fromUtf8(c.daily));
+        EXPECT_EQ(invitationLimitText(S(c.lang), address), QString::fromUtf8(c.toOne));
+    }
+    EXPECT_FALSE(invitationLimitText(S(Lang::en), BackendError::refusal(409, QStringLiteral("23505"), QStringLiteral("dup"))));
+    EXPECT_FALSE(invitationLimitText(S(Lang::en), BackendError::transport(QStringLiteral("Connection closed"))));
+    EXPECT_FALSE(invitationLimitText(S(Lang::en), std::runtime_error("boom")));
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 #include "features/quotes/cost/cost_view.h"
 #include "features/quotes/editor/quote_editor_page.h"
 #include "features/quotes/editor/quote_editor_page_state.h"
+#include "server/local/mail_out.h"
+#include "server/local/quote_mail.h"
 #include "shared/v_button.h"
 #include "shared/v_label.h"
 #include "shared/v_text_input.h"
@@ -139,7 +141,7 @@ protected:
         backend.onRpc(QStringLiteral("send_quote_email"), [this, answer](const Json &params, const HttpRequest &) {
             sent.push_back(params);
             return answer;
-        }, QStringList{"p_quote", "p_to", "p_message", "p_pdf", "p_lang"});
+        }, QStringList{"p_request", "p_quote", "p_to", "p_message", "p_pdf", "p_lang"});
     }
 
     QuoteBackend quotes{backend};
@@ -246,6 +248,37 @@ INSTANTIATE_TEST_SUITE_P(
         DocsAnswerCase{"refused", Fault::respond(500, Json{{"message", "boom"}}), "Something went wrong. Please try again."},
         DocsAnswerCase{"closed", Fault::close(), "This needs the internet. Try again when you are online."}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// The backend sends the e-mail and its answer is lost: the editor's repeat of the same sending
+// says it was sent, and the customer gets one e-mail. Lost again, a press of "Send" with the same
+// address is that same sending still.
+TEST_F(QuoteDocsTest, AnEmailWhoseAnswerWasLostIsSentOnceAndSaidSent) {
+    addDocsQuote("sent");
+    MailOut mail;
+    QuoteMail quoteMail{backend, mail};
+    open();
+    backend.fault("POST", "/rest/v1/rpc/send_quote_email", Fault::lose(1));
+    press("email");
+    fillForm(QStringLiteral("anna@example.de"));
+    clickByName(screen->dialog(), QStringLiteral("save"));
+    waitDone();
+    EXPECT_EQ(toasts, QStringList({QStringLiteral("Quote sent to anna@example.de.")}));
+    EXPECT_EQ(mail.sent().size(), 1U);
+
+    backend.fault("POST", "/rest/v1/rpc/send_quote_email", Fault::lose(2));
+    press("email");
+    fillForm(QStringLiteral("max@example.de"));
+    clickByName(screen->dialog(), QStringLiteral("save"));
+    waitDone(1);
+    EXPECT_EQ(toasts.last(), QStringLiteral("This needs the internet. Try again when you are online."));
+    EXPECT_EQ(mail.sent().size(), 2U);
+    press("email");
+    fillForm(QStringLiteral("max@example.de"));
+    clickByName(screen->dialog(), QStringLiteral("save"));
+    waitDone(2);
+    EXPECT_EQ(toasts.last(), QStringLiteral("Quote sent to max@example.de."));
+    EXPECT_EQ(mail.sent().size(), 2U);
+}
 
 TEST_F(QuoteDocsTest, AHungSendKeepsTheEditorBusySoNothingStartsTwiceAndAClosedEditorDropsTheEnd) {
     addDocsQuote("sent");
@@ -383,7 +416,7 @@ TEST_F(QuoteDocsTest, ASentEmailIsReportedSentEvenWhenTheReloadAfterItFails) {
         sent.push_back(params);
         backend.fault("GET", "/rest/v1/quotes", Fault::respond(500, Json{{"message", "down"}}));
         return Json{{"ok", true}};
-    }, QStringList{"p_quote", "p_to", "p_message", "p_pdf", "p_lang"});
+    }, QStringList{"p_request", "p_quote", "p_to", "p_message", "p_pdf", "p_lang"});
     open();
     press("email");
     fillForm(QStringLiteral("anna@example.de"));

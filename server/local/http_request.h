@@ -1,0 +1,37 @@
+#pragma once
+
+#include "engine/json.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include <utility>
+#include <vector>
+
+namespace tesmaro::test {
+
+using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
+
+// One request as it arrived: the target is the raw path with its encoded query.
+struct HttpRequest {
+    QByteArray method;
+    QByteArray target;
+    HttpHeaders headers;
+    QByteArray body;
+    // The address the request came from (empty when it did not come over a connection).
+    QByteArray peer;
+
+    [[nodiscard]] QByteArray path() const;
+    [[nodiscard]] QByteArray rawQuery() const;
+    // The query split at & and = and then decoded as a form ('+' is a blank, %XX a byte).
+    [[nodiscard]] std::vector<std::pair<QString, QString>> queryItems() const;
+    // The first header of that name, without regard to case; empty when absent.
+    [[nodiscard]] QByteArray header(const QByteArray &name) const;
+    // "METHOD /path?query", as a golden request line.
+    [[nodiscard]] QByteArray line() const { return method + ' ' + target; }
+    [[nodiscard]] Json json() const;
+};
+
+} // namespace tesmaro::test

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "server/local/http_request.h"
+#include "server/local/websocket_frame_reader.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+class QTcpSocket;
+
+namespace tesmaro::test {
+
+// The server's side of one websocket (RFC 6455) on a connection that the HTTP server handed over
+// with its upgrade request. An upgrade that is not one (no GET, no websocket upgrade, a version
+// other than 13, no key of 16 bytes) is answered 400 and closed. Frames are read by
+// WebSocketFrameReader: what it refuses is answered with a close frame of its code and the
+// connection closed; pings are answered, a close is answered and ends the connection. Text
+// messages arrive through `textReceived`.
+class WebSocketConnection : public QObject {
+    Q_OBJECT
+public:
+    // Takes the socket (it becomes this object's); `rest` holds what arrived after the request.
+    WebSocketConnection(QTcpSocket *socket, const HttpRequest &upgrade, const QByteArray &rest, QObject *parent = nullptr);
+    ~WebSocketConnection() override;
+
+    // The address of the upgrade, for its path and query.
+    [[nodiscard]] const QUrl &requestUrl() const { return _url; }
+    [[nodiscard]] bool isOpen() const { return _open; }
+
+    void sendText(const QString &text);
+    // Sends a close frame and ends the connection.
+    void close(quint16 code, const QByteArray &reason = {});
+    // Ends the connection at once, as a dropped connection.
+    void abort();
+
+    // The frame a server sends (never masked), for tests that speak the protocol by hand.
+    [[nodiscard]] static QByteArray frame(quint8 opcode, const QByteArray &payload);
+    // The answer to a handshake key.
+    [[nodiscard]] static QByteArray acceptKey(const QByteArray &key);
+
+Q_SIGNALS:
+    void textReceived(const QString &text);
+    void disconnected();
+
+private:
+    void read();
+
+    QPointer<QTcpSocket> _socket;
+    WebSocketFrameReader _reader;
+    QUrl _url;
+    bool _open = false;
+};
+
+} // namespace tesmaro::test
