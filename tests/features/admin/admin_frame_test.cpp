@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QUuid>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -199,7 +200,8 @@ TEST_F(AdminFrameTest, ALongSubjectInTheSentListStaysOnOneLine) {
     awaitTask(client().rpc(QStringLiteral("admin_send_push"), Json{{"p_companies", {kFrameAlfa.toStdString()}},
                                                                    {"p_title", subject.toStdString()},
                                                                    {"p_body", "Teksti"},
-                                                                   {"p_audience", "Të gjitha kompanitë"}}));
+                                                                   {"p_audience", "Të gjitha kompanitë"},
+                                                                   {"p_request", QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString()}}));
     show({1280, 820});
     page->setSection(7);
     settle();
@@ -233,7 +235,8 @@ TEST_F(AdminFrameTest, TheConsoleSpeaksOneLanguageInAnEnglishInterface) {
     awaitTask(client().rpc(QStringLiteral("admin_send_push"), Json{{"p_companies", {kFrameAlfa.toStdString()}},
                                                                    {"p_title", "Lajm"},
                                                                    {"p_body", "Teksti"},
-                                                                   {"p_audience", "Të gjitha kompanitë"}}));
+                                                                   {"p_audience", "Të gjitha kompanitë"},
+                                                                   {"p_request", QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString()}}));
     show({1280, 820}, Lang::en);
     page->setSection(7);
     settle();

@@ -269,9 +269,10 @@ TEST_F(NewInvoiceTest, APressAfterALostAnswerGetsTheSameInvoice) {
     ASSERT_NE(dialog, nullptr);
     typeInto(lineInput(dialog, 0, "description"), QStringLiteral("Servis"));
     typeInto(lineInput(dialog, 0, "price"), QStringLiteral("80"));
-    // The backend makes the invoice and the answer is lost (the network stack sends no procedure
-    // again on its own), and the read that looks for the invoice fails.
-    backend.fault("POST", "/rest/v1/rpc/create_invoice", Fault::lose(1));
+    // The backend makes the invoice and the answer is lost, also the answer to the network stack's
+    // own repeat (it sends a call keyed by its id once more), and the read that looks for the
+    // invoice fails.
+    backend.fault("POST", "/rest/v1/rpc/create_invoice", Fault::lose(2));
     backend.fault("GET", "/rest/v1/invoices", Fault::respond(503, Json{{"message", "down"}}, 1));
     const QPointer<NewInvoiceDialog> guard(dialog);
     issue(dialog);
