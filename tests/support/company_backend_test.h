@@ -4,6 +4,7 @@
 #include "data/repo.h"
 #include "tests/support/backend_test.h"
 #include "tests/support/fake_preferences.h"
+#include "tests/support/wait_until.h"
 
 #include <QDateTime>
 #include <QTest>
@@ -32,7 +33,7 @@ protected:
 
     void TearDown() override {
         backend.server().clearFaults();
-        (void)QTest::qWaitFor([] { return !Offline::instance().syncing(); }, 5000);
+        (void)waitUntil([] { return !Offline::instance().syncing(); });
         Offline::instance().reset();
         BackendTest::TearDown();
     }

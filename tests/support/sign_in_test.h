@@ -8,7 +8,7 @@
 #include "tests/support/fake_preferences.h"
 #include "server/local/test_auth.h"
 #include "server/local/test_realtime.h"
-#include "tests/support/wait_factor.h"
+#include "tests/support/wait_until.h"
 
 #include <chrono>
 
@@ -34,7 +34,7 @@ protected:
         awaitTask(Push::instance().stop());
         awaitTask(RealtimeClient::instance().removeAllChannels());
         RealtimeClient::instance().setAuth(QString());
-        EXPECT_TRUE(QTest::qWaitFor([] { return !Offline::instance().syncing(); }, 5000));
+        EXPECT_TRUE(waitUntil([] { return !Offline::instance().syncing(); }));
         Offline::instance().reset();
         BackendTest::TearDown();
     }
@@ -42,7 +42,7 @@ protected:
     // Runs the event loop until the condition holds, at most `limit` (stretched by the build's factor).
     [[nodiscard]] static bool eventually(const std::function<bool()> &condition,
                                          std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-        return QTest::qWaitFor(condition, int(scaledWait(limit).count()));
+        return waitUntil(condition, limit);
     }
 
     FakePreferences prefs;

@@ -273,7 +273,8 @@ QCoro::Task<> AdminSocial::check() {
     std::optional<QString> failure;
     Json answer;
     try {
-        answer = co_await _backend->call(Json{{"action", "status"}});
+        const Json body{{"action", "status"}};
+        answer = co_await _backend->call(body);
     } catch (const std::exception &error) {
         failure = QString::fromUtf8(error.what());
     }
@@ -327,7 +328,8 @@ QCoro::Task<bool> AdminSocial::confirm(QString title, QString body, QString butt
     auto *yes = new VButton({.label = button, .kind = VButtonKind::accent});
     yes->setObjectName(QStringLiteral("socialConfirmYes"));
     yes->setOnPressed([yes] { popVDialog(yes, true); });
-    const std::optional<bool> answer = co_await showVDialog<bool>(this, text, title, {cancel, yes});
+    std::vector<QWidget *> actions{cancel, yes};
+    const std::optional<bool> answer = co_await showVDialog<bool>(this, text, title, std::move(actions));
     co_return answer.value_or(false);
 }
 
@@ -402,7 +404,8 @@ QCoro::Task<> AdminSocial::publish(Json post) {
     std::optional<QString> failure;
     Json answer;
     try {
-        answer = co_await _backend->call(Json{{"action", "publish"}, {"id", post.value("id", Json())}, {"force", retry}});
+        const Json body{{"action", "publish"}, {"id", post.value("id", Json())}, {"force", retry}};
+        answer = co_await _backend->call(body);
     } catch (const std::exception &error) {
         failure = QString::fromUtf8(error.what());
     }

@@ -278,8 +278,9 @@ void SocialPostDialog::buildContent() {
                                               const Json shown = _post;
                                               act([screen = _screen, shown]() -> QCoro::Task<> {
                                                   if (screen) {
-                                                      co_await screen->update(shown, Json{{"li_done_at", nowText().toStdString()}},
-                                                                              QStringLiteral("LinkedIn u shënua."), Json{{"li_done_at", nullptr}});
+                                                      const Json columns{{"li_done_at", nowText().toStdString()}};
+                                                      const Json expected{{"li_done_at", nullptr}};
+                                                      co_await screen->update(shown, columns, QStringLiteral("LinkedIn u shënua."), expected);
                                                   }
                                               });
                                           },
