@@ -1,5 +1,6 @@
 // The local backend hands a websocket route's connections to a websocket server of its own.
 #include "tests/support/backend_test.h"
+#include "tests/support/wait_until.h"
 
 #include <QTcpSocket>
 #include <QWebSocket>
@@ -27,7 +28,7 @@ TEST_F(TestBackendTakeover, WebsocketRouteGetsItsHandshakeUnread) {
     QObject::connect(&client, &QWebSocket::textMessageReceived, [&](const QString &text) { answer = text; });
     QObject::connect(&client, &QWebSocket::connected, [&] { client.sendTextMessage("phx_join"); });
     client.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/realtime/v1/websocket?vsn=1.0.0").arg(backend.url().port())));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !answer.isEmpty(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !answer.isEmpty(); }, 5000));
     EXPECT_EQ(answer, "PHX_JOIN");
     ASSERT_EQ(backend.requests().size(), 1u);
     EXPECT_EQ(backend.requests()[0].request.line(), "GET /realtime/v1/websocket?vsn=1.0.0");

@@ -12,5 +12,9 @@ namespace tesmaro::test {
 // the sleeps made each one cost about 50 ms that the program never spends. A predicate on
 // something no event announces (a file another process writes) is still looked at every 10 ms.
 bool waitUntil(const std::function<bool()> &predicate, std::chrono::milliseconds limit = std::chrono::seconds(5));
+// The same with the limit in milliseconds, as QTest::qWaitFor takes it.
+inline bool waitUntil(const std::function<bool()> &predicate, int milliseconds) {
+    return waitUntil(predicate, std::chrono::milliseconds(milliseconds));
+}
 
 } // namespace tesmaro::test
