@@ -17,6 +17,7 @@
 #include "tests/features/configurator/canvas_hits.h"
 #include "tests/features/configurator/configurator_catalog.h"
 #include "tests/shared/dialog_screen.h"
+#include "tests/support/backend_quiet.h"
 #include "tests/support/company_backend_test.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/quote_backend.h"
@@ -73,19 +74,7 @@ protected:
     }
     void settleEditor() {
         ASSERT_TRUE(waitUntil([this] { return !page->state()->loading(); }, 5000));
-        int stable = 0;
-        std::size_t seen = 0;
-        (void)waitUntil(
-            [&] {
-                const auto log = backend.requests();
-                const bool pending = std::any_of(log.begin(), log.end(), [](const LoggedRequest &r) {
-                    return r.state == LoggedRequest::State::Pending;
-                });
-                stable = (!pending && log.size() == seen && !page->state()->busy()) ? stable + 1 : 0;
-                seen = log.size();
-                return stable >= 8;
-            },
-            5000);
+        (void)waitBackendQuiet(backend, [this] { return !page->state()->busy(); });
         processEvents();
     }
     // The configurator on top of the editor, once it is there.

@@ -8,6 +8,7 @@
 #include "shared/v_toast.h"
 #include "shared/v_toast_host.h"
 #include "tests/shared/dialog_screen.h"
+#include "tests/support/backend_quiet.h"
 #include "tests/support/company_backend_test.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/quote_backend.h"
@@ -92,21 +93,7 @@ protected:
         waitQuiet();
     }
     // No request is under way at the backend, nor comes for a short while.
-    void waitQuiet() {
-        int stable = 0;
-        std::size_t seen = 0;
-        (void)waitUntil(
-            [&] {
-                const auto log = backend.requests();
-                const bool pending = std::any_of(log.begin(), log.end(), [](const LoggedRequest &r) {
-                    return r.state == LoggedRequest::State::Pending;
-                });
-                stable = (!pending && log.size() == seen) ? stable + 1 : 0;
-                seen = log.size();
-                return stable >= 8;
-            },
-            5000);
-    }
+    void waitQuiet() { (void)waitBackendQuiet(backend); }
     void patchQuote(const Json &values) {
         HttpRequest request;
         request.method = "PATCH";

@@ -23,6 +23,7 @@
 #include "shared/v_toggle_switch.h"
 #include "tests/shared/dialog_screen.h"
 #include "tests/shared/palette_scope.h"
+#include "tests/support/backend_quiet.h"
 #include "tests/support/company_backend_test.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/quote_backend.h"
@@ -163,19 +164,7 @@ protected:
         processEvents();
     }
     void waitQuiet() {
-        int stable = 0;
-        std::size_t seen = 0;
-        (void)waitUntil(
-            [&] {
-                const auto log = backend.requests();
-                const bool pending = std::any_of(log.begin(), log.end(), [](const LoggedRequest &r) {
-                    return r.state == LoggedRequest::State::Pending;
-                });
-                stable = (!pending && log.size() == seen && !page->state()->busy()) ? stable + 1 : 0;
-                seen = log.size();
-                return stable >= 8;
-            },
-            5000);
+        (void)waitBackendQuiet(backend, [this] { return !page->state()->busy(); });
         processEvents();
     }
     [[nodiscard]] VButton *button(const char *name) const { return findByName<VButton>(page, QString::fromUtf8(name)); }
