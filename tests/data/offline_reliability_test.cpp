@@ -6,6 +6,7 @@
 #include "data/backend/auth_client.h"
 #include "tests/data/support/offline_repo_test.h"
 #include "tests/support/message_log.h"
+#include "tests/support/wait_factor.h"
 
 #include <QStringList>
 
@@ -238,14 +239,15 @@ TEST_F(ReliabilityTest, ARefusedCreationTakesItsPositionsAndChangesAsideInsteadO
 // --- a write applied late cannot overtake a newer one ------------------------------------------
 
 TEST_F(ReliabilityTest, AnUpdateAppliedLateAfterItsTimeOutDoesNotOvertakeTheNextEdit) {
+    // Stretched in the sanitizer build, where a replay of the slowed code can take 150 ms itself.
     Offline::Timings timings = kReliabilityTimings;
-    timings.replay = 150ms;
-    timings.statementLimit = 600ms;
+    timings.replay = scaledWait(150ms);
+    timings.statementLimit = scaledWait(600ms);
     offline().setTimings(timings);
     backend.tables().insert("quotes", {{"id", idFor("q-1")}, {"company_id", cid}, {"title", "Banesa"}});
     // The first update is applied by the backend 350 ms after it arrived, long after the client
     // gave up on it.
-    backend.fault("PATCH", "/rest/v1/quotes", Fault::delay(350, 1));
+    backend.fault("PATCH", "/rest/v1/quotes", Fault::delay(static_cast<int>(scaledWait(350ms).count()), 1));
     startWith({reliabilityUpdate("q-1", "older"), reliabilityUpdate("q-1", "newer")});
     ASSERT_TRUE(waitIdle());
     EXPECT_EQ(outbox().size(), 2u);
@@ -253,7 +255,7 @@ TEST_F(ReliabilityTest, AnUpdateAppliedLateAfterItsTimeOutDoesNotOvertakeTheNext
     // The user presses "Try now" at once; then the outbox drains by itself.
     awaitTask(offline().sync());
     ASSERT_TRUE(waitSent());
-    QTest::qWait(500);  // any late write has landed by now
+    QTest::qWait(scaledWait(500));  // any late write has landed by now
     EXPECT_EQ(quotesNamed("q-1")[0]["title"], "newer");
 }
 

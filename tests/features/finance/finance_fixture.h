@@ -13,6 +13,7 @@
 #include "tests/shared/dialog_screen.h"
 #include "tests/support/company_backend_test.h"
 #include "tests/support/ui_harness.h"
+#include "tests/support/wait_until.h"
 
 #include <QTest>
 
@@ -60,7 +61,7 @@ protected:
 
     // Waits until the visible tab's loader has shown its view (or its error).
     void waitLoaded() const {
-        (void)QTest::qWaitFor(
+        (void)waitUntil(
             [this] {
                 auto *loader = page->findChild<LoaderBase *>();
                 return loader != nullptr && !loader->loading() && loader->face() != LoaderBase::Face::spinner;
