@@ -134,7 +134,10 @@ def main() -> int:
         for path in sorted((root / folder).rglob("*")):
             if path.suffix not in {".h", ".cpp", ".inc"}:
                 continue
-            text = blank(path.read_text(encoding="utf-8", errors="replace"))
+            raw = path.read_text(encoding="utf-8", errors="replace")
+            if "co_await" not in raw:
+                continue
+            text = blank(raw)
             for match in TOKEN.finditer(text):
                 for offset in lists_in(text, statement_start(text, match.start()), match.start()):
                     line = text.count("\n", 0, offset) + 1
