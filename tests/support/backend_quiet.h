@@ -1,6 +1,7 @@
 #pragma once
 
 #include "server/local/test_backend.h"
+#include "tests/support/wait_factor.h"
 #include "tests/support/wait_until.h"
 
 #include <QElapsedTimer>
@@ -12,12 +13,14 @@
 
 namespace tesmaro::test {
 
-// Waits until no request is under way at the backend, none has come for `quiet` and `idle`
-// holds (the screen is not busy), at most for the limit; answers whether it came to that. The
-// quiet is measured in time, not in rounds of the event loop, which come as fast as events do.
+// Waits until no request is under way at the backend, none has come for `quiet` (stretched by
+// the build's wait factor) and `idle` holds (the screen is not busy), at most for the limit;
+// answers whether it came to that. The quiet is measured in time, not in rounds of the event
+// loop, which come as fast as events do.
 inline bool waitBackendQuiet(const TestBackend &backend, const std::function<bool()> &idle = {},
                              std::chrono::milliseconds quiet = std::chrono::milliseconds(80),
                              std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+    quiet = scaledWait(quiet);
     QElapsedTimer still;
     still.start();
     std::size_t seen = 0;
