@@ -9,8 +9,10 @@ jobs=$(nproc)
 # wait on timers). (Debug builds for gdb, optimised builds for benchmarks: a build folder of your own.)
 # Compiled by clang, which compiles this code (coroutines, templates, GoogleTest) in about two
 # thirds of GCC's time. ./run.sh uses it too, so the program runs as the tests built it.
+# The benchmarks are not built: no test runs them, and they are measured in an optimised build
+# folder of their own (README), which builds them.
 cmake -S . -B build -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O0 -DNDEBUG"
+  -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O0 -DNDEBUG" -DTESMARO_BUILD_BENCH=OFF
 cmake --build build -j"$jobs"
 # Three times as many tests as cores: many of them spend their time waiting on timers and sockets.
 # Each ctest test is a shard of a test binary; the last line counts the cases they ran.

@@ -19,9 +19,9 @@ QueryBuilder membership(const QString &companyId, const QString &userId) {
 // Row security lets neither write reach an owner's membership or the user's own, and still
 // answers success: the rows that came back tell whether the change happened.
 QCoro::Task<> Repo::updateMembership(QString userId, QString role, bool active) const {
-    const std::vector<Json> changed = co_await membership(companyId(), userId)
-                                          .select(QStringLiteral("user_id"))
-                                          .updateReturning(Json{{"role", role.toStdString()}, {"is_active", active}});
+    const Json columns{{"role", role.toStdString()}, {"is_active", active}};
+    const std::vector<Json> changed =
+        co_await membership(companyId(), userId).select(QStringLiteral("user_id")).updateReturning(columns);
     if (changed.empty()) throw NoRowError(QStringLiteral("memberships"), QStringLiteral("update"));
 }
 

@@ -1,6 +1,7 @@
 #include "shared/tabbed_page.h"
 
 #include "shared/page_header.h"
+#include "shared/swap_widget.h"
 #include "shared/v_scroll_area.h"
 #include "shared/v_tabs.h"
 
@@ -21,11 +22,7 @@ void TabbedPage::setHeader(const QString &title, std::vector<QWidget *> actions)
     auto *header = new PageHeader({.title = title, .actions = std::move(actions)});
     header->setObjectName(_name + QStringLiteral("Header"));
     if (_header != nullptr) {
-        delete column->replaceWidget(_header, header);
-        // Later: the old header may hold the button whose press led here.
-        _header->hide();
-        _header->setParent(nullptr);
-        _header->deleteLater();
+        swapWidget(column, _header, header);
     } else {
         column->insertWidget(0, header);
     }

@@ -20,6 +20,7 @@
 #include "server/local/sign_in_service.h"
 #include "server/local/backend_server.h"
 #include "tests/support/await_task.h"
+#include "tests/support/wait_until.h"
 #endif
 
 namespace tesmaro {
@@ -67,7 +68,7 @@ void BM_OrderStageMove(benchmark::State &state) {
     window.resize(1200, 800);
     window.show();
     auto *shown = window.findChild<OrderPage *>();
-    (void)QTest::qWaitFor([&] { return shown->order().has_value() && !shown->checking(); }, 10000);
+    (void)test::waitUntil([&] { return shown->order().has_value() && !shown->checking(); }, 10000);
     backend->server().addFault("GET", "/", test::Fault::delay(50));
     backend->server().addFault("POST", "/", test::Fault::delay(50));
     // The event loop's turns while the move runs.

@@ -18,8 +18,8 @@
 namespace {
 
 QString linkProgram() {
-    // app_bench lies in bench/ of the build folder; the program at its top.
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/../Tesmaro");
+    // Every program of the build lies at the top of the build folder, app_bench too.
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/Tesmaro");
 }
 
 QProcessEnvironment linkEnvironment(const QTemporaryDir &home) {

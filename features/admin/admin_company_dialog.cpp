@@ -212,7 +212,8 @@ QWidget *memberLine(const Json &member, const QDateTime &now, std::function<void
 
 QCoro::Task<> fetchDetail(QPointer<AdminCompanyDialog> dialog, Json company) {
     try {
-        const Json answer = co_await BackendClient::instance().rpc(QStringLiteral("admin_company_detail"), Json{{"p_company", company}});
+        const Json arguments{{"p_company", company}};
+        const Json answer = co_await BackendClient::instance().rpc(QStringLiteral("admin_company_detail"), arguments);
         // Closed meanwhile: the answer has nowhere to go.
         if (!dialog) co_return;
         if (!answer.is_object()) {
@@ -237,7 +238,8 @@ QCoro::Task<bool> confirmSuspension(QPointer<AdminPage> page, QString name) {
     auto *confirm = new VButton({.label = QStringLiteral("Pezullo"), .kind = VButtonKind::primary});
     confirm->setObjectName(QStringLiteral("suspendConfirm"));
     confirm->setOnPressed([confirm] { popVDialog(confirm, true); });
-    const std::optional<bool> answer = co_await showVDialog<bool>(page, body, QStringLiteral("Pezullo kompaninë?"), {cancel, confirm});
+    std::vector<QWidget *> actions{cancel, confirm};
+    const std::optional<bool> answer = co_await showVDialog<bool>(page, body, QStringLiteral("Pezullo kompaninë?"), std::move(actions));
     co_return answer.value_or(false);
 }
 
@@ -595,15 +597,15 @@ QCoro::Task<> AdminCompanyDialog::open(QPointer<AdminPage> page, Json row) {
     const QString name = textAt(row, "name");
     switch (action->kind) {
     case Action::Kind::emailOwner:
-        co_await page->email({textAt(row, "owner_email")}, QStringLiteral("company:") + name, QStringLiteral("Përshëndetje {name},\n\n"),
-                             {.subject = QStringLiteral("Tesmaro · ") + name});
+        co_await page->email(QStringList(textAt(row, "owner_email")), QStringLiteral("company:") + name,
+                             QStringLiteral("Përshëndetje {name},\n\n"), {.subject = QStringLiteral("Tesmaro · ") + name});
         break;
-    case Action::Kind::pushTeam: co_await page->push({textAt(row, "id")}, QStringLiteral("company:") + name); break;
+    case Action::Kind::pushTeam: co_await page->push(QStringList(textAt(row, "id")), QStringLiteral("company:") + name); break;
     case Action::Kind::status:
         co_await setStatus(page, row, suspendedRow(row) ? QStringLiteral("active") : QStringLiteral("suspended"));
         break;
     case Action::Kind::emailMember:
-        co_await page->email({action->email}, QStringLiteral("user"), QStringLiteral("Përshëndetje {name},\n\n"), {});
+        co_await page->email(QStringList(action->email), QStringLiteral("user"), QStringLiteral("Përshëndetje {name},\n\n"), {});
         break;
     }
 }

@@ -6,6 +6,7 @@
 #include "data/repo.h"
 #include "features/auth/auth_layout.h"
 #include "l10n/strings_scope.h"
+#include "shared/swap_widget.h"
 #include "shared/v_button.h"
 #include "shared/v_label.h"
 #include "shared/v_text_input.h"
@@ -156,10 +157,8 @@ void CompanySetupPage::replaceButtons() {
         _column->addWidget(primary);
         _column->addWidget(signOut, 0, Qt::AlignHCenter);
     } else {
-        delete _column->replaceWidget(_continue, primary);
-        delete _column->replaceWidget(_signOut, signOut);
-        delete _continue;
-        delete _signOut;
+        swapWidget(_column, _continue, primary);
+        swapWidget(_column, _signOut, signOut);
     }
     _continue = primary;
     _signOut = signOut;

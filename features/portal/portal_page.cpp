@@ -23,6 +23,7 @@
 #include "shared/show_v_dialog.h"
 #include "shared/show_v_toast.h"
 #include "shared/strings_of.h"
+#include "shared/swap_widget.h"
 #include "shared/v_abstract_button.h"
 #include "shared/v_button.h"
 #include "shared/v_label.h"
@@ -356,15 +357,11 @@ void PortalPage::rebuild() {
         view = portalView(*fields.data);
     }
     if (_view != nullptr) {
-        // Out of the tree at once, so that nothing finds the old view; deleted once the event
-        // loop is back, since the control whose action led here may be in it.
-        _layout->removeWidget(_view);
-        _view->hide();
-        _view->setParent(nullptr);
-        _view->deleteLater();
+        swapWidget(_layout, _view, view);
+    } else {
+        _layout->addWidget(view);
     }
     _view = view;
-    _layout->addWidget(view);
     if (_scroll != nullptr && scrolled > 0) {
         _scroll->widget()->adjustSize();
         _scroll->verticalScrollBar()->setValue(scrolled);

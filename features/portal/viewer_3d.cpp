@@ -8,6 +8,7 @@
 #include "shared/navigator.h"
 #include "shared/overlay_layer.h"
 #include "shared/strings_of.h"
+#include "shared/swap_widget.h"
 #include "shared/v_button.h"
 #include "shared/v_icon_button.h"
 #include "shared/v_icons.h"
@@ -93,8 +94,7 @@ void Viewer3D::syncButton() {
     button->setObjectName(QStringLiteral("viewerSashes"));
     auto *row = static_cast<QHBoxLayout *>(_bottom->layout());
     if (_sashButton != nullptr) {
-        delete row->replaceWidget(_sashButton, button);
-        _sashButton->deleteLater();
+        swapWidget(row, _sashButton, button);
     } else {
         row->addWidget(button, 0, Qt::AlignVCenter);
     }

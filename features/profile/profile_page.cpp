@@ -538,10 +538,11 @@ QCoro::Task<> ProfilePage::leave(QString companyId, QString companyName) {
     *confirmRef = confirm;
     // One leave at a time, from the press on.
     _leaving = true;
+    std::vector<QWidget *> actions{cancel, confirm};
     const std::optional<bool> answer = co_await showVDialog<bool>(
         this, text,
         s.t(QStringLiteral("Të largoheni nga %1?"), QStringLiteral("Leave %1?"), QStringLiteral("Napustiti %1?")).arg(companyName),
-        {cancel, confirm});
+        std::move(actions));
     bool left = false;
     if (self && session && answer == std::optional<bool>(true)) {
         if (QPointer<VButton> pressed = _leaveButtons[companyId]) pressed->setBusy(true);

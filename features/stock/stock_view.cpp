@@ -8,6 +8,7 @@
 #include "l10n/strings_scope.h"
 #include "shared/empty_state.h"
 #include "shared/module_icons.h"
+#include "shared/swap_widget.h"
 #include "shared/v_chip.h"
 #include "shared/v_paint.h"
 #include "shared/v_table.h"
@@ -210,9 +211,7 @@ void StockView::showBody() {
         body = table;
     }
     if (_body != nullptr) {
-        _column->replaceWidget(_body, body);
-        _body->hide();
-        _body->deleteLater();
+        swapWidget(_column, _body, body);
     } else {
         _column->addWidget(body);
     }

@@ -16,6 +16,7 @@
 #include "shared/page_header.h"
 #include "shared/show_v_dialog.h"
 #include "shared/show_v_toast.h"
+#include "shared/swap_widget.h"
 #include "shared/v_button.h"
 #include "shared/v_icon.h"
 #include "shared/v_label.h"
@@ -209,10 +210,7 @@ void TeamPage::rebuildHeader() {
                                    .actions = std::move(actions)});
     header->setObjectName(QStringLiteral("teamHeader"));
     if (_header != nullptr) {
-        delete column->replaceWidget(_header, header);
-        _header->hide();
-        _header->setParent(nullptr);
-        _header->deleteLater();
+        swapWidget(column, _header, header);
     } else {
         column->insertWidget(0, header);
     }
@@ -460,9 +458,10 @@ QCoro::Task<> TeamPage::remove(TeamMember member) {
                                      .foreground = [] { return VThemeX::v().danger; }});
     confirm->setObjectName(QStringLiteral("confirmRemove"));
     *removeRef = confirm;
+    std::vector<QWidget *> actions{cancel, confirm};
     const std::optional<bool> answer = co_await showVDialog<bool>(
         this, text, s.t(QStringLiteral("Hiq nga ekipi?"), QStringLiteral("Remove from the team?"), QStringLiteral("Ukloniti iz tima?")),
-        {cancel, confirm});
+        std::move(actions));
     if (!self || answer != std::optional<bool>(true)) co_return;
     setCardBusy(member.userId, true);
     (void)co_await run([repo = _repo, member]() { return repo.removeMember(member.userId); },
@@ -492,9 +491,10 @@ QCoro::Task<> TeamPage::invite() {
         const S s = StringsX::s(this);
         try {
             // Once: after a lost answer its repeat answers how the invitation went.
-            const Json answer = co_await _repo.rpcOnce<Json>(QStringLiteral("invite_member"), Json{{"p_company", _repo.companyId().toStdString()},
-                                                                                               {"p_email", choice->email.toStdString()},
-                                                                                               {"p_role", choice->role.toStdString()}});
+            const Json arguments{{"p_company", _repo.companyId().toStdString()},
+                                 {"p_email", choice->email.toStdString()},
+                                 {"p_role", choice->role.toStdString()}};
+            const Json answer = co_await _repo.rpcOnce<Json>(QStringLiteral("invite_member"), arguments);
             if (self) {
                 reload();
                 if (answer.value("joined", Json()) == Json(true)) {

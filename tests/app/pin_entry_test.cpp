@@ -8,6 +8,7 @@
 #include "tests/support/qt_printers.h"
 #include "tests/support/scoped_channel_handler.h"
 #include "tests/support/task_wait.h"
+#include "tests/support/wait_until.h"
 
 #include <QCoro/QCoroTimer>
 #include <QKeyEvent>
@@ -86,7 +87,7 @@ TEST_F(PinEntryTest, FourWrongPinsEachShowWrongPinAndTheFifthSendsTheUserBackToE
     for (int attempt = 1; attempt <= 4; ++attempt) {
         SCOPED_TRACE(attempt);
         type(*e, QStringLiteral("1111"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return e->digits().isEmpty(); }, 5000));
+        ASSERT_TRUE(test::waitUntil([&] { return e->digits().isEmpty(); }, 5000));
         EXPECT_TRUE(e->error());
         EXPECT_EQ(PinLock::instance().failures(), attempt);
         EXPECT_EQ(events, std::vector<std::string>(attempt, "wrong"));
@@ -100,7 +101,7 @@ TEST_F(PinEntryTest, FourWrongPinsEachShowWrongPinAndTheFifthSendsTheUserBackToE
         shownDuringForgot = e->digits();
     };
     type(*e, QStringLiteral("1112"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return events.size() == 6; }, 5000));
+    ASSERT_TRUE(test::waitUntil([&] { return events.size() == 6; }, 5000));
     EXPECT_EQ(events[4], "too many");
     EXPECT_EQ(events[5], "forgot");
     EXPECT_EQ(shownDuringForgot, QStringLiteral("1112"));
@@ -117,10 +118,10 @@ TEST_F(PinEntryTest, ACorrectPinAfterThreeWrongOnesUnlocksAndStartsTheCountAgain
 
     for (int attempt = 1; attempt <= 3; ++attempt) {
         type(*e, QStringLiteral("0000"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return e->digits().isEmpty(); }, 5000));
+        ASSERT_TRUE(test::waitUntil([&] { return e->digits().isEmpty(); }, 5000));
     }
     type(*e, kPin);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return PinLock::instance().unlocked(); }, 5000));
+    ASSERT_TRUE(test::waitUntil([&] { return PinLock::instance().unlocked(); }, 5000));
 
     EXPECT_EQ(PinLock::instance().failures(), 0);
     EXPECT_EQ(unlocked.count(), 1);
@@ -190,7 +191,7 @@ TEST_F(PinEntryTest, WhileTheCheckRunsFurtherDigitsAndBackspaceAreIgnored) {
     EXPECT_EQ(e->digits(), QStringLiteral("0000"));
 
     gate->open = true;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return e->digits().isEmpty(); }, 5000));
+    ASSERT_TRUE(test::waitUntil([&] { return e->digits().isEmpty(); }, 5000));
     EXPECT_EQ(PinLock::instance().failures(), 1);
     EXPECT_EQ(events, std::vector<std::string>{"wrong"});
 }
@@ -210,7 +211,7 @@ TEST_F(PinEntryTest, AScreenThatWentDuringTheCheckIsLeftAlone) {
     e.reset();
     gate->open = true;
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return PinLock::instance().failures() == 1; }, 5000));
+    ASSERT_TRUE(test::waitUntil([&] { return PinLock::instance().failures() == 1; }, 5000));
     QTest::qWait(5);
     EXPECT_TRUE(events.empty());
 }
@@ -220,7 +221,7 @@ TEST_F(PinEntryTest, AMalformedRecordLeavesOnlyTheWayBackToEmailAndThatWayRemove
     auto e = entry();
 
     type(*e, QStringLiteral("1234"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return e->unusable(); }, 5000));
+    ASSERT_TRUE(test::waitUntil([&] { return e->unusable(); }, 5000));
     EXPECT_TRUE(e->digits().isEmpty());
     EXPECT_EQ(PinLock::instance().failures(), 0);
     type(*e, QStringLiteral("12"));
@@ -228,7 +229,7 @@ TEST_F(PinEntryTest, AMalformedRecordLeavesOnlyTheWayBackToEmailAndThatWayRemove
     EXPECT_TRUE(events.empty());
 
     e->forgot();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !events.empty(); }, 5000));
+    ASSERT_TRUE(test::waitUntil([&] { return !events.empty(); }, 5000));
     EXPECT_EQ(events, std::vector<std::string>{"forgot"});
     EXPECT_EQ(prefs.values().count(PinLock::keyOf(kUser)), 0u);
     // Signing in again with e-mail then leads past the PIN screen.
@@ -241,7 +242,7 @@ TEST_F(PinEntryTest, ForgotWithAGoodRecordKeepsIt) {
     auto e = entry();
 
     e->forgot();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !events.empty(); }, 5000));
+    ASSERT_TRUE(test::waitUntil([&] { return !events.empty(); }, 5000));
     EXPECT_EQ(events, std::vector<std::string>{"forgot"});
     EXPECT_TRUE(waitForTask(PinLock::instance().has(kUser)));
 }
@@ -253,7 +254,7 @@ TEST_F(PinEntryTest, AStoreFailureDuringTheCheckEmptiesTheDigitsWithoutCountingA
     auto e = entry();
 
     type(*e, QStringLiteral("1234"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return e->digits().isEmpty(); }, 5000));
+    ASSERT_TRUE(test::waitUntil([&] { return e->digits().isEmpty(); }, 5000));
     EXPECT_EQ(events, std::vector<std::string>{"failed"});
     EXPECT_EQ(PinLock::instance().failures(), 0);
     EXPECT_FALSE(e->error());

@@ -3,6 +3,7 @@
 #include "data/backend/backend_error.h"
 #include "data/repo.h"
 #include "tests/support/backend_test.h"
+#include "tests/support/wait_until.h"
 
 #include <chrono>
 
@@ -156,10 +157,10 @@ TEST_F(BackendFailure, TimedOutRequestIsAbortedSoNoLateAnswerArrives) {
         client().from("customers").insertRow({{"name", "Late"}, {"company_id", idFor("c-1")}}));
     EXPECT_TRUE(error.isTimeout());
     // The client closed the connection: when the backend's answer is ready nobody takes it.
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         return backend.requests().size() == 1 && backend.requests()[0].state == LoggedRequest::State::Abandoned;
     }, 5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return backend.tables().rows("customers").size() == 1; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return backend.tables().rows("customers").size() == 1; }, 5000));
     EXPECT_EQ(backend.requests()[0].state, LoggedRequest::State::Abandoned);
     // The client works on afterwards.
     EXPECT_EQ(awaitTask(client().from("customers").list()).size(), 1u);
@@ -169,7 +170,7 @@ TEST_F(BackendFailure, HungRequestIsAbortedAtItsOwnTimeLimit) {
     backend.fault("GET", "/rest/v1/quotes", Fault::hang(1));
     const auto error = awaitFailure<BackendError>(client().from("quotes").timeLimit(150ms).list());
     EXPECT_TRUE(error.isTimeout());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return backend.requests()[0].state == LoggedRequest::State::Abandoned; }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return backend.requests()[0].state == LoggedRequest::State::Abandoned; }, 5000));
 }
 
 TEST_F(BackendFailure, ServerFunctionAnswersItsJsonOrItsError) {

@@ -2,6 +2,7 @@
 // websocket of its own.
 #include "server/local/websocket_connection.h"
 #include "tests/support/backend_test.h"
+#include "tests/support/wait_until.h"
 
 #include <QTcpSocket>
 #include <QWebSocket>
@@ -29,13 +30,13 @@ TEST_F(BackendServerTakeover, AWebsocketRouteGetsItsUpgradeRequestRead) {
     QObject::connect(&client, &QWebSocket::textMessageReceived, [&](const QString &text) { answer = text; });
     QObject::connect(&client, &QWebSocket::connected, [&] { client.sendTextMessage("phx_join"); });
     client.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/realtime/v1/websocket?vsn=1.0.0").arg(backend.url().port())));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !answer.isEmpty(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !answer.isEmpty(); }, 5000));
     EXPECT_EQ(answer, "PHX_JOIN");
     ASSERT_EQ(backend.requests().size(), 1u);
     EXPECT_EQ(backend.requests()[0].request.line(), "GET /realtime/v1/websocket?vsn=1.0.0");
     EXPECT_EQ(accepted.at(0)->requestUrl().path(), QStringLiteral("/realtime/v1/websocket"));
     client.close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !accepted.at(0)->isOpen(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !accepted.at(0)->isOpen(); }, 5000));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "tests/support/await_task.h"
 #include "tests/support/event_wait.h"
 #include "tests/support/fake_preferences.h"
+#include "tests/support/wait_until.h"
 #include "server/local/local_backend.h"
 #include "server/local/sign_in_service.h"
 
@@ -134,7 +135,7 @@ TEST_F(LocalBackendTest, NothingAcknowledgedIsLostWhenTheProgramIsKilled) {
     QProcess process;
     process.start(program, {QStringLiteral("--data"), dataFile(), QStringLiteral("--url-file"), urlFile});
     ASSERT_TRUE(process.waitForStarted(10000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(urlFile).size() > 0; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo(urlFile).size() > 0; }, 10000));
     QFile url(urlFile);
     ASSERT_TRUE(url.open(QIODevice::ReadOnly));
     BackendClient::setup(QUrl(QString::fromUtf8(url.readAll()).trimmed()), QString::fromLatin1(BackendServer::kKey));

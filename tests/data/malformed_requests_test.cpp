@@ -6,6 +6,7 @@
 #include "server/local/websocket_connection.h"
 #include "server/local/websocket_frame_reader.h"
 #include "tests/support/backend_test.h"
+#include "tests/support/wait_until.h"
 
 #include <QTcpSocket>
 
@@ -26,7 +27,7 @@ public:
     }
     // Everything the server sent until it closed the connection (or the time limit passed).
     [[nodiscard]] QByteArray untilClosed() {
-        QTest::qWaitFor([&] {
+        waitUntil([&] {
             _received += _socket.readAll();
             return _socket.state() == QAbstractSocket::UnconnectedState;
         }, 5000);
@@ -35,7 +36,7 @@ public:
     }
     // What arrived until `enough` says it is enough (or the time limit passed).
     [[nodiscard]] QByteArray until(const std::function<bool(const QByteArray &)> &enough) {
-        QTest::qWaitFor([&] {
+        waitUntil([&] {
             _received += _socket.readAll();
             return enough(_received);
         }, 5000);

@@ -6,6 +6,8 @@
 #include "data/backend/auth_client.h"
 #include "tests/data/support/offline_repo_test.h"
 #include "tests/support/message_log.h"
+#include "tests/support/wait_factor.h"
+#include "tests/support/wait_until.h"
 
 #include <QStringList>
 
@@ -165,7 +167,7 @@ TEST_F(ReliabilityTest, AnotherUsersQueuedEditsNeitherStopTheRunNorTurnWritesInt
     offline().setUserId(QStringLiteral("u-2"));
     // u-1's edit waits for u-1; u-2's edit queued behind it goes out now.
     startWith({reliabilityCreate("q-1", "u-1"), reliabilityUpdate("q-2", "Sallon", "u-2")});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return outbox().size() == 1 && !offline().syncing(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return outbox().size() == 1 && !offline().syncing(); }, 5000));
     EXPECT_EQ(quotesNamed("q-2")[0]["title"], "Sallon");
     EXPECT_EQ(outbox()[0]["user"], "u-1");
     EXPECT_TRUE(quotesNamed("q-1").empty());
@@ -238,14 +240,15 @@ TEST_F(ReliabilityTest, ARefusedCreationTakesItsPositionsAndChangesAsideInsteadO
 // --- a write applied late cannot overtake a newer one ------------------------------------------
 
 TEST_F(ReliabilityTest, AnUpdateAppliedLateAfterItsTimeOutDoesNotOvertakeTheNextEdit) {
+    // Stretched in the sanitizer build, where a replay of the slowed code can take 150 ms itself.
     Offline::Timings timings = kReliabilityTimings;
-    timings.replay = 150ms;
-    timings.statementLimit = 600ms;
+    timings.replay = scaledWait(150ms);
+    timings.statementLimit = scaledWait(600ms);
     offline().setTimings(timings);
     backend.tables().insert("quotes", {{"id", idFor("q-1")}, {"company_id", cid}, {"title", "Banesa"}});
     // The first update is applied by the backend 350 ms after it arrived, long after the client
     // gave up on it.
-    backend.fault("PATCH", "/rest/v1/quotes", Fault::delay(350, 1));
+    backend.fault("PATCH", "/rest/v1/quotes", Fault::delay(static_cast<int>(scaledWait(350ms).count()), 1));
     startWith({reliabilityUpdate("q-1", "older"), reliabilityUpdate("q-1", "newer")});
     ASSERT_TRUE(waitIdle());
     EXPECT_EQ(outbox().size(), 2u);
@@ -253,7 +256,7 @@ TEST_F(ReliabilityTest, AnUpdateAppliedLateAfterItsTimeOutDoesNotOvertakeTheNext
     // The user presses "Try now" at once; then the outbox drains by itself.
     awaitTask(offline().sync());
     ASSERT_TRUE(waitSent());
-    QTest::qWait(500);  // any late write has landed by now
+    QTest::qWait(scaledWait(500));  // any late write has landed by now
     EXPECT_EQ(quotesNamed("q-1")[0]["title"], "newer");
 }
 
@@ -351,7 +354,7 @@ INSTANTIATE_TEST_SUITE_P(
                                                                  {"message", std::string("invalid input syntax for type uuid: \"") + kSecret + "\""}},
                                                            1));
                          self.startWith({reliabilityCreate("q-1")});
-                         EXPECT_TRUE(QTest::qWaitFor([] { return Offline::instance().outbox().empty(); }, 5000));
+                         EXPECT_TRUE(waitUntil([] { return Offline::instance().outbox().empty(); }, 5000));
                      }},
         QuietLogCase{"unreadable_stored_outbox",
                      [](ReliabilityTest &t) {

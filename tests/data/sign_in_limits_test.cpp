@@ -2,6 +2,7 @@
 // for a few minutes on the client that guessed, and on that client only, so that a stranger can
 // lock nobody out of their own account, and nobody for long.
 #include "tests/support/backend_test.h"
+#include "tests/support/wait_until.h"
 
 #include <QTcpSocket>
 
@@ -116,7 +117,7 @@ TEST_F(SignInLimits, TheClientIsTheAddressOfItsConnection) {
         socket.write("POST /auth/v1/token?grant_type=password HTTP/1.1\r\nHost: 127.0.0.1\r\napikey: " + QByteArray(BackendServer::kKey) +
                      "\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
         QByteArray answer;
-        QTest::qWaitFor([&] {
+        waitUntil([&] {
             answer += socket.readAll();
             return answer.contains("\r\n\r\n");
         }, 5000);

@@ -28,6 +28,7 @@
 #include "server/local/root_procedures.h"
 #include "tests/support/sign_in_test.h"
 #include "tests/support/ui_harness.h"
+#include "tests/support/wait_until.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -113,7 +114,7 @@ public:
                         QStringList{QStringLiteral("--data"), _dataFile, QStringLiteral("--url-file"), _urlFile, QStringLiteral("--verbose")} +
                             _options);
         if (!_process->waitForStarted(10000)) return false;
-        if (!QTest::qWaitFor([&] { return QFileInfo(_urlFile).size() > 0; }, 10000)) return false;
+        if (!waitUntil([&] { return QFileInfo(_urlFile).size() > 0; }, 10000)) return false;
         QFile file(_urlFile);
         if (!file.open(QIODevice::ReadOnly)) return false;
         _url = QString::fromUtf8(file.readAll()).trimmed();
@@ -594,7 +595,7 @@ PortalSpots probePortal(const QString &token = QString::fromLatin1(PortalPayload
     showAndWait(root.get());
     auto at = [&](const QString &name) -> QWidget * {
         QWidget *found = nullptr;
-        (void)QTest::qWaitFor([&] { return (found = findByName(root.get(), name)) != nullptr && found->isVisible(); }, 10000);
+        (void)waitUntil([&] { return (found = findByName(root.get(), name)) != nullptr && found->isVisible(); }, 10000);
         QTest::qWait(300);
         found = findByName(root.get(), name);
         return found;

@@ -19,6 +19,7 @@
 #include "tests/server/support/db_test.h"
 #include "tests/server/support/postgres_cluster.h"
 #include "tests/support/named_ids.h"
+#include "tests/support/wait_until.h"
 
 #include <QTest>
 
@@ -1255,7 +1256,7 @@ TEST_F(HostedProcedures, TwoSessionsAtOnceSendOnceAndWithinTheLimits) {
         void end() { connection.exec("commit"); }
     };
     const auto waiting = [] {
-        return QTest::qWaitFor([] { return db().exec("select count(*) from pg_locks where not granted").value() != "0"; }, 5000);
+        return waitUntil([] { return db().exec("select count(*) from pg_locks where not granted").value() != "0"; }, 5000);
     };
     const auto outbox = [] { return db().exec("select count(*) from private.mail_outbox").value(); };
 

@@ -9,6 +9,7 @@
 #include "tests/server/support/db_test.h"
 #include "tests/server/support/table_requests.h"
 #include "tests/support/named_ids.h"
+#include "tests/support/wait_until.h"
 
 #include <QStringList>
 #include <QTest>
@@ -364,7 +365,7 @@ PgResult twoAtOnce(const std::string &user, const std::string &change) {
                               first.literal(Json{{"sub", user}, {"role", "authenticated"}}.dump()) + ", true); ";
     for (const PgResult &result : first.script(begin + change)) EXPECT_TRUE(result.ok()) << result.message;
     EXPECT_TRUE(second.send(begin + change + "; commit"));
-    EXPECT_TRUE(QTest::qWaitFor(
+    EXPECT_TRUE(waitUntil(
         [&] { return DbTest::db().exec("select wait_event_type from pg_stat_activity where pid = $1", {pid}).value() == "Lock"; }, 10000));
     EXPECT_TRUE(first.exec("commit").ok());
     std::vector<PgResult> results = second.collect();

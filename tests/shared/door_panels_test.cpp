@@ -3,6 +3,7 @@
 #include "shared/door_panels.h"
 
 #include "tests/support/task_wait.h"
+#include "tests/support/wait_until.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -103,7 +104,7 @@ TEST(DoorPanelImages, OneLoadPerCodeThenThePicture) {
     EXPECT_TRUE(DoorPanels::image(code).isNull());
     EXPECT_EQ(reader.reads(), 1);
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !DoorPanels::image(code).isNull(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !DoorPanels::image(code).isNull(); }, 5000));
     EXPECT_EQ(DoorPanels::version(), before + 1);
     ASSERT_EQ(raised.size(), 1);
     EXPECT_EQ(raised.first().first().toInt(), before + 1);

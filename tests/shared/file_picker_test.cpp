@@ -4,6 +4,7 @@
 #include "shared/file_picker.h"
 #include "tests/support/scoped_channel_handler.h"
 #include "tests/support/task_wait.h"
+#include "tests/support/wait_until.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -139,7 +140,7 @@ protected:
 
     static QFileDialog *shownPickerDialog() {
         QFileDialog *found = nullptr;
-        const bool shown = QTest::qWaitFor([&] {
+        const bool shown = test::waitUntil([&] {
             for (QWidget *widget : QApplication::topLevelWidgets()) {
                 if (auto *dialog = qobject_cast<QFileDialog *>(widget); dialog && dialog->isVisible()) found = dialog;
             }

@@ -10,6 +10,7 @@
 #include "tests/shared/palette_scope.h"
 #include "tests/support/fake_preferences.h"
 #include "tests/support/task_wait.h"
+#include "tests/support/wait_until.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -63,7 +64,7 @@ protected:
     }
     [[nodiscard]] QString errorLine() const { return part<VLabel>("pinError")->text(); }
     // Waits until the running check of four digits has ended.
-    bool settled(std::function<bool()> condition) const { return QTest::qWaitFor(std::move(condition), 3000); }
+    bool settled(std::function<bool()> condition) const { return test::waitUntil(std::move(condition), 3000); }
 
     FakePreferences prefs;
     PinScreen *screen = nullptr;

@@ -12,6 +12,7 @@
 #include "tests/support/fake_preferences.h"
 #include "tests/support/scoped_channel_handler.h"
 #include "tests/support/task_wait.h"
+#include "tests/support/wait_until.h"
 
 #include <QApplication>
 #include <QCoro/QCoroTimer>
@@ -47,7 +48,7 @@ protected:
     void open(Lang lang = Lang::en) {
         window = std::make_unique<DialogScreen>(lang);
         settings.emplace(showPinSettings(window->navigator->page(), kSettingsUser));
-        ASSERT_TRUE(QTest::qWaitFor([this] { return window->dialog() != nullptr; }, 3000));
+        ASSERT_TRUE(test::waitUntil([this] { return window->dialog() != nullptr; }, 3000));
     }
     [[nodiscard]] QLineEdit *field(const char *name) const {
         auto *input = test::requireByName<VTextInput>(window->dialog(), QString::fromUtf8(name));

@@ -14,6 +14,7 @@
 #include "tests/support/rendered_pdf.h"
 #include "tests/support/scoped_channel_handler.h"
 #include "tests/support/task_wait.h"
+#include "tests/support/wait_until.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -123,7 +124,7 @@ TEST(PrintDialog, ThePlatformsDialogShowsAndEscapeCancels) {
     ScopedChannelHandler served(Printing::channel, printingHandler());
     auto printing = Printing::printPdf(pages(1));
     QPrintDialog *dialog = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(test::waitUntil([&] {
         for (QWidget *widget : QApplication::topLevelWidgets()) {
             if (auto *each = qobject_cast<QPrintDialog *>(widget); each && each->isVisible()) {
                 dialog = each;

@@ -6,6 +6,7 @@
 #include "tests/support/qt_printers.h"
 #include "tests/support/scoped_channel_handler.h"
 #include "tests/support/task_wait.h"
+#include "tests/support/wait_until.h"
 
 #include <QApplication>
 #include <QFile>
@@ -146,7 +147,7 @@ protected:
 
     static QFileDialog *openDialog() {
         QFileDialog *found = nullptr;
-        const bool shown = QTest::qWaitFor([&] {
+        const bool shown = test::waitUntil([&] {
             for (QWidget *widget : QApplication::topLevelWidgets()) {
                 if (auto *dialog = qobject_cast<QFileDialog *>(widget); dialog && dialog->isVisible()) {
                     found = dialog;

@@ -2,6 +2,7 @@
 #include "shared/web_images.h"
 #include "server/local/http_server.h"
 #include "tests/support/ui_harness.h"
+#include "tests/support/wait_until.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -73,7 +74,7 @@ protected:
     QImage load(const QString &address, QSize box, WebImages::Fit fit = WebImages::Fit::contain) {
         std::optional<QImage> got;
         images.request(address, box, fit, &receiver, [&](const QImage &image) { got = image; });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return got.has_value(); }, 10000)) << address.toStdString();
+        EXPECT_TRUE(waitUntil([&] { return got.has_value(); }, 10000)) << address.toStdString();
         return got.value_or(QImage());
     }
 
@@ -148,11 +149,11 @@ TEST_F(WebImagesTest, AtMostFourFetchesAtOnceAndSlowOnesGiveUp) {
     }
     // The same address twice is fetched once.
     images.request(url("/slow/0"), QSize(48, 60), WebImages::Fit::contain, &receiver, [&](const QImage &) { ++answered; });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return server.log().size() >= 4; }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return server.log().size() >= 4; }, 5000));
     QTest::qWait(50);
     EXPECT_EQ(images.running(), 4);
     EXPECT_EQ(int(server.log().size()), 4);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return answered == 8; }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return answered == 8; }, 5000));
     EXPECT_EQ(placeholders, 7);
     EXPECT_EQ(images.peakRunning(), 4);
     EXPECT_EQ(images.started(), 7);
@@ -163,11 +164,11 @@ TEST_F(WebImagesTest, ViewShowsThePlaceholderUntilAndUnlessTheImageArrives) {
     EXPECT_EQ(empty.face(), WebImageView::Face::placeholder);
     WebImageView broken({.address = url("/text"), .box = QSize(48, 60)});
     EXPECT_EQ(broken.face(), WebImageView::Face::loading);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return broken.face() != WebImageView::Face::loading; }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return broken.face() != WebImageView::Face::loading; }, 5000));
     EXPECT_EQ(broken.face(), WebImageView::Face::failed);
     WebImageView strip({.address = url("/ok.png"), .box = QSize(480, 240), .widthFromImage = true, .placeholderWidth = 135});
     EXPECT_EQ(strip.width(), 135);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return strip.face() == WebImageView::Face::image; }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return strip.face() == WebImageView::Face::image; }, 5000));
     EXPECT_EQ(strip.size(), QSize(320, 240));
 }
 

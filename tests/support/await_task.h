@@ -1,8 +1,8 @@
 #pragma once
 
 #include "tests/support/wait_factor.h"
+#include "tests/support/wait_until.h"
 
-#include <QTest>
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
@@ -55,12 +55,12 @@ T finishTask(QCoro::Task<T> task, std::chrono::milliseconds limit, Waiter &&wait
     if constexpr (!std::is_void_v<T>) return std::move(*outcome->value);
 }
 
-// Runs the event loop (QTest's, which also deletes what was deleted later) until the task has
-// finished, at most `limit` (stretched by the build's wait factor).
+// Runs the event loop (blocking for events, see waitUntil) until the task has finished, at most
+// `limit` (stretched by the build's wait factor).
 template <typename T>
 T awaitTask(QCoro::Task<T> task, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
     return finishTask(std::move(task), limit, [](const auto &predicate, std::chrono::milliseconds l) {
-        return QTest::qWaitFor(predicate, static_cast<int>(scaledWait(l).count()));
+        return waitUntil(predicate, l);
     });
 }
 

@@ -4,6 +4,8 @@
 #include "data/repo.h"
 #include "tests/support/backend_test.h"
 #include "tests/support/fake_preferences.h"
+#include "tests/support/wait_factor.h"
+#include "tests/support/wait_until.h"
 
 #include <QDateTime>
 #include <QTest>
@@ -24,15 +26,16 @@ protected:
         userId = signInAs(QStringLiteral("owner@example.com"));
         addMember(companyId, userId, QStringLiteral("owner"));
         Offline::instance().reset();
-        Offline::instance().setTimings({.read = std::chrono::milliseconds(5000),
-                                        .replay = std::chrono::milliseconds(5000),
+        // Stretched in the sanitizer build, where a page of 1000 rows can take seconds.
+        Offline::instance().setTimings({.read = scaledWait(std::chrono::milliseconds(5000)),
+                                        .replay = scaledWait(std::chrono::milliseconds(5000)),
                                         .period = std::chrono::hours(1)});
         Offline::instance().setUserId(userId);
     }
 
     void TearDown() override {
         backend.server().clearFaults();
-        (void)QTest::qWaitFor([] { return !Offline::instance().syncing(); }, 5000);
+        (void)waitUntil([] { return !Offline::instance().syncing(); });
         Offline::instance().reset();
         BackendTest::TearDown();
     }

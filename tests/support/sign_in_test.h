@@ -6,9 +6,10 @@
 #include "data/offline.h"
 #include "tests/support/backend_test.h"
 #include "tests/support/fake_preferences.h"
-#include "server/local/sign_in_service.h"
 #include "server/local/realtime_service.h"
+#include "server/local/sign_in_service.h"
 #include "tests/support/wait_factor.h"
+#include "tests/support/wait_until.h"
 
 #include <chrono>
 
@@ -34,7 +35,7 @@ protected:
         awaitTask(Push::instance().stop());
         awaitTask(RealtimeClient::instance().removeAllChannels());
         RealtimeClient::instance().setAuth(QString());
-        EXPECT_TRUE(QTest::qWaitFor([] { return !Offline::instance().syncing(); }, 5000));
+        EXPECT_TRUE(waitUntil([] { return !Offline::instance().syncing(); }));
         Offline::instance().reset();
         BackendTest::TearDown();
     }
@@ -42,7 +43,7 @@ protected:
     // Runs the event loop until the condition holds, at most `limit` (stretched by the build's factor).
     [[nodiscard]] static bool eventually(const std::function<bool()> &condition,
                                          std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-        return QTest::qWaitFor(condition, int(scaledWait(limit).count()));
+        return waitUntil(condition, limit);
     }
 
     FakePreferences prefs;

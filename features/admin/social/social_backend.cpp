@@ -38,11 +38,12 @@ QCoro::Task<> SupabaseSocial::updatePost(QString id, Json columns, Json expected
 }
 
 QCoro::Task<> SupabaseSocial::setAuto(bool on) {
+    const Json columns{{"auto_publish", on}};
     const std::vector<Json> changed = co_await BackendClient::instance()
                                           .from(QStringLiteral("social_account"))
                                           .is(QStringLiteral("id"), Json(true))
                                           .select(QStringLiteral("id"))
-                                          .updateReturning(Json{{"auto_publish", on}});
+                                          .updateReturning(columns);
     if (changed.empty()) throw NoRowError(QStringLiteral("social_account"), QStringLiteral("update"));
 }
 

@@ -137,7 +137,8 @@ QCoro::Task<> SocialDesk::check(QWidget *from) {
     std::optional<QString> failure;
     Json answer;
     try {
-        answer = co_await _backend->call(Json{{"action", "status"}});
+        const Json body{{"action", "status"}};
+        answer = co_await _backend->call(body);
     } catch (const std::exception &error) {
         failure = QString::fromUtf8(error.what());
     }
@@ -194,7 +195,8 @@ QCoro::Task<bool> SocialDesk::confirm(QString title, QString body, QString butto
     auto *yes = new VButton({.label = button, .kind = VButtonKind::accent});
     yes->setObjectName(QStringLiteral("socialConfirmYes"));
     yes->setOnPressed([yes] { popVDialog(yes, true); });
-    const std::optional<bool> answer = co_await showVDialog<bool>(context, text, title, {cancel, yes});
+    std::vector<QWidget *> actions{cancel, yes};
+    const std::optional<bool> answer = co_await showVDialog<bool>(context, text, title, std::move(actions));
     co_return answer.value_or(false);
 }
 
@@ -261,7 +263,8 @@ QCoro::Task<> SocialDesk::publish(Json post, QWidget *from) {
     std::optional<QString> failure;
     Json answer;
     try {
-        answer = co_await _backend->call(Json{{"action", "publish"}, {"id", post.value("id", Json())}, {"force", retry}});
+        const Json body{{"action", "publish"}, {"id", post.value("id", Json())}, {"force", retry}};
+        answer = co_await _backend->call(body);
     } catch (const std::exception &error) {
         failure = QString::fromUtf8(error.what());
     }

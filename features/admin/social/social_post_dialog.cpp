@@ -270,8 +270,9 @@ void SocialPostDialog::buildContent() {
                                           [this] {
                                               const Json shown = _post;
                                               act([desk = _desk, shown, self = QPointer<QWidget>(this)]() -> QCoro::Task<> {
-                                                  co_await desk->update(shown, Json{{"li_done_at", nowText().toStdString()}},
-                                                                        QStringLiteral("LinkedIn u shënua."), Json{{"li_done_at", nullptr}},
+                                                  const Json done{{"li_done_at", nowText().toStdString()}};
+                                                  const Json undone{{"li_done_at", nullptr}};
+                                                  co_await desk->update(shown, done, QStringLiteral("LinkedIn u shënua."), undone,
                                                                         self.data());
                                               });
                                           },

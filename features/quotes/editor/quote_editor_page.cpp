@@ -37,6 +37,7 @@
 #include "shared/mm_field.h"
 #include "shared/overline.h"
 #include "shared/page_header.h"
+#include "shared/swap_widget.h"
 #include "shared/v_button.h"
 #include "shared/v_icon_button.h"
 #include "shared/v_icons.h"
@@ -688,12 +689,11 @@ void QuoteEditorPage::buildUpper() {
     column->addWidget(_textsHeading);
     column->addSpacing(8);
     if (_upper) {
-        _content->removeWidget(_upper);
-        _upper->hide();
-        _upper->deleteLater();
+        swapWidget(_content, _upper, upper);
+    } else {
+        _content->insertWidget(0, upper);
     }
     _upper = upper;
-    _content->insertWidget(0, upper);
 }
 
 void QuoteEditorPage::refill(QWidget *holder, std::vector<QWidget *> parts, int gapBefore, int gapAfter) {
@@ -799,9 +799,7 @@ void QuoteEditorPage::placeText(QPointer<CommitText> &field, int slot, const QSt
                                  }});
     made->setObjectName(QString::fromUtf8(column));
     if (field) {
-        delete _content->replaceWidget(field, made);
-        field->hide();
-        field->deleteLater();
+        swapWidget(_content, field, made);
     } else {
         _content->insertWidget(slot, made);
     }

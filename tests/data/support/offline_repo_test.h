@@ -5,6 +5,7 @@
 #include "tests/support/company_backend_test.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/quote_backend.h"
+#include "tests/support/wait_until.h"
 
 #include <QTest>
 
@@ -37,10 +38,10 @@ protected:
         return waitSent();
     }
     [[nodiscard]] static bool waitSent() {
-        return QTest::qWaitFor([] { return Offline::instance().outbox().empty() && !Offline::instance().syncing(); }, 5000);
+        return waitUntil([] { return Offline::instance().outbox().empty() && !Offline::instance().syncing(); }, 5000);
     }
     [[nodiscard]] static bool waitIdle() {
-        return QTest::qWaitFor([] { return !Offline::instance().syncing(); }, 5000);
+        return waitUntil([] { return !Offline::instance().syncing(); }, 5000);
     }
 
     // The value cached under "qm.c." + key (ids in the key by their test names); null when none.

@@ -18,6 +18,7 @@
 #include "shared/v_toast_host.h"
 #include "tests/support/backend_test.h"
 #include "tests/support/ui_harness.h"
+#include "tests/support/wait_until.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -61,7 +62,7 @@ protected:
         return page;
     }
     void waitLoaded() {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return page->loader()->face() == LoaderBase::Face::view && !page->reloading(); }, 10000));
+        EXPECT_TRUE(waitUntil([&] { return page->loader()->face() == LoaderBase::Face::view && !page->reloading(); }, 10000));
         settle();
     }
     static void settle() {
@@ -146,7 +147,7 @@ TEST_F(AdminFrameTest, AReloadKeepsWhereTheSectionWasScrolled) {
     section->verticalScrollBar()->setValue(120);
     page->reload();
     waitLoaded();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return section->verticalScrollBar()->value() == 120; }, 2000));
+    EXPECT_TRUE(waitUntil([&] { return section->verticalScrollBar()->value() == 120; }, 2000));
     EXPECT_EQ(named(QStringLiteral("adminSection")), section);
 }
 
@@ -222,7 +223,7 @@ TEST_F(AdminFrameTest, ADoubleClickOnASendButtonLeavesItsFormOpen) {
     const QPoint at = button->mapTo(window.get(), button->rect().center());
     QTest::mouseDClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
     processEvents();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogTitle() == QStringLiteral("E-mail · 1 marrës"); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return dialogTitle() == QStringLiteral("E-mail · 1 marrës"); }, 3000));
     QTest::qWait(QApplication::doubleClickInterval() + 50);
     processEvents();
     EXPECT_EQ(navigator->layerCount(), 1);
@@ -245,7 +246,7 @@ TEST_F(AdminFrameTest, TheConsoleSpeaksOneLanguageInAnEnglishInterface) {
     EXPECT_TRUE(texts.contains(QStringLiteral("tani"))) << texts.join(QLatin1Char('|')).toStdString();
     EXPECT_FALSE(texts.contains(QStringLiteral("now")));
     click(named(QStringLiteral("adminWrite")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogTitle() == QStringLiteral("Marrësit"); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return dialogTitle() == QStringLiteral("Marrësit"); }, 3000));
     EXPECT_EQ(named<VButton>(QStringLiteral("cancel"))->label(), QStringLiteral("Anulo"));
     EXPECT_EQ(named<VButton>(QStringLiteral("save"))->label(), QStringLiteral("Ruaj"));
     saveGrab(window.get(), QStringLiteral("admin_english_interface_form"));

@@ -14,6 +14,7 @@
 #include "tests/support/await_task.h"
 #include "tests/support/backend_test.h"
 #include "tests/support/ui_harness.h"
+#include "tests/support/wait_until.h"
 
 #include <QUuid>
 #include <QTemporaryDir>
@@ -60,7 +61,7 @@ protected:
         window = std::make_unique<StringsScope>(S(lang), page);
         window->resize(width, 800);
         showAndWait(window.get());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return page->loader()->face() != LoaderBase::Face::spinner; }, 10000));
+        EXPECT_TRUE(waitUntil([&] { return page->loader()->face() != LoaderBase::Face::spinner; }, 10000));
         processEvents();
         return page;
     }

@@ -22,6 +22,7 @@
 #include "tests/shared/palette_scope.h"
 #include "tests/support/backend_test.h"
 #include "tests/support/ui_harness.h"
+#include "tests/support/wait_until.h"
 
 #include <QLineEdit>
 #include <QTest>
@@ -222,7 +223,7 @@ protected:
     }
 
     void waitLoaded() {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return page->loader()->face() == LoaderBase::Face::view && !page->reloading(); }, 10000));
+        EXPECT_TRUE(waitUntil([&] { return page->loader()->face() == LoaderBase::Face::view && !page->reloading(); }, 10000));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         processEvents();
     }
@@ -275,9 +276,9 @@ protected:
         }
         const quint64 reloads = page->reloads();
         clickByName(layer, QStringLiteral("save"));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return calls(procedure).size() > before; }, 5000)) << procedure;
+        EXPECT_TRUE(waitUntil([&] { return calls(procedure).size() > before; }, 5000)) << procedure;
         // A successful send reloads the console.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return page->reloads() != reloads; }, 5000));
+        EXPECT_TRUE(waitUntil([&] { return page->reloads() != reloads; }, 5000));
         waitLoaded();
         const std::vector<Json> all = calls(procedure);
         return all.empty() ? Json() : all.back();
@@ -288,7 +289,7 @@ protected:
         section(1);
         tapRow(named<VTable>(QStringLiteral("adminCompanyTable")), row);
         auto *dialog = named<AdminCompanyDialog>(QStringLiteral("companyDetail"));
-        if (dialog != nullptr && waitAnswer) EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->loaded(); }, 5000));
+        if (dialog != nullptr && waitAnswer) EXPECT_TRUE(waitUntil([&] { return dialog->loaded(); }, 5000));
         processEvents();
         return dialog;
     }
@@ -587,7 +588,7 @@ TEST_F(SectionsTest, DetailTabsLoadedAtBothWidthsLoadingAndFailed) {
     backend.fault("POST", "/rest/v1/rpc/admin_company_detail", Fault::respond(403, {{"code", "42501"}, {"message", "not an operator"}}, 1));
     dialog = openDetail(0, false);
     auto *failure = named<VLabel>(QStringLiteral("detailFailure"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return failure->isVisible(); }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return failure->isVisible(); }, 5000));
     EXPECT_TRUE(failure->text().contains(QStringLiteral("not an operator"))) << failure->text().toStdString();
     EXPECT_TRUE(named<VAbstractButton>(QStringLiteral("detailEmailOwner"))->state().enabled);
     saveGrab(window.get(), QStringLiteral("admin_detail_failed"));
@@ -600,14 +601,14 @@ TEST_F(SectionsTest, DetailTabsLoadedAtBothWidthsLoadingAndFailed) {
     openDetail(0, false);
     click(named(QStringLiteral("detailClose")));
     processEvents();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return detailCalls == before + 1; }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return detailCalls == before + 1; }, 5000));
     const auto answered = [&] {
         for (const LoggedRequest &logged : backend.server().log()) {
             if (logged.state == LoggedRequest::State::Pending && logged.request.path() == "/rest/v1/rpc/admin_company_detail") return false;
         }
         return true;
     };
-    EXPECT_TRUE(QTest::qWaitFor(answered, 5000));
+    EXPECT_TRUE(waitUntil(answered, 5000));
     processEvents();
     EXPECT_EQ(navigator->layerCount(), 0);
     EXPECT_EQ(detailCalls, before + 1);
@@ -639,7 +640,7 @@ TEST_F(SectionsTest, SuspendingAsksFirstReactivatingDoesNot) {
 
     chooseStatus();
     click(named(QStringLiteral("suspendConfirm")));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return toasts.contains(QStringLiteral("Dritare Sh.p.k. u pezullua")); }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return toasts.contains(QStringLiteral("Dritare Sh.p.k. u pezullua")); }, 5000));
     waitLoaded();
     EXPECT_EQ(status(), "suspended");
     ASSERT_EQ(calls("admin_update_company").size(), 1u);
@@ -666,7 +667,7 @@ TEST_F(SectionsTest, SuspendingAsksFirstReactivatingDoesNot) {
     chooseStatus();
     EXPECT_EQ(findByName<QWidget>(navigator->topLayer(), QStringLiteral("suspendQuestion")), nullptr);
     // (Its toast waits behind the first one; the reload shows it went through.)
-    EXPECT_TRUE(QTest::qWaitFor([&] { return calls("admin_update_company").size() == 2; }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return calls("admin_update_company").size() == 2; }, 5000));
     EXPECT_EQ(calls("admin_update_company")[1]["p_status"], "active");
     waitLoaded();
     EXPECT_EQ(status(), "active");

@@ -22,6 +22,7 @@
 #include "tests/shared/palette_scope.h"
 #include "tests/support/backend_test.h"
 #include "tests/support/ui_harness.h"
+#include "tests/support/wait_until.h"
 
 #include <QTest>
 
@@ -67,7 +68,7 @@ protected:
         return page;
     }
     bool waitLoaded() {
-        const bool done = QTest::qWaitFor([&] { return page->loader()->face() == LoaderBase::Face::view && !page->reloading(); }, 10000);
+        const bool done = waitUntil([&] { return page->loader()->face() == LoaderBase::Face::view && !page->reloading(); }, 10000);
         settle();
         return done;
     }
@@ -81,7 +82,7 @@ protected:
         return top != nullptr ? qobject_cast<VDialogFrame *>(top->content()) : nullptr;
     }
     bool waitDialog(const QString &title) {
-        return QTest::qWaitFor([&] { return dialog() != nullptr && dialogTitle() == title; }, 5000);
+        return waitUntil([&] { return dialog() != nullptr && dialogTitle() == title; }, 5000);
     }
     [[nodiscard]] QString dialogTitle() const {
         auto *title = findByName<VLabel>(dialog(), QStringLiteral("dialogTitle"));
@@ -89,7 +90,7 @@ protected:
     }
     void cancelDialog() const {
         pressKey(navigator->topLayer(), Qt::Key_Escape);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return dialog() == nullptr; }, 5000));
+        EXPECT_TRUE(waitUntil([&] { return dialog() == nullptr; }, 5000));
         processEvents();
     }
     [[nodiscard]] VTextInput *input(const char *key) const {
@@ -113,12 +114,12 @@ protected:
         return label != nullptr && label->isVisible() ? label->text() : QString();
     }
     bool waitToast(const QString &text) {
-        return QTest::qWaitFor([&] { return toasts.contains(text); }, 10000);
+        return waitUntil([&] { return toasts.contains(text); }, 10000);
     }
     // A grab with the toast on screen fully faded in.
     void grabWithToast(const QString &name) {
         VToast *toast = navigator->messages()->current();
-        EXPECT_TRUE(toast != nullptr && QTest::qWaitFor([&] { return toast->presence() >= 1.0; }, 2000));
+        EXPECT_TRUE(toast != nullptr && waitUntil([&] { return toast->presence() >= 1.0; }, 2000));
         saveGrab(window.get(), name);
     }
     [[nodiscard]] QWidget *button(const char *name) const { return requireByName<QWidget>(window.get(), QString::fromUtf8(name)); }
@@ -396,8 +397,8 @@ TEST_F(AdminSendTest, ARefreshDuringALoadShowsOnlyTheNewerData) {
     ASSERT_TRUE(waitLoaded());
     EXPECT_EQ(button("adminKpi0")->accessibleName(), QStringLiteral("Kompani 3"));
     // The late answer arrives and is dropped.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return calls == 3; }, 5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] { return calls == 3; }, 5000));
+    ASSERT_TRUE(waitUntil([&] {
         int answered = 0;
         for (const LoggedRequest &logged : backend.requests()) {
             if (logged.request.path() == "/rest/v1/rpc/admin_overview" && logged.state != LoggedRequest::State::Pending) ++answered;

@@ -24,6 +24,7 @@
 #include "tests/support/backend_test.h"
 #include "tests/support/scoped_channel_handler.h"
 #include "tests/support/ui_harness.h"
+#include "tests/support/wait_until.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -120,13 +121,13 @@ protected:
         window = std::make_unique<StringsScope>(S(Lang::sq), navigator);
         window->resize(size);
         showAndWait(window.get());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return screen->desk().posts().has_value() || screen->desk().loadError().has_value(); }, 10000));
+        EXPECT_TRUE(waitUntil([&] { return screen->desk().posts().has_value() || screen->desk().loadError().has_value(); }, 10000));
         processEvents();
         return screen;
     }
 
     void waitImages() {
-        EXPECT_TRUE(QTest::qWaitFor(
+        EXPECT_TRUE(waitUntil(
             [&] {
                 for (WebImageView *view : window->findChildren<WebImageView *>()) {
                     if (view->face() == WebImageView::Face::loading) return false;
@@ -139,7 +140,7 @@ protected:
 
     // Waits for the loads and writes that a press started.
     void settle(int requests) {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return int(backend.requestLines().size()) >= requests; }, 10000));
+        EXPECT_TRUE(waitUntil([&] { return int(backend.requestLines().size()) >= requests; }, 10000));
         QTest::qWait(30);
         processEvents();
     }
@@ -175,7 +176,7 @@ protected:
 
     // Waits for the toast: one shows at a time, so the clock moves the earlier ones out.
     [[nodiscard]] bool toasted(const QString &text) {
-        return QTest::qWaitFor(
+        return waitUntil(
             [&] {
                 driver.advance(1000);
                 return !toasts.isEmpty() && toasts.last() == text;
@@ -304,7 +305,7 @@ TEST_F(AdminSocialTest, CheckRunsOnceAndSaysTheLocalBackendCannotPublish) {
     EXPECT_TRUE(screen->desk().checking());
     EXPECT_TRUE(button("socialCheck")->busy());
     press("socialCheck");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !screen->desk().checking(); }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return !screen->desk().checking(); }, 5000));
     int calls = 0;
     for (const QByteArray &line : backend.requestLines()) calls += line.startsWith("POST /functions/v1/social") ? 1 : 0;
     EXPECT_EQ(calls, 1);
@@ -389,7 +390,7 @@ TEST_F(AdminSocialTest, OnlyWebAddressesAreOpened) {
                                 "http://example.com/p/1"}) {
         SocialDesk::open(QString::fromLatin1(address));
     }
-    EXPECT_TRUE(QTest::qWaitFor([&] { return opened.size() >= 2; }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return opened.size() >= 2; }, 3000));
     processEvents();
     EXPECT_EQ(opened, (QStringList{"https://cdn.example.com/reel.mp4", "http://example.com/p/1"}));
 }
@@ -405,7 +406,7 @@ TEST_F(AdminSocialTest, ActionsWriteOnlyOverTheStateTheDialogShowed) {
     // Meanwhile the backend published it by itself.
     backend.tables().update(QStringLiteral("social_posts"), QStringLiteral("id"), Json(idFor("skipped")), Json{{"status", "published"}});
     press("socialBack");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog->acting(); }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return !dialog->acting(); }, 5000));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     processEvents();
     EXPECT_EQ(stored("skipped")["status"], "published");
@@ -419,7 +420,7 @@ TEST_F(AdminSocialTest, ActionsWriteOnlyOverTheStateTheDialogShowed) {
     // Unchanged, the same action writes.
     open("manualDone");
     press("socialBack");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return stored("manualDone")["status"] == "planned"; }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return stored("manualDone")["status"] == "planned"; }, 5000));
     EXPECT_TRUE(toasted(QStringLiteral("U kthye në plan.")));
     EXPECT_TRUE(stored("manualDone")["published_at"].is_null());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -439,7 +440,7 @@ TEST_F(AdminSocialTest, BackToPlanNeverRearmsAPostTheBackendPublished) {
     // It was published by the backend after all, not by hand.
     backend.tables().update(QStringLiteral("social_posts"), QStringLiteral("id"), Json(idFor("manualDone")), Json{{"manual", false}});
     press("socialBack");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !toasts.isEmpty(); }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return !toasts.isEmpty(); }, 5000));
     EXPECT_EQ(stored("manualDone")["status"], "published");
     press("socialClose");
 }
@@ -450,13 +451,13 @@ TEST_F(AdminSocialTest, SkipWritesAtOnceAndMarksLinkedIn) {
     show({1100, 1000});
     open("late");
     press("socialLinkedIn");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return stored("late")["li_done_at"].is_string(); }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return stored("late")["li_done_at"].is_string(); }, 5000));
     EXPECT_TRUE(toasted(QStringLiteral("LinkedIn u shënua.")));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     processEvents();
     EXPECT_NE(findByName<QWidget>(window.get(), QStringLiteral("socialLinkedInDone")), nullptr);
     press("socialSkip");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return stored("late")["status"] == "skipped"; }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return stored("late")["status"] == "skipped"; }, 5000));
     EXPECT_TRUE(toasted(QStringLiteral("U kapërcye.")));
     press("socialClose");
 }
@@ -501,8 +502,8 @@ TEST_F(AdminSocialTest, EditorChecksAndSaves) {
     requireByName<VTextInput>(window.get(), QStringLiteral("socialEditorTime"))->setText(QStringLiteral(" 9.05 "));
     requireByName<VTextInput>(window.get(), QStringLiteral("socialEditorFacebookText"))->setText(QStringLiteral("  Oferta e re.  "));
     press("socialEditorSave");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return stored("failed")["caption_fb"] == "Oferta e re."; }, 5000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog->acting(); }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return stored("failed")["caption_fb"] == "Oferta e re."; }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return !dialog->acting(); }, 5000));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     processEvents();
     EXPECT_EQ(stored("failed")["status"], "failed");
@@ -532,7 +533,7 @@ TEST_F(AdminSocialTest, PublishingIsBusyOncePerPostAndReports) {
     EXPECT_TRUE(requireByName<SocialPostRow>(window.get(), QStringLiteral("social-") + qidFor("late"))->busy());
     saveGrab(window.get(), QStringLiteral("social/publishing_busy"));
     press("socialPublish");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog->acting(); }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return !dialog->acting(); }, 5000));
     ASSERT_EQ(bodies.size(), 1u);
     EXPECT_EQ(bodies[0], (Json{{"action", "publish"}, {"id", idFor("late")}, {"force", false}}));
     EXPECT_TRUE(toasted(QStringLiteral("U postua.")));
@@ -564,7 +565,7 @@ TEST_F(AdminSocialTest, AutomaticPostingAsksFirstAndAWriteThatReachesNoRowFails)
     EXPECT_EQ(requireByName<VLabel>(window.get(), QStringLiteral("socialConfirmBody"))->text().left(2), QStringLiteral("1 "));
     saveGrab(window.get(), QStringLiteral("social/auto_confirm"));
     press("socialConfirmYes");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !toasts.isEmpty(); }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return !toasts.isEmpty(); }, 5000));
     EXPECT_EQ(toasts.last(), QStringLiteral("Nuk u ruajt (update of social_account changed no row)"));
     EXPECT_FALSE(requireByName<VToggleSwitch>(window.get(), QStringLiteral("social-auto"))->isOn());
     window.reset();
@@ -606,7 +607,7 @@ TEST_F(AdminSocialTest, TheTimerReloadsOnlyWhileAPostIsStoredAsPublishing) {
         const quint64 before = screen->desk().loadsStarted();
         screen->desk().tick();
         EXPECT_EQ(screen->desk().loadsStarted() - before, c.requests > 0 ? 1u : 0u) << c.name;
-        if (c.requests > 0) EXPECT_TRUE(QTest::qWaitFor([&] { return int(backend.requestLines().size()) >= c.requests; }, 5000)) << c.name;
+        if (c.requests > 0) EXPECT_TRUE(waitUntil([&] { return int(backend.requestLines().size()) >= c.requests; }, 5000)) << c.name;
         if (c.requests == 0) EXPECT_TRUE(backend.requestLines().isEmpty()) << c.name;
     }
 }
@@ -621,11 +622,11 @@ TEST_F(AdminSocialTest, AnOlderLoadNeverOverwritesANewerOne) {
     screen->desk().tick();
     backend.tables().update(QStringLiteral("social_posts"), QStringLiteral("id"), Json(idFor("ahead")), Json{{"status", "published"}});
     // The delayed read is answered with the row as it is when its delay ends.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return backend.requestLines().size() >= 2; }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return backend.requestLines().size() >= 2; }, 5000));
     awaitTask(screen->desk().load());
     EXPECT_EQ(SocialCalendar::text(screen->desk().posts()->front(), "status"), QStringLiteral("published"));
     backend.tables().update(QStringLiteral("social_posts"), QStringLiteral("id"), Json(idFor("ahead")), Json{{"status", "publishing"}});
-    EXPECT_TRUE(QTest::qWaitFor([&] {
+    EXPECT_TRUE(waitUntil([&] {
         int answered = 0;
         for (const LoggedRequest &logged : backend.requests()) answered += logged.state == LoggedRequest::State::Answered ? 1 : 0;
         return answered >= 4;
@@ -645,12 +646,12 @@ TEST_F(AdminSocialTest, TheConsolesSocialSectionShowsTheCalendar) {
     window = std::make_unique<StringsScope>(S(Lang::sq), navigator);
     window->resize(1280, 900);
     showAndWait(window.get());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->loader()->face() == LoaderBase::Face::view; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return page->loader()->face() == LoaderBase::Face::view; }, 10000));
     page->setSection(8);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     auto *calendar = findByName<AdminSocial>(window.get(), QStringLiteral("adminSocial"));
     ASSERT_NE(calendar, nullptr);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return calendar->desk().posts().has_value(); }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return calendar->desk().posts().has_value(); }, 10000));
     processEvents();
     EXPECT_NE(findByName<QWidget>(window.get(), QStringLiteral("social-") + qidFor("ahead")), nullptr);
     saveGrab(window.get(), QStringLiteral("social/console_section"));
@@ -685,12 +686,12 @@ TEST_F(AdminSocialTest, ThePostDialogStaysTrueThroughResizesAndReloadsOfTheConso
     window = std::make_unique<StringsScope>(S(Lang::sq), navigator);
     window->resize(1280, 900);
     showAndWait(window.get());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->loader()->face() == LoaderBase::Face::view; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return page->loader()->face() == LoaderBase::Face::view; }, 10000));
     page->setSection(8);
     flush();
     auto *calendar = findByName<AdminSocial>(window.get(), QStringLiteral("adminSocial"));
     ASSERT_NE(calendar, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return calendar->desk().posts().has_value(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return calendar->desk().posts().has_value(); }, 10000));
     tap(QStringLiteral("socialChip5"));
     SocialPostDialog *dialog = open("failed");
     ASSERT_NE(dialog, nullptr);
@@ -700,7 +701,7 @@ TEST_F(AdminSocialTest, ThePostDialogStaysTrueThroughResizesAndReloadsOfTheConso
     window->resize(1280, 900);
     flush();
     page->reload();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->reloading(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return !page->reloading(); }, 10000));
     flush();
 
     EXPECT_EQ(requireByName<VChip>(window.get(), QStringLiteral("socialDialogChip"))->label(), QStringLiteral("Dështoi"));
@@ -708,7 +709,7 @@ TEST_F(AdminSocialTest, ThePostDialogStaysTrueThroughResizesAndReloadsOfTheConso
     EXPECT_EQ(button("socialPublish"), nullptr);
     saveGrab(window.get(), QStringLiteral("social/dialog_after_console_refresh"));
     press("socialSkip");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return stored("failed")["status"] == "skipped"; }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return stored("failed")["status"] == "skipped"; }, 5000));
     EXPECT_TRUE(toasted(QStringLiteral("U kapërcye.")));
     press("socialClose");
 }

@@ -12,6 +12,7 @@
 #include "server/local/company_procedures.h"
 #include "tests/support/sign_in_test.h"
 #include "tests/support/ui_harness.h"
+#include "tests/support/wait_factor.h"
 
 #include <QLineEdit>
 #include <QUuid>
@@ -240,9 +241,10 @@ TEST_F(CompanySetupPageTest, APressAfterALostAnswerMakesNoSecondCompany) {
     };
     const Case cases[] = {
         {"the answer lost", Fault::lose()},
-        {"the answer too late", Fault::delay(800)},
+        {"the answer too late", Fault::delay(static_cast<int>(scaledWait(std::chrono::milliseconds(800)).count()))},
     };
-    BackendClient::instance().setTimeLimit(std::chrono::milliseconds(400));
+    // Stretched in the sanitizer build, where an answer in time can take 400 ms itself.
+    BackendClient::instance().setTimeLimit(scaledWait(std::chrono::milliseconds(400)));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         host.reset();

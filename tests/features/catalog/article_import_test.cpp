@@ -8,6 +8,7 @@
 #include "shared/v_button.h"
 #include "tests/features/catalog/catalog_fixture.h"
 #include "tests/support/scoped_channel_handler.h"
+#include "tests/support/wait_until.h"
 
 #include <QTemporaryDir>
 
@@ -149,7 +150,7 @@ protected:
     void pressImport() {
         clickByName(page, QStringLiteral("import"));
         processEvents();
-        (void)QTest::qWaitFor([this] { return screen->dialog() != nullptr || !screen->toast().isEmpty(); }, 5000);
+        (void)waitUntil([this] { return screen->dialog() != nullptr || !screen->toast().isEmpty(); }, 5000);
         processEvents();
     }
     [[nodiscard]] QString dialogTitle() const {
@@ -158,8 +159,8 @@ protected:
     }
     ImportProgress *progress() const { return findByName<ImportProgress>(screen->navigator, QStringLiteral("importProgress")); }
     void waitFinished() const {
-        (void)QTest::qWaitFor([this] { return progress() != nullptr && progress()->finished(); }, 20000);
-        (void)QTest::qWaitFor([this] { return !screen->toast().isEmpty(); }, 5000);
+        (void)waitUntil([this] { return progress() != nullptr && progress()->finished(); }, 20000);
+        (void)waitUntil([this] { return !screen->toast().isEmpty(); }, 5000);
         processEvents();
     }
 
@@ -212,7 +213,7 @@ TEST_F(ImportScreen, ASecondPressWhileAnImportRunsImportsNothing) {
     processEvents();
     EXPECT_EQ(dialogs, 1);
     pressInDialog("importCancel");
-    (void)QTest::qWaitFor([this] { return !requireByName<VButton>(page, QStringLiteral("import"))->busy(); }, 5000);
+    (void)waitUntil([this] { return !requireByName<VButton>(page, QStringLiteral("import"))->busy(); }, 5000);
     EXPECT_FALSE(requireByName<VButton>(page, QStringLiteral("import"))->busy());
     EXPECT_TRUE(screen->toast().isEmpty()); // a cancelled confirmation says nothing
     EXPECT_TRUE(writes().empty());

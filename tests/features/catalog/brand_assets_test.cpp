@@ -21,6 +21,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/support/exif_fixture.h"
+#include "tests/support/wait_until.h"
 
 #include <gtest/gtest.h>
 
@@ -77,7 +78,7 @@ protected:
         signInAs(role);
         addSystem("PVC 70", 0);
         open(5);
-        (void)QTest::qWaitFor([this] { return assets() != nullptr && assets()->images().has_value(); }, 5000);
+        (void)waitUntil([this] { return assets() != nullptr && assets()->images().has_value(); }, 5000);
         processEvents();
     }
     [[nodiscard]] Json storedAsset(const std::string &kind) {
@@ -87,7 +88,7 @@ protected:
         return nullptr;
     }
     void waitQuiet() {
-        (void)QTest::qWaitFor([this] { return !screen->toast().isEmpty(); }, 5000);
+        (void)waitUntil([this] { return !screen->toast().isEmpty(); }, 5000);
         processEvents();
     }
 
@@ -178,7 +179,7 @@ TEST_F(BrandScreen, TheSignatureIsDrawnOnThePadAndStoredAsATransparentPngOfTheWh
     EXPECT_NE(findByName(page, QStringLiteral("delete-signature")), nullptr);
     EXPECT_EQ(findByName(page, QStringLiteral("delete-logo")), nullptr);
     clickByName(page, QStringLiteral("delete-signature"));
-    (void)QTest::qWaitFor([this] { return storedAsset("signature").is_null() && !assets()->busy(QStringLiteral("signature")); }, 5000);
+    (void)waitUntil([this] { return storedAsset("signature").is_null() && !assets()->busy(QStringLiteral("signature")); }, 5000);
     processEvents();
     EXPECT_EQ(findByName(page, QStringLiteral("delete-signature")), nullptr);
 }
@@ -200,11 +201,11 @@ TEST_F(BrandScreen, AViewerSeesTheImagesWithoutButtonsAndTheFirstLoadShowsSpinne
                                                                {"mime", "image/png"}, {"data", brandPng().toBase64().toStdString()}});
     backend.fault("GET", "/rest/v1/company_assets", Fault::delay(400, 1));
     open(5);
-    (void)QTest::qWaitFor([this] { return assets() != nullptr; }, 5000);
+    (void)waitUntil([this] { return assets() != nullptr; }, 5000);
     processEvents();
     ASSERT_FALSE(assets()->images().has_value());
     saveGrab(screen->scope.get(), QStringLiteral("catalog/assets-busy"));
-    (void)QTest::qWaitFor([this] { return assets()->images().has_value(); }, 5000);
+    (void)waitUntil([this] { return assets()->images().has_value(); }, 5000);
     processEvents();
     EXPECT_EQ(assets()->images()->count(QStringLiteral("logo")), 1u);
     EXPECT_EQ(findByName(page, QStringLiteral("upload-logo")), nullptr);
@@ -221,7 +222,7 @@ TEST_F(BrandScreen, OfTwoQuickWritesTheScreenEndsWithTheLastOne) {
     backend.fault("GET", "/rest/v1/company_assets", Fault::delay(500, 1));
     assets()->store(QStringLiteral("logo"), first, QStringLiteral("image/png"));
     assets()->store(QStringLiteral("logo"), second, QStringLiteral("image/png"));
-    (void)QTest::qWaitFor([this] { return !assets()->busy(QStringLiteral("logo")); }, 5000);
+    (void)waitUntil([this] { return !assets()->busy(QStringLiteral("logo")); }, 5000);
     QTest::qWait(700);
     ASSERT_TRUE(assets()->images().has_value());
     EXPECT_EQ(assets()->images()->at(QStringLiteral("logo")), second);
@@ -234,7 +235,7 @@ TEST_F(BrandScreen, TheCompanyFormKeepsTheOtherBankAccountsAndDefaults) {
                              {"quote_texts", {{"en", {{"intro", "Hello"}}}}},
                              {"bank_accounts", Json::array({{{"bank", "BKT"}, {"iban", "AL01"}}, {{"bank", "Raiffeisen"}, {"iban", "AL02"}}})}});
     openCompany("owner");
-    (void)QTest::qWaitFor([this] { return findByName(page, QStringLiteral("companyDetails")) != nullptr; }, 5000);
+    (void)waitUntil([this] { return findByName(page, QStringLiteral("companyDetails")) != nullptr; }, 5000);
     auto value = [this](int line) {
         return requireByName<VLabel>(requireByName(page, QStringLiteral("detail-%1").arg(line)), QStringLiteral("value"))->text();
     };
@@ -278,7 +279,7 @@ TEST_P(CompanyBrand, ASaveKeepsTheStoredColour) {
     if (c.stored != nullptr) company["brand_color"] = c.stored;
     backend.tables().insert(QStringLiteral("companies"), company);
     openCompany("owner");
-    (void)QTest::qWaitFor([this] { return findByName(page, QStringLiteral("companyDetails")) != nullptr; }, 5000);
+    (void)waitUntil([this] { return findByName(page, QStringLiteral("companyDetails")) != nullptr; }, 5000);
     clickByName(page, QStringLiteral("editCompany"));
     processEvents();
     EXPECT_EQ(requireByName<VSelect>(screen->dialog(), QStringLiteral("field-brand_color"))->selectedIndex(), c.chosen);
@@ -355,10 +356,10 @@ TEST_F(PhotoScreen, RemovingTheOutsidePhotoLeavesTheInsideOne) {
                                  {"data", brandEncoded(QImage(40, 30, QImage::Format_RGB32), "jpeg").toBase64().toStdString()}});
     }
     open(3);
-    (void)QTest::qWaitFor([this] { return photos() != nullptr && photos()->images().size() == 2; }, 5000);
+    (void)waitUntil([this] { return photos() != nullptr && photos()->images().size() == 2; }, 5000);
     processEvents();
     clickByName(page, QStringLiteral("remove-") + kind(1));
-    (void)QTest::qWaitFor([this] { return photos()->images().size() == 1 && !photos()->busy(kind(1)); }, 5000);
+    (void)waitUntil([this] { return photos()->images().size() == 1 && !photos()->busy(kind(1)); }, 5000);
     EXPECT_EQ(photos()->images().count(kind(2)), 1u);
     EXPECT_FALSE(storedAsset(kind(2).toStdString()).is_null());
 }

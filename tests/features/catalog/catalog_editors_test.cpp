@@ -10,6 +10,7 @@
 #include "shared/v_paint.h"
 #include "shared/v_select.h"
 #include "tests/features/catalog/catalog_fixture.h"
+#include "tests/support/wait_until.h"
 
 #include <QUuid>
 #include <nlohmann/json.hpp>
@@ -319,7 +320,7 @@ TEST_F(CatalogEditors, GlassDefaultsAStarOnANullFavouriteAndAnEmptyCostWritesNon
     typeField("ug", QStringLiteral("0"));
     backend.clearRequests();
     pressInDialog("save");
-    (void)QTest::qWaitFor([this] { return writes().size() == 1; }, 5000);
+    (void)waitUntil([this] { return writes().size() == 1; }, 5000);
     processEvents();
     ASSERT_EQ(writes().size(), 1u);
     EXPECT_EQ(insertBody(writes()[0]), nlohmann::json::parse(R"({"code":"4-12-4","name":"Low-E","price_m2":42.0,
@@ -382,7 +383,7 @@ TEST_P(CatalogLostInsert, ASaveAfterALostAnswerStoresTheNewRowOnce) {
     EXPECT_EQ(nextToast(), QStringLiteral("Something went wrong. Please try again. "));
     ASSERT_EQ(backend.tables().rows(table).size(), before + 1) << "the first press stored it";
     // The form is back with what was typed.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->dialog() != nullptr && findByName(screen->dialog(), QStringLiteral("save")); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return screen->dialog() != nullptr && findByName(screen->dialog(), QStringLiteral("save")); }, 5000));
     for (const auto &[key, text] : c.typed) {
         EXPECT_EQ(requireByName<VTextInput>(screen->dialog(), QStringLiteral("field-") + QString::fromUtf8(key))->text(),
                   QString::fromUtf8(text));

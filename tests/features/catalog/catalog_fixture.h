@@ -16,6 +16,7 @@
 #include "tests/support/fake_preferences.h"
 #include "server/local/sign_in_service.h"
 #include "tests/support/ui_harness.h"
+#include "tests/support/wait_until.h"
 
 #include <QTest>
 #include <QUuid>
@@ -52,7 +53,7 @@ protected:
         screen.reset();
         processEvents();
         backend.server().clearFaults();
-        (void)QTest::qWaitFor([] { return !Offline::instance().syncing(); }, 5000);
+        (void)waitUntil([] { return !Offline::instance().syncing(); }, 5000);
         Offline::instance().reset();
         BackendTest::TearDown();
     }
@@ -139,7 +140,7 @@ protected:
     // Waits until the tab's table is on screen (the glass and colour tabs load theirs).
     VTable *waitTable(const char *name) const {
         VTable *found = nullptr;
-        (void)QTest::qWaitFor([&] { return (found = table(name)) != nullptr; }, 5000);
+        (void)waitUntil([&] { return (found = table(name)) != nullptr; }, 5000);
         processEvents();
         return found;
     }
@@ -177,7 +178,7 @@ protected:
     }
     // Waits for the toast after a save and answers its text.
     [[nodiscard]] QString waitToast() const {
-        (void)QTest::qWaitFor([this] { return !screen->toast().isEmpty(); }, 5000);
+        (void)waitUntil([this] { return !screen->toast().isEmpty(); }, 5000);
         return screen->toast();
     }
     // The stored article with this code.
@@ -189,7 +190,7 @@ protected:
     }
     // The next toast shown since the last one read here (waits for it); empty when none comes.
     [[nodiscard]] QString nextToast() {
-        (void)QTest::qWaitFor([this] { return shownToasts.size() > toastsRead; }, 8000);
+        (void)waitUntil([this] { return shownToasts.size() > toastsRead; }, 8000);
         processEvents();
         return shownToasts.size() > toastsRead ? shownToasts[toastsRead++] : QString();
     }

@@ -1,6 +1,7 @@
 // Pictures of the catalogue screen for a person to look at: every tab in a wide and a narrow
 // window in both palettes, and every editor with and without cost rights.
 #include "tests/features/catalog/catalog_fixture.h"
+#include "tests/support/wait_until.h"
 
 #include <gtest/gtest.h>
 
@@ -57,7 +58,7 @@ protected:
         if (tables[tab] != nullptr) {
             (void)waitTable(tables[tab]);
         } else {
-            (void)QTest::qWaitFor([this] { return findByName(page, QStringLiteral("companyDetails")) != nullptr; }, 5000);
+            (void)waitUntil([this] { return findByName(page, QStringLiteral("companyDetails")) != nullptr; }, 5000);
         }
         processEvents();
     }

@@ -6,6 +6,7 @@
 #include "shared/v_scroll_area.h"
 #include "shared/v_text_input.h"
 #include "tests/features/catalog/catalog_fixture.h"
+#include "tests/support/wait_until.h"
 
 #include <QScrollBar>
 
@@ -104,7 +105,7 @@ TEST_F(CatalogScreenTest, SavingAnArticleKeepsTheListWhereItWasScrolled) {
     typeField("name", QStringLiteral("Dorezë e re"));
     pressInDialog("save");
     EXPECT_EQ(waitToast(), QStringLiteral("Saved"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return reloads == 1; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return reloads == 1; }, 3000));
     processEvents();
     EXPECT_EQ(scroll->verticalScrollBar()->value(), before);
     saveGrab(screen->scope.get(), QStringLiteral("catalog/articles_after_save_scrolled"));

@@ -13,6 +13,7 @@
 #include "tests/shared/palette_scope.h"
 #include "tests/support/company_backend_test.h"
 #include "tests/support/qt_printers.h"
+#include "tests/support/wait_until.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -47,7 +48,7 @@ protected:
     // Waits until the load of the current identity has ended.
     void settle() const {
         processEvents();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !page->list()->loading(); }, 5000));
+        EXPECT_TRUE(waitUntil([&] { return !page->list()->loading(); }, 5000));
         processEvents();
     }
 
@@ -243,14 +244,14 @@ TEST_F(CustomersPageTest, ASlowEarlierSearchNeverReplacesALaterOne) {
     backend.fault("GET", "/rest/v1/customers", Fault::delay(600, 1));
     backend.clearRequests();
     QTest::keyClicks(search(), QStringLiteral("a"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return backend.requests().size() == 1; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return backend.requests().size() == 1; }, 2000));
     QTest::keyClicks(search(), QStringLiteral("b"));
     settle();
     EXPECT_EQ(names(), QStringList{"Abaz Kupi"});
     ASSERT_EQ(backend.requests().size(), 2u);
     EXPECT_EQ(backend.requests()[0].state, LoggedRequest::State::Pending);
     // The answer for "a" arrives now and changes nothing.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return backend.requests()[0].state != LoggedRequest::State::Pending; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return backend.requests()[0].state != LoggedRequest::State::Pending; }, 3000));
     QTest::qWait(100);
     EXPECT_EQ(names(), QStringList{"Abaz Kupi"});
     EXPECT_FALSE(page->list()->loading());
@@ -268,7 +269,7 @@ TEST_F(CustomersPageTest, ARowOpensItsCustomerAndASaveOrDeleteLoadsTheListAgain)
     EXPECT_EQ(name->text(), QStringLiteral("Besa Gashi"));
     name->setText(QStringLiteral("Besa Gashi Sh.p.k."));
     clickByName(screen->dialog(), QStringLiteral("customerSave"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->reloads() == 1; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return page->reloads() == 1; }, 5000));
     EXPECT_EQ(screen->layers(), 0);
     settle();
     EXPECT_EQ(names(), (QStringList{"Besa Gashi Sh.p.k.", "Arben Krasniqi"}));
@@ -277,7 +278,7 @@ TEST_F(CustomersPageTest, ARowOpensItsCustomerAndASaveOrDeleteLoadsTheListAgain)
     processEvents();
     ASSERT_NE(screen->dialog(), nullptr);
     clickByName(screen->dialog(), QStringLiteral("customerDelete"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->reloads() == 2; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return page->reloads() == 2; }, 5000));
     EXPECT_EQ(screen->layers(), 0);
     settle();
     EXPECT_EQ(names(), QStringList{"Arben Krasniqi"});
@@ -306,7 +307,7 @@ TEST_F(CustomersPageTest, ASaveOrDeleteStillUnderWayWhenTheDialogIsCancelledLoad
         clickByName(screen->dialog(), QStringLiteral("customerCancel"));
         processEvents();
         EXPECT_EQ(page->reloads(), reloads);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return page->reloads() == reloads + 1; }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return page->reloads() == reloads + 1; }, 5000));
         ++reloads;
         settle();
         EXPECT_EQ(screen->layers(), 0);
@@ -331,7 +332,7 @@ TEST_F(CustomersPageTest, NewCustomerFromTheHeaderAndTheEmptyListReloadsOnlyWhen
     processEvents();
     typeAny(QApplication::focusWidget(), QStringLiteral("Vesa Dardani"));
     clickByName(screen->dialog(), QStringLiteral("customerSave"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->reloads() == 1; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return page->reloads() == 1; }, 5000));
     EXPECT_EQ(screen->layers(), 0);
     EXPECT_EQ(page->identity(), QStringLiteral("|1"));
     settle();
@@ -373,7 +374,7 @@ TEST_F(CustomersPageTest, ADoubleClickOnNewQuoteMakesOneQuoteWhileTheButtonIsBus
     click(arben);
     processEvents();
     EXPECT_EQ(quotesFor.size(), 1u);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !besa->busy(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !besa->busy(); }, 5000));
     click(arben);
     processEvents();
     EXPECT_EQ(quotesFor.size(), 2u);

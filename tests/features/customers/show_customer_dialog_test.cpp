@@ -10,6 +10,7 @@
 #include "tests/support/company_backend_test.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/task_wait.h"
+#include "tests/support/wait_until.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -114,7 +115,7 @@ TEST_F(CustomerDialogTest, ARefusedSaveShowsTheMessageKeepsTheValuesAndCanBeRepe
         open();
         fill("customerName", QStringLiteral("Arben"));
         press("customerSave");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !error().isEmpty(); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return !error().isEmpty(); }, 5000));
         EXPECT_EQ(error(), QStringLiteral("Something went wrong. Please try again."));
         auto *save = requireByName<VButton>(screen->dialog(), QStringLiteral("customerSave"));
         EXPECT_FALSE(save->busy());
@@ -153,7 +154,7 @@ TEST_F(CustomerDialogTest, ASaveAfterALostAnswerStoresTheCustomerOnce) {
         open();
         fill("customerName", QStringLiteral("Arben Krasniqi"));
         press("customerSave");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !error().isEmpty(); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return !error().isEmpty(); }, 5000));
         EXPECT_EQ(error(), QStringLiteral("Something went wrong. Please try again."));
         ASSERT_EQ(backend.tables().rows(QStringLiteral("customers")).size(), 1u) << "the first press stored it";
         backend.server().clearFaults();
@@ -219,7 +220,7 @@ TEST_F(CustomerDialogTest, AFailedDeletionSaysSoAndLeavesTheDialogOpen) {
     backend.fault("DELETE", "/rest/v1/customers", Fault::respond(500, {{"message", "boom"}}, 1));
     open(besa);
     press("customerDelete");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !error().isEmpty(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !error().isEmpty(); }, 5000));
     EXPECT_EQ(error(), QStringLiteral("Something went wrong. Please try again."));
     EXPECT_EQ(screen->layers(), 1);
     EXPECT_EQ(field("customerName")->text(), QStringLiteral("Besa Gashi"));
@@ -255,7 +256,7 @@ TEST_F(CustomerDialogTest, SaveAndDeleteNeverRunAtTheSameTime) {
         press(c.first);
         auto *first = requireByName<VButton>(screen->dialog(), QString::fromUtf8(c.first));
         auto *other = requireByName<VButton>(screen->dialog(), QString::fromUtf8(c.other));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return backend.requests().size() == 1; }, 2000));
+        ASSERT_TRUE(waitUntil([&] { return backend.requests().size() == 1; }, 2000));
         EXPECT_TRUE(first->busy());
         EXPECT_FALSE(other->busy());
         EXPECT_FALSE(other->enabled());

@@ -13,6 +13,7 @@
 #include "shared/v_table.h"
 #include "tests/features/dashboard/dashboard_fixture.h"
 #include "tests/shared/palette_scope.h"
+#include "tests/support/wait_until.h"
 
 #include <QTest>
 #include <qcoro/qcorotimer.h>
@@ -59,7 +60,7 @@ protected:
     [[nodiscard]] LoaderBase *loaded() {
         auto *loader = requireByName<LoaderBase>(window.get(), QStringLiteral("dashboard-loader"));
         if (loader == nullptr) return nullptr;
-        EXPECT_TRUE(QTest::qWaitFor([loader] { return loader->face() != LoaderBase::Face::spinner; }, 5000));
+        EXPECT_TRUE(waitUntil([loader] { return loader->face() != LoaderBase::Face::spinner; }, 5000));
         processEvents();
         return loader;
     }
@@ -127,7 +128,7 @@ TEST_P(DashboardRoles, OnlyOwnersAndAdminsSeeAddStaffAndTheChecklist) {
     EXPECT_EQ(card != nullptr, c.staffAndChecklist);
     EXPECT_NE(findByName<VButton>(window.get(), QStringLiteral("dashboard-new-quote")), nullptr);
     if (card != nullptr) {
-        ASSERT_TRUE(QTest::qWaitFor([card] { return card->onboarding().has_value(); }, 5000));
+        ASSERT_TRUE(waitUntil([card] { return card->onboarding().has_value(); }, 5000));
         EXPECT_TRUE(card->showing());
         EXPECT_EQ(card->steps().size(), 8u) << "the team action is the card's team step";
         click(addStaff);
@@ -164,10 +165,10 @@ TEST_P(DashboardBanner, ShowsTheWaitingMeasurementsInTheirNumber) {
     const QString expected = QString::fromUtf8(c.text);
     if (expected.isEmpty()) {
         // The count is asked alongside the figures: wait for its answer to be sent and read.
-        ASSERT_TRUE(QTest::qWaitFor([this] { return visitsAnswered(); }, 5000));
+        ASSERT_TRUE(waitUntil([this] { return visitsAnswered(); }, 5000));
         QTest::qWait(20);
     } else {
-        ASSERT_TRUE(QTest::qWaitFor([banner] { return banner->isVisible(); }, 5000));
+        ASSERT_TRUE(waitUntil([banner] { return banner->isVisible(); }, 5000));
     }
     EXPECT_EQ(banner->isVisible(), !expected.isEmpty());
     EXPECT_EQ(banner->text(), expected);
@@ -367,17 +368,17 @@ TEST_F(DashboardPageTest, APressWhileAQuoteIsBeingMadeDoesNothingFromEitherButto
     click(empty);
     EXPECT_EQ(making->started, 1);
     // A failed attempt frees the button again, and so does a finished one.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return making->ended == 1; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return making->ended == 1; }, 3000));
     processEvents();
     making->fail = false;
     click(empty);
     click(header);
     EXPECT_EQ(making->started, 2);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return making->ended == 2; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return making->ended == 2; }, 3000));
     processEvents();
     click(header);
     EXPECT_EQ(making->started, 3);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return making->ended == 3; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return making->ended == 3; }, 3000));
 }
 
 TEST_F(DashboardPageTest, AFailedLoadShowsTheErrorLineAndLeavesTheHeaderUsable) {
@@ -388,7 +389,7 @@ TEST_F(DashboardPageTest, AFailedLoadShowsTheErrorLineAndLeavesTheHeaderUsable) 
     LoaderBase *loader = loaded();
     ASSERT_NE(loader, nullptr);
     EXPECT_EQ(loader->face(), LoaderBase::Face::error);
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(waitUntil(
         [this] { return requireByName<QWidget>(window.get(), QStringLiteral("dashboard-measurements"))->isVisible(); },
         3000));
     click(requireByName<VButton>(window.get(), QStringLiteral("dashboard-new-quote")));
@@ -401,12 +402,12 @@ TEST_F(DashboardPageTest, ANewLanguageRebuildsThePageAndAsksTheBannerAgain) {
     show(page(), 1200, 900, Lang::en);
     ASSERT_NE(loaded(), nullptr);
     auto *banner = requireByName<MeasurementsBanner>(window.get(), QStringLiteral("dashboard-measurements"));
-    ASSERT_TRUE(QTest::qWaitFor([banner] { return banner->isVisible(); }, 3000));
+    ASSERT_TRUE(waitUntil([banner] { return banner->isVisible(); }, 3000));
     backend.clearRequests();
     window->setS(S(Lang::sr));
     processEvents();
     QPointer<MeasurementsBanner> rebuilt;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         for (auto *b : window->findChildren<MeasurementsBanner *>()) {
             if (b != banner && b->isVisible()) rebuilt = b;
         }
@@ -441,7 +442,7 @@ TEST_P(DashboardWidth, BelowSevenHundredPixelsTheSidesNarrowAndTilesTakeTheFullW
     show(page(), c.window, 900);
     ASSERT_NE(loaded(), nullptr);
     auto *banner = requireByName<MeasurementsBanner>(window.get(), QStringLiteral("dashboard-measurements"));
-    ASSERT_TRUE(QTest::qWaitFor([banner] { return banner->isVisible(); }, 3000));
+    ASSERT_TRUE(waitUntil([banner] { return banner->isVisible(); }, 3000));
     processEvents();
     EXPECT_EQ(banner->contentsRect().left(), c.side);
     EXPECT_EQ(banner->width() - banner->contentsRect().right() - 1, c.side);
@@ -496,7 +497,7 @@ TEST_P(DashboardGrab, Saves) {
     ASSERT_NE(loaded(), nullptr);
     auto *card = findByName<OnboardingCard>(window.get(), QStringLiteral("dashboard-onboarding"));
     ASSERT_NE(card, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([card] { return card->onboarding().has_value(); }, 5000));
+    ASSERT_TRUE(waitUntil([card] { return card->onboarding().has_value(); }, 5000));
     QTest::qWait(100);
     processEvents();
     EXPECT_FALSE(saveGrab(window.get(), QStringLiteral("dashboard/") + QString::fromUtf8(c.name)).isEmpty());

@@ -6,6 +6,7 @@
 #include "shared/v_button.h"
 #include "shared/v_label.h"
 #include "tests/features/dashboard/dashboard_fixture.h"
+#include "tests/support/wait_until.h"
 
 #include <QBoxLayout>
 #include <QTest>
@@ -34,7 +35,7 @@ protected:
         show(view, 900, 1000);
         // The card at the top, as on the dashboard, where the figures take the rest.
         static_cast<QBoxLayout *>(window->layout())->addStretch(1);
-        EXPECT_TRUE(QTest::qWaitFor([view] { return view->onboarding().has_value(); }, 5000));
+        EXPECT_TRUE(waitUntil([view] { return view->onboarding().has_value(); }, 5000));
         processEvents();
         return view;
     }
@@ -77,7 +78,7 @@ protected:
 
     // Waits for the write of a mark to reach the backend.
     [[nodiscard]] bool written(int writes) const {
-        return QTest::qWaitFor([this, writes] { return companyWrites() >= writes; }, 5000);
+        return waitUntil([this, writes] { return companyWrites() >= writes; }, 5000);
     }
 
     QList<int> tabs;
@@ -266,7 +267,7 @@ TEST_F(OnboardingCardTest, AFailedSaveKeepsTheMarkOnScreen) {
     OnboardingCard *view = loaded();
     backend.fault("PATCH", "/rest/v1/companies", Fault::respond(500, Json{{"message", "boom"}}));
     click(row("glass")->findChild<QWidget *>(QStringLiteral("mark-done")));
-    ASSERT_TRUE(QTest::qWaitFor([this] {
+    ASSERT_TRUE(waitUntil([this] {
         for (const LoggedRequest &r : backend.requests()) {
             if (r.request.method == "PATCH" && r.state != LoggedRequest::State::Pending) return true;
         }
@@ -330,7 +331,7 @@ TEST_F(OnboardingCardTest, TheFourReadsRunAtTheSameTime) {
     backend.clearRequests();
     OnboardingCard *view = card();
     show(view, 900, 600);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return backend.requests().size() >= 4; }, 5000));
+    ASSERT_TRUE(waitUntil([this] { return backend.requests().size() >= 4; }, 5000));
     QStringList tables;
     for (const LoggedRequest &r : backend.requests()) {
         tables << QString::fromUtf8(r.request.path()).section(QLatin1Char('/'), 3, 3).section(QLatin1Char('?'), 0, 0);

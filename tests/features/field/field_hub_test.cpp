@@ -13,6 +13,7 @@
 #include "tests/shared/palette_scope.h"
 #include "tests/support/pixel_probe.h"
 #include "core/v_theme_x.h"
+#include "tests/support/wait_until.h"
 
 namespace tesmaro::test {
 namespace {
@@ -50,7 +51,7 @@ protected:
         click(button);
         processEvents();
         QStringList values;
-        (void)QTest::qWaitFor([this] { return findByName(navigator, QStringLiteral("menu-sq")) != nullptr ||
+        (void)waitUntil([this] { return findByName(navigator, QStringLiteral("menu-sq")) != nullptr ||
                                               findByName(navigator, QStringLiteral("menu-signOut")) != nullptr; },
                               3000);
         for (const char *value : {"sq", "en", "sr", "signOut", "deleteAccount"}) {
@@ -61,11 +62,11 @@ protected:
     void choose(const QString &value) {
         clickByName(navigator, QStringLiteral("menu-") + value);
         processEvents();
-        (void)QTest::qWaitFor([&] { return findByName(navigator, QStringLiteral("menu-") + value) == nullptr; }, 3000);
+        (void)waitUntil([&] { return findByName(navigator, QStringLiteral("menu-") + value) == nullptr; }, 3000);
         processEvents();
     }
     void waitList(QWidget *root) {
-        ASSERT_TRUE(QTest::qWaitFor([root] {
+        ASSERT_TRUE(waitUntil([root] {
             auto *list = root->findChild<MeasuresPage *>();
             return list != nullptr && list->face() != MeasuresPage::Face::loading;
         }, 5000));
@@ -92,7 +93,7 @@ TEST_F(FieldHubTest, TheHubSwitchesBetweenTheAgendaAndTheSentMeasurements) {
     waitList(hub);
     auto *list = hub->findChild<MeasuresPage *>();
     EXPECT_EQ(list->objectName(), QStringLiteral("measuresOffice"));
-    ASSERT_TRUE(QTest::qWaitFor([hub] { return hub->findChild<FieldPage *>() == nullptr; }, 3000));
+    ASSERT_TRUE(waitUntil([hub] { return hub->findChild<FieldPage *>() == nullptr; }, 3000));
     ASSERT_EQ(list->cards().size(), 1u);
     MeasureCard *card = list->cards()[0];
     ASSERT_NE(card->action(), nullptr);
@@ -124,10 +125,10 @@ TEST_F(FieldHubTest, TheHomeHasNoQuoteButtonsNoAgendaAndTwoMenus) {
     EXPECT_TRUE(made->langButton()->toolTip().isEmpty());
     EXPECT_EQ(openMenu(made->moreButton()), (QStringList{QStringLiteral("signOut"), QStringLiteral("deleteAccount")}));
     choose(QStringLiteral("signOut"));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return signOuts == 1; }, 3000));
+    ASSERT_TRUE(waitUntil([this] { return signOuts == 1; }, 3000));
     EXPECT_EQ(openMenu(made->moreButton()), (QStringList{QStringLiteral("signOut"), QStringLiteral("deleteAccount")}));
     choose(QStringLiteral("deleteAccount"));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return deletes == 1; }, 3000));
+    ASSERT_TRUE(waitUntil([this] { return deletes == 1; }, 3000));
     EXPECT_EQ(signOuts, 1);
 }
 
@@ -148,7 +149,7 @@ TEST_F(FieldHubTest, ChoosingEnglishSwitchesTheHomeAndItsListInPlace) {
     ASSERT_EQ(langs, std::vector<Lang>{Lang::en});
     processEvents();
     EXPECT_EQ(made->langButton()->label(), QStringLiteral("EN"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return hasText(QStringLiteral("My measurements")); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return hasText(QStringLiteral("My measurements")); }, 3000));
     EXPECT_FALSE(hasText(QStringLiteral("Matjet e mia")));
 }
 
@@ -161,7 +162,7 @@ TEST_P(FieldHubGrabs, HubTabsAndHomeMenus) {
     addVisit("v-1", {{"sent_at", "2026-03-05T10:00:00.000+00:00"}, {"contact_name", "Ana Berisha"}, {"address", "Rruga 1"},
                      {"measurements", Json::array({{{"kind", "window2"}, {"width", 1200}, {"height", 1400}, {"qty", 2}}})}});
     FieldHub *hub = showHub(0);
-    ASSERT_TRUE(QTest::qWaitFor([hub] { return hub->findChild<QWidget *>(QStringLiteral("fieldScroll")) != nullptr; }, 5000));
+    ASSERT_TRUE(waitUntil([hub] { return hub->findChild<QWidget *>(QStringLiteral("fieldScroll")) != nullptr; }, 5000));
     processEvents();
     saveGrab(window.get(), QStringLiteral("field/hub_agenda") + suffix);
     const VColors &p = VThemeX::v();

@@ -23,6 +23,7 @@
 #include "tests/shared/palette_scope.h"
 #include "tests/support/pixel_probe.h"
 #include "core/v_theme_x.h"
+#include "tests/support/wait_until.h"
 
 #include <QElapsedTimer>
 
@@ -74,7 +75,7 @@ protected:
 
     void waitLoaded() {
         processEvents();
-        ASSERT_TRUE(QTest::qWaitFor([this] {
+        ASSERT_TRUE(waitUntil([this] {
             return !page->loader()->loading() &&
                    (findByName(page, QStringLiteral("fieldScroll")) != nullptr || findByName(page, QStringLiteral("fieldEmpty")) != nullptr);
         }, 5000));
@@ -120,7 +121,7 @@ protected:
         return top != nullptr ? qobject_cast<VDialogFrame *>(top->content()) : nullptr;
     }
     bool waitDialog() {
-        return QTest::qWaitFor([this] { return dialog() != nullptr; }, 5000);
+        return waitUntil([this] { return dialog() != nullptr; }, 5000);
     }
     void typeField(const char *key, const QString &text) const {
         auto *input = requireByName<VTextInput>(dialog(), QStringLiteral("field-") + QString::fromUtf8(key));
@@ -150,10 +151,10 @@ protected:
         ASSERT_GE(index, 0) << label.toStdString();
         click(box);
         processEvents();
-        ASSERT_TRUE(QTest::qWaitFor([this] { return findByName(navigator, QStringLiteral("selectMenu")) != nullptr; }, 3000));
+        ASSERT_TRUE(waitUntil([this] { return findByName(navigator, QStringLiteral("selectMenu")) != nullptr; }, 3000));
         clickByName(findByName(navigator, QStringLiteral("selectMenu")), QStringLiteral("option-%1").arg(index));
         processEvents();
-        ASSERT_TRUE(QTest::qWaitFor([this] { return findByName(navigator, QStringLiteral("selectMenu")) == nullptr; }, 3000));
+        ASSERT_TRUE(waitUntil([this] { return findByName(navigator, QStringLiteral("selectMenu")) == nullptr; }, 3000));
         EXPECT_EQ(box->selectedIndex(), index);
     }
     void pressInDialog(const char *name) const {
@@ -165,7 +166,7 @@ protected:
         return label != nullptr && label->isVisible() ? label->text() : QString();
     }
     bool waitToast(const QString &text) {
-        return QTest::qWaitFor([&] { return toasts.contains(text); }, 5000);
+        return waitUntil([&] { return toasts.contains(text); }, 5000);
     }
     void openNew() {
         clickByName(page, QStringLiteral("fieldNewVisit"));
@@ -286,7 +287,7 @@ TEST_F(FieldPageTest, StartAndFinishWriteTheStatusAndFinishStampsTheTime) {
     waitLoaded();
     EXPECT_EQ(storedVisit(idFor("v-1"))["status"], "in_progress");
     EXPECT_TRUE(storedVisit(idFor("v-1"))["completed_at"].is_null());
-    ASSERT_TRUE(QTest::qWaitFor([this] { return cardOf("v-1") != nullptr && cardOf("v-1")->chip() == QStringLiteral("In progress"); }, 5000));
+    ASSERT_TRUE(waitUntil([this] { return cardOf("v-1") != nullptr && cardOf("v-1")->chip() == QStringLiteral("In progress"); }, 5000));
     toasts.clear();
     click(cardOf("v-1")->action());
     ASSERT_TRUE(waitToast(QStringLiteral("Saved")));
@@ -296,7 +297,7 @@ TEST_F(FieldPageTest, StartAndFinishWriteTheStatusAndFinishStampsTheTime) {
     ASSERT_TRUE(stored["completed_at"].is_string());
     EXPECT_EQ(QDateTime::fromString(QString::fromStdString(stored["completed_at"].get<std::string>()), Qt::ISODateWithMs),
               clock.now());
-    ASSERT_TRUE(QTest::qWaitFor([this] { return cardOf("v-1") == nullptr; }, 5000)); // gone from Upcoming
+    ASSERT_TRUE(waitUntil([this] { return cardOf("v-1") == nullptr; }, 5000)); // gone from Upcoming
 }
 
 TEST_F(FieldPageTest, AFailedStatusChangeShowsTheErrorAndKeepsTheList) {
@@ -378,7 +379,7 @@ TEST_F(FieldPageTest, ANewVisitStartsTomorrowAt9ForTwoHoursAndStoresItsValues) {
     EXPECT_EQ(stored["notes"], "Ring twice");
     EXPECT_EQ(stored["created_by"], userId.toStdString());
     waitLoaded();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return cards().size() == 1; }, 5000));
+    ASSERT_TRUE(waitUntil([this] { return cards().size() == 1; }, 5000));
     EXPECT_EQ(cards()[0]->action()->label(), QStringLiteral("Start"));
 }
 
@@ -556,7 +557,7 @@ TEST_F(FieldPageTest, DeletingFromTheEditorRemovesTheVisitAtOnce) {
     ASSERT_TRUE(waitToast(QStringLiteral("Saved")));
     EXPECT_TRUE(storedVisit(idFor("v-1")).is_null());
     waitLoaded();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return findByName(page, QStringLiteral("fieldEmpty")) != nullptr; }, 5000));
+    ASSERT_TRUE(waitUntil([this] { return findByName(page, QStringLiteral("fieldEmpty")) != nullptr; }, 5000));
 }
 
 // With a thousand older visits (measurements count) the read stopped at the cap before the

@@ -17,6 +17,7 @@
 #include "tests/features/field/field_fixture.h"
 #include "tests/shared/palette_scope.h"
 #include "tests/support/pixel_probe.h"
+#include "tests/support/wait_until.h"
 
 #include <QLineEdit>
 
@@ -59,7 +60,7 @@ protected:
 
     void pressSave(bool send) {
         clickByName(editor, send ? QStringLiteral("measureSend") : QStringLiteral("measureSave"));
-        ASSERT_TRUE(QTest::qWaitFor([this] { return !editor->busy(); }, 5000));
+        ASSERT_TRUE(waitUntil([this] { return !editor->busy(); }, 5000));
         processEvents();
     }
 
@@ -238,7 +239,7 @@ TEST_F(MeasureEditorTest, ASaveAfterASendWhoseAnswerWasLostKeepsTheSentRow) {
     EXPECT_EQ(storedVisit(id)["status"], "done");
     EXPECT_FALSE(storedVisit(id)["sent_at"].is_null());
     EXPECT_EQ(visitRows(), 1);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return editor->readOnly(); }, 5000));
+    ASSERT_TRUE(waitUntil([this] { return editor->readOnly(); }, 5000));
 }
 
 TEST_F(MeasureEditorTest, SavingADraftKeepsItsStartAndPeople) {
@@ -275,7 +276,7 @@ TEST_F(MeasureEditorTest, AStaleSaveNeverOverwritesAMeasurementSentMeanwhile) {
     const Json row = storedVisit(idFor("v-draft"));
     EXPECT_EQ(row["contact_name"], "Ana (sent)");
     EXPECT_EQ(row["status"], "done");
-    ASSERT_TRUE(QTest::qWaitFor([this] { return editor->readOnly() && findByName(editor, QStringLiteral("measureSave")) == nullptr; }, 5000));
+    ASSERT_TRUE(waitUntil([this] { return editor->readOnly() && findByName(editor, QStringLiteral("measureSave")) == nullptr; }, 5000));
     processEvents();
     EXPECT_EQ(requireByName<VLabel>(editor, QStringLiteral("measureTitle"))->text(), QStringLiteral("Measurements"));
     EXPECT_EQ(requireByName<VTextInput>(editor, QStringLiteral("measure-contact_name"))->text(), QStringLiteral("Ana (sent)"));
@@ -300,13 +301,13 @@ TEST_F(MeasureEditorTest, AReadOnlyRowOpensThePreviewButChangesNothing) {
     EXPECT_EQ(editor->lines()[0].qty(), 2);
     EXPECT_EQ(findByName(card(0), QStringLiteral("measureCopy")), nullptr);
     click(card(0)->preview());
-    ASSERT_TRUE(QTest::qWaitFor([this] { return navigator->layerCount() == 1; }, 3000));
+    ASSERT_TRUE(waitUntil([this] { return navigator->layerCount() == 1; }, 3000));
     processEvents();
     auto *facts = requireByName<VLabel>(navigator, QStringLiteral("measurePreviewFacts"));
     ASSERT_NE(facts, nullptr);
     EXPECT_EQ(facts->text(), QStringLiteral("1200 × 1400 mm · 2 pcs · with shutter"));
     clickByName(navigator, QStringLiteral("measurePreviewClose"));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return navigator->layerCount() == 0; }, 3000));
+    ASSERT_TRUE(waitUntil([this] { return navigator->layerCount() == 0; }, 3000));
 }
 
 // The customer's fields lacked their pictures, the room had the box of a form field and no
@@ -358,7 +359,7 @@ TEST_F(MeasureEditorTest, TextsFollowALanguageChangeWhileItIsOpenKeepingWhatIsTy
     auto *host = new QWidget;
     show(host);
     (void)openMeasureEditor(host, repo, std::nullopt, false);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return navigator->findChild<MeasureEditor *>() != nullptr; }, 3000));
+    ASSERT_TRUE(waitUntil([this] { return navigator->findChild<MeasureEditor *>() != nullptr; }, 3000));
     editor = navigator->findChild<MeasureEditor *>();
     processEvents();
     auto *name = requireByName<VTextInput>(editor, QStringLiteral("measure-contact_name"));
@@ -444,7 +445,7 @@ TEST_P(MeasureEditorGrabs, LookRight) {
     EXPECT_EQ(requireByName<VTextInput>(editor, QStringLiteral("measure-contact_name"))->text(), QStringLiteral("Ana Kola"));
     ASSERT_EQ(editor->cards().size(), 2U);
     click(card(0)->preview());
-    ASSERT_TRUE(QTest::qWaitFor([this] { return navigator->layerCount() == 1; }, 3000));
+    ASSERT_TRUE(waitUntil([this] { return navigator->layerCount() == 1; }, 3000));
     processEvents();
     saveGrab(window.get(), QStringLiteral("field/measure_preview") + suffix);
     EXPECT_EQ(requireByName<VLabel>(navigator, QStringLiteral("measurePreviewFacts"))->text(),

@@ -13,6 +13,7 @@
 #include "tests/features/field/field_fixture.h"
 #include "tests/shared/palette_scope.h"
 #include "tests/support/quote_backend.h"
+#include "tests/support/wait_until.h"
 
 namespace tesmaro::test {
 namespace {
@@ -41,7 +42,7 @@ protected:
 
     void showList(bool office, std::function<void(QString)> onOpenQuote = {}, QSize size = {720, 900}) {
         show(page(office, std::move(onOpenQuote)), size);
-        ASSERT_TRUE(QTest::qWaitFor([this] { return list->face() != MeasuresPage::Face::loading; }, 5000));
+        ASSERT_TRUE(waitUntil([this] { return list->face() != MeasuresPage::Face::loading; }, 5000));
         processEvents();
     }
 
@@ -154,13 +155,13 @@ TEST_F(MeasuresPageTest, TheListReloadsByItsButtonAndByF5OrCtrlR) {
     EXPECT_EQ(list->reloadButton()->toolTip(), QStringLiteral("Reload (F5)"));
     sent("v-2", 2);
     click(list->reloadButton());
-    ASSERT_TRUE(QTest::qWaitFor([this] { return list->cards().size() == 2; }, 5000));
+    ASSERT_TRUE(waitUntil([this] { return list->cards().size() == 2; }, 5000));
     sent("v-3", 3);
     QTest::keyClick(list, Qt::Key_F5);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return list->cards().size() == 3; }, 5000));
+    ASSERT_TRUE(waitUntil([this] { return list->cards().size() == 3; }, 5000));
     sent("v-4", 4);
     QTest::keyClick(list, Qt::Key_R, Qt::ControlModifier);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return list->cards().size() == 4; }, 5000));
+    ASSERT_TRUE(waitUntil([this] { return list->cards().size() == 4; }, 5000));
     window->setS(S(Lang::sq));
     processEvents();
     EXPECT_EQ(list->reloadButton()->toolTip(), QStringLiteral("Ringarko (F5)"));
@@ -220,7 +221,7 @@ TEST_F(MeasuresPageTest, AFailedLoadOffersTryAgain) {
     ASSERT_NE(retry, nullptr);
     EXPECT_EQ(retry->label(), QStringLiteral("Try again"));
     click(retry);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return list->face() == MeasuresPage::Face::list; }, 5000));
+    ASSERT_TRUE(waitUntil([this] { return list->face() == MeasuresPage::Face::list; }, 5000));
     EXPECT_EQ(shown(), std::vector<std::string>{"v-1"});
 }
 
@@ -260,13 +261,13 @@ TEST_P(MeasuresPageOpen, OpensTheEditorAsTheRowAllows) {
     MeasureCard *card = cardOf("v-1");
     ASSERT_NE(card, nullptr);
     click(card, QPoint(40, 20));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return navigator->layerCount() == 1; }, 3000));
+    ASSERT_TRUE(waitUntil([this] { return navigator->layerCount() == 1; }, 3000));
     processEvents();
     auto *editor = navigator->findChild<MeasureEditor *>();
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->readOnly(), GetParam().readOnly);
     clickByName(editor, QStringLiteral("measureBack"));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return navigator->layerCount() == 0; }, 3000));
+    ASSERT_TRUE(waitUntil([this] { return navigator->layerCount() == 0; }, 3000));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MeasuresPageOpen,
@@ -278,14 +279,14 @@ TEST_F(MeasuresPageTest, ANewMeasurementSentFromTheFieldIsListedAfterwards) {
     signInField();
     showList(false);
     clickByName(list, QStringLiteral("measuresNew"));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return navigator->layerCount() == 1; }, 3000));
+    ASSERT_TRUE(waitUntil([this] { return navigator->layerCount() == 1; }, 3000));
     processEvents();
     auto *editor = navigator->findChild<MeasureEditor *>();
     ASSERT_NE(editor, nullptr);
     ASSERT_FALSE(editor->readOnly());
-    ASSERT_TRUE(QTest::qWaitFor([editor] { return !editor->cards().empty(); }, 3000));
+    ASSERT_TRUE(waitUntil([editor] { return !editor->cards().empty(); }, 3000));
     (void)editor->save(false);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return navigator->layerCount() == 0 && list->cards().size() == 1; }, 5000));
+    ASSERT_TRUE(waitUntil([this] { return navigator->layerCount() == 0 && list->cards().size() == 1; }, 5000));
     EXPECT_EQ(list->cards().front()->chip(), QStringLiteral("Draft"));
 }
 
@@ -310,8 +311,8 @@ TEST_F(MeasuresPageQuote, CreateQuoteRunsOnceWithItsProgressBarAndOpensTheQuote)
     ASSERT_NE(progress, nullptr);
     QTest::qWait(100);
     saveGrab(window.get(), QStringLiteral("field/measures_create_quote_progress"));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !list->busy(); }, 8000));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return list->cards().size() == 2 && cardOf("v-1")->chip() == QStringLiteral("Quoted"); }, 5000));
+    ASSERT_TRUE(waitUntil([this] { return !list->busy(); }, 8000));
+    ASSERT_TRUE(waitUntil([this] { return list->cards().size() == 2 && cardOf("v-1")->chip() == QStringLiteral("Quoted"); }, 5000));
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(storedVisit(idFor("v-1"))["quote_id"], opened.front().toStdString());
     EXPECT_EQ(backend.tables().rows(QStringLiteral("quotes")).size(), 1U);
@@ -324,7 +325,7 @@ TEST_F(MeasuresPageQuote, AFailedCreateQuoteSaysSo) {
     showList(true);
     backend.fault("POST", "/rest/v1/customers", Fault::respond(500, Json{{"message", "boom"}}));
     click(cardOf("v-1")->action());
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !list->busy(); }, 8000));
+    ASSERT_TRUE(waitUntil([this] { return !list->busy(); }, 8000));
     EXPECT_TRUE(toasts.contains(QStringLiteral("Something went wrong. Please try again.")));
     EXPECT_TRUE(storedVisit(idFor("v-1"))["quote_id"].is_null());
 }
@@ -384,7 +385,7 @@ TEST_P(MeasuresPageGrabs, LookRight) {
     click(cardOf("v-4")->action());
     QTest::qWait(120);
     saveGrab(window.get(), QStringLiteral("field/measures_create_quote_progress") + suffix);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !list->busy(); }, 8000));
+    ASSERT_TRUE(waitUntil([this] { return !list->busy(); }, 8000));
     window.reset();
     processEvents();
     signInField();

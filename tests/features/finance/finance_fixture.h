@@ -13,6 +13,7 @@
 #include "tests/shared/dialog_screen.h"
 #include "tests/support/company_backend_test.h"
 #include "tests/support/ui_harness.h"
+#include "tests/support/wait_until.h"
 
 #include <QTest>
 
@@ -83,7 +84,7 @@ protected:
 
     // Waits until the visible tab's loader has shown its view (or its error).
     void waitLoaded() const {
-        (void)QTest::qWaitFor(
+        (void)waitUntil(
             [this] {
                 auto *loader = page->findChild<LoaderBase *>();
                 return loader != nullptr && !loader->loading() && loader->face() != LoaderBase::Face::spinner;
@@ -135,7 +136,7 @@ protected:
     // The next toast (waits for it); empty when none comes.
     [[nodiscard]] QString nextToast() {
         // The fake clock holds a toast on screen: the next one shows once its time has run out.
-        (void)QTest::qWaitFor(
+        (void)waitUntil(
             [this] {
                 zone->clock.advance(500);
                 return shownToasts.size() > toastsRead;
@@ -146,7 +147,7 @@ protected:
     }
 
     [[nodiscard]] bool waitDialog() const {
-        return QTest::qWaitFor([this] { return screen->dialog() != nullptr; }, 5000);
+        return waitUntil([this] { return screen->dialog() != nullptr; }, 5000);
     }
 
     Json addInvoice(const std::string &number, double total, double paid, const Json &more = Json::object()) {

@@ -4,6 +4,7 @@
 #include "shared/v_segmented_base.h"
 #include "tests/features/finance/finance_fixture.h"
 #include "tests/support/await_task.h"
+#include "tests/support/wait_until.h"
 
 #include <gtest/gtest.h>
 
@@ -136,7 +137,7 @@ TEST_F(FinancePageTest, TheRangeSelectorStaysWhileTheFiguresLoadAgain) {
     auto *range = requireByName<VSegmentedBase>(page, QStringLiteral("summaryRange"));
     QPointer<VSegmentedBase> kept(range);
     page->setRangeIndex(3);
-    (void)QTest::qWaitFor([this] { return tileValue("tileCollected") == QStringLiteral("300,00 €"); }, 5000);
+    (void)waitUntil([this] { return tileValue("tileCollected") == QStringLiteral("300,00 €"); }, 5000);
     EXPECT_EQ(tileValue("tileCollected"), QStringLiteral("300,00 €"));
     EXPECT_TRUE(kept);
     EXPECT_EQ(requireByName<VSegmentedBase>(page, QStringLiteral("summaryRange")), range);
@@ -334,7 +335,7 @@ TEST_F(FinancePageTest, ADoublePressOpensOneFormAndSavesOnce) {
             pressInDialog("cancel");
         }
         // No second form follows the first.
-        EXPECT_FALSE(QTest::qWaitFor([this] { return screen->layers() > 0; }, 800));
+        EXPECT_FALSE(waitUntil([this] { return screen->layers() > 0; }, 800));
         if (c.saved != nullptr) EXPECT_EQ(backend.tables().rows(QString::fromLatin1(c.saved)).size(), 1U);
         backend.server().clearFaults();
     }

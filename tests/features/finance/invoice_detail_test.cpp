@@ -5,6 +5,7 @@
 #include "tests/support/fake_files.h"
 #include "shared/v_button.h"
 #include "tests/features/finance/finance_fixture.h"
+#include "tests/support/wait_until.h"
 
 #include <gtest/gtest.h>
 
@@ -193,8 +194,8 @@ TEST_F(InvoiceDetailTest, ThePdfIsOfferedOncePerPress) {
     click(button);
     EXPECT_TRUE(button->busy());
     click(button);
-    (void)QTest::qWaitFor([&files] { return !files.requests().empty(); }, 8000);
-    (void)QTest::qWaitFor([button] { return !button->busy(); }, 8000);
+    (void)waitUntil([&files] { return !files.requests().empty(); }, 8000);
+    (void)waitUntil([button] { return !button->busy(); }, 8000);
     processEvents();
     ASSERT_EQ(files.requests().size(), 1U);
     EXPECT_EQ(files.requests()[0].name, QStringLiteral("fatura-F-0007.pdf"));
@@ -361,7 +362,7 @@ TEST_F(InvoiceDetailTest, APageGoneWhileTheInvoiceIsReadDropsTheAnswer) {
         screen.reset();
         processEvents();
         // The answer arrives after the page has gone.
-        (void)QTest::qWaitFor(
+        (void)waitUntil(
             [this] {
                 const auto log = backend.requests();
                 return std::none_of(log.begin(), log.end(), [](const LoggedRequest &r) { return r.state == LoggedRequest::State::Pending; });

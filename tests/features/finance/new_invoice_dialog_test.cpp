@@ -9,6 +9,7 @@
 #include "shared/v_segmented_base.h"
 #include "tests/features/finance/finance_fixture.h"
 #include "tests/shared/palette_scope.h"
+#include "tests/support/wait_until.h"
 
 #include <gtest/gtest.h>
 
@@ -144,7 +145,7 @@ protected:
         EXPECT_TRUE(inkOf(box != nullptr ? findByName<VLabel>(box, QStringLiteral("value")) : nullptr, color)) << row;
     }
     void waitClosed() const {
-        (void)QTest::qWaitFor([this] { return screen->dialog() == nullptr; }, 8000);
+        (void)waitUntil([this] { return screen->dialog() == nullptr; }, 8000);
         processEvents();
         waitLoaded();
     }
@@ -240,7 +241,7 @@ TEST_F(NewInvoiceTest, NoDescribedLineSaysSoAndAFailureKeepsWhatWasTyped) {
     typeInto(lineInput(dialog, 0, "description"), QStringLiteral("Transport"));
     backend.fault("POST", "/rest/v1/rpc/create_invoice", Fault::respond(500, Json{{"message", "down"}}, 1));
     issue(dialog);
-    (void)QTest::qWaitFor([dialog] { return !dialog->busy(); }, 5000);
+    (void)waitUntil([dialog] { return !dialog->busy(); }, 5000);
     processEvents();
     EXPECT_EQ(findByName<VLabel>(dialog, QStringLiteral("invoiceError"))->text(), QStringLiteral("Something went wrong. Please try again."));
     EXPECT_EQ(lineInput(dialog, 0, "description")->text(), QStringLiteral("Transport"));
@@ -276,7 +277,7 @@ TEST_F(NewInvoiceTest, APressAfterALostAnswerGetsTheSameInvoice) {
     backend.fault("GET", "/rest/v1/invoices", Fault::respond(503, Json{{"message", "down"}}, 1));
     const QPointer<NewInvoiceDialog> guard(dialog);
     issue(dialog);
-    ASSERT_TRUE(QTest::qWaitFor([guard] { return !guard || !guard->busy(); }, 5000));
+    ASSERT_TRUE(waitUntil([guard] { return !guard || !guard->busy(); }, 5000));
     ASSERT_TRUE(guard);
     processEvents();
     EXPECT_TRUE(findByName<QWidget>(dialog, QStringLiteral("invoiceError"))->isVisible());
@@ -352,7 +353,7 @@ TEST_F(NewInvoiceTest, BusyAndErrorGrabs) {
     typeInto(lineInput(dialog, 0, "description"), QStringLiteral("Montim"));
     backend.fault("POST", "/rest/v1/rpc/create_invoice", Fault::respond(500, Json{{"message", "down"}}, 1));
     issue(dialog);
-    (void)QTest::qWaitFor([dialog] { return !dialog->busy(); }, 5000);
+    (void)waitUntil([dialog] { return !dialog->busy(); }, 5000);
     processEvents();
     saveGrab(screen->scope.get(), QStringLiteral("finance/new-invoice-error"));
     auto *error = findByName<VLabel>(dialog, QStringLiteral("invoiceError"));
@@ -385,16 +386,16 @@ TEST_F(NewInvoiceTest, TheCustomerIsAFieldWithItsPrompt) {
     EXPECT_FALSE(imageHasInk(field->grab().toImage(), VThemeX::v().text, value));
     EXPECT_TRUE(imageHasInk(field->grab().toImage(), VThemeX::v().textMuted, value));
     click(field);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return findByName<CustomerPicker>(screen->navigator, QStringLiteral("customerPicker")) != nullptr; }, 5000));
+    ASSERT_TRUE(waitUntil([this] { return findByName<CustomerPicker>(screen->navigator, QStringLiteral("customerPicker")) != nullptr; }, 5000));
     auto *picker = findByName<CustomerPicker>(screen->navigator, QStringLiteral("customerPicker"));
-    ASSERT_TRUE(QTest::qWaitFor([picker] { return !picker->loader()->loading(); }, 5000));
+    ASSERT_TRUE(waitUntil([picker] { return !picker->loader()->loading(); }, 5000));
     QWidget *row = nullptr;
     for (auto *found : picker->loader()->view()->findChildren<QWidget *>(QStringLiteral("pickerCustomer"))) {
         if (found->accessibleName() == QLatin1String("Drita Morina")) row = found;
     }
     ASSERT_NE(row, nullptr);
     click(row);
-    ASSERT_TRUE(QTest::qWaitFor([field] { return field->chosen(); }, 5000));
+    ASSERT_TRUE(waitUntil([field] { return field->chosen(); }, 5000));
     EXPECT_EQ(field->text(), QStringLiteral("Drita Morina"));
     EXPECT_TRUE(imageHasInk(field->grab().toImage(), VThemeX::v().text, value));
 }

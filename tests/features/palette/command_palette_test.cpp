@@ -10,6 +10,7 @@
 #include "tests/support/company_backend_test.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/task_wait.h"
+#include "tests/support/wait_until.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -46,7 +47,7 @@ protected:
         return findByName<CommandPalette>(screen->top(), QStringLiteral("commandPalette"));
     }
     bool loaded(std::size_t customers, std::size_t quotes) const {
-        return QTest::qWaitFor(
+        return waitUntil(
             [&] { return palette()->customers().size() == customers && palette()->quotes().size() == quotes; }, 5000);
     }
     void type(const QString &text) const { QTest::keyClicks(palette()->searchField()->lineEdit(), text); }
@@ -282,7 +283,7 @@ TEST_F(CommandPaletteTest, AFailedLoadLeavesOnlyItsSectionEmpty) {
         backend.fault("GET", c.route, Fault::respond(500, {{"message", "boom"}}));
         open();
         type(QStringLiteral("teuta"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return entryTexts() == c.entries; }, 5000)) << entryTexts().join(" | ").toStdString();
+        ASSERT_TRUE(waitUntil([&] { return entryTexts() == c.entries; }, 5000)) << entryTexts().join(" | ").toStdString();
         QTest::qWait(50);
         EXPECT_EQ(entryTexts(), c.entries);
         QTest::keyClick(palette()->searchField()->lineEdit(), Qt::Key_Escape);
@@ -297,7 +298,7 @@ TEST_F(CommandPaletteTest, TheQuotesDoNotWaitForTheCustomers) {
     backend.fault("GET", "/rest/v1/customers", Fault::hang());
     open();
     type(QStringLiteral("ana"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !entryTexts().isEmpty(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return !entryTexts().isEmpty(); }, 3000));
     EXPECT_EQ(entryTexts(), QStringList{"Q-0200 · Ana Berisha"});
     EXPECT_TRUE(palette()->customers().empty());
     QTest::keyClick(palette()->searchField()->lineEdit(), Qt::Key_Escape);
@@ -498,11 +499,11 @@ TEST_F(CommandPaletteTest, ALateLoadKeepsTheEntryTheUserMovedTo) {
         backend.fault("GET", "/rest/v1/customers", Fault::delay(400));
         open();
         type(QStringLiteral("drit"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return entryTexts().size() == 2; }, 3000));
+        ASSERT_TRUE(waitUntil([&] { return entryTexts().size() == 2; }, 3000));
         ASSERT_TRUE(palette()->customers().empty());
         for (const Qt::Key k : c.keys) key(k);
         EXPECT_EQ(highlighted(), QString::fromUtf8(c.before));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return entryTexts().size() == 4; }, 3000));
+        ASSERT_TRUE(waitUntil([&] { return entryTexts().size() == 4; }, 3000));
         EXPECT_EQ(highlighted(), QString::fromUtf8(c.after));
         if (!c.keys.empty()) saveGrab(screen->scope.get(), QStringLiteral("palette/palette_highlight_after_load"));
         key(Qt::Key_Return);

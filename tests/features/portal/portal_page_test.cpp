@@ -19,6 +19,7 @@
 #include "tests/support/backend_test.h"
 #include "tests/support/portal_payload.h"
 #include "tests/support/fake_portal.h"
+#include "tests/support/wait_until.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -64,17 +65,17 @@ protected:
     }
 
     void settle() const {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !page->state()->fields().loading; }, 5000));
+        EXPECT_TRUE(waitUntil([&] { return !page->state()->fields().loading; }, 5000));
         processEvents();
     }
     // Waits until the backend has answered `count` calls of `name` and the page has taken them.
     void waitCalls(const std::string &name, std::size_t count) const {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return procedures.callsOf(name).size() >= count; }, 5000)) << name;
+        EXPECT_TRUE(waitUntil([&] { return procedures.callsOf(name).size() >= count; }, 5000)) << name;
         QTest::qWait(50);
         processEvents();
     }
     void waitIdle() const {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !page->state()->fields().busy; }, 5000));
+        EXPECT_TRUE(waitUntil([&] { return !page->state()->fields().busy; }, 5000));
         processEvents();
     }
 
@@ -349,7 +350,7 @@ TEST_F(PortalPageTest, AFailedDeclineShowsTheErrorAndKeepsTheActions) {
     page->decline();
     processEvents();
     clickByName(screen->top(), QStringLiteral("declineConfirm"));
-    (void)QTest::qWaitFor([&] { return !screen->toast().isEmpty(); }, 5000);
+    (void)waitUntil([&] { return !screen->toast().isEmpty(); }, 5000);
     waitIdle();
     EXPECT_EQ(screen->toast(), QStringLiteral("Something went wrong. Please try again."));
     EXPECT_EQ(status(), QStringLiteral("viewed"));
@@ -364,7 +365,7 @@ TEST_F(PortalPageTest, AFailedReloadAfterADeclineKeepsThePageWithAMessage) {
     page->decline();
     processEvents();
     clickByName(screen->top(), QStringLiteral("declineConfirm"));
-    (void)QTest::qWaitFor([&] { return !screen->toast().isEmpty(); }, 5000);
+    (void)waitUntil([&] { return !screen->toast().isEmpty(); }, 5000);
     waitIdle();
     EXPECT_EQ(find(QStringLiteral("portalNotFound")), nullptr);
     EXPECT_NE(find(QStringLiteral("portalView")), nullptr);
@@ -384,7 +385,7 @@ TEST_F(PortalPageTest, OnlyTheLatestLoadIsApplied) {
     procedures.add(changed);
     auto fast = std::make_shared<TaskOutcome<PortalPageState::Outcome>>();
     captureOutcome(page->state()->load(), fast);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return slow->done && fast->done; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return slow->done && fast->done; }, 5000));
     EXPECT_EQ(*fast->value, PortalPageState::Outcome::shown);
     EXPECT_EQ(*slow->value, PortalPageState::Outcome::superseded);
     processEvents();
@@ -416,7 +417,7 @@ TEST_P(PortalAcceptRefusal, KeepsTheDialogOpenWithItsMessage) {
     setName(dialog, c.typedName);
     if (c.signs) sign(dialog);
     click(dialog->acceptButton());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->busy() && !dialog->error().isEmpty(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !dialog->busy() && !dialog->error().isEmpty(); }, 5000));
     EXPECT_EQ(dialog->error(), c.error);
     EXPECT_EQ(screen->layers(), 1);
     EXPECT_TRUE(dialog->acceptButton()->enabled());
@@ -494,7 +495,7 @@ TEST_F(PortalPageTest, AcceptingSendsTheTrimmedNameAndSignatureThenShowsTheAccep
     pressKey(screen->top(), Qt::Key_Escape);
     processEvents();
     EXPECT_EQ(screen->layers(), 1);
-    const bool toasted = QTest::qWaitFor([&] { return screen->toast() == QStringLiteral("Quote accepted. Thank you!"); }, 5000);
+    const bool toasted = waitUntil([&] { return screen->toast() == QStringLiteral("Quote accepted. Thank you!"); }, 5000);
     ASSERT_TRUE(toasted) << procedures.calls().size() << " layers " << screen->layers() << " busy " << dialog->busy() << " err "
                          << dialog->error().toStdString() << " toast " << screen->toast().toStdString();
     processEvents();
@@ -525,7 +526,7 @@ TEST_F(PortalPageTest, AfterAcceptingTheActionsStayOffUntilTheNewStatusArrives) 
     sign(dialog);
     backend.fault("POST", "/rest/v1/rpc/portal_quote", Fault::delay(600, 1));
     click(dialog->acceptButton());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->layers() == 0; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return screen->layers() == 0; }, 5000));
     processEvents();
     EXPECT_TRUE(page->state()->fields().busy);
     ASSERT_NE(find<VButton>(QStringLiteral("portalAccept")), nullptr);
@@ -544,7 +545,7 @@ TEST_F(PortalPageTest, AFailedReloadAfterAcceptingKeepsThePageWithAMessage) {
     sign(dialog);
     backend.fault("POST", "/rest/v1/rpc/portal_quote", Fault::respond(503, Json{{"message", "busy"}}, 1));
     click(dialog->acceptButton());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->toast().isEmpty(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !screen->toast().isEmpty(); }, 5000));
     waitIdle();
     EXPECT_NE(find(QStringLiteral("portalView")), nullptr);
     EXPECT_EQ(screen->toast(), QStringLiteral("Your answer was saved, but the page could not be refreshed. Open the link again."));
@@ -585,7 +586,7 @@ TEST_F(PortalPageTest, ThePdfIsTheQuotesDocumentUnderItsNumber) {
     screen->scope->setS(S(Lang::en));
     processEvents();
     clickByName(page, QStringLiteral("portalPdf"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !saved.empty(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !saved.empty(); }, 5000));
     waitIdle();
     ASSERT_EQ(documentsFor.size(), 1U);
     EXPECT_EQ(documentsFor[0]->quote.language, "sq");
@@ -594,7 +595,7 @@ TEST_F(PortalPageTest, ThePdfIsTheQuotesDocumentUnderItsNumber) {
     // A failure is told in the portal's language.
     documentFails = true;
     clickByName(page, QStringLiteral("portalPdf"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->toast().isEmpty(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !screen->toast().isEmpty(); }, 5000));
     waitIdle();
     EXPECT_EQ(screen->toast(), QStringLiteral("Something went wrong. Please try again."));
 }
@@ -604,7 +605,7 @@ TEST_F(PortalPageTest, ThePdfButtonSavesTheRealDocument) {
     realDocument = true;
     open();
     clickByName(page, QStringLiteral("portalPdf"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !saved.empty(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return !saved.empty(); }, 10000));
     waitIdle();
     EXPECT_TRUE(saved[0].second.startsWith("%PDF"));
     EXPECT_TRUE(screen->toast().isEmpty());

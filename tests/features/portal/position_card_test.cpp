@@ -13,6 +13,7 @@
 #include "tests/features/configurator/window_designs.h"
 #include "tests/shared/dialog_screen.h"
 #include "tests/support/portal_payload.h"
+#include "tests/support/wait_until.h"
 
 #include <QThread>
 #include <QThreadPool>
@@ -288,8 +289,8 @@ TEST_P(PanelPictureDrawings, RepaintWhenThePictureArrives) {
     QTest::qWait(50);
     ASSERT_EQ(count.paints, quiet);
     *release = true;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !DoorPanels::image(model).isNull(); }, 5000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return count.paints > quiet; }, 1000));
+    ASSERT_TRUE(waitUntil([&] { return !DoorPanels::image(model).isNull(); }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return count.paints > quiet; }, 1000));
     saveGrab(drawing.get(), QStringLiteral("portal/panel_picture_") + QString::fromLatin1(GetParam().name));
 }
 

@@ -18,6 +18,7 @@
 #include "tests/shared/palette_scope.h"
 #include "tests/support/fake_files.h"
 #include "tests/support/order_backend_test.h"
+#include "tests/support/wait_until.h"
 
 #include <QTest>
 #include <QUuid>
@@ -108,7 +109,7 @@ protected:
         waitIdle(waitCheck);
     }
     void waitIdle(bool check = true) const {
-        const bool idle = QTest::qWaitFor(
+        const bool idle = waitUntil(
             [this, check] { return page && page->order().has_value() && !page->busy() && (!check || !page->checking()); }, 8000);
         EXPECT_TRUE(idle);
         if (!idle && page) {
@@ -199,7 +200,7 @@ TEST_P(OrderStepperCases, AskAndMove) {
         tapStage(c.tap);
     }
     processEvents();
-    const bool asked = QTest::qWaitFor([&] { return screen->dialog() != nullptr; }, std::string(c.answer) == "none" ? 300 : 3000);
+    const bool asked = waitUntil([&] { return screen->dialog() != nullptr; }, std::string(c.answer) == "none" ? 300 : 3000);
     EXPECT_EQ(asked, std::string(c.answer) != "none");
     if (asked) {
         if (std::string(c.answer) == "escape") {
@@ -306,7 +307,7 @@ TEST_P(OrderNeedCases, CheckAndConsume) {
     EXPECT_TRUE(page->shortages().empty());
     const QString toast = c.written.size() == 1 ? QStringLiteral("Material taken from stock (1 article).")
                                                 : QStringLiteral("Material taken from stock (%1 articles).").arg(c.written.size());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return toasts.contains(toast); }, 8000)) << toast.toStdString();
+    EXPECT_TRUE(waitUntil([&] { return toasts.contains(toast); }, 8000)) << toast.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -333,7 +334,7 @@ TEST_F(OrderPageTest, SecondConsumptionWritesNothing) {
     press("takeMaterial");
     waitIdle();
     EXPECT_EQ(consumeMoves().size(), 1u);
-    EXPECT_TRUE(QTest::qWaitFor(
+    EXPECT_TRUE(waitUntil(
         [&] { return toasts.contains(QStringLiteral("This order's material was already taken from stock.")); }, 8000));
 }
 
@@ -355,7 +356,7 @@ TEST_F(OrderPageTest, ConsumptionIsAllOrNothing) {
     press("takeMaterial");
     waitIdle();
     EXPECT_TRUE(consumeMoves().empty());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return toasts.contains(QStringLiteral("Something went wrong. Please try again.")); }, 8000));
+    EXPECT_TRUE(waitUntil([&] { return toasts.contains(QStringLiteral("Something went wrong. Please try again.")); }, 8000));
     backend.tables().insert(QStringLiteral("articles"), {{"id", ghost.id}, {"company_id", cid}, {"code", "G-1"}, {"name", "Seal"},
                                                         {"kind", "seal"}, {"unit", "m"}, {"sell_price", 1}, {"is_active", true}});
     press("takeMaterial");
@@ -424,7 +425,7 @@ TEST_P(ConsumeRepeat, SaysWhatThePressDid) {
         if (i > 0) backend.server().clearFaults();
         press("takeMaterial");
         waitIdle();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !toasts.isEmpty() && toasts.last() == c.toasts[i]; }, 8000))
+        EXPECT_TRUE(waitUntil([&] { return !toasts.isEmpty() && toasts.last() == c.toasts[i]; }, 8000))
             << i << ": " << toasts.join(u'|').toStdString();
     }
     EXPECT_EQ(consumeMoves().size(), 2u);
@@ -468,10 +469,10 @@ TEST_F(OrderPageTest, LateCheckDoesNotOverrideTheNewest) {
     backend.clearRequests();
     backend.server().addFault("GET", "/rest/v1/stock_levels", Fault::delay(700, 1));
     open(id, kOrderWide, Lang::en, false);  // the order is there; its check waits for the levels
-    ASSERT_TRUE(QTest::qWaitFor([&] { return requestsTo("GET /rest/v1/stock_levels") == 1; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return requestsTo("GET /rest/v1/stock_levels") == 1; }, 3000));
     EXPECT_TRUE(page->checking());
     (void)page->_checkStock();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return requestsTo("GET /rest/v1/stock_levels") == 2 && !page->checking(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return requestsTo("GET /rest/v1/stock_levels") == 2 && !page->checking(); }, 3000));
     EXPECT_TRUE(page->shortages().empty());
     // The first check is answered now, from a stock that has since gone.
     addStock(frame, -10);
@@ -489,7 +490,7 @@ TEST_F(OrderPageTest, MoveIntoCuttingWaitsForTheCheck) {
     open(id, kOrderWide, Lang::en, false);
     ASSERT_TRUE(page->checking());
     press("moveTo");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return screen->dialog() != nullptr; }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return screen->dialog() != nullptr; }, 3000));
     EXPECT_TRUE(scanCalls().isEmpty());
 }
 
@@ -503,7 +504,7 @@ TEST_F(OrderPageTest, MoveIntoCuttingRerunsAFailedCheck) {
     open(id);
     EXPECT_TRUE(page->shortages().empty());
     press("moveTo");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return screen->dialog() != nullptr; }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return screen->dialog() != nullptr; }, 3000));
     EXPECT_TRUE(scanCalls().isEmpty());
 }
 
@@ -515,7 +516,7 @@ TEST_F(OrderPageTest, FailedFirstLoadOffersRetry) {
                           .company = Company(companyId, QStringLiteral("Dritare Sh.p.k."), QStringLiteral("owner"), false),
                           .orderId = id});
     screen = std::make_unique<DialogScreen>(Lang::en, kOrderWide, page);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return findByName<VButton>(page, QStringLiteral("retry")) != nullptr; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return findByName<VButton>(page, QStringLiteral("retry")) != nullptr; }, 5000));
     VButton *retry = findByName<VButton>(page, QStringLiteral("retry"));
     EXPECT_EQ(retry->label(), QStringLiteral("Try again"));
     QTest::mouseClick(retry, Qt::LeftButton, {}, retry->rect().center());
@@ -653,7 +654,7 @@ TEST_F(OrderPageTest, Grabs) {
             press("moveTo");
             waitIdle();
             tapStage("cutting");
-            ASSERT_TRUE(QTest::qWaitFor([&] { return screen->dialog() != nullptr; }, 3000));
+            ASSERT_TRUE(waitUntil([&] { return screen->dialog() != nullptr; }, 3000));
             EXPECT_EQ(screen->dialog()->findChildren<QWidget *>(QStringLiteral("shortageRow")).size(), 12);
             auto *more = findByName<VLabel>(screen->dialog(), QStringLiteral("shortageMore"));
             ASSERT_NE(more, nullptr);

@@ -12,6 +12,7 @@
 #include "tests/shared/palette_scope.h"
 #include "tests/support/order_backend_test.h"
 #include "tests/support/qt_printers.h"
+#include "tests/support/wait_until.h"
 
 #include <QAbstractScrollArea>
 #include <QScrollBar>
@@ -33,7 +34,7 @@ protected:
         page = new OrdersPage(repo, [this](QString id) { opened << id; });
         screen = std::make_unique<DialogScreen>(Lang::en, size, page);
         processEvents();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return page->list() != nullptr && !page->list()->loading(); }, 5000));
+        EXPECT_TRUE(waitUntil([&] { return page->list() != nullptr && !page->list()->loading(); }, 5000));
         processEvents();
     }
     void TearDown() override {
@@ -250,7 +251,7 @@ TEST_F(OrdersPageTest, LeavingWhileTheListLoadsLeavesTheReadsToFinishAlone) {
     EXPECT_TRUE(page->list()->loading());
     screen.reset();
     // Both reads run to their end: the list, then the counts, with the page long gone.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return requestsTo("GET /rest/v1/orders") >= 2; }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return requestsTo("GET /rest/v1/orders") >= 2; }, 3000));
     QTest::qWait(50);
     EXPECT_TRUE(opened.isEmpty());
 }

@@ -105,7 +105,9 @@ TEST(ProductionCutList, AnArticleHeadingNeverStandsAloneAndBarsKeepTheirPiecesOn
         bars += static_cast<int>(text.count(QRegularExpression(QStringLiteral("Bars \\d+ · 6[05]00 mm"))));
     }
     int planned = 0;
-    for (const ArticlePlan &article : ProductionPlan::of(windows(5), planCatalog()).articles()) {
+    // Named: a range-for over a member of a temporary reads it after the temporary is gone.
+    const ProductionPlan plan = ProductionPlan::of(windows(5), planCatalog());
+    for (const ArticlePlan &article : plan.articles()) {
         planned += static_cast<int>(article.plan.bars().size());
     }
     EXPECT_EQ(bars, planned);

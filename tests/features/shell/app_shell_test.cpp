@@ -18,6 +18,7 @@
 #include "tests/support/sign_in_test.h"
 #include "tests/support/task_wait.h"
 #include "tests/support/ui_harness.h"
+#include "tests/support/wait_until.h"
 
 #include <QLabel>
 #include <QTest>
@@ -620,7 +621,7 @@ TEST_F(ShellSignedInTest, ThePinEntryOpensThePinSettingsOfTheSignedInUser) {
     QWidget *entry = findByName(navigator->topLayer(), QStringLiteral("shell-drawer-pin"));
     ASSERT_NE(entry, nullptr);
     click(entry);
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(waitUntil(
         [&] {
             driver.frame();
             OverlayLayer *top = navigator->topLayer();

@@ -7,6 +7,7 @@
 #include "shared/v_chip.h"
 #include "tests/features/stock/stock_fixture.h"
 #include "tests/support/pixel_probe.h"
+#include "tests/support/wait_until.h"
 
 #include <gtest/gtest.h>
 
@@ -95,7 +96,7 @@ TEST_F(PurchaseGrabs, ListDetailsAndTheLineEditorInBothPalettes) {
         page->setOpenOrder(std::nullopt);
         waitIdle();
         clickByName(page, QStringLiteral("new"));
-        (void)QTest::qWaitFor([this] { return screen->dialog() != nullptr; }, 5000);
+        (void)waitUntil([this] { return screen->dialog() != nullptr; }, 5000);
         grab(QStringLiteral("new-order") + suffix);
         ASSERT_NE(screen->dialog(), nullptr);
         EXPECT_NE(findByName(screen->dialog(), QStringLiteral("field-supplier_id")), nullptr);

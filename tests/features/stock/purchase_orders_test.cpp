@@ -9,6 +9,7 @@
 #include "shared/v_field_frame.h"
 #include "shared/v_paint.h"
 #include "tests/features/stock/stock_fixture.h"
+#include "tests/support/wait_until.h"
 
 #include <gtest/gtest.h>
 
@@ -188,13 +189,13 @@ TEST_F(PurchaseOrdersTest, CreatingMakesADraftOfTheCompanyAndOpensIt) {
     open();
     selectStrip(2);
     clickByName(page, QStringLiteral("emptyAdd"));
-    (void)QTest::qWaitFor([this] { return screen->dialog() != nullptr; }, 5000);
+    (void)waitUntil([this] { return screen->dialog() != nullptr; }, 5000);
     ASSERT_NE(screen->dialog(), nullptr);
     pressInDialog("save");
     EXPECT_FALSE(formError().isEmpty());
     pick("supplier_id", 0); // suppliers by name: "Alumin" first
     pressInDialog("save");
-    (void)QTest::qWaitFor([this] { return detail() != nullptr; }, 8000);
+    (void)waitUntil([this] { return detail() != nullptr; }, 8000);
     waitIdle();
     ASSERT_EQ(purchases.calls().size(), 1u);
     Json call = purchases.calls()[0];
@@ -220,11 +221,11 @@ TEST_F(PurchaseOrdersTest, AnOrderWhoseAnswerIsLostIsMadeOnce) {
     // again on its own): the call goes again with the same id.
     backend.fault("POST", "/rest/v1/rpc/create_purchase_order", Fault::lose(1));
     clickByName(page, QStringLiteral("emptyAdd"));
-    (void)QTest::qWaitFor([this] { return screen->dialog() != nullptr; }, 5000);
+    (void)waitUntil([this] { return screen->dialog() != nullptr; }, 5000);
     ASSERT_NE(screen->dialog(), nullptr);
     pick("supplier_id", 0);
     pressInDialog("save");
-    (void)QTest::qWaitFor([this] { return detail() != nullptr; }, 8000);
+    (void)waitUntil([this] { return detail() != nullptr; }, 8000);
     waitIdle();
     ASSERT_GE(purchases.calls().size(), 2u);
     for (const Json &call : purchases.calls()) EXPECT_EQ(call, purchases.calls()[0]);
@@ -500,7 +501,7 @@ TEST_F(PurchaseOrdersTest, AnOrderReceivedOnAnotherComputerMeanwhileIsNotBookedA
     backend.clearRequests();
     backend.fault("POST", "/rest/v1/", Fault::delay(300));
     press("receive");
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         for (const LoggedRequest &r : writes()) {
             if (r.request.method == "POST" && r.state == LoggedRequest::State::Pending) return true;
         }

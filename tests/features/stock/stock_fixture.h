@@ -21,6 +21,7 @@
 #include "server/local/purchase_procedures.h"
 #include "server/local/sign_in_service.h"
 #include "tests/support/ui_harness.h"
+#include "tests/support/wait_until.h"
 
 #include <QTest>
 #include <QUuid>
@@ -50,7 +51,7 @@ protected:
         screen.reset();
         processEvents();
         backend.server().clearFaults();
-        (void)QTest::qWaitFor([] { return !Offline::instance().syncing(); }, 5000);
+        (void)waitUntil([] { return !Offline::instance().syncing(); }, 5000);
         Offline::instance().reset();
         BackendTest::TearDown();
     }
@@ -130,7 +131,7 @@ protected:
 
     // Waits until no tab body is loading.
     void waitIdle() const {
-        (void)QTest::qWaitFor(
+        (void)waitUntil(
             [this] {
                 if (!page) return true;
                 for (LoaderBase *loader : page->findChildren<LoaderBase *>()) {
@@ -201,7 +202,7 @@ protected:
     }
     // The next toast since the last one read here (waits for it); empty when none comes.
     [[nodiscard]] QString nextToast(int ms = 8000) {
-        (void)QTest::qWaitFor([this] { return shownToasts.size() > toastsRead; }, ms);
+        (void)waitUntil([this] { return shownToasts.size() > toastsRead; }, ms);
         processEvents();
         waitIdle();
         return shownToasts.size() > toastsRead ? shownToasts[toastsRead++] : QString();

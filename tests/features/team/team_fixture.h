@@ -13,6 +13,7 @@
 #include "tests/support/company_backend_test.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/ui_harness.h"
+#include "tests/support/wait_until.h"
 
 #include <QTest>
 
@@ -90,7 +91,7 @@ protected:
 
     // Waits until the list has loaded (again, after a change).
     void waitLoaded() const {
-        (void)QTest::qWaitFor(
+        (void)waitUntil(
             [this] {
                 auto *loader = page->findChild<LoaderBase *>();
                 return loader != nullptr && !loader->loading() && loader->face() != LoaderBase::Face::spinner && !page->refreshing();
@@ -109,7 +110,7 @@ protected:
     // The next toast shown (waits for it); an empty text when none comes.
     [[nodiscard]] Toast nextToast() {
         // The fake clock holds a toast on screen: the next one shows once its time has run out.
-        (void)QTest::qWaitFor(
+        (void)waitUntil(
             [this] {
                 clock.advance(500);
                 return toasts.size() > toastsRead;
@@ -120,7 +121,7 @@ protected:
     }
 
     [[nodiscard]] bool waitDialog() const {
-        return QTest::qWaitFor([this] { return screen->dialog() != nullptr; }, 5000);
+        return waitUntil([this] { return screen->dialog() != nullptr; }, 5000);
     }
 
     void typeEmail(const QString &text) const {

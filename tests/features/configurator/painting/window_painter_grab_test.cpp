@@ -9,6 +9,7 @@
 #include "tests/features/configurator/window_designs.h"
 #include "tests/shared/palette_scope.h"
 #include "tests/support/ui_harness.h"
+#include "tests/support/wait_until.h"
 
 #include <QDir>
 #include <QPainter>
@@ -63,7 +64,7 @@ void grabSheet(const QString &name, const std::vector<PainterGrabTile> &tiles, Q
 // Loads the door panel pictures a grab shows before it paints them.
 void loadPanels(const QStringList &codes) {
     for (const QString &code : codes) (void)DoorPanels::image(code);
-    EXPECT_TRUE(QTest::qWaitFor([&] {
+    EXPECT_TRUE(waitUntil([&] {
         return std::all_of(codes.begin(), codes.end(), [](const QString &c) { return !DoorPanels::image(c).isNull(); });
     }, 10000));
 }

@@ -8,6 +8,7 @@
 #include "tests/features/configurator/text_recorder.h"
 #include "tests/features/configurator/window_designs.h"
 #include "tests/support/ui_harness.h"
+#include "tests/support/wait_until.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -279,7 +280,7 @@ TEST(WindowPainterFills, APanelPictureReplacesThePanelLinesOnceLoaded) {
     EXPECT_COLOR_NEAR(before.px(spot), kProbeLight.sunken, 0);
     EXPECT_COLOR_NEAR(before.px(QPointF(spot.x(), g.top() + 5)), kProbeLight.sunken, 0);
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !DoorPanels::image(model).isNull(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !DoorPanels::image(model).isNull(); }, 5000));
     const PainterProbe after(door);
     const QImage picture = DoorPanels::image(model).scaled(g.size().toSize(), Qt::IgnoreAspectRatio,
                                                             Qt::SmoothTransformation);

@@ -8,6 +8,7 @@
 #include "shared/v_scroll_area.h"
 #include "tests/shared/dialog_screen.h"
 #include "tests/shared/palette_scope.h"
+#include "tests/support/wait_until.h"
 
 #include <QScrollBar>
 #include <QThreadPool>
@@ -51,7 +52,7 @@ struct ModelButtonPage {
 // Waits until every tile painted last has its picture (or failed), then paints again.
 void settlePictures(PanelModelGrid *grid) {
     grid->repaint();
-    EXPECT_TRUE(QTest::qWaitFor([grid] {
+    EXPECT_TRUE(test::waitUntil([grid] {
         test::processEvents();
         return DoorPanelPreviews::settled(grid->paintedCodes());
     }, 10000));
@@ -233,7 +234,7 @@ TEST(PanelModelPickerGrab, EveryTabWithBA07FramedTheButtonAndANarrowWindow) {
             ModelButtonPage page(QStringLiteral("BA-07"), QSize(900, 760));
             PanelModelButton *button = page.button;
             (void)DoorPanelPreviews::image(QStringLiteral("BA-07"));
-            EXPECT_TRUE(QTest::qWaitFor([] { return DoorPanelPreviews::settled({QStringLiteral("BA-07")}); }, 10000));
+            EXPECT_TRUE(test::waitUntil([] { return DoorPanelPreviews::settled({QStringLiteral("BA-07")}); }, 10000));
             test::processEvents();
             test::saveGrab(button, QStringLiteral("configurator/panel_model_button") + suffix);
             button->setModel(std::nullopt);

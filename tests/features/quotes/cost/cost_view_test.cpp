@@ -11,6 +11,7 @@
 #include "tests/features/quotes/quote_block_sheet.h"
 #include "tests/shared/dialog_screen.h"
 #include "tests/shared/palette_scope.h"
+#include "tests/support/wait_until.h"
 
 #include <gtest/gtest.h>
 
@@ -241,7 +242,7 @@ TEST_F(CostViewDialog, ShowsTheFiguresTheTableAndTheMaterialsAndClosesWithItsBut
         ASSERT_NE(frame, nullptr);
         EXPECT_EQ(frame->preferredSize(), QSize(800, 646));
         clickByName(view, QStringLiteral("costClose"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return task->isReady(); }, 3000));
+        ASSERT_TRUE(waitUntil([&] { return task->isReady(); }, 3000));
         EXPECT_EQ(screen.layers(), 0);
         task.reset();
     }
@@ -262,7 +263,7 @@ TEST_F(CostViewDialog, AQuoteWithoutCostsHasNoMarginAHintAndNoMaterials) {
         EXPECT_EQ(findByName(view, QStringLiteral("materialsHeading")), nullptr);
         saveGrab(screen.scope.get(), QStringLiteral("quotes/cost_view_none") + QString::fromUtf8(suffix));
         Navigator::dismiss(view);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return task->isReady(); }, 3000));
+        ASSERT_TRUE(waitUntil([&] { return task->isReady(); }, 3000));
         task.reset();
     }
 }

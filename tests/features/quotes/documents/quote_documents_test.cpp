@@ -21,6 +21,7 @@
 #include "tests/support/fake_files.h"
 #include "tests/support/quote_backend.h"
 #include "tests/support/rendered_pdf.h"
+#include "tests/support/wait_until.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -102,7 +103,7 @@ protected:
         screen = std::make_unique<DialogScreen>(Lang::en, QSize(1200, 900), page);
         QObject::connect(screen->navigator->messages(), &VToastHost::toastShown,
                          [this](const QString &text) { toasts << text; });
-        ASSERT_TRUE(QTest::qWaitFor([this] { return !page->state()->loading(); }, 5000));
+        ASSERT_TRUE(waitUntil([this] { return !page->state()->loading(); }, 5000));
         processEvents();
     }
     void press(const char *name) {
@@ -112,7 +113,7 @@ protected:
     }
     // Waits until the editor is idle again and a message was shown.
     void waitDone(int toastsBefore = 0) {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !page->state()->busy() && toasts.size() > toastsBefore; }, 10000))
+        ASSERT_TRUE(waitUntil([&] { return !page->state()->busy() && toasts.size() > toastsBefore; }, 10000))
             << toasts.join(u'|').toStdString();
         processEvents();
     }
@@ -121,7 +122,7 @@ protected:
         return qobject_cast<QLineEdit *>(input->editor());
     }
     void fillForm(const QString &to, const QString &message = {}) {
-        ASSERT_TRUE(QTest::qWaitFor([this] { return screen->dialog() != nullptr; }, 3000));
+        ASSERT_TRUE(waitUntil([this] { return screen->dialog() != nullptr; }, 3000));
         QLineEdit *line = formLine("to");
         ASSERT_NE(line, nullptr);
         line->selectAll();
@@ -166,7 +167,7 @@ TEST_F(QuoteDocsTest, TheEmailCarriesTheGermanPdfToTheTrimmedAddressAndOutlastsT
     client().setTimeLimit(std::chrono::milliseconds(300));
     backend.fault("POST", "/rest/v1/rpc/send_quote_email", Fault::delay(900));
     press("email");
-    ASSERT_TRUE(QTest::qWaitFor([this] { return screen->dialog() != nullptr; }, 3000));
+    ASSERT_TRUE(waitUntil([this] { return screen->dialog() != nullptr; }, 3000));
     EXPECT_EQ(formLine("to")->text(), QStringLiteral("anna@example.de"));
     for (const auto &[palette, suffix] : {std::pair{&VColors::lightPalette(), "_light"}, {&VColors::darkPalette(), "_dark"}}) {
         PaletteScope scope(*palette);
@@ -288,7 +289,7 @@ TEST_F(QuoteDocsTest, AHungSendKeepsTheEditorBusySoNothingStartsTwiceAndAClosedE
     press("email");
     fillForm(QStringLiteral("anna@example.de"));
     clickByName(screen->dialog(), QStringLiteral("save"));
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(waitUntil(
         [this] {
             for (const LoggedRequest &r : backend.requests()) {
                 if (r.request.path() == "/rest/v1/rpc/send_quote_email") return true;
@@ -313,14 +314,14 @@ TEST_F(QuoteDocsTest, ThePdfIsSavedAsOfertaNumberAndPreviewsAndSketchesOpenInThe
     open();
     files.choose(QStringLiteral("/tmp/oferta-42.pdf"));
     press("pdf");
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !files.requests().empty() && !page->state()->busy(); }, 10000));
+    ASSERT_TRUE(waitUntil([this] { return !files.requests().empty() && !page->state()->busy(); }, 10000));
     EXPECT_EQ(files.requests()[0].name, QStringLiteral("oferta-42.pdf"));
     EXPECT_TRUE(files.requests()[0].bytes.startsWith("%PDF"));
     EXPECT_TRUE(RenderedPdf(files.requests()[0].bytes).text(0).contains(QStringLiteral("Angebot")));
     press("preview");
-    ASSERT_TRUE(QTest::qWaitFor([this] { return opener.opened().size() == 1 && !page->state()->busy(); }, 10000));
+    ASSERT_TRUE(waitUntil([this] { return opener.opened().size() == 1 && !page->state()->busy(); }, 10000));
     press("sketches");
-    ASSERT_TRUE(QTest::qWaitFor([this] { return opener.opened().size() == 2 && !page->state()->busy(); }, 10000));
+    ASSERT_TRUE(waitUntil([this] { return opener.opened().size() == 2 && !page->state()->busy(); }, 10000));
     QFile sketch(opener.opened()[1]);
     ASSERT_TRUE(sketch.open(QIODevice::ReadOnly));
     EXPECT_TRUE(RenderedPdf(sketch.readAll()).text(0).contains(QStringLiteral("Skizzen")));
@@ -328,7 +329,7 @@ TEST_F(QuoteDocsTest, ThePdfIsSavedAsOfertaNumberAndPreviewsAndSketchesOpenInThe
     // A cancelled save dialog is no failure.
     files.choose(std::nullopt);
     press("pdf");
-    ASSERT_TRUE(QTest::qWaitFor([this] { return files.requests().size() == 2 && !page->state()->busy(); }, 10000));
+    ASSERT_TRUE(waitUntil([this] { return files.requests().size() == 2 && !page->state()->busy(); }, 10000));
     processEvents();
     EXPECT_TRUE(toasts.isEmpty());
 }
@@ -343,7 +344,7 @@ TEST_F(QuoteDocsTest, ThePressedDocumentButtonTurnsUntilTheDocumentIsMade) {
     EXPECT_TRUE(requireByName<VButton>(page, QStringLiteral("pdf"))->busy());
     EXPECT_FALSE(requireByName<VButton>(page, QStringLiteral("preview"))->busy());
     EXPECT_FALSE(requireByName<VButton>(page, QStringLiteral("preview"))->enabled());
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !files.requests().empty() && !page->state()->busy(); }, 10000));
+    ASSERT_TRUE(waitUntil([this] { return !files.requests().empty() && !page->state()->busy(); }, 10000));
     processEvents();
     EXPECT_FALSE(requireByName<VButton>(page, QStringLiteral("pdf"))->busy());
     EXPECT_TRUE(requireByName<VButton>(page, QStringLiteral("pdf"))->enabled());
@@ -454,7 +455,7 @@ TEST_F(QuoteDocsTest, AnOrderMadeAfterTheEditorClosedIsNotOpened) {
     backend.fault("POST", "/rest/v1/rpc/quote_to_order", Fault::delay(300));
     press("toProduction");
     screen.reset();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return calls == 1; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return calls == 1; }, 5000));
     QTest::qWait(100);
     processEvents();
     EXPECT_TRUE(orders.isEmpty());
@@ -512,11 +513,11 @@ TEST_F(QuoteDocsTest, TheCostButtonAndTheCostLineOpenTheCostViewOfTheLoadedQuote
     backend.tables().insert(QStringLiteral("quote_item_costs"),
                             Json::array({Json{{"item_id", idFor("i-1")}, {"company_id", cid}, {"unit_cost", 250}, {"bom", Json::array()}}}));
     open();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !page->state()->costs().empty(); }, 5000));
+    ASSERT_TRUE(waitUntil([this] { return !page->state()->costs().empty(); }, 5000));
     processEvents();
     for (const char *opener : {"cost", "costLine"}) {
         clickByName(page, QString::fromUtf8(opener));
-        ASSERT_TRUE(QTest::qWaitFor([this] { return findByName<CostView>(screen->top(), QStringLiteral("costView")) != nullptr; }, 3000))
+        ASSERT_TRUE(waitUntil([this] { return findByName<CostView>(screen->top(), QStringLiteral("costView")) != nullptr; }, 3000))
             << opener;
         auto *view = findByName<CostView>(screen->top(), QStringLiteral("costView"));
         // 2 × 250 against (840 + 310.50) less 10 %.
@@ -524,7 +525,7 @@ TEST_F(QuoteDocsTest, TheCostButtonAndTheCostLineOpenTheCostViewOfTheLoadedQuote
         EXPECT_EQ(view->figures()[1].value, QStringLiteral("1.035,45 €"));
         EXPECT_EQ(view->figures()[3].value, QStringLiteral("51.7%"));
         clickByName(view, QStringLiteral("costClose"));
-        ASSERT_TRUE(QTest::qWaitFor([this] { return screen->layers() == 0; }, 3000));
+        ASSERT_TRUE(waitUntil([this] { return screen->layers() == 0; }, 3000));
     }
 }
 

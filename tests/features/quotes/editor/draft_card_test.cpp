@@ -9,6 +9,7 @@
 #include "shared/v_select.h"
 #include "shared/v_text_input.h"
 #include "tests/features/quotes/quote_block_sheet.h"
+#include "tests/support/wait_until.h"
 
 #include <QLineEdit>
 
@@ -314,7 +315,7 @@ TEST(DraftCardLook, SplitMenuOffersEachFieldButTheLast) {
     EXPECT_NE(findByName(sheet.sheet->navigator->topLayer(), QStringLiteral("menu-1")), nullptr);
     EXPECT_EQ(findByName(sheet.sheet->navigator->topLayer(), QStringLiteral("menu-3")), nullptr);
     clickByName(sheet.sheet->navigator->topLayer(), QStringLiteral("menu-2"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.splits.empty(); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return !sheet.splits.empty(); }, 2000));
     EXPECT_EQ(sheet.splits, std::vector<int>{2});
 }
 

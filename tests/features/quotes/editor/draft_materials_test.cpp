@@ -6,6 +6,7 @@
 #include "shared/overlay_layer.h"
 #include "shared/v_select.h"
 #include "tests/features/quotes/quote_block_sheet.h"
+#include "tests/support/wait_until.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +47,7 @@ struct MaterialsSheet {
         processEvents();
         ASSERT_EQ(sheet->navigator->layerCount(), 1);
         clickByName(sheet->navigator->topLayer(), QStringLiteral("option-%1").arg(index));
-        (void)QTest::qWaitFor([&] { return sheet->navigator->layerCount() == 0; }, 2000);
+        (void)waitUntil([&] { return sheet->navigator->layerCount() == 0; }, 2000);
         processEvents();
     }
 

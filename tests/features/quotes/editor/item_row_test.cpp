@@ -12,6 +12,7 @@
 #include "shared/v_abstract_button.h"
 #include "tests/features/quotes/quote_block_sheet.h"
 #include "tests/support/qt_printers.h"
+#include "tests/support/wait_until.h"
 
 #include <QTest>
 
@@ -183,7 +184,7 @@ TEST_F(ItemRowTest, TheMenuOffersTheFiveActionsInOrder) {
         EXPECT_EQ(entry->accessibleName(), QString::fromUtf8(label));
         click(entry);
         const QString expected = QString::fromUtf8(value);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !calls.isEmpty() && calls.back() == expected; }, 2000));
+        ASSERT_TRUE(waitUntil([&] { return !calls.isEmpty() && calls.back() == expected; }, 2000));
     }
     EXPECT_EQ(calls, (QStringList{"edit", "price", "name", "dup", "del"}));
 }
@@ -242,7 +243,7 @@ TEST_F(ItemRowTest, TheDrawingTakesTheColoursOfTheCatalogue) {
 TEST(ItemRowLook, PositionsInBothPalettesWideAndCompact) {
     ItemRowCatalogScope catalog;
     // The door's panel picture is loaded before the grabs.
-    ASSERT_TRUE(QTest::qWaitFor([] { return !DoorPanels::image(QStringLiteral("AN-10")).isNull(); }, 5000));
+    ASSERT_TRUE(waitUntil([] { return !DoorPanels::image(QStringLiteral("AN-10")).isNull(); }, 5000));
     QuoteItem window = itemRowPosition(Design::columns({Opening::tiltTurnLeft, Opening::tiltTurnRight}, 1400, 1500));
     QuoteItem shuttered = itemRowPosition(itemRowWithShutter(Design::single(1200, 1400), "anthracite"));
     shuttered.id = "i-2";

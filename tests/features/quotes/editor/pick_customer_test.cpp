@@ -11,6 +11,7 @@
 #include "tests/support/company_backend_test.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/task_wait.h"
+#include "tests/support/wait_until.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -58,7 +59,7 @@ protected:
     [[nodiscard]] QLineEdit *search() const { return picker()->searchField()->lineEdit(); }
     // The names listed once the load of the current text has ended.
     [[nodiscard]] QStringList names() const {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !picker()->loader()->loading(); }, 5000));
+        EXPECT_TRUE(waitUntil([&] { return !picker()->loader()->loading(); }, 5000));
         QStringList texts;
         if (QWidget *view = picker()->loader()->view()) {
             for (auto *row : view->findChildren<QWidget *>(QStringLiteral("pickerCustomer"))) texts << row->accessibleName();
@@ -220,10 +221,10 @@ TEST_F(PickCustomerTest, ASlowEarlierSearchNeverReplacesALaterOne) {
     backend.fault("GET", "/rest/v1/customers", Fault::delay(600, 1));
     backend.clearRequests();
     QTest::keyClicks(search(), QStringLiteral("a"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return backend.requests().size() == 1; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return backend.requests().size() == 1; }, 2000));
     QTest::keyClicks(search(), QStringLiteral("b"));
     EXPECT_EQ(names(), QStringList{"Abaz Kupi"});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return backend.requests()[0].state != LoggedRequest::State::Pending; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return backend.requests()[0].state != LoggedRequest::State::Pending; }, 3000));
     QTest::qWait(100);
     EXPECT_EQ(names(), QStringList{"Abaz Kupi"});
     QTest::keyClick(search(), Qt::Key_Escape);
@@ -250,7 +251,7 @@ TEST_F(PickCustomerTest, LooksRightInBothPalettes) {
 TEST_F(PickCustomerTest, AFailedLoadShowsTheErrorAndTheButtonsStillWork) {
     backend.fault("GET", "/rest/v1/customers", Fault::respond(500, {{"message", "boom"}}));
     open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return picker()->loader()->face() == LoaderBase::Face::error; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return picker()->loader()->face() == LoaderBase::Face::error; }, 5000));
     EXPECT_FALSE(picker()->loader()->errorLine().isEmpty());
     saveGrab(screen->scope.get(), QStringLiteral("quotes/customer_picker_error"));
     clickByName(picker(), QStringLiteral("pickerNoCustomer"));

@@ -17,9 +17,11 @@
 #include "tests/features/configurator/canvas_hits.h"
 #include "tests/features/configurator/configurator_catalog.h"
 #include "tests/shared/dialog_screen.h"
+#include "tests/support/backend_quiet.h"
 #include "tests/support/company_backend_test.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/quote_backend.h"
+#include "tests/support/wait_until.h"
 
 #include <QTest>
 #include <qcoro/qcorotask.h>
@@ -71,20 +73,8 @@ protected:
         settleEditor();
     }
     void settleEditor() {
-        ASSERT_TRUE(QTest::qWaitFor([this] { return !page->state()->loading(); }, 5000));
-        int stable = 0;
-        std::size_t seen = 0;
-        (void)QTest::qWaitFor(
-            [&] {
-                const auto log = backend.requests();
-                const bool pending = std::any_of(log.begin(), log.end(), [](const LoggedRequest &r) {
-                    return r.state == LoggedRequest::State::Pending;
-                });
-                stable = (!pending && log.size() == seen && !page->state()->busy()) ? stable + 1 : 0;
-                seen = log.size();
-                return stable >= 8;
-            },
-            5000);
+        ASSERT_TRUE(waitUntil([this] { return !page->state()->loading(); }, 5000));
+        (void)waitBackendQuiet(backend, [this] { return !page->state()->busy(); });
         processEvents();
     }
     // The configurator on top of the editor, once it is there.
@@ -93,7 +83,7 @@ protected:
         return top != nullptr ? top->findChild<ConfiguratorPage *>(QStringLiteral("configuratorPage")) : nullptr;
     }
     ConfiguratorPage *awaitConfigurator() {
-        EXPECT_TRUE(QTest::qWaitFor([this] { return configurator() != nullptr && configurator()->ready(); }, 3000));
+        EXPECT_TRUE(waitUntil([this] { return configurator() != nullptr && configurator()->ready(); }, 3000));
         processEvents();
         return configurator();
     }
@@ -131,7 +121,7 @@ protected:
     void splitField(ConfiguratorPage *on, const std::string &leafId) {
         click(on->canvas(), wiredFieldPoint(on, leafId));
         processEvents();
-        ASSERT_TRUE(QTest::qWaitFor([this] { return findByName(screen->top(), QStringLiteral("menu-cols")) != nullptr; }, 3000));
+        ASSERT_TRUE(waitUntil([this] { return findByName(screen->top(), QStringLiteral("menu-cols")) != nullptr; }, 3000));
         click(findByName(screen->top(), QStringLiteral("menu-cols")));
         processEvents();
     }
@@ -141,7 +131,7 @@ protected:
         ASSERT_TRUE(add->enabled());
         click(add);
         processEvents();
-        ASSERT_TRUE(QTest::qWaitFor([this] { return screen->layers() == 0; }, 3000));
+        ASSERT_TRUE(waitUntil([this] { return screen->layers() == 0; }, 3000));
         settleEditor();
     }
 
@@ -201,7 +191,7 @@ TEST_F(QuoteConfiguratorTest, EditOpensTheStoredDesignAndSavesTheChangeOverIt) {
     openEditor();
     ASSERT_EQ(positionRows().size(), 1u);
     clickByName(positionRows()[0], QStringLiteral("itemMenuButton"));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return findByName(screen->top(), QStringLiteral("menu-edit")) != nullptr; }, 3000));
+    ASSERT_TRUE(waitUntil([this] { return findByName(screen->top(), QStringLiteral("menu-edit")) != nullptr; }, 3000));
     clickByName(screen->top(), QStringLiteral("menu-edit"));
     ConfiguratorPage *on = awaitConfigurator();
     ASSERT_NE(on, nullptr);
@@ -262,7 +252,7 @@ TEST_F(QuoteConfiguratorTest, EveryPartOfTheRequestReachesThePageAndComesBackWit
     EXPECT_TRUE(requireByName<VLabel>(on, QStringLiteral("perPiece"))->text().contains(QStringLiteral("VAT 8%")));
     EXPECT_FALSE(requireByName<QWidget>(on, QStringLiteral("margin"))->isVisible());
     clickByName(on, QStringLiteral("addToQuote"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return opening->isReady(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return opening->isReady(); }, 3000));
     const std::optional<ConfiguredItem> item = QCoro::waitFor(*opening);
     ASSERT_TRUE(item.has_value());
     EXPECT_EQ(item->qty, 3);
@@ -287,7 +277,7 @@ TEST_F(QuoteConfiguratorTest, ThePageGoesWithTheScreenItOpenedFrom) {
         openConfigurator(editor, ConfiguratorRequest{}));
     ASSERT_NE(awaitConfigurator(), nullptr);
     delete editor;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return opening->isReady(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return opening->isReady(); }, 3000));
     EXPECT_FALSE(QCoro::waitFor(*opening).has_value());
     EXPECT_EQ(screen->layers(), 0);
 }
@@ -322,7 +312,7 @@ TEST_P(QuoteConfiguratorClose, SavesNothingAndLoadsNothing) {
         EXPECT_EQ(on->design().leaves().size(), 3u);
     }
     clickByName(on, QStringLiteral("close"));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return screen->layers() == 0; }, 3000));
+    ASSERT_TRUE(waitUntil([this] { return screen->layers() == 0; }, 3000));
     settleEditor();
     EXPECT_EQ(storedItems(), before);
     EXPECT_EQ(requestsTo("GET /rest/v1/quotes"), loads);

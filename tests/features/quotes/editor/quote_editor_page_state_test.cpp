@@ -8,9 +8,11 @@
 #include "shared/v_toast.h"
 #include "shared/v_toast_host.h"
 #include "tests/shared/dialog_screen.h"
+#include "tests/support/backend_quiet.h"
 #include "tests/support/company_backend_test.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/quote_backend.h"
+#include "tests/support/wait_until.h"
 
 #include <QLineEdit>
 #include <QTest>
@@ -87,25 +89,11 @@ protected:
     }
     // The first load is in, with everything it brings in the background.
     void settle() {
-        ASSERT_TRUE(QTest::qWaitFor([this] { return !state->loading() || state->error().has_value(); }, 5000));
+        ASSERT_TRUE(waitUntil([this] { return !state->loading() || state->error().has_value(); }, 5000));
         waitQuiet();
     }
     // No request is under way at the backend, nor comes for a short while.
-    void waitQuiet() {
-        int stable = 0;
-        std::size_t seen = 0;
-        (void)QTest::qWaitFor(
-            [&] {
-                const auto log = backend.requests();
-                const bool pending = std::any_of(log.begin(), log.end(), [](const LoggedRequest &r) {
-                    return r.state == LoggedRequest::State::Pending;
-                });
-                stable = (!pending && log.size() == seen) ? stable + 1 : 0;
-                seen = log.size();
-                return stable >= 8;
-            },
-            5000);
-    }
+    void waitQuiet() { (void)waitBackendQuiet(backend); }
     void patchQuote(const Json &values) {
         HttpRequest request;
         request.method = "PATCH";
@@ -150,7 +138,7 @@ TEST_F(QuoteEditorStateTest, QuoteAndPositionsAreAskedForTogetherThenReadingsAnd
     // Long enough that a busy machine still asks for the positions while the quote is pending.
     backend.fault("GET", "/rest/v1/quotes", Fault::delay(4000, 1));
     open();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return requestsTo("GET /rest/v1/quote_items") == 1; }, 3500));
+    ASSERT_TRUE(waitUntil([this] { return requestsTo("GET /rest/v1/quote_items") == 1; }, 3500));
     for (const LoggedRequest &r : backend.requests()) {
         if (r.request.line().startsWith("GET /rest/v1/quotes")) {
             EXPECT_EQ(r.state, LoggedRequest::State::Pending) << "the positions waited for the quote";
@@ -224,7 +212,7 @@ TEST_F(QuoteEditorStateTest, AFailedLoadKeepsWhatIsShownUntilALoadSucceeds) {
 TEST_F(QuoteEditorStateTest, AFirstLoadThatFailsLeavesTheEditorLoadingWithTheError) {
     backend.fault("GET", "/rest/v1/quote_items", Fault::respond(500, {{"message", "statement failed"}}, 1));
     open();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return state->error().has_value(); }, 5000));
+    ASSERT_TRUE(waitUntil([this] { return state->error().has_value(); }, 5000));
     EXPECT_TRUE(state->loading());
     EXPECT_FALSE(state->quote().has_value());
 }
@@ -237,7 +225,7 @@ TEST_F(QuoteEditorStateTest, AnOlderReloadEndingLastIsNotShown) {
     backend.fault("GET", "/rest/v1/quote_items", Fault::delay(1500, 1));
     const int asked = requestsTo("GET /rest/v1/quote_items");
     QCoro::Task<> older = state->_load();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return requestsTo("GET /rest/v1/quote_items") == asked + 1; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return requestsTo("GET /rest/v1/quote_items") == asked + 1; }, 3000));
     patchQuote({{"number", "Q-0008"}});
     awaitTask(state->_load());
     EXPECT_EQ(state->quote()->number, "Q-0008");
@@ -375,9 +363,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(QuoteEditorStateTest, TheProfileArrivingAfterTheQuoteStillFillsTheTexts) {
     backend.fault("GET", "/rest/v1/companies", Fault::delay(1500, 1));
     open();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return state->quote().has_value(); }, 3000));
+    ASSERT_TRUE(waitUntil([this] { return state->quote().has_value(); }, 3000));
     EXPECT_FALSE(state->textsFilled());
-    ASSERT_TRUE(QTest::qWaitFor([this] { return requestsTo("PATCH /rest/v1/quotes") == 1; }, 3000));
+    ASSERT_TRUE(waitUntil([this] { return requestsTo("PATCH /rest/v1/quotes") == 1; }, 3000));
     settle();
     EXPECT_TRUE(state->textsFilled());
     EXPECT_EQ(state->quote()->notes, std::optional<std::string>("Valid 15 days."));

@@ -25,9 +25,11 @@
 #include "shared/v_toggle_switch.h"
 #include "tests/shared/dialog_screen.h"
 #include "tests/shared/palette_scope.h"
+#include "tests/support/backend_quiet.h"
 #include "tests/support/company_backend_test.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/quote_backend.h"
+#include "tests/support/wait_until.h"
 
 #include <QAbstractScrollArea>
 #include <QBuffer>
@@ -154,29 +156,17 @@ protected:
         if (quiet) {
             settle();
         } else {
-            ASSERT_TRUE(QTest::qWaitFor([this] { return !page->state()->loading(); }, 5000));
+            ASSERT_TRUE(waitUntil([this] { return !page->state()->loading(); }, 5000));
             processEvents();
         }
     }
     void settle() {
-        ASSERT_TRUE(QTest::qWaitFor([this] { return !page->state()->loading() || page->state()->error().has_value(); }, 5000));
+        ASSERT_TRUE(waitUntil([this] { return !page->state()->loading() || page->state()->error().has_value(); }, 5000));
         waitQuiet();
         processEvents();
     }
     void waitQuiet() {
-        int stable = 0;
-        std::size_t seen = 0;
-        (void)QTest::qWaitFor(
-            [&] {
-                const auto log = backend.requests();
-                const bool pending = std::any_of(log.begin(), log.end(), [](const LoggedRequest &r) {
-                    return r.state == LoggedRequest::State::Pending;
-                });
-                stable = (!pending && log.size() == seen && !page->state()->busy()) ? stable + 1 : 0;
-                seen = log.size();
-                return stable >= 8;
-            },
-            5000);
+        (void)waitBackendQuiet(backend, [this] { return !page->state()->busy(); });
         processEvents();
     }
     [[nodiscard]] VButton *button(const char *name) const { return findByName<VButton>(page, QString::fromUtf8(name)); }
@@ -210,7 +200,7 @@ protected:
     // Opens a position row's menu and picks one entry.
     void pickFromMenu(ItemRow *row, const QString &entry) {
         clickByName(row, QStringLiteral("itemMenuButton"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return findByName(screen->top(), QStringLiteral("menu-") + entry) != nullptr; }, 3000));
+        ASSERT_TRUE(waitUntil([&] { return findByName(screen->top(), QStringLiteral("menu-") + entry) != nullptr; }, 3000));
         clickByName(screen->top(), QStringLiteral("menu-") + entry);
     }
 
@@ -393,7 +383,7 @@ TEST_F(QuoteEditorPageTest, AnEditWhileTheBackendIsUnreachableIsQueuedAndLandsLa
     EXPECT_EQ(rows()[0]->item().position, "P1");
     ASSERT_TRUE(backend.resume());
     awaitTask(Offline::instance().sync());
-    ASSERT_TRUE(QTest::qWaitFor([] { return Offline::instance().outbox().empty() && !Offline::instance().syncing(); }, 5000));
+    ASSERT_TRUE(waitUntil([] { return Offline::instance().outbox().empty() && !Offline::instance().syncing(); }, 5000));
     const Json row = stored(QStringLiteral("quote_items"), "i-1");
     EXPECT_EQ(row["qty"], 3);
     EXPECT_EQ(row["width_mm"], 900);
@@ -407,7 +397,7 @@ TEST_F(QuoteEditorPageTest, APriceSetByHandAndBackToTheCatalogue) {
     open();
     // A price by hand on the first position.
     clickByName(rows()[0], QStringLiteral("itemPrice"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return findByName(screen->top(), QStringLiteral("priceInput")) != nullptr; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return findByName(screen->top(), QStringLiteral("priceInput")) != nullptr; }, 3000));
     auto *input = requireByName(screen->top(), QStringLiteral("priceInput"));
     QLineEdit *edit = input->findChild<QLineEdit *>();
     ASSERT_NE(edit, nullptr);
@@ -420,7 +410,7 @@ TEST_F(QuoteEditorPageTest, APriceSetByHandAndBackToTheCatalogue) {
     // Edit keeps the price set by hand; a reset opens the configurator without it.
     configurator->answer = editorConfigured(Design::single(1000, 1000));
     pickFromMenu(rows()[1], QStringLiteral("price"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return findByName(screen->top(), QStringLiteral("backToCatalogue")) != nullptr; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return findByName(screen->top(), QStringLiteral("backToCatalogue")) != nullptr; }, 3000));
     clickByName(screen->top(), QStringLiteral("backToCatalogue"));
     waitQuiet();
     ASSERT_EQ(configurator->asked.size(), 1u);
@@ -440,7 +430,7 @@ TEST_F(QuoteEditorPageTest, RenameDuplicateAndDelete) {
     open();
     // An empty name stores the automatic one.
     clickByName(rows()[0], QStringLiteral("itemName"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return findByName(screen->top(), QStringLiteral("nameInput")) != nullptr; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return findByName(screen->top(), QStringLiteral("nameInput")) != nullptr; }, 3000));
     QLineEdit *edit = requireByName(screen->top(), QStringLiteral("nameInput"))->findChild<QLineEdit *>();
     ASSERT_NE(edit, nullptr);
     edit->selectAll();
@@ -471,7 +461,7 @@ TEST_F(QuoteEditorPageTest, TheVatDialogAndTheSwitchChangeTheTotals) {
     open();
     EXPECT_EQ(requireByName<HeaderPick>(page, QStringLiteral("vatLabel"))->text(), QStringLiteral("Without VAT"));
     clickByName(page, QStringLiteral("vatLabel"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return findByName(screen->top(), QStringLiteral("vatChoice-1")) != nullptr; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return findByName(screen->top(), QStringLiteral("vatChoice-1")) != nullptr; }, 3000));
     EXPECT_EQ(requireByName<VButton>(screen->top(), QStringLiteral("vatChoice-0"))->label(), QStringLiteral("18% · Kosovë"));
     EXPECT_EQ(requireByName<VButton>(screen->top(), QStringLiteral("vatChoice-2"))->label(), QStringLiteral("8,1% · Zvicër"));
     EXPECT_EQ(requireByName<VButton>(screen->top(), QStringLiteral("vatChoice-5"))->label(), QStringLiteral("No VAT"));
@@ -484,7 +474,7 @@ TEST_F(QuoteEditorPageTest, TheVatDialogAndTheSwitchChangeTheTotals) {
     EXPECT_EQ(requireByName<VLabel>(page, QStringLiteral("vatAmount"))->text(), QStringLiteral("218,60 €"));
     // Save with the typed rate.
     clickByName(page, QStringLiteral("vatLabel"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return findByName(screen->top(), QStringLiteral("vatField")) != nullptr; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return findByName(screen->top(), QStringLiteral("vatField")) != nullptr; }, 3000));
     QLineEdit *field = requireByName<MmField>(screen->top(), QStringLiteral("vatField"))->editor();
     field->setFocus();
     field->selectAll();
@@ -493,7 +483,7 @@ TEST_F(QuoteEditorPageTest, TheVatDialogAndTheSwitchChangeTheTotals) {
     waitQuiet();
     EXPECT_DOUBLE_EQ(storedQuote()["vat_rate"].get<double>(), 8.1);
     // Shown once the message before it is gone.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return toasts.contains(QStringLiteral("VAT 8,1%.")); }, 6000)) << toasts.join(u'|').toStdString();
+    EXPECT_TRUE(waitUntil([&] { return toasts.contains(QStringLiteral("VAT 8,1%.")); }, 6000)) << toasts.join(u'|').toStdString();
     // The switch: off stores 0, on the company's rate.
     click(requireByName(page, QStringLiteral("vatSwitch")));
     waitQuiet();
@@ -511,7 +501,7 @@ TEST_F(QuoteEditorPageTest, TheLanguageMenuSwapsStandardTextsAndSetsTheMarketsVa
     parkPointer();
     open();
     clickByName(page, QStringLiteral("languagePick"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return findByName(screen->top(), QStringLiteral("menu-1")) != nullptr; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return findByName(screen->top(), QStringLiteral("menu-1")) != nullptr; }, 3000));
     saveGrab(screen->scope.get(), QStringLiteral("quotes/editor_language_menu"));
     clickByName(screen->top(), QStringLiteral("menu-1"));
     waitQuiet();
@@ -593,14 +583,14 @@ TEST_F(QuoteEditorPageTest, TheDesignPickerStoresAnotherDesignOnly) {
     addEditorItems();
     open();
     clickByName(page, QStringLiteral("designPick"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return findByName(screen->top(), QStringLiteral("templateTile-2")) != nullptr; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return findByName(screen->top(), QStringLiteral("templateTile-2")) != nullptr; }, 3000));
     saveGrab(screen->scope.get(), QStringLiteral("quotes/editor_design_picker"));
     const int writes = requestsTo("PATCH /rest/v1/quotes");
     clickByName(screen->top(), QStringLiteral("templateTile-0"));
     waitQuiet();
     EXPECT_EQ(requestsTo("PATCH /rest/v1/quotes"), writes);
     clickByName(page, QStringLiteral("designPick"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return findByName(screen->top(), QStringLiteral("templateTile-2")) != nullptr; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return findByName(screen->top(), QStringLiteral("templateTile-2")) != nullptr; }, 3000));
     clickByName(screen->top(), QStringLiteral("templateTile-2"));
     waitQuiet();
     EXPECT_EQ(storedQuote()["template"], "modern");
@@ -614,10 +604,10 @@ TEST_F(QuoteEditorPageTest, ALateFillOfTheStandardTextsKeepsWhatTheUserTypes) {
     ASSERT_FALSE(page->state()->companyProfile().has_value());
     QWidget *editor = page->introField()->editor();
     editor->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->hasFocus(); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return editor->hasFocus(); }, 2000));
     typeText(editor, QStringLiteral("Our offer"));
     // The profile arrives and fills the empty texts meanwhile.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->state()->companyProfile().has_value(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return page->state()->companyProfile().has_value(); }, 5000));
     waitQuiet();
     EXPECT_EQ(page->introField()->text(), QStringLiteral("Our offer"));
     EXPECT_EQ(storedQuote()["intro_text"], "Our offer");
@@ -649,7 +639,7 @@ TEST_F(QuoteEditorPageTest, TheAnswerBannersAndASketchReadingWaitingForReview) {
     open();
     EXPECT_EQ(requireByName<VLabel>(page, QStringLiteral("answerText"))->text(),
               QStringLiteral("The customer declined the quote. Reason: Too expensive"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return findByName(page, QStringLiteral("sketchText")) != nullptr; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return findByName(page, QStringLiteral("sketchText")) != nullptr; }, 3000));
     EXPECT_EQ(requireByName<VLabel>(page, QStringLiteral("sketchText"))->text(),
               QStringLiteral("Sketch read from a photo · 2 positions to check"));
     grabBoth(QStringLiteral("editor_banners"));
@@ -793,7 +783,7 @@ TEST_P(QuoteEditorPressDuringCommit, StillCountsOnceTheEditIsSaved) {
     configurator->answer.reset();
     QWidget *intro = page->introField()->editor();
     intro->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return intro->hasFocus(); }, 1000));
+    ASSERT_TRUE(waitUntil([&] { return intro->hasFocus(); }, 1000));
     QTest::keyClick(intro, Qt::Key_End, Qt::ControlModifier);
     QTest::keyClicks(intro, QStringLiteral(" and more"));
 
@@ -895,7 +885,7 @@ TEST_F(QuoteEditorPageTest, CustomerStatusDiscountAndStandardTexts) {
     const Json other = addCustomer("Teuta Lala");
     open();
     clickByName(page, QStringLiteral("customerPick"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return findByName(screen->top(), QStringLiteral("pickerNoCustomer")) != nullptr; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return findByName(screen->top(), QStringLiteral("pickerNoCustomer")) != nullptr; }, 3000));
     clickByName(screen->top(), QStringLiteral("pickerNoCustomer"));
     waitQuiet();
     EXPECT_TRUE(storedQuote()["customer_id"].is_null());
@@ -945,7 +935,7 @@ TEST_F(QuoteEditorPageTest, ATapOnTheTotalOpensChangeTheTotalOnlyWhenItMayChange
     addEditorItems();
     open();
     click(requireByName(page, QStringLiteral("totalAmount")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return findByName(screen->top(), QStringLiteral("totalField")) != nullptr; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return findByName(screen->top(), QStringLiteral("totalField")) != nullptr; }, 3000));
 }
 
 TEST_F(QuoteEditorPageTest, AtFourHundredPixelsThePositionsHeadingShowsWhole) {
@@ -1020,7 +1010,7 @@ TEST_F(QuoteEditorPageTest, TheCustomersAnswerReachesAnOpenEditor) {
     waitQuiet();
     EXPECT_EQ(requestsTo("GET /rest/v1/quotes"), 0);
     Q_EMIT Push::instance().incoming(notification("quote_accepted", idFor("q-1")));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return page->state()->quote()->status == "accepted"; }, 5000));
+    ASSERT_TRUE(waitUntil([this] { return page->state()->quote()->status == "accepted"; }, 5000));
     waitQuiet();
     EXPECT_EQ(requireByName<VLabel>(page, QStringLiteral("answerText"))->text(),
               QStringLiteral("Accepted online by Arben Krasniqi on 06.03.2026."));
@@ -1030,7 +1020,7 @@ TEST_F(QuoteEditorPageTest, TheCustomersAnswerReachesAnOpenEditor) {
     backend.tables().update(QStringLiteral("quotes"), QStringLiteral("id"), idFor("q-1"),
                             Json{{"status", "rejected"}, {"rejected_reason", "Too dear"}});
     Push::instance().open(notification("quote_declined", idFor("q-1")));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return page->state()->quote()->status == "rejected"; }, 5000));
+    ASSERT_TRUE(waitUntil([this] { return page->state()->quote()->status == "rejected"; }, 5000));
     waitQuiet();
     EXPECT_EQ(requireByName<VLabel>(page, QStringLiteral("answerText"))->text(),
               QStringLiteral("The customer declined the quote. Reason: Too dear"));

@@ -11,6 +11,7 @@
 #include "tests/features/quotes/quote_block_sheet.h"
 #include "tests/shared/dialog_screen.h"
 #include "tests/support/qt_printers.h"
+#include "tests/support/wait_until.h"
 
 #include <QLineEdit>
 #include <QTest>
@@ -171,7 +172,7 @@ TEST_F(ServicesBlockTest, EachFieldReplacesItsOwnValueKeepingTheRest) {
     ASSERT_NE(sheet->navigator->topLayer(), nullptr);
     const std::size_t before = handed.size();
     clickByName(sheet->navigator->topLayer(), QStringLiteral("option-3"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return handed.size() > before; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return handed.size() > before; }, 2000));
     EXPECT_EQ(last()[1].unit, "m2");
     EXPECT_EQ(last()[1].qty, 3);
     stores();

@@ -15,6 +15,7 @@
 #include "tests/support/company_backend_test.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/quote_backend.h"
+#include "tests/support/wait_until.h"
 
 #include <QTest>
 
@@ -39,7 +40,7 @@ protected:
     }
     void settle() const {
         processEvents();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return page->list() != nullptr && !page->list()->loading(); }, 5000));
+        EXPECT_TRUE(waitUntil([&] { return page->list() != nullptr && !page->list()->loading(); }, 5000));
         processEvents();
     }
     [[nodiscard]] VTable *table() const { return findByName<VTable>(page, QStringLiteral("quotesTable")); }
@@ -138,9 +139,9 @@ TEST_F(QuotesPageTest, TheEmptyStateButtonMakesAQuoteWithoutCustomerAndOpensIt) 
     ASSERT_NE(findByName(page, QStringLiteral("quotesEmpty")), nullptr);
     grabBoth(QStringLiteral("list_empty"));
     clickByName(page, QStringLiteral("quotesEmptyNew"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return findByName(picker(), QStringLiteral("pickerNoCustomer")) != nullptr; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return findByName(picker(), QStringLiteral("pickerNoCustomer")) != nullptr; }, 5000));
     clickByName(picker(), QStringLiteral("pickerNoCustomer"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.isEmpty(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !opened.isEmpty(); }, 5000));
     ASSERT_EQ(quotes.creations().size(), 1);
     EXPECT_EQ(opened, quotes.creations());
     EXPECT_TRUE(quotes.callsOf(QStringLiteral("create_quote_with_id"))[0]["p_customer"].is_null());
@@ -152,9 +153,9 @@ TEST_F(QuotesPageTest, PressingAgainWhileAQuoteIsBeingMadeMakesNoSecondOne) {
     open();
     backend.fault("POST", "/rest/v1/rpc/create_quote_with_id", Fault::delay(600, 1));
     clickByName(page, QStringLiteral("quotesEmptyNew"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return findByName(picker(), QStringLiteral("pickerCustomer")) != nullptr; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return findByName(picker(), QStringLiteral("pickerCustomer")) != nullptr; }, 5000));
     clickByName(picker(), QStringLiteral("pickerCustomer"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->busy(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return page->busy(); }, 3000));
     // Both buttons now show the spinner and take no press; a call through the action is dropped.
     EXPECT_TRUE(requireByName<VButton>(page, QStringLiteral("quotesNew"))->busy());
     EXPECT_TRUE(requireByName<VButton>(page, QStringLiteral("quotesEmptyNew"))->busy());
@@ -163,7 +164,7 @@ TEST_F(QuotesPageTest, PressingAgainWhileAQuoteIsBeingMadeMakesNoSecondOne) {
     (void)page->_new();
     processEvents();
     EXPECT_EQ(screen->layers(), 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.isEmpty(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !opened.isEmpty(); }, 5000));
     QTest::qWait(200);
     EXPECT_EQ(opened.size(), 1);
     ASSERT_EQ(quotes.creations().size(), 1);
@@ -173,18 +174,18 @@ TEST_F(QuotesPageTest, PressingAgainWhileAQuoteIsBeingMadeMakesNoSecondOne) {
 TEST_F(QuotesPageTest, ADismissedPickerMakesNothingAndAFailedCreationIsShown) {
     open();
     clickByName(page, QStringLiteral("quotesNew"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->layers() == 1; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return screen->layers() == 1; }, 5000));
     pressKey(screen->top(), Qt::Key_Escape);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->layers() == 0; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return screen->layers() == 0; }, 5000));
     processEvents();
     EXPECT_FALSE(page->busy());
     EXPECT_TRUE(quotes.creations().isEmpty());
 
     backend.fault("POST", "/rest/v1/rpc/create_quote_with_id", Fault::respond(500, Json{{"message", "boom"}}, 1));
     clickByName(page, QStringLiteral("quotesNew"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return findByName(picker(), QStringLiteral("pickerNoCustomer")) != nullptr; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return findByName(picker(), QStringLiteral("pickerNoCustomer")) != nullptr; }, 5000));
     clickByName(picker(), QStringLiteral("pickerNoCustomer"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->toast() == QStringLiteral("Something went wrong. Please try again."); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return screen->toast() == QStringLiteral("Something went wrong. Please try again."); }, 5000));
     EXPECT_FALSE(page->busy());
     EXPECT_TRUE(opened.isEmpty());
 }
@@ -194,9 +195,9 @@ TEST_F(QuotesPageTest, OfflineANewQuoteIsALocalDraftThatTheEditorOpens) {
     open();
     backend.refuse();
     clickByName(page, QStringLiteral("quotesNew"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return findByName(picker(), QStringLiteral("pickerNoCustomer")) != nullptr; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return findByName(picker(), QStringLiteral("pickerNoCustomer")) != nullptr; }, 5000));
     clickByName(picker(), QStringLiteral("pickerNoCustomer"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.isEmpty(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !opened.isEmpty(); }, 5000));
     EXPECT_TRUE(quotes.creations().isEmpty());
     ASSERT_EQ(Offline::instance().outbox().size(), 1u);
     // The editor of the new quote, still offline.
@@ -206,7 +207,7 @@ TEST_F(QuotesPageTest, OfflineANewQuoteIsALocalDraftThatTheEditorOpens) {
     screen->navigator->setPage(editor);
     page = nullptr;
     processEvents();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->state()->loading() || editor->state()->error().has_value(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !editor->state()->loading() || editor->state()->error().has_value(); }, 5000));
     ASSERT_FALSE(editor->state()->error().has_value()) << editor->state()->error()->toStdString();
     EXPECT_EQ(editor->state()->quote()->number, "OFFLINE");
     processEvents();
@@ -217,7 +218,7 @@ TEST_F(QuotesPageTest, OfflineANewQuoteIsALocalDraftThatTheEditorOpens) {
     // Back online, the quote reaches the backend.
     ASSERT_TRUE(backend.resume());
     awaitTask(Offline::instance().sync());
-    ASSERT_TRUE(QTest::qWaitFor([] { return Offline::instance().outbox().empty() && !Offline::instance().syncing(); }, 5000));
+    ASSERT_TRUE(waitUntil([] { return Offline::instance().outbox().empty() && !Offline::instance().syncing(); }, 5000));
     EXPECT_EQ(quotes.creations(), opened);
 }
 

@@ -13,6 +13,7 @@
 #include "tests/support/await_task.h"
 #include "tests/support/company_backend_test.h"
 #include "tests/support/scoped_channel_handler.h"
+#include "tests/support/wait_until.h"
 #include "shared/file_picker.h"
 #include "shared/v_toast_host.h"
 
@@ -253,7 +254,7 @@ TEST_F(SketchImportScreen, CloseAnswersNothing) {
 TEST_F(SketchImportScreen, AFailedReadingOffersTryAgain) {
     answer = {{"ok", false}, {"error", "busy"}};
     open({900, 700}, true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return findByName(page, QStringLiteral("sketchRetry")) != nullptr; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return findByName(page, QStringLiteral("sketchRetry")) != nullptr; }, 5000));
     EXPECT_EQ(findByName<VLabel>(page, QStringLiteral("draftMessageText"))->text(),
               QStringLiteral("The service is busy. Try again shortly."));
     EXPECT_EQ(findByName(page, QStringLiteral("sketchFooter")), nullptr);
@@ -261,7 +262,7 @@ TEST_F(SketchImportScreen, AFailedReadingOffersTryAgain) {
     sheet->grab(QStringLiteral("sketch_import_error"));
     answer = {{"ok", true}, {"result", importResult()}};
     clickByName(page, QStringLiteral("sketchRetry"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return findByName(page, QStringLiteral("sketchFooter")) != nullptr; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return findByName(page, QStringLiteral("sketchFooter")) != nullptr; }, 5000));
     EXPECT_EQ(calls, 2);
     EXPECT_EQ(page->reader().drafts()->size(), 3u);
 }
@@ -288,12 +289,12 @@ TEST_F(SketchImportScreen, OpenSavedSketchAnswersThePositionsThroughTheNavigator
     auto outcome = std::make_shared<TaskOutcome<std::optional<SketchImport>>>();
     QCoro::Task<> running =
         captureOutcome(openSavedSketch(sheet->page, QStringLiteral("q-1"), repo, read), outcome);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->navigator->layerCount() == 1; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return sheet->navigator->layerCount() == 1; }, 2000));
     auto *opened = findByName<SketchImportPage>(sheet->navigator->topLayer(), QStringLiteral("sketchImportPage"));
     ASSERT_NE(opened, nullptr);
     processEvents();
     clickByName(opened, QStringLiteral("sketchAdd"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return outcome->done; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return outcome->done; }, 2000));
     ASSERT_TRUE(outcome->value.has_value() && outcome->value->has_value());
     EXPECT_EQ((*outcome->value)->readId, std::optional<QString>(QStringLiteral("r-9")));
     EXPECT_EQ((*outcome->value)->items.size(), 3u);
@@ -308,7 +309,7 @@ TEST_F(SketchImportScreen, APageOpenedOverTheEditorSpeaksItsLanguage) {
     const Json read = {{"id", "r-9"}, {"photo", importPhoto().toBase64().toStdString()}};
     auto outcome = std::make_shared<TaskOutcome<std::optional<SketchImport>>>();
     QCoro::Task<> running = captureOutcome(openSavedSketch(sheet->page, QStringLiteral("q-1"), repo, read), outcome);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->navigator->layerCount() == 1; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return sheet->navigator->layerCount() == 1; }, 2000));
     auto *opened = findByName<SketchImportPage>(sheet->navigator->topLayer(), QStringLiteral("sketchImportPage"));
     ASSERT_NE(opened, nullptr);
     processEvents();
@@ -319,7 +320,7 @@ TEST_F(SketchImportScreen, APageOpenedOverTheEditorSpeaksItsLanguage) {
     EXPECT_TRUE(reading);
     sheet->grab(QStringLiteral("sketch_import_opened_en"));
     clickByName(opened, QStringLiteral("sketchClose"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return outcome->done; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return outcome->done; }, 2000));
 }
 
 // The open dialog answering one file, or nothing when `bytes` is none.
@@ -358,13 +359,13 @@ TEST_F(SketchImportScreen, ImportFromPhotoOpensThePageForAPictureOnly) {
                                           importPicker(std::pair{QStringLiteral("skica.JPG"), importPhoto()}));
         auto outcome = std::make_shared<TaskOutcome<std::optional<SketchImport>>>();
         QCoro::Task<> running = captureOutcome(importFromPhoto(sheet->page, QStringLiteral("q-1"), repo), outcome);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->navigator->layerCount() == 1; }, 3000));
+        ASSERT_TRUE(waitUntil([&] { return sheet->navigator->layerCount() == 1; }, 3000));
         auto *opened = findByName<SketchImportPage>(sheet->navigator->topLayer(), QStringLiteral("sketchImportPage"));
         ASSERT_NE(opened, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return findByName(opened, QStringLiteral("sketchFooter")) != nullptr; }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return findByName(opened, QStringLiteral("sketchFooter")) != nullptr; }, 5000));
         EXPECT_EQ(calls, 1);
         clickByName(opened, QStringLiteral("sketchClose"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return outcome->done; }, 2000));
+        ASSERT_TRUE(waitUntil([&] { return outcome->done; }, 2000));
         ASSERT_TRUE(outcome->value.has_value());
         EXPECT_FALSE(outcome->value->has_value());
     }

@@ -5,6 +5,7 @@
 
 #include "data/backend/backend_client.h"
 #include "tests/support/company_backend_test.h"
+#include "tests/support/wait_until.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -372,7 +373,7 @@ TEST_F(SketchReading, AReadingThatEndsAfterTheScreenClosedIsStillStored) {
     backend.fault("POST", "/functions/v1/read-sketch", Fault::delay(300));
     auto sketch = reader(readerPhoto(800, 600));
     auto reading = sketch->read();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !functionCalls().empty(); }, 5000));
+    ASSERT_TRUE(waitUntil([this] { return !functionCalls().empty(); }, 5000));
     sketch.reset();
     awaitTask(std::move(reading));
     ASSERT_EQ(stored().size(), 1u);
@@ -384,7 +385,7 @@ TEST_F(SketchReading, AScreenClosedWhileStoringIsNotTouched) {
     backend.fault("POST", "/rest/v1/sketch_reads", Fault::delay(300));
     auto sketch = reader(readerPhoto(800, 600));
     auto reading = sketch->read();
-    ASSERT_TRUE(QTest::qWaitFor([this] {
+    ASSERT_TRUE(waitUntil([this] {
         for (const QByteArray &line : backend.requestLines()) {
             if (line.startsWith("POST /rest/v1/sketch_reads")) return true;
         }
