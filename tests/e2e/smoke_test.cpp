@@ -837,7 +837,7 @@ struct OrderSpots {
     QPoint email, password, toProduction, moveTo;
 };
 
-TEST_F(LocalRunTest, AQuoteSentToProductionOpensItsOrderPageAndMovesEveryUnitToMaterials) {
+TEST_F(LocalRunTest, ASecondCompanysFirstQuoteSentToProductionOpensItsOrderPageAndMovesEveryUnitToMaterials) {
     OrderSpots spots;
     {
         const QString probeEmail = QStringLiteral("order-probe@example.com");
@@ -894,43 +894,61 @@ TEST_F(LocalRunTest, AQuoteSentToProductionOpensItsOrderPageAndMovesEveryUnitToM
     ASSERT_FALSE(spots.moveTo.isNull());
     backend.clearRequests();
 
-    // The owner, the company and a sent quote of one position of two windows, made at the local
-    // backend program the way the program makes them.
+    // Another company has sent its first quote to production already: its order is P-0001 too.
+    // Then the owner, the company and a sent quote of one position of two windows, made at the
+    // local backend program the way the program makes them.
     ASSERT_TRUE(local->start()) << local->output().toStdString();
-    (void)callLocal("POST", QStringLiteral("/auth/v1/signup"), BackendServer::kKey,
-                    QByteArray::fromStdString(Json({{"email", kEmail.toStdString()}, {"password", kPassword.toStdString()},
-                                                    {"data", {{"full_name", kName.toStdString()}}}})
-                                                  .dump()));
-    ASSERT_TRUE(eventually([&] { return !local->signUpCode(kEmail).isEmpty(); }, 10s)) << local->output().toStdString();
-    const Json verified = callLocal("POST", QStringLiteral("/auth/v1/verify"), BackendServer::kKey,
-                                    QByteArray::fromStdString(Json({{"email", kEmail.toStdString()},
-                                                                    {"token", local->signUpCode(kEmail).toStdString()},
-                                                                    {"type", "signup"}})
-                                                                  .dump()));
-    ASSERT_TRUE(verified.is_object() && verified.contains("access_token")) << verified.dump();
-    const QByteArray token = tokenOf(kEmail);
-    ASSERT_FALSE(token.isEmpty());
-    const std::string companyId = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
-    const Json company = callLocal("POST", QStringLiteral("/rest/v1/rpc/create_company"), token,
-                                   QByteArray::fromStdString(Json({{"p_id", companyId}, {"p_name", kCompanyName.toStdString()},
-                                                                   {"p_city", "Prishtina"}, {"p_phone", "044123456"}})
-                                                                 .dump()));
-    ASSERT_EQ(company, Json(companyId)) << company.dump();
-    const std::string quoteId = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
-    (void)callLocal("POST", QStringLiteral("/rest/v1/rpc/create_quote_with_id"), token,
-                    QByteArray::fromStdString(Json({{"p_id", quoteId}, {"p_company", companyId}, {"p_customer", nullptr}, {"p_title", nullptr}}).dump()));
-    const std::string itemId = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
-    (void)callLocal("POST", QStringLiteral("/rest/v1/rpc/save_quote_item"), token,
-                    QByteArray::fromStdString(Json({{"p_quote", quoteId},
-                                                    {"p_item", {{"id", itemId}, {"quote_id", quoteId}, {"company_id", companyId},
-                                                                {"kind", "window"}, {"name", "Dritare"}, {"qty", 2}, {"width_mm", 1200},
-                                                                {"height_mm", 1400}, {"design", Design::single(1200, 1400).toJson()},
-                                                                {"unit_price", 480}, {"position", "P1"}, {"sort", 0}}},
-                                                    {"p_cost", {{"item_id", itemId}, {"company_id", companyId}, {"unit_cost", 300},
-                                                                {"bom", Json::array()}}}})
-                                                  .dump()));
-    (void)callLocal("PATCH", QStringLiteral("/rest/v1/quotes?id=eq.") + QString::fromStdString(quoteId), token,
-                    QByteArray::fromStdString(Json({{"status", "sent"}}).dump()));
+    struct Made {
+        QByteArray token;
+        std::string company;
+        std::string quote;
+    };
+    const auto companyWithASentQuote = [&](const QString &email, const QString &companyName) -> Made {
+        (void)callLocal("POST", QStringLiteral("/auth/v1/signup"), BackendServer::kKey,
+                        QByteArray::fromStdString(Json({{"email", email.toStdString()}, {"password", kPassword.toStdString()},
+                                                        {"data", {{"full_name", kName.toStdString()}}}})
+                                                      .dump()));
+        if (!eventually([&] { return !local->signUpCode(email).isEmpty(); }, 10s)) return {};
+        const Json verified = callLocal("POST", QStringLiteral("/auth/v1/verify"), BackendServer::kKey,
+                                        QByteArray::fromStdString(Json({{"email", email.toStdString()},
+                                                                        {"token", local->signUpCode(email).toStdString()},
+                                                                        {"type", "signup"}})
+                                                                      .dump()));
+        EXPECT_TRUE(verified.is_object() && verified.contains("access_token")) << verified.dump();
+        Made made{tokenOf(email), QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString(),
+                  QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString()};
+        const Json company = callLocal("POST", QStringLiteral("/rest/v1/rpc/create_company"), made.token,
+                                       QByteArray::fromStdString(Json({{"p_id", made.company}, {"p_name", companyName.toStdString()},
+                                                                       {"p_city", "Prishtina"}, {"p_phone", "044123456"}})
+                                                                     .dump()));
+        EXPECT_EQ(company, Json(made.company)) << company.dump();
+        (void)callLocal("POST", QStringLiteral("/rest/v1/rpc/create_quote_with_id"), made.token,
+                        QByteArray::fromStdString(
+                            Json({{"p_id", made.quote}, {"p_company", made.company}, {"p_customer", nullptr}, {"p_title", nullptr}}).dump()));
+        const std::string itemId = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+        (void)callLocal("POST", QStringLiteral("/rest/v1/rpc/save_quote_item"), made.token,
+                        QByteArray::fromStdString(Json({{"p_quote", made.quote},
+                                                        {"p_item", {{"id", itemId}, {"quote_id", made.quote}, {"company_id", made.company},
+                                                                    {"kind", "window"}, {"name", "Dritare"}, {"qty", 2}, {"width_mm", 1200},
+                                                                    {"height_mm", 1400}, {"design", Design::single(1200, 1400).toJson()},
+                                                                    {"unit_price", 480}, {"position", "P1"}, {"sort", 0}}},
+                                                        {"p_cost", {{"item_id", itemId}, {"company_id", made.company}, {"unit_cost", 300},
+                                                                    {"bom", Json::array()}}}})
+                                                      .dump()));
+        (void)callLocal("PATCH", QStringLiteral("/rest/v1/quotes?id=eq.") + QString::fromStdString(made.quote), made.token,
+                        QByteArray::fromStdString(Json({{"status", "sent"}}).dump()));
+        return made;
+    };
+    const Made first = companyWithASentQuote(QStringLiteral("first-company@example.com"), QStringLiteral("Dyer Besa"));
+    ASSERT_FALSE(first.token.isEmpty());
+    const Json firstOrder = callLocal("POST", QStringLiteral("/rest/v1/rpc/quote_to_order"), first.token,
+                                      QByteArray::fromStdString(Json({{"p_quote", first.quote},
+                                                                      {"p_order", QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString()}})
+                                                                    .dump()));
+    ASSERT_TRUE(firstOrder.is_string()) << firstOrder.dump();
+    const Made mine = companyWithASentQuote(kEmail, kCompanyName);
+    ASSERT_FALSE(mine.token.isEmpty());
+    const QByteArray token = mine.token;
     const Json quote = onlyQuoteOf(kEmail);
     ASSERT_EQ(quote.value("status", Json()), Json("sent")) << quote.dump();
     const QString number = QString::fromStdString(quote["number"].get<std::string>());
@@ -969,6 +987,13 @@ TEST_F(LocalRunTest, AQuoteSentToProductionOpensItsOrderPageAndMovesEveryUnitToM
     ASSERT_TRUE(units.is_array()) << units.dump();
     ASSERT_EQ(units.size(), 2u) << units.dump();
     for (const Json &unit : units) EXPECT_NE(unit.value("status", Json()), Json("materials")) << unit.dump();
+    // Both companies' first orders are P-0001; the company's prefix keeps their unit codes apart.
+    const Json theirUnits = callLocal("GET", QStringLiteral("/rest/v1/units?select=code"), first.token, {});
+    ASSERT_TRUE(theirUnits.is_array() && theirUnits.size() == 2u) << theirUnits.dump();
+    for (const Json &unit : units) {
+        EXPECT_TRUE(QString::fromStdString(unit.value("code", "")).startsWith(QStringLiteral("C2-P-0001-P1-"))) << unit.dump();
+        for (const Json &theirs : theirUnits) EXPECT_NE(unit.value("code", ""), theirs.value("code", ""));
+    }
 
     // "Move to: Materials" moves every unit of the order, and the order follows.
     const qsizetype beforeMove = local->lines().size();
@@ -990,6 +1015,7 @@ TEST_F(LocalRunTest, AQuoteSentToProductionOpensItsOrderPageAndMovesEveryUnitToM
     EXPECT_EQ(scans, 2) << "one move per unit, once";
     const Json orders = callLocal("GET", QStringLiteral("/rest/v1/orders?select=*"), token, {});
     ASSERT_TRUE(orders.is_array() && orders.size() == 1) << orders.dump();
+    EXPECT_EQ(orders[0].value("number", Json()), Json("P-0001"));
     EXPECT_EQ(orders[0].value("status", Json()), Json("materials"));
     EXPECT_EQ(program->state(), QProcess::Running);
 }
