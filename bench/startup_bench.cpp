@@ -2,12 +2,12 @@
 // same way by one probe outside them: from the moment the bench starts the process to the moment
 // the X server holds the window's expected picture. The display is a virtual one of the bench's
 // own (Xvfb), whose root window is painted in a marker colour; a ScreenProbe reads lines of
-// pixels across the newest window every millisecond or so. The expected picture of each program
-// is learnt in an unmeasured launch before the measured ones: the window once it has stopped
-// changing. Launches alternate, after one unmeasured launch of each that fills the caches every
-// later launch finds (fonts, page cache, the program's store). Prints each launch (the first
-// pixels that are not the marker, and the whole expected picture), the medians, their ratio and
-// the program's own start-up trace of its median launch.
+// pixels across the largest mapped window every millisecond or so. The expected picture of each
+// program is learnt in unmeasured launches before the measured ones (two of each, which also fill
+// the caches every later launch finds: fonts, page cache, the program's store): the window once it
+// has stopped changing. Launches alternate. Prints each launch (the first pixels that are not the
+// marker, and the whole expected picture), the medians and their ratio, and the median of each
+// mark of both start-up traces (the program's own, and the bare window's main and application).
 //
 //   startup_bench [--runs N] [--program PATH] [--bare PATH]
 #include "screen_probe.h"
@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <poll.h>
 #include <spawn.h>
@@ -218,6 +219,34 @@ double median(std::vector<double> values) {
     return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+// The median time of each mark of the launches' start-up traces ("startup <ms> <what>" lines), in
+// the order of the marks, and the median time the probe saw the picture.
+std::string medianTrace(const std::vector<Launch> &launches) {
+    std::vector<std::string> order;
+    std::map<std::string, std::vector<double>> times;
+    for (const Launch &launch : launches) {
+        std::istringstream lines(launch.trace);
+        std::string line;
+        while (std::getline(lines, line)) {
+            char what[200] = {};
+            double ms = 0;
+            if (std::sscanf(line.c_str(), "startup %lf %199[^\n]", &ms, what) != 2) continue;
+            if (!times.count(what)) order.emplace_back(what);
+            times[what].push_back(ms);
+        }
+    }
+    std::string out;
+    char row[300];
+    for (const std::string &what : order) {
+        std::snprintf(row, sizeof row, "  %8.1f  %s\n", median(times[what]), what.c_str());
+        out += row;
+    }
+    std::vector<double> frames;
+    for (const Launch &launch : launches) frames.push_back(launch.frameMs);
+    std::snprintf(row, sizeof row, "  %8.1f  on screen (probe)\n", median(frames));
+    return out + row;
+}
+
 // A display number of our own: the first whose socket and lock do not exist.
 std::string freeDisplay() {
     for (int n = 300 + static_cast<int>(getpid() % 300); n < 999; ++n) {
@@ -336,15 +365,7 @@ int main(int argc, char **argv) {
                 programMedian / bareMedian);
     std::printf("first pixels: program %7.1f ms   bare window %7.1f ms\n", median(firstPixels(programLaunches)),
                 median(firstPixels(bareLaunches)));
-    // The program's own trace of the launch nearest the median.
-    std::size_t nearest = 0;
-    for (std::size_t i = 1; i < programLaunches.size(); ++i) {
-        if (std::abs(programLaunches[i].frameMs - programMedian) <
-            std::abs(programLaunches[nearest].frameMs - programMedian)) {
-            nearest = i;
-        }
-    }
-    std::printf("\ntrace of run %zu (ms since the process began; on screen at %.1f ms):\n%s", nearest + 1,
-                programLaunches[nearest].frameMs, programLaunches[nearest].trace.c_str());
+    std::printf("\nmedian trace of the program (ms since the process began):\n%s", medianTrace(programLaunches).c_str());
+    std::printf("\nmedian trace of the bare window:\n%s", medianTrace(bareLaunches).c_str());
     return 0;
 }
