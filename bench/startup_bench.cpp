@@ -310,7 +310,17 @@ int main(int argc, char **argv) {
     // address where nothing listens (a signed-out start makes no call).
     char homeTemplate[] = "/tmp/startup_bench.XXXXXX";
     const fs::path home = mkdtemp(homeTemplate);
-    const std::vector<std::string> env{
+    // A session bus, as a desktop has, where it can be had: without one, Qt's accessibility asks
+    // D-Bus to start a bus, which forks and waits on the first show of a window.
+    const std::string bus = "unix:path=" + (home / "bus").string();
+    std::optional<Child> busDaemon;
+    if (const std::string daemon = findOnPath("dbus-daemon"); !daemon.empty()) {
+        busDaemon.emplace(daemon, std::vector<std::string>{"--session", "--nofork", "--nopidfile", "--address=" + bus},
+                          std::vector<std::string>{}, std::string{});
+        for (int i = 0; i < 200 && !fs::exists(home / "bus"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::printf("session bus: %s\n", busDaemon && fs::exists(home / "bus") ? "yes" : "none (no dbus-daemon)");
+    std::vector<std::string> env{
         "PATH=" + std::string(std::getenv("PATH") != nullptr ? std::getenv("PATH") : "/usr/bin:/bin"),
         "DISPLAY=" + display,
         "QT_QPA_PLATFORM=xcb",
@@ -320,6 +330,7 @@ int main(int argc, char **argv) {
         "XDG_DATA_HOME=" + (home / "data").string(),
         "XDG_CONFIG_HOME=" + (home / "config").string(),
     };
+    if (busDaemon) env.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus);
     Program tesmaro{"program", program, env, {}};
     tesmaro.env.push_back("TESMARO_BACKEND_URL=http://127.0.0.1:9");
     tesmaro.env.push_back("TESMARO_STARTUP_TRACE=1");
