@@ -5,11 +5,12 @@
 // pixels across the largest mapped window every millisecond or so. The expected picture of each
 // program is learnt in unmeasured launches before the measured ones (two of each, which also fill
 // the caches every later launch finds: fonts, page cache, the program's store): the window once it
-// has stopped changing. Launches alternate. Prints each launch (the first pixels that are not the
+// has stopped changing. Both run under a session bus of the bench's own, as on a desktop, unless
+// --no-session-bus. Launches alternate. Prints each launch (the first pixels that are not the
 // marker, and the whole expected picture), the medians and their ratio, and the median of each
 // mark of both start-up traces (the program's own, and the bare window's main and application).
 //
-//   startup_bench [--runs N] [--program PATH] [--bare PATH]
+//   startup_bench [--runs N] [--program PATH] [--bare PATH] [--no-session-bus]
 #include "screen_probe.h"
 
 #include <algorithm>
@@ -273,9 +274,13 @@ std::string findOnPath(const std::string &name) {
 int main(int argc, char **argv) {
     const fs::path folder = fs::canonical("/proc/self/exe").parent_path();
     int runs = 10;
+    bool sessionBus = true;
     // Both programs are built into the bench's folder.
     std::string program = folder / "Tesmaro";
     std::string bare = folder / "startup_bare_window";
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--no-session-bus") sessionBus = false;
+    }
     for (int i = 1; i + 1 < argc; ++i) {
         const std::string option = argv[i];
         if (option == "--runs") runs = std::max(1, std::atoi(argv[i + 1]));
@@ -314,12 +319,12 @@ int main(int argc, char **argv) {
     // D-Bus to start a bus, which forks and waits on the first show of a window.
     const std::string bus = "unix:path=" + (home / "bus").string();
     std::optional<Child> busDaemon;
-    if (const std::string daemon = findOnPath("dbus-daemon"); !daemon.empty()) {
+    if (const std::string daemon = findOnPath("dbus-daemon"); sessionBus && !daemon.empty()) {
         busDaemon.emplace(daemon, std::vector<std::string>{"--session", "--nofork", "--nopidfile", "--address=" + bus},
                           std::vector<std::string>{}, std::string{});
         for (int i = 0; i < 200 && !fs::exists(home / "bus"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    std::printf("session bus: %s\n", busDaemon && fs::exists(home / "bus") ? "yes" : "none (no dbus-daemon)");
+    std::printf("session bus: %s\n", busDaemon && fs::exists(home / "bus") ? "yes" : "none");
     std::vector<std::string> env{
         "PATH=" + std::string(std::getenv("PATH") != nullptr ? std::getenv("PATH") : "/usr/bin:/bin"),
         "DISPLAY=" + display,
