@@ -20,9 +20,15 @@ bool flagSet(const char *name) {
     return value != nullptr && *value != '\0' && std::strcmp(value, "0") != 0;
 }
 
-// Milliseconds since the process began: the kernel's start time of the process (in clock ticks
-// since boot) against the boot-time clock, refined by a monotonic origin taken at first use.
+// Milliseconds since boot at which the process began: the moment its launcher took on the
+// boot-time clock when it names one (TESMARO_STARTUP_ORIGIN_NS, as a measurement does), else the
+// kernel's start time of the process, which counts in clock ticks (10 ms).
 double processStartMs() {
+    if (const char *origin = std::getenv("TESMARO_STARTUP_ORIGIN_NS"); origin != nullptr && *origin != '\0') {
+        char *end = nullptr;
+        const unsigned long long ns = std::strtoull(origin, &end, 10);
+        if (end != nullptr && *end == '\0') return static_cast<double>(ns) / 1e6;
+    }
     std::FILE *stat = std::fopen("/proc/self/stat", "r");
     if (stat == nullptr) {
         return -1;

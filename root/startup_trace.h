@@ -8,7 +8,9 @@ namespace tesmaro {
 // since the process started when the environment variable TESMARO_STARTUP_TRACE is set (to
 // anything but "0"); nothing otherwise. With TESMARO_STARTUP_QUIT set as well, the program ends
 // once the first screen that is not a splash has been painted, so that a measurement can launch
-// it again and again.
+// it again and again. A launcher that took the moment it started the process on the boot-time
+// clock names it in TESMARO_STARTUP_ORIGIN_NS (nanoseconds), the trace's zero; else the zero is the
+// kernel's start time of the process, known to 10 ms.
 class StartupTrace {
 public:
     [[nodiscard]] static bool enabled();

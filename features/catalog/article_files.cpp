@@ -1,10 +1,11 @@
 #include "features/catalog/article_files.h"
 
+#include "core/late_module.h"
+#include "features/catalog/workbook_archive.h"
+
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QXmlStreamReader>
-
-#include <zip.h>
 
 #include <algorithm>
 #include <memory>
@@ -50,39 +51,6 @@ QChar filesDelimiter(const QString &text) {
 }
 
 // --- workbooks ---
-
-struct ZipCloser {
-    void operator()(zip_t *archive) const { zip_discard(archive); }
-};
-struct ZipFileCloser {
-    void operator()(zip_file_t *file) const { zip_fclose(file); }
-};
-
-std::optional<QByteArray> filesEntry(zip_t *archive, const char *name) {
-    const zip_int64_t index = zip_name_locate(archive, name, 0);
-    if (index < 0) return std::nullopt;
-    zip_stat_t stat;
-    zip_stat_init(&stat);
-    if (zip_stat_index(archive, static_cast<zip_uint64_t>(index), 0, &stat) != 0) {
-        throw ArticleFileError("a part of the workbook cannot be read");
-    }
-    if ((stat.valid & ZIP_STAT_SIZE) && stat.size > static_cast<zip_uint64_t>(kXlsxPartLimit)) {
-        throw ArticleFileError("a part of the workbook is larger than 64 MiB");
-    }
-    std::unique_ptr<zip_file_t, ZipFileCloser> file(zip_fopen_index(archive, static_cast<zip_uint64_t>(index), 0));
-    if (!file) throw ArticleFileError("a part of the workbook cannot be opened");
-    QByteArray out;
-    char buffer[64 * 1024];
-    // The stored size is the archive's word: the bytes themselves are counted too.
-    for (;;) {
-        const zip_int64_t read = zip_fread(file.get(), buffer, sizeof buffer);
-        if (read < 0) throw ArticleFileError("a part of the workbook is damaged");
-        if (read == 0) break;
-        if (out.size() + read > kXlsxPartLimit) throw ArticleFileError("a part of the workbook is larger than 64 MiB");
-        out.append(buffer, static_cast<qsizetype>(read));
-    }
-    return out;
-}
 
 [[noreturn]] void filesXmlFailed(const QXmlStreamReader &xml) {
     throw ArticleFileError("the workbook's XML is broken: " + xml.errorString().toStdString());
@@ -258,34 +226,20 @@ SheetRows readCsv(const QByteArray &bytes) {
 }
 
 SheetRows readXlsx(const QByteArray &bytes) {
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t *source = zip_source_buffer_create(bytes.constData(), static_cast<zip_uint64_t>(bytes.size()), 0, &error);
-    if (source == nullptr) {
-        zip_error_fini(&error);
-        throw ArticleFileError("the workbook cannot be read");
-    }
-    std::unique_ptr<zip_t, ZipCloser> archive(zip_open_from_source(source, ZIP_RDONLY, &error));
-    zip_error_fini(&error);
-    if (!archive) {
-        zip_source_free(source);
-        throw ArticleFileError("the file is not a workbook");
-    }
+    const WorkbookArchives *archives = LateModule::get<WorkbookArchives>("workbook");
+    if (archives == nullptr) throw ArticleFileError("workbooks cannot be read: the workbook module is missing");
+    const std::unique_ptr<WorkbookArchive> archive = archives->open(bytes);
     std::vector<QString> shared;
-    if (const auto strings = filesEntry(archive.get(), "xl/sharedStrings.xml")) shared = filesSharedStrings(*strings);
+    if (const auto strings = archive->entry("xl/sharedStrings.xml")) shared = filesSharedStrings(*strings);
 
     static const QRegularExpression sheetName(QStringLiteral("^xl/worksheets/sheet\\d+\\.xml$"));
     QStringList sheets;
-    const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
-    for (zip_int64_t i = 0; i < count; ++i) {
-        const char *name = zip_get_name(archive.get(), static_cast<zip_uint64_t>(i), 0);
-        if (name == nullptr) continue;
-        const QString entry = QString::fromUtf8(name);
+    for (const QString &entry : archive->names()) {
         if (sheetName.match(entry).hasMatch()) sheets << entry;
     }
     if (sheets.isEmpty()) return {};
     std::sort(sheets.begin(), sheets.end());
-    const auto sheet = filesEntry(archive.get(), sheets.front().toUtf8().constData());
+    const auto sheet = archive->entry(sheets.front().toUtf8().constData());
     if (!sheet) return {};
     return filesSheetRows(*sheet, shared);
 }

@@ -1,7 +1,7 @@
 #include "host/platform/file_picker_handler.h"
 
 #include "data/platform/channel_values.h"
-#include "host/platform/dialog_relay.h"
+#include "shared/dialog_relay.h"
 #include "shared/file_picker.h"
 
 #include <QApplication>

@@ -8,10 +8,8 @@ class QPrinter;
 
 namespace tesmaro {
 
-// Lets the user set up the printer; true when the user chose to print.
+// Lets the user set up the printer; true when the user chose to print. The printer must outlive
+// the await.
 using PrintDialog = std::function<QCoro::Task<bool>(QPrinter *printer)>;
-
-// The platform's print dialog. The printer must outlive the await.
-[[nodiscard]] QCoro::Task<bool> showPrintDialog(QPrinter *printer);
 
 } // namespace tesmaro

@@ -3,18 +3,18 @@
 #include "host/platform/print_dialog.h"
 #include "data/platform/channel_registry.h"
 
-class QPdfDocument;
-class QPrinter;
-
 namespace tesmaro {
 
 // The handler of the "printing" channel (the wire form is in shared/printing.h): the print
-// dialog, set up for the document's first page, then the document's pages printed as the user
-// chose. Bytes that are no PDF fail before any dialog shows.
-[[nodiscard]] ChannelHandler printingHandler(PrintDialog dialog = showPrintDialog);
+// dialog (the platform's when none is given), set up for the document's first page, then the
+// document's pages printed as the user chose. Bytes that are no PDF fail before any dialog shows.
+// The work is done by the printing module (a late module: core/late_module.h), which links Qt PDF
+// and Qt Print Support; a print fails when that module cannot be loaded.
+[[nodiscard]] ChannelHandler printingHandler(PrintDialog dialog = {});
 
-// Prints the pages of the loaded document in the printer's page range (every page when none is
-// set), each rendered and fitted, centred, into the printable area.
-void printPdfPages(QPdfDocument &document, QPrinter &printer);
+// What the printing module offers: a call of the channel, answered as above.
+struct PrintingModule {
+    QCoro::Task<QJsonValue> (*serve)(PrintDialog dialog, QString method, QJsonObject arguments);
+};
 
 } // namespace tesmaro

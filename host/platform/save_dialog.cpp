@@ -1,6 +1,6 @@
 #include "host/platform/save_dialog.h"
 
-#include "host/platform/dialog_relay.h"
+#include "shared/dialog_relay.h"
 
 #include <QApplication>
 #include <QFileDialog>

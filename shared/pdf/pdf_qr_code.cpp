@@ -1,28 +1,24 @@
 #include "shared/pdf/pdf_qr_code.h"
 
+#include "core/late_module.h"
+#include "shared/pdf/qr_encoder.h"
+
 #include <QPainter>
 
-#include <qrencode.h>
-
-#include <memory>
 #include <stdexcept>
 
 namespace tesmaro {
 
 PdfQrCode::PdfQrCode(const QString &text, double side, QColor color) : _side(side), _color(color) {
     const QByteArray bytes = text.toUtf8();
-    const std::unique_ptr<QRcode, decltype(&QRcode_free)> code(
-        QRcode_encodeData(static_cast<int>(bytes.size()), reinterpret_cast<const unsigned char *>(bytes.constData()), 0,
-                          QR_ECLEVEL_L),
-        &QRcode_free);
+    const QrEncoder *encoder = LateModule::get<QrEncoder>("qr");
+    if (encoder == nullptr) throw std::runtime_error("QR codes cannot be made: the QR module is missing");
+    std::optional<QrModules> code = encoder->encode(bytes);
     if (!code) {
         throw std::runtime_error(QStringLiteral("cannot make a QR code of %1 bytes").arg(bytes.size()).toStdString());
     }
-    _modules = code->width;
-    _dark.resize(static_cast<std::size_t>(_modules) * static_cast<std::size_t>(_modules));
-    for (std::size_t i = 0; i < _dark.size(); ++i) {
-        _dark[i] = (code->data[i] & 1) != 0;
-    }
+    _modules = code->side;
+    _dark = std::move(code->dark);
 }
 
 PdfBlockPtr PdfQrCode::make(const QString &text, double side, QColor color) {

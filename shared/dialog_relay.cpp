@@ -1,4 +1,4 @@
-#include "host/platform/dialog_relay.h"
+#include "shared/dialog_relay.h"
 
 #include <QCoro/QCoroSignal>
 
