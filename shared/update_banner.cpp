@@ -18,7 +18,7 @@ namespace tesmaro {
 
 namespace {
 
-constexpr double kPillRadius = 10;
+constexpr double kBannerRadius = 10;
 constexpr int kShadow = 14; // room around the pill for its shadow
 constexpr int kPillPaddingLeft = 16;
 constexpr int kPillPaddingRight = 6;
@@ -64,8 +64,8 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF box(_box);
-        VPaint::shadow(painter, box, kPillRadius, QColor(0, 0, 0, 90), QPointF(0, 4), 12);
-        VPaint::box(painter, box, kPillRadius, QColor(0x17, 0x18, 0x1A));
+        VPaint::shadow(painter, box, kBannerRadius, QColor(0, 0, 0, 90), QPointF(0, 4), 12);
+        VPaint::box(painter, box, kBannerRadius, QColor(0x17, 0x18, 0x1A));
         VPaint::text(painter, QRectF(box.left() + kPillPaddingLeft, box.top(), box.width(), box.height()), VText::bodyS,
                      Qt::white, _text, Qt::AlignLeft | Qt::AlignVCenter, false);
     }
