@@ -11,8 +11,6 @@
 #include "shared/pdf/pdf_stack.h"
 #include "shared/pdf/pdf_text.h"
 
-#include <QRegularExpression>
-
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -117,19 +115,27 @@ PdfBlockPtr labelBlock(const QString &companyName, const OrderItem &item, const 
 // top of that whole height down. Each page's box is written again, in place and at the same
 // length, as the label's exact size with the same top: the origin moves below zero instead.
 QByteArray exactPageBoxes(QByteArray pdf, double width, double height) {
-    static const QRegularExpression box(QStringLiteral(R"(/MediaBox \[0 0 ([0-9.]+) ([0-9.]+)\])"));
-    QString text = QString::fromLatin1(pdf);
-    qsizetype from = 0;
-    for (QRegularExpressionMatch match = box.match(text, from); match.hasMatch(); match = box.match(text, from)) {
-        const double top = match.captured(2).toDouble();
-        QString exact = QStringLiteral("/MediaBox [0 %1 %2 %3]")
-                            .arg(QString::number(top - height, 'g', 6), QString::number(width, 'g', 6), QString::number(top, 'g', 6));
-        from = match.capturedEnd();
-        if (exact.size() > match.capturedLength()) continue; // no room: the whole points stay
-        exact.insert(exact.size() - 1, QString(match.capturedLength() - exact.size(), QLatin1Char(' ')));
-        text.replace(match.capturedStart(), match.capturedLength(), exact);
+    // Searched as bytes: a document of a thousand labels is megabytes, mostly compressed streams.
+    static constexpr QByteArrayView kOpen("/MediaBox [0 0 ");
+    const auto isNumberPart = [](char c) { return (c >= '0' && c <= '9') || c == '.' || c == ' '; };
+    for (qsizetype from = pdf.indexOf(kOpen); from >= 0; from = pdf.indexOf(kOpen, from)) {
+        const qsizetype numbers = from + kOpen.size();
+        const qsizetype close = pdf.indexOf(']', numbers);
+        if (close < 0) break;
+        const QByteArray inside = pdf.mid(numbers, close - numbers);
+        const QList<QByteArray> sides = inside.split(' ');
+        bool ok = sides.size() == 2 && std::all_of(inside.begin(), inside.end(), isNumberPart);
+        const double top = ok ? sides[1].toDouble(&ok) : 0;
+        const qsizetype length = close + 1 - from;
+        from = close + 1;
+        if (!ok) continue;
+        QByteArray exact = "/MediaBox [0 " + QByteArray::number(top - height, 'g', 6) + ' ' +
+                           QByteArray::number(width, 'g', 6) + ' ' + QByteArray::number(top, 'g', 6) + ']';
+        if (exact.size() > length) continue; // no room: the whole points stay
+        exact.insert(exact.size() - 1, QByteArray(length - exact.size(), ' '));
+        pdf.replace(from - length, length, exact);
     }
-    return text.toLatin1();
+    return pdf;
 }
 
 } // namespace
