@@ -309,7 +309,8 @@ QCoro::Task<> AuthClient::runRefresh(std::shared_ptr<RefreshRun> run, bool annou
         }
         // The service may have replaced the token and lost the answer on its way: it accepts the
         // replaced token again for a few seconds, so one more send soon keeps the user signed in.
-        if (!mayHaveReached || send > 0) break;
+        // A client gone while the call was out reads none of its members again.
+        if (!mayHaveReached || send > 0 || !self) break;
         co_await QCoro::sleepFor(_lostAnswerDelay);
         if (!self || !_session || _session->refreshToken != used) break;
     }
