@@ -4,8 +4,10 @@
 #
 # ccache makes the paths below the source folder relative (its base folder), but not the paths
 # that CMake passes behind -Xclang for precompiled headers. Those lie in the build folder, where
-# every compile runs, and are made relative here: then a precompiled header, and every unit
-# compiled with it, is found in the cache by a clone in another folder.
+# Ninja runs every compile, and are made relative to the folder the compile runs in: then a
+# precompiled header, and every unit compiled with it, is found in the cache by a clone in another
+# folder. (Make runs a compile in its target's own folder, below the build folder: only the paths
+# below that folder are made relative then.)
 #
 # A precompiled header from the cache was made in the clone that first compiled it and names
 # that clone's files. Should that clone be gone when a unit using the header must be compiled,
@@ -16,11 +18,12 @@ build_dir=$2
 ccache=$3
 shift 3
 
+here=$(pwd)
 arguments=()
 uses_pch=false
 for argument in "$@"; do
     case $argument in
-    "$build_dir"/*) argument=${argument#"$build_dir"/} ;;
+    "$here"/*) argument=${argument#"$here"/} ;;
     -include-pch) uses_pch=true ;;
     esac
     arguments+=("$argument")
