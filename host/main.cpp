@@ -12,9 +12,12 @@
 #include "root/start_link.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QPointer>
 #include <QVBoxLayout>
 #include <QWidget>
+
+#include <future>
 
 int main(int argc, char *argv[]) {
     using tesmaro::StartupTrace;
@@ -42,6 +45,10 @@ int main(int argc, char *argv[]) {
     const tesmaro::SingleInstance::Claim claim = instance.claim(link);
     if (claim == tesmaro::SingleInstance::Claim::HandedOver) return 0;
     StartupTrace::mark("single instance claimed");
+    // The accessibility bridge connects to the session bus, on the main thread, the first time a
+    // widget is named or shown; connected meanwhile on a thread of its own, the first screen does
+    // not wait for it. Done before the program ends.
+    const std::future<void> sessionBus = std::async(std::launch::async, [] { (void)QDBusConnection::sessionBus(); });
 
     tesmaro::MainWindow window;
     auto *view = new QWidget;
