@@ -46,14 +46,22 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override {
-        static QSvgRenderer light(QStringLiteral(":/assets/brand/lockup-horizontal.svg"));
-        static QSvgRenderer dark(QStringLiteral(":/assets/brand/lockup-horizontal-dark.svg"));
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        (VThemeX::v().dark ? dark : light).render(&painter, QRectF(rect()));
+        renderer(VThemeX::v().dark).render(&painter, QRectF(rect()));
     }
 
 private:
+    // Each drawing is read the first time its palette is painted, not both at the first frame.
+    static QSvgRenderer &renderer(bool dark) {
+        if (dark) {
+            static QSvgRenderer drawing(QStringLiteral(":/assets/brand/lockup-horizontal-dark.svg"));
+            return drawing;
+        }
+        static QSvgRenderer drawing(QStringLiteral(":/assets/brand/lockup-horizontal.svg"));
+        return drawing;
+    }
+
     // The drawing is 112 by 26 units.
     static constexpr int kLockupWidth = 112 * AuthLayout::kLogoHeight / 26;
 };
@@ -162,12 +170,24 @@ AuthLayout::AuthLayout(QWidget *child, std::function<void()> onTryConfigurator, 
     : QWidget(parent), _child(child), _onTryConfigurator(std::move(onTryConfigurator)) {
     setObjectName(QStringLiteral("authLayout"));
     setAutoFillBackground(false);
-    layOut();
+    // Owned from now on, though placed only once the frame is built.
+    if (_child != nullptr) {
+        _child->setParent(this);
+    }
 }
 
 void AuthLayout::keepSteadyAbove(QWidget *transient) {
     _transient = transient;
-    layOut();
+    if (_built) {
+        layOut();
+    }
+}
+
+bool AuthLayout::event(QEvent *event) {
+    if (event->type() == QEvent::Polish && !_built) {
+        layOut();
+    }
+    return QWidget::event(event);
 }
 
 std::shared_ptr<const Construction> AuthLayout::hero() const {
@@ -183,7 +203,7 @@ int AuthLayout::windowWidth() const { return window() != nullptr ? window()->wid
 
 void AuthLayout::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
-    if ((windowWidth() >= kWideFrom) != _wide) {
+    if (_built && (windowWidth() >= kWideFrom) != _wide) {
         layOut();
     }
 }

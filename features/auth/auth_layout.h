@@ -16,7 +16,9 @@ namespace tesmaro {
 
 // The two-pane frame of the sign-in and company set-up forms: from 980 px a hero pane with the
 // brand, a welcome text, the window drawing and the guest entry beside the form; below, the
-// logo over the form alone. The layout follows the window's width.
+// logo over the form alone. The layout follows the window's width. The frame is built when the
+// widget is first polished (before it is first shown), when the window it sits in has its size:
+// built at once, a frame made outside its window would be built narrow and then again wide.
 class AuthLayout : public QWidget {
     Q_OBJECT
 public:
@@ -44,6 +46,7 @@ public:
     [[nodiscard]] bool animating() const { return _anim.has_value() && _anim->running(); }
 
 protected:
+    bool event(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
 
