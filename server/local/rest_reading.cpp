@@ -8,8 +8,9 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <limits>
+#include <cstring>
 #include <functional>
+#include <limits>
 #include <string_view>
 
 namespace tesmaro::test {
@@ -24,42 +25,57 @@ const QByteArray kObjectAccept = "application/vnd.pgrst.object+json";
 // name): each row's bytes and its rank side by side, led by eight bytes past the prefix every
 // value shares read as one number, so that most comparisons decide without reading the text.
 // UTF-8 bytes sort as code points, as the database's C collation does; rows that tie keep their
-// rank. Answers no ranks when a row's value is not text (null), for the general comparison.
+// rank. Answers the slots in that order, or none when a row's value is not text (null), for the
+// general comparison.
 template <typename Rows, typename Place>
-std::vector<std::size_t> textRanks(const Rows &store, const std::vector<std::size_t> &slots, const std::string &column,
-                                   std::optional<std::size_t> position, bool descending, Place place) {
+std::optional<std::vector<std::size_t>> textOrder(const Rows &store, const std::vector<std::size_t> &slots, const std::string &column,
+                                                  std::optional<std::size_t> position, bool descending, Place place) {
     struct Keyed {
         std::uint64_t head = 0;
         const char *text = nullptr;
         std::uint32_t size = 0;
         std::uint32_t rank = 0;
     };
-    if (slots.size() >= std::numeric_limits<std::uint32_t>::max()) return {};
-    std::vector<Keyed> keyed(slots.size());
-    std::size_t shared = std::numeric_limits<std::size_t>::max();
-    std::string_view firstText;
-    for (std::size_t i = 0; i < slots.size(); ++i) {
+    if (slots.empty() || slots.size() >= std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+    const auto textAt = [&](std::size_t i) -> const std::string * {
         const Json *value = rest::fieldOf(store.slots[slots[i]], position, column);
-        if (value == nullptr || !value->is_string()) return {};
+        if (value == nullptr || !value->is_string()) return nullptr;
         const std::string &text = value->get_ref<const std::string &>();
-        if (text.size() >= std::numeric_limits<std::uint32_t>::max()) return {};
-        keyed[i] = {0, text.data(), std::uint32_t(text.size()), std::uint32_t(i)};
-        if (i == 0) {
-            firstText = text;
-            shared = text.size();
-        } else {
-            std::size_t same = 0;
-            const std::size_t most = std::min(shared, text.size());
-            while (same < most && text[same] == firstText[same]) ++same;
-            shared = same;
+        return text.size() < std::numeric_limits<std::uint32_t>::max() ? &text : nullptr;
+    };
+    // Eight bytes from `at` as one big-endian number (missing bytes as zero, the least byte): such
+    // numbers order as the bytes do.
+    const auto headAt = [](const char *text, std::size_t size, std::size_t at) {
+        std::uint64_t head = 0;
+        if (size >= at + 8) {
+            unsigned char bytes[8];
+            std::memcpy(bytes, text + at, 8);
+            for (const unsigned char byte : bytes) head = (head << 8) | byte;
+            return head;
+        }
+        for (std::size_t b = at; b < at + 8; ++b) head = (head << 8) | (b < size ? static_cast<unsigned char>(text[b]) : 0u);
+        return head;
+    };
+    const std::string *first = textAt(0);
+    const std::string *last = textAt(slots.size() - 1);
+    if (first == nullptr || last == nullptr) return std::nullopt;
+    // The prefix guessed from the first and the last value, checked on every one: where a value
+    // differs sooner, the heads are taken again after the prefix all share.
+    const std::size_t guess = std::size_t(std::mismatch(first->begin(), first->begin() + std::ptrdiff_t(std::min(first->size(), last->size())),
+                                                        last->begin()).first - first->begin());
+    std::size_t shared = guess;
+    std::vector<Keyed> keyed(slots.size());
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        const std::string *text = textAt(i);
+        if (text == nullptr) return std::nullopt;
+        keyed[i] = {headAt(text->data(), text->size(), guess), text->data(), std::uint32_t(text->size()), std::uint32_t(i)};
+        if (text->size() < shared || std::memcmp(text->data(), first->data(), shared) != 0) {
+            const std::size_t most = std::min(shared, text->size());
+            shared = std::size_t(std::mismatch(text->begin(), text->begin() + std::ptrdiff_t(most), first->begin()).first - text->begin());
         }
     }
-    for (Keyed &each : keyed) {
-        for (std::size_t b = 0; b < 8; ++b) {
-            const std::size_t at = shared + b;
-            const auto byte = at < each.size ? static_cast<unsigned char>(each.text[at]) : 0u;
-            each.head = (each.head << 8) | byte;
-        }
+    if (shared != guess) {
+        for (Keyed &each : keyed) each.head = headAt(each.text, each.size, shared);
     }
     place(keyed, [descending, shared](const Keyed &a, const Keyed &b) {
         if (a.head != b.head) return descending ? a.head > b.head : a.head < b.head;
@@ -67,9 +83,9 @@ std::vector<std::size_t> textRanks(const Rows &store, const std::vector<std::siz
         if (compared != 0) return descending ? compared > 0 : compared < 0;
         return a.rank < b.rank;
     });
-    std::vector<std::size_t> ranks(keyed.size());
-    for (std::size_t i = 0; i < keyed.size(); ++i) ranks[i] = keyed[i].rank;
-    return ranks;
+    std::vector<std::size_t> ordered(keyed.size());
+    for (std::size_t i = 0; i < keyed.size(); ++i) ordered[i] = slots[keyed[i].rank];
+    return ordered;
 }
 
 } // namespace
@@ -371,15 +387,15 @@ std::vector<std::size_t> RestTables::orderedSlots(const Context &context, const 
         if (end < items.size()) std::nth_element(at(first), at(end), items.end(), less);
         std::sort(at(first), at(end), less);
     };
-    std::vector<std::size_t> ranks;
+    std::optional<std::vector<std::size_t>> ordered;
     std::vector<std::string> columns;
     std::vector<std::optional<std::size_t>> positions;
     for (const OrderItem &item : query.order) {
         columns.push_back(key(item.column));
         positions.push_back(positionOf(table, item.column));
     }
-    if (query.order.size() == 1) ranks = textRanks(store, slots, columns.front(), positions.front(), query.order.front().descending, place);
-    if (ranks.size() != slots.size()) {
+    if (query.order.size() == 1) ordered = textOrder(store, slots, columns.front(), positions.front(), query.order.front().descending, place);
+    if (!ordered) {
         // Each row's order values looked up once (text as a view of its bytes, compared without
         // the JSON's dispatch), then compared.
         struct SortValue {
@@ -420,20 +436,20 @@ std::vector<std::size_t> RestTables::orderedSlots(const Context &context, const 
             }
             return a < b;
         };
-        ranks.resize(slots.size());
+        std::vector<std::size_t> ranks(slots.size());
         for (std::size_t i = 0; i < ranks.size(); ++i) ranks[i] = i;
         place(ranks, before);
+        ordered.emplace(ranks.size());
+        for (std::size_t i = 0; i < ranks.size(); ++i) (*ordered)[i] = slots[ranks[i]];
     }
-    std::vector<std::size_t> ordered(ranks.size());
-    for (std::size_t i = 0; i < ranks.size(); ++i) ordered[i] = slots[ranks[i]];
-    if (ordered.size() > std::size_t(_rowCap)) {
+    if (ordered->size() > std::size_t(_rowCap)) {
         constexpr std::size_t kKept = 8;
         KeptOrder kept{keptKey, store.version, access, !pageOnly, {}};
-        if (!pageOnly) kept.slots = ordered;
+        if (!pageOnly) kept.slots = *ordered;
         _keptOrders.push_front(std::move(kept));
         if (_keptOrders.size() > kKept) _keptOrders.pop_back();
     }
-    return ordered;
+    return std::move(*ordered);
 }
 
 HttpResponse RestTables::read(Txn &txn, const Context &context, const Query &query, bool head) const {

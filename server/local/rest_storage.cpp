@@ -274,7 +274,7 @@ std::vector<std::size_t> RestTables::reach(const Context &context, const TableDe
         if (index != nullptr) best = gather(*index, values);
         if (index != nullptr && values.size() > 1) std::sort(best->begin(), best->end());
     }
-    if (best) return *best;
+    if (best) return std::move(*best);
     std::vector<std::size_t> all;
     all.reserve(table.live);
     for (std::size_t slot = 0; slot < table.slots.size(); ++slot) {

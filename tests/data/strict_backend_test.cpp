@@ -699,7 +699,10 @@ protected:
             Json rows = Json::array();
             for (int i = 0; i < 1201; ++i) {
                 Json city = i % 5 == 0 ? Json() : Json(i % 3 == 0 ? "Tiranë" : "Durrës");
-                rows.push_back({{"company_id", idFor(company)}, {"name", "K" + std::to_string(i)}, {"city", city}});
+                // Phones: the first and the last share more than the rest do, and two rows each.
+                const std::string number = std::to_string(1000000 + i / 4).substr(1);
+                const std::string phone = (i % 2 == 0 ? "+355 69 " : "+355 68 ") + number;
+                rows.push_back({{"company_id", idFor(company)}, {"name", "K" + std::to_string(i)}, {"city", city}, {"phone", phone}});
             }
             backend.tables().insert("customers", rows);
         }
@@ -756,12 +759,18 @@ std::string nameOf(const Json &row) {
     return row["name"].get<std::string>();
 }
 
+std::string phoneOf(const Json &row) {
+    return row["phone"].get<std::string>();
+}
+
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(
     Orders, PagesInAnyOrder,
     ::testing::Values(PageOrderCase{"by_name", "name.asc", [](const Json &a, const Json &b) { return nameOf(a) < nameOf(b); }},
                       PageOrderCase{"by_name_descending", "name.desc", [](const Json &a, const Json &b) { return nameOf(a) > nameOf(b); }},
+                      PageOrderCase{"by_phone_with_ties", "phone.asc", [](const Json &a, const Json &b) { return phoneOf(a) < phoneOf(b); }},
+                      PageOrderCase{"by_phone_descending", "phone.desc", [](const Json &a, const Json &b) { return phoneOf(a) > phoneOf(b); }},
                       PageOrderCase{"by_city_with_nulls_and_ties", "city.asc",
                                     [](const Json &a, const Json &b) { return cityBefore(a, b, false); }},
                       PageOrderCase{"by_city_descending_then_name", "city.desc,name.asc",
