@@ -7,7 +7,10 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <functional>
+#include <limits>
 #include <string_view>
 
 namespace tesmaro::test {
@@ -17,6 +20,73 @@ using namespace rest;
 namespace {
 
 const QByteArray kObjectAccept = "application/vnd.pgrst.object+json";
+
+// The order of rows by one column that holds text in every one of them (an id, a number, a
+// name): each row's bytes and its rank side by side, led by eight bytes past the prefix every
+// value shares read as one number, so that most comparisons decide without reading the text.
+// UTF-8 bytes sort as code points, as the database's C collation does; rows that tie keep their
+// rank. Answers the slots in that order, or none when a row's value is not text (null), for the
+// general comparison.
+template <typename Rows, typename Place>
+std::optional<std::vector<std::size_t>> textOrder(const Rows &store, const std::vector<std::size_t> &slots, const std::string &column,
+                                                  std::optional<std::size_t> position, bool descending, Place place) {
+    struct Keyed {
+        std::uint64_t head = 0;
+        const char *text = nullptr;
+        std::uint32_t size = 0;
+        std::uint32_t rank = 0;
+    };
+    if (slots.empty() || slots.size() >= std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+    const auto textAt = [&](std::size_t i) -> const std::string * {
+        const Json *value = rest::fieldOf(store.slots[slots[i]], position, column);
+        if (value == nullptr || !value->is_string()) return nullptr;
+        const std::string &text = value->get_ref<const std::string &>();
+        return text.size() < std::numeric_limits<std::uint32_t>::max() ? &text : nullptr;
+    };
+    // Eight bytes from `at` as one big-endian number (missing bytes as zero, the least byte): such
+    // numbers order as the bytes do.
+    const auto headAt = [](const char *text, std::size_t size, std::size_t at) {
+        std::uint64_t head = 0;
+        if (size >= at + 8) {
+            unsigned char bytes[8];
+            std::memcpy(bytes, text + at, 8);
+            for (const unsigned char byte : bytes) head = (head << 8) | byte;
+            return head;
+        }
+        for (std::size_t b = at; b < at + 8; ++b) head = (head << 8) | (b < size ? static_cast<unsigned char>(text[b]) : 0u);
+        return head;
+    };
+    const std::string *first = textAt(0);
+    const std::string *last = textAt(slots.size() - 1);
+    if (first == nullptr || last == nullptr) return std::nullopt;
+    // The prefix guessed from the first and the last value, checked on every one: where a value
+    // differs sooner, the heads are taken again after the prefix all share.
+    const std::size_t guess = std::size_t(std::mismatch(first->begin(), first->begin() + std::ptrdiff_t(std::min(first->size(), last->size())),
+                                                        last->begin()).first - first->begin());
+    std::size_t shared = guess;
+    std::vector<Keyed> keyed(slots.size());
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        const std::string *text = textAt(i);
+        if (text == nullptr) return std::nullopt;
+        keyed[i] = {headAt(text->data(), text->size(), guess), text->data(), std::uint32_t(text->size()), std::uint32_t(i)};
+        if (text->size() < shared || std::memcmp(text->data(), first->data(), shared) != 0) {
+            const std::size_t most = std::min(shared, text->size());
+            shared = std::size_t(std::mismatch(text->begin(), text->begin() + std::ptrdiff_t(most), first->begin()).first - text->begin());
+        }
+    }
+    if (shared != guess) {
+        for (Keyed &each : keyed) each.head = headAt(each.text, each.size, shared);
+    }
+    place(keyed, [descending, shared](const Keyed &a, const Keyed &b) {
+        if (a.head != b.head) return descending ? a.head > b.head : a.head < b.head;
+        const int compared = std::string_view(a.text + shared, a.size - shared).compare(std::string_view(b.text + shared, b.size - shared));
+        if (compared != 0) return descending ? compared > 0 : compared < 0;
+        return a.rank < b.rank;
+    });
+    std::vector<std::size_t> ordered(keyed.size());
+    for (std::size_t i = 0; i < keyed.size(); ++i) ordered[i] = slots[keyed[i].rank];
+    return ordered;
+}
 
 } // namespace
 
@@ -290,75 +360,96 @@ std::vector<std::size_t> RestTables::orderedSlots(const Context &context, const 
             break;
         }
     }
-    std::vector<std::size_t> slots;
-    for (const std::size_t slot : reach(context, table, query.filters)) {
-        const Json &row = store.slots[slot];
-        if (mayRead(context, table, row) && matchesAll(query.filters, row)) slots.push_back(slot);
+    const ReadGate gate = readGate(context, table);
+    bool admitted = false;
+    std::vector<std::size_t> slots = reach(context, table, query.filters, &gate, &admitted);
+    if (!admitted || !query.filters.empty()) {
+        std::size_t kept = 0;
+        for (const std::size_t slot : slots) {
+            const Json &row = store.slots[slot];
+            if ((admitted || gate.admits(row)) && matchesAll(query.filters, row)) slots[kept++] = slot;
+        }
+        slots.resize(kept);
     }
     if (query.order.empty()) return slots;
-    // Each row's order values looked up once (text as a view of its bytes, compared without the
-    // JSON's dispatch), then compared; rows that tie keep the table's order, as the slots came in.
-    struct SortValue {
-        const Json *json = nullptr;
-        std::string_view text;
-        bool isText = false;
+    // Ties go by the table's order, so that every row has one place: selecting only the page
+    // places it exactly where a full sort would.
+    const std::size_t end = std::min(wanted, slots.size());
+    const std::size_t first = std::min(skip, end);
+    const bool pageOnly = !seenBefore && slots.size() > std::size_t(_rowCap) && (first > 0 || end < slots.size());
+    const auto place = [&](auto &items, auto less) {
+        const auto at = [&](std::size_t i) { return items.begin() + std::ptrdiff_t(i); };
+        if (!pageOnly) {
+            std::sort(items.begin(), items.end(), less);
+            return;
+        }
+        if (first > 0) std::nth_element(items.begin(), at(first), items.end(), less);
+        if (end < items.size()) std::nth_element(at(first), at(end), items.end(), less);
+        std::sort(at(first), at(end), less);
     };
-    static const Json none;
-    const std::size_t width = query.order.size();
+    std::optional<std::vector<std::size_t>> ordered;
     std::vector<std::string> columns;
-    for (const OrderItem &item : query.order) columns.push_back(key(item.column));
-    std::vector<SortValue> values(slots.size() * width);
-    for (std::size_t i = 0; i < slots.size(); ++i) {
-        const Json &row = store.slots[slots[i]];
-        for (std::size_t j = 0; j < width; ++j) {
-            const auto found = row.find(columns[j]);
-            SortValue &value = values[i * width + j];
-            value.json = found == row.end() ? &none : &*found;
-            if (value.json->is_string()) {
-                value.text = value.json->get_ref<const std::string &>();
-                value.isText = true;
+    std::vector<std::optional<std::size_t>> positions;
+    for (const OrderItem &item : query.order) {
+        columns.push_back(key(item.column));
+        positions.push_back(positionOf(table, item.column));
+    }
+    if (query.order.size() == 1) ordered = textOrder(store, slots, columns.front(), positions.front(), query.order.front().descending, place);
+    if (!ordered) {
+        // Each row's order values looked up once (text as a view of its bytes, compared without
+        // the JSON's dispatch), then compared.
+        struct SortValue {
+            const Json *json = nullptr;
+            std::string_view text;
+            bool isText = false;
+        };
+        static const Json none;
+        const std::size_t width = query.order.size();
+        std::vector<SortValue> values(slots.size() * width);
+        for (std::size_t i = 0; i < slots.size(); ++i) {
+            const Json &row = store.slots[slots[i]];
+            for (std::size_t j = 0; j < width; ++j) {
+                const Json *found = fieldOf(row, positions[j], columns[j]);
+                SortValue &value = values[i * width + j];
+                value.json = found == nullptr ? &none : found;
+                if (value.json->is_string()) {
+                    value.text = value.json->get_ref<const std::string &>();
+                    value.isText = true;
+                }
             }
         }
-    }
-    std::vector<std::size_t> ranks(slots.size());
-    for (std::size_t i = 0; i < ranks.size(); ++i) ranks[i] = i;
-    const auto before = [&](std::size_t a, std::size_t b) {
-        for (std::size_t j = 0; j < width; ++j) {
-            const SortValue &x = values[a * width + j];
-            const SortValue &y = values[b * width + j];
-            const OrderItem &item = query.order[j];
-            int compared = 0;
-            if (x.isText && y.isText) {
-                // UTF-8 bytes sort as code points, as the database's C collation does.
-                compared = x.text.compare(y.text);
-            } else {
-                if (x.json->is_null() != y.json->is_null()) return x.json->is_null() == item.nullsFirst;
-                if (x.json->is_null()) continue;
-                compared = compareValues(*x.json, *y.json);
+        const auto before = [&](std::size_t a, std::size_t b) {
+            for (std::size_t j = 0; j < width; ++j) {
+                const SortValue &x = values[a * width + j];
+                const SortValue &y = values[b * width + j];
+                const OrderItem &item = query.order[j];
+                int compared = 0;
+                if (x.isText && y.isText) {
+                    // UTF-8 bytes sort as code points, as the database's C collation does.
+                    compared = x.text.compare(y.text);
+                } else {
+                    if (x.json->is_null() != y.json->is_null()) return x.json->is_null() == item.nullsFirst;
+                    if (x.json->is_null()) continue;
+                    compared = compareValues(*x.json, *y.json);
+                }
+                if (compared != 0) return item.descending ? compared > 0 : compared < 0;
             }
-            if (compared != 0) return item.descending ? compared > 0 : compared < 0;
-        }
-        return a < b;
-    };
-    const std::size_t end = std::min(wanted, ranks.size());
-    const bool pageOnly = !seenBefore && end < ranks.size() && ranks.size() > std::size_t(_rowCap);
-    if (pageOnly) {
-        const auto first = ranks.begin() + std::ptrdiff_t(std::min(skip, end));
-        if (first != ranks.begin()) std::nth_element(ranks.begin(), first, ranks.end(), before);
-        std::partial_sort(first, ranks.begin() + std::ptrdiff_t(end), ranks.end(), before);
-    } else {
-        std::sort(ranks.begin(), ranks.end(), before);
+            return a < b;
+        };
+        std::vector<std::size_t> ranks(slots.size());
+        for (std::size_t i = 0; i < ranks.size(); ++i) ranks[i] = i;
+        place(ranks, before);
+        ordered.emplace(ranks.size());
+        for (std::size_t i = 0; i < ranks.size(); ++i) (*ordered)[i] = slots[ranks[i]];
     }
-    std::vector<std::size_t> ordered(ranks.size());
-    for (std::size_t i = 0; i < ranks.size(); ++i) ordered[i] = slots[ranks[i]];
-    if (ordered.size() > std::size_t(_rowCap)) {
+    if (ordered->size() > std::size_t(_rowCap)) {
         constexpr std::size_t kKept = 8;
         KeptOrder kept{keptKey, store.version, access, !pageOnly, {}};
-        if (!pageOnly) kept.slots = ordered;
+        if (!pageOnly) kept.slots = *ordered;
         _keptOrders.push_front(std::move(kept));
         if (_keptOrders.size() > kKept) _keptOrders.pop_back();
     }
-    return ordered;
+    return std::move(*ordered);
 }
 
 HttpResponse RestTables::read(Txn &txn, const Context &context, const Query &query, bool head) const {

@@ -183,8 +183,9 @@ const Json *RestTables::rowById(const QString &table, const Json &id) const {
     return slots.empty() ? nullptr : &storeOf(def).slots[slots.front()];
 }
 
-std::vector<std::size_t> RestTables::reach(const Context &context, const TableDef &def,
-                                           const std::vector<RestFilter> &filters) const {
+std::vector<std::size_t> RestTables::reach(const Context &context, const TableDef &def, const std::vector<RestFilter> &filters,
+                                           const ReadGate *gate, bool *admitted) const {
+    if (admitted != nullptr) *admitted = false;
     const Table &table = storeOf(def);
     const auto indexOn = [&](const QString &column) -> const Index * {
         for (const Index &index : table.indexes) {
@@ -255,7 +256,17 @@ std::vector<std::size_t> RestTables::reach(const Context &context, const TableDe
         const Index *index = nullptr;
         if (def.scope == RowScope::Company) {
             index = indexOn(QStringLiteral("company_id"));
-            for (const auto &[company, role] : context.roles) values << company;
+            // A company's rows all carry its id, so where the caller's role there reads every row,
+            // its index entry is what the read may answer, without a look at each row.
+            const bool gated = gate != nullptr && gate->byCompany &&
+                               std::none_of(gate->companies.begin(), gate->companies.end(),
+                                            [](const ReadGate::Company &company) { return company.ownRowsOnly; });
+            if (gated) {
+                for (const ReadGate::Company &company : gate->companies) values << QString::fromStdString(company.id);
+            } else {
+                for (const auto &[company, role] : context.roles) values << company;
+            }
+            if (admitted != nullptr) *admitted = gated && index != nullptr;
         } else if (def.scope == RowScope::OwnUser) {
             index = indexOn(QStringLiteral("user_id"));
             values << context.caller.userId;
@@ -263,7 +274,7 @@ std::vector<std::size_t> RestTables::reach(const Context &context, const TableDe
         if (index != nullptr) best = gather(*index, values);
         if (index != nullptr && values.size() > 1) std::sort(best->begin(), best->end());
     }
-    if (best) return *best;
+    if (best) return std::move(*best);
     std::vector<std::size_t> all;
     all.reserve(table.live);
     for (std::size_t slot = 0; slot < table.slots.size(); ++slot) {

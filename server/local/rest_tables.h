@@ -164,6 +164,7 @@ public:
 private:
     friend class TxnScope;
     struct Context;
+    struct ReadGate;
     struct SelectItem {
         bool all = false;
         bool embed = false;
@@ -306,13 +307,18 @@ private:
     [[nodiscard]] const Json *rowById(const QString &table, const Json &id) const;
     // The slots a filtered request need look at, in table order: those an index on an equality
     // filter or on the caller's companies finds, or every slot.
+    // Given a read's gate, a read of a company's table gathers only the companies whose rows the
+    // caller's role reads, and `admitted` tells whether every slot answered is one the gate admits.
     [[nodiscard]] std::vector<std::size_t> reach(const Context &context, const TableDef &def,
-                                                 const std::vector<RestFilter> &filters) const;
+                                                 const std::vector<RestFilter> &filters, const ReadGate *gate = nullptr,
+                                                 bool *admitted = nullptr) const;
     [[nodiscard]] std::vector<std::size_t> slotsWhere(const TableDef &def, const QString &column, const Json &value) const;
 
     // For a role that reaches only its own rows of the table: whether `row` is the user's.
     [[nodiscard]] static bool ownsIfMust(const TableDef &table, const QString &role, const QString &user, const Json &row);
     [[nodiscard]] bool mayRead(const Context &context, const TableDef &table, const Json &row) const;
+    // mayRead for the many rows of one read of one table.
+    [[nodiscard]] ReadGate readGate(const Context &context, const TableDef &table) const;
     [[nodiscard]] bool mayWrite(const Context &context, const TableDef &table, const Json &row,
                                 const RoleRule &rule) const;
     [[nodiscard]] Context contextOf(const Caller &caller) const;

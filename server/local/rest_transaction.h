@@ -3,7 +3,9 @@
 #include "server/local/rest_tables.h"
 #include "server/local/rest_values.h"
 
+#include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -49,6 +51,35 @@ struct RestTables::Context {
         if (found == row.end() || !found->is_string()) return nullptr;
         const auto role = roleOf.find(found->get_ref<const std::string &>());
         return role == roleOf.end() ? nullptr : &role->second;
+    }
+};
+
+// Whether the caller may read rows of one table, as mayRead answers, for the many rows of one
+// read: where the table's rule depends only on the caller's role in the row's company, it is
+// decided once per company of the caller, and each row costs a look at its company column.
+struct RestTables::ReadGate {
+    struct Company {
+        std::string id;
+        QString role;
+        bool ownRowsOnly = false; // the role reads only the rows that are the caller's own
+    };
+
+    const RestTables *tables = nullptr;
+    const Context *context = nullptr;
+    const TableDef *table = nullptr;
+    bool byCompany = false;
+    std::vector<Company> companies; // those whose rows the caller's role reads, by id
+    std::optional<std::size_t> companyAt; // the company column's position in a stored row
+
+    [[nodiscard]] bool admits(const Json &row) const {
+        if (!byCompany) return tables->mayRead(*context, *table, row);
+        const Json *company = rest::fieldOf(row, companyAt, "company_id");
+        if (company == nullptr || !company->is_string()) return false;
+        const std::string &id = company->get_ref<const std::string &>();
+        const auto found = std::lower_bound(companies.begin(), companies.end(), id,
+                                            [](const Company &each, const std::string &wanted) { return each.id < wanted; });
+        if (found == companies.end() || found->id != id) return false;
+        return !found->ownRowsOnly || ownsIfMust(*table, found->role, context->caller.userId, row);
     }
 };
 

@@ -42,6 +42,24 @@ Json valueOf(const Json &row, const QString &column) {
     return found == row.end() ? Json() : *found;
 }
 
+std::optional<std::size_t> positionOf(const TableDef &table, const QString &column) {
+    for (std::size_t i = 0; i < table.columns.size(); ++i) {
+        if (table.columns[i].name == column) return i;
+    }
+    return std::nullopt;
+}
+
+const Json *fieldOf(const Json &row, std::optional<std::size_t> position, const std::string &name) {
+    if (!row.is_object()) return nullptr;
+    const Json::object_t &fields = row.get_ref<const Json::object_t &>();
+    if (position && *position < fields.size()) {
+        const auto at = fields.begin() + std::ptrdiff_t(*position);
+        if (at->first == name) return &at->second;
+    }
+    const auto found = fields.find(name);
+    return found == fields.end() ? nullptr : &found->second;
+}
+
 RestRefusal badRequest(const QString &code, const QString &message, Json details) {
     return {400, code, message, std::move(details)};
 }

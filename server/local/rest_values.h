@@ -22,6 +22,12 @@ namespace tesmaro::test::rest {
 // A stored value as text (a string as it is, null as empty, anything else as its JSON).
 [[nodiscard]] QString textOf(const Json &value);
 [[nodiscard]] Json valueOf(const Json &row, const QString &column);
+// Where a column sits in the table's stored rows (every column, in the schema's order); none for a
+// column the table does not have.
+[[nodiscard]] std::optional<std::size_t> positionOf(const TableDef &table, const QString &column);
+// The row's value of the column, looked for first at `position` (where a stored row holds it, so
+// a read over many rows does not search each by name), then by name; null when the row has none.
+[[nodiscard]] const Json *fieldOf(const Json &row, std::optional<std::size_t> position, const std::string &name);
 
 [[nodiscard]] RestRefusal badRequest(const QString &code, const QString &message, Json details = nullptr);
 [[nodiscard]] RestRefusal unknownColumn(const TableDef &table, const QString &column);

@@ -109,6 +109,24 @@ bool RestTables::mayRead(const Context &context, const TableDef &table, const Js
     return false;
 }
 
+RestTables::ReadGate RestTables::readGate(const Context &context, const TableDef &table) const {
+    ReadGate gate;
+    gate.tables = this;
+    gate.context = &context;
+    gate.table = &table;
+    gate.byCompany = context.caller.kind == Caller::Kind::User && table.scope == RowScope::Company;
+    if (!gate.byCompany) return gate;
+    // As mayRead's company rule: a role the table's read rule allows, and where the role reaches
+    // only its own rows, the caller's own.
+    for (const auto &[company, role] : context.roleOf) {
+        if (!table.read.allows(role)) continue;
+        const bool ownRowsOnly = !table.ownRowsOnly.nobody() && table.ownRowsOnly.allows(role);
+        gate.companies.push_back({company, role, ownRowsOnly});
+    }
+    gate.companyAt = positionOf(table, QStringLiteral("company_id"));
+    return gate;
+}
+
 bool RestTables::mayWrite(const Context &context, const TableDef &table, const Json &row, const RoleRule &rule) const {
     if (context.caller.kind == Caller::Kind::Service) return true;
     if (context.caller.kind == Caller::Kind::Anonymous || rule.nobody()) return false;

@@ -675,6 +675,111 @@ INSTANTIATE_TEST_SUITE_P(
                    true}),
     [](const ::testing::TestParamInfo<PageChange> &info) { return std::string(info.param.name); });
 
+// A read's pages in any sequence (the last one first, then again right after a write, when only
+// that page is placed) are the company's rows in the read's order: by one text column either
+// way, by a column with nulls and ties, by two columns; ties keep the order the rows were written
+// in, and the rows of another company with the same names never show.
+struct PageOrderCase {
+    const char *name;
+    QByteArray order;
+    std::function<bool(const Json &a, const Json &b)> before;
+};
+
+void PrintTo(const PageOrderCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class PagesInAnyOrder : public RowCap, public ::testing::WithParamInterface<PageOrderCase> {
+protected:
+    void SetUp() override {
+        RowCap::SetUp();
+        backend.tables().clear("customers");
+        addCompany(qidFor("c-2"));
+        for (const char *company : {"c-2", "c-1"}) {
+            Json rows = Json::array();
+            for (int i = 0; i < 1201; ++i) {
+                Json city = i % 5 == 0 ? Json() : Json(i % 3 == 0 ? "Tiranë" : "Durrës");
+                // Phones: the first and the last share more than the rest do, and two rows each.
+                const std::string number = std::to_string(1000000 + i / 4).substr(1);
+                const std::string phone = (i % 2 == 0 ? "+355 69 " : "+355 68 ") + number;
+                rows.push_back({{"company_id", idFor(company)}, {"name", "K" + std::to_string(i)}, {"city", city}, {"phone", phone}});
+            }
+            backend.tables().insert("customers", rows);
+        }
+    }
+    std::vector<std::string> page(std::size_t offset) {
+        HttpRequest request;
+        request.method = "GET";
+        request.target = "/rest/v1/customers?select=name&order=" + GetParam().order + "&limit=1000&offset=" +
+                         QByteArray::number(qulonglong(offset));
+        const HttpResponse response = backend.tables().handle(request, Caller::user(owner));
+        std::vector<std::string> names;
+        for (const Json &row : Json::parse(response.body.toStdString(), nullptr, false)) names.push_back(row.value("name", ""));
+        return names;
+    }
+    std::vector<std::string> lastPageFirst() {
+        std::vector<std::string> last = page(1000);
+        std::vector<std::string> names = page(0);
+        names.insert(names.end(), last.begin(), last.end());
+        return names;
+    }
+    std::vector<std::string> expected() {
+        std::vector<Json> rows;
+        for (const Json &row : backend.tables().rows("customers")) {
+            if (row.value("company_id", "") == idFor("c-1")) rows.push_back(row);
+        }
+        std::stable_sort(rows.begin(), rows.end(), GetParam().before);
+        std::vector<std::string> names;
+        for (const Json &row : rows) names.push_back(row.value("name", ""));
+        return names;
+    }
+};
+
+TEST_P(PagesInAnyOrder, AreTheRowsInTheReadsOrder) {
+    EXPECT_EQ(lastPageFirst(), expected());
+    backend.tables().update("customers", "name", "K7", {{"name", "K1199x"}, {"city", nullptr}});
+    EXPECT_EQ(lastPageFirst(), expected());
+    backend.tables().update("customers", "name", "K10", {{"city", "Berat"}});
+    const std::vector<std::string> all = expected();
+    EXPECT_EQ(page(1000), std::vector<std::string>(all.begin() + 1000, all.end()));
+}
+
+namespace {
+
+// A city's order: text by its bytes, nulls last ascending (first descending).
+bool cityBefore(const Json &a, const Json &b, bool descending) {
+    const Json &x = a["city"];
+    const Json &y = b["city"];
+    if (x.is_null() != y.is_null()) return x.is_null() == descending;
+    if (x.is_null()) return false;
+    return descending ? x.get<std::string>() > y.get<std::string>() : x.get<std::string>() < y.get<std::string>();
+}
+
+std::string nameOf(const Json &row) {
+    return row["name"].get<std::string>();
+}
+
+std::string phoneOf(const Json &row) {
+    return row["phone"].get<std::string>();
+}
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, PagesInAnyOrder,
+    ::testing::Values(PageOrderCase{"by_name", "name.asc", [](const Json &a, const Json &b) { return nameOf(a) < nameOf(b); }},
+                      PageOrderCase{"by_name_descending", "name.desc", [](const Json &a, const Json &b) { return nameOf(a) > nameOf(b); }},
+                      PageOrderCase{"by_phone_with_ties", "phone.asc", [](const Json &a, const Json &b) { return phoneOf(a) < phoneOf(b); }},
+                      PageOrderCase{"by_phone_descending", "phone.desc", [](const Json &a, const Json &b) { return phoneOf(a) > phoneOf(b); }},
+                      PageOrderCase{"by_city_with_nulls_and_ties", "city.asc",
+                                    [](const Json &a, const Json &b) { return cityBefore(a, b, false); }},
+                      PageOrderCase{"by_city_descending_then_name", "city.desc,name.asc",
+                                    [](const Json &a, const Json &b) {
+                                        if (cityBefore(a, b, true) || cityBefore(b, a, true)) return cityBefore(a, b, true);
+                                        return nameOf(a) < nameOf(b);
+                                    }}),
+    [](const ::testing::TestParamInfo<PageOrderCase> &info) { return std::string(info.param.name); });
+
 TEST_F(RowCap, ATestMaySetAnotherCap) {
     backend.setRowCap(50);
     EXPECT_EQ(awaitTask(client().from("customers").select("id").list()).size(), 50u);
