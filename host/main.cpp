@@ -12,12 +12,9 @@
 #include "root/start_link.h"
 
 #include <QApplication>
-#include <QDBusConnection>
 #include <QPointer>
 #include <QVBoxLayout>
 #include <QWidget>
-
-#include <future>
 
 int main(int argc, char *argv[]) {
     using tesmaro::StartupTrace;
@@ -27,10 +24,6 @@ int main(int argc, char *argv[]) {
     tesmaro::AppFonts::startLoading();
     QApplication application(argc, argv);
     StartupTrace::mark("application made");
-    // The accessibility bridge connects to the session bus, on the main thread, the first time a
-    // widget is named or shown; connected meanwhile on a thread of its own, the first screen does
-    // not wait for it. Done before the program ends (a copy that hands over its link waits for it).
-    const std::future<void> sessionBus = std::async(std::launch::async, [] { (void)QDBusConnection::sessionBus(); });
     tesmaro::AppFonts::finishLoading();
     StartupTrace::mark("fonts registered");
     tesmaro::AppFonts::applyApplicationFont();
