@@ -2,40 +2,24 @@
 // the outbox: a queued delete holds whatever the colleague added or deleted meanwhile, a
 // set-aside edit takes only the edits that build on it, the labels stay "P1", "P2", … and a save
 // replayed late leaves a newer save's cost row as it is.
-#include "tests/data/support/offline_repo_test.h"
-#include "tests/support/fake_clock.h"
+#include "tests/data/support/colleague_repo_test.h"
 
 #include <QStringList>
 
 namespace tesmaro::test {
 namespace {
 
-class ColleaguePositionsTest : public OfflineRepoTest {
+class ColleaguePositionsTest : public ColleagueRepoTest {
 protected:
+    ColleaguePositionsTest() : ColleagueRepoTest(QTime(10, 0)) {}
+
     void SetUp() override {
-        OfflineRepoTest::SetUp();
-        clock.setNow(QDateTime(QDate(2026, 2, 2), QTime(10, 0), Qt::UTC));
-        Clock::install(&clock);
-        colleagueId = signInAs(QStringLiteral("sales@example.com"));
-        addMember(companyId, colleagueId, QStringLiteral("sales"));
-        signInAs(QStringLiteral("owner@example.com"));
+        ColleagueRepoTest::SetUp();
         backend.tables().insert("quotes", {{"id", idFor("q-1")}, {"company_id", cid}, {"number", "Q-0001"}, {"status", "draft"},
                                            {"title", "Fillim"}, {"vat_rate", 0}});
         backend.tables().insert("quote_items", Json::array({itemRow("x", "q-1", 0, 100, 1), itemRow("y", "q-1", 1, 50, 1),
                                                             itemRow("z", "q-1", 2, 30, 1)}));
     }
-    void TearDown() override {
-        Clock::install(nullptr);
-        OfflineRepoTest::TearDown();
-    }
-
-    void switchTo(const char *email, const QString &id) {
-        signInAs(QString::fromLatin1(email));
-        offline().setUserId(id);
-    }
-    void toOwner() { switchTo("owner@example.com", userId); }
-    void toColleague() { switchTo("sales@example.com", colleagueId); }
-    void later(int seconds = 60) { clock.setNow(clock.now().addSecs(seconds)); }
 
     // The quote's positions on the backend in order, as "name:label".
     [[nodiscard]] QStringList labels() {
@@ -57,8 +41,6 @@ protected:
                                        {.itemId = qidFor("x"), .unitCost = cost, .bom = bom}));
     }
 
-    FakeClock clock;
-    QString colleagueId;
 };
 
 // --- a queued delete and what the colleague did meanwhile --------------------------------------

@@ -2,42 +2,24 @@
 // an edit replayed late never overwrites a later one, a creation whose answer was lost is one
 // quote, one failing quote holds up no other, and set-aside edits stay in the user's hands.
 #include "data/backend/backend_error.h"
-#include "tests/data/support/offline_repo_test.h"
-#include "tests/support/fake_clock.h"
+#include "tests/data/support/colleague_repo_test.h"
 
 #include <QStringList>
 
 namespace tesmaro::test {
 namespace {
 
-class ColleagueTest : public OfflineRepoTest {
+class ColleagueTest : public ColleagueRepoTest {
 protected:
+    ColleagueTest() : ColleagueRepoTest(QTime(9, 0)) {}
+
     void SetUp() override {
-        OfflineRepoTest::SetUp();
-        clock.setNow(QDateTime(QDate(2026, 2, 2), QTime(9, 0), Qt::UTC));
-        Clock::install(&clock);
-        colleagueId = signInAs(QStringLiteral("sales@example.com"));
-        addMember(companyId, colleagueId, QStringLiteral("sales"));
-        signInAs(QStringLiteral("owner@example.com"));
+        ColleagueRepoTest::SetUp();
         backend.tables().insert("quotes", {{"id", idFor("q-1")}, {"company_id", cid}, {"number", "Q-0001"}, {"status", "draft"},
                                            {"title", "Fillim"}, {"notes", "Shënim"}});
         backend.tables().insert("quotes", {{"id", idFor("q-2")}, {"company_id", cid}, {"number", "Q-0002"}, {"status", "draft"}});
         backend.tables().insert("quote_items", itemRow("i-1", "q-2", 0, 100, 1));
     }
-    void TearDown() override {
-        Clock::install(nullptr);
-        OfflineRepoTest::TearDown();
-    }
-
-    // The user at the computer changes: signs in, and the offline layer follows.
-    void switchTo(const char *email, const QString &id) {
-        signInAs(QString::fromLatin1(email));
-        offline().setUserId(id);
-    }
-    void toOwner() { switchTo("owner@example.com", userId); }
-    void toColleague() { switchTo("sales@example.com", colleagueId); }
-    // Later edits carry later times.
-    void later() { clock.setNow(clock.now().addSecs(60)); }
 
     [[nodiscard]] Json quoteRow(const char *id) {
         for (const Json &row : backend.tables().rows("quotes")) {
@@ -46,8 +28,6 @@ protected:
         return Json();
     }
 
-    FakeClock clock;
-    QString colleagueId;
 };
 
 TEST_F(ColleagueTest, AColleaguesUnsentEditIsNeitherShownNorReplayedOverANewerOne) {
