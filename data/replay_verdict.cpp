@@ -28,8 +28,9 @@ bool refusesTheData(const BackendError &e) {
     if (status == 403 && code == QLatin1String("42501")) return true;
     // Not exactly one row for an object answer.
     if (status == 406 && code == QLatin1String("PGRST116")) return true;
-    // What the entry changes is not there (a quote or position deleted meanwhile).
-    if (status == 400 && code == QLatin1String("P0002")) return true;
+    // What the entry changes is not there (a quote or position deleted meanwhile): the hosted
+    // REST service answers this code with 500, so the code decides, not the status.
+    if (code == QLatin1String("P0002")) return true;
     return false;
 }
 

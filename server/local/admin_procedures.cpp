@@ -31,8 +31,8 @@ double number(const Json &row, const char *key) {
 // The operator who calls; anyone else is refused.
 QString requireOperator(const SignInService &auth, const RestTables &tables, const HttpRequest &request) {
     const std::optional<QString> user = auth.userOf(request);
-    if (!user) throw RestRefusal(401, QStringLiteral("42501"), QStringLiteral("not signed in"));
-    if (!tables.isOperator(*user)) throw RestRefusal(403, QStringLiteral("42501"), QStringLiteral("not an operator"));
+    if (!user) throw RestRefusal(QStringLiteral("42501"), QStringLiteral("not signed in"));
+    if (!tables.isOperator(*user)) throw RestRefusal(QStringLiteral("42501"), QStringLiteral("not an operator"));
     return *user;
 }
 
@@ -227,7 +227,7 @@ Json insights(const SignInService &auth, const RestTables &tables) {
             {"ai_by_company", byCompany}};
 }
 
-[[noreturn]] void badInput(const QString &message) { throw RestRefusal(400, QStringLiteral("22023"), message); }
+[[noreturn]] void badInput(const QString &message) { throw RestRefusal(QStringLiteral("22023"), message); }
 
 QString textParam(const Json &params, const char *key, bool required) {
     const Json value = params.value(key, Json());
@@ -261,7 +261,7 @@ Json companyParam(const RestTables &tables, const Json &params) {
     const Json id = RestTables::cast(ColumnType::Uuid, params.value("p_company", Json()));
     if (!id.is_string()) badInput(QStringLiteral("p_company must be a company id"));
     if (tables.rowsWhere(QStringLiteral("companies"), QStringLiteral("id"), id).empty()) {
-        throw RestRefusal(400, QStringLiteral("P0002"), QStringLiteral("no such company"));
+        throw RestRefusal(QStringLiteral("P0002"), QStringLiteral("no such company"));
     }
     return id;
 }

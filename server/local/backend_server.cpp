@@ -24,7 +24,7 @@ BackendServer::BackendServer() : _auth(new SignInService(*this)) {
             const Json body = request.body.isEmpty() ? Json::object() : request.json();
             return found->second(body, request);
         } catch (const RestRefusal &refusal) {
-            return refusal.response();
+            return refusal.response(std::get<Caller>(caller).kind != Caller::Kind::Anonymous);
         }
     });
 }

@@ -11,11 +11,11 @@ CompanyProcedures::CompanyProcedures(BackendServer &backend, SignInService &auth
                       state->calls.push_back(params);
                       const std::optional<QString> user = auth.userOf(request);
                       if (!user) {
-                          throw RestRefusal(401, QStringLiteral("42501"), QStringLiteral("not signed in"));
+                          throw RestRefusal(QStringLiteral("42501"), QStringLiteral("not signed in"));
                       }
                       const Json id = params.value("p_id", Json());
                       if (id.is_null()) {
-                          throw RestRefusal(400, QStringLiteral("23502"),
+                          throw RestRefusal(QStringLiteral("23502"),
                                             QStringLiteral("null value in column \"id\" of relation \"companies\" violates not-null constraint"));
                       }
                       if (!tables.rowsWhere(QStringLiteral("companies"), QStringLiteral("id"), id).empty()) {
@@ -25,7 +25,7 @@ CompanyProcedures::CompanyProcedures(BackendServer &backend, SignInService &auth
                                   return id;
                               }
                           }
-                          throw RestRefusal(409, QStringLiteral("23505"),
+                          throw RestRefusal(QStringLiteral("23505"),
                                             QStringLiteral("duplicate key value violates unique constraint \"companies_pkey\""));
                       }
                       int owned = 0;
@@ -34,7 +34,7 @@ CompanyProcedures::CompanyProcedures(BackendServer &backend, SignInService &auth
                           if (member.value("role", Json()) == "owner") ++owned;
                       }
                       if (owned >= kCompaniesPerUser) {
-                          throw RestRefusal(400, QStringLiteral("LIMIT"),
+                          throw RestRefusal(QStringLiteral("LIMIT"),
                                             QStringLiteral("a user owns at most %1 companies").arg(kCompaniesPerUser), "companies");
                       }
                       const Json company = tables.insert(QStringLiteral("companies"),
@@ -53,17 +53,17 @@ CompanyProcedures::CompanyProcedures(BackendServer &backend, SignInService &auth
     backend.onRpc(QStringLiteral("leave_company"),
                   [&tables, &auth](const Json &params, const HttpRequest &request) {
                       const std::optional<QString> user = auth.userOf(request);
-                      if (!user) throw RestRefusal(401, QStringLiteral("42501"), QStringLiteral("not signed in"));
+                      if (!user) throw RestRefusal(QStringLiteral("42501"), QStringLiteral("not signed in"));
                       const Json company = RestTables::cast(ColumnType::Uuid, params.value("p_company", Json()));
                       for (const Json &member : tables.rowsWhere(QStringLiteral("memberships"), QStringLiteral("company_id"), company)) {
                           if (member.value("user_id", Json()) != user->toStdString()) continue;
                           if (member.value("role", Json()) == "owner") {
-                              throw RestRefusal(403, QStringLiteral("42501"), QStringLiteral("the owner cannot leave the company"));
+                              throw RestRefusal(QStringLiteral("42501"), QStringLiteral("the owner cannot leave the company"));
                           }
                           tables.remove(QStringLiteral("memberships"), member["id"]);
                           return RestTables::voidResult();
                       }
-                      throw RestRefusal(400, QStringLiteral("P0002"), QStringLiteral("not a member of this company"));
+                      throw RestRefusal(QStringLiteral("P0002"), QStringLiteral("not a member of this company"));
                   },
                   QStringList{"p_company"});
 }

@@ -10,7 +10,7 @@ const QString kTable = QStringLiteral("handled_requests");
 Json requestId(const Json &params) {
     const Json id = RestTables::cast(ColumnType::Uuid, params.value("p_request", Json()));
     if (!id.is_string()) {
-        throw RestRefusal(400, QStringLiteral("23502"),
+        throw RestRefusal(QStringLiteral("23502"),
                           QStringLiteral("null value in column \"id\" of relation \"handled_requests\" violates not-null constraint"));
     }
     return id;
@@ -26,7 +26,7 @@ std::optional<Json> HandledRequests::earlier(RestTables &tables, const Json &par
         return std::nullopt;
     }
     if (done[0].value("user_id", Json()) != Json(user.toStdString()) || done[0].value("procedure", Json()) != Json(procedure.toStdString())) {
-        throw RestRefusal(409, QStringLiteral("23505"),
+        throw RestRefusal(QStringLiteral("23505"),
                           QStringLiteral("duplicate key value violates unique constraint \"handled_requests_pkey\""));
     }
     return done[0].value("answer", Json());

@@ -28,18 +28,18 @@ std::optional<Json> invoiceRowOf(const RestTables &tables, const char *table, co
 
 void invoicingMember(BackendServer &backend, const HttpRequest &request, const std::string &company) {
     const std::optional<QString> user = backend.userOf(request);
-    if (!user) throw RestRefusal(401, QStringLiteral("42501"), QStringLiteral("not signed in"));
+    if (!user) throw RestRefusal(QStringLiteral("42501"), QStringLiteral("not signed in"));
     const auto roles = backend.tables().rolesOf(*user);
     const auto found = roles.find(QString::fromStdString(company));
     if (found == roles.end() || !kInvoicingRoles.contains(found->second)) {
-        throw RestRefusal(403, QStringLiteral("42501"), QStringLiteral("not allowed to issue invoices in this company"));
+        throw RestRefusal(QStringLiteral("42501"), QStringLiteral("not allowed to issue invoices in this company"));
     }
 }
 
 double vatRateOf(const Json &params) {
     const Json rate = params.value("p_vat_rate", Json());
     if (!rate.is_number() || rate.get<double>() < 0) {
-        throw RestRefusal(400, QStringLiteral("22023"), QStringLiteral("p_vat_rate must be a number of 0 or more"));
+        throw RestRefusal(QStringLiteral("22023"), QStringLiteral("p_vat_rate must be a number of 0 or more"));
     }
     return rate.get<double>();
 }
@@ -47,7 +47,7 @@ double vatRateOf(const Json &params) {
 int dueDaysOf(const Json &params) {
     const Json days = params.value("p_due_days", Json());
     if (!days.is_number_integer() || days.get<long long>() < 0 || days.get<long long>() > 9999) {
-        throw RestRefusal(400, QStringLiteral("22023"), QStringLiteral("p_due_days must be a whole number from 0 to 9999"));
+        throw RestRefusal(QStringLiteral("22023"), QStringLiteral("p_due_days must be a whole number from 0 to 9999"));
     }
     return days.get<int>();
 }
@@ -55,7 +55,7 @@ int dueDaysOf(const Json &params) {
 Json invoiceIdOf(const Json &params) {
     const Json id = RestTables::cast(ColumnType::Uuid, params.value("p_id", Json()));
     if (id.is_null()) {
-        throw RestRefusal(400, QStringLiteral("23502"),
+        throw RestRefusal(QStringLiteral("23502"),
                           QStringLiteral("null value in column \"id\" of relation \"invoices\" violates not-null constraint"));
     }
     return id;
@@ -71,7 +71,7 @@ std::optional<Json> madeBefore(const RestTables &tables, const Json &id, const s
         row->value("quote_id", Json()) == quote) {
         return id;
     }
-    throw RestRefusal(409, QStringLiteral("23505"), QStringLiteral("duplicate key value violates unique constraint \"invoices_pkey\""));
+    throw RestRefusal(QStringLiteral("23505"), QStringLiteral("duplicate key value violates unique constraint \"invoices_pkey\""));
 }
 
 // Stores the invoice with its amounts computed from the lines' totals and answers its id.
@@ -108,19 +108,19 @@ InvoiceProcedures::InvoiceProcedures(BackendServer &backend) {
             if (!customer.is_null()) {
                 const std::optional<Json> row = invoiceRowOf(tables, "customers", invoiceText(customer));
                 if (!row || invoiceText(row->value("company_id", Json())) != company) {
-                    throw RestRefusal(400, QStringLiteral("P0002"), QStringLiteral("customer not found"));
+                    throw RestRefusal(QStringLiteral("P0002"), QStringLiteral("customer not found"));
                 }
             }
             const Json given = params.value("p_lines", Json());
             if (!given.is_array() || given.empty()) {
-                throw RestRefusal(400, QStringLiteral("22023"), QStringLiteral("p_lines must name at least one line"));
+                throw RestRefusal(QStringLiteral("22023"), QStringLiteral("p_lines must name at least one line"));
             }
             const double rate = vatRateOf(params);
             const int dueDays = dueDaysOf(params);
             Json lines = Json::array();
             double net = 0;
             for (const Json &line : given) {
-                if (!line.is_object()) throw RestRefusal(400, QStringLiteral("22023"), QStringLiteral("a line must be an object"));
+                if (!line.is_object()) throw RestRefusal(QStringLiteral("22023"), QStringLiteral("a line must be an object"));
                 const double qty = invoiceNumber(line, "qty");
                 const double price = invoiceNumber(line, "unit_price");
                 const double total = roundCents(qty * price);
@@ -147,7 +147,7 @@ InvoiceProcedures::InvoiceProcedures(BackendServer &backend) {
             state->calls.push_back({QStringLiteral("invoice_from_quote"), params});
             const std::string quoteId = invoiceText(RestTables::cast(ColumnType::Uuid, params.value("p_quote", Json())));
             const std::optional<Json> quote = invoiceRowOf(tables, "quotes", quoteId);
-            if (!quote) throw RestRefusal(400, QStringLiteral("P0002"), QStringLiteral("quote not found"));
+            if (!quote) throw RestRefusal(QStringLiteral("P0002"), QStringLiteral("quote not found"));
             const std::string company = invoiceText(quote->value("company_id", Json()));
             invoicingMember(*server, request, company);
             const Json id = invoiceIdOf(params);
@@ -156,7 +156,7 @@ InvoiceProcedures::InvoiceProcedures(BackendServer &backend) {
             }
             for (const Json &invoice : tables.rowsWhere(QStringLiteral("invoices"), QStringLiteral("quote_id"), Json(quoteId))) {
                 if (invoice.value("status", Json()) != Json("cancelled")) {
-                    throw RestRefusal(409, QStringLiteral("P0001"), QStringLiteral("the quote has an invoice already"));
+                    throw RestRefusal(QStringLiteral("P0001"), QStringLiteral("the quote has an invoice already"));
                 }
             }
             const double rate = vatRateOf(params);

@@ -152,7 +152,7 @@ PortalProcedures::PortalProcedures(BackendServer &backend) {
         QStringLiteral("portal_decline"),
         [&tables](const Json &params, const HttpRequest &) {
             const Json quote = quoteOfToken(tables, params);
-            if (quote.is_null() || !isOpen(quote)) throw RestRefusal(400, QStringLiteral("P0001"), QStringLiteral("not_open"));
+            if (quote.is_null() || !isOpen(quote)) throw RestRefusal(QStringLiteral("P0001"), QStringLiteral("not_open"));
             const QString reason = QString::fromStdString(portalString(params.value("p_reason", Json()))).trimmed();
             tables.update(QStringLiteral("quotes"), QStringLiteral("id"), quote["id"],
                           Json{{"status", "rejected"}, {"rejected_reason", reason.toStdString()}});

@@ -33,18 +33,18 @@ std::string receiptMove(const std::string &receipt, const std::string &line) {
 Json receive(BackendServer &server, const HttpRequest &request, const Json &receiptId, const std::string &orderId) {
     RestTables &tables = server.tables();
     const std::optional<QString> user = server.userOf(request);
-    if (!user) throw RestRefusal(401, QStringLiteral("42501"), QStringLiteral("not signed in"));
+    if (!user) throw RestRefusal(QStringLiteral("42501"), QStringLiteral("not signed in"));
     const std::vector<Json> found = tables.rowsWhere(QStringLiteral("purchase_orders"), QStringLiteral("id"), Json(orderId));
-    if (found.empty()) throw RestRefusal(400, QStringLiteral("P0002"), QStringLiteral("purchase order not found"));
+    if (found.empty()) throw RestRefusal(QStringLiteral("P0002"), QStringLiteral("purchase order not found"));
     const Json &order = found.front();
     const Json company = order.value("company_id", Json());
     const std::map<QString, QString> roles = tables.rolesOf(*user);
     const auto role = roles.find(QString::fromStdString(purchaseIdText(company)));
     if (role == roles.end() || !purchaseCostRole(role->second)) {
-        throw RestRefusal(403, QStringLiteral("42501"), QStringLiteral("not allowed to receive purchase orders in this company"));
+        throw RestRefusal(QStringLiteral("42501"), QStringLiteral("not allowed to receive purchase orders in this company"));
     }
     if (receiptId.is_null()) {
-        throw RestRefusal(400, QStringLiteral("23502"),
+        throw RestRefusal(QStringLiteral("23502"),
                           QStringLiteral("null value in column \"id\" of relation \"stock_moves\" violates not-null constraint"));
     }
     std::vector<Json> lines;
@@ -92,31 +92,31 @@ PurchaseProcedures::PurchaseProcedures(BackendServer &backend) {
             state->calls.push_back(params);
             RestTables &tables = server->tables();
             const std::optional<QString> user = server->userOf(request);
-            if (!user) throw RestRefusal(401, QStringLiteral("42501"), QStringLiteral("not signed in"));
+            if (!user) throw RestRefusal(QStringLiteral("42501"), QStringLiteral("not signed in"));
             const std::string company = purchaseIdText(RestTables::cast(ColumnType::Uuid, params.value("p_company", Json())));
             const std::string supplier = purchaseIdText(RestTables::cast(ColumnType::Uuid, params.value("p_supplier", Json())));
             const std::map<QString, QString> roles = tables.rolesOf(*user);
             const auto role = roles.find(QString::fromStdString(company));
             if (role == roles.end() || !purchaseCostRole(role->second)) {
-                throw RestRefusal(403, QStringLiteral("42501"), QStringLiteral("permission denied for table purchase_orders"));
+                throw RestRefusal(QStringLiteral("42501"), QStringLiteral("permission denied for table purchase_orders"));
             }
             const Json id = RestTables::cast(ColumnType::Uuid, params.value("p_id", Json()));
             if (id.is_null()) {
-                throw RestRefusal(400, QStringLiteral("23502"),
+                throw RestRefusal(QStringLiteral("23502"),
                                   QStringLiteral("null value in column \"id\" of relation \"purchase_orders\" violates not-null constraint"));
             }
             bool found = false;
             for (const Json &row : tables.rowsWhere(QStringLiteral("suppliers"), QStringLiteral("id"), Json(supplier))) {
                 found = found || purchaseIdText(row.value("company_id", Json())) == company;
             }
-            if (!found) throw RestRefusal(400, QStringLiteral("P0002"), QStringLiteral("supplier not found"));
+            if (!found) throw RestRefusal(QStringLiteral("P0002"), QStringLiteral("supplier not found"));
             // The same call again, after its answer was lost: that order, not another. Any other
             // row with the id is a duplicate key.
             for (const Json &row : tables.rowsWhere(QStringLiteral("purchase_orders"), QStringLiteral("id"), id)) {
                 if (purchaseIdText(row.value("company_id", Json())) == company && purchaseIdText(row.value("supplier_id", Json())) == supplier) {
                     return Json(purchaseIdText(id));
                 }
-                throw RestRefusal(409, QStringLiteral("23505"),
+                throw RestRefusal(QStringLiteral("23505"),
                                   QStringLiteral("duplicate key value violates unique constraint \"purchase_orders_pkey\""));
             }
             const Json order = tables.insert(QStringLiteral("purchase_orders"), Json{{"id", id},

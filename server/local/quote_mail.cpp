@@ -18,9 +18,9 @@ QString mailText(const Json &value) {
 Json mailedQuote(BackendServer &backend, const QString &user, const Json &params) {
     const Json id = RestTables::cast(ColumnType::Uuid, params.value("p_quote", Json()));
     const std::vector<Json> found = backend.tables().rowsWhere(QStringLiteral("quotes"), QStringLiteral("id"), id);
-    if (found.empty()) throw RestRefusal(400, QStringLiteral("P0002"), QStringLiteral("quote not found"));
+    if (found.empty()) throw RestRefusal(QStringLiteral("P0002"), QStringLiteral("quote not found"));
     if (backend.tables().rolesOf(user).count(mailText(found[0]["company_id"])) == 0) {
-        throw RestRefusal(403, QStringLiteral("42501"), QStringLiteral("not a member of this company"));
+        throw RestRefusal(QStringLiteral("42501"), QStringLiteral("not a member of this company"));
     }
     return found[0];
 }
@@ -52,16 +52,16 @@ QuoteMail::QuoteMail(BackendServer &backend, MailOut &mail) {
         [server, out](const Json &params, const HttpRequest &request) {
             RestTables &tables = server->tables();
             const std::optional<QString> user = server->userOf(request);
-            if (!user) throw RestRefusal(401, QStringLiteral("42501"), QStringLiteral("not signed in"));
+            if (!user) throw RestRefusal(QStringLiteral("42501"), QStringLiteral("not signed in"));
             if (std::optional<Json> earlier = HandledRequests::earlier(tables, params, *user, QStringLiteral("send_quote_email"))) {
                 return *earlier;
             }
             const Json quote = mailedQuote(*server, *user, params);
             static const QRegularExpression address(QStringLiteral("^[^@\\s]+@[^@\\s]+\\.[^@\\s]+$"));
             const QString to = mailText(params.value("p_to", Json())).trimmed();
-            if (!address.match(to).hasMatch()) throw RestRefusal(400, QStringLiteral("22023"), QStringLiteral("not an e-mail address"));
+            if (!address.match(to).hasMatch()) throw RestRefusal(QStringLiteral("22023"), QStringLiteral("not an e-mail address"));
             const QByteArray pdf = QByteArray::fromBase64(mailText(params.value("p_pdf", Json())).toLatin1());
-            if (!pdf.startsWith("%PDF")) throw RestRefusal(400, QStringLiteral("22023"), QStringLiteral("the attachment is no PDF"));
+            if (!pdf.startsWith("%PDF")) throw RestRefusal(QStringLiteral("22023"), QStringLiteral("the attachment is no PDF"));
             if (sentToday(tables, "company_id", quote["company_id"]) >= kDailyLimit ||
                 sentToday(tables, "sent_by", Json(user->toStdString())) >= kDailyLimit) {
                 return HandledRequests::keep(tables, params, Json{{"ok", false}, {"code", "limit"}});

@@ -42,9 +42,9 @@ std::vector<Json> childrenOf(const RestTables &tables, const char *table, const 
 // The calling user, who must be an active member of the company.
 QString memberOf(BackendServer &backend, const HttpRequest &request, const std::string &company) {
     const std::optional<QString> user = backend.userOf(request);
-    if (!user) throw RestRefusal(401, QStringLiteral("42501"), QStringLiteral("not signed in"));
+    if (!user) throw RestRefusal(QStringLiteral("42501"), QStringLiteral("not signed in"));
     if (backend.tables().rolesOf(*user).count(QString::fromStdString(company)) == 0) {
-        throw RestRefusal(403, QStringLiteral("42501"), QStringLiteral("not a member of this company"));
+        throw RestRefusal(QStringLiteral("42501"), QStringLiteral("not a member of this company"));
     }
     return *user;
 }
@@ -52,7 +52,7 @@ QString memberOf(BackendServer &backend, const HttpRequest &request, const std::
 Json quoteOf(BackendServer &backend, const HttpRequest &request, const Json &params) {
     const std::string id = procedureText(RestTables::cast(ColumnType::Uuid, params.value("p_quote", Json())));
     const std::optional<Json> quote = findRow(backend.tables(), "quotes", "id", id);
-    if (!quote) throw RestRefusal(400, QStringLiteral("P0002"), QStringLiteral("quote not found"));
+    if (!quote) throw RestRefusal(QStringLiteral("P0002"), QStringLiteral("quote not found"));
     (void)memberOf(backend, request, procedureText((*quote)["company_id"]));
     return *quote;
 }
@@ -90,7 +90,7 @@ void writeAsBackend(RestTables &tables, const QByteArray &target, const Json &ro
     const auto text = [&body](const char *key) {
         return body.is_object() && body.value(key, Json()).is_string() ? QString::fromStdString(body[key].get<std::string>()) : QString();
     };
-    throw RestRefusal(answer.status, text("code"), text("message"), body.is_object() ? body.value("details", Json()) : Json());
+    throw RestRefusal(text("code"), text("message"), body.is_object() ? body.value("details", Json()) : Json());
 }
 
 // Whether a stored edit time comes after the edit's own time: the rule the program's writes keep.
@@ -157,38 +157,38 @@ void placeLast(const std::vector<Json> &items, Json &row) {
 Json saveItem(BackendServer &backend, const HttpRequest &request, const Json &params) {
     RestTables &tables = backend.tables();
     const std::optional<QString> user = backend.userOf(request);
-    if (!user) throw RestRefusal(401, QStringLiteral("42501"), QStringLiteral("not signed in"));
+    if (!user) throw RestRefusal(QStringLiteral("42501"), QStringLiteral("not signed in"));
     const Json quoteId = RestTables::cast(ColumnType::Uuid, params.value("p_quote", Json()));
     const Json item = params.value("p_item", Json());
     const Json cost = params.value("p_cost", Json());
     if (!quoteId.is_string() || !item.is_object() || !(cost.is_null() || cost.is_object())) {
-        throw RestRefusal(400, QStringLiteral("22023"), QStringLiteral("a quote, a position object and a cost object or null are needed"));
+        throw RestRefusal(QStringLiteral("22023"), QStringLiteral("a quote, a position object and a cost object or null are needed"));
     }
     const Json itemId = RestTables::cast(ColumnType::Uuid, item.value("id", Json()));
     if (!itemId.is_string() || item.value("quote_id", Json()) != quoteId) {
-        throw RestRefusal(400, QStringLiteral("22023"), QStringLiteral("the position needs its id and the quote's id"));
+        throw RestRefusal(QStringLiteral("22023"), QStringLiteral("the position needs its id and the quote's id"));
     }
     const std::optional<Json> quote = findRow(tables, "quotes", "id", quoteId.get<std::string>());
     if (!quote) {
-        throw RestRefusal(409, QStringLiteral("23503"),
+        throw RestRefusal(QStringLiteral("23503"),
                           QStringLiteral("insert or update on table \"quote_items\" violates foreign key constraint \"quote_items_quote_id_fkey\""));
     }
     const Json company = (*quote)["company_id"];
     (void)memberOf(backend, request, procedureText(company));
     // Only the quote's own positions and company: an id of another quote's position is refused.
     if (item.value("company_id", Json()) != company) {
-        throw RestRefusal(403, QStringLiteral("42501"), QStringLiteral("the position belongs to another company"));
+        throw RestRefusal(QStringLiteral("42501"), QStringLiteral("the position belongs to another company"));
     }
     const std::optional<Json> stored = findRow(tables, "quote_items", "id", itemId.get<std::string>());
     if (stored && ((*stored)["quote_id"] != quoteId || (*stored)["company_id"] != company)) {
-        throw RestRefusal(403, QStringLiteral("42501"), QStringLiteral("the position belongs to another quote"));
+        throw RestRefusal(QStringLiteral("42501"), QStringLiteral("the position belongs to another quote"));
     }
     if (cost.is_object() && (cost.value("item_id", Json()) != itemId || cost.value("company_id", Json()) != company)) {
-        throw RestRefusal(403, QStringLiteral("42501"), QStringLiteral("the cost row belongs to another position"));
+        throw RestRefusal(QStringLiteral("42501"), QStringLiteral("the cost row belongs to another position"));
     }
     // A save without a label changes a position its caller had: one deleted meanwhile is not
     // brought back by it.
-    if (!stored && !item.contains("position")) throw RestRefusal(400, QStringLiteral("P0002"), QStringLiteral("the position was deleted"));
+    if (!stored && !item.contains("position")) throw RestRefusal(QStringLiteral("P0002"), QStringLiteral("the position was deleted"));
     Json row = item;
     for (const char *key : {"position", "sort", "edited_at"}) row.erase(key);
     if (stored) {
@@ -243,7 +243,7 @@ std::size_t removeAsBackend(RestTables &tables, const QByteArray &target) {
     remove.target = target;
     remove.headers = {{"Prefer", "return=representation"}};
     const HttpResponse answer = tables.handle(remove);
-    if (answer.status >= 400) throw RestRefusal(answer.status, QStringLiteral("XX000"), QStringLiteral("the position could not be deleted"));
+    if (answer.status >= 400) throw RestRefusal(QStringLiteral("XX000"), QStringLiteral("the position could not be deleted"));
     const Json body = Json::parse(answer.body.toStdString(), nullptr, false);
     return body.is_array() ? body.size() : 0;
 }
@@ -320,7 +320,7 @@ QuoteProcedures::QuoteProcedures(BackendServer &backend) {
             if (const std::optional<Json> known = customer.is_string() ? findRow(tables, "customers", "id", customer.get<std::string>())
                                                                        : std::nullopt;
                 known && procedureText((*known)["company_id"]) != company) {
-                throw RestRefusal(403, QStringLiteral("42501"),
+                throw RestRefusal(QStringLiteral("42501"),
                                   QStringLiteral("new row violates row-level security policy for table \"quotes\""));
             }
             const int validDays = row && row->value("quote_valid_days", Json()).is_number()
@@ -384,7 +384,7 @@ QuoteProcedures::QuoteProcedures(BackendServer &backend) {
             const double subtotal = numberOf(current, "subtotal");
             const double keep = (1 - numberOf(current, "discount_pct") / 100) * (1 + numberOf(current, "vat_rate") / 100);
             if (!(subtotal > 0) || !(keep > 0) || !(numberOf(params, "p_total") > 0)) {
-                throw RestRefusal(400, QStringLiteral("P0001"), QStringLiteral("nothing to spread the total over"));
+                throw RestRefusal(QStringLiteral("P0001"), QStringLiteral("nothing to spread the total over"));
             }
             const double factor = numberOf(params, "p_total") / keep / subtotal;
             for (const Json &item : childrenOf(tables, "quote_items", "quote_id", current)) {
@@ -410,7 +410,7 @@ QuoteProcedures::QuoteProcedures(BackendServer &backend) {
                 // The same call again (its answer lost) answers the order it made.
                 const std::optional<Json> made = orderId.is_string() ? findRow(tables, "orders", "id", orderId.get<std::string>()) : std::nullopt;
                 if (made && made->value("quote_id", Json()) == quote["id"]) return orderId;
-                throw RestRefusal(400, QStringLiteral("P0001"), QStringLiteral("already_converted"));
+                throw RestRefusal(QStringLiteral("P0001"), QStringLiteral("already_converted"));
             }
             // Order numbers restart per company: the company's prefix keeps unit codes unique
             // across the backend ("C2-P-0001-P1-1").
@@ -457,16 +457,16 @@ QuoteProcedures::QuoteProcedures(BackendServer &backend) {
             state->calls.push_back({QStringLiteral("scan_unit"), params});
             const std::string status = procedureText(params.value("p_status", Json()));
             if (!kStages.contains(QString::fromStdString(status)) && status != "cancelled") {
-                throw RestRefusal(400, QStringLiteral("22023"), QStringLiteral("unknown status"));
+                throw RestRefusal(QStringLiteral("22023"), QStringLiteral("unknown status"));
             }
             const std::optional<Json> unit = findRow(tables, "units", "code", procedureText(params.value("p_code", Json())));
-            if (!unit) throw RestRefusal(400, QStringLiteral("P0002"), QStringLiteral("unit not found"));
+            if (!unit) throw RestRefusal(QStringLiteral("P0002"), QStringLiteral("unit not found"));
             const QString mover = memberOf(*server, request, procedureText((*unit)["company_id"]));
             // Only the roles with the production module move stages.
             static const QStringList kMovers{QStringLiteral("owner"), QStringLiteral("admin"), QStringLiteral("production"),
                                              QStringLiteral("sales"), QStringLiteral("accountant")};
             if (!kMovers.contains(tables.rolesOf(mover).at(QString::fromStdString(procedureText((*unit)["company_id"]))))) {
-                throw RestRefusal(403, QStringLiteral("42501"), QStringLiteral("not allowed in this company"));
+                throw RestRefusal(QStringLiteral("42501"), QStringLiteral("not allowed in this company"));
             }
             tables.update(QStringLiteral("units"), QStringLiteral("id"), (*unit)["id"], Json{{"status", status}});
             // The position and the order follow their least advanced unit.

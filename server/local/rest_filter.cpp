@@ -97,7 +97,7 @@ public:
 
 private:
     [[noreturn]] void fail() const {
-        throw RestRefusal(400, QStringLiteral("PGRST100"),
+        throw RestRefusal(QStringLiteral("PGRST100"),
                           QStringLiteral("\"failed to parse filter (%1)\" (line 1, column %2)").arg(_text).arg(_at + 1));
     }
 
@@ -285,7 +285,7 @@ std::optional<bool> RestFilter::condition(const Json &value) const {
         if (_value == QStringLiteral("null") || _value == QStringLiteral("unknown")) return value.is_null();
         if (_value == QStringLiteral("true")) return value.is_boolean() && value.get<bool>();
         if (_value == QStringLiteral("false")) return value.is_boolean() && !value.get<bool>();
-        throw RestRefusal(400, QStringLiteral("PGRST100"), QStringLiteral("\"failed to parse filter (is.%1)\"").arg(_value));
+        throw RestRefusal(QStringLiteral("PGRST100"), QStringLiteral("\"failed to parse filter (is.%1)\"").arg(_value));
     }
     if (value.is_null()) return std::nullopt;
     if (_op == QStringLiteral("in")) {
@@ -313,7 +313,7 @@ std::optional<bool> RestFilter::condition(const Json &value) const {
         order = compareTo(value, _value, comparable);
     }
     if (!comparable) {
-        throw RestRefusal(400, QStringLiteral("22P02"), QStringLiteral("invalid input syntax: \"%1\"").arg(_value));
+        throw RestRefusal(QStringLiteral("22P02"), QStringLiteral("invalid input syntax: \"%1\"").arg(_value));
     }
     if (_op == QStringLiteral("eq")) return order == 0;
     if (_op == QStringLiteral("neq")) return order != 0;

@@ -144,13 +144,13 @@ RestTables::Query RestTables::parse(const HttpRequest &request, const TableDef &
         bool firstOk = false;
         const int first = bounds.value(0).trimmed().toInt(&firstOk);
         if (!firstOk || first < 0) {
-            throw RestRefusal(416, QStringLiteral("PGRST103"), QStringLiteral("Requested range not satisfiable"));
+            throw RestRefusal(QStringLiteral("PGRST103"), QStringLiteral("Requested range not satisfiable"));
         }
         query.offset = first;
         bool lastOk = false;
         const int last = bounds.value(1).trimmed().toInt(&lastOk);
         if (lastOk) {
-            if (last < first) throw RestRefusal(416, QStringLiteral("PGRST103"), QStringLiteral("Requested range not satisfiable"));
+            if (last < first) throw RestRefusal(QStringLiteral("PGRST103"), QStringLiteral("Requested range not satisfiable"));
             query.limit = last - first + 1;
         }
     }
@@ -242,7 +242,7 @@ void RestTables::validateSelect(const TableDef &table, const std::vector<SelectI
                                  .arg(table.name, item.name));
         }
         if (relations > 1) {
-            throw RestRefusal(300, QStringLiteral("PGRST201"),
+            throw RestRefusal(QStringLiteral("PGRST201"),
                               QStringLiteral("Could not embed because more than one relationship was found for '%1' and '%2'")
                                   .arg(table.name, item.name));
         }
@@ -302,7 +302,7 @@ HttpResponse RestTables::represent(const Txn &txn, const Context &context, const
                                    const std::vector<const Json *> &rows, int status) const {
     const TableDef &table = tableSpec(query.table);
     if (query.objectWanted && rows.size() != 1) {
-        throw RestRefusal(406, QStringLiteral("PGRST116"),
+        throw RestRefusal(QStringLiteral("PGRST116"),
                           QStringLiteral("JSON object requested, multiple (or no) rows returned"),
                           QStringLiteral("The result contains %1 rows").arg(rows.size()).toStdString());
     }
@@ -463,7 +463,7 @@ HttpResponse RestTables::read(Txn &txn, const Context &context, const Query &que
     const std::size_t total = ordered.size();
     // An offset at the end reads nothing (206 with the total); only one past it is refused.
     if (query.countWanted && offset > total) {
-        throw RestRefusal(416, QStringLiteral("PGRST103"), QStringLiteral("Requested range not satisfiable"),
+        throw RestRefusal(QStringLiteral("PGRST103"), QStringLiteral("Requested range not satisfiable"),
                           QStringLiteral("An offset of %1 was requested, but there are only %2 rows.").arg(offset).arg(total).toStdString());
     }
     const std::size_t skip = std::min(offset, total);

@@ -101,7 +101,7 @@ void RestTables::claimKeys(const TableDef &def, const Table &table, const Json &
         QStringList values;
         for (const QString &column : index.columns) values << textOf(valueOf(row, column));
         // Under row security the database names no key values: they may be another company's.
-        throw RestRefusal(409, QStringLiteral("23505"),
+        throw RestRefusal(QStringLiteral("23505"),
                           QStringLiteral("duplicate key value violates unique constraint \"%1\"").arg(index.name),
                           reveal ? Json((refusalDetail(index.columns, values) + QStringLiteral(" already exists.")).toStdString())
                                  : Json());

@@ -24,14 +24,14 @@ const TableDef &RestTables::tableSpec(const QString &name) const {
     for (const TableDef &table : _schema) {
         if (table.name == name) return table;
     }
-    throw RestRefusal(404, QStringLiteral("PGRST205"),
+    throw RestRefusal(QStringLiteral("PGRST205"),
                       QStringLiteral("Could not find the table 'public.%1' in the schema cache").arg(name));
 }
 
 const TableDef &RestTables::exposedTable(const QString &name) const {
     const TableDef &table = tableSpec(name);
     if (table.scope == RowScope::Internal) {
-        throw RestRefusal(404, QStringLiteral("PGRST205"),
+        throw RestRefusal(QStringLiteral("PGRST205"),
                           QStringLiteral("Could not find the table 'public.%1' in the schema cache").arg(name));
     }
     return table;
@@ -175,7 +175,7 @@ void RestTables::commit(Txn &txn) {
                 _persist(changes);
             } catch (const std::exception &error) {
                 // The scope undoes the changes: memory stays what the file holds.
-                throw RestRefusal(503, QStringLiteral("53100"),
+                throw RestRefusal(QStringLiteral("53100"),
                                   QStringLiteral("could not write the tables: %1").arg(QString::fromUtf8(error.what())));
             }
         }
@@ -272,7 +272,7 @@ HttpResponse RestTables::handle(const HttpRequest &request, const Caller &caller
     try {
         return run(request, caller);
     } catch (const RestRefusal &refusal) {
-        return refusal.response();
+        return refusal.response(caller.kind != Caller::Kind::Anonymous);
     }
 }
 
@@ -280,7 +280,7 @@ HttpResponse RestTables::run(const HttpRequest &request, const Caller &caller) {
     const QString below = QString::fromUtf8(QByteArray::fromPercentEncoding(request.path().mid(9)));
     if (below.startsWith(QStringLiteral("rpc/"))) return callRpc(below.mid(4), request, caller);
     if (below.isEmpty() || below.contains(u'/')) {
-        throw RestRefusal(404, QStringLiteral("PGRST125"), QStringLiteral("Invalid path specified in request URL"));
+        throw RestRefusal(QStringLiteral("PGRST125"), QStringLiteral("Invalid path specified in request URL"));
     }
     const TableDef &table = exposedTable(below);
     const Query query = parse(request, table);
@@ -296,14 +296,14 @@ HttpResponse RestTables::run(const HttpRequest &request, const Caller &caller) {
     } else if (request.method == "DELETE") {
         response = erase(txn, context, query);
     } else {
-        throw RestRefusal(405, QStringLiteral("PGRST117"), QStringLiteral("Unsupported HTTP method"));
+        throw RestRefusal(QStringLiteral("PGRST117"), QStringLiteral("Unsupported HTTP method"));
     }
     commit(txn);
     return response;
 }
 
 HttpResponse RestTables::callRpc(const QString &name, const HttpRequest &request, const Caller &caller) {
-    if (request.method != "POST") throw RestRefusal(405, QStringLiteral("PGRST117"), QStringLiteral("Unsupported HTTP method"));
+    if (request.method != "POST") throw RestRefusal(QStringLiteral("PGRST117"), QStringLiteral("Unsupported HTTP method"));
     const Json params = request.body.trimmed().isEmpty() ? Json::object() : request.json();
     if (params.is_discarded() || !params.is_object()) throw badRequest(QStringLiteral("PGRST102"), QStringLiteral("Empty or invalid json"));
     QStringList given;
@@ -312,7 +312,7 @@ HttpResponse RestTables::callRpc(const QString &name, const HttpRequest &request
     const auto found = _rpcs.find(name);
     const auto notFound = [&] {
         const QString signature = given.isEmpty() ? QStringLiteral(" without parameters") : u'(' + given.join(QStringLiteral(", ")) + u')';
-        return RestRefusal(404, QStringLiteral("PGRST202"),
+        return RestRefusal(QStringLiteral("PGRST202"),
                            QStringLiteral("Could not find the function public.%1%2 in the schema cache").arg(name, signature));
     };
     if (found == _rpcs.end()) throw notFound();
@@ -320,7 +320,7 @@ HttpResponse RestTables::callRpc(const QString &name, const HttpRequest &request
     std::sort(declared.begin(), declared.end());
     if (declared != given) throw notFound();
     if (caller.kind == Caller::Kind::Anonymous && _anonymousProcedures.count(name) == 0) {
-        throw RestRefusal(401, QStringLiteral("42501"), QStringLiteral("permission denied for function %1").arg(name));
+        throw RestRefusal(QStringLiteral("42501"), QStringLiteral("permission denied for function %1").arg(name));
     }
     const RpcHandler handler = found->second.first;
     TxnScope scope(_open, *this);

@@ -50,7 +50,7 @@ void RestTables::refuseNumbers(const Caller &caller, const TableDef &table, cons
         if (given == values.end()) continue;
         const bool changes = stored != nullptr ? *given != valueOf(*stored, column.name) : !given->is_null();
         if (!changes) continue;
-        throw RestRefusal(caller.kind == Caller::Kind::Anonymous ? 401 : 403, QStringLiteral("42501"),
+        throw RestRefusal(QStringLiteral("42501"),
                           QStringLiteral("the %1 is given by the backend").arg(column.name));
     }
 }

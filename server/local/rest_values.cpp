@@ -61,7 +61,7 @@ const Json *fieldOf(const Json &row, std::optional<std::size_t> position, const 
 }
 
 RestRefusal badRequest(const QString &code, const QString &message, Json details) {
-    return {400, code, message, std::move(details)};
+    return {code, message, std::move(details)};
 }
 
 RestRefusal unknownColumn(const TableDef &table, const QString &column) {
@@ -216,7 +216,7 @@ Json castValue(const ColumnDef &column, Json value) {
 QString castLiteral(const TableDef &table, const ColumnDef &column, const QString &op, const QString &literal) {
     if (op == u"like" || op == u"ilike") {
         if (column.type == ColumnType::Text) return literal;
-        throw RestRefusal(404, QStringLiteral("42883"),
+        throw RestRefusal(QStringLiteral("42883"),
                           QStringLiteral("operator does not exist: %1 ~~%2 unknown")
                               .arg(BackendSchema::typeName(column.type), op == u"ilike" ? QStringLiteral("*") : QString()),
                           nullptr, "No operator matches the given name and argument types.");
@@ -353,8 +353,8 @@ std::optional<std::string> indexKey(const std::vector<std::string> &columns, con
     return out;
 }
 
-RestRefusal rowSecurity(const Caller &caller, const TableDef &table) {
-    return {caller.kind == Caller::Kind::Anonymous ? 401 : 403, QStringLiteral("42501"),
+RestRefusal rowSecurity(const TableDef &table) {
+    return {QStringLiteral("42501"),
             QStringLiteral("new row violates row-level security policy for table \"%1\"").arg(table.name)};
 }
 

@@ -34,7 +34,7 @@ namespace tesmaro::test::rest {
 [[nodiscard]] RestRefusal outOfRange(ColumnType type, const QString &text);
 [[nodiscard]] RestRefusal invalidInput(ColumnType type, const QString &text);
 // 42501: what row security answers a write it refuses (401 for the anonymous role).
-[[nodiscard]] RestRefusal rowSecurity(const Caller &caller, const TableDef &table);
+[[nodiscard]] RestRefusal rowSecurity(const TableDef &table);
 [[nodiscard]] bool fitsInteger(qlonglong number);
 
 [[nodiscard]] std::optional<QString> uuidText(const QString &text);

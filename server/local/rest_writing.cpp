@@ -42,9 +42,9 @@ Json chosenColumns(const Json &object, const QStringList &columns, bool missingA
     return chosen;
 }
 
-// 42501 for a write the database's triggers refuse (401 for the anonymous role).
-RestRefusal refusedChange(const Caller &caller, const QString &message) {
-    return {caller.kind == Caller::Kind::Anonymous ? 401 : 403, QStringLiteral("42501"), message};
+// 42501 for a write the database's triggers refuse.
+RestRefusal refusedChange(const QString &message) {
+    return {QStringLiteral("42501"), message};
 }
 
 // The office roles that turn a sent measurement into a quote.
@@ -65,23 +65,20 @@ void RestTables::applyWriteRules(const Context &context, const TableDef &table, 
     const auto changed = [&](const QString &column) { return valueOf(*before, column) != valueOf(row, column); };
     for (const QString &column : table.fixedColumns) {
         if (changed(column)) {
-            throw refusedChange(context.caller,
-                                QStringLiteral("column \"%1\" of table \"%2\" cannot be changed").arg(column, table.name));
+            throw refusedChange(QStringLiteral("column \"%1\" of table \"%2\" cannot be changed").arg(column, table.name));
         }
     }
     if (context.caller.kind != Caller::Kind::Service) {
         for (const QString &column : table.backendColumns) {
             if (changed(column)) {
-                throw refusedChange(context.caller,
-                                    QStringLiteral("column \"%1\" of table \"%2\" is not changed by a request").arg(column, table.name));
+                throw refusedChange(QStringLiteral("column \"%1\" of table \"%2\" is not changed by a request").arg(column, table.name));
             }
         }
     }
     if (!table.sealColumn.isEmpty() && !valueOf(*before, table.sealColumn).is_null()) {
         for (const ColumnDef &column : table.columns) {
             if (!table.stillChangeable.contains(column.name) && changed(column.name)) {
-                throw refusedChange(context.caller,
-                                    QStringLiteral("a row of table \"%1\" whose %2 is set cannot be changed").arg(table.name, table.sealColumn));
+                throw refusedChange(QStringLiteral("a row of table \"%1\" whose %2 is set cannot be changed").arg(table.name, table.sealColumn));
             }
         }
     }
@@ -166,7 +163,7 @@ void RestTables::checkParents(const TableDef &table, const Json &row, bool revea
         const Json value = valueOf(row, foreign.column);
         if (value.is_null() || rowById(foreign.target, value) != nullptr) continue;
         // Under row security the database names no key values.
-        throw RestRefusal(409, QStringLiteral("23503"),
+        throw RestRefusal(QStringLiteral("23503"),
                           QStringLiteral("insert or update on table \"%1\" violates foreign key constraint \"%1_%2_fkey\"")
                               .arg(table.name, foreign.column),
                           reveal ? Json((refusalDetail({foreign.column}, {textOf(value)})
@@ -190,7 +187,7 @@ void RestTables::checkParentCompanies(const Context &context, const TableDef &ta
         if (parent == nullptr) continue;
         const bool sameCompany = parentDef.scope != RowScope::Company || !ownCompany ||
                                  valueOf(*parent, QStringLiteral("company_id")) == valueOf(row, QStringLiteral("company_id"));
-        if (!sameCompany || !mayRead(context, parentDef, *parent)) throw rowSecurity(context.caller, table);
+        if (!sameCompany || !mayRead(context, parentDef, *parent)) throw rowSecurity(table);
     }
 }
 
@@ -221,8 +218,7 @@ void RestTables::deleteRows(Txn &txn, const TableDef &table, std::vector<std::si
             Table &children = storeOf(child);
             switch (foreign.onDelete) {
             case ForeignKey::OnDelete::Restrict:
-                throw RestRefusal(
-                    409, QStringLiteral("23503"),
+                throw RestRefusal(QStringLiteral("23503"),
                     QStringLiteral("update or delete on table \"%1\" violates foreign key constraint \"%2_%3_fkey\" on table \"%2\"")
                         .arg(table.name, child.name, foreign.column),
                     reveal ? Json((refusalDetail({QStringLiteral("id")}, {textOf(valueOf(children.slots[referring[0]], foreign.column))})
@@ -300,30 +296,30 @@ HttpResponse RestTables::write(Txn &txn, const Context &context, const Query &qu
         Json proposed = upsert ? newRow(txn, table, values) : newRow(txn, table, std::move(values));
         keepNumbers(txn, table, proposed);
         applyWriteRules(context, table, nullptr, proposed);
-        if (!mayWrite(context, table, proposed, table.insert)) throw rowSecurity(context.caller, table);
+        if (!mayWrite(context, table, proposed, table.insert)) throw rowSecurity(table);
         // An upsert reads the row it may conflict with: its writer must be allowed to see it,
         // whether the row exists or not.
-        if (upsert && !mayRead(context, table, proposed)) throw rowSecurity(context.caller, table);
+        if (upsert && !mayRead(context, table, proposed)) throw rowSecurity(table);
         checkNotNull(table, proposed);
         const std::optional<std::size_t> existing = upsert ? findUnique(table, conflict, proposed) : std::nullopt;
         if (existing) {
             if (ignore) continue;
             if (statement.count(*existing) != 0) {
-                throw RestRefusal(500, QStringLiteral("21000"),
+                throw RestRefusal(QStringLiteral("21000"),
                                   QStringLiteral("ON CONFLICT DO UPDATE command cannot affect row a second time"), nullptr,
                                   "Ensure that no rows proposed for insertion within the same command have duplicate constrained values.");
             }
             // The row that is there must be one the user may change, and stay one.
             const Json &current = store.slots[*existing];
             if (!mayRead(context, table, current) || !mayWrite(context, table, current, table.update)) {
-                throw rowSecurity(context.caller, table);
+                throw rowSecurity(table);
             }
             Json merged = current;
             for (const auto &[name, value] : values.items()) merged[name] = value;
             stampEdits(table, values, merged);
             applyWriteRules(context, table, &current, merged);
             if (!mayWrite(context, table, merged, table.update) || !mayRead(context, table, merged)) {
-                throw rowSecurity(context.caller, table);
+                throw rowSecurity(table);
             }
             checkParentCompanies(context, table, merged);
             checkNotNull(table, merged);
@@ -349,7 +345,7 @@ HttpResponse RestTables::write(Txn &txn, const Context &context, const Query &qu
     if (representation) {
         // Answering the rows reads them: each must be one the writer may see.
         for (const std::size_t slot : touched) {
-            if (!mayRead(context, table, store.slots[slot])) throw rowSecurity(context.caller, table);
+            if (!mayRead(context, table, store.slots[slot])) throw rowSecurity(table);
             affected.push_back(&store.slots[slot]);
         }
     }
@@ -382,8 +378,8 @@ HttpResponse RestTables::change(Txn &txn, const Context &context, const Query &q
         for (const auto &[name, value] : values.items()) changed[name] = value;
         stampEdits(table, values, changed);
         applyWriteRules(context, table, &row, changed);
-        if (!mayWrite(context, table, changed, table.update)) throw rowSecurity(context.caller, table);
-        if (representation && !mayRead(context, table, changed)) throw rowSecurity(context.caller, table);
+        if (!mayWrite(context, table, changed, table.update)) throw rowSecurity(table);
+        if (representation && !mayRead(context, table, changed)) throw rowSecurity(table);
         checkParentCompanies(context, table, changed);
         checkNotNull(table, changed);
         checkParents(table, changed, reveal);

@@ -78,7 +78,7 @@ RootProcedures::RootProcedures(BackendServer &backend, SignInService &auth) {
         QStringLiteral("mark_notifications_read"),
         [&auth, &tables](const Json &, const HttpRequest &request) {
             const std::optional<QString> user = auth.userOf(request);
-            if (!user) throw RestRefusal(401, QStringLiteral("42501"), QStringLiteral("not signed in"));
+            if (!user) throw RestRefusal(QStringLiteral("42501"), QStringLiteral("not signed in"));
             const std::string now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toStdString();
             for (const Json &row : tables.rowsWhere(QStringLiteral("notifications"), QStringLiteral("user_id"), Json(user->toStdString()))) {
                 if (!row.value("read_at", Json()).is_null()) continue;
@@ -92,10 +92,10 @@ RootProcedures::RootProcedures(BackendServer &backend, SignInService &auth) {
         [&auth, &tables, state = _state](const Json &, const HttpRequest &request) {
             const std::optional<QString> user = auth.userOf(request);
             if (!user) {
-                throw RestRefusal(401, QStringLiteral("42501"), QStringLiteral("not signed in"));
+                throw RestRefusal(QStringLiteral("42501"), QStringLiteral("not signed in"));
             }
             if (!state->refusal.isEmpty()) {
-                throw RestRefusal(400, QStringLiteral("P0001"), state->refusal);
+                throw RestRefusal(QStringLiteral("P0001"), state->refusal);
             }
             const std::vector<Json> memberships = tables.rows(QStringLiteral("memberships"));
             const auto activeOf = [&](const Json &company, auto &&counts) {
@@ -109,7 +109,7 @@ RootProcedures::RootProcedures(BackendServer &backend, SignInService &auth) {
                 const Json id(company.toStdString());
                 const bool otherOwner = activeOf(id, [](const Json &row) { return row.value("role", "") == "owner"; });
                 const bool team = activeOf(id, [](const Json &) { return true; });
-                if (team && !otherOwner) throw RestRefusal(400, QStringLiteral("P0001"), QStringLiteral("transfer_ownership_first"));
+                if (team && !otherOwner) throw RestRefusal(QStringLiteral("P0001"), QStringLiteral("transfer_ownership_first"));
             }
             // A company the user is the last active member of goes with the user, and every
             // row of it with the company.
@@ -127,7 +127,7 @@ RootProcedures::RootProcedures(BackendServer &backend, SignInService &auth) {
                 remove.method = "DELETE";
                 remove.target = target;
                 const HttpResponse removed = tables.handle(remove);
-                if (removed.status >= 400) throw RestRefusal(removed.status, {}, QString::fromUtf8(removed.body));
+                if (removed.status >= 400) throw RestRefusal(QStringLiteral("XX000"), QString::fromUtf8(removed.body));
             }
             auth.removeUser(*user);
             state->deleted.push_back(*user);

@@ -21,11 +21,11 @@ QString teamText(const Json &row, const char *key) {
 // The caller, when an active owner or admin of the company; refused otherwise.
 QString teamManager(BackendServer &backend, const HttpRequest &request, const QString &company) {
     const std::optional<QString> user = backend.userOf(request);
-    if (!user) throw RestRefusal(401, QStringLiteral("42501"), QStringLiteral("not signed in"));
+    if (!user) throw RestRefusal(QStringLiteral("42501"), QStringLiteral("not signed in"));
     const auto roles = backend.tables().rolesOf(*user);
     const auto found = roles.find(company);
     if (found == roles.end() || (found->second != QLatin1String("owner") && found->second != QLatin1String("admin"))) {
-        throw RestRefusal(403, QStringLiteral("42501"), QStringLiteral("only the company's owner or an admin may do this"));
+        throw RestRefusal(QStringLiteral("42501"), QStringLiteral("only the company's owner or an admin may do this"));
     }
     return *user;
 }
@@ -66,7 +66,7 @@ int invitationMailsToday(const RestTables &tables, const char *column, const Jso
 // limits, or refuses it.
 void countInvitationMail(RestTables &tables, const Json &company, const QString &caller, const QString &recipient) {
     const auto refuse = [](const char *limit) {
-        return RestRefusal(400, QString::fromLatin1(TeamProcedures::kLimitCode),
+        return RestRefusal(QString::fromLatin1(TeamProcedures::kLimitCode),
                            QStringLiteral("the daily limit of invitation e-mails is reached"), limit);
     };
     if (invitationMailsToday(tables, "company_id", company) >= TeamProcedures::kMailsPerCompany) throw refuse("company");
@@ -92,7 +92,7 @@ TeamProcedures::TeamProcedures(BackendServer &backend, SignInService &auth, Mail
         [server, users, out](const Json &params, const HttpRequest &request) {
             RestTables &tables = server->tables();
             const std::optional<QString> user = server->userOf(request);
-            if (!user) throw RestRefusal(401, QStringLiteral("42501"), QStringLiteral("not signed in"));
+            if (!user) throw RestRefusal(QStringLiteral("42501"), QStringLiteral("not signed in"));
             if (std::optional<Json> earlier = HandledRequests::earlier(tables, params, *user, QStringLiteral("invite_member"))) {
                 return *earlier;
             }
@@ -101,16 +101,16 @@ TeamProcedures::TeamProcedures(BackendServer &backend, SignInService &auth, Mail
             const QString caller = teamManager(*server, request, companyId);
             static const QRegularExpression address(QStringLiteral("^[^@\\s]+@[^@\\s]+\\.[^@\\s]+$"));
             const QString email = teamText(params, "p_email").trimmed().toLower();
-            if (!address.match(email).hasMatch()) throw RestRefusal(400, QStringLiteral("22023"), QStringLiteral("not an e-mail address"));
+            if (!address.match(email).hasMatch()) throw RestRefusal(QStringLiteral("22023"), QStringLiteral("not an e-mail address"));
             const QString role = teamText(params, "p_role");
-            if (!kInvitableRoles.contains(role)) throw RestRefusal(400, QStringLiteral("22023"), QStringLiteral("not a role one can invite to"));
+            if (!kInvitableRoles.contains(role)) throw RestRefusal(QStringLiteral("22023"), QStringLiteral("not a role one can invite to"));
             const QString name = teamCompanyName(tables, company);
 
             const std::optional<QString> existing = users->userIdOf(email);
             if (existing && users->isConfirmed(email)) {
                 for (const Json &member : tables.rowsWhere(QStringLiteral("memberships"), QStringLiteral("user_id"), Json(existing->toStdString()))) {
                     if (member.value("company_id", Json()) == company) {
-                        throw RestRefusal(409, QStringLiteral("23505"), QStringLiteral("already a member of this company"));
+                        throw RestRefusal(QStringLiteral("23505"), QStringLiteral("already a member of this company"));
                     }
                 }
                 countInvitationMail(tables, company, caller, email);
@@ -157,11 +157,11 @@ TeamProcedures::TeamProcedures(BackendServer &backend, SignInService &auth, Mail
         [server, out](const Json &params, const HttpRequest &request) {
             RestTables &tables = server->tables();
             const std::optional<QString> user = server->userOf(request);
-            if (!user) throw RestRefusal(401, QStringLiteral("42501"), QStringLiteral("not signed in"));
+            if (!user) throw RestRefusal(QStringLiteral("42501"), QStringLiteral("not signed in"));
             if (HandledRequests::earlier(tables, params, *user, QStringLiteral("resend_invite"))) return RestTables::voidResult();
             const Json id = RestTables::cast(ColumnType::Uuid, params.value("p_invite", Json()));
             const std::vector<Json> found = tables.rowsWhere(QStringLiteral("invitations"), QStringLiteral("id"), id);
-            const auto notFound = [] { return RestRefusal(400, QStringLiteral("P0002"), QStringLiteral("invitation not found")); };
+            const auto notFound = [] { return RestRefusal(QStringLiteral("P0002"), QStringLiteral("invitation not found")); };
             if (found.empty() || !found[0].value("accepted_at", Json()).is_null()) throw notFound();
             const Json &invitation = found[0];
             try {
@@ -173,7 +173,7 @@ TeamProcedures::TeamProcedures(BackendServer &backend, SignInService &auth, Mail
             countInvitationMail(tables, invitation["company_id"], *user, teamText(invitation, "email"));
             if (!teamInvitationMail(*out, teamText(invitation, "email"), teamCompanyName(tables, invitation["company_id"]),
                                     teamText(invitation, "role"))) {
-                throw RestRefusal(500, QStringLiteral("P0001"), QStringLiteral("the e-mail could not be sent"));
+                throw RestRefusal(QStringLiteral("P0001"), QStringLiteral("the e-mail could not be sent"));
             }
             return RestTables::voidResult();
         },

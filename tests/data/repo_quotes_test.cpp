@@ -128,7 +128,7 @@ TEST_F(RepoQuotesTest, OnlineTheBackendCreatesTheQuoteUnderTheClientsId) {
 
 TEST_F(RepoQuotesTest, ARefusalIsRaisedAndLeavesNoDraft) {
     backend.onRpc("create_quote_with_id", [](const Json &, const HttpRequest &) -> Json {
-        throw RestRefusal(403, "42501", "new row violates row-level security policy");
+        throw RestRefusal("42501", "new row violates row-level security policy");
     }, QStringList{"p_id", "p_company", "p_customer", "p_title"});
     const auto error = awaitFailure<BackendError>(repo.createQuote(std::nullopt, QStringLiteral("X")));
     EXPECT_EQ(error.status(), 403);

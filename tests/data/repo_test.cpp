@@ -197,7 +197,7 @@ TEST_F(RepoTest, RpcAnswersTheTypeTheCallerAsksFor) {
 
 TEST_F(RepoTest, RpcRefusalCarriesTheBackendsMessage) {
     backend.onRpc("set_quote_total", [](const Json &, const HttpRequest &) -> Json {
-        throw RestRefusal(400, "P0001", "quote is converted");
+        throw RestRefusal("P0001", "quote is converted");
     }, QStringList{"p_quote", "p_total"});
     const auto error = awaitFailure<BackendError>(repo.rpc("set_quote_total", {{"p_quote", "q-1"}, {"p_total", 10}}));
     EXPECT_TRUE(error.isRefusal());

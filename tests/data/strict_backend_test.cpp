@@ -336,7 +336,7 @@ INSTANTIATE_TEST_SUITE_P(
         StrictCase{"the_owner_does_not_leave", Sender::Owner, "POST", "/rest/v1/rpc/leave_company", R"({"p_company":"{c-mine}"})",
                    {}, 403, "42501"},
         StrictCase{"no_leaving_a_company_one_is_not_in", Sender::Stranger, "POST", "/rest/v1/rpc/leave_company",
-                   R"({"p_company":"{c-mine}"})", {}, 400, "P0002"},
+                   R"({"p_company":"{c-mine}"})", {}, 500, "P0002"},
         StrictCase{"a_field_worker_reads_no_customers", Sender::Field, "GET", "/rest/v1/customers", nullptr, {}, 200, "", 0},
         StrictCase{"a_field_worker_reads_its_measurement", Sender::Field, "GET", "/rest/v1/visits", nullptr, {}, 200, "", 1},
         StrictCase{"a_switched_off_member_sees_nothing", Sender::Inactive, "GET", "/rest/v1/customers", nullptr, {}, 200, "", 0},

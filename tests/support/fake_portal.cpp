@@ -47,7 +47,7 @@ FakePortal::FakePortal(BackendServer &backend) {
     backend.onRpc(QStringLiteral("portal_decline"), [note = record("portal_decline")](const Json &params, const HttpRequest &request) {
         Json *payload = note(params, request);
         if (payload == nullptr || !portalOpen((*payload)["quote"])) {
-            throw RestRefusal(400, QStringLiteral("P0001"), QStringLiteral("The quote cannot be declined"));
+            throw RestRefusal(QStringLiteral("P0001"), QStringLiteral("The quote cannot be declined"));
         }
         Json &quote = (*payload)["quote"];
         quote["status"] = "rejected";

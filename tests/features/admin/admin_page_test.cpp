@@ -350,7 +350,7 @@ TEST_F(AdminPageTest, BatchesOf500AndAFailureOnTheSecondLeavesTheRestToSendOn) {
     backend.onRpc("admin_send_email", [&](const Json &params, const HttpRequest &) {
         if (failSecond && batches.size() == 1) {
             failSecond = false;
-            throw RestRefusal(500, "XX000", "mail service down");
+            throw RestRefusal("XX000", "mail service down");
         }
         batches.push_back(int(params["p_emails"].size()));
         return RestTables::voidResult();

@@ -395,7 +395,7 @@ TEST_F(QuoteDocsTest, SendToProductionTwiceQuicklyMakesExactlyOneOrderAndOpensIt
 TEST_F(QuoteDocsTest, AFailedHandOffShowsItsErrorAndLeavesTheQuoteAsItWas) {
     addDocsQuote("accepted");
     backend.onRpc(QStringLiteral("quote_to_order"), [](const Json &, const HttpRequest &) -> Json {
-        throw RestRefusal(400, "P0001", "not allowed");
+        throw RestRefusal("P0001", "not allowed");
     }, QStringList{"p_quote", "p_order"});
     open();
     press("toProduction");
