@@ -2,6 +2,7 @@
 
 #include "data/backend/backend_client.h"
 #include "data/backend/backend_error.h"
+#include "data/backend/error_code.h"
 #include "data/log_text.h"
 #include "data/no_row_error.h"
 #include "data/platform/prefs.h"
@@ -27,8 +28,6 @@ constexpr std::array<std::string_view, 6> networkPhrases{
     "Network is unreachable", "Connection refused", "Connection closed",
 };
 
-// Answers that say "not now" rather than "no": the request may well succeed later.
-constexpr std::array<int, 5> transientStatuses{408, 429, 502, 503, 504};
 
 QString cacheKey(const QString &key) {
     return QString::fromLatin1(Offline::cachePrefix) + key;
@@ -138,7 +137,7 @@ bool isUnavailable(const std::exception_ptr &failure) {
     try {
         std::rethrow_exception(failure);
     } catch (const BackendError &e) {
-        return e.code() == QLatin1String("40001") || e.code() == QLatin1String("40P01") || e.code() == QLatin1String("57014");
+        return ErrorCode::isRollback(e) || ErrorCode::isCancelled(e);
     } catch (...) {
         return false;
     }
@@ -758,9 +757,8 @@ bool Offline::isNetworkError(const std::exception_ptr &error) {
 bool Offline::isNetworkError(const std::exception &error) {
     if (const auto *backend = dynamic_cast<const BackendError *>(&error)) {
         if (backend->isTimeout() || backend->isTransport()) return true;
-        if (std::find(transientStatuses.begin(), transientStatuses.end(), backend->status()) != transientStatuses.end()) {
-            return true;
-        }
+        // Answers that say "not now" rather than "no": the request may well succeed later.
+        if (ErrorCode::isUnavailable(*backend) || backend->status() == 408 || backend->status() == 429) return true;
         if (isExpired(*backend)) return true;
     }
     const std::string_view text = error.what();

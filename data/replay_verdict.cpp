@@ -1,6 +1,7 @@
 #include "data/replay_verdict.h"
 
 #include "data/backend/backend_error.h"
+#include "data/backend/error_code.h"
 #include "data/no_row_error.h"
 
 #include <array>
@@ -11,28 +12,6 @@ namespace {
 
 // Reasons of transport failures that come before anything was sent.
 constexpr std::array<const char *, 3> kNeverSent{"Connection refused", "Failed host lookup", "Network is unreachable"};
-
-// SQLSTATE classes 22 (data exception: a malformed or out-of-range value) and 23 (integrity
-// constraint: duplicate, missing parent, missing value, check).
-bool isDataState(const QString &code) {
-    return code.size() == 5 && (code.startsWith(QLatin1String("22")) || code.startsWith(QLatin1String("23")));
-}
-
-bool refusesTheData(const BackendError &e) {
-    const int status = e.status();
-    const QString &code = e.code();
-    if ((status == 400 || status == 409 || status == 422) && isDataState(code)) return true;
-    // A column the body or a filter names that the table does not have.
-    if (status == 400 && (code == QLatin1String("PGRST204") || code == QLatin1String("42703"))) return true;
-    // Row security or a missing privilege refused the insert or change.
-    if (status == 403 && code == QLatin1String("42501")) return true;
-    // Not exactly one row for an object answer.
-    if (status == 406 && code == QLatin1String("PGRST116")) return true;
-    // What the entry changes is not there (a quote or position deleted meanwhile): the hosted
-    // REST service answers this code with 500, so the code decides, not the status.
-    if (code == QLatin1String("P0002")) return true;
-    return false;
-}
 
 Json refusalOf(int status, const QString &code, const QString &message) {
     return Json{{"status", status}, {"code", code.toStdString()}, {"message", message.toStdString()}};
@@ -66,8 +45,12 @@ ReplayVerdict ReplayVerdict::of(const std::exception_ptr &failure) {
         std::rethrow_exception(failure);
     } catch (const BackendError &e) {
         if (e.isRefusal()) {
-            verdict.refused = refusesTheData(e);
+            // The code decides, not the status: the hosted REST service answers a missing row
+            // (P0002) with 500 and a rule (P0001) with 400. Only an answer that asks for
+            // credentials (401: a token it could not take, or the anonymous role refused) says
+            // more than its code, and then a renewed token may help.
             verdict.renewToken = e.status() == 401;
+            verdict.refused = !verdict.renewToken && ErrorCode::isDeliberate(e);
             verdict.refusal = refusalOf(e.status(), e.code(), e.message());
         }
     } catch (const NoRowError &e) {

@@ -6,10 +6,11 @@
 
 namespace tesmaro {
 
-// What the failure of a replayed outbox entry means for the entry. Only a refusal of the data
-// itself (a broken constraint, an invalid value, a permission refused on the row, a row that is
-// not there) sets the entry aside; every other failure — the network, a time-out, a server or
-// gateway error, a token that must be renewed, a procedure not yet deployed — keeps it queued.
+// What the failure of a replayed outbox entry means for the entry. Only a refusal on purpose (a
+// broken constraint, an invalid value, a rule or a limit of a procedure, a permission refused on
+// the row, a row that is not there), told by its code whatever status came with it, sets the entry
+// aside; every other failure — the network, a time-out, a rollback, a server or gateway error, a
+// token that must be renewed, a procedure not yet deployed — keeps it queued.
 struct ReplayVerdict {
     bool refused = false;
     // The request may have reached the backend and may still be applied there after the answer

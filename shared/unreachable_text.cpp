@@ -1,6 +1,7 @@
 #include "shared/unreachable_text.h"
 
 #include "data/backend/backend_error.h"
+#include "data/backend/error_code.h"
 #include "data/offline.h"
 #include "l10n/s.h"
 
@@ -23,8 +24,7 @@ QString unreachableText(const S &s) {
 
 bool isUnreachable(const std::exception &error) {
     if (const auto *backend = dynamic_cast<const BackendError *>(&error)) {
-        return backend->isTransport() || backend->isTimeout() || backend->status() == 502 || backend->status() == 503 ||
-               backend->status() == 504;
+        return backend->isTransport() || backend->isTimeout() || ErrorCode::isUnavailable(*backend);
     }
     return Offline::isNetworkError(error);
 }

@@ -14,8 +14,8 @@ class S;
 [[nodiscard]] QString unreachableText(const S &s);
 
 // Whether `error` says the backend could not be reached at all: a transport failure or a
-// time-out, a gateway answering for a service that is down (502, 503, 504), or a failure whose
-// text names such a cause. A refusal of the backend is none.
+// time-out, a service that cannot serve now (told by its code, or a gateway's 502, 503 or 504
+// without one), or a failure whose text names such a cause. A refusal of the backend is none.
 [[nodiscard]] bool isUnreachable(const std::exception &error);
 
 } // namespace tesmaro

@@ -1,16 +1,20 @@
 #include "data/backend/backend_client.h"
 
 #include "data/backend/backend_error.h"
+#include "data/backend/error_code.h"
 #include "data/backend/rest_encoding.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QSet>
 #include <QTimer>
 #include <qcoro/qcoronetworkreply.h>
+#include <qcoro/qcorotimer.h>
 
 #include <cstring>
 #include <memory>
@@ -135,6 +139,34 @@ QCoro::Task<BackendResponse> transmit(QNetworkRequest request, QByteArray method
     throw transportOf(reply->error(), reply->errorString());
 }
 
+// A transaction that the database rolled back for a conflict with another one (a serialisation
+// failure, a deadlock) took no effect, so the same request goes again, with the same body and so
+// the same ids: a few times, after a short wait that grows and is spread so that the rivals part,
+// and never past the request's time limit. Any other failure is the caller's: a request that may
+// have taken effect is not sent again here.
+constexpr int kRollbackSends = 4;
+constexpr std::chrono::milliseconds kRollbackWait{25};
+
+QCoro::Task<BackendResponse> transmitPastRollbacks(QNetworkRequest request, QByteArray method, QByteArray body,
+                                                   std::chrono::milliseconds limit, bool resendable) {
+    const QDeadlineTimer deadline(limit);
+    for (int send = 1;; ++send) {
+        std::exception_ptr failure;
+        const auto left = std::max(std::chrono::milliseconds(1),
+                                   std::chrono::duration_cast<std::chrono::milliseconds>(deadline.remainingTimeAsDuration()));
+        try {
+            co_return co_await transmit(request, method, body, send == 1 ? limit : left, resendable);
+        } catch (const BackendError &error) {
+            if (!ErrorCode::isRollback(error) || send == kRollbackSends) throw;
+            failure = std::current_exception();
+        }
+        const std::chrono::milliseconds step = kRollbackWait * (1 << (send - 1));
+        const std::chrono::milliseconds wait = step + std::chrono::milliseconds(QRandomGenerator::global()->bounded(int(step.count())));
+        if (deadline.remainingTimeAsDuration() <= wait + kRollbackWait) std::rethrow_exception(failure);
+        co_await QCoro::sleepFor(wait);
+    }
+}
+
 QCoro::Task<Json> jsonOf(QCoro::Task<BackendResponse> sending) {
     const BackendResponse response = co_await sending;
     co_return BackendClient::parseBody(response);
@@ -249,8 +281,11 @@ QCoro::Task<BackendResponse> BackendClient::send(BackendRequest request) const {
     http.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     // A redirect is answered as the error it is, never followed with the key and token.
     http.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    return transmit(std::move(http), std::move(request.method), std::move(request.body),
-                    request.timeLimit.value_or(_timeLimit), request.resendable);
+    const std::chrono::milliseconds limit = request.timeLimit.value_or(_timeLimit);
+    if (!request.target.startsWith("/rest/v1/")) {
+        return transmit(std::move(http), std::move(request.method), std::move(request.body), limit, request.resendable);
+    }
+    return transmitPastRollbacks(std::move(http), std::move(request.method), std::move(request.body), limit, request.resendable);
 }
 
 } // namespace tesmaro

@@ -2,6 +2,7 @@
 
 #include "data/backend/backend_client.h"
 #include "data/backend/backend_error.h"
+#include "data/backend/error_code.h"
 
 #include <QUuid>
 
@@ -13,11 +14,11 @@ QString pendingKey(const QString &name, const QString &key) {
     return BackendClient::instance().userId().value_or(QString()) + u'\n' + name + u'\n' + key;
 }
 
-// The backend answered the call without carrying it out for good: the id is free again.
+// The backend answered the call without carrying it out (a refusal on purpose, a rollback, by its
+// code whatever the status): the id is free again. An answer that may have come after an effect
+// (a 500 with XX000 or no known code) keeps it, so that the same call asked again is that call.
 bool answeredWithoutEffect(const BackendError &error) {
-    if (!error.isRefusal()) return false;
-    const int status = error.status();
-    return status < 500 && status != 408 && status != 429;
+    return ErrorCode::tookNoEffect(error);
 }
 
 // The connection closed after the request went out: the backend may have carried it out.

@@ -127,6 +127,7 @@ create trigger stamp_edits before update on public.quote_item_costs
     for each row execute function private.stamp_edits();
 
 -- The stock level of a company's article (the row without a warehouse) is the sum of its moves.
+-- Levels are brought up to date one (company, article) at a time, under a lock of their own.
 create or replace function private.refresh_stock_level(p_company uuid, p_article uuid) returns void
     language plpgsql security definer set search_path = ''
     as $$
@@ -150,31 +151,69 @@ begin
 end
 $$;
 
+-- Takes the level locks of the (company, article) pairs, always in the order of their keys: two
+-- transactions that book the same articles in another order (two orders' materials, two
+-- receipts) then wait for each other instead of each holding what the other needs.
+create or replace function private.lock_stock_levels(p_companies uuid[], p_articles uuid[]) returns void
+    language plpgsql security definer set search_path = ''
+    as $$
+declare
+    each_key integer;
+begin
+    for each_key in
+        select distinct hashtext(c::text || a::text) from unnest(p_companies, p_articles) t(c, a)
+            where c is not null and a is not null order by 1
+    loop
+        perform pg_advisory_xact_lock(hashtext('stock_levels'), each_key);
+    end loop;
+end
+$$;
+
+-- Once per statement, so that the levels of every article it moved are locked in one order.
 create or replace function private.keep_stock_levels() returns trigger
     language plpgsql security definer set search_path = ''
     as $$
+declare
+    companies uuid[];
+    articles uuid[];
+    touched record;
 begin
-    if tg_op in ('UPDATE', 'DELETE') then
-        perform private.refresh_stock_level(old.company_id, old.article_id);
+    if tg_op = 'INSERT' then
+        select array_agg(company_id), array_agg(article_id) into companies, articles from moved_in;
+    elsif tg_op = 'DELETE' then
+        select array_agg(company_id), array_agg(article_id) into companies, articles from moved_out;
+    else
+        select array_agg(company_id), array_agg(article_id) into companies, articles
+            from (select company_id, article_id from moved_in union all select company_id, article_id from moved_out) m;
     end if;
-    if tg_op in ('INSERT', 'UPDATE') then
-        perform private.refresh_stock_level(new.company_id, new.article_id);
-    end if;
+    perform private.lock_stock_levels(companies, articles);
+    for touched in select distinct c, a from unnest(companies, articles) t(c, a) loop
+        perform private.refresh_stock_level(touched.c, touched.a);
+    end loop;
     return null;
 end
 $$;
 
-create trigger keep_stock_levels after insert or update or delete on public.stock_moves
-    for each row execute function private.keep_stock_levels();
+create trigger keep_stock_levels after insert on public.stock_moves
+    referencing new table as moved_in
+    for each statement execute function private.keep_stock_levels();
+create trigger keep_stock_levels_changed after update on public.stock_moves
+    referencing old table as moved_out new table as moved_in
+    for each statement execute function private.keep_stock_levels();
+create trigger keep_stock_levels_removed after delete on public.stock_moves
+    referencing old table as moved_out
+    for each statement execute function private.keep_stock_levels();
 
 -- An invoice's paid sum follows its payments, a refund counting against it whatever the sign it
 -- was stored with. The invoice row is locked before the payments are summed, in a statement of
--- its own: a payment whose transaction commits meanwhile is counted, not lost.
+-- its own: a payment whose transaction commits meanwhile is counted, not lost. The lock leaves
+-- the invoice's key alone: the payment's insert already holds a key share on the invoice, and two
+-- payments each holding theirs would wait for each other under a stronger one.
 create or replace function private.refresh_invoice_paid(p_invoice uuid) returns void
     language plpgsql security definer set search_path = ''
     as $$
 begin
-    perform 1 from public.invoices where id = p_invoice for update;
+    perform 1 from public.invoices where id = p_invoice for no key update;
     update public.invoices
         set paid = (select round(coalesce(sum(case when kind = 'refund' then -abs(amount) else amount end), 0), 2)
                       from public.payments where invoice_id = p_invoice)

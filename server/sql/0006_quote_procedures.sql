@@ -103,7 +103,8 @@ declare
     v_discount numeric;
     v_vat numeric;
 begin
-    select * into quote from public.quotes where id = p_quote;
+    -- The quote first, then its positions: the order every writer of both keeps.
+    select * into quote from public.quotes where id = p_quote for no key update;
     if not found then
         return;
     end if;
@@ -240,7 +241,7 @@ begin
         raise exception 'the position belongs to another company' using errcode = '42501';
     end if;
     -- One save or delete of the quote's positions at a time: the labels are counted under it.
-    perform 1 from public.quotes where id = p_quote for update;
+    perform 1 from public.quotes where id = p_quote for no key update;
     select * into stored from public.quote_items where id = v_item;
     if found and (stored.quote_id <> p_quote or stored.company_id <> company) then
         raise exception 'the position belongs to another quote' using errcode = '42501';
@@ -294,7 +295,7 @@ declare
 begin
     company := private.quote_company(p_quote);
     perform private.require_role(company);
-    perform 1 from public.quotes where id = p_quote for update;
+    perform 1 from public.quotes where id = p_quote for no key update;
     delete from public.quote_items where id = p_item and quote_id = p_quote and company_id = company;
     deleted := found;
     perform private.renumber_items(p_quote, company);
@@ -385,7 +386,7 @@ declare
     prefix text;
 begin
     perform private.require_role(private.quote_company(p_quote));
-    select * into quote from public.quotes where id = p_quote for update;
+    select * into quote from public.quotes where id = p_quote for no key update;
     if quote.status = 'converted' then
         if exists (select 1 from public.orders o where o.id = p_order and o.quote_id = quote.id) then
             return p_order;
@@ -440,7 +441,7 @@ begin
     end if;
     perform private.require_role(unit.company_id, array['owner', 'admin', 'production', 'sales', 'accountant']);
     select i.order_id into v_order from public.order_items i where i.id = unit.order_item_id;
-    perform 1 from public.orders where id = v_order for update;
+    perform 1 from public.orders where id = v_order for no key update;
     update public.units set status = p_status where id = unit.id;
     select coalesce(min(array_position(stages, u.status)), array_length(stages, 1)) into least_stage
         from public.units u where u.order_item_id = unit.order_item_id and u.company_id = unit.company_id;

@@ -177,7 +177,7 @@ declare
     lines jsonb;
 begin
     perform private.require_role(private.quote_company(p_quote), array['owner', 'admin', 'sales', 'accountant']);
-    select * into quote from public.quotes where id = p_quote for update;
+    select * into quote from public.quotes where id = p_quote for no key update;
     if private.invoice_made_before(p_id, quote.company_id, quote.customer_id, p_quote) then
         return p_id;
     end if;
@@ -236,7 +236,10 @@ begin
     if p_id is null then
         raise exception 'null value in column "id" of relation "stock_moves" violates not-null constraint' using errcode = '23502';
     end if;
-    select * into po from public.purchase_orders where id = p_order for update;
+    select * into po from public.purchase_orders where id = p_order for no key update;
+    -- The levels of every article on the order in one order before any move is booked.
+    perform private.lock_stock_levels(array_agg(company_id), array_agg(article_id))
+        from public.purchase_order_lines where po_id = p_order and company_id = company;
     select count(*) into booked from public.purchase_order_lines l
         join public.stock_moves m on m.id = private.receipt_move(p_id, l.id)
         where l.po_id = p_order and l.company_id = company;

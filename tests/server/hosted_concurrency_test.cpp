@@ -9,14 +9,22 @@
 
 #include <QElapsedTimer>
 
+#include <barrier>
 #include <cstdio>
+#include <functional>
+#include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tesmaro::test {
 namespace {
 
 constexpr int kRounds = 200;
+// Three computers at once (see crowd()); as few rounds as still showed the deadlocks of the
+// stronger locks these rules had before.
+constexpr int kCrowd = 3;
+constexpr int kCrowdRounds = 20;
 
 // One libpq connection of its own, as a computer's requests arrive at the database.
 struct Session {
@@ -98,6 +106,61 @@ protected:
         outcome.second = second->connection.collect().back();
         (void)second->connection.exec(outcome.second.ok() ? "commit" : "rollback");
         return outcome;
+    }
+
+    // What a crowd of calls came to: how many failed, by their code.
+    struct CrowdFigures {
+        int failed = 0;
+        std::map<std::string, int> codes;
+        qint64 ms = 0;
+    };
+
+    // Three sessions of the owner, each making its calls one after the other, every call a
+    // transaction of its own as the REST layer runs a request; the calls of one round start
+    // together. `call(session, round)` is the statement.
+    CrowdFigures crowd(const char *rule, const std::function<std::string(int, int)> &call) {
+        std::vector<std::vector<std::string>> calls(kCrowd);
+        for (int session = 0; session < kCrowd; ++session) {
+            for (int round = 0; round < kCrowdRounds; ++round) calls[session].push_back(call(session, round));
+        }
+        std::vector<std::unique_ptr<Session>> sessions;
+        std::vector<std::vector<std::string>> starts(kCrowd);
+        for (int session = 0; session < kCrowd; ++session) {
+            sessions.push_back(std::make_unique<Session>(PostgresCluster::instance().conninfo()));
+            EXPECT_TRUE(sessions.back()->connection.connected());
+            for (const std::string &each : calls[session]) starts[session].push_back(asOwner(sessions.back()->connection) + each);
+        }
+        std::vector<std::vector<PgResult>> failures(kCrowd);
+        std::barrier together(kCrowd);
+        QElapsedTimer timer;
+        timer.start();
+        std::vector<std::thread> threads;
+        for (int session = 0; session < kCrowd; ++session) {
+            threads.emplace_back([&, session] {
+                PgConnection &connection = sessions[session]->connection;
+                for (const std::string &start : starts[session]) {
+                    together.arrive_and_wait();
+                    const PgResult last = connection.script(start).back();
+                    const PgResult end = connection.exec(last.ok() ? "commit" : "rollback");
+                    if (!last.ok()) failures[session].push_back(last);
+                    else if (!end.ok()) failures[session].push_back(end);
+                }
+            });
+        }
+        for (std::thread &thread : threads) thread.join();
+        CrowdFigures figures;
+        figures.ms = timer.elapsed();
+        for (const auto &each : failures) {
+            for (const PgResult &failure : each) {
+                ++figures.failed;
+                ++figures.codes[failure.code];
+            }
+        }
+        std::string codes;
+        for (const auto &[code, count] : figures.codes) codes += " " + code + "×" + std::to_string(count);
+        std::printf("[ figures  ] %s: %d sessions × %d calls, %d failed%s, %lld ms\n", rule, kCrowd, kCrowdRounds, figures.failed,
+                    codes.c_str(), static_cast<long long>(figures.ms));
+        return figures;
     }
 
     static void report(const char *rule, int rounds, long long doubles) {
@@ -301,6 +364,137 @@ TEST_F(HostedConcurrency, TwoUnitsOfAnOrderScannedAtOnceMoveTheOrder) {
                                             .value());
     report("order and position after two scans", kRounds, behind);
     EXPECT_EQ(behind, 0);
+}
+
+// Payments recorded at the same moment on one invoice: each insert holds its key share on the
+// invoice when the paid sum is brought up to date.
+TEST_F(HostedConcurrency, ACrowdOfPaymentsOnOneInvoice) {
+    const std::string invoice = idFor("crowd-invoice");
+    ASSERT_TRUE(db().exec("insert into public.invoices (id, company_id, status, issue_date, total) values ($1, $2, 'issued', current_date, 100000)",
+                          {invoice, company})
+                    .ok());
+    const CrowdFigures figures = crowd("payments to one invoice", [&](int, int) {
+        return "insert into public.payments (company_id, invoice_id, amount, kind) values ('" + company + "', '" + invoice + "', 1.25, 'payment')";
+    });
+    EXPECT_EQ(figures.failed, 0);
+    EXPECT_EQ(db().exec("select count(*) from public.payments").value(), std::to_string(kCrowd * kCrowdRounds - figures.failed));
+    EXPECT_EQ(db().exec("select paid::text = (select sum(amount)::text from public.payments) from public.invoices where id = $1", {invoice}).value(), "t");
+    EXPECT_EQ(db().exec("select paid from public.invoices where id = $1", {invoice}).value(),
+              QString::number(kCrowd * kCrowdRounds * 1.25, 'f', 2).toStdString());
+}
+
+// Stock moves booked at the same moment, two articles in one request in either order (as two
+// orders' materials are taken): each level is the sum of its moves.
+TEST_F(HostedConcurrency, ACrowdOfStockMovesOfTwoArticles) {
+    const std::string profile = idFor("crowd-profile");
+    const std::string glass = idFor("crowd-glass");
+    ASSERT_TRUE(db().exec("insert into public.articles (id, company_id, code, name) values ($1, $3, 'P70', 'Profil'), ($2, $3, 'G4', 'Xham')",
+                          {profile, glass, company})
+                    .ok());
+    const auto move = [&](const std::string &article, const char *kind, const char *qty) {
+        return "('" + company + "', '" + article + "', '" + kind + "', " + qty + ")";
+    };
+    const CrowdFigures figures = crowd("stock moves of two articles", [&](int session, int) {
+        const std::string first = session == 1 ? glass : profile;
+        const std::string second = session == 1 ? profile : glass;
+        return "insert into public.stock_moves (company_id, article_id, kind, qty) values " +
+               (session == 2 ? move(profile, "consume", "-1") : move(first, "purchase", "2") + ", " + move(second, "purchase", "2"));
+    });
+    EXPECT_EQ(figures.failed, 0);
+    EXPECT_EQ(db().exec("select string_agg(on_hand::float8::text, ' ' order by article_id = $1) from public.stock_levels", {profile}).value(),
+              std::to_string(4 * kCrowdRounds) + " " + std::to_string(3 * kCrowdRounds));
+}
+
+// Positions saved to one quote at the same moment, while the quote's own values are edited (which
+// has the totals counted again): every position gets its own label and the totals count them all.
+TEST_F(HostedConcurrency, ACrowdOfPositionsSavedToOneQuote) {
+    const std::string quote = idFor("crowd-quote");
+    ASSERT_TRUE(db().exec("insert into public.quotes (id, company_id, vat_rate) values ($1, $2, 0)", {quote, company}).ok());
+    const CrowdFigures figures = crowd("positions saved to one quote", [&](int session, int round) {
+        if (session == 2 && round % 2 == 1) return "select public.recalc_quote('" + quote + "')";
+        const Json item{{"id", idFor("crowd-item-" + std::to_string(session) + "-" + std::to_string(round))},
+                        {"quote_id", quote},
+                        {"company_id", company},
+                        {"name", "Dritare"},
+                        {"qty", 1},
+                        {"unit_price", 10},
+                        {"position", "P1"}};
+        return "select public.save_quote_item('" + quote + "', '" + item.dump() + "', null)";
+    });
+    EXPECT_EQ(figures.failed, 0);
+    const int saved = kCrowd * kCrowdRounds - kCrowdRounds / 2;
+    EXPECT_EQ(db().exec("select count(*) || ' ' || count(distinct position) || ' ' || max(sort) from public.quote_items where quote_id = $1", {quote})
+                  .value(),
+              std::to_string(saved) + " " + std::to_string(saved) + " " + std::to_string(saved - 1));
+    EXPECT_EQ(db().exec("select subtotal::float8 || ' ' || total::float8 from public.quotes where id = $1", {quote}).value(),
+              std::to_string(saved * 10) + " " + std::to_string(saved * 10));
+}
+
+// Goods received at the same moment: two computers receive orders of the same two articles listed
+// in opposite order, a third adds lines to one order and receives it in turn. Every line is booked
+// once.
+TEST_F(HostedConcurrency, ACrowdOfPurchaseOrderReceipts) {
+    const std::string handle = idFor("crowd-handle");
+    const std::string glass = idFor("crowd-glass");
+    const std::string supplier = idFor("crowd-supplier");
+    const std::string shared = idFor("crowd-purchase");
+    ASSERT_TRUE(db().exec("insert into public.articles (id, company_id, code, name) values ($1, $3, 'D', 'Dorezë'), ($2, $3, 'X', 'Xham')",
+                          {handle, glass, company})
+                    .ok());
+    ASSERT_TRUE(db().exec("insert into public.suppliers (id, company_id, name) values ($1, $2, 'Profile')", {supplier, company}).ok());
+    ASSERT_TRUE(db().exec("insert into public.purchase_orders (id, company_id, supplier_id, status) values ($1, $2, $3, 'sent')",
+                          {shared, company, supplier})
+                    .ok());
+    // Each of the first two sessions' orders: the handle and the glass, one each, listed in its order.
+    const auto orderOf = [](int session, int round) { return idFor("crowd-po-" + std::to_string(session) + "-" + std::to_string(round)); };
+    for (int session = 0; session < 2; ++session) {
+        for (int round = 0; round < kCrowdRounds; ++round) {
+            const PgResult made = db().exec(
+                "with made as (insert into public.purchase_orders (id, company_id, supplier_id, status) values ($1, $2, $3, 'sent') returning id)"
+                " insert into public.purchase_order_lines (company_id, po_id, article_id, description, qty)"
+                " select $2, id, $4::uuid, $6, 1 from made union all select $2, id, $5::uuid, $7, 1 from made",
+                {orderOf(session, round), company, supplier, handle, glass, session == 0 ? "1" : "2", session == 0 ? "2" : "1"});
+            ASSERT_TRUE(made.ok()) << made.message;
+        }
+    }
+    const CrowdFigures figures = crowd("purchase order receipts", [&](int session, int round) {
+        const std::string receipt = idFor("crowd-receipt-" + std::to_string(session) + "-" + std::to_string(round));
+        if (session < 2) return "select public.receive_purchase_order('" + receipt + "', '" + orderOf(session, round) + "')";
+        if (round % 2 == 1) return "select public.receive_purchase_order('" + receipt + "', '" + shared + "')";
+        return "insert into public.purchase_order_lines (company_id, po_id, article_id, description, qty) values ('" + company + "', '" +
+               shared + "', '" + handle + "', 'D · Dorezë', 2)";
+    });
+    EXPECT_EQ(figures.failed, 0);
+    const int lines = 4 * kCrowdRounds + kCrowdRounds / 2;
+    EXPECT_EQ(db().exec("select count(*) filter (where received_qty = qty) || ' ' || count(*) from public.purchase_order_lines").value(),
+              std::to_string(lines) + " " + std::to_string(lines));
+    EXPECT_EQ(db().exec("select string_agg(on_hand::float8::text, ' ' order by article_id = $1) from public.stock_levels", {handle}).value(),
+              std::to_string(2 * kCrowdRounds) + " " + std::to_string(3 * kCrowdRounds));
+}
+
+// The units of one order scanned at the same moment: the order and its position stand where the
+// least advanced unit is.
+TEST_F(HostedConcurrency, ACrowdOfUnitsOfOneOrderScanned) {
+    const std::string order = idFor("crowd-order");
+    const PgResult made = db().exec(
+        "with made as (insert into public.orders (id, company_id) values ($1, $2) returning id),"
+        " items as (insert into public.order_items (company_id, order_id, position, qty) select $2, id, 'P' || i, $3::int"
+        "           from made, generate_series(1, 2) i returning id)"
+        " insert into public.units (company_id, order_item_id, code, serial)"
+        " select $2, items.id, 'CROWD-' || items.id || '-' || serial, serial from items, generate_series(1, $3::int) serial",
+        {order, company, std::to_string(kCrowd * kCrowdRounds / 2)});
+    ASSERT_TRUE(made.ok()) << made.message;
+    const std::vector<std::string> codes = column(db().exec("select code from public.units order by code"));
+    ASSERT_EQ(codes.size(), std::size_t(kCrowd * kCrowdRounds));
+    const CrowdFigures figures = crowd("units of one order scanned", [&](int session, int round) {
+        return "select public.scan_unit('" + codes[std::size_t(round * kCrowd + session)] + "', 'cutting')";
+    });
+    EXPECT_EQ(figures.failed, 0);
+    EXPECT_EQ(db().exec("select (select count(*) from public.units where status <> 'cutting')"
+                        " + (select count(*) from public.order_items where status <> 'cutting')"
+                        " + (select count(*) from public.orders where status <> 'cutting')")
+                  .value(),
+              "0");
 }
 
 } // namespace
