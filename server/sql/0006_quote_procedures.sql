@@ -108,8 +108,10 @@ begin
     if not found then
         return;
     end if;
+    -- Only the lines whose total changes: a save of one position rewrites no other row.
     update public.quote_items set line_total = round(coalesce(unit_price, 0) * qty, 2)
-        where quote_id = p_quote and company_id = quote.company_id;
+        where quote_id = p_quote and company_id = quote.company_id
+          and line_total is distinct from round(coalesce(unit_price, 0) * qty, 2);
     select round(coalesce((select sum(line_total) from public.quote_items
                               where quote_id = p_quote and company_id = quote.company_id), 0)
                  + coalesce((select sum(round(private.number_or(s -> 'qty', 1) * private.number_or(s -> 'price', 0), 2))

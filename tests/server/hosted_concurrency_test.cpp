@@ -21,10 +21,10 @@ namespace tesmaro::test {
 namespace {
 
 constexpr int kRounds = 200;
-// Three computers at once (see crowd()); as few rounds as still showed the deadlocks of the
-// stronger locks these rules had before.
+// Three computers at once (see crowd()), 200 calls each: the size at which the stronger locks
+// these rules had before failed about one call in six with a deadlock.
 constexpr int kCrowd = 3;
-constexpr int kCrowdRounds = 20;
+constexpr int kCrowdRounds = 200;
 
 // One libpq connection of its own, as a computer's requests arrive at the database.
 struct Session {
