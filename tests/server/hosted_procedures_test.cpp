@@ -320,7 +320,7 @@ TEST_F(HostedProcedures, AWorkedExampleFromCompanyToPaidInvoiceIsTheSameOnBothBa
     refused("create_quote_with_id",
             {{"p_id", idFor("proc-q-x")}, {"p_company", company}, {"p_customer", nullptr}, {"p_title", nullptr}}, stranger, "42501");
     refused("create_quote_with_id",
-            {{"p_id", idFor("proc-q-y")}, {"p_company", company}, {"p_customer", idFor("proc-theirs")}, {"p_title", nullptr}}, sales, "42501");
+            {{"p_id", idFor("proc-q-y")}, {"p_company", company}, {"p_customer", idFor("proc-theirs")}, {"p_title", nullptr}}, sales, "23503");
     // Numbers count per company.
     same("create_quote_with_id", {{"p_id", idFor("proc-q-other")}, {"p_company", other}, {"p_customer", nullptr}, {"p_title", nullptr}},
          stranger);
@@ -354,7 +354,7 @@ TEST_F(HostedProcedures, AWorkedExampleFromCompanyToPaidInvoiceIsTheSameOnBothBa
     const Json second{{"id", idFor("proc-i2")}, {"quote_id", quote}, {"company_id", company}, {"position", "P2"}, {"kind", "door"},
                       {"qty", 1}, {"unit_price", 99.99}, {"sort", 2}, {"design", Json::object()}};
     same("save_quote_item", {{"p_quote", quote}, {"p_item", second}, {"p_cost", nullptr}}, sales);
-    refused("save_quote_item", {{"p_quote", quote}, {"p_item", second}, {"p_cost", nullptr}}, stranger, "42501");
+    refused("save_quote_item", {{"p_quote", quote}, {"p_item", second}, {"p_cost", nullptr}}, stranger, "23503");
     Json foreign = second;
     foreign["company_id"] = other;
     refused("save_quote_item", {{"p_quote", quote}, {"p_item", foreign}, {"p_cost", nullptr}}, sales, "42501");
@@ -396,7 +396,7 @@ TEST_F(HostedProcedures, AWorkedExampleFromCompanyToPaidInvoiceIsTheSameOnBothBa
     same("save_quote_item", {{"p_quote", quote}, {"p_item", third}, {"p_cost", nullptr}}, sales);
     sameRows("quote_items", {"id", "position", "sort"});
     for (const Json &row : backend.tables().rowsWhere("quote_items", "id", Json(idFor("proc-i3")))) EXPECT_EQ(row["position"], "P3");
-    refused("delete_quote_item", {{"p_quote", quote}, {"p_item", idFor("proc-i2")}}, stranger, "42501");
+    refused("delete_quote_item", {{"p_quote", quote}, {"p_item", idFor("proc-i2")}}, stranger, "P0002");
     refused("delete_quote_item", {{"p_quote", idFor("proc-no-quote")}, {"p_item", idFor("proc-i2")}}, sales, "P0002");
     same("delete_quote_item", {{"p_quote", quote}, {"p_item", idFor("proc-i2")}}, sales);
     // Deleted already: no failure, nothing deleted.
@@ -454,8 +454,8 @@ TEST_F(HostedProcedures, AWorkedExampleFromCompanyToPaidInvoiceIsTheSameOnBothBa
     refused("scan_unit", {{"p_code", "C1-P-0001-P1-2"}, {"p_status", "flying"}}, workshop, "22023");
     refused("scan_unit", {{"p_code", "C1-P-0009-P1-1"}, {"p_status", "done"}}, workshop, "P0002");
     refused("scan_unit", {{"p_code", "P-0001-P1-1"}, {"p_status", "done"}}, workshop, "P0002");
-    refused("scan_unit", {{"p_code", "C1-P-0001-P1-1"}, {"p_status", "done"}}, stranger, "42501");
-    refused("scan_unit", {{"p_code", "C2-P-0001-P1-1"}, {"p_status", "done"}}, workshop, "42501");
+    refused("scan_unit", {{"p_code", "C1-P-0001-P1-1"}, {"p_status", "done"}}, stranger, "P0002");
+    refused("scan_unit", {{"p_code", "C2-P-0001-P1-1"}, {"p_status", "done"}}, workshop, "P0002");
     sameRows("units", {"code", "status"});
     // A position and its order stand where their least advanced unit is.
     sameRows("order_items", {"company_id", "position", "status"});
@@ -553,7 +553,7 @@ TEST_F(HostedProcedures, AWorkedExampleFromCompanyToPaidInvoiceIsTheSameOnBothBa
                                    {"description", "Transport"}, {"qty", 1}, {"unit_cost", 20}});
     const Json receipt{{"p_id", idFor("proc-receipt")}, {"p_order", idFor("proc-po")}};
     refused("receive_purchase_order", receipt, sales, "42501");
-    refused("receive_purchase_order", receipt, stranger, "42501");
+    refused("receive_purchase_order", receipt, stranger, "P0002");
     refused("receive_purchase_order", {{"p_id", idFor("proc-receipt")}, {"p_order", idFor("proc-no-po")}}, books, "P0002");
     refused("receive_purchase_order", {{"p_id", nullptr}, {"p_order", idFor("proc-po")}}, books, "23502");
     same("receive_purchase_order", receipt, books);
@@ -927,13 +927,14 @@ TEST_F(HostedProcedures, AnOperatorSuspendsACompanyOnBothBackends) {
     same("admin_update_company", {{"p_company", company}, {"p_status", "suspended"}}, operatorUser);
     sameRows("companies", {"id", "status"});
 
-    // Its members are refused everything; their openings are recorded without the company.
+    // Its members are refused everything (its quotes are as hidden as missing ones); their
+    // openings are recorded without the company.
     refused("create_quote_with_id", {{"p_id", idFor("suspend-q2")}, {"p_company", company}, {"p_customer", nullptr}, {"p_title", nullptr}},
             sales, "42501");
     refused("invite_member",
             {{"p_request", idFor("suspend-invite")}, {"p_company", company}, {"p_email", "new@example.com"}, {"p_role", "sales"}}, owner,
             "42501");
-    refused("recalc_quote", {{"p_quote", idFor("suspend-q1")}}, sales, "42501");
+    refused("recalc_quote", {{"p_quote", idFor("suspend-q1")}}, sales, "P0002");
     same("track_open", {{"p_company", company}, {"p_platform", "linux"}, {"p_version", "1.4.0"}}, sales);
     sameRows("app_opens", {"user_id", "company_id", "platform", "build", "user_agent"});
     // Deleting an account neither waits for the suspended company nor takes it along.
@@ -991,7 +992,7 @@ TEST_F(HostedProcedures, TheTeamInvitesTheSameOnBothBackends) {
         if (row["email"] == "drita@example.com") drita = row["id"].get<std::string>();
     }
     same("resend_invite", resend(drita), admin);
-    refused("resend_invite", resend(drita), sales, "P0002");
+    refused("resend_invite", resend(drita), sales, "42501");
     refused("resend_invite", resend(drita), stranger, "P0002");
     refused("resend_invite", resend(idFor("team-no-invitation")), owner, "P0002");
     refused("resend_invite", resend(drita), {}, "42501");
