@@ -166,30 +166,6 @@ protected:
         return {{}, body, response.status, response.body.isEmpty()};
     }
 
-    // The statement that calls the procedure with the JSON object of its parameters as $1, as the
-    // REST layer calls it; empty for a procedure the database does not have.
-    static std::string procedureCall(const char *name, bool *returnsVoidOut = nullptr) {
-        const PgResult signature = db().exec(
-            "select array_to_string(proargnames, ','), array_to_string(proargtypes::regtype[], ','), prorettype::regtype::text"
-            " from pg_proc where proname = $1 and pronamespace = 'public'::regnamespace",
-            {std::string(name)});
-        if (signature.rows.size() != 1) return {};
-        const QStringList names = QString::fromStdString(signature.rows[0][0].value_or("")).split(u',', Qt::SkipEmptyParts);
-        const QStringList types = QString::fromStdString(signature.rows[0][1].value_or("")).split(u',', Qt::SkipEmptyParts);
-        std::string arguments;
-        for (qsizetype index = 0; index < names.size(); ++index) {
-            const std::string param = names[index].toStdString();
-            const std::string type = types[index].toStdString();
-            arguments += (index == 0 ? "" : ", ") + param + " => " +
-                         (type == "jsonb" ? "nullif($1::jsonb -> '" + param + "', 'null'::jsonb)"
-                                          : "($1::jsonb ->> '" + param + "')::" + type);
-        }
-        const bool returnsVoid = signature.rows[0][2] == std::optional<std::string>("void");
-        if (returnsVoidOut != nullptr) *returnsVoidOut = returnsVoid;
-        const std::string call = std::string("public.") + name + "(" + arguments + ")";
-        return returnsVoid ? "select " + call + "::text" : "select to_jsonb(" + call + ")::text";
-    }
-
     Answer callDb(const char *name, const Json &params, const QString &user) {
         bool returnsVoid = false;
         const std::string sql = procedureCall(name, &returnsVoid);
