@@ -1,10 +1,10 @@
 -- The quote and production procedures. Each checks the caller's role against
--- private.procedure_roles itself and answers as the local backend does: 42501 for a role that may
--- not call it (or no signed-in caller), P0002 for a quote or unit that does not exist or is
+-- private.procedure_roles() itself and answers as the local backend does: 42501 for a role that
+-- may not call it (or no signed-in caller), P0002 for a quote or unit that does not exist or is
 -- another company's (a company given as p_company that the caller is no active member of is
--- 42501, whether it exists or not). They run as their owner where the
--- caller may not write the rows they keep (cost rows unread, orders, units); the others run as
--- the caller, under row security.
+-- 42501, whether it exists or not). They run as their owner where the caller may not write the
+-- rows they keep (cost rows unread, orders, units); the others run as the caller, under row
+-- security.
 
 -- Our own helpers, for the procedures only.
 

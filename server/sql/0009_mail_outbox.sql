@@ -74,10 +74,10 @@ create index quote_emails_sent_by_idx on private.quote_emails (sent_by);
 drop function if exists public.send_quote_email(uuid, text, text, text, text);
 
 -- A quote by e-mail to the customer, with its PDF and the customer link, for the roles of the
--- quote's company that make quotes, once per p_request. At most 100 a company and 100 a user (over all the
--- user's companies) a UTC day ({"ok": false, "code": "limit"} past that); an address that is no
--- e-mail address, or a PDF that is not base64 of a PDF, is refused (22023). The quote gets its
--- sent_at and, while a draft, the status "sent".
+-- quote's company that make quotes, once per p_request. At most 100 a company and 100 a user
+-- (over all the user's companies) a UTC day ({"ok": false, "code": "limit"} past that); an address
+-- that is no e-mail address, or a PDF that is not base64 of a PDF, is refused (22023). The quote
+-- gets its sent_at and, while a draft, the status "sent".
 create or replace function public.send_quote_email(p_request uuid, p_quote uuid, p_to text, p_message text, p_pdf text,
                                                    p_lang text) returns jsonb
     language plpgsql security definer set search_path = ''
