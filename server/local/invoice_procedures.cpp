@@ -1,15 +1,13 @@
 #include "server/local/invoice_procedures.h"
 
 #include "engine/money.h"
+#include "server/local/procedure_roles.h"
 #include "server/local/rest_refusal.h"
 
 #include <QDateTime>
 
 namespace tesmaro::test {
 namespace {
-
-const QStringList kInvoicingRoles{QStringLiteral("owner"), QStringLiteral("admin"), QStringLiteral("sales"),
-                                  QStringLiteral("accountant")};
 
 std::string invoiceText(const Json &value) {
     return value.is_string() ? value.get<std::string>() : value.dump();
@@ -24,16 +22,6 @@ std::optional<Json> invoiceRowOf(const RestTables &tables, const char *table, co
     std::vector<Json> found = tables.rowsWhere(QString::fromLatin1(table), QStringLiteral("id"), Json(id));
     if (found.empty()) return std::nullopt;
     return std::move(found.front());
-}
-
-void invoicingMember(BackendServer &backend, const HttpRequest &request, const std::string &company) {
-    const std::optional<QString> user = backend.userOf(request);
-    if (!user) throw RestRefusal(QStringLiteral("42501"), QStringLiteral("not signed in"));
-    const auto roles = backend.tables().rolesOf(*user);
-    const auto found = roles.find(QString::fromStdString(company));
-    if (found == roles.end() || !kInvoicingRoles.contains(found->second)) {
-        throw RestRefusal(QStringLiteral("42501"), QStringLiteral("not allowed to issue invoices in this company"));
-    }
 }
 
 double vatRateOf(const Json &params) {
@@ -101,7 +89,7 @@ InvoiceProcedures::InvoiceProcedures(BackendServer &backend) {
         [server, &tables, state = _state](const Json &params, const HttpRequest &request) {
             state->calls.push_back({QStringLiteral("create_invoice"), params});
             const std::string company = invoiceText(RestTables::cast(ColumnType::Uuid, params.value("p_company", Json())));
-            invoicingMember(*server, request, company);
+            (void)ProcedureRoles::require(*server, request, QStringLiteral("create_invoice"), QString::fromStdString(company));
             const Json id = invoiceIdOf(params);
             const Json customer = RestTables::cast(ColumnType::Uuid, params.value("p_customer", Json()));
             if (const std::optional<Json> made = madeBefore(tables, id, company, customer, Json())) return *made;
@@ -147,9 +135,10 @@ InvoiceProcedures::InvoiceProcedures(BackendServer &backend) {
             state->calls.push_back({QStringLiteral("invoice_from_quote"), params});
             const std::string quoteId = invoiceText(RestTables::cast(ColumnType::Uuid, params.value("p_quote", Json())));
             const std::optional<Json> quote = invoiceRowOf(tables, "quotes", quoteId);
-            if (!quote) throw RestRefusal(QStringLiteral("P0002"), QStringLiteral("quote not found"));
+            (void)ProcedureRoles::require(*server, request, QStringLiteral("invoice_from_quote"),
+                                          quote ? QString::fromStdString(invoiceText(quote->value("company_id", Json()))) : QString(),
+                                          RestRefusal(QStringLiteral("P0002"), QStringLiteral("quote not found")));
             const std::string company = invoiceText(quote->value("company_id", Json()));
-            invoicingMember(*server, request, company);
             const Json id = invoiceIdOf(params);
             if (const std::optional<Json> made = madeBefore(tables, id, company, quote->value("customer_id", Json()), Json(quoteId))) {
                 return *made;

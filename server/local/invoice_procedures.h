@@ -8,7 +8,8 @@
 namespace tesmaro::test {
 
 // The invoicing procedures of the hosted backend, on the local backend. Each runs as the calling
-// user, who must hold a finance role (owner, admin, sales, accountant) in the company (403 42501).
+// user, who must hold a finance role (owner, admin, sales, accountant) in the company (403 42501);
+// another company's quote or customer answers as a missing one (P0002).
 // - `create_invoice`(p_id, p_company, p_customer, p_lines, p_vat_rate, p_due_days, p_notes): one
 //   "issued" invoice with the lines {description, qty, unit_price} numbered from 1, each total
 //   q × p to the cent; net = the sum, VAT = net × rate %, to the cent, total = net + VAT; the

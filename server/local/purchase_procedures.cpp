@@ -1,5 +1,6 @@
 #include "server/local/purchase_procedures.h"
 
+#include "server/local/procedure_roles.h"
 #include "server/local/rest_refusal.h"
 
 #include <QCryptographicHash>
@@ -12,10 +13,6 @@ namespace {
 
 std::string purchaseIdText(const Json &value) {
     return value.is_string() ? value.get<std::string>() : value.dump();
-}
-
-bool purchaseCostRole(const QString &role) {
-    return role == QLatin1String("owner") || role == QLatin1String("admin") || role == QLatin1String("accountant");
 }
 
 double purchaseNumber(const Json &row, const char *key) {
@@ -32,17 +29,14 @@ std::string receiptMove(const std::string &receipt, const std::string &line) {
 // Receives the order `orderId` with the receipt `receiptId`; answers the number of lines booked.
 Json receive(BackendServer &server, const HttpRequest &request, const Json &receiptId, const std::string &orderId) {
     RestTables &tables = server.tables();
-    const std::optional<QString> user = server.userOf(request);
-    if (!user) throw RestRefusal(QStringLiteral("42501"), QStringLiteral("not signed in"));
+    // Another company's order answers as one that does not exist.
     const std::vector<Json> found = tables.rowsWhere(QStringLiteral("purchase_orders"), QStringLiteral("id"), Json(orderId));
-    if (found.empty()) throw RestRefusal(QStringLiteral("P0002"), QStringLiteral("purchase order not found"));
+    const QString user = ProcedureRoles::require(
+        server, request, QStringLiteral("receive_purchase_order"),
+        found.empty() ? QString() : QString::fromStdString(purchaseIdText(found.front().value("company_id", Json()))),
+        RestRefusal(QStringLiteral("P0002"), QStringLiteral("purchase order not found")));
     const Json &order = found.front();
     const Json company = order.value("company_id", Json());
-    const std::map<QString, QString> roles = tables.rolesOf(*user);
-    const auto role = roles.find(QString::fromStdString(purchaseIdText(company)));
-    if (role == roles.end() || !purchaseCostRole(role->second)) {
-        throw RestRefusal(QStringLiteral("42501"), QStringLiteral("not allowed to receive purchase orders in this company"));
-    }
     if (receiptId.is_null()) {
         throw RestRefusal(QStringLiteral("23502"),
                           QStringLiteral("null value in column \"id\" of relation \"stock_moves\" violates not-null constraint"));
@@ -73,7 +67,7 @@ Json receive(BackendServer &server, const HttpRequest &request, const Json &rece
                                                           {"qty", open},
                                                           {"po_id", orderId},
                                                           {"note", order.value("number", Json())},
-                                                          {"actor", user->toStdString()}});
+                                                          {"actor", user.toStdString()}});
         tables.update(QStringLiteral("purchase_order_lines"), QStringLiteral("id"), line["id"],
                       Json{{"received_qty", line.value("qty", Json())}});
         ++booked;
@@ -91,15 +85,9 @@ PurchaseProcedures::PurchaseProcedures(BackendServer &backend) {
         [server, state = _state](const Json &params, const HttpRequest &request) {
             state->calls.push_back(params);
             RestTables &tables = server->tables();
-            const std::optional<QString> user = server->userOf(request);
-            if (!user) throw RestRefusal(QStringLiteral("42501"), QStringLiteral("not signed in"));
             const std::string company = purchaseIdText(RestTables::cast(ColumnType::Uuid, params.value("p_company", Json())));
             const std::string supplier = purchaseIdText(RestTables::cast(ColumnType::Uuid, params.value("p_supplier", Json())));
-            const std::map<QString, QString> roles = tables.rolesOf(*user);
-            const auto role = roles.find(QString::fromStdString(company));
-            if (role == roles.end() || !purchaseCostRole(role->second)) {
-                throw RestRefusal(QStringLiteral("42501"), QStringLiteral("permission denied for table purchase_orders"));
-            }
+            (void)ProcedureRoles::require(*server, request, QStringLiteral("create_purchase_order"), QString::fromStdString(company));
             const Json id = RestTables::cast(ColumnType::Uuid, params.value("p_id", Json()));
             if (id.is_null()) {
                 throw RestRefusal(QStringLiteral("23502"),

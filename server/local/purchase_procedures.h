@@ -19,7 +19,8 @@ namespace tesmaro::test {
 // line received and the order "received", and answers the number of lines booked. Each move's id
 // is made from the receipt's id (the client's) and the line's, so the same call again books
 // nothing and answers the same; a second receipt finds nothing open. For the cost roles (403
-// 42501); an order that does not exist is refused (400 P0002). Its calls are kept apart.
+// 42501); an order that does not exist, or is another company's, is refused (P0002). Its calls
+// are kept apart.
 class PurchaseProcedures {
 public:
     explicit PurchaseProcedures(BackendServer &backend);

@@ -2,6 +2,7 @@
 
 #include "app/build_settings.h"
 #include "server/local/handled_requests.h"
+#include "server/local/procedure_roles.h"
 #include "server/local/rest_refusal.h"
 
 #include <QDateTime>
@@ -14,14 +15,14 @@ QString mailText(const Json &value) {
     return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString();
 }
 
-// The quote, of a company the caller is an active member of.
-Json mailedQuote(BackendServer &backend, const QString &user, const Json &params) {
+// The quote, of a company in which the caller's role makes quotes; another company's answers as
+// one that does not exist.
+Json mailedQuote(BackendServer &backend, const HttpRequest &request, const Json &params) {
     const Json id = RestTables::cast(ColumnType::Uuid, params.value("p_quote", Json()));
     const std::vector<Json> found = backend.tables().rowsWhere(QStringLiteral("quotes"), QStringLiteral("id"), id);
-    if (found.empty()) throw RestRefusal(QStringLiteral("P0002"), QStringLiteral("quote not found"));
-    if (backend.tables().rolesOf(user).count(mailText(found[0]["company_id"])) == 0) {
-        throw RestRefusal(QStringLiteral("42501"), QStringLiteral("not a member of this company"));
-    }
+    (void)ProcedureRoles::require(backend, request, QStringLiteral("send_quote_email"),
+                                  found.empty() ? QString() : mailText(found[0]["company_id"]),
+                                  RestRefusal(QStringLiteral("P0002"), QStringLiteral("quote not found")));
     return found[0];
 }
 
@@ -56,7 +57,7 @@ QuoteMail::QuoteMail(BackendServer &backend, MailOut &mail) {
             if (std::optional<Json> earlier = HandledRequests::earlier(tables, params, *user, QStringLiteral("send_quote_email"))) {
                 return *earlier;
             }
-            const Json quote = mailedQuote(*server, *user, params);
+            const Json quote = mailedQuote(*server, request, params);
             static const QRegularExpression address(QStringLiteral("^[^@\\s]+@[^@\\s]+\\.[^@\\s]+$"));
             const QString to = mailText(params.value("p_to", Json())).trimmed();
             if (!address.match(to).hasMatch()) throw RestRefusal(QStringLiteral("22023"), QStringLiteral("not an e-mail address"));

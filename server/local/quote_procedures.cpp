@@ -2,6 +2,7 @@
 
 #include "data/row_write.h"
 #include "engine/money.h"
+#include "server/local/procedure_roles.h"
 #include "server/local/rest_refusal.h"
 
 #include <QDateTime>
@@ -39,21 +40,13 @@ std::vector<Json> childrenOf(const RestTables &tables, const char *table, const 
     return rows;
 }
 
-// The calling user, who must be an active member of the company.
-QString memberOf(BackendServer &backend, const HttpRequest &request, const std::string &company) {
-    const std::optional<QString> user = backend.userOf(request);
-    if (!user) throw RestRefusal(QStringLiteral("42501"), QStringLiteral("not signed in"));
-    if (backend.tables().rolesOf(*user).count(QString::fromStdString(company)) == 0) {
-        throw RestRefusal(QStringLiteral("42501"), QStringLiteral("not a member of this company"));
-    }
-    return *user;
-}
-
-Json quoteOf(BackendServer &backend, const HttpRequest &request, const Json &params) {
+// The quote of a quote procedure, of a company in which the caller's role may call it; another
+// company's quote answers as one that does not exist.
+Json quoteOf(BackendServer &backend, const HttpRequest &request, const Json &params, const QString &procedure) {
     const std::string id = procedureText(RestTables::cast(ColumnType::Uuid, params.value("p_quote", Json())));
     const std::optional<Json> quote = findRow(backend.tables(), "quotes", "id", id);
-    if (!quote) throw RestRefusal(QStringLiteral("P0002"), QStringLiteral("quote not found"));
-    (void)memberOf(backend, request, procedureText((*quote)["company_id"]));
+    (void)ProcedureRoles::require(backend, request, procedure, quote ? QString::fromStdString(procedureText((*quote)["company_id"])) : QString(),
+                                  RestRefusal(QStringLiteral("P0002"), QStringLiteral("quote not found")));
     return *quote;
 }
 
@@ -168,13 +161,13 @@ Json saveItem(BackendServer &backend, const HttpRequest &request, const Json &pa
     if (!itemId.is_string() || item.value("quote_id", Json()) != quoteId) {
         throw RestRefusal(QStringLiteral("22023"), QStringLiteral("the position needs its id and the quote's id"));
     }
+    // A quote that is missing, or another company's, is the position's missing parent.
     const std::optional<Json> quote = findRow(tables, "quotes", "id", quoteId.get<std::string>());
-    if (!quote) {
-        throw RestRefusal(QStringLiteral("23503"),
-                          QStringLiteral("insert or update on table \"quote_items\" violates foreign key constraint \"quote_items_quote_id_fkey\""));
-    }
+    (void)ProcedureRoles::require(backend, request, QStringLiteral("save_quote_item"),
+                                  quote ? QString::fromStdString(procedureText((*quote)["company_id"])) : QString(),
+                                  RestRefusal(QStringLiteral("23503"),
+                                              QStringLiteral("insert or update on table \"quote_items\" violates foreign key constraint \"quote_items_quote_id_fkey\"")));
     const Json company = (*quote)["company_id"];
-    (void)memberOf(backend, request, procedureText(company));
     // Only the quote's own positions and company: an id of another quote's position is refused.
     if (item.value("company_id", Json()) != company) {
         throw RestRefusal(QStringLiteral("42501"), QStringLiteral("the position belongs to another company"));
@@ -271,7 +264,7 @@ void renumberItems(RestTables &tables, const Json &quote) {
 
 Json deleteItem(BackendServer &backend, const HttpRequest &request, const Json &params) {
     RestTables &tables = backend.tables();
-    const Json quote = quoteOf(backend, request, params);
+    const Json quote = quoteOf(backend, request, params, QStringLiteral("delete_quote_item"));
     const Json itemId = RestTables::cast(ColumnType::Uuid, params.value("p_item", Json()));
     bool deleted = false;
     if (itemId.is_string()) {
@@ -314,14 +307,16 @@ QuoteProcedures::QuoteProcedures(BackendServer &backend) {
             (void)RestTables::cast(ColumnType::Uuid, params.value("p_customer", Json()));
             const std::string company = procedureText(RestTables::cast(ColumnType::Uuid, params.value("p_company", Json())));
             const std::optional<Json> row = findRow(tables, "companies", "id", company);
-            (void)memberOf(*server, request, company);
-            // A quote only for a customer of its own company.
+            (void)ProcedureRoles::require(*server, request, QStringLiteral("create_quote_with_id"), QString::fromStdString(company));
+            // A quote only for a customer of its own company: another company's customer is as
+            // missing as one that does not exist.
             const Json customer = params.value("p_customer", Json());
-            if (const std::optional<Json> known = customer.is_string() ? findRow(tables, "customers", "id", customer.get<std::string>())
-                                                                       : std::nullopt;
-                known && procedureText((*known)["company_id"]) != company) {
-                throw RestRefusal(QStringLiteral("42501"),
-                                  QStringLiteral("new row violates row-level security policy for table \"quotes\""));
+            if (customer.is_string()) {
+                const std::optional<Json> known = findRow(tables, "customers", "id", customer.get<std::string>());
+                if (!known || procedureText((*known)["company_id"]) != company) {
+                    throw RestRefusal(QStringLiteral("23503"),
+                                      QStringLiteral("insert or update on table \"quotes\" violates foreign key constraint \"quotes_customer_id_fkey\""));
+                }
             }
             const int validDays = row && row->value("quote_valid_days", Json()).is_number()
                                       ? (*row)["quote_valid_days"].get<int>()
@@ -346,7 +341,7 @@ QuoteProcedures::QuoteProcedures(BackendServer &backend) {
         QStringLiteral("recalc_quote"),
         [server, &tables, state = _state](const Json &params, const HttpRequest &request) {
             state->calls.push_back({QStringLiteral("recalc_quote"), params});
-            const Json quote = quoteOf(*server, request, params);
+            const Json quote = quoteOf(*server, request, params, QStringLiteral("recalc_quote"));
             state->recalced << QString::fromStdString(procedureText(quote["id"]));
             recalc(tables, procedureText(quote["id"]));
             return RestTables::voidResult();
@@ -377,7 +372,7 @@ QuoteProcedures::QuoteProcedures(BackendServer &backend) {
         QStringLiteral("set_quote_total"),
         [server, &tables, state = _state](const Json &params, const HttpRequest &request) {
             state->calls.push_back({QStringLiteral("set_quote_total"), params});
-            const Json quote = quoteOf(*server, request, params);
+            const Json quote = quoteOf(*server, request, params, QStringLiteral("set_quote_total"));
             const std::string id = procedureText(quote["id"]);
             recalc(tables, id);
             const Json current = *findRow(tables, "quotes", "id", id);
@@ -404,7 +399,7 @@ QuoteProcedures::QuoteProcedures(BackendServer &backend) {
         QStringLiteral("quote_to_order"),
         [server, &tables, state = _state](const Json &params, const HttpRequest &request) {
             state->calls.push_back({QStringLiteral("quote_to_order"), params});
-            const Json quote = quoteOf(*server, request, params);
+            const Json quote = quoteOf(*server, request, params, QStringLiteral("quote_to_order"));
             const Json orderId = RestTables::cast(ColumnType::Uuid, params.value("p_order", Json()));
             if (procedureText(quote["status"]) == "converted") {
                 // The same call again (its answer lost) answers the order it made.
@@ -459,15 +454,12 @@ QuoteProcedures::QuoteProcedures(BackendServer &backend) {
             if (!kStages.contains(QString::fromStdString(status)) && status != "cancelled") {
                 throw RestRefusal(QStringLiteral("22023"), QStringLiteral("unknown status"));
             }
+            // Codes run in sequence: another company's unit answers as a code nobody gave, so that
+            // nobody counts another company's orders.
             const std::optional<Json> unit = findRow(tables, "units", "code", procedureText(params.value("p_code", Json())));
-            if (!unit) throw RestRefusal(QStringLiteral("P0002"), QStringLiteral("unit not found"));
-            const QString mover = memberOf(*server, request, procedureText((*unit)["company_id"]));
-            // Only the roles with the production module move stages.
-            static const QStringList kMovers{QStringLiteral("owner"), QStringLiteral("admin"), QStringLiteral("production"),
-                                             QStringLiteral("sales"), QStringLiteral("accountant")};
-            if (!kMovers.contains(tables.rolesOf(mover).at(QString::fromStdString(procedureText((*unit)["company_id"]))))) {
-                throw RestRefusal(QStringLiteral("42501"), QStringLiteral("not allowed in this company"));
-            }
+            (void)ProcedureRoles::require(*server, request, QStringLiteral("scan_unit"),
+                                          unit ? QString::fromStdString(procedureText((*unit)["company_id"])) : QString(),
+                                          RestRefusal(QStringLiteral("P0002"), QStringLiteral("unit not found")));
             tables.update(QStringLiteral("units"), QStringLiteral("id"), (*unit)["id"], Json{{"status", status}});
             // The position and the order follow their least advanced unit.
             const Json item = *findRow(tables, "order_items", "id", procedureText((*unit)["order_item_id"]));

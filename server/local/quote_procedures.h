@@ -10,13 +10,15 @@
 namespace tesmaro::test {
 
 // The quote and order procedures of the hosted backend, on the local backend, computed from the
-// columns their contract names. Each runs as the calling user and refuses (403 42501) a quote or
-// company of which the user is no active member.
+// columns their contract names. Each runs as the calling user, for the roles ProcedureRoles
+// lists (42501 for another role of the company). A quote, unit or customer of a company the user
+// is no active member of answers as one that does not exist; a company given as p_company that
+// the user is no active member of answers 42501, whether it exists or not.
 // - `create_quote_with_id`(p_id, p_company, p_customer, p_title): a "draft" quote with that id, its
 //   number ("Q-0001", … per company), public token and the company's defaults (VAT rate,
 //   language from its locale, terms as notes, valid for its quote_valid_days, 15 when unset);
 //   an id that exists is refused as a duplicate key (409 23505), a malformed one as 22P02, a
-//   customer of another company (403 42501).
+//   customer that is missing or another company's as a missing parent (409 23503).
 // - `recalc_quote`(p_quote): each position's line_total = unit_price × qty rounded to cents; the
 //   subtotal adds the services (qty × price, a missing qty counting 1); discount from
 //   discount_pct, VAT from vat_rate on the net amount, and the total.
@@ -31,8 +33,8 @@ namespace tesmaro::test {
 //   without "position" changes a position its caller had and is refused (400 P0002) when that
 //   position is gone, rather than bringing it back. The
 //   position must carry the quote's id and company, and an existing position id of another quote
-//   or company is refused (42501); a missing quote is a missing parent (409 23503). Answers
-//   nothing.
+//   or company is refused (42501); a missing quote (or another company's) is a missing parent
+//   (409 23503). Answers nothing.
 // - `delete_quote_item`(p_quote, p_item): deletes the quote's position (one already gone is no
 //   failure), labels the rest "P1", "P2", … with sort 0, 1, … in their order, then
 //   `recalc_quote`; answers whether it deleted the position.
@@ -47,7 +49,8 @@ namespace tesmaro::test {
 //   lost), which is answered again.
 // - `scan_unit`(p_code, p_status): sets the unit's stage (for the roles with the production module:
 //   owner, admin, production, sales, accountant; 42501 for the others); its position and the order
-//   follow their least advanced unit.
+//   follow their least advanced unit. A code of another company answers 500 P0002 "unit not
+//   found", as a code nobody was given.
 // Every call is logged with its parameters as the request carried them, refused ones too.
 class QuoteProcedures {
 public:

@@ -1,5 +1,6 @@
 #include "server/local/rest_tables.h"
 
+#include "server/local/procedure_roles.h"
 #include "server/local/rest_refusal.h"
 #include "server/local/rest_transaction.h"
 #include "server/local/rest_values.h"
@@ -11,8 +12,8 @@ namespace tesmaro::test {
 using namespace rest;
 
 RestTables::RestTables() : _schema(BackendSchema::hosted().tables()) {
-    for (const char *procedure : {"portal_quote", "portal_accept", "portal_decline"}) {
-        _anonymousProcedures.insert(QString::fromLatin1(procedure));
+    for (const ProcedureRule &rule : ProcedureRoles::all()) {
+        if (rule.check == ProcedureRule::Check::Anyone) _anonymousProcedures.insert(rule.procedure);
     }
     // A stored sketch reading waits for review until its positions are added or it is dropped.
     setDefault(QStringLiteral("sketch_reads"), QStringLiteral("status"), "open");

@@ -115,8 +115,9 @@ public:
 
     // The active memberships of a user that give access: company id → role. A suspended
     // company's members have none in it: its rows are hidden from them, their writes and its
-    // procedures refused (42501), and only their own membership and the company's row (whose
-    // status tells the program to show its notice) stay readable.
+    // procedures refused (42501, or a row it names as a missing one), and only their own
+    // membership and the company's row (whose status tells the program to show its notice) stay
+    // readable.
     [[nodiscard]] std::map<QString, QString> rolesOf(const QString &userId) const;
     // The suspended companies the user is an active member of.
     [[nodiscard]] std::set<QString> suspendedOf(const QString &userId) const;

@@ -2,6 +2,7 @@
 
 #include "app/build_settings.h"
 #include "server/local/handled_requests.h"
+#include "server/local/procedure_roles.h"
 #include "server/local/rest_refusal.h"
 #include "server/local/sign_in_service.h"
 
@@ -16,18 +17,6 @@ namespace {
 QString teamText(const Json &row, const char *key) {
     const Json value = row.value(key, Json());
     return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString();
-}
-
-// The caller, when an active owner or admin of the company; refused otherwise.
-QString teamManager(BackendServer &backend, const HttpRequest &request, const QString &company) {
-    const std::optional<QString> user = backend.userOf(request);
-    if (!user) throw RestRefusal(QStringLiteral("42501"), QStringLiteral("not signed in"));
-    const auto roles = backend.tables().rolesOf(*user);
-    const auto found = roles.find(company);
-    if (found == roles.end() || (found->second != QLatin1String("owner") && found->second != QLatin1String("admin"))) {
-        throw RestRefusal(QStringLiteral("42501"), QStringLiteral("only the company's owner or an admin may do this"));
-    }
-    return *user;
 }
 
 QString teamCompanyName(const RestTables &tables, const Json &company) {
@@ -98,7 +87,7 @@ TeamProcedures::TeamProcedures(BackendServer &backend, SignInService &auth, Mail
             }
             const Json company = RestTables::cast(ColumnType::Uuid, params.value("p_company", Json()));
             const QString companyId = company.is_string() ? QString::fromStdString(company.get<std::string>()) : QString();
-            const QString caller = teamManager(*server, request, companyId);
+            const QString caller = ProcedureRoles::require(*server, request, QStringLiteral("invite_member"), companyId);
             static const QRegularExpression address(QStringLiteral("^[^@\\s]+@[^@\\s]+\\.[^@\\s]+$"));
             const QString email = teamText(params, "p_email").trimmed().toLower();
             if (!address.match(email).hasMatch()) throw RestRefusal(QStringLiteral("22023"), QStringLiteral("not an e-mail address"));
@@ -161,15 +150,12 @@ TeamProcedures::TeamProcedures(BackendServer &backend, SignInService &auth, Mail
             if (HandledRequests::earlier(tables, params, *user, QStringLiteral("resend_invite"))) return RestTables::voidResult();
             const Json id = RestTables::cast(ColumnType::Uuid, params.value("p_invite", Json()));
             const std::vector<Json> found = tables.rowsWhere(QStringLiteral("invitations"), QStringLiteral("id"), id);
-            const auto notFound = [] { return RestRefusal(QStringLiteral("P0002"), QStringLiteral("invitation not found")); };
-            if (found.empty() || !found[0].value("accepted_at", Json()).is_null()) throw notFound();
+            // One taken up, or another company's, is as missing as one that never was.
+            const bool waiting = !found.empty() && found[0].value("accepted_at", Json()).is_null();
+            (void)ProcedureRoles::require(*server, request, QStringLiteral("resend_invite"),
+                                          waiting ? teamText(found[0], "company_id") : QString(),
+                                          RestRefusal(QStringLiteral("P0002"), QStringLiteral("invitation not found")));
             const Json &invitation = found[0];
-            try {
-                (void)teamManager(*server, request, teamText(invitation, "company_id"));
-            } catch (const RestRefusal &) {
-                // Another company's invitation is not there for this caller.
-                throw notFound();
-            }
             countInvitationMail(tables, invitation["company_id"], *user, teamText(invitation, "email"));
             if (!teamInvitationMail(*out, teamText(invitation, "email"), teamCompanyName(tables, invitation["company_id"]),
                                     teamText(invitation, "role"))) {

@@ -19,7 +19,7 @@ class SignInService;
 // replaces the role of the waiting one, so a repeated call stores nothing twice), with an e-mail
 // that links to sign-up: {"joined": false, "emailed": <sent>}.
 // `resend_invite`(p_request, p_invite): the same rule for the caller; an invitation that is
-// missing, taken up or hidden from the caller is not found (400 P0002); an e-mail that cannot go
+// missing, taken up or another company's is not found (P0002); an e-mail that cannot go
 // out is an error (500 P0001), never an answer that passes for success.
 // Every invitation e-mail counts against daily limits (a UTC day): kMailsPerCompany of a company,
 // kMailsPerUser of a caller over all the caller's companies and kMailsPerAddress to an address

@@ -1,8 +1,10 @@
--- The quote and production procedures. Each checks the caller's membership itself and answers
--- as the local backend does: 42501 for a caller who is no active member of the company (or not
--- signed in), P0002 for a quote or unit that does not exist. They run as their owner where the
--- caller may not write the rows they keep (cost rows unread, orders, units); the others run as
--- the caller, under row security.
+-- The quote and production procedures. Each checks the caller's role against
+-- private.procedure_roles() itself and answers as the local backend does: 42501 for a role that
+-- may not call it (or no signed-in caller), P0002 for a quote or unit that does not exist or is
+-- another company's (a company given as p_company that the caller is no active member of is
+-- 42501, whether it exists or not). They run as their owner where the caller may not write the
+-- rows they keep (cost rows unread, orders, units); the others run as the caller, under row
+-- security.
 
 -- Our own helpers, for the procedures only.
 
@@ -18,39 +20,85 @@ begin
 end
 $$;
 
--- The caller's role in the company, or 42501 when the caller is no active member of it (or of
--- none of `p_roles`, when given).
-create or replace function private.require_role(p_company uuid, p_roles text[] default null) returns text
+-- Who may call each procedure, one row for every procedure (the local backend's ProcedureRoles
+-- holds the same table): "roles", an active membership with one of `roles` of the company the
+-- call's row or p_company names; "member", an active membership of it; "signed_in", a signed-in
+-- user; "operator", an operator of the service; "anyone", nobody in particular (the customer
+-- portal, reached by a quote's token). The quotes module's roles make quotes: production sees no
+-- prices, the field worker only measures, and the reseller sends none to production.
+create or replace function private.procedure_roles() returns table (name text, checks text, roles text[])
+    language sql immutable set search_path = ''
+    as $$
+    values
+        ('create_quote_with_id', 'roles', '{owner,admin,sales,accountant,partner}'::text[]),
+        ('recalc_quote', 'roles', '{owner,admin,sales,accountant,partner}'::text[]),
+        ('save_quote_item', 'roles', '{owner,admin,sales,accountant,partner}'::text[]),
+        ('delete_quote_item', 'roles', '{owner,admin,sales,accountant,partner}'::text[]),
+        ('set_quote_total', 'roles', '{owner,admin,sales,accountant,partner}'::text[]),
+        ('send_quote_email', 'roles', '{owner,admin,sales,accountant,partner}'::text[]),
+        ('quote_to_order', 'roles', '{owner,admin,sales,accountant}'::text[]),
+        ('scan_unit', 'roles', '{owner,admin,production,sales,accountant}'::text[]),
+        ('create_purchase_order', 'roles', '{owner,admin,accountant}'::text[]),
+        ('receive_purchase_order', 'roles', '{owner,admin,accountant}'::text[]),
+        ('create_invoice', 'roles', '{owner,admin,sales,accountant}'::text[]),
+        ('invoice_from_quote', 'roles', '{owner,admin,sales,accountant}'::text[]),
+        ('invite_member', 'roles', '{owner,admin}'::text[]),
+        ('resend_invite', 'roles', '{owner,admin}'::text[]),
+        ('leave_company', 'member', '{}'::text[]),
+        ('create_company', 'signed_in', '{}'::text[]),
+        ('track_open', 'signed_in', '{}'::text[]),
+        ('is_platform_admin', 'signed_in', '{}'::text[]),
+        ('mark_notifications_read', 'signed_in', '{}'::text[]),
+        ('delete_my_account', 'signed_in', '{}'::text[]),
+        ('admin_overview', 'operator', '{}'::text[]),
+        ('admin_insights', 'operator', '{}'::text[]),
+        ('admin_send_email', 'operator', '{}'::text[]),
+        ('admin_send_push', 'operator', '{}'::text[]),
+        ('admin_company_detail', 'operator', '{}'::text[]),
+        ('admin_update_company', 'operator', '{}'::text[]),
+        ('portal_quote', 'anyone', '{}'::text[]),
+        ('portal_decline', 'anyone', '{}'::text[]),
+        ('portal_accept', 'anyone', '{}'::text[])
+$$;
+
+-- The caller's role in the company, when the table lets that role call the procedure. A company
+-- of which the caller is no active member (or none: the call's row was not found) answers as a row
+-- that does not exist, p_code and p_message, so that nobody learns of another company's rows; a
+-- member in another role is refused (42501).
+create or replace function private.procedure_role(p_procedure text, p_company uuid, p_code text default '42501',
+                                                  p_message text default 'not a member of this company') returns text
     language plpgsql stable security definer set search_path = ''
     as $$
 declare
     found_role text;
+    allowed text[];
 begin
     perform private.caller();
     found_role := private.role_in(p_company);
     if found_role is null then
-        raise exception 'not a member of this company' using errcode = '42501';
+        raise exception using errcode = p_code, message = p_message;
     end if;
-    if p_roles is not null and not found_role = any (p_roles) then
+    select r.roles into allowed from private.procedure_roles() r where r.name = p_procedure and r.checks = 'roles';
+    if allowed is null then
+        raise exception 'no roles for the procedure %', p_procedure using errcode = 'XX000';
+    end if;
+    if not found_role = any (allowed) then
         raise exception 'not allowed in this company' using errcode = '42501';
     end if;
     return found_role;
 end
 $$;
 
--- The company of a quote of the caller's companies; P0002 for none, 42501 for another's (the
--- company of a quote the caller may not see is not told).
-create or replace function private.quote_company(p_quote uuid) returns uuid
+-- The company of a quote, for a role of it that may call the procedure; a quote that does not
+-- exist, or another company's, answers P0002 alike.
+create or replace function private.quote_company(p_quote uuid, p_procedure text) returns uuid
     language plpgsql stable security definer set search_path = ''
     as $$
 declare
     company uuid;
 begin
     select company_id into company from public.quotes where id = p_quote;
-    if company is null then
-        raise exception 'quote not found' using errcode = 'P0002';
-    end if;
-    perform private.require_role(company);
+    perform private.procedure_role(p_procedure, company, 'P0002', 'quote not found');
     return company;
 end
 $$;
@@ -136,7 +184,12 @@ create or replace function public.create_quote_with_id(p_id uuid, p_company uuid
 declare
     company public.companies;
 begin
-    perform private.require_role(p_company);
+    perform private.procedure_role('create_quote_with_id', p_company);
+    -- A customer of another company is as missing as one that does not exist.
+    if p_customer is not null and not exists (select 1 from public.customers where id = p_customer and company_id = p_company) then
+        raise exception 'insert or update on table "quotes" violates foreign key constraint "quotes_customer_id_fkey"'
+            using errcode = '23503';
+    end if;
     select * into company from public.companies where id = p_company;
     insert into public.quotes (id, company_id, customer_id, title, status, vat_rate, language, notes, valid_until)
         values (p_id, p_company, p_customer, p_title, 'draft', coalesce(company.vat_rate, 18), coalesce(company.locale, 'sq'),
@@ -149,7 +202,7 @@ create or replace function public.recalc_quote(p_quote uuid) returns void
     language plpgsql set search_path = ''
     as $$
 begin
-    perform private.require_role(private.quote_company(p_quote));
+    perform private.quote_company(p_quote, 'recalc_quote');
     perform private.recalc_quote(p_quote);
 end
 $$;
@@ -233,12 +286,10 @@ begin
     if v_item is null or (p_item ->> 'quote_id') is distinct from p_quote::text then
         raise exception 'the position needs its id and the quote''s id' using errcode = '22023';
     end if;
+    -- A quote that is missing, or another company's, is the position's missing parent.
     select company_id into company from public.quotes where id = p_quote;
-    if company is null then
-        raise exception 'insert or update on table "quote_items" violates foreign key constraint "quote_items_quote_id_fkey"'
-            using errcode = '23503';
-    end if;
-    perform private.require_role(company);
+    perform private.procedure_role('save_quote_item', company, '23503',
+        'insert or update on table "quote_items" violates foreign key constraint "quote_items_quote_id_fkey"');
     if (p_item ->> 'company_id') is distinct from company::text then
         raise exception 'the position belongs to another company' using errcode = '42501';
     end if;
@@ -295,8 +346,7 @@ declare
     company uuid;
     deleted boolean;
 begin
-    company := private.quote_company(p_quote);
-    perform private.require_role(company);
+    company := private.quote_company(p_quote, 'delete_quote_item');
     perform 1 from public.quotes where id = p_quote for no key update;
     delete from public.quote_items where id = p_item and quote_id = p_quote and company_id = company;
     deleted := found;
@@ -326,7 +376,7 @@ declare
     keep numeric;
     factor numeric;
 begin
-    perform private.require_role(private.quote_company(p_quote));
+    perform private.quote_company(p_quote, 'set_quote_total');
     perform private.recalc_quote(p_quote);
     select * into quote from public.quotes where id = p_quote;
     keep := (1 - coalesce(quote.discount_pct, 0) / 100) * (1 + coalesce(quote.vat_rate, 0) / 100);
@@ -387,7 +437,7 @@ declare
     order_item uuid;
     prefix text;
 begin
-    perform private.require_role(private.quote_company(p_quote));
+    perform private.quote_company(p_quote, 'quote_to_order');
     select * into quote from public.quotes where id = p_quote for no key update;
     if quote.status = 'converted' then
         if exists (select 1 from public.orders o where o.id = p_order and o.quote_id = quote.id) then
@@ -437,11 +487,10 @@ begin
     if not (p_status = any (stages) or p_status = 'cancelled') then
         raise exception 'unknown status' using errcode = '22023';
     end if;
+    -- Codes run in sequence: another company's unit answers as a code nobody was given, so that
+    -- nobody counts another company's orders.
     select * into unit from public.units where code = p_code;
-    if not found then
-        raise exception 'unit not found' using errcode = 'P0002';
-    end if;
-    perform private.require_role(unit.company_id, array['owner', 'admin', 'production', 'sales', 'accountant']);
+    perform private.procedure_role('scan_unit', unit.company_id, 'P0002', 'unit not found');
     select i.order_id into v_order from public.order_items i where i.id = unit.order_item_id;
     perform 1 from public.orders where id = v_order for no key update;
     update public.units set status = p_status where id = unit.id;
@@ -464,6 +513,6 @@ grant execute on function public.create_quote_with_id(uuid, uuid, uuid, text), p
 revoke all on all functions in schema private from public;
 -- What the procedures that run as the caller use; merge_row writes past row security and stays
 -- with the owner.
-grant execute on function private.caller(), private.require_role(uuid, text[]), private.quote_company(uuid),
+grant execute on function private.caller(), private.procedure_role(text, uuid, text, text), private.quote_company(uuid, text),
     private.number_or(jsonb, numeric), private.recalc_quote(uuid), private.scaled_prices(jsonb, numeric),
     private.renumber_items(uuid, uuid) to authenticated, service_role;

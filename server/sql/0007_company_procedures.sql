@@ -46,7 +46,7 @@ create or replace function public.create_purchase_order(p_id uuid, p_company uui
     language plpgsql set search_path = ''
     as $$
 begin
-    perform private.require_role(p_company, array['owner', 'admin', 'accountant']);
+    perform private.procedure_role('create_purchase_order', p_company);
     if p_id is null then
         raise exception 'null value in column "id" of relation "purchase_orders" violates not-null constraint' using errcode = '23502';
     end if;
@@ -136,7 +136,7 @@ declare
     lines jsonb;
     net numeric;
 begin
-    perform private.require_role(p_company, array['owner', 'admin', 'sales', 'accountant']);
+    perform private.procedure_role('create_invoice', p_company);
     if private.invoice_made_before(p_id, p_company, p_customer, null) then
         return p_id;
     end if;
@@ -176,7 +176,7 @@ declare
     quote public.quotes;
     lines jsonb;
 begin
-    perform private.require_role(private.quote_company(p_quote), array['owner', 'admin', 'sales', 'accountant']);
+    perform private.quote_company(p_quote, 'invoice_from_quote');
     select * into quote from public.quotes where id = p_quote for no key update;
     if private.invoice_made_before(p_id, quote.company_id, quote.customer_id, p_quote) then
         return p_id;
@@ -228,11 +228,9 @@ declare
     booked integer := 0;
 begin
     perform private.caller();
+    -- Another company's order answers as one that does not exist.
     select company_id into company from public.purchase_orders where id = p_order;
-    if company is null then
-        raise exception 'purchase order not found' using errcode = 'P0002';
-    end if;
-    perform private.require_role(company, array['owner', 'admin', 'accountant']);
+    perform private.procedure_role('receive_purchase_order', company, 'P0002', 'purchase order not found');
     if p_id is null then
         raise exception 'null value in column "id" of relation "stock_moves" violates not-null constraint' using errcode = '23502';
     end if;

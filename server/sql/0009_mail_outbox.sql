@@ -73,11 +73,11 @@ create index quote_emails_sent_by_idx on private.quote_emails (sent_by);
 
 drop function if exists public.send_quote_email(uuid, text, text, text, text);
 
--- A quote by e-mail to the customer, with its PDF and the customer link, for an active member of
--- the quote's company, once per p_request. At most 100 a company and 100 a user (over all the
--- user's companies) a UTC day ({"ok": false, "code": "limit"} past that); an address that is no
--- e-mail address, or a PDF that is not base64 of a PDF, is refused (22023). The quote gets its
--- sent_at and, while a draft, the status "sent".
+-- A quote by e-mail to the customer, with its PDF and the customer link, for the roles of the
+-- quote's company that make quotes, once per p_request. At most 100 a company and 100 a user
+-- (over all the user's companies) a UTC day ({"ok": false, "code": "limit"} past that); an address
+-- that is no e-mail address, or a PDF that is not base64 of a PDF, is refused (22023). The quote
+-- gets its sent_at and, while a draft, the status "sent".
 create or replace function public.send_quote_email(p_request uuid, p_quote uuid, p_to text, p_message text, p_pdf text,
                                                    p_lang text) returns jsonb
     language plpgsql security definer set search_path = ''
@@ -96,11 +96,9 @@ begin
     if earlier is not null then
         return earlier -> 'answer';
     end if;
+    -- Another company's quote answers as one that does not exist.
     select * into quote from public.quotes where id = p_quote;
-    if not found then
-        raise exception 'quote not found' using errcode = 'P0002';
-    end if;
-    perform private.require_role(quote.company_id);
+    perform private.procedure_role('send_quote_email', quote.company_id, 'P0002', 'quote not found');
     if recipient !~ '^[^@[:space:]]+@[^@[:space:]]+\.[^@[:space:]]+$' then
         raise exception 'not an e-mail address' using errcode = '22023';
     end if;

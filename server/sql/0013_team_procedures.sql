@@ -96,7 +96,7 @@ begin
     if earlier is not null then
         return earlier -> 'answer';
     end if;
-    perform private.require_role(p_company, array['owner', 'admin']);
+    perform private.procedure_role('invite_member', p_company);
     if address !~ '^[^@[:space:]]+@[^@[:space:]]+\.[^@[:space:]]+$' then
         raise exception 'not an e-mail address' using errcode = '22023';
     end if;
@@ -152,13 +152,9 @@ begin
     if private.earlier_answer(p_request, 'resend_invite') is not null then
         return;
     end if;
-    select * into invitation from public.invitations where id = p_invite;
-    if not found or invitation.accepted_at is not null then
-        raise exception 'invitation not found' using errcode = 'P0002';
-    end if;
-    if coalesce(private.role_in(invitation.company_id), '') not in ('owner', 'admin') then
-        raise exception 'invitation not found' using errcode = 'P0002';
-    end if;
+    -- One taken up, or another company's, is as missing as one that never was.
+    select * into invitation from public.invitations where id = p_invite and accepted_at is null;
+    perform private.procedure_role('resend_invite', invitation.company_id, 'P0002', 'invitation not found');
     perform private.count_invitation_mail(invitation.company_id, invitation.email);
     perform private.queue_invitation_mail(invitation.company_id, invitation.email, invitation.role);
 end

@@ -146,7 +146,8 @@ TEST_F(LocalProcedures, TheQuoteEmailRefusesAnotherCompanyABadAddressAndStopsAtT
                               local->backend().auth().lastCode(QStringLiteral("tjeter@example.com"), QStringLiteral("signup")),
                               AuthClient::OtpType::Signup));
     (void)awaitTask(BackendClient::instance().rpc("create_company", {{"p_id", Repo::newId().toStdString()}, {"p_name", "Tjetër"}, {"p_city", nullptr}, {"p_phone", nullptr}}));
-    EXPECT_EQ(awaitFailure<BackendError>(emailTask(QStringLiteral("arta@example.com"))).status(), 403);
+    const BackendError refused = awaitFailure<BackendError>(emailTask(QStringLiteral("arta@example.com")));
+    EXPECT_EQ(refused.code(), QStringLiteral("P0002")); // as a quote that does not exist
 }
 
 TEST_F(LocalProcedures, ThePortalShowsTheRealQuoteWithoutCostsAndTheAcceptanceIsWrittenToIt) {
@@ -246,7 +247,7 @@ TEST_F(LocalProcedures, ASecondCompanySendsItsFirstQuoteToProductionAndScansItsU
         return {};
     };
     EXPECT_EQ(scan(theirRepo, "C2-P-0001-P1-1", "cutting"), QString());
-    EXPECT_EQ(scan(theirRepo, "C1-P-0001-P1-1", "cutting"), QStringLiteral("42501"));
+    EXPECT_EQ(scan(theirRepo, "C1-P-0001-P1-1", "cutting"), QStringLiteral("P0002")); // as a code nobody was given
     awaitTask(client.signInWithPassword(kOwner, kOwnerPassword));
     EXPECT_EQ(scan(*repo, "C1-P-0001-P1-1", "welding"), QString());
     const auto statuses = [&](const QString &order) {

@@ -213,7 +213,7 @@ TEST_F(PurchaseReceipt, OnlyTheCostRolesOfTheOrdersCompanyReceiveIt) {
     const std::string supplierOfTheirs =
         backend.tables().insert(QStringLiteral("suppliers"), {{"company_id", other.toStdString()}, {"name", "Xhami"}}).at("id").get<std::string>();
     (void)create(Repo(other), supplierOfTheirs);
-    EXPECT_EQ(refusal(receipt, order), QStringLiteral("42501"));
+    EXPECT_EQ(refusal(receipt, order), QStringLiteral("P0002")); // as an order that does not exist
     EXPECT_TRUE(backend.tables().rows(QStringLiteral("stock_moves")).empty());
     std::set<std::string> numbers;
     for (const Json &row : backend.tables().rows(QStringLiteral("purchase_orders"))) numbers.insert(row.at("number").get<std::string>());

@@ -237,7 +237,7 @@ INSTANTIATE_TEST_SUITE_P(
         StrictCase{"no_moving_a_row_to_another_company", Sender::Owner, "PATCH", "/rest/v1/customers?id=eq.{k-mine}",
                    R"({"company_id":"{c-theirs}"})", {}, 403, "42501"},
         StrictCase{"no_procedure_on_another_companys_quote", Sender::Owner, "POST", "/rest/v1/rpc/recalc_quote",
-                   R"({"p_quote":"{q-theirs}"})", {}, 403, "42501"},
+                   R"({"p_quote":"{q-theirs}"})", {}, 500, "P0002"},
         StrictCase{"no_quote_created_for_another_company", Sender::Owner, "POST", "/rest/v1/rpc/create_quote_with_id",
                    R"({"p_id":"{q-new}","p_company":"{c-theirs}","p_customer":null,"p_title":null})", {}, 403, "42501"},
         StrictCase{"no_child_under_another_companys_parent", Sender::Owner, "POST", "/rest/v1/quote_items",
@@ -280,7 +280,7 @@ INSTANTIATE_TEST_SUITE_P(
         StrictCase{"no_position_saved_under_another_companys_quote", Sender::Owner, "POST", "/rest/v1/rpc/save_quote_item",
                    R"({"p_quote":"{q-theirs}","p_item":{"id":"{i-new}","quote_id":"{q-theirs}","company_id":"{c-theirs}","position":"P1"},)"
                    R"("p_cost":null})",
-                   {}, 403, "42501"},
+                   {}, 409, "23503"},
         StrictCase{"no_position_moved_into_another_quote", Sender::Owner, "POST", "/rest/v1/rpc/save_quote_item",
                    R"({"p_quote":"{q-mine}","p_item":{"id":"{i-mine}","quote_id":"{q-mine}","company_id":"{c-theirs}"},"p_cost":null})",
                    {}, 403, "42501"},

@@ -166,30 +166,6 @@ protected:
         return {{}, body, response.status, response.body.isEmpty()};
     }
 
-    // The statement that calls the procedure with the JSON object of its parameters as $1, as the
-    // REST layer calls it; empty for a procedure the database does not have.
-    static std::string procedureCall(const char *name, bool *returnsVoidOut = nullptr) {
-        const PgResult signature = db().exec(
-            "select array_to_string(proargnames, ','), array_to_string(proargtypes::regtype[], ','), prorettype::regtype::text"
-            " from pg_proc where proname = $1 and pronamespace = 'public'::regnamespace",
-            {std::string(name)});
-        if (signature.rows.size() != 1) return {};
-        const QStringList names = QString::fromStdString(signature.rows[0][0].value_or("")).split(u',', Qt::SkipEmptyParts);
-        const QStringList types = QString::fromStdString(signature.rows[0][1].value_or("")).split(u',', Qt::SkipEmptyParts);
-        std::string arguments;
-        for (qsizetype index = 0; index < names.size(); ++index) {
-            const std::string param = names[index].toStdString();
-            const std::string type = types[index].toStdString();
-            arguments += (index == 0 ? "" : ", ") + param + " => " +
-                         (type == "jsonb" ? "nullif($1::jsonb -> '" + param + "', 'null'::jsonb)"
-                                          : "($1::jsonb ->> '" + param + "')::" + type);
-        }
-        const bool returnsVoid = signature.rows[0][2] == std::optional<std::string>("void");
-        if (returnsVoidOut != nullptr) *returnsVoidOut = returnsVoid;
-        const std::string call = std::string("public.") + name + "(" + arguments + ")";
-        return returnsVoid ? "select " + call + "::text" : "select to_jsonb(" + call + ")::text";
-    }
-
     Answer callDb(const char *name, const Json &params, const QString &user) {
         bool returnsVoid = false;
         const std::string sql = procedureCall(name, &returnsVoid);
@@ -320,7 +296,7 @@ TEST_F(HostedProcedures, AWorkedExampleFromCompanyToPaidInvoiceIsTheSameOnBothBa
     refused("create_quote_with_id",
             {{"p_id", idFor("proc-q-x")}, {"p_company", company}, {"p_customer", nullptr}, {"p_title", nullptr}}, stranger, "42501");
     refused("create_quote_with_id",
-            {{"p_id", idFor("proc-q-y")}, {"p_company", company}, {"p_customer", idFor("proc-theirs")}, {"p_title", nullptr}}, sales, "42501");
+            {{"p_id", idFor("proc-q-y")}, {"p_company", company}, {"p_customer", idFor("proc-theirs")}, {"p_title", nullptr}}, sales, "23503");
     // Numbers count per company.
     same("create_quote_with_id", {{"p_id", idFor("proc-q-other")}, {"p_company", other}, {"p_customer", nullptr}, {"p_title", nullptr}},
          stranger);
@@ -354,7 +330,7 @@ TEST_F(HostedProcedures, AWorkedExampleFromCompanyToPaidInvoiceIsTheSameOnBothBa
     const Json second{{"id", idFor("proc-i2")}, {"quote_id", quote}, {"company_id", company}, {"position", "P2"}, {"kind", "door"},
                       {"qty", 1}, {"unit_price", 99.99}, {"sort", 2}, {"design", Json::object()}};
     same("save_quote_item", {{"p_quote", quote}, {"p_item", second}, {"p_cost", nullptr}}, sales);
-    refused("save_quote_item", {{"p_quote", quote}, {"p_item", second}, {"p_cost", nullptr}}, stranger, "42501");
+    refused("save_quote_item", {{"p_quote", quote}, {"p_item", second}, {"p_cost", nullptr}}, stranger, "23503");
     Json foreign = second;
     foreign["company_id"] = other;
     refused("save_quote_item", {{"p_quote", quote}, {"p_item", foreign}, {"p_cost", nullptr}}, sales, "42501");
@@ -396,7 +372,7 @@ TEST_F(HostedProcedures, AWorkedExampleFromCompanyToPaidInvoiceIsTheSameOnBothBa
     same("save_quote_item", {{"p_quote", quote}, {"p_item", third}, {"p_cost", nullptr}}, sales);
     sameRows("quote_items", {"id", "position", "sort"});
     for (const Json &row : backend.tables().rowsWhere("quote_items", "id", Json(idFor("proc-i3")))) EXPECT_EQ(row["position"], "P3");
-    refused("delete_quote_item", {{"p_quote", quote}, {"p_item", idFor("proc-i2")}}, stranger, "42501");
+    refused("delete_quote_item", {{"p_quote", quote}, {"p_item", idFor("proc-i2")}}, stranger, "P0002");
     refused("delete_quote_item", {{"p_quote", idFor("proc-no-quote")}, {"p_item", idFor("proc-i2")}}, sales, "P0002");
     same("delete_quote_item", {{"p_quote", quote}, {"p_item", idFor("proc-i2")}}, sales);
     // Deleted already: no failure, nothing deleted.
@@ -454,8 +430,8 @@ TEST_F(HostedProcedures, AWorkedExampleFromCompanyToPaidInvoiceIsTheSameOnBothBa
     refused("scan_unit", {{"p_code", "C1-P-0001-P1-2"}, {"p_status", "flying"}}, workshop, "22023");
     refused("scan_unit", {{"p_code", "C1-P-0009-P1-1"}, {"p_status", "done"}}, workshop, "P0002");
     refused("scan_unit", {{"p_code", "P-0001-P1-1"}, {"p_status", "done"}}, workshop, "P0002");
-    refused("scan_unit", {{"p_code", "C1-P-0001-P1-1"}, {"p_status", "done"}}, stranger, "42501");
-    refused("scan_unit", {{"p_code", "C2-P-0001-P1-1"}, {"p_status", "done"}}, workshop, "42501");
+    refused("scan_unit", {{"p_code", "C1-P-0001-P1-1"}, {"p_status", "done"}}, stranger, "P0002");
+    refused("scan_unit", {{"p_code", "C2-P-0001-P1-1"}, {"p_status", "done"}}, workshop, "P0002");
     sameRows("units", {"code", "status"});
     // A position and its order stand where their least advanced unit is.
     sameRows("order_items", {"company_id", "position", "status"});
@@ -553,7 +529,7 @@ TEST_F(HostedProcedures, AWorkedExampleFromCompanyToPaidInvoiceIsTheSameOnBothBa
                                    {"description", "Transport"}, {"qty", 1}, {"unit_cost", 20}});
     const Json receipt{{"p_id", idFor("proc-receipt")}, {"p_order", idFor("proc-po")}};
     refused("receive_purchase_order", receipt, sales, "42501");
-    refused("receive_purchase_order", receipt, stranger, "42501");
+    refused("receive_purchase_order", receipt, stranger, "P0002");
     refused("receive_purchase_order", {{"p_id", idFor("proc-receipt")}, {"p_order", idFor("proc-no-po")}}, books, "P0002");
     refused("receive_purchase_order", {{"p_id", nullptr}, {"p_order", idFor("proc-po")}}, books, "23502");
     same("receive_purchase_order", receipt, books);
@@ -927,13 +903,14 @@ TEST_F(HostedProcedures, AnOperatorSuspendsACompanyOnBothBackends) {
     same("admin_update_company", {{"p_company", company}, {"p_status", "suspended"}}, operatorUser);
     sameRows("companies", {"id", "status"});
 
-    // Its members are refused everything; their openings are recorded without the company.
+    // Its members are refused everything (its quotes are as hidden as missing ones); their
+    // openings are recorded without the company.
     refused("create_quote_with_id", {{"p_id", idFor("suspend-q2")}, {"p_company", company}, {"p_customer", nullptr}, {"p_title", nullptr}},
             sales, "42501");
     refused("invite_member",
             {{"p_request", idFor("suspend-invite")}, {"p_company", company}, {"p_email", "new@example.com"}, {"p_role", "sales"}}, owner,
             "42501");
-    refused("recalc_quote", {{"p_quote", idFor("suspend-q1")}}, sales, "42501");
+    refused("recalc_quote", {{"p_quote", idFor("suspend-q1")}}, sales, "P0002");
     same("track_open", {{"p_company", company}, {"p_platform", "linux"}, {"p_version", "1.4.0"}}, sales);
     sameRows("app_opens", {"user_id", "company_id", "platform", "build", "user_agent"});
     // Deleting an account neither waits for the suspended company nor takes it along.
@@ -991,7 +968,7 @@ TEST_F(HostedProcedures, TheTeamInvitesTheSameOnBothBackends) {
         if (row["email"] == "drita@example.com") drita = row["id"].get<std::string>();
     }
     same("resend_invite", resend(drita), admin);
-    refused("resend_invite", resend(drita), sales, "P0002");
+    refused("resend_invite", resend(drita), sales, "42501");
     refused("resend_invite", resend(drita), stranger, "P0002");
     refused("resend_invite", resend(idFor("team-no-invitation")), owner, "P0002");
     refused("resend_invite", resend(drita), {}, "42501");

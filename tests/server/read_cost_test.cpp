@@ -127,11 +127,11 @@ const std::set<std::string> kCallableBySignedIn{
     "private.not_in_suppliers(uuid)",
     "private.not_in_systems(uuid)",
     "private.number_or(jsonb,numeric)",
-    "private.quote_company(uuid)",
+    "private.procedure_role(text,uuid,text,text)",
+    "private.quote_company(uuid,text)",
     "private.recalc_quote(uuid)",
     // Runs with the caller's rights (for delete_quote_item): it reaches only rows the caller may change.
     "private.renumber_items(uuid,uuid)",
-    "private.require_role(uuid,text[])",
     "private.scaled_prices(jsonb,numeric)",
     "private.suspended_companies()",
     "private.today()",
@@ -156,10 +156,12 @@ TEST_F(ReadCost, PrivateHelpersTellTheApiRolesNothingOfOthersRows) {
         "      or has_table_privilege('authenticated', c.oid, 'select,insert,update,delete'))");
     ASSERT_TRUE(tables.ok()) << tables.message;
     EXPECT_TRUE(tables.rows.empty()) << tables.rows.front()[0].value_or("");
-    // The company of another company's quote is not told.
+    // Another company's quote is not told from one that does not exist.
     const Caller owner = Caller::user(QString::fromStdString(idFor("cost-owner")));
-    EXPECT_EQ(asCaller(owner, "select private.quote_company($1)", {idFor("cost-quote-b")}).code, "42501");
-    EXPECT_EQ(asCaller(owner, "select private.quote_company($1)", {idFor("cost-no-quote")}).code, "P0002");
+    const PgResult theirs = asCaller(owner, "select private.quote_company($1, 'recalc_quote')", {idFor("cost-quote-b")});
+    const PgResult none = asCaller(owner, "select private.quote_company($1, 'recalc_quote')", {idFor("cost-no-quote")});
+    EXPECT_EQ(theirs.code + " " + theirs.primary(), "P0002 quote not found");
+    EXPECT_EQ(none.code + " " + none.primary(), theirs.code + " " + theirs.primary());
     // Nor whether an id exists in any table at all.
     EXPECT_FALSE(db().exec("select to_regprocedure('private.id_taken(regclass, uuid)')").rows.front()[0].has_value());
     EXPECT_EQ(asCaller(Caller::anonymous(), "select private.not_in_quotes($1)", {idFor("cost-quote-b")}).code, "42501");

@@ -4,18 +4,29 @@
 // (the rows seen, the rows changed, "done", or the refusal's code). Two companies whose numbers
 // coincide (both have Q-0001, P-0001, F-0001 and PO-0001), a member of each role in the first, a
 // member of both, the second's owner and an operator.
+#include "server/local/admin_procedures.h"
 #include "server/local/company_procedures.h"
+#include "server/local/invoice_procedures.h"
+#include "server/local/local_backend.h"
+#include "server/local/portal_procedures.h"
+#include "server/local/procedure_roles.h"
+#include "server/local/purchase_procedures.h"
+#include "server/local/quote_mail.h"
 #include "server/local/quote_procedures.h"
+#include "server/local/root_procedures.h"
+#include "server/local/team_procedures.h"
 #include "tests/server/support/db_test.h"
 #include "tests/server/support/table_requests.h"
 #include "tests/support/named_ids.h"
 #include "tests/support/wait_until.h"
 
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <variant>
 
 namespace tesmaro::test {
@@ -186,35 +197,49 @@ protected:
         return "seen " + values.join(u' ').toStdString();
     }
 
-    Caller callerOf(const char *sender) const { return Caller::user(_users.at(sender)); }
+    // "anon" is the anonymous role (the publishable key alone).
+    Caller callerOf(const std::string &sender) const {
+        return sender == "anon" ? Caller::anonymous() : Caller::user(_users.at(sender));
+    }
 
-    std::string callLocal(const Call &call, const char *sender) {
+    // What a procedure call answered: the HTTP status (on the database the one the REST service
+    // gives its code), the code and the message; "done" when it succeeded.
+    struct Answer {
+        int status = 200;
+        std::string code;
+        std::string message;
+        [[nodiscard]] std::string outcome() const { return code.empty() ? "done" : "refused " + code; }
+        [[nodiscard]] std::string whole() const { return code.empty() ? "done" : std::to_string(status) + " " + code + " " + message; }
+    };
+
+    Answer callLocal(const Call &call, const std::string &sender) {
         HttpRequest request;
         request.method = "POST";
         request.target = QByteArray("/rest/v1/rpc/") + call.name;
-        request.headers = {{"apikey", BackendServer::kKey},
-                           {"Authorization", "Bearer " + _tokens.at(_users.at(sender)).toUtf8()},
-                           {"Content-Type", "application/json"}};
+        const QByteArray bearer = sender == "anon" ? QByteArray(BackendServer::kKey) : _tokens.at(_users.at(sender)).toUtf8();
+        request.headers = {{"apikey", BackendServer::kKey}, {"Authorization", "Bearer " + bearer}, {"Content-Type", "application/json"}};
         request.body = QByteArray::fromStdString(filled(call.params).dump());
         const HttpResponse response = backend.tables().handle(request, callerOf(sender));
-        if (response.status < 400) return "done";
+        if (response.status < 400) return {response.status, {}, {}};
         const Json body = Json::parse(response.body.toStdString(), nullptr, false);
-        return "refused " + (body.is_object() ? body.value("code", std::string("?")) : std::string("?"));
+        const auto text = [&body](const char *key) { return body.is_object() ? body.value(key, std::string("?")) : "?"; };
+        return {response.status, text("code"), text("message")};
     }
 
-    std::string callDb(const Call &call, const char *sender) {
-        std::string arguments;
-        const Json params = filled(call.params);
-        for (const auto &[param, value] : params.items()) {
-            arguments += (arguments.empty() ? "" : ", ") + param + " => " + db().literal(value.is_string() ? value.get<std::string>() : value.dump());
-        }
-        const PgResult result = asCaller(callerOf(sender), "select public." + std::string(call.name) + "(" + arguments + ")::text", {}, true);
-        return result.ok() ? "done" : "refused " + result.code;
+    Answer callDb(const Call &call, const std::string &sender) {
+        const std::string sql = procedureCall(call.name);
+        if (sql.empty()) return {404, "PGRST202", call.name};
+        const PgResult result = asCaller(callerOf(sender), sql, {filled(call.params).dump()}, true);
+        if (result.ok()) return {};
+        return {httpStatusOf(QString::fromStdString(result.code), sender != "anon", QString::fromStdString(result.primary())),
+                result.code, result.primary()};
     }
 
     // Sends the case to both backends: a change stays on both.
     std::pair<std::string, std::string> run(const RoleCase &line) {
-        if (const Call *call = std::get_if<Call>(&line.request)) return {callLocal(*call, line.sender), callDb(*call, line.sender)};
+        if (const Call *call = std::get_if<Call>(&line.request)) {
+            return {callLocal(*call, line.sender).outcome(), callDb(*call, line.sender).outcome()};
+        }
         TableRequest request = std::get<TableRequest>(line.request);
         request.body = filled(request.body);
         request.keyValue = filled(request.keyValue);
@@ -235,8 +260,16 @@ protected:
 
     BackendServer backend;
     SignInService &auth = backend.auth();
+    MailOut mail;
     QuoteProcedures quotes{backend};
+    QuoteMail quoteMail{backend, mail};
     CompanyProcedures companies{backend, backend.auth()};
+    PortalProcedures portal{backend};
+    InvoiceProcedures invoices{backend};
+    PurchaseProcedures purchases{backend};
+    RootProcedures root{backend, backend.auth()};
+    AdminProcedures admin{backend, backend.auth(), &mail};
+    TeamProcedures team{backend, backend.auth(), mail};
 
 private:
     std::map<std::string, QString> _users;
@@ -273,7 +306,7 @@ TEST_F(RoleRules, AreKeptByBothBackends) {
         // Stages move for the roles with the production module, in their own company only.
         {"partner", "moves a stage", Call{"scan_unit", stage}, nullptr, "refused 42501"},
         {"field", "moves a stage", Call{"scan_unit", stage}, nullptr, "refused 42501"},
-        {"b-owner", "moves a stage of A", Call{"scan_unit", stage}, nullptr, "refused 42501"},
+        {"b-owner", "moves a stage of A", Call{"scan_unit", stage}, nullptr, "refused P0002"}, // as a code nobody was given
         {"production", "moves a stage", Call{"scan_unit", stage}, nullptr, "done"},
         {"sales", "moves a stage", Call{"scan_unit", stage}, nullptr, "done"},
         {"accountant", "moves a stage", Call{"scan_unit", stage}, nullptr, "done"},
@@ -404,6 +437,435 @@ TEST_F(RoleRules, NoRowChangesCompany) {
         expectAll({{"both", "gives A's row to B", update(id, {{"company_id", "[companies-b]"}}), name.c_str(),
                     changeable ? "refused 42501" : "changed 0"}});
     }
+}
+
+// The table of who may call each procedure is the same on both backends, and names every
+// procedure the local program has: a procedure added without its line fails here.
+TEST_F(RoleRules, EveryProcedureHasOneLineOfRolesTheSameOnBothBackends) {
+    const auto text = [](const QString &name, const QString &check, QStringList roles) {
+        roles.sort();
+        return (name + u' ' + check + u' ' + roles.join(u',')).toStdString();
+    };
+    std::set<std::string> local;
+    for (const ProcedureRule &rule : ProcedureRoles::all()) {
+        local.insert(text(rule.procedure, ProcedureRoles::checkName(rule.check), rule.roles));
+    }
+    const PgResult rows = db().exec("select name, checks, array_to_string(roles, ',') from private.procedure_roles()");
+    ASSERT_TRUE(rows.ok()) << rows.message;
+    std::set<std::string> database;
+    for (const auto &row : rows.rows) {
+        database.insert(text(QString::fromStdString(row[0].value_or("")), QString::fromStdString(row[1].value_or("")),
+                             QString::fromStdString(row[2].value_or("")).split(u',', Qt::SkipEmptyParts)));
+    }
+    EXPECT_EQ(database, local);
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    LocalBackend::Options options;
+    options.dataFile = folder.filePath(QStringLiteral("local.sqlite"));
+    LocalBackend program(options);
+    QStringList registered;
+    for (const auto &[name, params] : program.backend().tables().rpcParameters()) registered << name;
+    QStringList listed;
+    for (const ProcedureRule &rule : ProcedureRoles::all()) listed << rule.procedure;
+    listed.sort();
+    EXPECT_EQ(listed, registered);
+    // The anonymous role calls exactly the procedures that check nobody.
+    const PgResult anonymous = db().exec("select p.proname from pg_proc p where p.pronamespace = 'public'::regnamespace"
+                                         " and has_function_privilege('anon', p.oid, 'execute') order by 1");
+    QStringList callable;
+    for (const auto &row : anonymous.rows) callable << QString::fromStdString(row[0].value_or(""));
+    QStringList anyone;
+    for (const ProcedureRule &rule : ProcedureRoles::all()) {
+        if (rule.check == ProcedureRule::Check::Anyone) anyone << rule.procedure;
+    }
+    anyone.sort();
+    EXPECT_EQ(callable, anyone);
+}
+
+// Who calls each procedure, in the order of a line's outcomes: each role of A, the owner of B (a
+// member of another company), an operator of the service and the anonymous role.
+const char *const kCallers[] = {"owner", "admin", "sales", "production", "field", "accountant", "partner", "b-owner", "operator", "anon"};
+
+// One procedure called by every caller in turn, on both backends. In its parameters "%" stands for
+// the caller (each makes rows of its own) and "^" for whose rows the call names: the member of A
+// of the caller's role, and A's owner for those who are no member of A.
+struct ProcedureLine {
+    const char *procedure;
+    Json params;
+    const char *outcomes; // for each of kCallers: "done" or the refusal's code
+};
+
+// What the calls left, read by A's owner: for each role of A (in kCallers' order) the column's
+// value of the row keyed by the key with "%" as the role, "-" for no row.
+struct EffectLine {
+    const char *table;
+    const char *key;
+    const char *column;
+    const char *values;
+};
+
+std::vector<std::string> words(const char *text) {
+    std::vector<std::string> out;
+    for (const QString &word : QString::fromLatin1(text).split(u' ', Qt::SkipEmptyParts)) out.push_back(word.toStdString());
+    return out;
+}
+
+Json forCaller(const Json &params, const std::string &caller, bool memberOfA) {
+    std::string text = params.dump();
+    for (std::size_t at = text.find('%'); at != std::string::npos; at = text.find('%', at + caller.size())) text.replace(at, 1, caller);
+    const std::string owner = memberOfA ? caller : "owner";
+    for (std::size_t at = text.find('^'); at != std::string::npos; at = text.find('^', at + owner.size())) text.replace(at, 1, owner);
+    return Json::parse(text);
+}
+
+// Every procedure for every role: allowed with its effect, or refused with its code, the same on
+// both backends. Each role of A has a quote of its own with one position, so that what one role
+// does changes nothing another's call meets.
+TEST_F(RoleRules, EveryProcedureAnswersEachRoleAsItsLineSays) {
+    for (const char *role : kRolesOfA) {
+        const std::string name = role;
+        store("quotes", {{"id", idFor("rr-q-" + name)}, {"company_id", rowId("companies", "a")}, {"customer_id", rowId("customers", "a")},
+                         {"title", name}, {"status", "draft"}, {"subtotal", 100}, {"vat_rate", 18}, {"vat", 18}, {"total", 118}});
+        store("quote_items", {{"id", idFor("rr-i-" + name)}, {"quote_id", idFor("rr-q-" + name)}, {"company_id", rowId("companies", "a")},
+                              {"position", "P1"}, {"sort", 0}, {"qty", 1}, {"unit_price", 100}, {"line_total", 100},
+                              {"manual_price", false}});
+    }
+    ASSERT_TRUE(db().exec("delete from private.mail_outbox; delete from private.push_outbox").ok());
+    const Json position{{"id", "[i2-^]"}, {"quote_id", "[q-^]"}, {"company_id", "[companies-a]"}, {"position", "P2"},
+                        {"qty", 1}, {"unit_price", 50}};
+    Json deleted = position;
+    deleted["id"] = "[i3-^]";
+    const Json invoiceLines = Json::array({{{"description", "Montage"}, {"qty", 1}, {"unit_price", 10}}});
+    const std::vector<ProcedureLine> quoteRoad{
+        // owner admin sales production field accountant partner b-owner operator anon
+        {"create_quote_with_id",
+         {{"p_id", "[new-%]"}, {"p_company", "[companies-a]"}, {"p_customer", "[customers-a]"}, {"p_title", "%"}},
+         "done done done 42501 42501 done done 42501 42501 42501"},
+        {"save_quote_item", {{"p_quote", "[q-^]"}, {"p_item", position}, {"p_cost", nullptr}},
+         "done done done 42501 42501 done done 23503 23503 42501"},
+        {"save_quote_item", {{"p_quote", "[q-^]"}, {"p_item", deleted}, {"p_cost", nullptr}},
+         "done done done 42501 42501 done done 23503 23503 42501"},
+        {"delete_quote_item", {{"p_quote", "[q-^]"}, {"p_item", "[i3-^]"}}, "done done done 42501 42501 done done P0002 P0002 42501"},
+        {"recalc_quote", {{"p_quote", "[q-^]"}}, "done done done 42501 42501 done done P0002 P0002 42501"},
+        {"set_quote_total", {{"p_quote", "[q-^]"}, {"p_total", 236}}, "done done done 42501 42501 done done P0002 P0002 42501"},
+        {"send_quote_email",
+         {{"p_request", "[mail-%]"}, {"p_quote", "[q-^]"}, {"p_to", "customer@rules.example"}, {"p_message", ""},
+          {"p_pdf", "JVBERi0xLjQgdGVzdA=="}, {"p_lang", "en"}},
+         "done done done 42501 42501 done done P0002 P0002 42501"},
+        {"invoice_from_quote", {{"p_id", "[invq-%]"}, {"p_quote", "[q-^]"}, {"p_due_days", 30}, {"p_vat_rate", 18}},
+         "done done done 42501 42501 done 42501 P0002 P0002 42501"},
+        {"quote_to_order", {{"p_quote", "[q-^]"}, {"p_order", "[o-%]"}}, "done done done 42501 42501 done 42501 P0002 P0002 42501"},
+        {"scan_unit", {{"p_code", "P-0001-P1-1-a"}, {"p_status", "cutting"}}, "done done done done 42501 done 42501 P0002 P0002 42501"},
+        {"create_purchase_order", {{"p_id", "[po-%]"}, {"p_company", "[companies-a]"}, {"p_supplier", "[suppliers-a]"}},
+         "done done 42501 42501 42501 done 42501 42501 42501 42501"},
+        {"receive_purchase_order", {{"p_id", "[receipt-%]"}, {"p_order", "[purchase_orders-a]"}},
+         "done done 42501 42501 42501 done 42501 P0002 P0002 42501"},
+        {"create_invoice",
+         {{"p_id", "[inv-%]"}, {"p_company", "[companies-a]"}, {"p_customer", "[customers-a]"}, {"p_lines", invoiceLines},
+          {"p_vat_rate", 18}, {"p_due_days", 30}, {"p_notes", nullptr}},
+         "done done done 42501 42501 done 42501 42501 42501 42501"},
+        {"invite_member", {{"p_request", "[invite-%]"}, {"p_company", "[companies-a]"}, {"p_email", "%-friend@rules.example"}, {"p_role", "sales"}},
+         "done done 42501 42501 42501 42501 42501 42501 42501 42501"},
+        {"resend_invite", {{"p_request", "[resend-%]"}, {"p_invite", "[invitations-a]"}},
+         "done done 42501 42501 42501 42501 42501 P0002 P0002 42501"},
+        // Not about a role in a company: a signed-in caller, an operator, or anyone.
+        {"track_open", {{"p_company", "[companies-a]"}, {"p_platform", "linux"}, {"p_version", "1.0"}},
+         "done done done done done done done done done 42501"},
+        {"is_platform_admin", Json::object(), "done done done done done done done done done 42501"},
+        {"mark_notifications_read", Json::object(), "done done done done done done done done done 42501"},
+        {"create_company", {{"p_id", "[co-%]"}, {"p_name", "%"}, {"p_city", nullptr}, {"p_phone", nullptr}},
+         "done done done done done done done done done 42501"},
+        {"portal_quote", {{"p_token", "no-such-token"}}, "done done done done done done done done done done"},
+        {"portal_accept", {{"p_token", "no-such-token"}, {"p_name", "Ana"}, {"p_signature", ""}},
+         "done done done done done done done done done done"},
+        {"portal_decline", {{"p_token", "no-such-token"}, {"p_reason", ""}}, "P0001 P0001 P0001 P0001 P0001 P0001 P0001 P0001 P0001 P0001"},
+        {"admin_overview", Json::object(), "42501 42501 42501 42501 42501 42501 42501 42501 done 42501"},
+        {"admin_insights", Json::object(), "42501 42501 42501 42501 42501 42501 42501 42501 done 42501"},
+        {"admin_send_email",
+         {{"p_request", "[console-mail-%]"}, {"p_emails", Json::array({"owner@rules.example"})}, {"p_subject", "News"},
+          {"p_body", "Hello"}, {"p_button", nullptr}, {"p_link", nullptr}, {"p_audience", nullptr}},
+         "42501 42501 42501 42501 42501 42501 42501 42501 done 42501"},
+        {"admin_send_push",
+         {{"p_request", "[console-push-%]"}, {"p_companies", Json::array({"[companies-a]"})}, {"p_title", "News"}, {"p_body", "Hello"},
+          {"p_audience", nullptr}},
+         "42501 42501 42501 42501 42501 42501 42501 42501 done 42501"},
+        {"admin_company_detail", {{"p_company", "[companies-a]"}}, "42501 42501 42501 42501 42501 42501 42501 42501 done 42501"},
+        {"admin_update_company", {{"p_company", "[companies-a]"}, {"p_status", "active"}},
+         "42501 42501 42501 42501 42501 42501 42501 42501 done 42501"},
+    };
+    // Last, as they end memberships and accounts: any member but the owner leaves; an owner whose
+    // company keeps other members ("both" stays in A and B) cannot go.
+    const std::vector<ProcedureLine> leaving{
+        {"leave_company", {{"p_company", "[companies-a]"}}, "42501 done done done done done done P0002 P0002 42501"},
+        {"delete_my_account", Json::object(), "P0001 done done done done done done P0001 done 42501"},
+    };
+    std::set<std::string> called;
+    const auto callAll = [&](const std::vector<ProcedureLine> &lines) {
+        for (const ProcedureLine &line : lines) {
+            called.insert(line.procedure);
+            const std::vector<std::string> outcomes = words(line.outcomes);
+            ASSERT_EQ(outcomes.size(), std::size(kCallers)) << line.procedure;
+            for (std::size_t at = 0; at < outcomes.size(); ++at) {
+                const std::string caller = kCallers[at];
+                const bool memberOfA = at < std::size(kRolesOfA);
+                const Call call{line.procedure, forCaller(line.params, caller, memberOfA)};
+                const std::string expected = outcomes[at] == "done" ? "done" : "refused " + outcomes[at];
+                EXPECT_EQ(callLocal(call, caller).outcome(), expected) << "local backend, " << caller << ": " << line.procedure;
+                EXPECT_EQ(callDb(call, caller).outcome(), expected) << "database, " << caller << ": " << line.procedure;
+            }
+        }
+    };
+    callAll(quoteRoad);
+    // What the allowed calls did, and the refused ones did not.
+    const std::vector<EffectLine> effects{
+        // owner admin sales production field accountant partner
+        {"quotes", "[new-%]", "status", "draft draft draft - - draft draft"},
+        {"quote_items", "[i2-%]", "position", "P2 P2 P2 - - P2 P2"},
+        {"quote_items", "[i3-%]", "position", "- - - - - - -"},
+        {"quote_items", "[i-%]", "manual_price", "true true true false false true true"},
+        {"quotes", "[q-%]", "status", "converted converted converted draft draft converted sent"},
+        {"orders", "[o-%]", "status", "new new new - - new -"},
+        {"invoices", "[invq-%]", "status", "issued issued issued - - issued -"},
+        {"invoices", "[inv-%]", "status", "issued issued issued - - issued -"},
+        {"purchase_orders", "[po-%]", "status", "draft draft - - - draft -"},
+    };
+    for (const EffectLine &effect : effects) {
+        const std::vector<std::string> values = words(effect.values);
+        for (std::size_t at = 0; at < values.size(); ++at) {
+            const std::string role = kRolesOfA[at];
+            const std::string key = filled(forCaller(Json(effect.key), role, true).get<std::string>());
+            const std::string seen = values[at] == "-" ? "seen" : "seen " + values[at];
+            SCOPED_TRACE(role + ": " + effect.table + " " + effect.key);
+            expectAll({{"owner", "reads what the calls left", readOne(key, effect.column), effect.table, seen}});
+        }
+    }
+    expectAll({
+        {"owner", "reads the unit's stage", readOne("[units-a]", "status"), "units", "seen cutting"},
+        {"owner", "reads the purchase order received", readOne("[purchase_orders-a]", "status"), "purchase_orders", "seen received"},
+        {"owner", "reads the invitations", readAll("email"), "invitations",
+         "seen admin-friend@rules.example invitations-a owner-friend@rules.example"},
+    });
+    // What was sent: five quotes, two invitations, two sent again, the console's e-mail and its
+    // push message (which the local backend prints with its e-mails).
+    EXPECT_EQ(db().exec("select (select count(*) from private.mail_outbox) + (select count(*) from private.push_outbox)").value(), "11");
+    EXPECT_EQ(mail.sent().size(), 11U);
+    callAll(leaving);
+    // Every procedure of the table was called by everyone.
+    std::set<std::string> listed;
+    for (const ProcedureRule &rule : ProcedureRoles::all()) listed.insert(rule.procedure.toStdString());
+    EXPECT_EQ(called, listed);
+}
+
+// The writes of each role's screens over REST: insert, change and delete, per table, for each role
+// of A, B's owner and the anonymous role, with known outcomes on both backends ("1" and "0" the
+// rows changed, else the refusal's code). Inserts and deletes reach rows made for the caller; a
+// change reaches A's row of the table.
+struct WriteLine {
+    const char *table;
+    TableRequest::Kind kind;
+    Json body; // a change's columns; for an insert, columns set over A's row of the table
+    const char *outcomes; // for each of kWriters
+};
+
+const char *const kWriters[] = {"owner", "admin", "sales", "production", "field", "accountant", "partner", "b-owner", "anon"};
+
+TEST_F(RoleRules, EachRoleWritesTheTablesItsScreensWrite) {
+    using K = TableRequest::Kind;
+    // A row of the table for the caller, its parents A's; one keyed by its parent gets a parent
+    // of its own.
+    const auto freshRow = [this](const TableDef &table, const std::string &tag) {
+        Json row = rowOf(table, "a");
+        if (table.primaryKey.front() == QStringLiteral("id")) {
+            row["id"] = idFor("rr-" + tag);
+        } else {
+            const ForeignKey &parent = *table.foreignKey(table.primaryKey.front());
+            Json parentRow = rowOf(*BackendSchema::hosted().table(parent.target), "a");
+            parentRow["id"] = idFor("rr-" + tag + "-parent");
+            store(parent.target.toStdString().c_str(), parentRow);
+            row[table.primaryKey.front().toStdString()] = parentRow["id"];
+        }
+        if (table.name == QStringLiteral("company_assets")) row["kind"] = "kind-" + tag;
+        if (table.name == QStringLiteral("visits")) row["customer_id"] = row["quote_id"] = nullptr;
+        return row;
+    };
+    const std::vector<WriteLine> lines{
+        // owner admin sales production field accountant partner b-owner anon
+        {"customers", K::Insert, {{"name", "Besa"}}, "1 1 1 1 42501 1 1 42501 42501"},
+        {"customers", K::Update, {{"name", "Besa"}}, "1 1 1 1 0 1 1 0 0"},
+        {"customers", K::Delete, nullptr, "1 1 1 1 0 1 1 0 0"},
+        {"quotes", K::Update, {{"title", "Kitchen"}}, "1 1 1 1 0 1 1 0 0"},
+        {"sketch_reads", K::Insert, nullptr, "1 1 1 1 42501 1 1 42501 42501"},
+        {"sketch_reads", K::Update, {{"status", "done"}}, "1 1 1 1 0 1 1 0 0"},
+        {"companies", K::Update, {{"name", "Dritare"}}, "1 1 0 0 0 0 0 0 0"},
+        {"company_assets", K::Insert, nullptr, "1 1 42501 42501 42501 42501 42501 42501 42501"},
+        {"company_assets", K::Update, {{"mime", "image/png"}}, "1 1 0 0 0 0 0 0 0"},
+        {"company_assets", K::Delete, nullptr, "1 1 0 0 0 0 0 0 0"},
+        {"systems", K::Insert, nullptr, "1 1 42501 42501 42501 42501 42501 42501 42501"},
+        {"systems", K::Update, {{"name", "S"}}, "1 1 0 0 0 0 0 0 0"},
+        {"systems", K::Delete, nullptr, "1 1 0 0 0 0 0 0 0"},
+        {"articles", K::Insert, nullptr, "1 1 42501 42501 42501 42501 42501 42501 42501"},
+        {"articles", K::Update, {{"name", "Profile"}}, "1 1 0 0 0 0 0 0 0"},
+        {"articles", K::Delete, nullptr, "1 1 0 0 0 0 0 0 0"},
+        {"article_costs", K::Insert, nullptr, "1 1 42501 42501 42501 42501 42501 42501 42501"},
+        {"article_costs", K::Update, {{"cost_price", 3}}, "1 1 0 0 0 0 0 0 0"},
+        {"article_costs", K::Delete, nullptr, "1 1 0 0 0 0 0 0 0"},
+        {"glass_types", K::Insert, nullptr, "1 1 42501 42501 42501 42501 42501 42501 42501"},
+        {"glass_types", K::Update, {{"name", "G"}}, "1 1 0 0 0 0 0 0 0"},
+        {"glass_types", K::Delete, nullptr, "1 1 0 0 0 0 0 0 0"},
+        {"glass_costs", K::Insert, nullptr, "1 1 42501 42501 42501 42501 42501 42501 42501"},
+        {"glass_costs", K::Update, {{"cost_m2", 3}}, "1 1 0 0 0 0 0 0 0"},
+        {"glass_costs", K::Delete, nullptr, "1 1 0 0 0 0 0 0 0"},
+        {"colors", K::Insert, nullptr, "1 1 42501 42501 42501 42501 42501 42501 42501"},
+        {"colors", K::Update, {{"name", "C"}}, "1 1 0 0 0 0 0 0 0"},
+        {"colors", K::Delete, nullptr, "1 1 0 0 0 0 0 0 0"},
+        {"norms", K::Insert, nullptr, "1 1 42501 42501 42501 42501 42501 42501 42501"},
+        {"norms", K::Update, {{"qty_formula", "2"}}, "1 1 0 0 0 0 0 0 0"},
+        {"norms", K::Delete, nullptr, "1 1 0 0 0 0 0 0 0"},
+        {"suppliers", K::Insert, nullptr, "1 1 42501 42501 42501 1 42501 42501 42501"},
+        {"suppliers", K::Update, {{"name", "Su"}}, "1 1 0 0 0 1 0 0 0"},
+        {"suppliers", K::Delete, nullptr, "1 1 0 0 0 1 0 0 0"},
+        {"purchase_orders", K::Update, {{"notes", "By Friday"}}, "1 1 0 0 0 1 0 0 0"},
+        {"purchase_orders", K::Delete, nullptr, "1 1 0 0 0 1 0 0 0"},
+        {"purchase_order_lines", K::Insert, nullptr, "1 1 42501 42501 42501 1 42501 42501 42501"},
+        {"purchase_order_lines", K::Update, {{"description", "Profiles"}}, "1 1 0 0 0 1 0 0 0"},
+        {"purchase_order_lines", K::Delete, nullptr, "1 1 0 0 0 1 0 0 0"},
+        {"stock_moves", K::Insert, {{"kind", "adjust"}}, "1 1 1 1 42501 42501 42501 42501 42501"},
+        {"offcuts", K::Insert, nullptr, "1 1 1 1 42501 42501 42501 42501 42501"},
+        {"offcuts", K::Update, {{"location", "Rack 2"}}, "1 1 1 1 0 0 0 0 0"},
+        {"offcuts", K::Delete, nullptr, "1 1 1 1 0 0 0 0 0"},
+        {"visits", K::Insert, {{"created_by", "{^}"}}, "1 1 1 42501 1 42501 42501 42501 42501"},
+        {"visits", K::Update, {{"notes", "Second floor"}}, "1 1 1 0 0 0 0 0 0"},
+        {"visits", K::Delete, nullptr, "1 1 1 0 0 0 0 0 0"},
+        {"payments", K::Insert, {{"amount", 20}}, "1 1 1 42501 42501 1 42501 42501 42501"},
+        {"expenses", K::Insert, nullptr, "1 1 42501 42501 42501 1 42501 42501 42501"},
+        {"expenses", K::Update, {{"notes", "Fuel"}}, "1 1 0 0 0 1 0 0 0"},
+        {"expenses", K::Delete, nullptr, "1 1 0 0 0 1 0 0 0"},
+        {"memberships", K::Update, {{"is_active", true}}, "1 1 0 0 0 0 0 0 0"},
+        {"memberships", K::Delete, nullptr, "1 1 0 0 0 0 0 0 0"},
+        {"invitations", K::Delete, nullptr, "1 1 0 0 0 0 0 0 0"},
+    };
+    std::vector<std::string> results;
+    for (const WriteLine &line : lines) {
+        const TableDef &table = *BackendSchema::hosted().table(QString::fromLatin1(line.table));
+        const std::vector<std::string> outcomes = words(line.outcomes);
+        ASSERT_EQ(outcomes.size(), std::size(kWriters)) << line.table;
+        for (std::size_t at = 0; at < outcomes.size(); ++at) {
+            const std::string caller = kWriters[at];
+            const bool memberOfA = at < std::size(kRolesOfA);
+            const std::string tag = "w-" + table.name.toStdString() + "-" + std::to_string(int(line.kind)) + "-" + caller;
+            TableRequest request{{}, line.kind, nullptr, {}, {}};
+            if (line.kind == K::Insert) {
+                request.body = freshRow(table, tag);
+                if (line.body.is_object()) request.body.update(forCaller(line.body, caller, memberOfA));
+            } else if (line.kind == K::Update) {
+                request.body = line.body;
+                request.keyValue = table.name == QStringLiteral("memberships") ? idFor("rr-membership-a-field")
+                                                                                : rowOf(table, "a").value(table.primaryKey.front().toStdString(),
+                                                                                                          Json(rowId(table.name, "a")))
+                                                                                      .get<std::string>();
+            } else if (table.name == QStringLiteral("memberships")) {
+                // A member to be removed, one for each caller.
+                const std::string user = idFor("rr-leaver-" + caller);
+                const std::string email = caller + "-leaver@rules.example";
+                backend.tables().insert(QStringLiteral("profiles"), {{"id", user}, {"email", email}});
+                ASSERT_TRUE(db().exec("insert into auth.users (id, email) values ($1, $2)", {user, email}).ok()); // and its profile
+                store("memberships", {{"id", idFor("rr-" + tag)}, {"company_id", rowId("companies", "a")}, {"user_id", user}, {"role", "field"}});
+                request.keyValue = idFor("rr-" + tag);
+            } else {
+                const Json row = freshRow(table, tag);
+                store(line.table, row);
+                request.keyValue = row[table.primaryKey.front().toStdString()].get<std::string>();
+            }
+            request.body = filled(request.body);
+            const std::string expected = outcomes[at] == "1" || outcomes[at] == "0" ? "changed " + outcomes[at] : "refused " + outcomes[at];
+            sendToDb(callerOf(caller), table, request, true);
+            const std::string remote = dbOutcome(request);
+            const std::string local = localOutcome(backend.tables(), callerOf(caller), table, request);
+            EXPECT_EQ(local, expected) << "local backend, " << caller << ": " << line.table << " " << int(line.kind);
+            EXPECT_EQ(remote, expected) << "database, " << caller << ": " << line.table << " " << int(line.kind);
+        }
+    }
+}
+
+// Another company's key answers exactly as a key nobody has: the same status, code and message on
+// both backends, so that nobody learns of another company's rows, nor counts its orders by its
+// unit codes. A's owner calls with B's keys (B's numbers are A's) and with keys nobody has.
+struct ForeignKeyLine {
+    const char *procedure;
+    Json theirs;
+    Json nobodys;
+    const char *answer; // status, code and message; "done" for a call that succeeds alike
+};
+
+void PrintTo(const ForeignKeyLine &line, std::ostream *out) {
+    *out << line.procedure << " " << line.theirs.dump();
+}
+
+TEST_F(RoleRules, AnotherCompanysKeyAnswersAsAKeyNobodyHas) {
+    const auto position = [](const char *quote, const char *company) {
+        return Json{{"id", "[x-item]"}, {"quote_id", quote}, {"company_id", company}, {"position", "P1"}, {"qty", 1}};
+    };
+    const auto newQuote = [](const char *company, Json customer) {
+        return Json{{"p_id", "[x-quote]"}, {"p_company", company}, {"p_customer", customer}, {"p_title", nullptr}};
+    };
+    const auto invoice = [](const char *company, Json customer) {
+        return Json{{"p_id", "[x-invoice]"}, {"p_company", company}, {"p_customer", customer},
+                    {"p_lines", Json::array({{{"description", "Montage"}, {"qty", 1}, {"unit_price", 10}}})},
+                    {"p_vat_rate", 18}, {"p_due_days", 30}, {"p_notes", nullptr}};
+    };
+    const auto mail = [](const char *request, const char *quote) {
+        return Json{{"p_request", request}, {"p_quote", quote}, {"p_to", "customer@rules.example"}, {"p_message", ""},
+                    {"p_pdf", "JVBERi0xLjQgdGVzdA=="}, {"p_lang", "en"}};
+    };
+    const char *const quoteNotFound = "500 P0002 quote not found";
+    const char *const notAMember = "403 42501 not a member of this company";
+    const std::vector<ForeignKeyLine> lines{
+        {"scan_unit", {{"p_code", "P-0001-P1-1-b"}, {"p_status", "cutting"}}, {{"p_code", "P-0001-P1-1-z"}, {"p_status", "cutting"}},
+         "500 P0002 unit not found"},
+        {"recalc_quote", {{"p_quote", "[quotes-b]"}}, {{"p_quote", "[no-quote]"}}, quoteNotFound},
+        {"save_quote_item", {{"p_quote", "[quotes-b]"}, {"p_item", position("[quotes-b]", "[companies-b]")}, {"p_cost", nullptr}},
+         {{"p_quote", "[no-quote]"}, {"p_item", position("[no-quote]", "[companies-b]")}, {"p_cost", nullptr}},
+         "409 23503 insert or update on table \"quote_items\" violates foreign key constraint \"quote_items_quote_id_fkey\""},
+        {"delete_quote_item", {{"p_quote", "[quotes-b]"}, {"p_item", "[quote_items-b]"}}, {{"p_quote", "[no-quote]"}, {"p_item", "[quote_items-b]"}},
+         quoteNotFound},
+        {"set_quote_total", {{"p_quote", "[quotes-b]"}, {"p_total", 100}}, {{"p_quote", "[no-quote]"}, {"p_total", 100}}, quoteNotFound},
+        {"send_quote_email", mail("[x-mail-1]", "[quotes-b]"), mail("[x-mail-2]", "[no-quote]"), quoteNotFound},
+        {"quote_to_order", {{"p_quote", "[quotes-b]"}, {"p_order", "[x-order]"}}, {{"p_quote", "[no-quote]"}, {"p_order", "[x-order]"}},
+         quoteNotFound},
+        {"invoice_from_quote", {{"p_id", "[x-invoice]"}, {"p_quote", "[quotes-b]"}, {"p_due_days", 30}, {"p_vat_rate", 18}},
+         {{"p_id", "[x-invoice]"}, {"p_quote", "[no-quote]"}, {"p_due_days", 30}, {"p_vat_rate", 18}}, quoteNotFound},
+        {"receive_purchase_order", {{"p_id", "[x-receipt]"}, {"p_order", "[purchase_orders-b]"}},
+         {{"p_id", "[x-receipt]"}, {"p_order", "[no-purchase-order]"}}, "500 P0002 purchase order not found"},
+        {"resend_invite", {{"p_request", "[x-resend-1]"}, {"p_invite", "[invitations-b]"}},
+         {{"p_request", "[x-resend-2]"}, {"p_invite", "[no-invitation]"}}, "500 P0002 invitation not found"},
+        {"create_quote_with_id", newQuote("[companies-a]", "[customers-b]"), newQuote("[companies-a]", "[no-customer]"),
+         "409 23503 insert or update on table \"quotes\" violates foreign key constraint \"quotes_customer_id_fkey\""},
+        {"create_invoice", invoice("[companies-a]", "[customers-b]"), invoice("[companies-a]", "[no-customer]"),
+         "500 P0002 customer not found"},
+        {"create_purchase_order", {{"p_id", "[x-po]"}, {"p_company", "[companies-a]"}, {"p_supplier", "[suppliers-b]"}},
+         {{"p_id", "[x-po]"}, {"p_company", "[companies-a]"}, {"p_supplier", "[no-supplier]"}}, "500 P0002 supplier not found"},
+        // A company one is no member of: the same whether it exists or not.
+        {"create_quote_with_id", newQuote("[companies-b]", nullptr), newQuote("[no-company]", nullptr), notAMember},
+        {"create_invoice", invoice("[companies-b]", nullptr), invoice("[no-company]", nullptr), notAMember},
+        {"create_purchase_order", {{"p_id", "[x-po]"}, {"p_company", "[companies-b]"}, {"p_supplier", "[suppliers-b]"}},
+         {{"p_id", "[x-po]"}, {"p_company", "[no-company]"}, {"p_supplier", "[suppliers-b]"}}, notAMember},
+        {"invite_member", {{"p_request", "[x-invite-1]"}, {"p_company", "[companies-b]"}, {"p_email", "ana@rules.example"}, {"p_role", "sales"}},
+         {{"p_request", "[x-invite-2]"}, {"p_company", "[no-company]"}, {"p_email", "ana@rules.example"}, {"p_role", "sales"}}, notAMember},
+        {"leave_company", {{"p_company", "[companies-b]"}}, {{"p_company", "[no-company]"}}, "500 P0002 not a member of this company"},
+        {"track_open", {{"p_company", "[companies-b]"}, {"p_platform", "linux"}, {"p_version", "1.0"}},
+         {{"p_company", "[no-company]"}, {"p_platform", "linux"}, {"p_version", "1.0"}}, "done"},
+    };
+    for (const ForeignKeyLine &line : lines) {
+        SCOPED_TRACE(::testing::PrintToString(line));
+        const Call theirs{line.procedure, line.theirs};
+        const Call nobodys{line.procedure, line.nobodys};
+        EXPECT_EQ(callLocal(theirs, "owner").whole(), line.answer) << "local backend, another company's";
+        EXPECT_EQ(callLocal(nobodys, "owner").whole(), line.answer) << "local backend, nobody's";
+        EXPECT_EQ(callDb(theirs, "owner").whole(), line.answer) << "database, another company's";
+        EXPECT_EQ(callDb(nobodys, "owner").whole(), line.answer) << "database, nobody's";
+    }
+    // Nothing of B's changed.
+    expectAll({{"b-owner", "reads its unit's stage", readOne("[units-b]", "status"), "units", "seen new"}});
 }
 
 } // namespace

@@ -81,6 +81,27 @@ void DbTest::sendAsCaller(const Caller &caller, const std::string &sql, const st
     if (!connection.send(script)) _statementIndex = 0;
 }
 
+std::string DbTest::procedureCall(const char *name, bool *returnsVoid) {
+    const PgResult signature = db().exec(
+        "select array_to_string(proargnames, ','), array_to_string(proargtypes::regtype[], ','), prorettype::regtype::text"
+        " from pg_proc where proname = $1 and pronamespace = 'public'::regnamespace",
+        {std::string(name)});
+    if (signature.rows.size() != 1) return {};
+    const QStringList names = QString::fromStdString(signature.rows[0][0].value_or("")).split(u',', Qt::SkipEmptyParts);
+    const QStringList types = QString::fromStdString(signature.rows[0][1].value_or("")).split(u',', Qt::SkipEmptyParts);
+    std::string arguments;
+    for (qsizetype index = 0; index < names.size(); ++index) {
+        const std::string param = names[index].toStdString();
+        const std::string type = types[index].toStdString();
+        arguments += (index == 0 ? "" : ", ") + param + " => " +
+                     (type == "jsonb" ? "nullif($1::jsonb -> '" + param + "', 'null'::jsonb)" : "($1::jsonb ->> '" + param + "')::" + type);
+    }
+    const bool voidResult = signature.rows[0][2] == std::optional<std::string>("void");
+    if (returnsVoid != nullptr) *returnsVoid = voidResult;
+    const std::string call = std::string("public.") + name + "(" + arguments + ")";
+    return voidResult ? "select " + call + "::text" : "select to_jsonb(" + call + ")::text";
+}
+
 PgResult DbTest::collectAnswer() {
     PgConnection &connection = db();
     std::vector<PgResult> results = connection.collect();

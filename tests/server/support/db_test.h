@@ -40,6 +40,10 @@ public:
     static void sendAsCaller(const Caller &caller, const std::string &sql,
                              const std::vector<std::optional<std::string>> &params = {}, bool keep = false);
     static PgResult collectAnswer();
+    // The statement that calls a public procedure with the JSON object of its parameters as $1, as
+    // the REST layer calls it (a procedure that returns nothing answers its text, null, and sets
+    // `returnsVoid`); empty for a procedure the database does not have.
+    [[nodiscard]] static std::string procedureCall(const char *name, bool *returnsVoid = nullptr);
     // Deletes every row of every table the schema describes, the sign-in service's users and the
     // deployment's outboxes, with triggers and foreign key checks off.
     static void clearTables();

@@ -20,6 +20,11 @@ struct PgResult {
     int changed = 0;
 
     [[nodiscard]] bool ok() const { return code.empty(); }
+    // The error's own message, without its severity, detail and context.
+    [[nodiscard]] std::string primary() const {
+        const std::string::size_type start = message.rfind("ERROR:  ", 0) == 0 ? 8 : 0;
+        return message.substr(start, message.find('\n', start) - start);
+    }
     // The first column of the first row; empty when there is none.
     [[nodiscard]] std::string value() const { return rows.empty() || rows[0].empty() || !rows[0][0] ? std::string() : *rows[0][0]; }
 };
