@@ -66,10 +66,15 @@ AuthResponse signedIn(const AuthSession &session) {
     return response;
 }
 
+// The API version named as the official clients name it: the service then writes a refusal as
+// {"code": <error code>, "message"}. Without it, or from a service that predates it, a refusal is
+// {"code": <HTTP status>, "error_code", "msg"}, and a few token refusals {"error",
+// "error_description"} without a code; BackendError reads the code and message of each.
 QList<QPair<QByteArray, QByteArray>> authHeaders(const QString &bearer) {
     QList<QPair<QByteArray, QByteArray>> headers;
     headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
     headers.append(qMakePair(QByteArray("Authorization"), "Bearer " + bearer.toUtf8()));
+    headers.append(qMakePair(QByteArray("X-Supabase-Api-Version"), QByteArray("2024-01-01")));
     return headers;
 }
 

@@ -108,7 +108,18 @@ void RestTables::claimKeys(const TableDef &def, const Table &table, const Json &
     }
 }
 
+namespace {
+
+void refuseInReadOnly(const RestTables::Txn &txn, const char *statement) {
+    if (!txn.readOnly) return;
+    throw RestRefusal(QStringLiteral("25006"),
+                      QStringLiteral("cannot execute %1 in a read-only transaction").arg(QLatin1String(statement)));
+}
+
+} // namespace
+
 std::size_t RestTables::appendRow(Txn &txn, const TableDef &def, Json row, bool reveal) {
+    refuseInReadOnly(txn, "INSERT");
     Table &table = storeOf(def);
     claimKeys(def, table, row, std::nullopt, reveal);
     const std::size_t slot = table.slots.size();
@@ -120,6 +131,7 @@ std::size_t RestTables::appendRow(Txn &txn, const TableDef &def, Json row, bool 
 }
 
 void RestTables::replaceRow(Txn &txn, const TableDef &def, std::size_t slot, Json row, bool reveal) {
+    refuseInReadOnly(txn, "UPDATE");
     Table &table = storeOf(def);
     claimKeys(def, table, row, slot, reveal);
     unindexRow(table, table.slots[slot], slot);
@@ -129,6 +141,7 @@ void RestTables::replaceRow(Txn &txn, const TableDef &def, std::size_t slot, Jso
 }
 
 void RestTables::eraseRow(Txn &txn, const TableDef &def, std::size_t slot) {
+    refuseInReadOnly(txn, "DELETE");
     Table &table = storeOf(def);
     if (table.slots[slot].is_null()) return;
     unindexRow(table, table.slots[slot], slot);

@@ -5,11 +5,54 @@
 #include "server/local/rest_transaction.h"
 #include "server/local/rest_values.h"
 
+#include <QSet>
+
 #include <algorithm>
 
 namespace tesmaro::test {
 
 using namespace rest;
+
+namespace {
+
+// The preferences a request asked for that the REST service applied to it, as it reports them in
+// Preference-Applied, in its order: the first value asked of each kind that the method uses.
+QByteArray appliedPreferences(const QByteArray &method, const QStringList &prefer) {
+    const bool post = method == "POST";
+    const bool write = post || method == "PATCH" || method == "DELETE";
+    struct Kind {
+        QString name;
+        QStringList values;
+        bool applies;
+    };
+    const Kind kinds[] = {
+        {QStringLiteral("resolution"), {QStringLiteral("merge-duplicates"), QStringLiteral("ignore-duplicates")}, post},
+        {QStringLiteral("missing"), {QStringLiteral("default")}, post || method == "PATCH"},
+        {QStringLiteral("return"), {QStringLiteral("minimal"), QStringLiteral("headers-only"), QStringLiteral("representation")}, write},
+        {QStringLiteral("count"), {QStringLiteral("exact"), QStringLiteral("planned"), QStringLiteral("estimated")}, true},
+    };
+    QStringList applied;
+    for (const Kind &kind : kinds) {
+        const QString asked = kind.name + u'=';
+        const auto token = std::find_if(prefer.begin(), prefer.end(), [&](const QString &each) { return each.startsWith(asked); });
+        if (kind.applies && token != prefer.end() && kind.values.contains(token->mid(asked.size()))) applied << *token;
+    }
+    return applied.join(QStringLiteral(", ")).toUtf8();
+}
+
+// The procedures that only read, declared stable in the migrations: the REST service runs them
+// for a GET as for a POST. Any other runs a write statement, which a GET's read-only
+// transaction refuses even when it would reach no row.
+const QSet<QString> kProceduresThatOnlyRead{QStringLiteral("is_platform_admin"), QStringLiteral("admin_overview"),
+                                            QStringLiteral("admin_insights"), QStringLiteral("admin_company_detail")};
+
+// The words of a query string that are not a procedure's parameters on a GET.
+const QStringList kReservedParameters{QStringLiteral("select"), QStringLiteral("order"), QStringLiteral("limit"),
+                                      QStringLiteral("offset"), QStringLiteral("columns"), QStringLiteral("on_conflict"),
+                                      QStringLiteral("or"), QStringLiteral("and"), QStringLiteral("not.or"),
+                                      QStringLiteral("not.and")};
+
+} // namespace
 
 RestTables::RestTables() : _schema(BackendSchema::hosted().tables()) {
     for (const ProcedureRule &rule : ProcedureRoles::all()) {
@@ -219,7 +262,7 @@ Json RestTables::insert(const QString &table, const Json &rows) {
         if (!values.is_object()) throw badRequest(QStringLiteral("PGRST102"), QStringLiteral("Empty or invalid json"));
         Json row = newRow(txn, def, castValues(def, values));
         keepNumbers(txn, def, row);
-        checkNotNull(def, row);
+        checkNotNull(def, row, true);
         checkParents(def, row, true);
         stored.push_back(row);
         txn.inserted.emplace_back(table, appendRow(txn, def, std::move(row), true));
@@ -237,7 +280,7 @@ void RestTables::update(const QString &table, const QString &column, const Json 
     for (const std::size_t slot : slotsWhere(def, column, value)) {
         Json row = store.slots[slot];
         for (const auto &[name, each] : cast.items()) row[name] = each;
-        checkNotNull(def, row);
+        checkNotNull(def, row, true);
         checkParents(def, row, true);
         replaceRow(txn, def, slot, std::move(row), true);
     }
@@ -288,24 +331,46 @@ HttpResponse RestTables::run(const HttpRequest &request, const Caller &caller) {
     TxnScope scope(_open, *this);
     const Context context = contextOf(caller);
     Txn &txn = scope.txn();
-    if (request.method == "GET" || request.method == "HEAD") return read(txn, context, query, request.method == "HEAD");
     HttpResponse response;
-    if (request.method == "POST") {
-        response = write(txn, context, query, request);
-    } else if (request.method == "PATCH") {
-        response = change(txn, context, query, request);
-    } else if (request.method == "DELETE") {
-        response = erase(txn, context, query);
+    if (request.method == "GET" || request.method == "HEAD") {
+        response = read(txn, context, query, request.method == "HEAD");
     } else {
-        throw RestRefusal(QStringLiteral("PGRST117"), QStringLiteral("Unsupported HTTP method"));
+        if (request.method == "POST") {
+            response = write(txn, context, query, request);
+        } else if (request.method == "PATCH") {
+            response = change(txn, context, query, request);
+        } else if (request.method == "DELETE") {
+            response = erase(txn, context, query);
+        } else {
+            throw RestRefusal(QStringLiteral("PGRST117"), QStringLiteral("Unsupported HTTP method"));
+        }
+        commit(txn);
     }
-    commit(txn);
+    const QByteArray applied = appliedPreferences(request.method, query.prefer);
+    if (!applied.isEmpty()) response.headers.append({"Preference-Applied", applied});
     return response;
 }
 
+bool RestTables::procedureOnlyReads(const QString &name) {
+    return kProceduresThatOnlyRead.contains(name);
+}
+
 HttpResponse RestTables::callRpc(const QString &name, const HttpRequest &request, const Caller &caller) {
-    if (request.method != "POST") throw RestRefusal(QStringLiteral("PGRST117"), QStringLiteral("Unsupported HTTP method"));
-    const Json params = request.body.trimmed().isEmpty() ? Json::object() : request.json();
+    // A GET (or HEAD) names the parameters in its query string, as text the database casts to their
+    // types, and runs in a read-only transaction: a procedure that writes fails at its first write
+    // (25006), one that only reads answers as to a POST.
+    const bool readOnly = request.method == "GET" || request.method == "HEAD";
+    if (!readOnly && request.method != "POST") {
+        throw RestRefusal(QStringLiteral("PGRST117"), QStringLiteral("Unsupported HTTP method"));
+    }
+    Json params = Json::object();
+    if (readOnly) {
+        for (const auto &[key, value] : request.queryItems()) {
+            if (!kReservedParameters.contains(key)) params[key.toStdString()] = value.toStdString();
+        }
+    } else if (!request.body.trimmed().isEmpty()) {
+        params = request.json();
+    }
     if (params.is_discarded() || !params.is_object()) throw badRequest(QStringLiteral("PGRST102"), QStringLiteral("Empty or invalid json"));
     QStringList given;
     for (const auto &[param, value] : params.items()) given << QString::fromStdString(param);
@@ -325,10 +390,18 @@ HttpResponse RestTables::callRpc(const QString &name, const HttpRequest &request
     }
     const RpcHandler handler = found->second.first;
     TxnScope scope(_open, *this);
+    scope.txn().readOnly = readOnly;
     const Json answer = handler(params, request);
+    // Refused at its first write (25006) unless it refused before; one that wrote no row ran its
+    // write statement all the same.
+    if (readOnly && !procedureOnlyReads(name)) {
+        throw RestRefusal(QStringLiteral("25006"), QStringLiteral("cannot execute UPDATE in a read-only transaction"));
+    }
     commit(scope.txn());
     if (answer.is_discarded() || BackendSchema::proceduresReturningNothing().contains(name)) return HttpResponse::empty(204);
-    return HttpResponse::json(200, answer);
+    HttpResponse response = HttpResponse::json(200, answer);
+    if (request.method == "HEAD") response.body.clear();
+    return response;
 }
 
 } // namespace tesmaro::test

@@ -150,6 +150,10 @@ public:
         for (const auto &[name, entry] : _rpcs) out[name] = entry.second;
         return out;
     }
+    // Whether the procedure only reads (declared stable in the migrations): a GET calls it as a
+    // POST does; a GET of any other is refused in its read-only transaction (25006, 405) unless
+    // the procedure refuses the call before it writes.
+    [[nodiscard]] static bool procedureOnlyReads(const QString &name);
     // Procedures that the anonymous role may call (the customer portal's by default).
     void allowAnonymous(const QString &procedure) { _anonymousProcedures.insert(procedure); }
 
@@ -219,7 +223,9 @@ private:
     [[nodiscard]] Json newRow(const Txn &txn, const TableDef &table, Json values) const;
     // The given values cast to their columns' types; unknown columns refused.
     [[nodiscard]] Json castValues(const TableDef &table, Json values) const;
-    void checkNotNull(const TableDef &table, const Json &row) const;
+    // Refuses (23502) a row with a null in a required column; `reveal`: the caller is spared row
+    // security, and the refusal shows the row as the database does.
+    void checkNotNull(const TableDef &table, const Json &row, bool reveal) const;
     void checkParents(const TableDef &table, const Json &row, bool reveal) const;
     // The parents of a row a user writes: rows that user can read, of the row's own company.
     void checkParentCompanies(const Context &context, const TableDef &table, const Json &row) const;

@@ -34,6 +34,7 @@ struct RestTables::Txn {
     std::vector<std::pair<QString, std::size_t>> inserted; // slots of inserted rows, for the listeners
     QString now = parent != nullptr ? parent->now : rest::transactionTime();
     bool done = false; // committed or rolled back
+    bool readOnly = parent != nullptr && parent->readOnly; // a write is refused (25006)
 };
 
 // Who the request runs as, with what row security needs to know of that user.

@@ -279,9 +279,32 @@ int compareValues(const Json &a, const Json &b) {
     return x < y ? -1 : (x > y ? 1 : 0);
 }
 
+// A name may be double-quoted (the official clients quote every name of columns=): a comma
+// inside the quotes is part of it.
 QStringList splitColumns(const QString &text) {
     QStringList columns;
-    for (const QString &column : text.split(u',', Qt::SkipEmptyParts)) columns << column.trimmed();
+    QString current;
+    bool quoted = false;
+    bool wasQuoted = false;
+    const auto take = [&] {
+        const QString name = wasQuoted ? current : current.trimmed();
+        if (!name.isEmpty()) columns << name;
+        current.clear();
+        wasQuoted = false;
+    };
+    for (const QChar c : text) {
+        if (c == u'"') {
+            if (!quoted) current.clear();
+            quoted = !quoted;
+            wasQuoted = true;
+        } else if (c == u',' && !quoted) {
+            take();
+        } else if (quoted || !wasQuoted) {
+            current += c;
+        }
+    }
+    if (quoted) throw badRequest(QStringLiteral("PGRST100"), QStringLiteral("\"failed to parse columns parameter (%1)\"").arg(text));
+    take();
     return columns;
 }
 

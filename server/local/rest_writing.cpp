@@ -50,6 +50,65 @@ RestRefusal refusedChange(const QString &message) {
 // The office roles that turn a sent measurement into a quote.
 const QStringList kMeasurementReaders{QStringLiteral("owner"), QStringLiteral("admin"), QStringLiteral("sales")};
 
+// A jsonb value as the database prints it: object keys shorter first, then by their bytes, and a
+// blank after each comma and colon.
+std::string jsonbText(const Json &value) {
+    if (value.is_object()) {
+        std::vector<std::string> keys;
+        for (const auto &[name, each] : value.items()) keys.push_back(name);
+        std::sort(keys.begin(), keys.end(), [](const std::string &a, const std::string &b) {
+            return a.size() != b.size() ? a.size() < b.size() : a < b;
+        });
+        std::string out = "{";
+        for (const std::string &name : keys) {
+            if (out.size() > 1) out += ", ";
+            out += Json(name).dump() + ": " + jsonbText(value[name]);
+        }
+        return out + "}";
+    }
+    if (value.is_array()) {
+        std::string out = "[";
+        for (const Json &each : value) {
+            if (out.size() > 1) out += ", ";
+            out += jsonbText(each);
+        }
+        return out + "]";
+    }
+    return value.dump();
+}
+
+// A stored value as the database prints it in an error's detail, null as "null", cut after 64
+// bytes (never inside a character) with "..." after it.
+QString printedValue(const ColumnDef &column, const Json &value) {
+    QByteArray text;
+    if (value.is_null()) {
+        text = "null";
+    } else if (column.type == ColumnType::Json) {
+        text = QByteArray::fromStdString(jsonbText(value));
+    } else if (value.is_boolean()) {
+        text = value.get<bool>() ? "t" : "f";
+    } else if (value.is_string()) {
+        text = QByteArray::fromStdString(value.get<std::string>());
+        // Stored as "2026-03-04T05:06:07.123+00:00", printed in the session's zone, UTC.
+        if (column.type == ColumnType::Timestamp) text.replace('T', ' ').replace("+00:00", "+00");
+    } else {
+        text = QByteArray::fromStdString(value.dump());
+    }
+    constexpr qsizetype kMost = 64;
+    if (text.size() <= kMost) return QString::fromUtf8(text);
+    qsizetype cut = kMost;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return QString::fromUtf8(text.left(cut)) + QStringLiteral("...");
+}
+
+// What the database tells of a row that breaks a constraint, to a caller row security does not
+// apply to: its values in the table's order.
+QString failingRow(const TableDef &table, const Json &row) {
+    QStringList values;
+    for (const ColumnDef &column : table.columns) values << printedValue(column, valueOf(row, column.name));
+    return QStringLiteral("Failing row contains (%1).").arg(values.join(QStringLiteral(", ")));
+}
+
 } // namespace
 
 // The rules the database keeps with triggers, for a write through a request of any caller; in
@@ -149,12 +208,14 @@ Json RestTables::newRow(const Txn &txn, const TableDef &table, Json values) cons
     return row;
 }
 
-void RestTables::checkNotNull(const TableDef &table, const Json &row) const {
+void RestTables::checkNotNull(const TableDef &table, const Json &row, bool reveal) const {
     for (const ColumnDef &column : table.columns) {
         if (!column.notNull || !valueOf(row, column.name).is_null()) continue;
-        throw badRequest(QStringLiteral("23502"),
-                         QStringLiteral("null value in column \"%1\" of relation \"%2\" violates not-null constraint")
-                             .arg(column.name, table.name));
+        // Under row security the database shows none of the row.
+        throw RestRefusal(QStringLiteral("23502"),
+                          QStringLiteral("null value in column \"%1\" of relation \"%2\" violates not-null constraint")
+                              .arg(column.name, table.name),
+                          reveal ? Json(failingRow(table, row).toStdString()) : Json());
     }
 }
 
@@ -230,7 +291,8 @@ void RestTables::deleteRows(Txn &txn, const TableDef &table, std::vector<std::si
                 for (const std::size_t slot : referring) {
                     Json changed = children.slots[slot];
                     changed[key(foreign.column)] = nullptr;
-                    checkNotNull(child, changed);
+                    // The foreign key's action runs as the table's owner, whom row security spares.
+                    checkNotNull(child, changed, true);
                     replaceRow(txn, child, slot, std::move(changed), reveal);
                 }
                 break;
@@ -300,7 +362,7 @@ HttpResponse RestTables::write(Txn &txn, const Context &context, const Query &qu
         // An upsert reads the row it may conflict with: its writer must be allowed to see it,
         // whether the row exists or not.
         if (upsert && !mayRead(context, table, proposed)) throw rowSecurity(table);
-        checkNotNull(table, proposed);
+        checkNotNull(table, proposed, reveal);
         const std::optional<std::size_t> existing = upsert ? findUnique(table, conflict, proposed) : std::nullopt;
         if (existing) {
             if (ignore) continue;
@@ -322,7 +384,7 @@ HttpResponse RestTables::write(Txn &txn, const Context &context, const Query &qu
                 throw rowSecurity(table);
             }
             checkParentCompanies(context, table, merged);
-            checkNotNull(table, merged);
+            checkNotNull(table, merged, reveal);
             checkParents(table, merged, reveal);
             const Json was = current;
             replaceRow(txn, table, *existing, std::move(merged), reveal);
@@ -381,7 +443,7 @@ HttpResponse RestTables::change(Txn &txn, const Context &context, const Query &q
         if (!mayWrite(context, table, changed, table.update)) throw rowSecurity(table);
         if (representation && !mayRead(context, table, changed)) throw rowSecurity(table);
         checkParentCompanies(context, table, changed);
-        checkNotNull(table, changed);
+        checkNotNull(table, changed, reveal);
         checkParents(table, changed, reveal);
         const Json was = row;
         replaceRow(txn, table, slot, std::move(changed), reveal);

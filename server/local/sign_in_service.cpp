@@ -2,6 +2,7 @@
 
 #include "server/local/backend_server.h"
 
+#include <QDate>
 #include <QDateTime>
 #include <QRandomGenerator>
 #include <QCryptographicHash>
@@ -30,9 +31,45 @@ QString textOf(const Json &body, const char *key) {
     return QString::fromStdString(found->get<std::string>());
 }
 
-// The service's refusals: {"code", "msg"} with the HTTP status.
+// The service's refusals with the HTTP status, written as its current API version writes them:
+// {"code": <error code>, "message"} (answeredAs writes the first version's form).
 HttpResponse refusal(int status, const char *code, const QString &message) {
-    return HttpResponse::json(status, {{"code", code}, {"msg", utf8(message)}});
+    return HttpResponse::json(status, {{"code", code}, {"message", utf8(message)}});
+}
+
+HttpResponse weakPassword(int minLength) {
+    return HttpResponse::json(422, {{"code", "weak_password"},
+                                    {"message", utf8(QStringLiteral("Password should be at least %1 characters.").arg(minLength))},
+                                    {"weak_password", {{"reasons", {"length"}}}}});
+}
+
+// A client names the version of the API it reads in a request header (the official clients send
+// "2024-01-01"): a date on or after a version's answers as that version, with the header naming
+// it; no header, or one that is no date or an earlier one, as the first version.
+const QByteArray kApiVersionHeader = "X-Supabase-Api-Version";
+
+bool readsVersion20240101(const HttpRequest &request) {
+    const QByteArray asked = request.header(kApiVersionHeader).trimmed();
+    const QDate date = QDate::fromString(QString::fromLatin1(asked), QStringLiteral("yyyy-MM-dd"));
+    return date.isValid() && date >= QDate(2024, 1, 1);
+}
+
+// The answer as the version the request reads: the first version writes a refusal
+// {"code": <HTTP status>, "error_code", "msg"}.
+HttpResponse answeredAs(const HttpRequest &request, HttpResponse answer) {
+    if (readsVersion20240101(request)) {
+        answer.headers.append({kApiVersionHeader, "2024-01-01"});
+        return answer;
+    }
+    if (answer.status < 400) return answer;
+    const Json body = Json::parse(answer.body.toStdString(), nullptr, false);
+    if (!body.is_object() || !body.value("code", Json()).is_string() || !body.value("message", Json()).is_string()) return answer;
+    Json first{{"code", answer.status}, {"error_code", body["code"]}, {"msg", body["message"]}};
+    for (const auto &[key, value] : body.items()) {
+        if (key != "code" && key != "message") first[key] = value;
+    }
+    answer.body = QByteArray::fromStdString(first.dump());
+    return answer;
 }
 
 HttpResponse invalidCode() {
@@ -228,9 +265,10 @@ HttpResponse SignInService::handle(const HttpRequest &request) {
         changed();
     } catch (const std::exception &error) {
         // Not on disk: not acknowledged.
-        return refusal(503, "unexpected_failure", QStringLiteral("The sign-in state could not be kept: ") + QString::fromUtf8(error.what()));
+        return answeredAs(request, refusal(503, "unexpected_failure",
+                                           QStringLiteral("The sign-in state could not be kept: ") + QString::fromUtf8(error.what())));
     }
-    return answer;
+    return answeredAs(request, answer);
 }
 
 void SignInService::changed() {
@@ -387,8 +425,7 @@ HttpResponse SignInService::signUp(const HttpRequest &request) {
         return refusal(400, "validation_failed", QStringLiteral("Unable to validate email address: invalid format"));
     }
     if (password.size() < _minPasswordLength) {
-        return refusal(422, "weak_password",
-                       QStringLiteral("Password should be at least %1 characters.").arg(_minPasswordLength));
+        return weakPassword(_minPasswordLength);
     }
     const bool hasData = body.is_object() && body.contains("data") && body["data"].is_object();
     const Json data = hasData ? body["data"] : Json::object();
@@ -595,8 +632,7 @@ HttpResponse SignInService::user(const HttpRequest &request) {
         if (body.is_object() && body.contains("password")) {
             const QString password = textOf(body, "password");
             if (password.size() < _minPasswordLength) {
-                return refusal(422, "weak_password",
-                               QStringLiteral("Password should be at least %1 characters.").arg(_minPasswordLength));
+                return weakPassword(_minPasswordLength);
             }
             setPassword(*user, password);
         }

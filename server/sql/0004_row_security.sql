@@ -18,8 +18,10 @@ create or replace function private.role_in(p_company uuid) returns text
 $$;
 
 -- The companies the caller is an active member of (with one of these roles, when given), suspended
--- ones left out. Policies compare a row's company with this set, which the database computes once
--- per statement and can look up through the company index.
+-- ones left out. Policies compare a row's company with this set made an array
+-- (`company_id = any (array(select …))`): the database computes it once per statement and looks
+-- the rows up through the company index. (`company_id in (select …)` filters every row of the
+-- table, and an `or` beside such a test does too.)
 create or replace function private.member_companies(p_roles text[] default null) returns setof uuid
     language sql stable security definer set search_path = ''
     as $$
@@ -41,7 +43,8 @@ $$;
 create or replace function private.co_members() returns setof uuid
     language sql stable security definer set search_path = ''
     as $$
-    select distinct theirs.user_id from public.memberships theirs where theirs.company_id in (select private.member_companies())
+    select distinct theirs.user_id from public.memberships theirs
+        where theirs.company_id = any (array(select private.member_companies()))
 $$;
 
 -- Whether the caller is one of the service's operators.
@@ -85,7 +88,7 @@ grant select, insert, update, delete on all tables in schema public to anon, aut
 -- companies
 alter table public.companies enable row level security;
 create policy companies_read on public.companies for select to authenticated
-    using (id in (select private.member_companies()) or id in (select private.suspended_companies()));
+    using (id = any (array(select private.member_companies() union all select private.suspended_companies())));
 create policy companies_update on public.companies for update to authenticated
     using (id in (select private.member_companies(array['owner', 'admin'])))
     with check (id in (select private.member_companies(array['owner', 'admin'])));
@@ -93,7 +96,7 @@ create policy companies_update on public.companies for update to authenticated
 -- profiles
 alter table public.profiles enable row level security;
 create policy profiles_read on public.profiles for select to authenticated
-    using (id = (select auth.uid()) or id in (select private.co_members()));
+    using (id = any (array(select auth.uid() union all select private.co_members())));
 create policy profiles_update on public.profiles for update to authenticated
     using (id = (select auth.uid()))
     with check (id = (select auth.uid()));
@@ -101,7 +104,7 @@ create policy profiles_update on public.profiles for update to authenticated
 -- memberships
 alter table public.memberships enable row level security;
 create policy memberships_read on public.memberships for select to authenticated
-    using (user_id = (select auth.uid()) or company_id in (select private.member_companies()));
+    using (user_id = (select auth.uid()) or company_id = any (array(select private.member_companies())));
 -- Nobody changes or removes an owner's membership or their own, nor makes anyone owner; a role is
 -- one of the roles. (Leaving a company is leave_company; a membership's user never changes.)
 create policy memberships_update on public.memberships for update to authenticated
@@ -115,14 +118,14 @@ create policy memberships_delete on public.memberships for delete to authenticat
 -- invitations
 alter table public.invitations enable row level security;
 create policy invitations_read on public.invitations for select to authenticated
-    using (company_id in (select private.member_companies(array['owner', 'admin'])));
+    using (company_id = any (array(select private.member_companies(array['owner', 'admin']))));
 create policy invitations_delete on public.invitations for delete to authenticated
     using (company_id in (select private.member_companies(array['owner', 'admin'])));
 
 -- company_assets
 alter table public.company_assets enable row level security;
 create policy company_assets_read on public.company_assets for select to authenticated
-    using (company_id in (select private.member_companies()));
+    using (company_id = any (array(select private.member_companies())));
 create policy company_assets_insert on public.company_assets for insert to authenticated
     with check (company_id in (select private.member_companies(array['owner', 'admin'])));
 create policy company_assets_update on public.company_assets for update to authenticated
@@ -134,7 +137,7 @@ create policy company_assets_delete on public.company_assets for delete to authe
 -- customers
 alter table public.customers enable row level security;
 create policy customers_read on public.customers for select to authenticated
-    using (company_id in (select private.member_companies(array['owner', 'admin', 'sales', 'production', 'accountant', 'partner'])));
+    using (company_id = any (array(select private.member_companies(array['owner', 'admin', 'sales', 'production', 'accountant', 'partner']))));
 create policy customers_insert on public.customers for insert to authenticated
     with check (company_id in (select private.member_companies(array['owner', 'admin', 'sales', 'production', 'accountant', 'partner'])));
 create policy customers_update on public.customers for update to authenticated
@@ -146,7 +149,7 @@ create policy customers_delete on public.customers for delete to authenticated
 -- quotes
 alter table public.quotes enable row level security;
 create policy quotes_read on public.quotes for select to authenticated
-    using (company_id in (select private.member_companies(array['owner', 'admin', 'sales', 'production', 'accountant', 'partner'])));
+    using (company_id = any (array(select private.member_companies(array['owner', 'admin', 'sales', 'production', 'accountant', 'partner']))));
 create policy quotes_insert on public.quotes for insert to authenticated
     with check (company_id in (select private.member_companies(array['owner', 'admin', 'sales', 'production', 'accountant', 'partner']))
         and (customer_id is null or exists (select 1 from public.customers p where p.id = quotes.customer_id and p.company_id = quotes.company_id)
@@ -162,7 +165,7 @@ create policy quotes_delete on public.quotes for delete to authenticated
 -- quote_items
 alter table public.quote_items enable row level security;
 create policy quote_items_read on public.quote_items for select to authenticated
-    using (company_id in (select private.member_companies(array['owner', 'admin', 'sales', 'production', 'accountant', 'partner'])));
+    using (company_id = any (array(select private.member_companies(array['owner', 'admin', 'sales', 'production', 'accountant', 'partner']))));
 create policy quote_items_insert on public.quote_items for insert to authenticated
     with check (company_id in (select private.member_companies(array['owner', 'admin', 'sales', 'production', 'accountant', 'partner']))
         and (quote_id is null or exists (select 1 from public.quotes p where p.id = quote_items.quote_id and p.company_id = quote_items.company_id)
@@ -178,7 +181,7 @@ create policy quote_items_delete on public.quote_items for delete to authenticat
 -- quote_item_costs
 alter table public.quote_item_costs enable row level security;
 create policy quote_item_costs_read on public.quote_item_costs for select to authenticated
-    using (company_id in (select private.member_companies(array['owner', 'admin', 'accountant'])));
+    using (company_id = any (array(select private.member_companies(array['owner', 'admin', 'accountant']))));
 create policy quote_item_costs_insert on public.quote_item_costs for insert to authenticated
     with check (company_id in (select private.member_companies())
         and (item_id is null or exists (select 1 from public.quote_items p where p.id = quote_item_costs.item_id and p.company_id = quote_item_costs.company_id)
@@ -194,7 +197,7 @@ create policy quote_item_costs_delete on public.quote_item_costs for delete to a
 -- sketch_reads
 alter table public.sketch_reads enable row level security;
 create policy sketch_reads_read on public.sketch_reads for select to authenticated
-    using (company_id in (select private.member_companies(array['owner', 'admin', 'sales', 'production', 'accountant', 'partner'])));
+    using (company_id = any (array(select private.member_companies(array['owner', 'admin', 'sales', 'production', 'accountant', 'partner']))));
 create policy sketch_reads_insert on public.sketch_reads for insert to authenticated
     with check (company_id in (select private.member_companies(array['owner', 'admin', 'sales', 'production', 'accountant', 'partner']))
         and (quote_id is null or exists (select 1 from public.quotes p where p.id = sketch_reads.quote_id and p.company_id = sketch_reads.company_id)
@@ -210,22 +213,22 @@ create policy sketch_reads_delete on public.sketch_reads for delete to authentic
 -- orders
 alter table public.orders enable row level security;
 create policy orders_read on public.orders for select to authenticated
-    using (company_id in (select private.member_companies()));
+    using (company_id = any (array(select private.member_companies())));
 
 -- order_items
 alter table public.order_items enable row level security;
 create policy order_items_read on public.order_items for select to authenticated
-    using (company_id in (select private.member_companies()));
+    using (company_id = any (array(select private.member_companies())));
 
 -- units
 alter table public.units enable row level security;
 create policy units_read on public.units for select to authenticated
-    using (company_id in (select private.member_companies()));
+    using (company_id = any (array(select private.member_companies())));
 
 -- systems
 alter table public.systems enable row level security;
 create policy systems_read on public.systems for select to authenticated
-    using (company_id in (select private.member_companies()));
+    using (company_id = any (array(select private.member_companies())));
 create policy systems_insert on public.systems for insert to authenticated
     with check (company_id in (select private.member_companies(array['owner', 'admin'])));
 create policy systems_update on public.systems for update to authenticated
@@ -237,7 +240,7 @@ create policy systems_delete on public.systems for delete to authenticated
 -- articles
 alter table public.articles enable row level security;
 create policy articles_read on public.articles for select to authenticated
-    using (company_id in (select private.member_companies()));
+    using (company_id = any (array(select private.member_companies())));
 create policy articles_insert on public.articles for insert to authenticated
     with check (company_id in (select private.member_companies(array['owner', 'admin']))
         and (system_id is null or exists (select 1 from public.systems p where p.id = articles.system_id and p.company_id = articles.company_id)
@@ -253,7 +256,7 @@ create policy articles_delete on public.articles for delete to authenticated
 -- glass_types
 alter table public.glass_types enable row level security;
 create policy glass_types_read on public.glass_types for select to authenticated
-    using (company_id in (select private.member_companies()));
+    using (company_id = any (array(select private.member_companies())));
 create policy glass_types_insert on public.glass_types for insert to authenticated
     with check (company_id in (select private.member_companies(array['owner', 'admin'])));
 create policy glass_types_update on public.glass_types for update to authenticated
@@ -265,7 +268,7 @@ create policy glass_types_delete on public.glass_types for delete to authenticat
 -- colors
 alter table public.colors enable row level security;
 create policy colors_read on public.colors for select to authenticated
-    using (company_id in (select private.member_companies()));
+    using (company_id = any (array(select private.member_companies())));
 create policy colors_insert on public.colors for insert to authenticated
     with check (company_id in (select private.member_companies(array['owner', 'admin'])));
 create policy colors_update on public.colors for update to authenticated
@@ -277,7 +280,7 @@ create policy colors_delete on public.colors for delete to authenticated
 -- norms
 alter table public.norms enable row level security;
 create policy norms_read on public.norms for select to authenticated
-    using (company_id in (select private.member_companies()));
+    using (company_id = any (array(select private.member_companies())));
 create policy norms_insert on public.norms for insert to authenticated
     with check (company_id in (select private.member_companies(array['owner', 'admin']))
         and (article_id is null or exists (select 1 from public.articles p where p.id = norms.article_id and p.company_id = norms.company_id)
@@ -297,7 +300,7 @@ create policy norms_delete on public.norms for delete to authenticated
 -- article_costs
 alter table public.article_costs enable row level security;
 create policy article_costs_read on public.article_costs for select to authenticated
-    using (company_id in (select private.member_companies(array['owner', 'admin', 'accountant'])));
+    using (company_id = any (array(select private.member_companies(array['owner', 'admin', 'accountant']))));
 create policy article_costs_insert on public.article_costs for insert to authenticated
     with check (company_id in (select private.member_companies(array['owner', 'admin']))
         and (article_id is null or exists (select 1 from public.articles p where p.id = article_costs.article_id and p.company_id = article_costs.company_id)
@@ -313,7 +316,7 @@ create policy article_costs_delete on public.article_costs for delete to authent
 -- glass_costs
 alter table public.glass_costs enable row level security;
 create policy glass_costs_read on public.glass_costs for select to authenticated
-    using (company_id in (select private.member_companies(array['owner', 'admin', 'accountant'])));
+    using (company_id = any (array(select private.member_companies(array['owner', 'admin', 'accountant']))));
 create policy glass_costs_insert on public.glass_costs for insert to authenticated
     with check (company_id in (select private.member_companies(array['owner', 'admin']))
         and (glass_id is null or exists (select 1 from public.glass_types p where p.id = glass_costs.glass_id and p.company_id = glass_costs.company_id)
@@ -329,7 +332,7 @@ create policy glass_costs_delete on public.glass_costs for delete to authenticat
 -- warehouses
 alter table public.warehouses enable row level security;
 create policy warehouses_read on public.warehouses for select to authenticated
-    using (company_id in (select private.member_companies()));
+    using (company_id = any (array(select private.member_companies())));
 create policy warehouses_insert on public.warehouses for insert to authenticated
     with check (company_id in (select private.member_companies(array['owner', 'admin'])));
 create policy warehouses_update on public.warehouses for update to authenticated
@@ -341,12 +344,12 @@ create policy warehouses_delete on public.warehouses for delete to authenticated
 -- stock_levels
 alter table public.stock_levels enable row level security;
 create policy stock_levels_read on public.stock_levels for select to authenticated
-    using (company_id in (select private.member_companies()));
+    using (company_id = any (array(select private.member_companies())));
 
 -- suppliers
 alter table public.suppliers enable row level security;
 create policy suppliers_read on public.suppliers for select to authenticated
-    using (company_id in (select private.member_companies(array['owner', 'admin', 'accountant'])));
+    using (company_id = any (array(select private.member_companies(array['owner', 'admin', 'accountant']))));
 create policy suppliers_insert on public.suppliers for insert to authenticated
     with check (company_id in (select private.member_companies(array['owner', 'admin', 'accountant'])));
 create policy suppliers_update on public.suppliers for update to authenticated
@@ -358,7 +361,7 @@ create policy suppliers_delete on public.suppliers for delete to authenticated
 -- purchase_orders
 alter table public.purchase_orders enable row level security;
 create policy purchase_orders_read on public.purchase_orders for select to authenticated
-    using (company_id in (select private.member_companies(array['owner', 'admin', 'accountant'])));
+    using (company_id = any (array(select private.member_companies(array['owner', 'admin', 'accountant']))));
 create policy purchase_orders_insert on public.purchase_orders for insert to authenticated
     with check (company_id in (select private.member_companies(array['owner', 'admin', 'accountant']))
         and (supplier_id is null or exists (select 1 from public.suppliers p where p.id = purchase_orders.supplier_id and p.company_id = purchase_orders.company_id)
@@ -374,7 +377,7 @@ create policy purchase_orders_delete on public.purchase_orders for delete to aut
 -- purchase_order_lines
 alter table public.purchase_order_lines enable row level security;
 create policy purchase_order_lines_read on public.purchase_order_lines for select to authenticated
-    using (company_id in (select private.member_companies(array['owner', 'admin', 'accountant'])));
+    using (company_id = any (array(select private.member_companies(array['owner', 'admin', 'accountant']))));
 create policy purchase_order_lines_insert on public.purchase_order_lines for insert to authenticated
     with check (company_id in (select private.member_companies(array['owner', 'admin', 'accountant']))
         and (po_id is null or exists (select 1 from public.purchase_orders p where p.id = purchase_order_lines.po_id and p.company_id = purchase_order_lines.company_id)
@@ -396,7 +399,7 @@ create policy purchase_order_lines_delete on public.purchase_order_lines for del
 -- for a purchase order's receipt by the cost roles; `actor` is always the writer (0014).
 alter table public.stock_moves enable row level security;
 create policy stock_moves_read on public.stock_moves for select to authenticated
-    using (company_id in (select private.member_companies(array['owner', 'admin', 'production', 'sales', 'accountant'])));
+    using (company_id = any (array(select private.member_companies(array['owner', 'admin', 'production', 'sales', 'accountant']))));
 create policy stock_moves_insert on public.stock_moves for insert to authenticated
     with check (((order_id is null and po_id is null
                   and company_id in (select private.member_companies(array['owner', 'admin', 'production', 'sales'])))
@@ -412,7 +415,7 @@ create policy stock_moves_insert on public.stock_moves for insert to authenticat
 -- offcuts
 alter table public.offcuts enable row level security;
 create policy offcuts_read on public.offcuts for select to authenticated
-    using (company_id in (select private.member_companies()));
+    using (company_id = any (array(select private.member_companies())));
 create policy offcuts_insert on public.offcuts for insert to authenticated
     with check (company_id in (select private.member_companies(array['owner', 'admin', 'production', 'sales']))
         and (article_id is null or exists (select 1 from public.articles p where p.id = offcuts.article_id and p.company_id = offcuts.company_id)
@@ -428,8 +431,8 @@ create policy offcuts_delete on public.offcuts for delete to authenticated
 -- visits: a field worker reaches only the visits made by or given to them.
 alter table public.visits enable row level security;
 create policy visits_read on public.visits for select to authenticated
-    using (company_id in (select private.member_companies())
-        and (company_id not in (select private.member_companies(array['field']))
+    using (company_id = any (array(select private.member_companies()))
+        and (company_id <> all (array(select private.member_companies(array['field'])))
              or created_by = (select auth.uid()) or assignees ? ((select auth.uid())::text)));
 create policy visits_insert on public.visits for insert to authenticated
     with check (company_id in (select private.member_companies(array['owner', 'admin', 'sales', 'field']))
@@ -458,12 +461,12 @@ create policy visits_delete on public.visits for delete to authenticated
 -- invoices
 alter table public.invoices enable row level security;
 create policy invoices_read on public.invoices for select to authenticated
-    using (company_id in (select private.member_companies(array['owner', 'admin', 'sales', 'accountant'])));
+    using (company_id = any (array(select private.member_companies(array['owner', 'admin', 'sales', 'accountant']))));
 
 -- payments
 alter table public.payments enable row level security;
 create policy payments_read on public.payments for select to authenticated
-    using (company_id in (select private.member_companies(array['owner', 'admin', 'sales', 'accountant'])));
+    using (company_id = any (array(select private.member_companies(array['owner', 'admin', 'sales', 'accountant']))));
 -- A user records money received, more than zero; refunds are the backend's.
 create policy payments_insert on public.payments for insert to authenticated
     with check (company_id in (select private.member_companies(array['owner', 'admin', 'sales', 'accountant']))
@@ -478,7 +481,7 @@ create policy payments_insert on public.payments for insert to authenticated
 -- expenses
 alter table public.expenses enable row level security;
 create policy expenses_read on public.expenses for select to authenticated
-    using (company_id in (select private.member_companies(array['owner', 'admin', 'accountant'])));
+    using (company_id = any (array(select private.member_companies(array['owner', 'admin', 'accountant']))));
 create policy expenses_insert on public.expenses for insert to authenticated
     with check (company_id in (select private.member_companies(array['owner', 'admin', 'accountant']))
         and (order_id is null or exists (select 1 from public.orders p where p.id = expenses.order_id and p.company_id = expenses.company_id)

@@ -155,6 +155,7 @@ TEST_F(AuthClientTest, PutsEachCallOnTheWireAsTheServiceExpects) {
         EXPECT_EQ(sent.header("Content-Type"), "application/json");
         const QByteArray bearer = c.userBearer ? token.toUtf8() : QByteArray(BackendServer::kKey);
         EXPECT_EQ(sent.header("Authorization"), "Bearer " + bearer);
+        EXPECT_EQ(sent.header("X-Supabase-Api-Version"), "2024-01-01");
         if (c.body != nullptr) {
             EXPECT_EQ(sent.body, QByteArray(c.body));
         }
@@ -372,8 +373,8 @@ struct PassingFailure {
 TEST_F(AuthClientTest, ARefreshThatCannotReachTheServiceKeepsTheSessionAndTriesAgain) {
     const std::vector<PassingFailure> cases = {
         {"closed connection", Fault::close()},
-        {"service unavailable", Fault::respond(503, {{"msg", "upstream down"}})},
-        {"rate limited", Fault::respond(429, {{"code", "over_request_rate_limit"}, {"msg", "Too many"}})},
+        {"service unavailable", Fault::respond(503, {{"message", "upstream down"}})},
+        {"rate limited", Fault::respond(429, {{"code", "over_request_rate_limit"}, {"message", "Request rate limit reached"}})},
     };
     client->setRetryDelay(milliseconds(30));
     signIn();
@@ -611,16 +612,90 @@ TEST_F(AuthClientTest, ARecoveryCodeSignsInWithThePasswordRecoveryEvent) {
     EXPECT_EQ(events, std::vector{AuthClient::Event::PasswordRecovery});
 }
 
-TEST_F(AuthClientTest, ACodeGivenAsErrorCodeBesideANumericStatusIsRead) {
-    backend.fault("POST", "/auth/v1/token",
-                  Fault::respond(429, {{"code", 429}, {"error_code", "over_request_rate_limit"},
-                                       {"msg", "Request rate limit reached"}}));
+// The forms in which the service writes a refusal: the current API version's (answered to the
+// version the client names), the first version's (a service that predates it), and the token
+// refusals that carry no code of their own.
+struct RefusalForm {
+    const char *name;
+    int status;
+    Json body;
+    const char *version; // the version the answer names, nullptr for none
+    const char *code;
+    const char *message;
+};
 
-    const AuthError error = awaitFailure<AuthError>(client->signInWithPassword(kAna, kPassword));
+TEST_F(AuthClientTest, ReadsEachFormOfTheServicesRefusal) {
+    const std::vector<RefusalForm> forms = {
+        {"current", 403, {{"code", "otp_expired"}, {"message", "Token has expired or is invalid"}}, "2024-01-01", "otp_expired",
+         "Token has expired or is invalid"},
+        {"current, weak password with its reasons", 422,
+         {{"code", "weak_password"}, {"message", "Password should be at least 6 characters."}, {"weak_password", {{"reasons", {"length"}}}}},
+         "2024-01-01", "weak_password", "Password should be at least 6 characters."},
+        {"first", 429, {{"code", 429}, {"error_code", "over_request_rate_limit"}, {"msg", "Request rate limit reached"}}, nullptr,
+         "over_request_rate_limit", "Request rate limit reached"},
+        {"a token refusal without a code", 400, {{"error", "invalid_grant"}, {"error_description", "Invalid Refresh Token: Already Used"}},
+         nullptr, "", "Invalid Refresh Token: Already Used"},
+    };
+    for (const RefusalForm &form : forms) {
+        SCOPED_TRACE(form.name);
+        Fault fault = Fault::respond(form.status, form.body);
+        if (form.version != nullptr) fault.response.headers.append({QByteArray("X-Supabase-Api-Version"), QByteArray(form.version)});
+        backend.fault("POST", "/auth/v1/token", fault);
 
-    EXPECT_EQ(error.code(), "over_request_rate_limit");
-    EXPECT_EQ(error.status(), 429);
-    EXPECT_EQ(error.message(), "Request rate limit reached");
+        const AuthError error = awaitFailure<AuthError>(client->signInWithPassword(kAna, kPassword));
+
+        EXPECT_EQ(error.code(), form.code);
+        EXPECT_EQ(error.status(), form.status);
+        EXPECT_EQ(error.message(), form.message);
+        backend.server().clearFaults();
+    }
+}
+
+// The local service writes its refusals as the version a request names: the current one (and
+// names it in its answer) for that date or a later one, else the first one.
+struct VersionCase {
+    const char *name;
+    const char *asked; // nullptr: no header
+    const char *password;
+    int status;
+    const char *answered; // the version named in the answer, "" for none
+    const char *body;
+};
+
+TEST_F(AuthClientTest, TheServiceAnswersAsTheVersionARequestNames) {
+    const std::vector<VersionCase> cases = {
+        {"current", "2024-01-01", "wrong-pass", 400, "2024-01-01", R"({"code":"invalid_credentials","message":"Invalid login credentials"})"},
+        {"a later date", "2026-06-01", "wrong-pass", 400, "2024-01-01",
+         R"({"code":"invalid_credentials","message":"Invalid login credentials"})"},
+        {"none", nullptr, "wrong-pass", 400, "", R"({"code":400,"error_code":"invalid_credentials","msg":"Invalid login credentials"})"},
+        {"an earlier date", "2023-12-31", "wrong-pass", 400, "",
+         R"({"code":400,"error_code":"invalid_credentials","msg":"Invalid login credentials"})"},
+        {"no date", "latest", "wrong-pass", 400, "", R"({"code":400,"error_code":"invalid_credentials","msg":"Invalid login credentials"})"},
+        {"a weak password, current", "2024-01-01", "12345", 422, "2024-01-01",
+         R"({"code":"weak_password","message":"Password should be at least 6 characters.","weak_password":{"reasons":["length"]}})"},
+        {"a weak password, first", nullptr, "12345", 422, "",
+         R"({"code":422,"error_code":"weak_password","msg":"Password should be at least 6 characters.","weak_password":{"reasons":["length"]}})"},
+        {"a success names the version too", "2024-01-01", "dritare-2026", 200, "2024-01-01", nullptr},
+    };
+    for (const VersionCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        HttpRequest request;
+        request.method = "POST";
+        const bool signUp = QByteArray(c.password) == "12345";
+        request.target = signUp ? "/auth/v1/signup" : "/auth/v1/token?grant_type=password";
+        request.headers = {{"apikey", BackendServer::kKey}, {"Content-Type", "application/json"}};
+        if (c.asked != nullptr) request.headers.append({QByteArray("X-Supabase-Api-Version"), QByteArray(c.asked)});
+        request.body = QByteArray::fromStdString(
+            Json{{"email", signUp ? "new@example.com" : kAna.toStdString()}, {"password", c.password}}.dump());
+        const HttpResponse response = auth.handle(request);
+        EXPECT_EQ(response.status, c.status);
+        QByteArray answered;
+        for (const auto &[name, value] : response.headers) {
+            if (name == "X-Supabase-Api-Version") answered = value;
+        }
+        EXPECT_EQ(answered, QByteArray(c.answered));
+        if (c.body != nullptr) EXPECT_EQ(Json::parse(response.body.toStdString()), Json::parse(c.body));
+    }
 }
 
 TEST_F(AuthClientTest, TransportFailuresStayBackendErrors) {

@@ -26,7 +26,8 @@ protected:
         HttpRequest request;
         request.method = "POST";
         request.target = "/auth/v1/token?grant_type=password";
-        request.headers = {{"apikey", BackendServer::kKey}, {"Content-Type", "application/json"}};
+        // The API version the client reads, whose refusals name their code under "code".
+        request.headers = {{"apikey", BackendServer::kKey}, {"Content-Type", "application/json"}, {"X-Supabase-Api-Version", "2024-01-01"}};
         request.body = QByteArray::fromStdString(Json{{"email", email}, {"password", password}}.dump());
         request.peer = client;
         const HttpResponse response = auth.handle(request);

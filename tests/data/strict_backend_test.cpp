@@ -6,6 +6,7 @@
 #include "tests/support/backend_test.h"
 #include "server/local/company_procedures.h"
 #include "server/local/quote_procedures.h"
+#include "server/local/root_procedures.h"
 
 #include <QRegularExpression>
 
@@ -100,6 +101,7 @@ protected:
 
     QuoteProcedures procedures{backend};
     CompanyProcedures companies{backend, auth};
+    RootProcedures root{backend, auth};
 
     void sendAs(Sender sender) {
         const auto tokenOf = [&](const char *email) {
@@ -224,6 +226,28 @@ INSTANTIATE_TEST_SUITE_P(
                    kRepresentation, 201, "", 2},
         StrictCase{"columns_naming_an_unknown_column", Sender::Owner, "POST", "/rest/v1/customers?columns=company_id%2Ccolour",
                    R"({"company_id":"{c-mine}","name":"A"})", {}, 400, "PGRST204"},
+        // The official clients quote every name of columns= on an insert of several rows.
+        StrictCase{"columns_with_quoted_names", Sender::Owner, "POST", "/rest/v1/customers?columns=%22company_id%22%2C%22name%22",
+                   R"([{"company_id":"{c-mine}","name":"A"},{"company_id":"{c-mine}","name":"B","city":"Vlorë"}])",
+                   kRepresentation, 201, "", 2},
+        StrictCase{"columns_with_a_quoted_unknown_name", Sender::Owner, "POST", "/rest/v1/customers?columns=%22company_id%22%2C%22colour%22",
+                   R"({"company_id":"{c-mine}","name":"A"})", {}, 400, "PGRST204"},
+        StrictCase{"columns_with_an_unclosed_quote", Sender::Owner, "POST", "/rest/v1/customers?columns=%22company_id%2Cname",
+                   R"({"company_id":"{c-mine}","name":"A"})", {}, 400, "PGRST100"},
+        // A GET calls a procedure with its parameters in the query string, in a read-only transaction.
+        StrictCase{"a_get_of_a_procedure_that_only_reads", Sender::Owner, "GET", "/rest/v1/rpc/is_platform_admin", nullptr, {}, 200, ""},
+        StrictCase{"a_get_of_a_procedure_that_writes", Sender::Owner, "GET", "/rest/v1/rpc/recalc_quote?p_quote={q-mine}", nullptr,
+                   {}, 405, "25006"},
+        StrictCase{"a_get_of_a_procedure_that_writes_no_row", Sender::Owner, "GET", "/rest/v1/rpc/mark_notifications_read", nullptr,
+                   {}, 405, "25006"},
+        StrictCase{"a_get_that_the_procedure_refuses_before_writing", Sender::Owner, "GET",
+                   "/rest/v1/rpc/recalc_quote?p_quote={q-theirs}", nullptr, {}, 403, "42501"},
+        StrictCase{"a_get_naming_other_parameters", Sender::Owner, "GET", "/rest/v1/rpc/recalc_quote?quote={q-mine}", nullptr,
+                   {}, 404, "PGRST202"},
+        StrictCase{"the_key_alone_gets_no_procedure", Sender::Anonymous, "GET", "/rest/v1/rpc/recalc_quote?p_quote={q-mine}", nullptr,
+                   {}, 401, "42501"},
+        StrictCase{"a_procedure_is_not_put", Sender::Owner, "PUT", "/rest/v1/rpc/recalc_quote", R"({"p_quote":"{q-mine}"})",
+                   {}, 405, "PGRST117"},
         StrictCase{"a_range_on_an_update_is_no_range", Sender::Owner, "PATCH", "/rest/v1/customers?id=eq.{k-mine}",
                    R"({"name":"Ana"})", HttpHeaders{{"Prefer", "return=representation"}, {"Range", "5-1"}}, 200, "", 1},
         // --- row security ---
@@ -458,6 +482,9 @@ struct AnswerCase {
     QByteArray contentRange; // empty: not looked at
     bool emptyBody = false;
     bool detailsNull = false;
+    const char *applied = nullptr; // Preference-Applied, "" for none; nullptr: not looked at
+    const char *details = nullptr; // the refusal's details, with {names}; nullptr: not looked at
+    bool asService = false;        // sent by the service role (row security spares it), not the owner
 };
 
 void PrintTo(const AnswerCase &c, std::ostream *out) {
@@ -483,20 +510,21 @@ TEST_P(WriteAnswer, IsTheHostedBackendsAnswer) {
     request.headers = c.headers;
     request.headers.append({QByteArray("apikey"), QByteArray(BackendServer::kKey)});
     request.headers.append({QByteArray("Authorization"), "Bearer " + session.accessToken.toUtf8()});
-    const HttpResponse response = backend.tables().handle(request, Caller::user(session.userId));
+    const HttpResponse response = backend.tables().handle(request, c.asService ? Caller::service() : Caller::user(session.userId));
     EXPECT_EQ(response.status, c.status) << response.body.toStdString();
-    if (!c.contentRange.isEmpty()) {
-        QByteArray range;
+    const auto header = [&](const QByteArray &wanted) {
+        QByteArray found;
         for (const auto &[name, value] : response.headers) {
-            if (name == "Content-Range") range = value;
+            if (name == wanted) found = value;
         }
-        EXPECT_EQ(range, c.contentRange);
-    }
+        return found;
+    };
+    if (!c.contentRange.isEmpty()) EXPECT_EQ(header("Content-Range"), c.contentRange);
+    if (c.applied != nullptr) EXPECT_EQ(header("Preference-Applied"), QByteArray(c.applied));
     if (c.emptyBody) EXPECT_TRUE(response.body.isEmpty()) << response.body.toStdString();
-    if (c.detailsNull) {
-        const Json body = Json::parse(response.body.toStdString(), nullptr, false);
-        EXPECT_TRUE(body.is_object() && body["details"].is_null()) << response.body.toStdString();
-    }
+    const Json body = Json::parse(response.body.toStdString(), nullptr, false);
+    if (c.detailsNull) EXPECT_TRUE(body.is_object() && body["details"].is_null()) << response.body.toStdString();
+    if (c.details != nullptr) EXPECT_EQ(body.value("details", Json()), Json(withFixtureIds(c.details).toStdString()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -522,7 +550,45 @@ INSTANTIATE_TEST_SUITE_P(
                    R"({"id":"{k-theirs}","company_id":"{c-mine}","name":"Ana"})", {}, 409, "", false, true},
         AnswerCase{"a_missing_parent_names_no_key_values", "POST", "/rest/v1/quote_items",
                    R"({"quote_id":"{q-nowhere}","company_id":"{c-mine}","position":"P1"})", {}, 409, "", false, true},
-        AnswerCase{"a_referred_row_names_no_key_values", "DELETE", "/rest/v1/customers?id=eq.{k-mine}", nullptr, {}, 409, "", false, true}),
+        AnswerCase{"a_referred_row_names_no_key_values", "DELETE", "/rest/v1/customers?id=eq.{k-mine}", nullptr, {}, 409, "", false, true},
+        // A missing value shows the row only to a caller row security spares.
+        AnswerCase{"a_members_row_without_a_required_value_is_not_shown", "POST", "/rest/v1/customers",
+                   R"({"id":"{k-new}","company_id":"{c-mine}","created_at":"2026-03-04T05:06:07Z"})", {}, 400, "", false, true},
+        AnswerCase{.name = "the_services_row_without_a_required_value_is_shown", .method = "POST", .target = "/rest/v1/customers",
+                   .body = R"({"id":"{k-new}","company_id":"{c-mine}","created_at":"2026-03-04T05:06:07Z"})", .status = 400,
+                   .details = "Failing row contains ({k-new}, {c-mine}, person, null, null, null, null, null, null, null, "
+                              "2026-03-04 05:06:07+00).",
+                   .asService = true},
+        // The preferences applied, as the REST service names them.
+        AnswerCase{.name = "a_merging_upsert_says_so", .method = "POST", .target = "/rest/v1/customers?on_conflict=id",
+                   .body = R"({"id":"{k-mine}","company_id":"{c-mine}","name":"Ana"})", .headers = kMerge, .status = 200,
+                   .applied = "resolution=merge-duplicates"},
+        AnswerCase{.name = "an_ignoring_upsert_says_so", .method = "POST", .target = "/rest/v1/customers?on_conflict=id",
+                   .body = R"({"id":"{k-new}","company_id":"{c-mine}","name":"Besa"})", .headers = kIgnore, .status = 201,
+                   .applied = "resolution=ignore-duplicates"},
+        AnswerCase{.name = "an_upsert_that_answers_and_counts_says_all", .method = "POST", .target = "/rest/v1/customers?on_conflict=id",
+                   .body = R"({"id":"{k-new}","company_id":"{c-mine}","name":"Besa"})",
+                   .headers = {{"Prefer", "count=exact, return=representation, resolution=merge-duplicates"}}, .status = 201,
+                   .applied = "resolution=merge-duplicates, return=representation, count=exact"},
+        AnswerCase{.name = "an_insert_without_preferences_says_nothing", .method = "POST", .target = "/rest/v1/customers",
+                   .body = R"({"company_id":"{c-mine}","name":"Besa"})", .status = 201, .applied = ""},
+        AnswerCase{.name = "an_insert_taking_defaults_says_so", .method = "POST", .target = "/rest/v1/customers?columns=company_id%2Cname%2Ckind",
+                   .body = R"({"company_id":"{c-mine}","name":"Besa"})", .headers = {{"Prefer", "missing=default"}}, .status = 201,
+                   .applied = "missing=default"},
+        AnswerCase{.name = "a_minimal_update_says_so", .method = "PATCH", .target = "/rest/v1/customers?id=eq.{k-loose}",
+                   .body = R"({"name":"Zana B"})", .headers = {{"Prefer", "return=minimal"}}, .status = 204, .applied = "return=minimal"},
+        AnswerCase{.name = "a_counted_delete_says_so", .method = "DELETE", .target = "/rest/v1/customers?id=eq.{k-loose}",
+                   .headers = {{"Prefer", "count=exact"}}, .status = 204, .applied = "count=exact"},
+        AnswerCase{.name = "a_counted_read_says_so", .method = "GET", .target = "/rest/v1/customers?select=id",
+                   .headers = {{"Prefer", "count=exact"}}, .status = 200, .applied = "count=exact"},
+        AnswerCase{.name = "a_read_applies_no_resolution_or_return", .method = "GET", .target = "/rest/v1/customers?select=id",
+                   .headers = {{"Prefer", "resolution=merge-duplicates,return=representation"}}, .status = 200, .applied = ""},
+        AnswerCase{.name = "a_preference_the_service_does_not_know_is_not_applied", .method = "POST", .target = "/rest/v1/customers",
+                   .body = R"({"company_id":"{c-mine}","name":"Besa"})", .headers = {{"Prefer", "return=everything"}}, .status = 201,
+                   .applied = ""},
+        AnswerCase{.name = "a_refusal_applies_nothing", .method = "POST", .target = "/rest/v1/customers?on_conflict=id",
+                   .body = R"({"id":"{k-theirs}","company_id":"{c-theirs}","name":"X"})", .headers = kMerge, .status = 403,
+                   .applied = ""}),
     [](const ::testing::TestParamInfo<AnswerCase> &info) { return std::string(info.param.name); });
 
 // The hosted backend answers at most its row cap of rows, pages by offset or Range, and counts

@@ -11,7 +11,9 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <map>
 #include <set>
+#include <string>
 
 namespace tesmaro::test {
 namespace {
@@ -42,6 +44,7 @@ public:
         }
         exec("insert into public.quotes (id, company_id) values ($1, $2)", {idFor("cost-quote-b"), idFor("cost-b")});
         exec("commit");
+        addOtherCompanies();
         db().exec("analyze");
     }
     static void TearDownTestSuite() {
@@ -50,6 +53,41 @@ public:
     }
 
 protected:
+    // A service at size, in one statement (triggers and key checks off): 2 000 other companies of
+    // ten members each (20 000 users and profiles), five quotes each and ten positions a quote
+    // (100 000 positions).
+    static void addOtherCompanies() {
+        const PgResult added = db().exec(R"(
+            begin;
+            set local session_replication_role = replica;
+            with numbers as (select n, lpad(to_hex(n), 12, '0') as hex from generate_series(1, 100000) n),
+            companies as (
+                insert into public.companies (id, name)
+                select ('c0000000-0000-4000-8000-' || hex)::uuid, 'Company ' || n from numbers where n <= 2000),
+            users as (
+                insert into auth.users (id, email)
+                select ('e0000000-0000-4000-8000-' || hex)::uuid, 'user' || n || '@scale.example' from numbers where n <= 20000),
+            profiles as (
+                insert into public.profiles (id, email)
+                select ('e0000000-0000-4000-8000-' || hex)::uuid, 'user' || n || '@scale.example' from numbers where n <= 20000),
+            members as (
+                insert into public.memberships (company_id, user_id, role)
+                select ('c0000000-0000-4000-8000-' || lpad(to_hex((n - 1) / 10 + 1), 12, '0'))::uuid,
+                       ('e0000000-0000-4000-8000-' || hex)::uuid, case n % 10 when 1 then 'owner' when 2 then 'field' else 'sales' end
+                from numbers where n <= 20000),
+            quotes as (
+                insert into public.quotes (id, company_id, number)
+                select ('a0000000-0000-4000-8000-' || hex)::uuid,
+                       ('c0000000-0000-4000-8000-' || lpad(to_hex((n - 1) / 5 + 1), 12, '0'))::uuid, 'Q-' || n
+                from numbers where n <= 10000)
+            insert into public.quote_items (quote_id, company_id, position)
+            select ('a0000000-0000-4000-8000-' || lpad(to_hex((n - 1) / 10 + 1), 12, '0'))::uuid,
+                   ('c0000000-0000-4000-8000-' || lpad(to_hex((n - 1) / 50 + 1), 12, '0'))::uuid, 'P' || ((n - 1) % 10 + 1)
+            from numbers;
+            commit)");
+        if (!added.ok()) ADD_FAILURE() << added.message;
+    }
+
     static void clearTables() {
         db().exec("begin; set local session_replication_role = replica");
         for (const TableDef &table : BackendSchema::hosted().tables()) db().exec("delete from " + qualifiedName(table).toStdString());
@@ -106,6 +144,44 @@ TEST_F(ReadCost, TheProfilesReadFiltersOnceOverTheTable) {
     EXPECT_EQ(seen.value(), "3");
     const PgResult owner = asCaller(Caller::user(QString::fromStdString(idFor("cost-owner"))), "select count(*) from public.profiles");
     EXPECT_EQ(owner.value(), "2");
+}
+
+// The rows each table of ours has given to sequential scans in this session.
+std::map<std::string, long> rowsScanned() {
+    std::map<std::string, long> rows;
+    const PgResult counts = DbTest::db().exec("select relname, seq_tup_read from pg_stat_xact_user_tables");
+    for (const auto &row : counts.rows) rows[row[0].value_or("")] = std::stol(row[1].value_or("0"));
+    return rows;
+}
+
+// Every read of a member goes through indexes, also inside the helpers its policy calls: no table
+// of the service at size is scanned whole (the session's counters see the helpers' reads, which
+// a plan does not show).
+TEST_F(ReadCost, AMembersReadsScanNoWholeTableAtTheServicesSize) {
+    for (const char *reader : {"cost-owner", "cost-field"}) {
+        const Json claims{{"sub", idFor(reader)}, {"role", "authenticated"}};
+        for (const TableDef &table : BackendSchema::hosted().tables()) {
+            if (table.scope == RowScope::Internal) continue;
+            const std::string read = "select * from " + qualifiedName(table).toStdString();
+            db().exec("begin; set local role authenticated; select set_config('request.jwt.claims', " + db().literal(claims.dump()) +
+                      ", true)");
+            const std::map<std::string, long> before = rowsScanned();
+            const PgResult answer = db().exec(read);
+            const std::map<std::string, long> after = rowsScanned();
+            const PgResult plan = db().exec("explain " + read);
+            db().exec("rollback");
+            ASSERT_TRUE(answer.ok()) << answer.message;
+            std::string scanned;
+            for (const auto &[relation, rows] : after) {
+                const auto was = before.find(relation);
+                const long read = rows - (was == before.end() ? 0 : was->second);
+                if (read > 1000) scanned += relation + " (" + std::to_string(read) + " rows) ";
+            }
+            std::string planText;
+            for (const auto &row : plan.rows) planText += row[0].value_or("") + "\n";
+            EXPECT_EQ(scanned, "") << reader << " reading " << table.name.toStdString() << "\n" << planText;
+        }
+    }
 }
 
 // What a signed-in user may call in `private`, each about the caller's own memberships, one
