@@ -43,7 +43,11 @@ void FieldHub::buildSwitch() {
     _switch = new VSegmented<int>({{0, s.t(QStringLiteral("Agjenda"), QStringLiteral("Agenda"), QStringLiteral("Agenda"))},
                                    {1, s.t(QStringLiteral("Matjet nga terreni"), QStringLiteral("Site measurements"),
                                            QStringLiteral("Merenja sa terena"))}},
-                                  _tab, [self](int tab) { if (self) self->setTab(tab); });
+                                  _tab, [self](int tab) {
+                                      if (!self || tab == self->_tab) return;
+                                      self->setTab(tab);
+                                      if (self->_config.onTab) self->_config.onTab(tab);
+                                  });
     _switch->setObjectName(QStringLiteral("fieldHubTabs"));
     _switch->setFixedWidth(420);
     _bar->insertWidget(0, _switch);

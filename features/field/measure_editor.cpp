@@ -4,6 +4,7 @@
 #include "core/v_theme_x.h"
 #include "data/no_row_error.h"
 #include "features/field/measure_line_card.h"
+#include "features/field/visit_refusal.h"
 #include "l10n/s.h"
 #include "l10n/strings_scope.h"
 #include "shared/navigator.h"
@@ -18,7 +19,9 @@
 #include "shared/v_scroll_area.h"
 #include "shared/v_text_input.h"
 
+#include <QApplication>
 #include <QDebug>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -300,6 +303,12 @@ void MeasureEditor::refresh() {
 }
 
 void MeasureEditor::setBusy(bool busy) {
+    if (busy != _busy) {
+        // Keys go to the focused field, wherever the pointer is: while busy they are held back
+        // here, so that nothing is typed that the write in progress would not keep.
+        if (busy) qApp->installEventFilter(this);
+        else qApp->removeEventFilter(this);
+    }
     _busy = busy;
     if (_save != nullptr) _save->setClickable(!busy);
     if (_send != nullptr) _send->setClickable(!busy);
@@ -308,6 +317,24 @@ void MeasureEditor::setBusy(bool busy) {
             w->setAttribute(Qt::WA_TransparentForMouseEvents, busy);
         }
     }
+}
+
+bool MeasureEditor::eventFilter(QObject *watched, QEvent *event) {
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::InputMethod: {
+        auto *target = qobject_cast<QWidget *>(watched);
+        if (_busy && _body != nullptr && target != nullptr && _body->isAncestorOf(target) && target != _back) return true;
+        break;
+    }
+    default: break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+MeasureEditor::~MeasureEditor() {
+    if (_busy) qApp->removeEventFilter(this);
 }
 
 Json MeasureEditor::values(bool send, const QString &now) const {
@@ -377,7 +404,8 @@ QCoro::Task<> MeasureEditor::save(bool send) {
     } catch (const std::exception &e) {
         qDebug().noquote() << "MEASURE_SAVE:" << e.what();
         if (!self) co_return;
-        showVToast(this, editorErrorText(s), true);
+        // A refusal that a retry cannot mend is said in words.
+        showVToast(this, visitRefusalText(s, e).value_or(editorErrorText(s)), true);
     }
     if (!self) co_return;
     setBusy(false);
