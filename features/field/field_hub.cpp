@@ -60,7 +60,11 @@ void FieldHub::setTab(int tab) {
     QWidget *next = nullptr;
     if (tab == 0) next = new FieldPage(_config.repo, _config.company);
     else next = new MeasuresPage({.repo = _config.repo, .office = true, .onOpenQuote = _config.onOpenQuote});
-    if (_body != nullptr) _body->deleteLater();
+    if (_body != nullptr) {
+        // Out of sight at once; deleted once the event that chose the tab is over.
+        _body->hide();
+        _body->deleteLater();
+    }
     _body = next;
     static_cast<QVBoxLayout *>(layout())->addWidget(next, 1);
 }

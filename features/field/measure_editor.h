@@ -61,7 +61,7 @@ protected:
     void showEvent(QShowEvent *event) override;
     // A change of language while it is open: every text anew, in place.
     void changeEvent(QEvent *event) override;
-    // While busy, the keys and input of its fields.
+    // While busy, the keys and input of its fields and presses on its body.
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -85,6 +85,7 @@ private:
     std::optional<QString> _firstSave; // when the first save was tried: the row's start
     std::vector<MeasureLine> _lines;
     QWidget *_body = nullptr;
+    QPointer<QWidget> _content; // the scrolling body: fields and cards
     VLabel *_title = nullptr;
     QPointer<VIconButton> _back;
     Overline *_customerTitle = nullptr;
