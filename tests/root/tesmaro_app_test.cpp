@@ -19,6 +19,7 @@
 #include "shared/navigator.h"
 #include "shared/overlay_layer.h"
 #include "shared/v_label.h"
+#include "shared/v_segmented_base.h"
 #include "shared/v_text_input.h"
 #include "shared/v_toast.h"
 #include "shared/v_toast_host.h"
@@ -619,7 +620,7 @@ TEST_F(RootTest, TheBellShowsTheSiteMeasurementsAfterTheHubSwitchedToTheAgenda) 
     processEvents();
     {
         ManualAnimationDriver animations;
-        animations.finish();
+        animations.advance(VSegmentedBase::kAnimationMs + 50); // the switch's slide
         saveGrab(app.get(), QStringLiteral("root/bell_hub_on_agenda"));
     }
     Push::instance().open(AppNotification::fromJson(notificationJson("measurement_sent", {{"visit_id", idFor("v-9")}})));
@@ -629,7 +630,7 @@ TEST_F(RootTest, TheBellShowsTheSiteMeasurementsAfterTheHubSwitchedToTheAgenda) 
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     processEvents();
     ManualAnimationDriver animations;
-    animations.finish();
+    animations.advance(VSegmentedBase::kAnimationMs + 50);
     saveGrab(app.get(), QStringLiteral("root/bell_site_measurements_again"));
 }
 
