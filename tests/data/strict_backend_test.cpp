@@ -526,8 +526,9 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"a_void_procedure", "POST", "/rest/v1/rpc/recalc_quote", R"({"p_quote":"{q-mine}"})", {}, 204, "", true},
         AnswerCase{"a_duplicate_names_no_key_values", "POST", "/rest/v1/customers",
                    R"({"id":"{k-theirs}","company_id":"{c-mine}","name":"Ana"})", {}, 409, "", false, true},
+        // Refused by row security as another company's parent is (neither names what is missing).
         AnswerCase{"a_missing_parent_names_no_key_values", "POST", "/rest/v1/quote_items",
-                   R"({"quote_id":"{q-nowhere}","company_id":"{c-mine}","position":"P1"})", {}, 409, "", false, true},
+                   R"({"quote_id":"{q-nowhere}","company_id":"{c-mine}","position":"P1"})", {}, 403, "", false, true},
         AnswerCase{"a_referred_row_names_no_key_values", "DELETE", "/rest/v1/customers?id=eq.{k-mine}", nullptr, {}, 409, "", false, true}),
     [](const ::testing::TestParamInfo<AnswerCase> &info) { return std::string(info.param.name); });
 
