@@ -162,8 +162,9 @@ public:
 
     // --- site measurements (repo_measurements.cpp) ---
     // The company's site measurements (visits of kind "measurement"), newest first, at most 1000,
-    // with the `select` columns: those sent to the office, or, given a user, those the user made.
-    [[nodiscard]] QCoro::Task<std::vector<Json>> measurements(QString select, std::optional<QString> createdBy) const;
+    // with the `select` columns (which name `created_by` and `assignees` for a worker): those
+    // sent to the office, or, given a field worker, those made by or given to the worker.
+    [[nodiscard]] QCoro::Task<std::vector<Json>> measurements(QString select, std::optional<QString> worker) const;
     // A new measurement's write on the id its editor made once: inserted, or merged into the row
     // that an earlier send of the same id stored. Raises NoRowError when no row came back.
     [[nodiscard]] QCoro::Task<> saveNewMeasurement(QString id, Json values) const;

@@ -3,6 +3,8 @@
 #include "data/repo.h"
 #include "data/row_write.h"
 
+#include <algorithm>
+
 namespace tesmaro {
 namespace {
 
@@ -10,22 +12,30 @@ const QString kVisits = QStringLiteral("visits");
 
 } // namespace
 
-QCoro::Task<std::vector<Json>> Repo::measurements(QString select, std::optional<QString> createdBy) const {
-    // Filtered here rather than after the read, so that the cap counts only the rows shown.
+QCoro::Task<std::vector<Json>> Repo::measurements(QString select, std::optional<QString> worker) const {
+    // Filtered on the server, so that the cap counts only the rows shown: the office's by their
+    // sent time; a field worker's by row security, which gives the worker only the rows made by
+    // or given to them.
     QueryBuilder query = BackendClient::instance()
                              .from(kVisits)
                              .select(select)
                              .eq(QStringLiteral("company_id"), companyId().toStdString())
                              .eq(QStringLiteral("kind"), "measurement");
-    if (createdBy) {
-        query = query.eq(QStringLiteral("created_by"), createdBy->toStdString());
-    } else {
-        query = query.notIs(QStringLiteral("sent_at"), nullptr);
+    if (!worker) query = query.notIs(QStringLiteral("sent_at"), nullptr);
+    std::vector<Json> rows = co_await query.order(QStringLiteral("created_at"), Desc, Nulls::Last)
+                                 .order(QStringLiteral("id"), Desc)
+                                 .limit(kRowsLimit)
+                                 .list();
+    if (worker) {
+        const std::string user = worker->toStdString();
+        std::erase_if(rows, [&](const Json &row) {
+            const auto assignees = row.find("assignees");
+            const bool given = assignees != row.end() && assignees->is_array() &&
+                               std::find(assignees->begin(), assignees->end(), Json(user)) != assignees->end();
+            return !given && row.value("created_by", Json()) != Json(user);
+        });
     }
-    co_return co_await query.order(QStringLiteral("created_at"), Desc, Nulls::Last)
-        .order(QStringLiteral("id"), Desc)
-        .limit(kRowsLimit)
-        .list();
+    co_return rows;
 }
 
 QCoro::Task<> Repo::saveNewMeasurement(QString id, Json values) const {

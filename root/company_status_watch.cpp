@@ -33,19 +33,29 @@ QCoro::Task<> CompanyStatusWatch::check() {
     const QString id = *_companyId;
     _reading = true;
     std::optional<bool> suspended;
+    bool gone = false;
     try {
         const std::vector<Json> rows = co_await BackendClient::instance()
                                            .from(QStringLiteral("companies"))
                                            .select(QStringLiteral("status"))
                                            .eq(QStringLiteral("id"), Json(id.toStdString()))
                                            .list();
-        if (!rows.empty()) suspended = rows.front().value("status", Json()) == Json("suspended");
+        // A company whose row the user reads no more is one they left (here or elsewhere) or
+        // were taken out of.
+        if (rows.empty()) gone = true;
+        else suspended = rows.front().value("status", Json()) == Json("suspended");
     } catch (...) {
     }
     if (!self) co_return;
     _reading = false;
-    // Another company meanwhile, or nothing read: the next read decides.
-    if (!suspended || _companyId != id || *suspended == _suspended) co_return;
+    // Another company meanwhile: the next read decides.
+    if (_companyId != id) co_return;
+    if (gone) {
+        Q_EMIT changed();
+        co_return;
+    }
+    // Nothing read: the next read decides.
+    if (!suspended || *suspended == _suspended) co_return;
     _suspended = *suspended;
     Q_EMIT changed();
 }

@@ -9,11 +9,12 @@
 
 namespace tesmaro {
 
-// Notices that an operator suspended or reactivated the current company while its members work:
-// it reads the company's status (a read that a suspended company's members may still make) every
-// minute, whenever the program comes back to the front and when asked (a move to another module),
-// and announces `changed` when the status differs from the one the session holds. A read that
-// fails changes nothing; the next one tries again.
+// Notices that an operator suspended or reactivated the current company while its members work,
+// or that the user is no longer its member (left it elsewhere, or was taken out): it reads the
+// company's status (a read that a suspended company's members may still make) every minute,
+// whenever the program comes back to the front and when asked (a move to another module), and
+// announces `changed` when the status differs from the one the session holds or the company's
+// row is no longer there to read. A read that fails changes nothing; the next one tries again.
 class CompanyStatusWatch : public QObject {
     Q_OBJECT
 public:
@@ -29,7 +30,8 @@ public:
     QCoro::Task<> check();
 
 Q_SIGNALS:
-    // The backend holds another status than the session: the session should read again.
+    // The backend holds another status than the session, or the user is no member any more:
+    // the session should read again.
     void changed();
 
 private:

@@ -1,4 +1,5 @@
 #include "root/module_pages.h"
+#include "app/app_session.h"
 
 #include "features/admin/admin_page.h"
 #include "features/catalog/catalog_page.h"
@@ -59,8 +60,12 @@ QWidget *ModulePages::stock(Repo repo, Company company, std::shared_ptr<const Ca
     return new StockPage({.repo = std::move(repo), .company = std::move(company), .catalog = std::move(catalog)});
 }
 
-QWidget *ModulePages::fieldHub(int tab, Repo repo, Company company, Open onOpenQuote) {
-    return new FieldHub({.tab = tab, .repo = std::move(repo), .company = std::move(company), .onOpenQuote = std::move(onOpenQuote)});
+QWidget *ModulePages::fieldHub(int tab, Repo repo, Company company, Open onOpenQuote, std::function<void(int)> onTab) {
+    return new FieldHub({.tab = tab,
+                         .repo = std::move(repo),
+                         .company = std::move(company),
+                         .onOpenQuote = std::move(onOpenQuote),
+                         .onTab = std::move(onTab)});
 }
 
 QWidget *ModulePages::finance(Repo repo, Company company) {
@@ -102,13 +107,14 @@ QWidget *ModulePages::admin(AsyncAction onSignOut, QString email) {
 }
 
 QWidget *ModulePages::fieldWorkerHome(AsyncAction onDeleteAccount, Repo repo, Company company, AsyncAction onSignOut,
-                                      Lang lang, std::function<void(Lang)> onLang) {
+                                      Lang lang, std::function<void(Lang)> onLang, AppSession *session) {
     return new FieldWorkerHome({.onDeleteAccount = std::move(onDeleteAccount),
                                 .repo = std::move(repo),
                                 .company = std::move(company),
                                 .onSignOut = std::move(onSignOut),
                                 .lang = lang,
-                                .onLang = std::move(onLang)});
+                                .onLang = std::move(onLang),
+                                .session = session});
 }
 
 } // namespace tesmaro

@@ -17,6 +17,8 @@ class QWidget;
 
 namespace tesmaro {
 
+class AppSession;
+
 // Every screen that the root view shows for a module or for a kind of user is made here, and only
 // here.
 // Each function answers a new widget without a parent; the caller takes it.
@@ -40,8 +42,9 @@ struct ModulePages {
     [[nodiscard]] static QWidget *order(Repo repo, Company company, QString orderId, Action onBack);
     // Module 4.
     [[nodiscard]] static QWidget *stock(Repo repo, Company company, std::shared_ptr<const Catalog> catalog);
-    // Module 5 on its tab (0 agenda, 1 site measurements).
-    [[nodiscard]] static QWidget *fieldHub(int tab, Repo repo, Company company, Open onOpenQuote);
+    // Module 5 on its tab (0 agenda, 1 site measurements); `onTab` hears the hub's own switch.
+    [[nodiscard]] static QWidget *fieldHub(int tab, Repo repo, Company company, Open onOpenQuote,
+                                           std::function<void(int)> onTab = {});
     // Module 6.
     [[nodiscard]] static QWidget *finance(Repo repo, Company company);
     // Module 7 on its tab; `onChanged` is awaited after each save.
@@ -56,9 +59,10 @@ struct ModulePages {
     [[nodiscard]] static QWidget *portal(QString token, Lang lang, std::function<void(Lang)> onLang);
     // The console of the service's operators.
     [[nodiscard]] static QWidget *admin(AsyncAction onSignOut, QString email);
-    // The only screen of users with the role "field".
+    // The only screen of users with the role "field"; `session` leaves the company.
     [[nodiscard]] static QWidget *fieldWorkerHome(AsyncAction onDeleteAccount, Repo repo, Company company,
-                                                  AsyncAction onSignOut, Lang lang, std::function<void(Lang)> onLang);
+                                                  AsyncAction onSignOut, Lang lang, std::function<void(Lang)> onLang,
+                                                  AppSession *session = nullptr);
 };
 
 } // namespace tesmaro

@@ -511,12 +511,14 @@ void TesmaroApp::rebuild() {
         const QString key = company.id() + QLatin1Char('/') +
                             QString::number(reinterpret_cast<quintptr>(_state.repo.get())) + QLatin1Char('/') + lang;
         present(chosen, key, [&] {
-            return ModulePages::fieldWorkerHome([self] { return deleteAccountOf(self); }, *_state.repo, company,
-                                                [self] { return signOutOf(self); }, _state.lang, [self](Lang picked) {
-                                                    if (self) {
-                                                        self->setLang(picked);
-                                                    }
-                                                });
+            return ModulePages::fieldWorkerHome(
+                [self] { return deleteAccountOf(self); }, *_state.repo, company, [self] { return signOutOf(self); }, _state.lang,
+                [self](Lang picked) {
+                    if (self) {
+                        self->setLang(picked);
+                    }
+                },
+                _session);
         });
         break;
     }
@@ -834,7 +836,18 @@ QWidget *TesmaroApp::_module(QWidget *context) {
     case 4:
         return ModulePages::stock(repo, current, _state.catalog);
     case 5:
-        return ModulePages::fieldHub(_state.fieldTab, repo, current, openQuote);
+        return ModulePages::fieldHub(_state.fieldTab, repo, current, openQuote, [self](int tab) {
+            if (!self) {
+                return;
+            }
+            // The hub shows that tab already: its body stays, and its key follows the tab, so
+            // that a notification that asks for another tab makes the hub anew on it.
+            const bool shown = self->_bodyKey == self->bodyKey();
+            self->_state.fieldTab = tab;
+            if (shown) {
+                self->_bodyKey = self->bodyKey();
+            }
+        });
     case 6:
         return ModulePages::finance(repo, current);
     case 8:

@@ -43,7 +43,11 @@ void FieldHub::buildSwitch() {
     _switch = new VSegmented<int>({{0, s.t(QStringLiteral("Agjenda"), QStringLiteral("Agenda"), QStringLiteral("Agenda"))},
                                    {1, s.t(QStringLiteral("Matjet nga terreni"), QStringLiteral("Site measurements"),
                                            QStringLiteral("Merenja sa terena"))}},
-                                  _tab, [self](int tab) { if (self) self->setTab(tab); });
+                                  _tab, [self](int tab) {
+                                      if (!self || tab == self->_tab) return;
+                                      self->setTab(tab);
+                                      if (self->_config.onTab) self->_config.onTab(tab);
+                                  });
     _switch->setObjectName(QStringLiteral("fieldHubTabs"));
     _switch->setFixedWidth(420);
     _bar->insertWidget(0, _switch);
@@ -56,7 +60,11 @@ void FieldHub::setTab(int tab) {
     QWidget *next = nullptr;
     if (tab == 0) next = new FieldPage(_config.repo, _config.company);
     else next = new MeasuresPage({.repo = _config.repo, .office = true, .onOpenQuote = _config.onOpenQuote});
-    if (_body != nullptr) _body->deleteLater();
+    if (_body != nullptr) {
+        // Out of sight at once; deleted once the event that chose the tab is over.
+        _body->hide();
+        _body->deleteLater();
+    }
     _body = next;
     static_cast<QVBoxLayout *>(layout())->addWidget(next, 1);
 }

@@ -24,6 +24,8 @@ public:
         Repo repo;
         Company company;
         std::function<void(QString)> onOpenQuote = {};
+        // The user chose a tab on the hub's own switch: the root view keeps it as the module's.
+        std::function<void(int)> onTab = {};
     };
 
     explicit FieldHub(Config config, QWidget *parent = nullptr);

@@ -4,6 +4,7 @@
 #include "core/v_text.h"
 #include "features/field/visit_agenda.h"
 #include "features/field/visit_card.h"
+#include "features/field/visit_refusal.h"
 #include "l10n/s.h"
 #include "l10n/strings_scope.h"
 #include "shared/empty_state.h"
@@ -255,11 +256,14 @@ QCoro::Task<> FieldPage::run(std::function<QCoro::Task<>()> change) {
     QPointer<FieldPage> self(this);
     const S s = StringsX::s(this);
     bool ok = true;
+    // A refusal that a retry cannot mend is said in words.
+    QString failure = wrongText(s);
     try {
         co_await change();
     } catch (const std::exception &e) {
         qDebug().noquote() << "VISIT_CHANGE:" << e.what();
         ok = false;
+        failure = visitRefusalText(s, e).value_or(failure);
     }
     if (!self) co_return;
     _busy = false;
@@ -268,7 +272,7 @@ QCoro::Task<> FieldPage::run(std::function<QCoro::Task<>()> change) {
         for (VisitCard *card : findChildren<VisitCard *>()) {
             if (card->action() != nullptr) card->action()->setBusy(false);
         }
-        showVToast(this, wrongText(s), true);
+        showVToast(this, failure, true);
         co_return;
     }
     ++_counter;
@@ -299,6 +303,7 @@ QCoro::Task<> FieldPage::edit(std::optional<Json> row) {
     const Repo repo = _repo;
     const S s = StringsX::s(this);
     const QString ownCustomer = row ? rowText(*row, "customer_id") : QString();
+    const bool sentMeasurement = row && rowText(*row, "kind") == QLatin1String("measurement") && !rowText(*row, "sent_at").isEmpty();
     std::vector<Customer> customers;
     std::vector<Json> members;
     try {
@@ -398,6 +403,9 @@ QCoro::Task<> FieldPage::edit(std::optional<Json> row) {
          .label = s.t(QStringLiteral("Shënime"), QStringLiteral("Notes"), QStringLiteral("Beleške"), QStringLiteral("Anmerkungen")),
          .kind = FKind::multiline},
     };
+    // A measurement sent to the office keeps its type, lines and sent state: the form offers
+    // its agenda alone, a customer required.
+    if (sentMeasurement) fields.erase(fields.begin());
     const QString title = row ? VisitCard::kindLabel(s, rowText(*row, "kind")) : newVisitText(s);
     const std::optional<QVariantMap> form = co_await showForm(this, std::move(fields), title, std::move(options));
     if (!self || !form) co_return;
@@ -426,6 +434,7 @@ QCoro::Task<> FieldPage::edit(std::optional<Json> row) {
                 {"assignees", assignee.isEmpty() ? Json::array() : Json::array({assignee.toStdString()})},
                 {"notes", notes.isEmpty() ? Json() : Json(notes.toStdString())}};
     if (row) {
+        if (sentMeasurement) values.erase("kind");
         co_await run([repo, id, values]() -> QCoro::Task<> { co_await repo.updateReached(QStringLiteral("visits"), id, values); });
         co_return;
     }

@@ -1,8 +1,10 @@
 #include "features/field/field_worker_home.h"
 
+#include "app/app_session.h"
 #include "core/v_text.h"
 #include "core/v_theme_x.h"
 #include "features/field/measures_page.h"
+#include "features/profile/leave_company.h"
 #include "l10n/s.h"
 #include "l10n/strings_scope.h"
 #include "shared/v_button.h"
@@ -19,6 +21,10 @@
 
 namespace tesmaro {
 namespace {
+
+VIcon leaveIcon() {
+    return VIcon(QStringLiteral(R"(<path d="M16 21v-2a4 4 0 0 0-4-4H6a4 4 0 0 0-4 4v2"/><circle cx="9" cy="7" r="4"/><path d="M22 11h-6"/>)"));
+}
 
 VIcon dotsIcon() {
     return VIcon(QStringLiteral(R"(<circle cx="12" cy="5" r="1"/><circle cx="12" cy="12" r="1"/><circle cx="12" cy="19" r="1"/>)"));
@@ -115,6 +121,11 @@ QCoro::Task<> FieldWorkerHome::openMoreMenu() {
     menu.entries.push_back(VMenuEntry::row(QStringLiteral("signOut"),
                                            s.t(QStringLiteral("Dil"), QStringLiteral("Sign out"), QStringLiteral("Odjava")),
                                            VIcons::signOut()));
+    if (_config.session) {
+        menu.entries.push_back(VMenuEntry::row(QStringLiteral("leave"),
+                                               s.t(QStringLiteral("Largohu"), QStringLiteral("Leave"), QStringLiteral("Napusti")),
+                                               leaveIcon()));
+    }
     menu.entries.push_back(VMenuEntry::row(QStringLiteral("deleteAccount"),
                                            s.t(QStringLiteral("Fshi llogarinë"), QStringLiteral("Delete account"),
                                                QStringLiteral("Obriši nalog")),
@@ -122,7 +133,17 @@ QCoro::Task<> FieldWorkerHome::openMoreMenu() {
     const std::optional<QString> chosen = co_await showVMenu(this, below(_moreButton), std::move(menu));
     if (!self || !chosen) co_return;
     if (*chosen == QLatin1String("signOut")) start(_config.onSignOut);
+    else if (*chosen == QLatin1String("leave")) (void)leave();
     else if (*chosen == QLatin1String("deleteAccount")) start(_config.onDeleteAccount);
+}
+
+QCoro::Task<> FieldWorkerHome::leave() {
+    if (_leaving || !_config.session) co_return;
+    QPointer<FieldWorkerHome> self(this);
+    _leaving = true;
+    (void)co_await confirmLeaving(this, _config.session, _config.company.id(), _config.company.name());
+    // On success the root view shows the next company or the company set-up in its place.
+    if (self) _leaving = false;
 }
 
 } // namespace tesmaro

@@ -4,6 +4,7 @@
 #include "data/repo.h"
 #include "l10n/lang.h"
 
+#include <QPointer>
 #include <QWidget>
 #include <qcoro/qcorotask.h>
 
@@ -11,11 +12,12 @@
 
 namespace tesmaro {
 
+class AppSession;
 class VButton;
 class VLabel;
 
 // The only screen of a field worker: the company's name with a language menu and a more menu
-// (sign out, delete account) over the worker's own measurements.
+// (sign out, leaving the company, delete account) over the worker's measurements.
 class FieldWorkerHome : public QWidget {
     Q_OBJECT
 public:
@@ -27,6 +29,8 @@ public:
         AsyncAction onSignOut;
         Lang lang = Lang::sq;
         std::function<void(Lang)> onLang;
+        // Leaves the company through it, as the profile does; none: no "Leave".
+        QPointer<AppSession> session = {};
     };
 
     explicit FieldWorkerHome(Config config, QWidget *parent = nullptr);
@@ -36,6 +40,10 @@ public:
     // The menus as the buttons open them; they answer once the menu closed.
     QCoro::Task<> openLangMenu();
     QCoro::Task<> openMoreMenu();
+    // "Leave": the profile's confirmation, then the session moves to the next company or to the
+    // company set-up. One at a time.
+    QCoro::Task<> leave();
+    [[nodiscard]] bool leaving() const { return _leaving; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -45,6 +53,7 @@ private:
     Config _config;
     VButton *_langButton;
     QWidget *_moreButton;
+    bool _leaving = false;
 };
 
 } // namespace tesmaro

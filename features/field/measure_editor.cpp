@@ -4,6 +4,7 @@
 #include "core/v_theme_x.h"
 #include "data/no_row_error.h"
 #include "features/field/measure_line_card.h"
+#include "features/field/visit_refusal.h"
 #include "l10n/s.h"
 #include "l10n/strings_scope.h"
 #include "shared/navigator.h"
@@ -18,7 +19,9 @@
 #include "shared/v_scroll_area.h"
 #include "shared/v_text_input.h"
 
+#include <QApplication>
 #include <QDebug>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -144,6 +147,7 @@ void MeasureEditor::build() {
     auto *scroll = new VScrollArea;
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("measureContent"));
+    _content = content;
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(16, 8, 16, 24);
     column->setSpacing(10);
@@ -300,14 +304,40 @@ void MeasureEditor::refresh() {
 }
 
 void MeasureEditor::setBusy(bool busy) {
+    if (busy != _busy) {
+        // Keys go to the focused field, wherever the pointer is: while busy they (and presses on
+        // the body) are held back here, so that nothing is typed that the write would not keep.
+        if (busy) qApp->installEventFilter(this);
+        else qApp->removeEventFilter(this);
+    }
     _busy = busy;
     if (_save != nullptr) _save->setClickable(!busy);
     if (_send != nullptr) _send->setClickable(!busy);
-    if (_body != nullptr) {
-        for (QWidget *w : _body->findChildren<QWidget *>(QStringLiteral("measureContent"))) {
-            w->setAttribute(Qt::WA_TransparentForMouseEvents, busy);
-        }
+    if (_content) _content->setAttribute(Qt::WA_TransparentForMouseEvents, busy);
+}
+
+bool MeasureEditor::eventFilter(QObject *watched, QEvent *event) {
+    auto *target = qobject_cast<QWidget *>(watched);
+    if (!_busy || target == nullptr) return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::InputMethod:
+        // The way back stays open.
+        if (_body != nullptr && _body->isAncestorOf(target) && target != _back) return true;
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        // A press on the body starts nothing; a release of a press begun before still ends it.
+        if (_content && (_content == target || _content->isAncestorOf(target))) return true;
+        break;
+    default: break;
     }
+    return QWidget::eventFilter(watched, event);
+}
+
+MeasureEditor::~MeasureEditor() {
+    if (_busy) qApp->removeEventFilter(this);
 }
 
 Json MeasureEditor::values(bool send, const QString &now) const {
@@ -377,7 +407,8 @@ QCoro::Task<> MeasureEditor::save(bool send) {
     } catch (const std::exception &e) {
         qDebug().noquote() << "MEASURE_SAVE:" << e.what();
         if (!self) co_return;
-        showVToast(this, editorErrorText(s), true);
+        // A refusal that a retry cannot mend is said in words.
+        showVToast(this, visitRefusalText(s, e).value_or(editorErrorText(s)), true);
     }
     if (!self) co_return;
     setBusy(false);

@@ -43,9 +43,11 @@ public:
     static constexpr int kNotesMaxRows = 6;
 
     explicit MeasureEditor(Config config, QWidget *parent = nullptr);
+    ~MeasureEditor() override;
 
     [[nodiscard]] const std::vector<MeasureLine> &lines() const { return _lines; }
     [[nodiscard]] bool readOnly() const { return _readOnly; }
+    // A save runs: the body takes no presses and no keys.
     [[nodiscard]] bool busy() const { return _busy; }
     [[nodiscard]] const QString &visitId() const { return _id; }
     [[nodiscard]] std::vector<MeasureLineCard *> cards() const;
@@ -59,6 +61,8 @@ protected:
     void showEvent(QShowEvent *event) override;
     // A change of language while it is open: every text anew, in place.
     void changeEvent(QEvent *event) override;
+    // While busy, the keys and input of its fields and presses on its body.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void build();
@@ -81,6 +85,7 @@ private:
     std::optional<QString> _firstSave; // when the first save was tried: the row's start
     std::vector<MeasureLine> _lines;
     QWidget *_body = nullptr;
+    QPointer<QWidget> _content; // the scrolling body: fields and cards
     VLabel *_title = nullptr;
     QPointer<VIconButton> _back;
     Overline *_customerTitle = nullptr;

@@ -143,14 +143,14 @@ QCoro::Task<> MeasuresPage::load() {
     QPointer<MeasuresPage> self(this);
     const quint64 generation = ++_generation;
     const Repo repo = _config.repo;
-    std::optional<QString> createdBy;
+    std::optional<QString> worker;
     if (!_config.office) {
-        createdBy = repo.userId();
+        worker = repo.userId();
         // Signed out meanwhile: nobody's measurements.
-        if (!createdBy) createdBy = QStringLiteral("00000000-0000-0000-0000-000000000000");
+        if (!worker) worker = QStringLiteral("00000000-0000-0000-0000-000000000000");
     }
     try {
-        std::vector<Json> rows = co_await repo.measurements(QString::fromLatin1(kSelect), createdBy);
+        std::vector<Json> rows = co_await repo.measurements(QString::fromLatin1(kSelect), worker);
         if (!self || generation != _generation) co_return;
         _rows = std::move(rows);
         showRows();

@@ -21,8 +21,9 @@ class VButton;
 class VIconButton;
 
 // The site measurements of the company. The office view lists every measurement sent to the
-// office and makes or opens its quote; the field view lists the signed-in user's own
-// measurements and starts new ones. Both open a measurement in the editor.
+// office and makes or opens its quote; the field view lists the measurements made by or given
+// to the signed-in user (the visits the office planned for them too) and starts new ones. Both
+// open a measurement in the editor.
 class MeasuresPage : public QWidget {
     Q_OBJECT
 public:
@@ -36,7 +37,7 @@ public:
 
     static constexpr const char *kSelect =
         "id, status, address, notes, measurements, contact_name, contact_phone, sent_at, quote_id, created_by, "
-        "created_at, starts_at";
+        "assignees, created_at, starts_at";
 
     explicit MeasuresPage(Config config, QWidget *parent = nullptr);
 

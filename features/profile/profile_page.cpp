@@ -7,12 +7,12 @@
 #include "core/v_theme_x.h"
 #include "data/backend/backend_client.h"
 #include "data/log_text.h"
+#include "features/profile/leave_company.h"
 #include "l10n/strings_scope.h"
 #include "shared/navigator.h"
 #include "shared/overlay_layer.h"
 #include "shared/overline.h"
 #include "shared/page_header.h"
-#include "shared/show_v_dialog.h"
 #include "shared/show_v_toast.h"
 #include "shared/v_button.h"
 #include "shared/v_field_frame.h"
@@ -516,54 +516,19 @@ QCoro::Task<> ProfilePage::_saveName() {
 QCoro::Task<> ProfilePage::leave(QString companyId, QString companyName) {
     if (_leaving) co_return;
     QPointer<ProfilePage> self(this);
-    const QPointer<AppSession> session = _config.session;
-    const S s = StringsX::s(this);
-    auto *text = new VLabel(s.t(QStringLiteral("Nuk do të keni më qasje në %1. Ofertat dhe matjet që keni bërë mbeten te kompania."),
-                                QStringLiteral("You will no longer have access to %1. The quotes and measurements you made stay with the company."),
-                                QStringLiteral("Više nećete imati pristup firmi %1. Ponude i merenja koje ste napravili ostaju firmi."))
-                                .arg(companyName),
-                            VText::body, &VColors::textSecondary);
-    text->setObjectName(QStringLiteral("leaveText"));
-    auto cancelRef = std::make_shared<QPointer<VTextButton>>();
-    auto confirmRef = std::make_shared<QPointer<VTextButton>>();
-    auto *cancel = new VTextButton({.label = s.cancel(),
-                                    .onPressed = [cancelRef] { if (*cancelRef) popVDialog(cancelRef->data(), false); },
-                                    .foreground = [] { return VThemeX::v().textSecondary; }});
-    cancel->setObjectName(QStringLiteral("cancelLeave"));
-    *cancelRef = cancel;
-    auto *confirm = new VTextButton({.label = s.t(QStringLiteral("Largohu"), QStringLiteral("Leave"), QStringLiteral("Napusti")),
-                                     .onPressed = [confirmRef] { if (*confirmRef) popVDialog(confirmRef->data(), true); },
-                                     .foreground = [] { return VThemeX::v().danger; }});
-    confirm->setObjectName(QStringLiteral("confirmLeave"));
-    *confirmRef = confirm;
     // One leave at a time, from the press on.
     _leaving = true;
-    std::vector<QWidget *> actions{cancel, confirm};
-    const std::optional<bool> answer = co_await showVDialog<bool>(
-        this, text,
-        s.t(QStringLiteral("Të largoheni nga %1?"), QStringLiteral("Leave %1?"), QStringLiteral("Napustiti %1?")).arg(companyName),
-        std::move(actions));
-    bool left = false;
-    if (self && session && answer == std::optional<bool>(true)) {
-        if (QPointer<VButton> pressed = _leaveButtons[companyId]) pressed->setBusy(true);
-        try {
-            co_await session->leaveCompany(companyId);
-            left = true;
-        } catch (const std::exception &error) {
-            qWarning() << "LEAVE_COMPANY:" << LogText::kindOf(error);
-            if (self) showVToast(this, s.somethingWrong(), true);
-        }
-    }
+    const bool left = co_await confirmLeaving(this, _config.session, companyId, companyName, [self, companyId] {
+        if (!self) return;
+        if (QPointer<VButton> pressed = self->_leaveButtons[companyId]) pressed->setBusy(true);
+    });
     if (!self) co_return;
     _leaving = false;
     for (auto &[id, button] : _leaveButtons) {
         if (button) button->setBusy(false);
     }
-    if (!left) co_return;
-    showVToast(this, s.t(QStringLiteral("U larguat nga %1."), QStringLiteral("You left %1."), QStringLiteral("Napustili ste %1."))
-                         .arg(companyName));
     // The session has moved to the company that is current now, or to none.
-    Navigator::dismiss(this);
+    if (left) Navigator::dismiss(this);
 }
 
 void ProfilePage::toggleDark(bool on) {

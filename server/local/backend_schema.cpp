@@ -139,9 +139,11 @@ public:
         _def.backendColumns << QString::fromLatin1(column);
         return *this;
     }
-    Table &sealedBy(const char *column, QStringList stillChangeable) {
+    Table &sealedBy(const char *column, QStringList stillChangeable, QStringList openWhileSealed = {}, const char *needs = "") {
         _def.sealColumn = QString::fromLatin1(column);
         _def.stillChangeable = std::move(stillChangeable);
+        _def.openWhileSealed = std::move(openWhileSealed);
+        _def.sealedNeeds = QString::fromLatin1(needs);
         return *this;
     }
     Table &stampedWithCaller(const char *column) {
@@ -555,9 +557,13 @@ std::vector<TableDef> hostedTables() {
                          .access(kEveryMember, kVisitRoles, kVisitRoles, kVisitRoles)
                          // A field worker sees and changes only the visits made by or given to them.
                          .ownRows({QStringLiteral("field")}, "created_by", "assignees")
-                         // A measurement sent to the office is kept as it was sent; the quote made
-                         // from it is linked afterwards.
-                         .sealedBy("sent_at", {QStringLiteral("quote_id")}));
+                         // A measurement sent to the office keeps its lines and sent state; the
+                         // quote made from it is linked afterwards, and its agenda columns stay
+                         // the planners', with a customer.
+                         .sealedBy("sent_at", {QStringLiteral("quote_id")},
+                                   {QStringLiteral("customer_id"), QStringLiteral("starts_at"), QStringLiteral("ends_at"),
+                                    QStringLiteral("address"), QStringLiteral("notes"), QStringLiteral("assignees")},
+                                   "customer_id"));
 
     // --- finance ---
     tables.push_back(Table("invoices", RowScope::Company)

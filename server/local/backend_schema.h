@@ -117,9 +117,12 @@ struct TableDef {
     // status, which only the operators set);
     QStringList backendColumns;
     // once `sealColumn` is set, a row that nothing changes but `stillChangeable` (a sent
-    // measurement, which only gets the quote made from it);
+    // measurement, which gets the quote made from it), and `openWhileSealed` only with
+    // `sealedNeeds` set (its agenda columns, with a customer);
     QString sealColumn;
     QStringList stillChangeable;
+    QStringList openWhileSealed;
+    QString sealedNeeds;
     // a column that a user's insert fills with that user, whatever the request says.
     QString callerColumn;
 

@@ -227,11 +227,13 @@ private:
     // security, and the refusal shows the row as the database does.
     void checkNotNull(const TableDef &table, const Json &row, bool reveal) const;
     void checkParents(const TableDef &table, const Json &row, bool reveal) const;
-    // The parents of a row a user writes: rows that user can read, of the row's own company.
+    // The parents of a row a user writes: rows of the row's own company (read by the user or not);
+    // another company's parent is refused as a missing one (42501).
     void checkParentCompanies(const Context &context, const TableDef &table, const Json &row) const;
     // What the database's triggers keep on a request's write (TableDef: fixed columns, columns
     // only the backend changes, sealed rows, the caller's column): `before` is the stored row of
-    // an update, none for an insert; raises 42501.
+    // an update, none for an insert; raises 42501 (23502 for a sealed row's open columns changed
+    // without the column they need).
     void applyWriteRules(const Context &context, const TableDef &table, const Json *before, Json &row) const;
     // What the database's triggers make after a request's write (the "measurement_sent"
     // notifications).

@@ -135,10 +135,18 @@ void RestTables::applyWriteRules(const Context &context, const TableDef &table, 
         }
     }
     if (!table.sealColumn.isEmpty() && !valueOf(*before, table.sealColumn).is_null()) {
+        bool opened = false;
         for (const ColumnDef &column : table.columns) {
-            if (!table.stillChangeable.contains(column.name) && changed(column.name)) {
+            if (table.stillChangeable.contains(column.name) || !changed(column.name)) continue;
+            if (!table.openWhileSealed.contains(column.name)) {
                 throw refusedChange(QStringLiteral("a row of table \"%1\" whose %2 is set cannot be changed").arg(table.name, table.sealColumn));
             }
+            opened = true;
+        }
+        if (opened && valueOf(row, table.sealedNeeds).is_null()) {
+            throw RestRefusal(QStringLiteral("23502"),
+                              QStringLiteral("null value in column \"%1\" of relation \"%2\" violates not-null constraint")
+                                  .arg(table.sealedNeeds, table.name));
         }
     }
 }
@@ -237,18 +245,24 @@ void RestTables::checkParents(const TableDef &table, const Json &row, bool revea
 void RestTables::checkParentCompanies(const Context &context, const TableDef &table, const Json &row) const {
     if (context.caller.kind != Caller::Kind::User) return;
     // Foreign keys ignore row security: without this a member could hang rows under another
-    // company's parent. A parent that is missing is the foreign key's refusal (23503).
+    // company's parent. The parent need not be one the writer reads (a field worker saves the
+    // visit of a customer it does not read); another company's parent is refused as a missing
+    // one, so that the refusal tells nothing of it.
     const bool ownCompany = table.column(QStringLiteral("company_id")) != nullptr;
     for (const ForeignKey &foreign : table.foreignKeys) {
         const Json value = valueOf(row, foreign.column);
         if (value.is_null()) continue;
         const TableDef &parentDef = tableSpec(foreign.target);
-        if (parentDef.scope != RowScope::Company && parentDef.scope != RowScope::CompanyRow) continue;
-        const Json *parent = rowById(foreign.target, value);
-        if (parent == nullptr) continue;
-        const bool sameCompany = parentDef.scope != RowScope::Company || !ownCompany ||
-                                 valueOf(*parent, QStringLiteral("company_id")) == valueOf(row, QStringLiteral("company_id"));
-        if (!sameCompany || !mayRead(context, parentDef, *parent)) throw rowSecurity(table);
+        if (parentDef.scope == RowScope::Company) {
+            if (!ownCompany) continue;
+            const Json *parent = rowById(foreign.target, value);
+            if (parent == nullptr || valueOf(*parent, QStringLiteral("company_id")) != valueOf(row, QStringLiteral("company_id"))) {
+                throw rowSecurity(table);
+            }
+        } else if (parentDef.scope == RowScope::CompanyRow) {
+            const Json *parent = rowById(foreign.target, value);
+            if (parent != nullptr && !mayRead(context, parentDef, *parent)) throw rowSecurity(table);
+        }
     }
 }
 

@@ -3,8 +3,9 @@
 -- bypass it. A user reaches the rows of the companies they are an active member of, as far as
 -- their role in that company allows; `anon` reaches no rows at all (the customer portal works
 -- through its procedures). Writing a row needs the right on the row itself; a child row's
--- parents must be rows the writer can read, of the row's own company, because foreign keys ignore
--- row security. A parent that does not exist at all is left to the foreign key (23503).
+-- parents must be rows of the row's own company, because foreign keys ignore row security. The
+-- writer need not read them (a field worker saves the visit of a customer it does not read), and
+-- learns nothing more of them: another company's parent is refused as a missing one (42501).
 -- A company an operator suspended gives its members nothing: only their own membership and the
 -- company's row (whose status the program shows) stay readable.
 
@@ -54,32 +55,34 @@ create or replace function private.is_operator() returns boolean
     select exists (select 1 from private.platform_admins where user_id = auth.uid())
 $$;
 
--- Whether no row of the parent table has this id: a parent that does not exist at all is left
--- to the foreign key (23503). One function per parent table, none with a table to name: they
--- tell no more than the foreign key itself.
-do $$
-declare
-    parent text;
-begin
-    foreach parent in array array['articles', 'customers', 'glass_types', 'invoices', 'orders', 'purchase_orders',
-                                  'quote_items', 'quotes', 'suppliers', 'systems'] loop
-        execute format('create or replace function private.not_in_%1$s(p_id uuid) returns boolean
-                            language sql stable security definer set search_path = ''''
-                            as $f$ select not exists (select 1 from public.%1$I where id = p_id) $f$', parent);
-    end loop;
-end
+-- Whether the row `p_id` of the parent table `p_table` belongs to `p_company`, a company the
+-- caller is an active member of: the parent checks of the policies, without reading the parent
+-- as the caller. It answers that alone, false alike for another company's row and a missing one.
+create or replace function private.parent_in_company(p_table text, p_id uuid, p_company uuid) returns boolean
+    language sql stable security definer set search_path = ''
+    as $$
+    select p_company in (select private.member_companies()) and case p_table
+        when 'articles' then exists (select 1 from public.articles where id = p_id and company_id = p_company)
+        when 'customers' then exists (select 1 from public.customers where id = p_id and company_id = p_company)
+        when 'glass_types' then exists (select 1 from public.glass_types where id = p_id and company_id = p_company)
+        when 'invoices' then exists (select 1 from public.invoices where id = p_id and company_id = p_company)
+        when 'orders' then exists (select 1 from public.orders where id = p_id and company_id = p_company)
+        when 'purchase_orders' then exists (select 1 from public.purchase_orders where id = p_id and company_id = p_company)
+        when 'quote_items' then exists (select 1 from public.quote_items where id = p_id and company_id = p_company)
+        when 'quotes' then exists (select 1 from public.quotes where id = p_id and company_id = p_company)
+        when 'suppliers' then exists (select 1 from public.suppliers where id = p_id and company_id = p_company)
+        when 'systems' then exists (select 1 from public.systems where id = p_id and company_id = p_company)
+        else false
+    end
 $$;
 
 -- What the API roles may call here: the anonymous role nothing; a signed-in user what the
--- policies and the columns' defaults use, each about the caller's own memberships or the ids of
--- one table. The helpers of the procedures are granted where they are made.
+-- policies and the columns' defaults use, each about the caller's own memberships (and the rows
+-- of their companies). The helpers of the procedures are granted where they are made.
 revoke all on all functions in schema private from public, anon, authenticated;
 grant execute on function private.member_companies(text[]), private.suspended_companies(), private.co_members(),
-    private.is_operator(), private.today(), private.new_token(),
-    private.not_in_articles(uuid), private.not_in_customers(uuid), private.not_in_glass_types(uuid),
-    private.not_in_invoices(uuid), private.not_in_orders(uuid), private.not_in_purchase_orders(uuid),
-    private.not_in_quote_items(uuid), private.not_in_quotes(uuid), private.not_in_suppliers(uuid),
-    private.not_in_systems(uuid) to authenticated, service_role;
+    private.is_operator(), private.today(), private.new_token(), private.parent_in_company(text, uuid, uuid)
+    to authenticated, service_role;
 
 -- Table rights; row security decides which rows. Our bookkeeping in `private` has none.
 grant usage on schema public to anon, authenticated, service_role;
@@ -152,13 +155,11 @@ create policy quotes_read on public.quotes for select to authenticated
     using (company_id = any (array(select private.member_companies(array['owner', 'admin', 'sales', 'production', 'accountant', 'partner']))));
 create policy quotes_insert on public.quotes for insert to authenticated
     with check (company_id in (select private.member_companies(array['owner', 'admin', 'sales', 'production', 'accountant', 'partner']))
-        and (customer_id is null or exists (select 1 from public.customers p where p.id = quotes.customer_id and p.company_id = quotes.company_id)
-             or private.not_in_customers(customer_id)));
+        and (customer_id is null or private.parent_in_company('customers', customer_id, quotes.company_id)));
 create policy quotes_update on public.quotes for update to authenticated
     using (company_id in (select private.member_companies(array['owner', 'admin', 'sales', 'production', 'accountant', 'partner'])))
     with check (company_id in (select private.member_companies(array['owner', 'admin', 'sales', 'production', 'accountant', 'partner']))
-        and (customer_id is null or exists (select 1 from public.customers p where p.id = quotes.customer_id and p.company_id = quotes.company_id)
-             or private.not_in_customers(customer_id)));
+        and (customer_id is null or private.parent_in_company('customers', customer_id, quotes.company_id)));
 create policy quotes_delete on public.quotes for delete to authenticated
     using (company_id in (select private.member_companies(array['owner', 'admin', 'sales', 'production', 'accountant', 'partner'])));
 
@@ -168,13 +169,11 @@ create policy quote_items_read on public.quote_items for select to authenticated
     using (company_id = any (array(select private.member_companies(array['owner', 'admin', 'sales', 'production', 'accountant', 'partner']))));
 create policy quote_items_insert on public.quote_items for insert to authenticated
     with check (company_id in (select private.member_companies(array['owner', 'admin', 'sales', 'production', 'accountant', 'partner']))
-        and (quote_id is null or exists (select 1 from public.quotes p where p.id = quote_items.quote_id and p.company_id = quote_items.company_id)
-             or private.not_in_quotes(quote_id)));
+        and (quote_id is null or private.parent_in_company('quotes', quote_id, quote_items.company_id)));
 create policy quote_items_update on public.quote_items for update to authenticated
     using (company_id in (select private.member_companies(array['owner', 'admin', 'sales', 'production', 'accountant', 'partner'])))
     with check (company_id in (select private.member_companies(array['owner', 'admin', 'sales', 'production', 'accountant', 'partner']))
-        and (quote_id is null or exists (select 1 from public.quotes p where p.id = quote_items.quote_id and p.company_id = quote_items.company_id)
-             or private.not_in_quotes(quote_id)));
+        and (quote_id is null or private.parent_in_company('quotes', quote_id, quote_items.company_id)));
 create policy quote_items_delete on public.quote_items for delete to authenticated
     using (company_id in (select private.member_companies(array['owner', 'admin', 'sales', 'production', 'accountant', 'partner'])));
 
@@ -184,13 +183,11 @@ create policy quote_item_costs_read on public.quote_item_costs for select to aut
     using (company_id = any (array(select private.member_companies(array['owner', 'admin', 'accountant']))));
 create policy quote_item_costs_insert on public.quote_item_costs for insert to authenticated
     with check (company_id in (select private.member_companies())
-        and (item_id is null or exists (select 1 from public.quote_items p where p.id = quote_item_costs.item_id and p.company_id = quote_item_costs.company_id)
-             or private.not_in_quote_items(item_id)));
+        and (item_id is null or private.parent_in_company('quote_items', item_id, quote_item_costs.company_id)));
 create policy quote_item_costs_update on public.quote_item_costs for update to authenticated
     using (company_id in (select private.member_companies()))
     with check (company_id in (select private.member_companies())
-        and (item_id is null or exists (select 1 from public.quote_items p where p.id = quote_item_costs.item_id and p.company_id = quote_item_costs.company_id)
-             or private.not_in_quote_items(item_id)));
+        and (item_id is null or private.parent_in_company('quote_items', item_id, quote_item_costs.company_id)));
 create policy quote_item_costs_delete on public.quote_item_costs for delete to authenticated
     using (company_id in (select private.member_companies()));
 
@@ -200,13 +197,11 @@ create policy sketch_reads_read on public.sketch_reads for select to authenticat
     using (company_id = any (array(select private.member_companies(array['owner', 'admin', 'sales', 'production', 'accountant', 'partner']))));
 create policy sketch_reads_insert on public.sketch_reads for insert to authenticated
     with check (company_id in (select private.member_companies(array['owner', 'admin', 'sales', 'production', 'accountant', 'partner']))
-        and (quote_id is null or exists (select 1 from public.quotes p where p.id = sketch_reads.quote_id and p.company_id = sketch_reads.company_id)
-             or private.not_in_quotes(quote_id)));
+        and (quote_id is null or private.parent_in_company('quotes', quote_id, sketch_reads.company_id)));
 create policy sketch_reads_update on public.sketch_reads for update to authenticated
     using (company_id in (select private.member_companies(array['owner', 'admin', 'sales', 'production', 'accountant', 'partner'])))
     with check (company_id in (select private.member_companies(array['owner', 'admin', 'sales', 'production', 'accountant', 'partner']))
-        and (quote_id is null or exists (select 1 from public.quotes p where p.id = sketch_reads.quote_id and p.company_id = sketch_reads.company_id)
-             or private.not_in_quotes(quote_id)));
+        and (quote_id is null or private.parent_in_company('quotes', quote_id, sketch_reads.company_id)));
 create policy sketch_reads_delete on public.sketch_reads for delete to authenticated
     using (company_id in (select private.member_companies(array['owner', 'admin', 'sales', 'production', 'accountant', 'partner'])));
 
@@ -243,13 +238,11 @@ create policy articles_read on public.articles for select to authenticated
     using (company_id = any (array(select private.member_companies())));
 create policy articles_insert on public.articles for insert to authenticated
     with check (company_id in (select private.member_companies(array['owner', 'admin']))
-        and (system_id is null or exists (select 1 from public.systems p where p.id = articles.system_id and p.company_id = articles.company_id)
-             or private.not_in_systems(system_id)));
+        and (system_id is null or private.parent_in_company('systems', system_id, articles.company_id)));
 create policy articles_update on public.articles for update to authenticated
     using (company_id in (select private.member_companies(array['owner', 'admin'])))
     with check (company_id in (select private.member_companies(array['owner', 'admin']))
-        and (system_id is null or exists (select 1 from public.systems p where p.id = articles.system_id and p.company_id = articles.company_id)
-             or private.not_in_systems(system_id)));
+        and (system_id is null or private.parent_in_company('systems', system_id, articles.company_id)));
 create policy articles_delete on public.articles for delete to authenticated
     using (company_id in (select private.member_companies(array['owner', 'admin'])));
 
@@ -283,17 +276,13 @@ create policy norms_read on public.norms for select to authenticated
     using (company_id = any (array(select private.member_companies())));
 create policy norms_insert on public.norms for insert to authenticated
     with check (company_id in (select private.member_companies(array['owner', 'admin']))
-        and (article_id is null or exists (select 1 from public.articles p where p.id = norms.article_id and p.company_id = norms.company_id)
-             or private.not_in_articles(article_id))
-        and (system_id is null or exists (select 1 from public.systems p where p.id = norms.system_id and p.company_id = norms.company_id)
-             or private.not_in_systems(system_id)));
+        and (article_id is null or private.parent_in_company('articles', article_id, norms.company_id))
+        and (system_id is null or private.parent_in_company('systems', system_id, norms.company_id)));
 create policy norms_update on public.norms for update to authenticated
     using (company_id in (select private.member_companies(array['owner', 'admin'])))
     with check (company_id in (select private.member_companies(array['owner', 'admin']))
-        and (article_id is null or exists (select 1 from public.articles p where p.id = norms.article_id and p.company_id = norms.company_id)
-             or private.not_in_articles(article_id))
-        and (system_id is null or exists (select 1 from public.systems p where p.id = norms.system_id and p.company_id = norms.company_id)
-             or private.not_in_systems(system_id)));
+        and (article_id is null or private.parent_in_company('articles', article_id, norms.company_id))
+        and (system_id is null or private.parent_in_company('systems', system_id, norms.company_id)));
 create policy norms_delete on public.norms for delete to authenticated
     using (company_id in (select private.member_companies(array['owner', 'admin'])));
 
@@ -303,13 +292,11 @@ create policy article_costs_read on public.article_costs for select to authentic
     using (company_id = any (array(select private.member_companies(array['owner', 'admin', 'accountant']))));
 create policy article_costs_insert on public.article_costs for insert to authenticated
     with check (company_id in (select private.member_companies(array['owner', 'admin']))
-        and (article_id is null or exists (select 1 from public.articles p where p.id = article_costs.article_id and p.company_id = article_costs.company_id)
-             or private.not_in_articles(article_id)));
+        and (article_id is null or private.parent_in_company('articles', article_id, article_costs.company_id)));
 create policy article_costs_update on public.article_costs for update to authenticated
     using (company_id in (select private.member_companies(array['owner', 'admin'])))
     with check (company_id in (select private.member_companies(array['owner', 'admin']))
-        and (article_id is null or exists (select 1 from public.articles p where p.id = article_costs.article_id and p.company_id = article_costs.company_id)
-             or private.not_in_articles(article_id)));
+        and (article_id is null or private.parent_in_company('articles', article_id, article_costs.company_id)));
 create policy article_costs_delete on public.article_costs for delete to authenticated
     using (company_id in (select private.member_companies(array['owner', 'admin'])));
 
@@ -319,13 +306,11 @@ create policy glass_costs_read on public.glass_costs for select to authenticated
     using (company_id = any (array(select private.member_companies(array['owner', 'admin', 'accountant']))));
 create policy glass_costs_insert on public.glass_costs for insert to authenticated
     with check (company_id in (select private.member_companies(array['owner', 'admin']))
-        and (glass_id is null or exists (select 1 from public.glass_types p where p.id = glass_costs.glass_id and p.company_id = glass_costs.company_id)
-             or private.not_in_glass_types(glass_id)));
+        and (glass_id is null or private.parent_in_company('glass_types', glass_id, glass_costs.company_id)));
 create policy glass_costs_update on public.glass_costs for update to authenticated
     using (company_id in (select private.member_companies(array['owner', 'admin'])))
     with check (company_id in (select private.member_companies(array['owner', 'admin']))
-        and (glass_id is null or exists (select 1 from public.glass_types p where p.id = glass_costs.glass_id and p.company_id = glass_costs.company_id)
-             or private.not_in_glass_types(glass_id)));
+        and (glass_id is null or private.parent_in_company('glass_types', glass_id, glass_costs.company_id)));
 create policy glass_costs_delete on public.glass_costs for delete to authenticated
     using (company_id in (select private.member_companies(array['owner', 'admin'])));
 
@@ -364,13 +349,11 @@ create policy purchase_orders_read on public.purchase_orders for select to authe
     using (company_id = any (array(select private.member_companies(array['owner', 'admin', 'accountant']))));
 create policy purchase_orders_insert on public.purchase_orders for insert to authenticated
     with check (company_id in (select private.member_companies(array['owner', 'admin', 'accountant']))
-        and (supplier_id is null or exists (select 1 from public.suppliers p where p.id = purchase_orders.supplier_id and p.company_id = purchase_orders.company_id)
-             or private.not_in_suppliers(supplier_id)));
+        and (supplier_id is null or private.parent_in_company('suppliers', supplier_id, purchase_orders.company_id)));
 create policy purchase_orders_update on public.purchase_orders for update to authenticated
     using (company_id in (select private.member_companies(array['owner', 'admin', 'accountant'])))
     with check (company_id in (select private.member_companies(array['owner', 'admin', 'accountant']))
-        and (supplier_id is null or exists (select 1 from public.suppliers p where p.id = purchase_orders.supplier_id and p.company_id = purchase_orders.company_id)
-             or private.not_in_suppliers(supplier_id)));
+        and (supplier_id is null or private.parent_in_company('suppliers', supplier_id, purchase_orders.company_id)));
 create policy purchase_orders_delete on public.purchase_orders for delete to authenticated
     using (company_id in (select private.member_companies(array['owner', 'admin', 'accountant'])));
 
@@ -380,17 +363,13 @@ create policy purchase_order_lines_read on public.purchase_order_lines for selec
     using (company_id = any (array(select private.member_companies(array['owner', 'admin', 'accountant']))));
 create policy purchase_order_lines_insert on public.purchase_order_lines for insert to authenticated
     with check (company_id in (select private.member_companies(array['owner', 'admin', 'accountant']))
-        and (po_id is null or exists (select 1 from public.purchase_orders p where p.id = purchase_order_lines.po_id and p.company_id = purchase_order_lines.company_id)
-             or private.not_in_purchase_orders(po_id))
-        and (article_id is null or exists (select 1 from public.articles p where p.id = purchase_order_lines.article_id and p.company_id = purchase_order_lines.company_id)
-             or private.not_in_articles(article_id)));
+        and (po_id is null or private.parent_in_company('purchase_orders', po_id, purchase_order_lines.company_id))
+        and (article_id is null or private.parent_in_company('articles', article_id, purchase_order_lines.company_id)));
 create policy purchase_order_lines_update on public.purchase_order_lines for update to authenticated
     using (company_id in (select private.member_companies(array['owner', 'admin', 'accountant'])))
     with check (company_id in (select private.member_companies(array['owner', 'admin', 'accountant']))
-        and (po_id is null or exists (select 1 from public.purchase_orders p where p.id = purchase_order_lines.po_id and p.company_id = purchase_order_lines.company_id)
-             or private.not_in_purchase_orders(po_id))
-        and (article_id is null or exists (select 1 from public.articles p where p.id = purchase_order_lines.article_id and p.company_id = purchase_order_lines.company_id)
-             or private.not_in_articles(article_id)));
+        and (po_id is null or private.parent_in_company('purchase_orders', po_id, purchase_order_lines.company_id))
+        and (article_id is null or private.parent_in_company('articles', article_id, purchase_order_lines.company_id)));
 create policy purchase_order_lines_delete on public.purchase_order_lines for delete to authenticated
     using (company_id in (select private.member_companies(array['owner', 'admin', 'accountant'])));
 
@@ -405,12 +384,9 @@ create policy stock_moves_insert on public.stock_moves for insert to authenticat
                   and company_id in (select private.member_companies(array['owner', 'admin', 'production', 'sales'])))
                  or (order_id is not null and po_id is null and kind = 'consume'
                      and company_id in (select private.member_companies(array['owner', 'admin', 'production', 'sales', 'accountant']))))
-        and (article_id is null or exists (select 1 from public.articles p where p.id = stock_moves.article_id and p.company_id = stock_moves.company_id)
-             or private.not_in_articles(article_id))
-        and (po_id is null or exists (select 1 from public.purchase_orders p where p.id = stock_moves.po_id and p.company_id = stock_moves.company_id)
-             or private.not_in_purchase_orders(po_id))
-        and (order_id is null or exists (select 1 from public.orders p where p.id = stock_moves.order_id and p.company_id = stock_moves.company_id)
-             or private.not_in_orders(order_id)));
+        and (article_id is null or private.parent_in_company('articles', article_id, stock_moves.company_id))
+        and (po_id is null or private.parent_in_company('purchase_orders', po_id, stock_moves.company_id))
+        and (order_id is null or private.parent_in_company('orders', order_id, stock_moves.company_id)));
 
 -- offcuts
 alter table public.offcuts enable row level security;
@@ -418,13 +394,11 @@ create policy offcuts_read on public.offcuts for select to authenticated
     using (company_id = any (array(select private.member_companies())));
 create policy offcuts_insert on public.offcuts for insert to authenticated
     with check (company_id in (select private.member_companies(array['owner', 'admin', 'production', 'sales']))
-        and (article_id is null or exists (select 1 from public.articles p where p.id = offcuts.article_id and p.company_id = offcuts.company_id)
-             or private.not_in_articles(article_id)));
+        and (article_id is null or private.parent_in_company('articles', article_id, offcuts.company_id)));
 create policy offcuts_update on public.offcuts for update to authenticated
     using (company_id in (select private.member_companies(array['owner', 'admin', 'production', 'sales'])))
     with check (company_id in (select private.member_companies(array['owner', 'admin', 'production', 'sales']))
-        and (article_id is null or exists (select 1 from public.articles p where p.id = offcuts.article_id and p.company_id = offcuts.company_id)
-             or private.not_in_articles(article_id)));
+        and (article_id is null or private.parent_in_company('articles', article_id, offcuts.company_id)));
 create policy offcuts_delete on public.offcuts for delete to authenticated
     using (company_id in (select private.member_companies(array['owner', 'admin', 'production', 'sales'])));
 
@@ -438,10 +412,8 @@ create policy visits_insert on public.visits for insert to authenticated
     with check (company_id in (select private.member_companies(array['owner', 'admin', 'sales', 'field']))
         and (company_id not in (select private.member_companies(array['field']))
              or created_by = (select auth.uid()) or assignees ? ((select auth.uid())::text))
-        and (customer_id is null or exists (select 1 from public.customers p where p.id = visits.customer_id and p.company_id = visits.company_id)
-             or private.not_in_customers(customer_id))
-        and (quote_id is null or exists (select 1 from public.quotes p where p.id = visits.quote_id and p.company_id = visits.company_id)
-             or private.not_in_quotes(quote_id)));
+        and (customer_id is null or private.parent_in_company('customers', customer_id, visits.company_id))
+        and (quote_id is null or private.parent_in_company('quotes', quote_id, visits.company_id)));
 create policy visits_update on public.visits for update to authenticated
     using (company_id in (select private.member_companies(array['owner', 'admin', 'sales', 'field']))
         and (company_id not in (select private.member_companies(array['field']))
@@ -449,10 +421,8 @@ create policy visits_update on public.visits for update to authenticated
     with check (company_id in (select private.member_companies(array['owner', 'admin', 'sales', 'field']))
         and (company_id not in (select private.member_companies(array['field']))
              or created_by = (select auth.uid()) or assignees ? ((select auth.uid())::text))
-        and (customer_id is null or exists (select 1 from public.customers p where p.id = visits.customer_id and p.company_id = visits.company_id)
-             or private.not_in_customers(customer_id))
-        and (quote_id is null or exists (select 1 from public.quotes p where p.id = visits.quote_id and p.company_id = visits.company_id)
-             or private.not_in_quotes(quote_id)));
+        and (customer_id is null or private.parent_in_company('customers', customer_id, visits.company_id))
+        and (quote_id is null or private.parent_in_company('quotes', quote_id, visits.company_id)));
 create policy visits_delete on public.visits for delete to authenticated
     using (company_id in (select private.member_companies(array['owner', 'admin', 'sales', 'field']))
         and (company_id not in (select private.member_companies(array['field']))
@@ -471,12 +441,9 @@ create policy payments_read on public.payments for select to authenticated
 create policy payments_insert on public.payments for insert to authenticated
     with check (company_id in (select private.member_companies(array['owner', 'admin', 'sales', 'accountant']))
         and amount > 0 and kind in ('payment', 'deposit')
-        and (invoice_id is null or exists (select 1 from public.invoices p where p.id = payments.invoice_id and p.company_id = payments.company_id)
-             or private.not_in_invoices(invoice_id))
-        and (customer_id is null or exists (select 1 from public.customers p where p.id = payments.customer_id and p.company_id = payments.company_id)
-             or private.not_in_customers(customer_id))
-        and (order_id is null or exists (select 1 from public.orders p where p.id = payments.order_id and p.company_id = payments.company_id)
-             or private.not_in_orders(order_id)));
+        and (invoice_id is null or private.parent_in_company('invoices', invoice_id, payments.company_id))
+        and (customer_id is null or private.parent_in_company('customers', customer_id, payments.company_id))
+        and (order_id is null or private.parent_in_company('orders', order_id, payments.company_id)));
 
 -- expenses
 alter table public.expenses enable row level security;
@@ -484,13 +451,11 @@ create policy expenses_read on public.expenses for select to authenticated
     using (company_id = any (array(select private.member_companies(array['owner', 'admin', 'accountant']))));
 create policy expenses_insert on public.expenses for insert to authenticated
     with check (company_id in (select private.member_companies(array['owner', 'admin', 'accountant']))
-        and (order_id is null or exists (select 1 from public.orders p where p.id = expenses.order_id and p.company_id = expenses.company_id)
-             or private.not_in_orders(order_id)));
+        and (order_id is null or private.parent_in_company('orders', order_id, expenses.company_id)));
 create policy expenses_update on public.expenses for update to authenticated
     using (company_id in (select private.member_companies(array['owner', 'admin', 'accountant'])))
     with check (company_id in (select private.member_companies(array['owner', 'admin', 'accountant']))
-        and (order_id is null or exists (select 1 from public.orders p where p.id = expenses.order_id and p.company_id = expenses.company_id)
-             or private.not_in_orders(order_id)));
+        and (order_id is null or private.parent_in_company('orders', order_id, expenses.company_id)));
 create policy expenses_delete on public.expenses for delete to authenticated
     using (company_id in (select private.member_companies(array['owner', 'admin', 'accountant'])));
 

@@ -1,8 +1,8 @@
 -- What a write keeps whoever makes it, as the local backend keeps it (RestTables::applyWriteRules
 -- and raiseEvents): a row stays with its company and a membership with its user; a company's
--- status is set by the operators' procedure only; a measurement sent to the office stays as it
--- was sent; a stock move's actor is its writer; and a sent measurement tells the office. Also
--- how a member leaves a company.
+-- status is set by the operators' procedure only; a measurement sent to the office keeps its
+-- lines and sent state; a stock move's actor is its writer; and a sent measurement tells the
+-- office. Also how a member leaves a company.
 
 -- Columns an update leaves as they are (the trigger's arguments): 42501 for a change.
 create or replace function private.keep_columns() returns trigger
@@ -40,16 +40,24 @@ begin
 end
 $$;
 
--- A row whose column (the first argument) is set changes no more, but for the columns that
--- follow: 42501 for any other change.
-create or replace function private.keep_sealed_rows() returns trigger
+-- A measurement sent to the office keeps its lines and its sent state (everything but what
+-- follows): 42501 for a change of them. The quote made from it is linked afterwards, and its
+-- agenda columns stay the planners' (row security says who), with a customer (23502 without).
+create or replace function private.keep_sent_measurement() returns trigger
     language plpgsql set search_path = ''
     as $$
 declare
-    open_columns text[] := tg_argv[1:];
+    agenda constant text[] := array['customer_id', 'starts_at', 'ends_at', 'address', 'notes', 'assignees'];
 begin
-    if to_jsonb(old) ->> tg_argv[0] is not null and (to_jsonb(new) - open_columns) is distinct from (to_jsonb(old) - open_columns) then
-        raise exception 'a row of table "%" whose % is set cannot be changed', tg_table_name, tg_argv[0] using errcode = '42501';
+    if old.sent_at is null then
+        return new;
+    end if;
+    if (to_jsonb(new) - agenda - 'quote_id') is distinct from (to_jsonb(old) - agenda - 'quote_id') then
+        raise exception 'a row of table "%" whose sent_at is set cannot be changed', tg_table_name using errcode = '42501';
+    end if;
+    if new.customer_id is null and (to_jsonb(new) - 'quote_id') is distinct from (to_jsonb(old) - 'quote_id') then
+        raise exception 'null value in column "customer_id" of relation "%" violates not-null constraint', tg_table_name
+            using errcode = '23502';
     end if;
     return new;
 end
@@ -86,9 +94,8 @@ create trigger keep_member before update on public.memberships
 -- Suspending and reactivating is the operators' (admin_update_company).
 create trigger keep_status before update on public.companies
     for each row execute function private.keep_columns_from_requests('status');
--- A measurement sent to the office gets only the quote made from it.
 create trigger keep_sent_measurement before update on public.visits
-    for each row execute function private.keep_sealed_rows('sent_at', 'quote_id');
+    for each row execute function private.keep_sent_measurement();
 create trigger stamp_actor before insert on public.stock_moves
     for each row execute function private.stamp_caller('actor');
 
@@ -138,7 +145,7 @@ begin
 end
 $$;
 
-revoke all on function private.keep_columns(), private.keep_columns_from_requests(), private.keep_sealed_rows(),
+revoke all on function private.keep_columns(), private.keep_columns_from_requests(), private.keep_sent_measurement(),
     private.stamp_caller(), private.tell_measurement_sent() from public;
 revoke all on function public.leave_company(uuid) from public;
 grant execute on function public.leave_company(uuid) to authenticated, service_role;

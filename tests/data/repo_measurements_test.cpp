@@ -106,20 +106,23 @@ TEST_F(RepoMeasurementsTest, AFieldWorkerMayNotInsertARowForSomebodyElse) {
     EXPECT_EQ(mine["created_by"], fieldA.toStdString());
 }
 
+// The office's list by its sent time; a field worker's by row security, which answers the
+// measurements made by or given to the worker, and only those.
 TEST_F(RepoMeasurementsTest, TheListsFilterOnTheServer) {
+    const QString select = QStringLiteral("id, contact_name, created_by, assignees");
     signInAs(QStringLiteral("owner@example.com"));
-    EXPECT_EQ(names(awaitTask(repo.measurements(QStringLiteral("id, contact_name"), std::nullopt))),
-              (std::set<std::string>{"v-a", "v-b"}));
-    EXPECT_EQ(names(awaitTask(repo.measurements(QStringLiteral("id, contact_name"), fieldA))),
-              (std::set<std::string>{"v-a", "v-a-draft"}));
+    EXPECT_EQ(names(awaitTask(repo.measurements(select, std::nullopt))), (std::set<std::string>{"v-a", "v-b"}));
     int filtered = 0;
     for (const QByteArray &line : backend.requestLines()) {
-        if (line.startsWith("GET /rest/v1/visits") && line.contains("kind=eq.measurement") &&
-            (line.contains("sent_at=not.is.null") || line.contains("created_by=eq."))) {
-            ++filtered;
-        }
+        if (line.startsWith("GET /rest/v1/visits") && line.contains("kind=eq.measurement") && line.contains("sent_at=not.is.null")) ++filtered;
     }
-    EXPECT_EQ(filtered, 2);
+    EXPECT_EQ(filtered, 1);
+    signInAs(QStringLiteral("a@example.com"));
+    const std::vector<Json> theirs = awaitTask(repo.measurements(select, fieldA));
+    EXPECT_EQ(names(theirs), (std::set<std::string>{"v-a", "v-a-draft", "v-given-a"}));
+    // Another role asking for a worker's list gets theirs too, not every measurement it reads.
+    signInAs(QStringLiteral("owner@example.com"));
+    EXPECT_EQ(names(awaitTask(repo.measurements(select, fieldA))), (std::set<std::string>{"v-a", "v-a-draft", "v-given-a"}));
 }
 
 TEST_F(RepoMeasurementsTest, ANewMeasurementIsWrittenOnceOnItsId) {

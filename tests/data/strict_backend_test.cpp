@@ -187,8 +187,9 @@ INSTANTIATE_TEST_SUITE_P(
                    {}, 400, "22007"},
         StrictCase{"missing_required_value", Sender::Owner, "POST", "/rest/v1/customers", R"({"company_id":"{c-mine}"})",
                    {}, 400, "23502"},
+        // A parent that is nowhere is refused as another company's: the refusal tells nothing of it.
         StrictCase{"missing_parent", Sender::Owner, "POST", "/rest/v1/quote_items",
-                   R"({"quote_id":"{q-nowhere}","company_id":"{c-mine}","position":"P1"})", {}, 409, "23503"},
+                   R"({"quote_id":"{q-nowhere}","company_id":"{c-mine}","position":"P1"})", {}, 403, "42501"},
         StrictCase{"duplicate_key", Sender::Owner, "POST", "/rest/v1/customers", R"({"id":"{k-mine}","company_id":"{c-mine}","name":"Ana"})",
                    {}, 409, "23505"},
         StrictCase{"deleting_a_row_still_referred_to", Sender::Owner, "DELETE", "/rest/v1/customers?id=eq.{k-mine}", nullptr,
@@ -337,8 +338,13 @@ INSTANTIATE_TEST_SUITE_P(
                    R"({"company_id":"{c-mine}","article_id":"{a-mine}","kind":"consume","qty":-2,"order_id":"{o-mine}"})", {}, 201, ""},
         StrictCase{"a_sent_measurement_is_not_unsent", Sender::Field, "PATCH", "/rest/v1/visits?id=eq.{v-sent}",
                    R"({"sent_at":null,"measurements":[]})", {}, 403, "42501"},
-        StrictCase{"a_sent_measurement_is_not_changed_by_the_office", Sender::Owner, "PATCH", "/rest/v1/visits?id=eq.{v-sent}",
-                   R"({"notes":"later"})", {}, 403, "42501"},
+        StrictCase{"a_sent_measurements_lines_are_not_changed_by_the_office", Sender::Owner, "PATCH", "/rest/v1/visits?id=eq.{v-sent}",
+                   R"({"measurements":[],"customer_id":"{k-mine}"})", {}, 403, "42501"},
+        // Its agenda stays the planners', with a customer.
+        StrictCase{"a_sent_measurement_is_planned_with_a_customer_only", Sender::Owner, "PATCH", "/rest/v1/visits?id=eq.{v-sent}",
+                   R"({"notes":"later"})", {}, 400, "23502"},
+        StrictCase{"a_sent_measurement_is_planned_for_a_customer", Sender::Owner, "PATCH", "/rest/v1/visits?id=eq.{v-sent}",
+                   R"({"notes":"later","customer_id":"{k-mine}"})", kRepresentation, 200, "", 1},
         StrictCase{"a_sent_measurement_gets_its_quote", Sender::Sales, "PATCH", "/rest/v1/visits?id=eq.{v-sent}",
                    R"({"quote_id":"{q-mine}"})", kRepresentation, 200, "", 1},
         StrictCase{"no_payment_below_zero", Sender::Owner, "POST", "/rest/v1/payments",
@@ -548,8 +554,9 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"a_void_procedure", "POST", "/rest/v1/rpc/recalc_quote", R"({"p_quote":"{q-mine}"})", {}, 204, "", true},
         AnswerCase{"a_duplicate_names_no_key_values", "POST", "/rest/v1/customers",
                    R"({"id":"{k-theirs}","company_id":"{c-mine}","name":"Ana"})", {}, 409, "", false, true},
+        // Refused by row security as another company's parent is (neither names what is missing).
         AnswerCase{"a_missing_parent_names_no_key_values", "POST", "/rest/v1/quote_items",
-                   R"({"quote_id":"{q-nowhere}","company_id":"{c-mine}","position":"P1"})", {}, 409, "", false, true},
+                   R"({"quote_id":"{q-nowhere}","company_id":"{c-mine}","position":"P1"})", {}, 403, "", false, true},
         AnswerCase{"a_referred_row_names_no_key_values", "DELETE", "/rest/v1/customers?id=eq.{k-mine}", nullptr, {}, 409, "", false, true},
         // A missing value shows the row only to a caller row security spares.
         AnswerCase{"a_members_row_without_a_required_value_is_not_shown", "POST", "/rest/v1/customers",

@@ -7,8 +7,9 @@
 // customer accepts the quote with a drawn signature; the next launch shows the acceptance in the
 // quote's editor. A screenshot is saved at each step.
 // Another run sends a sent quote to production from its editor, and its order page moves every
-// unit of the order one stage on. In another, a field worker measures a window in the
-// measurement editor and sends it to the office, where the owner makes its quote. An operator
+// unit of the order one stage on. In another, the office plans a measurement at a customer's for
+// a field worker, who measures a window in the measurement editor and sends it to the office,
+// where the owner opens it from the bell and makes its quote. An operator
 // named on the backend program's command line signs in and reaches the operator console, whose
 // logins list the program's own open.
 #include "root/tesmaro_app.h"
@@ -19,6 +20,7 @@
 #include "data/backend/auth_client.h"
 #include "features/portal/accept_dialog.h"
 #include "features/portal/portal_page.h"
+#include "features/field/measure_card.h"
 #include "shared/v_button.h"
 #include "server/local/admin_procedures.h"
 #include "server/local/company_procedures.h"
@@ -1215,17 +1217,18 @@ TEST_F(LocalRunTest, ALaterLaunchsPortalLinkOpensInTheFirstWindow) {
     EXPECT_NE(first, second);
 }
 
-// Where the sign-in form's address and password sit; for an owner whose company has a
-// measurement sent from the field, the dashboard's measurements banner and the card's "Create
-// quote"; and for a field worker, "New measurement" and, in the measurement editor, the
-// customer's name and address, the first opening's room, width and height and "Send to office":
-// the same root view, laid out here against the in-process backend, tells.
+// Where the sign-in form's address and password sit; for an owner told of a measurement sent
+// from the field, the bell, the notification's row in its list and the site measurements'
+// "Create quote"; and for a field worker given a visit the office planned, the visit's card on
+// the home and, in the measurement editor, the customer's name, the first opening's room, width
+// and height and "Send to office": the same root view, laid out here against the in-process
+// backend, tells.
 struct FieldSpots {
-    QPoint email, password, banner, createQuote;
-    QPoint newMeasurement, name, address, room, width, height, send;
+    QPoint email, password, bell, bellRow, createQuote;
+    QPoint plannedCard, name, room, width, height, send;
 };
 
-TEST_F(LocalRunTest, AFieldWorkersSentMeasurementBecomesTheOfficesQuote) {
+TEST_F(LocalRunTest, AVisitTheOfficePlannedIsMeasuredInTheFieldAndQuotedFromTheBell) {
     FieldSpots spots;
     {
         const QString probeEmail = QStringLiteral("office-probe@example.com");
@@ -1245,6 +1248,10 @@ TEST_F(LocalRunTest, AFieldWorkersSentMeasurementBecomesTheOfficesQuote) {
                                                                     {"height", 1400}, {"qty", 1}, {"shutter", false}, {"notes", ""}}})},
                                      {"created_by", user.toStdString()}, {"sent_at", "2026-12-14T09:00:00Z"},
                                      {"completed_at", "2026-12-14T09:00:00Z"}});
+        backend.tables().insert(QStringLiteral("notifications"),
+                                Json{{"user_id", user.toStdString()}, {"company_id", company}, {"kind", "measurement_sent"},
+                                     {"title", "Measurement sent"}, {"body", "The measurement of Arta Berisha was sent to the office."},
+                                     {"data", {{"visit_id", idFor("e2e-field-visit")}}}});
         auto probeClient = std::make_unique<AuthClient>();
         auto root = std::make_unique<TesmaroApp>(TesmaroApp::StartParams{}, *probeClient);
         root->resize(kWidth, kHeight);
@@ -1261,28 +1268,51 @@ TEST_F(LocalRunTest, AFieldWorkersSentMeasurementBecomesTheOfficesQuote) {
         spots.password = centre(shown(QStringLiteral("password")));
         awaitTask(root->session().signIn(probeEmail, kPassword));
         (void)shown(QStringLiteral("dashboard-new-quote"));
-        QWidget *banner = shown(QStringLiteral("dashboard-measurements"));
-        spots.banner = centre(banner);
-        if (banner != nullptr) click(banner);
+        // The bell, once it counts the notification, and the notification's row in its list.
+        QWidget *bell = shown(QStringLiteral("notification-bell-button"));
+        (void)eventually([&] { return findByName(root.get(), QStringLiteral("notification-bell-badge")) != nullptr &&
+                                      findByName(root.get(), QStringLiteral("notification-bell-badge"))->isVisible(); }, 20s);
+        spots.bell = centre(bell);
+        if (bell != nullptr) click(bell);
+        QWidget *row = nullptr;
+        (void)eventually([&] {
+            for (QWidget *each : root->findChildren<QWidget *>()) {
+                if (each->objectName().startsWith(QStringLiteral("notification-row-")) && each->isVisible()) row = each;
+            }
+            return row != nullptr;
+        }, 20s);
+        QTest::qWait(500);
+        spots.bellRow = centre(row);
+        if (row != nullptr) click(row);
         spots.createQuote = centre(shown(QStringLiteral("measureCreateQuote")));
         if (spots.createQuote.isNull()) saveGrab(root.get(), QStringLiteral("e2e/probe_field_hub"));
         awaitTask(root->session().signOut());
 
-        // A field worker of the same company: the home's "New measurement" opens the editor.
+        // A field worker of the same company, given a visit the office planned: its card on the
+        // home opens the editor.
         const QString worker = auth.addUser(QStringLiteral("field-probe@example.com"), kPassword,
                                             Json{{"full_name", "Besnik Hoxha"}});
         backend.tables().insert(QStringLiteral("memberships"), Json{{"company_id", company},
                                                                     {"user_id", worker.toStdString()},
                                                                     {"role", "field"},
                                                                     {"is_active", true}});
+        backend.tables().insert(QStringLiteral("visits"),
+                                Json{{"id", idFor("e2e-field-planned")}, {"company_id", company}, {"kind", "measurement"},
+                                     {"status", "planned"}, {"address", "Rr. Nena Tereze 4"}, {"created_by", user.toStdString()},
+                                     {"assignees", Json::array({worker.toStdString()})}});
         awaitTask(root->session().signIn(QStringLiteral("field-probe@example.com"), kPassword));
-        QWidget *add = shown(QStringLiteral("measuresNew"));
-        spots.newMeasurement = centre(add);
-        if (add != nullptr) click(add);
+        (void)shown(QStringLiteral("measuresNew"));
+        QWidget *card = nullptr;
+        (void)eventually([&] {
+            card = root->findChild<MeasureCard *>();
+            return card != nullptr && card->isVisible();
+        }, 20s);
+        QTest::qWait(300);
+        spots.plannedCard = centre(card);
+        if (card != nullptr) click(card);
         spots.name = centre(shown(QStringLiteral("measure-contact_name")));
         // The editor is laid out as a whole: the rest stands where it is now.
         const auto at = [&](const QString &name) { return centre(findByName(root.get(), name)); };
-        spots.address = at(QStringLiteral("measure-address"));
         spots.room = at(QStringLiteral("measureRoom"));
         spots.width = at(QStringLiteral("measureWidth"));
         spots.height = at(QStringLiteral("measureHeight"));
@@ -1293,8 +1323,8 @@ TEST_F(LocalRunTest, AFieldWorkersSentMeasurementBecomesTheOfficesQuote) {
         root.reset();
         probeClient.reset();
     }
-    for (const QPoint &spot : {spots.email, spots.password, spots.banner, spots.createQuote, spots.newMeasurement, spots.name,
-                               spots.address, spots.room, spots.width, spots.height, spots.send}) {
+    for (const QPoint &spot : {spots.email, spots.password, spots.bell, spots.bellRow, spots.createQuote, spots.plannedCard, spots.name,
+                               spots.room, spots.width, spots.height, spots.send}) {
         ASSERT_FALSE(spot.isNull());
         // On the screen as the program shows it, not below the editor's fold.
         ASSERT_TRUE(QRect(0, 0, kWidth, kHeight).contains(spot)) << spot.x() << "," << spot.y();
@@ -1360,7 +1390,27 @@ TEST_F(LocalRunTest, AFieldWorkersSentMeasurementBecomesTheOfficesQuote) {
     // The worker reads the company's members, the owner's row with their own.
     ASSERT_TRUE(companiesOf(fieldEmail).contains(kCompanyName)) << local->output().toStdString();
 
-    // The field worker signs in and sees the worker's home.
+    // The office plans a measurement at a customer's for tomorrow and gives it to the field
+    // worker, as its agenda writes it.
+    const Json customerId = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+    (void)callLocal("POST", QStringLiteral("/rest/v1/customers"), ownerToken,
+                    QByteArray::fromStdString(Json({{"id", customerId}, {"company_id", company}, {"name", "Arta Berisha"},
+                                                    {"phone", "044 555 123"}, {"address", "Rr. Nena Tereze 4"}})
+                                                  .dump()));
+    ASSERT_EQ(callLocal("GET", QStringLiteral("/rest/v1/customers?select=id"), ownerToken, {}).size(), 1U);
+    const std::string ownerUser = ownerSession["user"]["id"].get<std::string>();
+    const std::string visitId = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+    const std::string tomorrow = QDateTime::currentDateTimeUtc().addDays(1).toString(Qt::ISODate).toStdString();
+    (void)callLocal("POST", QStringLiteral("/rest/v1/visits"), ownerToken,
+                    QByteArray::fromStdString(Json({{"id", visitId}, {"company_id", company}, {"kind", "measurement"},
+                                                    {"customer_id", customerId}, {"starts_at", tomorrow}, {"ends_at", tomorrow},
+                                                    {"address", "Rr. Nena Tereze 4"}, {"assignees", Json::array({fieldUser})},
+                                                    {"notes", nullptr}, {"created_by", ownerUser}})
+                                                  .dump()));
+    const auto visitsOf = [&](const QByteArray &token) { return callLocal("GET", QStringLiteral("/rest/v1/visits?select=*"), token, {}); };
+    ASSERT_EQ(visitsOf(fieldToken).size(), 1U) << visitsOf(fieldToken).dump();
+
+    // The field worker signs in and finds the visit on the home.
     ASSERT_TRUE(startDisplay());
     profile = QStringLiteral("field-worker");
     QDir().mkpath(home.filePath(profile));
@@ -1377,13 +1427,12 @@ TEST_F(LocalRunTest, AFieldWorkersSentMeasurementBecomesTheOfficesQuote) {
     settle();
     const QImage fieldHome(screenshot(QStringLiteral("field_01_worker_home")));
     EXPECT_FALSE(fieldHome.isNull());
-    // The worker measures one window at the customer's in the editor and sends it to the office.
-    clickAt(spots.newMeasurement);
+    // The worker measures one window at the customer's in the visit's editor and sends it to the
+    // office; the address is the one the office planned.
+    clickAt(spots.plannedCard);
     QTest::qWait(500);
     clickAt(spots.name);
     type(QStringLiteral("Arta Berisha"));
-    clickAt(spots.address);
-    type(QStringLiteral("Rr. Nena Tereze 4"));
     clickAt(spots.room);
     type(QStringLiteral("Kuzhina"));
     clickAt(spots.width);
@@ -1394,15 +1443,17 @@ TEST_F(LocalRunTest, AFieldWorkersSentMeasurementBecomesTheOfficesQuote) {
     screenshot(QStringLiteral("field_02_measurement_editor"));
     const qsizetype beforeSend = local->lines().size();
     clickAt(spots.send);
-    const auto sentRows = [&] { return callLocal("GET", QStringLiteral("/rest/v1/visits?select=*"), fieldToken, {}); };
     ASSERT_TRUE(eventually([&] {
-        const Json rows = sentRows();
+        const Json rows = visitsOf(fieldToken);
         return rows.is_array() && rows.size() == 1 && rows[0].value("sent_at", Json()).is_string();
-    }, 20s)) << sentRows().dump() << local->lines().mid(beforeSend).join(u'\n').toStdString();
-    const Json sent = sentRows()[0];
+    }, 20s)) << visitsOf(fieldToken).dump() << local->lines().mid(beforeSend).join(u'\n').toStdString();
+    const Json sent = visitsOf(fieldToken)[0];
+    EXPECT_EQ(sent.value("id", Json()), Json(visitId));
     EXPECT_EQ(sent.value("kind", Json()), Json("measurement"));
     EXPECT_EQ(sent.value("status", Json()), Json("done"));
-    EXPECT_EQ(sent.value("created_by", Json()), Json(fieldUser));
+    EXPECT_EQ(sent.value("customer_id", Json()), customerId);
+    EXPECT_EQ(sent.value("created_by", Json()), Json(ownerUser));
+    EXPECT_EQ(sent.value("assignees", Json()), Json::array({fieldUser}));
     EXPECT_EQ(sent.value("contact_name", Json()), Json("Arta Berisha"));
     EXPECT_EQ(sent.value("address", Json()), Json("Rr. Nena Tereze 4"));
     ASSERT_TRUE(sent.value("measurements", Json()).is_array() && sent["measurements"].size() == 1) << sent.dump();
@@ -1412,7 +1463,7 @@ TEST_F(LocalRunTest, AFieldWorkersSentMeasurementBecomesTheOfficesQuote) {
     EXPECT_EQ(line.value("width", Json()).get<double>(), 1200.0) << line.dump();
     EXPECT_EQ(line.value("height", Json()).get<double>(), 1400.0) << line.dump();
     EXPECT_EQ(line.value("qty", Json()), Json(1));
-    // The editor closed and the home lists the sent measurement.
+    // The editor closed and the home lists the measurement as sent.
     settle(800ms);
     const QImage fieldSent(screenshot(QStringLiteral("field_03_worker_sent")));
     EXPECT_NE(fieldHome, fieldSent);
@@ -1421,8 +1472,8 @@ TEST_F(LocalRunTest, AFieldWorkersSentMeasurementBecomesTheOfficesQuote) {
     // The owner has put the first steps' card away, as in the probe.
     (void)callLocal("PATCH", QStringLiteral("/rest/v1/companies?id=eq.") + QString::fromStdString(company), ownerToken,
                     QByteArray::fromStdString(Json({{"onboarding", {{"hidden", true}}}}).dump()));
-    // The owner signs in on a home of their own, opens the sent measurements from the dashboard
-    // and makes the quote.
+    // The owner signs in on a home of their own; the bell tells of the measurement, whose row
+    // opens the site measurements, where the owner makes its quote.
     profile = QStringLiteral("office");
     QDir().mkpath(home.filePath(profile));
     ASSERT_TRUE(startProgram()) << "no window for the office";
@@ -1433,26 +1484,33 @@ TEST_F(LocalRunTest, AFieldWorkersSentMeasurementBecomesTheOfficesQuote) {
     clickAt(spots.password);
     type(kPassword);
     key(QStringLiteral("Return"));
-    ASSERT_TRUE(eventually([&] { return local->answered(QStringLiteral("GET /rest/v1/quotes"), beforeOffice); }, 60s))
-        << local->output().toStdString();
+    ASSERT_TRUE(eventually([&] {
+        return local->answered(QStringLiteral("GET /rest/v1/quotes"), beforeOffice) &&
+               local->answered(QStringLiteral("GET /rest/v1/notifications"), beforeOffice);
+    }, 60s)) << local->output().toStdString();
     settle();
     const QImage officeHome(screenshot(QStringLiteral("field_04_office_home")));
     EXPECT_FALSE(officeHome.isNull());
     EXPECT_NE(fieldHome, officeHome);
-    clickAt(spots.banner);
+    clickAt(spots.bell);
+    QTest::qWait(800);
+    screenshot(QStringLiteral("field_05_bell"));
+    clickAt(spots.bellRow);
     settle(1000ms, 20s);
-    screenshot(QStringLiteral("field_05_site_measurements"));
+    screenshot(QStringLiteral("field_06_site_measurements"));
     const qsizetype beforeQuote = local->lines().size();
     clickAt(spots.createQuote);
     ASSERT_TRUE(eventually([&] { return local->answered(QStringLiteral("PATCH /rest/v1/visits"), beforeQuote); }, 30s))
         << local->output().toStdString();
     settle();
-    screenshot(QStringLiteral("field_06_quote_made"));
+    screenshot(QStringLiteral("field_07_quote_made"));
 
-    // The backend holds the quote, and the measurement links it.
+    // The backend holds the quote, for the customer the visit was planned for, and the
+    // measurement links it.
     const Json quote = onlyQuoteOf(kEmail);
     ASSERT_TRUE(quote.is_object()) << quote.dump();
-    const Json linked = callLocal("GET", QStringLiteral("/rest/v1/visits?select=*"), ownerToken, {});
+    EXPECT_EQ(quote.value("customer_id", Json()), customerId);
+    const Json linked = visitsOf(ownerToken);
     ASSERT_TRUE(linked.is_array() && linked.size() == 1) << linked.dump();
     EXPECT_EQ(linked[0].value("quote_id", Json()), quote["id"]) << linked.dump();
     // The measured window is the quote's one position.

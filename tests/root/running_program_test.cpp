@@ -1,14 +1,18 @@
 // What reaches the running program from outside while the user works: a quote link handed over
 // by a later launch, which opens beside the open work and leads back to it, the start link's
 // portal, which leads on to the user's own screen, and an operator suspending and reactivating
-// the company, which shows without a restart in a language the user picks.
+// the company, which shows without a restart in a language the user picks; a member who leaves a
+// company, from the field worker's home or elsewhere, finds the next company or its set-up.
 #include "features/admin/admin_page.h"
+#include "features/field/field_worker_home.h"
+#include "features/field/measures_page.h"
 #include "features/portal/portal_page.h"
 #include "l10n/strings_scope.h"
 #include "root/company_status_watch.h"
 #include "root/linked_portal.h"
 #include "root/tesmaro_app.h"
 #include "server/local/admin_procedures.h"
+#include "server/local/company_procedures.h"
 #include "server/local/mail_out.h"
 #include "server/local/root_procedures.h"
 #include "shared/loader.h"
@@ -17,6 +21,7 @@
 #include "shared/v_button.h"
 #include "shared/v_label.h"
 #include "shared/v_text_input.h"
+#include "shared/v_toast.h"
 #include "shared/v_toast_host.h"
 #include "tests/support/fake_portal.h"
 #include "tests/support/portal_payload.h"
@@ -42,6 +47,7 @@ protected:
         Catalog::setCurrent(startCatalog);
         backend.tables().setDefault("norms", "is_active", true);
         backend.tables().insert("companies", {{"id", idFor("c-alfa")}, {"name", "Alfa PVC"}, {"status", "active"}});
+        backend.tables().insert("companies", {{"id", idFor("c-beta")}, {"name", "Beta Alu"}, {"status", "active"}});
         backend.tables().insert("systems", {{"id", idFor("s-c-alfa")},
                                             {"company_id", idFor("c-alfa")},
                                             {"name", "PVC 70"},
@@ -58,13 +64,23 @@ protected:
         SignInTest::TearDown();
     }
 
-    QString addUser(const QString &email, const char *companyId = nullptr) {
+    QString addUser(const QString &email, const char *companyId = nullptr, const char *role = "owner") {
         const QString id = auth.addUser(email, kRunningPassword);
-        if (companyId != nullptr) {
-            backend.tables().insert("memberships",
-                                    {{"user_id", id.toStdString()}, {"company_id", idFor(companyId)}, {"role", "owner"}, {"is_active", true}});
-        }
+        if (companyId != nullptr) join(id, companyId, role);
         return id;
+    }
+    void join(const QString &user, const char *companyId, const char *role) {
+        backend.tables().insert("memberships",
+                                {{"user_id", user.toStdString()}, {"company_id", idFor(companyId)}, {"role", role}, {"is_active", true}});
+    }
+    // The field worker's home with its list loaded.
+    [[nodiscard]] bool homeLoaded() const {
+        auto *list = app->screenWidget() != nullptr ? app->screenWidget()->findChild<MeasuresPage *>() : nullptr;
+        return list != nullptr && list->face() != MeasuresPage::Face::loading;
+    }
+    [[nodiscard]] QString homeTitle() const {
+        auto *title = app->screenWidget() != nullptr ? findByName<VLabel>(app->screenWidget(), QStringLiteral("fieldWorkerTitle")) : nullptr;
+        return title != nullptr ? title->text() : QString();
     }
     void open(TesmaroApp::StartParams params = {}) {
         app = std::make_unique<TesmaroApp>(std::move(params), *client);
@@ -92,6 +108,7 @@ protected:
     MailOut mail;
     std::unique_ptr<AdminProcedures> admin;
     RootProcedures procedures{backend, auth};
+    CompanyProcedures companies{backend, auth};
     FakePortal portal{backend};
     std::shared_ptr<const Catalog> startCatalog;
     std::unique_ptr<AuthClient> client = std::make_unique<AuthClient>();
@@ -203,6 +220,59 @@ TEST_F(RunningProgramTest, ASuspensionAndAReactivationShowWithoutARestart) {
     bool catalogueRead = false;
     for (const QByteArray &line : backend.requestLines()) catalogueRead = catalogueRead || line.contains("/rest/v1/systems");
     EXPECT_TRUE(catalogueRead);
+}
+
+// A field worker of two companies leaves the first from the more menu of the home, with the
+// profile's confirmation: the program shows the second company's home; leaving that one too leads
+// to the company set-up.
+TEST_F(RunningProgramTest, AFieldWorkerLeavesFromTheHomeForTheNextCompanyThenTheSetUp) {
+    const QString worker = addUser(QStringLiteral("besa@alfa.com"), "c-alfa", "field");
+    join(worker, "c-beta", "field");
+    open({{QStringLiteral("lang"), QStringLiteral("en")}});
+    signIn(QStringLiteral("besa@alfa.com"));
+    ASSERT_TRUE(reaches(Screen::fieldHome));
+    ASSERT_EQ(homeTitle(), QStringLiteral("Alfa PVC"));
+    const auto leaveFromTheMenu = [&](const QString &company) {
+        auto *home = findByName<FieldWorkerHome>(app->screenWidget(), QStringLiteral("fieldWorkerHome"));
+        ASSERT_NE(home, nullptr);
+        ASSERT_TRUE(eventually([&] { return homeLoaded(); }));
+        click(home->moreButton());
+        ASSERT_TRUE(eventually([&] { return findByName(app->navigator(), QStringLiteral("menu-leave")) != nullptr; }));
+        clickByName(app->navigator(), QStringLiteral("menu-leave"));
+        ASSERT_TRUE(eventually([&] { return dialogTitle() == QStringLiteral("Leave %1?").arg(company); }));
+        EXPECT_EQ(requireByName<VLabel>(top(), QStringLiteral("leaveText"))->text(),
+                  QStringLiteral("You will no longer have access to %1. The quotes and measurements you made stay with the company.")
+                      .arg(company));
+        settle();
+        saveGrab(app.get(), QStringLiteral("root/field_home_leave_") + company.section(u' ', 0, 0).toLower());
+        clickByName(top(), QStringLiteral("confirmLeave"));
+    };
+    leaveFromTheMenu(QStringLiteral("Alfa PVC"));
+    ASSERT_TRUE(eventually([&] { return app->screen() == Screen::fieldHome && homeTitle() == QStringLiteral("Beta Alu"); }));
+    EXPECT_EQ(app->session().companies().size(), 1U);
+    EXPECT_EQ(app->navigator()->messages()->current() != nullptr ? app->navigator()->messages()->current()->text() : QString(),
+              QStringLiteral("You left Alfa PVC."));
+    ASSERT_TRUE(eventually([&] { return homeLoaded(); }));
+    settle();
+    saveGrab(app.get(), QStringLiteral("root/field_home_after_leaving"));
+    leaveFromTheMenu(QStringLiteral("Beta Alu"));
+    ASSERT_TRUE(reaches(Screen::setup));
+    EXPECT_TRUE(backend.tables().rowsWhere("memberships", "user_id", Json(worker.toStdString())).empty());
+}
+
+// A member taken out of the company elsewhere (left from another computer, or removed by an admin)
+// moves on at the next read of the company's status, as a suspension shows.
+TEST_F(RunningProgramTest, AMemberWhoLeftElsewhereMovesOnAtTheNextRead) {
+    const QString worker = addUser(QStringLiteral("besa@alfa.com"), "c-alfa", "field");
+    open({{QStringLiteral("lang"), QStringLiteral("en")}});
+    signIn(QStringLiteral("besa@alfa.com"));
+    ASSERT_TRUE(reaches(Screen::fieldHome));
+    for (const Json &member : backend.tables().rowsWhere("memberships", "user_id", Json(worker.toStdString()))) {
+        backend.tables().remove(QStringLiteral("memberships"), member["id"]);
+    }
+    awaitTask(app->statusWatch().check());
+    ASSERT_TRUE(reaches(Screen::setup));
+    EXPECT_TRUE(app->session().companies().empty());
 }
 
 } // namespace

@@ -15,9 +15,11 @@
 #include "root/splash.h"
 #include "core/theme_controller.h"
 #include "l10n/strings_scope.h"
+#include "shared/loader_base.h"
 #include "shared/navigator.h"
 #include "shared/overlay_layer.h"
 #include "shared/v_label.h"
+#include "shared/v_segmented_base.h"
 #include "shared/v_text_input.h"
 #include "shared/v_toast.h"
 #include "shared/v_toast_host.h"
@@ -587,6 +589,49 @@ TEST_F(RootTest, AMeasurementNotificationOnTheAgendaShowsTheMeasurementsWhoseQuo
     click(list->cards()[0]->action());
     ASSERT_TRUE(eventually([&] { return app->state().moduleIndex == 1; }));
     EXPECT_EQ(app->state().openQuoteId, qidFor("q-9"));
+}
+
+// The hub's own switch back to the agenda is the root's tab too: the next measurement opened
+// from the bell shows the site measurements again, and the switch alone makes no hub anew.
+TEST_F(RootTest, TheBellShowsTheSiteMeasurementsAfterTheHubSwitchedToTheAgenda) {
+    addUser(QStringLiteral("ana@example.com"), "c-alfa");
+    backend.tables().insert("visits", {{"id", idFor("v-9")}, {"company_id", idFor("c-alfa")}, {"kind", "measurement"},
+                                       {"status", "done"}, {"contact_name", "Ana"}, {"sent_at", "2026-03-05T10:00:00.000+00:00"}});
+    open({{QStringLiteral("lang"), QStringLiteral("en")}});
+    signIn(QStringLiteral("ana@example.com"));
+    ASSERT_TRUE(reaches(Screen::shell));
+    const auto measurementsShown = [&] {
+        auto *hub = findByName<FieldHub>(app->screenWidget(), QStringLiteral("fieldHub1"));
+        auto *list = hub != nullptr ? hub->findChild<MeasuresPage *>() : nullptr;
+        return list != nullptr && list->isVisible() && list->face() == MeasuresPage::Face::list && hub->findChild<FieldPage *>() == nullptr;
+    };
+    Push::instance().open(AppNotification::fromJson(notificationJson("measurement_sent", {{"visit_id", idFor("v-9")}})));
+    ASSERT_TRUE(eventually(measurementsShown));
+    QPointer<FieldHub> hub = findByName<FieldHub>(app->screenWidget(), QStringLiteral("fieldHub1"));
+    clickByName(hub, QStringLiteral("segment-0"));
+    ASSERT_TRUE(eventually([&] { return hub && hub->tab() == 0 && hub->findChild<FieldPage *>() != nullptr; }));
+    EXPECT_EQ(app->state().fieldTab, 0);
+    app->rebuild();
+    processEvents();
+    ASSERT_FALSE(hub.isNull());
+    EXPECT_EQ(findByName<FieldHub>(app->screenWidget(), QStringLiteral("fieldHub1")), hub.data());
+    ASSERT_TRUE(eventually([&] { return !hub->findChild<FieldPage *>()->loader()->loading(); }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    processEvents();
+    {
+        ManualAnimationDriver animations;
+        animations.advance(VSegmentedBase::kAnimationMs + 50); // the switch's slide
+        saveGrab(app.get(), QStringLiteral("root/bell_hub_on_agenda"));
+    }
+    Push::instance().open(AppNotification::fromJson(notificationJson("measurement_sent", {{"visit_id", idFor("v-9")}})));
+    ASSERT_TRUE(eventually(measurementsShown));
+    EXPECT_EQ(app->state().moduleIndex, 5);
+    EXPECT_EQ(app->state().fieldTab, 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    processEvents();
+    ManualAnimationDriver animations;
+    animations.advance(VSegmentedBase::kAnimationMs + 50);
+    saveGrab(app.get(), QStringLiteral("root/bell_site_measurements_again"));
 }
 
 TEST_F(RootTest, TheFieldRoleIsNeverRouted) {

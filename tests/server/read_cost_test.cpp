@@ -42,6 +42,7 @@ public:
             const std::string role = std::string(user) == "cost-field" ? "field" : "owner";
             exec("insert into public.memberships (company_id, user_id, role) values ($1, $2, $3)", {idFor(company), idFor(user), role});
         }
+        exec("insert into public.quotes (id, company_id) values ($1, $2)", {idFor("cost-quote-a"), idFor("cost-a")});
         exec("insert into public.quotes (id, company_id) values ($1, $2)", {idFor("cost-quote-b"), idFor("cost-b")});
         exec("commit");
         addOtherCompanies();
@@ -192,17 +193,9 @@ const std::set<std::string> kCallableBySignedIn{
     "private.is_operator()",
     "private.member_companies(text[])",
     "private.new_token()",
-    "private.not_in_articles(uuid)",
-    "private.not_in_customers(uuid)",
-    "private.not_in_glass_types(uuid)",
-    "private.not_in_invoices(uuid)",
-    "private.not_in_orders(uuid)",
-    "private.not_in_purchase_orders(uuid)",
-    "private.not_in_quote_items(uuid)",
-    "private.not_in_quotes(uuid)",
-    "private.not_in_suppliers(uuid)",
-    "private.not_in_systems(uuid)",
     "private.number_or(jsonb,numeric)",
+    // Whether a row of one of the caller's companies belongs to it: the policies' parent checks.
+    "private.parent_in_company(text,uuid,uuid)",
     "private.procedure_role(text,uuid,text,text)",
     "private.quote_company(uuid,text)",
     "private.recalc_quote(uuid)",
@@ -240,7 +233,14 @@ TEST_F(ReadCost, PrivateHelpersTellTheApiRolesNothingOfOthersRows) {
     EXPECT_EQ(none.code + " " + none.primary(), theirs.code + " " + theirs.primary());
     // Nor whether an id exists in any table at all.
     EXPECT_FALSE(db().exec("select to_regprocedure('private.id_taken(regclass, uuid)')").rows.front()[0].has_value());
-    EXPECT_EQ(asCaller(Caller::anonymous(), "select private.not_in_quotes($1)", {idFor("cost-quote-b")}).code, "42501");
+    // The parent check answers only of the caller's own companies' rows: false alike for another
+    // company's row, under either company, and for a row that does not exist.
+    const std::string check = "select private.parent_in_company('quotes', $1, $2)::text";
+    EXPECT_EQ(asCaller(owner, check, {idFor("cost-quote-a"), idFor("cost-a")}).value(), "true");
+    EXPECT_EQ(asCaller(owner, check, {idFor("cost-quote-b"), idFor("cost-a")}).value(), "false");
+    EXPECT_EQ(asCaller(owner, check, {idFor("cost-quote-b"), idFor("cost-b")}).value(), "false");
+    EXPECT_EQ(asCaller(owner, check, {idFor("cost-no-quote"), idFor("cost-a")}).value(), "false");
+    EXPECT_EQ(asCaller(Caller::anonymous(), check, {idFor("cost-quote-b"), idFor("cost-b")}).code, "42501");
     EXPECT_EQ(asCaller(Caller::anonymous(), "select private.member_companies()").code, "42501");
 }
 

@@ -90,6 +90,11 @@ protected:
                          {"status", "done"}, {"contact_name", "Besa"}, {"created_by", person("field")},
                          {"assignees", Json::array({person("field")})}, {"sent_at", "2026-03-04T05:06:07+00:00"},
                          {"measurements", Json::array({{{"room", "Kitchen"}, {"width", 1200}, {"height", 1400}}})}});
+        // A measurement the office planned for a customer of A, with the quote it is for, given to
+        // the field worker.
+        store("visits", {{"id", idFor("rr-planned")}, {"company_id", rowId("companies", "a")}, {"kind", "measurement"},
+                         {"status", "planned"}, {"customer_id", rowId("customers", "a")}, {"quote_id", rowId("quotes", "a")},
+                         {"created_by", person("owner")}, {"assignees", Json::array({person("field")})}});
         // What the database's trigger told of the measurement stored sent: the local backend's
         // own writes raise nothing.
         ASSERT_TRUE(db().exec("delete from public.notifications").ok());
@@ -288,6 +293,24 @@ Json move(const char *kind, double qty) {
     return {{"company_id", "[companies-a]"}, {"article_id", "[articles-a]"}, {"kind", kind}, {"qty", qty}};
 }
 
+// A site measurement of A that the field worker records, for a customer.
+Json newVisit(const char *customer) {
+    return {{"id", "[field-new]"}, {"company_id", "[companies-a]"}, {"kind", "measurement"}, {"created_by", "{field}"},
+            {"assignees", Json::array({"{field}"})}, {"customer_id", customer}};
+}
+
+// What the measurement editor writes on a save, and on sending it.
+Json measured(const char *status) {
+    return {{"kind", "measurement"}, {"contact_name", "Arta"}, {"contact_phone", "044 123 456"}, {"address", "Rruga A 1"},
+            {"notes", "floor 2"}, {"measurements", Json::array({{{"room", "Kitchen"}, {"width", 1200}, {"height", 1400}}})},
+            {"status", status}};
+}
+
+Json sent(Json values) {
+    values["sent_at"] = values["completed_at"] = "2026-03-05T09:00:00+00:00";
+    return values;
+}
+
 Json payment(double amount, const char *kind) {
     return {{"company_id", "[companies-a]"}, {"invoice_id", "[invoices-a]"}, {"amount", amount}, {"kind", kind}};
 }
@@ -327,12 +350,19 @@ TEST_F(RoleRules, AreKeptByBothBackends) {
         {"accountant", "books a receipt", insert(receipt), "stock_moves", "refused 42501"},
         {"partner", "reads the stock moves", readAll(), "stock_moves", "seen"},
         {"field", "reads the stock moves", readAll(), "stock_moves", "seen"},
-        // A sent measurement stays as it was sent; only the quote made from it is linked.
-        {"field", "un-sends the sent measurement", update("[sent]", {{"sent_at", nullptr}}), "visits", "refused 42501"},
-        {"field", "empties its lines", update("[sent]", {{"measurements", Json::array()}}), "visits", "refused 42501"},
-        {"owner", "changes its notes", update("[sent]", {{"notes", "later"}}), "visits", "refused 42501"},
+        // A sent measurement keeps its lines and sent state; the quote made from it is linked.
         {"field", "writes the sent time again", update("[sent]", {{"sent_at", "2026-03-04T05:06:07+00:00"}}), "visits", "changed 1"},
         {"sales", "links the quote made from it", update("[sent]", {{"quote_id", "[quotes-a]"}}), "visits", "changed 1"},
+        // The field worker saves the draft naming A's customer and quote, whose rows it does not
+        // read; another company's are refused as ones that are nowhere.
+        {"field", "names B's customer", update("[draft]", {{"customer_id", "[customers-b]"}}), "visits", "refused 42501"},
+        {"field", "names a customer that is nowhere", update("[draft]", {{"customer_id", "[nowhere]"}}), "visits", "refused 42501"},
+        {"field", "names B's quote", update("[draft]", {{"quote_id", "[quotes-b]"}}), "visits", "refused 42501"},
+        {"field", "names a quote that is nowhere", update("[draft]", {{"quote_id", "[nowhere]"}}), "visits", "refused 42501"},
+        {"field", "records a visit for B's customer", insert(newVisit("[customers-b]")), "visits", "refused 42501"},
+        {"field", "records a visit for a customer that is nowhere", insert(newVisit("[nowhere]")), "visits", "refused 42501"},
+        {"field", "names A's customer and quote", update("[draft]", {{"customer_id", "[customers-a]"}, {"quote_id", "[quotes-a]"}}),
+         "visits", "changed 1"},
         // Sending a measurement tells the office: owner, admin and sales, not the sender.
         {"field", "sends the draft", update("[draft]", {{"sent_at", "2026-03-05T08:00:00+00:00"}, {"status", "done"}}), "visits", "changed 1"},
         {"owner", "reads the notification", readAll("kind"), "notifications", "seen measurement_sent"},
@@ -340,6 +370,12 @@ TEST_F(RoleRules, AreKeptByBothBackends) {
         {"field", "reads the notifications", readAll(), "notifications", "seen"},
         {"production", "reads the notifications", readAll(), "notifications", "seen"},
         {"field", "changes the draft now sent", update("[draft]", {{"status", "in_progress"}}), "visits", "refused 42501"},
+        // The visit the office planned for a customer, with its quote: the field worker given it
+        // saves and sends its measurement.
+        {"field", "saves the measurement planned for it", update("[planned]", measured("in_progress")), "visits", "changed 1"},
+        {"field", "sends it", update("[planned]", sent(measured("done"))), "visits", "changed 1"},
+        {"sales", "reads the notifications of both", readAll("kind"), "notifications", "seen measurement_sent measurement_sent"},
+        {"production", "saves a measurement", update("[planned]", measured("in_progress")), "visits", "changed 0"},
         // Payments: money received, more than zero, by the finance roles.
         {"owner", "records -500", insert(payment(-500, "payment")), "payments", "refused 42501"},
         {"sales", "records 0", insert(payment(0, "payment")), "payments", "refused 42501"},
@@ -364,7 +400,7 @@ TEST_F(RoleRules, AreKeptByBothBackends) {
         // Reads: the field worker's are the measurements; production reads customers' names.
         {"field", "reads the customers", readAll(), "customers", "seen"},
         {"field", "reads the quotes", readAll(), "quotes", "seen"},
-        {"field", "reads its measurements", readAll(), "visits", "seen [draft] [sent]"},
+        {"field", "reads its measurements", readAll(), "visits", "seen [draft] [planned] [sent]"},
         {"production", "reads the customers", readAll(), "customers", "seen [customers-a]"},
         {"partner", "reads the quotes", readAll("number"), "quotes", "seen Q-0001"},
         // Leaving: any member but the owner, of a company they are in.
@@ -377,15 +413,66 @@ TEST_F(RoleRules, AreKeptByBothBackends) {
         {"both", "reads its memberships", readAll("role"), "memberships", "seen accountant admin admin field owner production production"},
         {"b-owner", "reads B's memberships", readAll("role"), "memberships", "seen owner"},
     });
-    // The notification names the measurement sent, on both backends.
+    // The notifications name the measurements sent, on both backends.
     const std::string sales = person("sales");
-    const PgResult told = db().exec("select data ->> 'visit_id' from public.notifications where user_id = $1", {sales});
-    ASSERT_EQ(told.rows.size(), 1U) << told.message;
-    EXPECT_EQ(told.value(), idFor("rr-draft"));
+    const PgResult told = db().exec("select data ->> 'visit_id' from public.notifications where user_id = $1 order by 1", {sales});
+    const std::set<std::string> sentOnes{idFor("rr-draft"), idFor("rr-planned")};
+    ASSERT_EQ(told.rows.size(), 2U) << told.message;
+    EXPECT_EQ((std::set<std::string>{told.rows[0][0].value_or(""), told.rows[1][0].value_or("")}), sentOnes);
     const std::vector<Json> local = backend.tables().rowsWhere(QStringLiteral("notifications"), QStringLiteral("user_id"), Json(sales));
-    ASSERT_EQ(local.size(), 1U);
-    EXPECT_EQ(local[0]["data"]["visit_id"], idFor("rr-draft"));
+    ASSERT_EQ(local.size(), 2U);
+    EXPECT_EQ((std::set<std::string>{local[0]["data"]["visit_id"], local[1]["data"]["visit_id"]}), sentOnes);
     EXPECT_EQ(local[0]["company_id"], rowId("companies", "a"));
+}
+
+// A sent measurement keeps its lines and sent state for every role; its agenda columns stay the
+// planners' (owner, admin, sales, field), with a customer of the company. The other roles reach
+// no visit to change.
+TEST_F(RoleRules, ASentMeasurementKeepsItsLinesAndSentStateAndIsStillPlanned) {
+    const auto planner = [](const std::string &role) { return role == "owner" || role == "admin" || role == "sales" || role == "field"; };
+    const Json agenda{{"customer_id", "[customers-a]"},  {"starts_at", "2026-03-06T08:00:00+00:00"},
+                      {"ends_at", "2026-03-06T10:00:00+00:00"}, {"address", "Rruga B 2"}, {"notes", "later"},
+                      {"assignees", Json::array({"{field}"})}};
+    const std::pair<const char *, Json> sealed[] = {
+        {"empties its lines", {{"measurements", Json::array()}}},
+        {"un-sends it", {{"sent_at", nullptr}}},
+        {"reopens it", {{"status", "in_progress"}}},
+        {"changes when it was done", {{"completed_at", "2026-03-05T08:00:00+00:00"}}},
+        {"makes it an installation", {{"kind", "installation"}}},
+        {"says someone else made it", {{"created_by", "{owner}"}}},
+        {"renames the contact", {{"contact_name", "Arta"}}},
+        {"empties its lines while planning it", {{"measurements", Json::array()}, {"customer_id", "[customers-a]"}}},
+    };
+    std::vector<RoleCase> lines;
+    for (const char *role : kRolesOfA) {
+        for (const auto &[what, body] : sealed) {
+            lines.push_back({role, what, update("[sent]", body), "visits", planner(role) ? "refused 42501" : "changed 0"});
+        }
+        // Its agenda without a customer: it keeps none yet.
+        lines.push_back({role, "changes its notes alone", update("[sent]", {{"notes", "later"}}), "visits",
+                         planner(role) ? "refused 23502" : "changed 0"});
+    }
+    for (const char *role : kRolesOfA) {
+        Json theirs = agenda;
+        theirs["customer_id"] = "[customers-b]";
+        Json nowhere = agenda;
+        nowhere["customer_id"] = "[nowhere]";
+        lines.push_back({role, "plans it for B's customer", update("[sent]", theirs), "visits", planner(role) ? "refused 42501" : "changed 0"});
+        lines.push_back({role, "plans it for a customer that is nowhere", update("[sent]", nowhere), "visits",
+                         planner(role) ? "refused 42501" : "changed 0"});
+        Json own = agenda;
+        own["notes"] = std::string("by-") + role;
+        lines.push_back({role, "plans it for A's customer", update("[sent]", own), "visits", planner(role) ? "changed 1" : "changed 0"});
+    }
+    lines.push_back({"owner", "reads who planned it last", readOne("[sent]", "notes"), "visits", "seen by-field"});
+    lines.push_back({"owner", "reads its status", readOne("[sent]", "status"), "visits", "seen done"});
+    lines.push_back({"admin", "takes its customer away", update("[sent]", {{"customer_id", nullptr}}), "visits", "refused 23502"});
+    expectAll(lines);
+    // The lines are those it was sent with, on both backends.
+    const PgResult stored = db().exec("select measurements::text from public.visits where id = $1", {idFor("rr-sent")});
+    EXPECT_EQ(Json::parse(stored.value()), Json::parse(R"([{"room":"Kitchen","width":1200,"height":1400}])"));
+    EXPECT_EQ(backend.tables().rowsWhere(QStringLiteral("visits"), QStringLiteral("id"), Json(idFor("rr-sent")))[0]["measurements"],
+              Json::parse(R"([{"room":"Kitchen","width":1200,"height":1400}])"));
 }
 
 // Two sessions of one user make the same change at once: the second waits for the first's row

@@ -3,7 +3,7 @@
 // migrations make (the rows seen, the rows changed, or the refusal's code). The requests are
 // made for every table from the schema: read everything; change, delete and upsert the row of
 // one's own company and of the other; insert a row for each company; hang a row under the other
-// company's parent, or move it there.
+// company's parent or under one that is nowhere, or move it under the other company's.
 #include "server/local/backend_schema.h"
 #include "tests/server/support/db_test.h"
 #include "tests/server/support/table_requests.h"
@@ -221,6 +221,10 @@ std::vector<Request> requestsFor(const TableDef &table) {
             if (foreign.column == QStringLiteral("company_id") || parent == nullptr || !perCompany(*parent)) continue;
             const std::string name = foreign.column.toStdString();
             requests.push_back({"insert under their " + name, Request::Kind::Insert, companyRow(table, "mine", "new-", foreign.column), {}, {}});
+            // And under a parent that is nowhere: refused as the other company's is.
+            Json nowhere = companyRow(table, "mine", "new-");
+            nowhere[name] = rowId(foreign.target, "nowhere");
+            requests.push_back({"insert under a missing " + name, Request::Kind::Insert, nowhere, {}, {}});
             if (!table.primaryKey.contains(foreign.column)) {
                 requests.push_back({"move under their " + name, Request::Kind::Update,
                                     Json{{name, rowId(foreign.target, "theirs")}}, keyText(mine[key]), {}});
@@ -321,7 +325,13 @@ const KnownOutcome kKnownOutcomes[] = {
     {"production", "stock_moves", "insert of mine", "refused 42501"},
     {"production", "stock_moves", "insert under their po_id", "refused 42501"},
     {"sales", "quote_items", "insert under their quote_id", "refused 42501"},
+    {"sales", "quote_items", "insert under a missing quote_id", "refused 42501"},
     {"sales", "quote_items", "move under their quote_id", "refused 42501"},
+    {"sales", "visits", "insert of mine", "changed 1"},
+    {"sales", "visits", "insert under their customer_id", "refused 42501"},
+    {"sales", "visits", "insert under a missing customer_id", "refused 42501"},
+    {"sales", "visits", "insert under a missing quote_id", "refused 42501"},
+    {"owner", "norms", "insert under a missing article_id", "refused 42501"},
     {"field", "visits", "read", "seen 1"},
     {"sales", "visits", "read", "seen 1"},
     {"field", "visits", "insert of mine", "refused 42501"},

@@ -193,6 +193,13 @@ protected:
         return out;
     }
 
+    // A field worker of the company (the owner stays signed in).
+    QString addFieldWorker() {
+        const QString worker = auth.addUser(QStringLiteral("besa@example.com"), QString::fromLatin1(kTestPassword));
+        addMember(companyId, worker, QStringLiteral("field"));
+        return worker;
+    }
+
     ZoneScope zone{"Europe/Belgrade"};
     AgendaClock clock;
     FieldPage *page = nullptr;
@@ -300,16 +307,33 @@ TEST_F(FieldPageTest, StartAndFinishWriteTheStatusAndFinishStampsTheTime) {
     ASSERT_TRUE(waitUntil([this] { return cardOf("v-1") == nullptr; }, 5000)); // gone from Upcoming
 }
 
-TEST_F(FieldPageTest, AFailedStatusChangeShowsTheErrorAndKeepsTheList) {
+// A failure that a retry may mend keeps the generic text; one that it cannot is said in words.
+struct FailedChange {
+    const char *name;
+    bool deleted; // the visit is gone meanwhile, else the backend fails once
+    const char *toast;
+};
+
+void PrintTo(const FailedChange &c, std::ostream *os) { *os << c.name; }
+
+class FieldPageFailure : public FieldPageTest, public ::testing::WithParamInterface<FailedChange> {};
+
+TEST_P(FieldPageFailure, AFailedStatusChangeShowsTheErrorAndKeepsTheList) {
     planned("v-1", kToday, QTime(9, 0));
     showPage();
-    backend.tables().clear(QStringLiteral("visits")); // the update reaches no row
+    if (GetParam().deleted) backend.tables().clear(QStringLiteral("visits")); // the update reaches no row
+    else backend.fault("PATCH", "/rest/v1/visits", Fault::respond(500, {{"code", "57014"}, {"message", "timeout"}}, 1));
     click(cardOf("v-1")->action());
-    ASSERT_TRUE(waitToast(QStringLiteral("Something went wrong. Please try again.")));
+    ASSERT_TRUE(waitToast(QString::fromUtf8(GetParam().toast)));
     EXPECT_FALSE(toasts.contains(QStringLiteral("Saved")));
     ASSERT_NE(cardOf("v-1"), nullptr);
     EXPECT_FALSE(cardOf("v-1")->action()->busy());
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, FieldPageFailure,
+                         ::testing::Values(FailedChange{"deleted_meanwhile", true, "This visit was deleted meanwhile or is no longer yours."},
+                                           FailedChange{"backend_fault", false, "Something went wrong. Please try again."}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(FieldPageTest, AStartPressedTwiceWritesOnce) {
     planned("v-1", kToday, QTime(9, 0));
@@ -518,6 +542,56 @@ TEST_F(FieldPageTest, ASiteMeasurementNeedsACustomerBeforeItSaves) {
     openCard("v-site");
     pressInDialog("save");
     EXPECT_EQ(formError(), QStringLiteral("Customer: is required"));
+}
+
+// A measurement sent to the office keeps its type, lines and sent state: its editor offers the
+// agenda alone, requires the customer, and saving changes nothing else.
+TEST_F(FieldPageTest, ASentMeasurementIsPlannedForACustomerAndKeepsItsLines) {
+    addCustomer("Arben Hoxha", {{"address", "Rruga 1"}});
+    const QString worker = addFieldWorker();
+    const Json lines = Json::array({{{"kind", "window2"}, {"width", 1200}, {"height", 1400}, {"qty", 2}}});
+    addVisit("v-sent", {{"status", "done"}, {"contact_name", "Ana"}, {"created_by", worker.toStdString()},
+                        {"assignees", Json::array({worker.toStdString()})}, {"starts_at", utcOf(kToday, QTime(8, 0))},
+                        {"sent_at", "2026-12-14T08:30:00.000Z"}, {"completed_at", "2026-12-14T08:30:00.000Z"}, {"measurements", lines}});
+    showPage();
+    chooseTab(1);
+    openCard("v-sent");
+    EXPECT_EQ(findByName(dialog(), QStringLiteral("field-kind")), nullptr);
+    ASSERT_NE(select("customer_id"), nullptr);
+    pressInDialog("save");
+    EXPECT_EQ(formError(), QStringLiteral("Customer: is required"));
+    saveGrab(window.get(), QStringLiteral("field/agenda_sent_measurement"));
+    pickLabel("customer_id", QStringLiteral("Arben Hoxha"));
+    typeField("notes", QStringLiteral("Second floor"));
+    pressInDialog("save");
+    ASSERT_TRUE(waitToast(QStringLiteral("Saved")));
+    const Json stored = storedVisit(idFor("v-sent"));
+    EXPECT_EQ(stored["measurements"], lines);
+    EXPECT_EQ(stored["kind"], "measurement");
+    EXPECT_EQ(stored["status"], "done");
+    EXPECT_EQ(instant(stored["sent_at"]), "2026-12-14T08:30:00.000Z");
+    EXPECT_EQ(stored["contact_name"], "Ana");
+    EXPECT_EQ(stored["notes"], "Second floor");
+    EXPECT_EQ(stored["address"], "Rruga 1");
+    EXPECT_FALSE(stored["customer_id"].is_null());
+}
+
+// A measurement sent while the agenda's editor was open on it: the new type is refused for good,
+// and said so in words.
+TEST_F(FieldPageTest, ARefusalThatARetryCannotMendIsSaidInWords) {
+    const Json customer = addCustomer("Arben Hoxha");
+    addVisit("v-draft", {{"status", "in_progress"}, {"customer_id", customer["id"]}, {"created_by", userId.toStdString()},
+                         {"starts_at", utcOf(kToday, QTime(8, 0))}});
+    showPage();
+    openCard("v-draft");
+    pickLabel("kind", QStringLiteral("Installation"));
+    backend.tables().update(QStringLiteral("visits"), QStringLiteral("id"), Json(idFor("v-draft")),
+                            {{"sent_at", "2026-12-14T09:00:00.000Z"}, {"status", "done"}});
+    pressInDialog("save");
+    ASSERT_TRUE(waitToast(QStringLiteral("This change is not allowed: a measurement sent to the office stays as it was sent, a visit "
+                                         "names only the company's customers, and only those who plan visits change them.")));
+    EXPECT_FALSE(toasts.contains(QStringLiteral("Something went wrong. Please try again.")));
+    EXPECT_EQ(storedVisit(idFor("v-draft"))["kind"], "measurement");
 }
 
 TEST_F(FieldPageTest, AVisitWithoutAStartGetsNoMadeUpDateButAsksForOne) {

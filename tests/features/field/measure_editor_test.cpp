@@ -19,6 +19,7 @@
 #include "tests/support/pixel_probe.h"
 #include "tests/support/wait_until.h"
 
+#include <QApplication>
 #include <QLineEdit>
 
 namespace tesmaro::test {
@@ -116,6 +117,39 @@ TEST_F(MeasureEditorTest, SendWritesTheWholeRowAndCloses) {
     EXPECT_EQ(row["assignees"], Json::array({userId.toStdString()}));
     EXPECT_EQ(row["measurements"].dump(),
               R"([{"room":"Kitchen","kind":"window2","width":1200.0,"height":1400.0,"qty":2,"shutter":true,"notes":""}])");
+}
+
+// While it sends, the editor takes no keys and no presses: what the user types then would not be
+// in the row sent, and would go with the closing editor.
+TEST_F(MeasureEditorTest, WhileBusyTheBodyTakesNoKeysAndNoPresses) {
+    open();
+    auto *name = requireByName<VTextInput>(editor, QStringLiteral("measure-contact_name"));
+    typeInto(name, QStringLiteral("Ana"));
+    sizes(0, QStringLiteral("1200"), QStringLiteral("1400"));
+    backend.fault("POST", "/rest/v1/visits", Fault::delay(400));
+    click(name->editor());
+    clickByName(editor, QStringLiteral("measureSend"));
+    ASSERT_TRUE(editor->busy());
+    ASSERT_EQ(QApplication::focusWidget(), name->editor());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" Kola"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+    typeText(card(0)->widthInput()->editor(), QStringLiteral("9"));
+    clickByName(editor, QStringLiteral("measureAddSize"));
+    processEvents();
+    saveGrab(window.get(), QStringLiteral("field/measure_editor_busy"));
+    EXPECT_EQ(name->text(), QStringLiteral("Ana"));
+    EXPECT_EQ(card(0)->widthInput()->text(), QStringLiteral("1200"));
+    EXPECT_EQ(editor->lines().size(), 1U);
+    ASSERT_TRUE(waitUntil([this] { return !editor->busy(); }, 5000));
+    ASSERT_EQ(closed, std::vector<bool>{true});
+    const Json row = storedVisit(editor->visitId().toStdString());
+    EXPECT_EQ(row["contact_name"], "Ana");
+    EXPECT_EQ(row["measurements"].size(), 1U);
+    EXPECT_EQ(row["measurements"][0]["width"], 1200.0);
+    // Not busy any more, the keys reach the fields again.
+    click(name->editor());
+    QTest::keyClicks(name->editor(), QStringLiteral("x"));
+    EXPECT_EQ(name->text(), QStringLiteral("Anax"));
 }
 
 TEST_F(MeasureEditorTest, SendNeedsAUsableLineButKeepsTheUnusableOnes) {

@@ -84,19 +84,26 @@ TEST_F(MeasuresPageTest, TheOfficeSeesOnlySentMeasurements) {
     EXPECT_EQ(filtered, 1);
 }
 
-TEST_F(MeasuresPageTest, AFieldWorkerSeesOnlyOwnMeasurementsWithTheirChips) {
+// A field worker measures the visits the office planned for them too: made by them or given to
+// them, nobody else's.
+TEST_F(MeasuresPageTest, AFieldWorkerSeesTheMeasurementsMadeByOrGivenToThemWithTheirChips) {
     const QString worker = signInField();
     const QString other = auth.addUser(QStringLiteral("o@example.com"), QString::fromLatin1(kTestPassword));
     addMember(companyId, other, QStringLiteral("field"));
     const Json quote = addQuote("Q-0001", "draft");
+    addVisit("v-planned", {{"created_by", userId.toStdString()}, {"assignees", Json::array({worker.toStdString()})},
+                           {"status", "planned"}, {"created_at", createdAt(5)}});
+    addVisit("v-given", {{"created_by", other.toStdString()}, {"assignees", Json::array({worker.toStdString()})},
+                         {"created_at", createdAt(4)}});
     addVisit("v-mine-draft", {{"created_by", worker.toStdString()}, {"created_at", createdAt(3)}});
     addVisit("v-mine-sent", {{"created_by", worker.toStdString()}, {"sent_at", "2026-03-05T10:00:00.000+00:00"},
                              {"created_at", createdAt(2)}});
     addVisit("v-mine-quoted", {{"created_by", worker.toStdString()}, {"quote_id", quote["id"]}, {"created_at", createdAt(1)}});
-    addVisit("v-given", {{"created_by", other.toStdString()}, {"assignees", Json::array({worker.toStdString()})}});
-    addVisit("v-planned", {{"created_by", userId.toStdString()}, {"assignees", Json::array({worker.toStdString()})}});
+    addVisit("v-theirs", {{"created_by", other.toStdString()}, {"assignees", Json::array({other.toStdString()})}});
+    addVisit("v-office", {{"created_by", userId.toStdString()}});
     showList(false);
-    EXPECT_EQ(shown(), (std::vector<std::string>{"v-mine-draft", "v-mine-sent", "v-mine-quoted"}));
+    EXPECT_EQ(shown(), (std::vector<std::string>{"v-planned", "v-given", "v-mine-draft", "v-mine-sent", "v-mine-quoted"}));
+    EXPECT_EQ(cardOf("v-planned")->chip(), QStringLiteral("Draft"));
     EXPECT_EQ(cardOf("v-mine-draft")->chip(), QStringLiteral("Draft"));
     EXPECT_EQ(cardOf("v-mine-sent")->chip(), QStringLiteral("Sent to office"));
     EXPECT_EQ(cardOf("v-mine-quoted")->chip(), QStringLiteral("Quoted")); // even without sent_at
