@@ -128,11 +128,7 @@ const std::set<std::string> kCallableBySignedIn{
     "private.not_in_systems(uuid)",
     "private.number_or(jsonb,numeric)",
     "private.quote_company(uuid)",
-    "private.recalc_quote(uuid)",
-    // Runs with the caller's rights (for delete_quote_item): it reaches only rows the caller may change.
-    "private.renumber_items(uuid,uuid)",
     "private.require_role(uuid,text[])",
-    "private.scaled_prices(jsonb,numeric)",
     "private.suspended_companies()",
     "private.today()",
 };
