@@ -454,7 +454,8 @@ QCoro::Task<> Offline::retrySetAside(QString key) {
     if (generation != _generation) co_return;
     co_await _refused.remove(key);
     if (generation != _generation) co_return;
-    if (!newId.is_null() && (entries.empty() || itemOf(entries[0]) == newId)) {
+    // Only when the first entry could make the position anew.
+    if (!newId.is_null() && itemOf(entries.front()) == newId) {
         co_await renameCachedItem(*_userId, entries[0].value("quote", Json()), oldId, newId);
         if (generation != _generation) co_return;
     }
