@@ -4,10 +4,11 @@
 #include "data/backend/backend_error.h"
 #include "data/backend/error_code.h"
 #include "data/log_text.h"
-#include "data/no_row_error.h"
 #include "data/platform/prefs.h"
 #include "data/quote_creation.h"
 #include "data/replay_verdict.h"
+#include "data/replica.h"
+#include "data/repo.h"
 #include "data/row_write.h"
 
 #include <QDateTime>
@@ -73,10 +74,6 @@ Json removalParams(const Json &entry) {
     return Json{{"p_quote", need(entry, "quote")}, {"p_item", need(entry, "item")}};
 }
 
-Json restoreParams(const Json &entry, const Json &row) {
-    return Json{{"p_quote", need(entry, "quote")}, {"p_item", row}, {"p_cost", nullptr}};
-}
-
 // The position an entry changes; null for an entry of the quote itself.
 Json itemOf(const Json &entry) {
     const QString op = opOf(entry);
@@ -113,9 +110,70 @@ Json restoredRow(const Json &base, const Json &values) {
         if (base.contains(column)) row[column] = base[column];
     }
     for (const auto &[key, value] : values.items()) row[key] = value;
-    // With a label the save may make the position again (the backend gives it its own).
+    // With a label the save makes the position (the backend gives it its own).
     row["position"] = base.value("position", Json("P1"));
     return row;
+}
+
+// Whether a set-aside group was refused because its position is not there: its first entry
+// changes a position, and the backend answered that it was deleted (or, from an earlier version,
+// that no row changed).
+bool positionGone(const Json &group) {
+    const Json entries = group.value("entries", Json::array());
+    if (!entries.is_array() || entries.empty() || !entries[0].is_object()) return false;
+    const QString op = opOf(entries[0]);
+    if (op != QLatin1String("upsert_item") && op != QLatin1String("item_values")) return false;
+    const Json refusal = group.value("refusal", Json::object());
+    const Json code = refusal.is_object() ? refusal.value("code", Json()) : Json();
+    return code == Json("P0002") || code == Json("no_row");
+}
+
+// The entries of a group whose position was deleted meanwhile, as the user sends them again: the
+// position is made anew under `newId` (its own id stays deleted for good) from the user's copy of
+// it with the user's edits, and the later edits of it follow it there. Unchanged when the first
+// entry cannot make the position (a change without the user's copy of it).
+std::vector<Json> asNewPosition(std::vector<Json> entries, const Json &newId) {
+    if (entries.empty()) return entries;
+    const Json oldId = itemOf(entries[0]);
+    Json &first = entries[0];
+    const Json base = first.value("base", Json());
+    if (opOf(first) == QLatin1String("item_values")) {
+        if (!base.is_object() || !first.value("values", Json()).is_object()) return entries;
+        Json row = restoredRow(base, first["values"]);
+        first = Json{{"op", "upsert_item"}, {"quote", first.value("quote", Json())}, {"row", std::move(row)}, {"cost", nullptr}};
+    } else {
+        if (!first.value("row", Json()).is_object()) return entries;
+        // With a label the save makes the position.
+        if (!first["row"].contains("position")) first["row"]["position"] = base.is_object() ? base.value("position", Json("P1")) : Json("P1");
+        first.erase("base");
+    }
+    for (Json &entry : entries) {
+        if (itemOf(entry) != oldId) continue;
+        if (entry.contains("row") && entry["row"].is_object()) entry["row"]["id"] = newId;
+        if (entry.contains("cost") && entry["cost"].is_object()) entry["cost"]["item_id"] = newId;
+        if (entry.contains("item")) entry["item"] = newId;
+        if (entry.contains("base") && entry["base"].is_object()) entry["base"]["id"] = newId;
+    }
+    return entries;
+}
+
+// The user's copy of the quote's positions holds the position under its new id, so that the
+// user's next edits of it go where the edits sent again make it.
+QCoro::Task<> renameCachedItem(QString userId, Json quoteId, Json oldId, Json newId) {
+    if (!quoteId.is_string()) co_return;
+    const Offline &offline = Offline::instance();
+    const QString key = Replica::itemsKeyOf(userId, QString::fromStdString(quoteId.get<std::string>()));
+    std::optional<Json> items;
+    try {
+        items = co_await offline.get(key);
+    } catch (const std::exception &) {
+        co_return;  // an unreadable copy is replaced by the next read
+    }
+    if (!items || !items->is_array()) co_return;
+    for (Json &item : *items) {
+        if (item.is_object() && item.value("id", Json()) == oldId) item["id"] = newId;
+    }
+    co_await offline.put(key, std::move(*items));
 }
 
 QCoro::Task<> recalc(Attempt attempt, Json entry, std::function<void()> check) {
@@ -375,21 +433,17 @@ QCoro::Task<> Offline::retrySetAside(QString key) {
     const std::optional<Json> group = _refused.find(key);
     if (!group || !_userId || !isOf(*group, _userId)) throw std::invalid_argument("No such set-aside group of the signed-in user");
     const std::string now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toStdString();
+    std::vector<Json> entries((*group)["entries"].begin(), (*group)["entries"].end());
+    // A position deleted meanwhile stays deleted; sent again by the user, the edits make it a new
+    // position, as the user's copy holds it with the edits.
+    const Json oldId = entries.empty() ? Json() : itemOf(entries[0]);
+    const Json newId = positionGone(*group) && !oldId.is_null() ? Json(Repo::newId().toStdString()) : Json();
+    if (!newId.is_null()) entries = asNewPosition(std::move(entries), newId);
     std::vector<Json> next = _outbox;
-    for (Json entry : (*group)["entries"]) {
+    for (Json entry : entries) {
         // Sent again as the user decides now: a later edit by someone else no longer stands over it.
         for (const char *part : {"values", "row"}) {
             if (entry.contains(part) && entry[part].is_object() && entry[part].contains("updated_at")) entry[part]["updated_at"] = now;
-        }
-        // A position deleted meanwhile comes back with the user's edit: a save no longer needs it
-        // to be there, a change of its columns brings back the user's copy of it.
-        const Json base = entry.value("base", Json());
-        if (opOf(entry) == QLatin1String("item_values") && base.is_object()) {
-            entry["restore"] = true;
-        } else if (opOf(entry) == QLatin1String("upsert_item") && base.is_object() && entry["row"].is_object()) {
-            // With a label the save may make the position again.
-            if (!entry["row"].contains("position")) entry["row"]["position"] = base.value("position", Json("P1"));
-            entry.erase("base");
         }
         entry[userKey] = _userId->toStdString();
         next.push_back(std::move(entry));
@@ -399,6 +453,11 @@ QCoro::Task<> Offline::retrySetAside(QString key) {
     if (generation != _generation) co_return;
     co_await _refused.remove(key);
     if (generation != _generation) co_return;
+    // Only when the first entry could make the position anew.
+    if (!newId.is_null() && itemOf(entries.front()) == newId) {
+        co_await renameCachedItem(*_userId, entries[0].value("quote", Json()), oldId, newId);
+        if (generation != _generation) co_return;
+    }
     _backoff = QDeadlineTimer(0);
     Q_EMIT changed();
     startSync();
@@ -608,21 +667,10 @@ QCoro::Task<> Offline::send(Json entry, Attempt attempt, std::function<void()> c
         co_await attempt.rpc(QStringLiteral("save_quote_item"), params);
     } else if (op == QLatin1String("item_values")) {
         check();
-        bool missing = false;
-        try {
-            co_await RowWrite::updateUnlessNewer(attempt.from(QStringLiteral("quote_items")), need(entry, "item"), need(entry, "values"));
-        } catch (const NoRowError &) {
-            // The position was deleted meanwhile. Sent again by the user, the edit brings it back
-            // as the user's copy held it; otherwise the edit is refused.
-            if (entry.value("restore", Json()) != Json(true) || !entry.value("base", Json()).is_object()) throw;
-            missing = true;
-        }
-        if (missing) {
-            check();
-            co_await attempt.rpc(QStringLiteral("save_quote_item"), restoreParams(entry, restoredRow(entry["base"], need(entry, "values"))));
-        } else {
-            co_await recalc(attempt, entry, check);
-        }
+        // The columns and the totals in one step, as Repo::setItemName writes them; a position
+        // deleted meanwhile is refused (P0002) and the edit set aside.
+        co_await attempt.rpc(QStringLiteral("save_quote_item"),
+                             Replica::changeParams(need(entry, "quote"), need(entry, "item"), need(entry, "values")));
     } else if (op == QLatin1String("delete_item")) {
         check();
         // The backend deletes the position and labels the rest in one step, as they stand then:

@@ -122,8 +122,9 @@ public:
     // The signed-in user's set-aside groups, oldest first.
     [[nodiscard]] std::vector<Json> ownSetAside() const;
     // Queues the group's entries again, at the end of the outbox and stamped now, then removes
-    // the group; raises when the group is not the signed-in user's or the store fails. An edit of
-    // a position deleted meanwhile then brings it back as the user's copy held it, with the edit.
+    // the group; raises when the group is not the signed-in user's or the store fails. A position
+    // deleted meanwhile stays deleted: its edits then make a new position (a new id, in the
+    // user's copy too) as the user's copy held it, with the edits.
     QCoro::Task<> retrySetAside(QString key);
     // Removes the group for good; its edits are not sent.
     QCoro::Task<> discardSetAside(QString key);

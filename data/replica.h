@@ -38,11 +38,27 @@ public:
     }
     [[nodiscard]] QString quotesKey() const { return _prefix + QStringLiteral("quotes.") + _companyId; }
     [[nodiscard]] QString itemsKey(const QString &quoteId) const { return _prefix + QStringLiteral("items.") + quoteId; }
+    // The same key of any user's copy.
+    [[nodiscard]] static QString itemsKeyOf(const QString &userId, const QString &quoteId) {
+        return QStringLiteral("u.") + userId + QStringLiteral(".items.") + quoteId;
+    }
     // The parameters of "recalc_quote" for a quote.
     [[nodiscard]] static Json recalcParams(const QString &quoteId) { return Json{{"p_quote", quoteId.toStdString()}}; }
     // The parameters of "delete_quote_item" for a position of a quote.
     [[nodiscard]] static Json removalParams(const QString &quoteId, const QString &itemId) {
         return Json{{"p_quote", quoteId.toStdString()}, {"p_item", itemId.toStdString()}};
+    }
+    // The parameters of "save_quote_item" that set columns of a position the user had, as an edit
+    // made at the values' "updated_at": without a label (a position that is not there is refused,
+    // not made), a company (the quote's) or a cost row.
+    [[nodiscard]] static Json changeParams(const Json &quoteId, const Json &itemId, const Json &values) {
+        Json row = values;
+        row["id"] = itemId;
+        row["quote_id"] = quoteId;
+        row.erase("company_id");
+        row.erase("position");
+        row.erase("sort");
+        return Json{{"p_quote", quoteId}, {"p_item", row}, {"p_cost", nullptr}};
     }
 
     // The user's copy of the quote is ahead of the backend's: edits of it are queued or were set

@@ -6,7 +6,6 @@
 #include "data/offline.h"
 #include "data/records/read_records.h"
 #include "data/replica.h"
-#include "data/row_write.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,10 +17,6 @@ namespace {
 std::string itemIdOf(const Json &object) {
     const auto id = object.find("id");
     return id != object.end() && id->is_string() ? id->get<std::string>() : std::string();
-}
-
-QCoro::Task<> recalc(QString quoteId) {
-    co_await BackendClient::instance().rpc(QStringLiteral("recalc_quote"), Replica::recalcParams(quoteId));
 }
 
 QCoro::Task<std::vector<Json>> remoteItems(Attempt attempt, Replica replica, QString quoteId) {
@@ -104,9 +99,11 @@ Json rowOf(const ItemInput &input, const QString &itemId, const QuoteItem *exist
     };
     if (input.options.notes) row["notes"] = input.options.notes->toStdString();
     // Labels and places are the backend's: a new position is proposed at the end of the user's
-    // copy (the backend puts it after whatever it holds then), an existing one keeps its own. A
-    // save without a label is one of a position the user had, which the backend does not bring
-    // back when a colleague deleted it meanwhile.
+    // copy (the backend puts it after whatever it holds then), an existing one keeps its own. The
+    // label is what lets a save make the position, so a new one's travels with every replay (its
+    // first send may never have arrived); a save without one is of a position the user had, which
+    // the backend does not make when a colleague deleted it meanwhile. A position once deleted is
+    // never made again under its id, whatever a late save carries.
     if (!existing) {
         row["position"] = "P" + std::to_string(count + 1);
         row["sort"] = count;
@@ -211,10 +208,10 @@ Json valuesEntry(const QString &quoteId, const QString &itemId, const Json &valu
 }
 
 QCoro::Task<> sendItemValues(QString quoteId, QString itemId, Json values) {
-    // As a replay does: a send applied late, after the client gave up on it, sets nothing a later
-    // edit has set.
-    co_await RowWrite::updateUnlessNewer(BackendClient::instance().from(QStringLiteral("quote_items")), itemId.toStdString(), values);
-    co_await recalc(quoteId);
+    // As a replay does: the columns and the totals in one step, and a send applied late, after the
+    // client gave up on it, sets nothing a later edit has set.
+    co_await BackendClient::instance().rpc(QStringLiteral("save_quote_item"),
+                                           Replica::changeParams(quoteId.toStdString(), itemId.toStdString(), values));
 }
 
 QCoro::Task<Json> localItemValues(Replica replica, QString quoteId, QString itemId, Json values) {
@@ -223,7 +220,7 @@ QCoro::Task<Json> localItemValues(Replica replica, QString quoteId, QString item
     co_await replica.offlineTotals(quoteId, withValues(local, itemId.toStdString(), values));
     Json entry = valuesEntry(quoteId, itemId, values);
     // The position as the user saw it: should a colleague delete it meanwhile, the user may send
-    // the change again, which brings it back as it was with the change.
+    // the change again, which makes it a new position as it was with the change.
     if (before) entry["base"] = *before;
     co_return entry;
 }

@@ -300,8 +300,9 @@ std::vector<TableDef> hostedTables() {
                          // each column's, as for quotes.
                          .optional("updated_at", Type::Timestamp)
                          .optional("edited_at", Type::Json)
-                         .openTo(kOfficeRoles));
-    // Written with every position; read only by the roles that may see costs.
+                         // Labels, order, totals and deleted positions are kept by the procedures
+                         // that write positions; no request writes them.
+                         .access(kOfficeRoles, kNobody, kNobody, kNobody));
     // Keyed by the position, without an id of its own. Written with the position by
     // `save_quote_item`, which every member may call; read only by the roles that may see costs.
     tables.push_back(Table("quote_item_costs", RowScope::Company)
@@ -699,6 +700,15 @@ std::vector<TableDef> hostedTables() {
                          .company()
                          .required("prefix", Type::Text)
                          .unique({QStringLiteral("prefix")})
+                         .access(kNobody, kNobody, kNobody, kNobody));
+    // The ids of deleted positions, kept after their rows (and after their quote or company): a
+    // save of one, however late it arrives, is refused rather than making the position again.
+    tables.push_back(Table("deleted_quote_items", RowScope::Internal)
+                         .key({QStringLiteral("id")})
+                         .required("id", Type::Uuid)
+                         .required("company_id", Type::Uuid)
+                         .required("quote_id", Type::Uuid)
+                         .generated("deleted_at", Type::Timestamp, Generated::Now)
                          .access(kNobody, kNobody, kNobody, kNobody));
     // The quote e-mails sent, which the daily limit of a company counts.
     tables.push_back(Table("quote_emails", RowScope::Internal)

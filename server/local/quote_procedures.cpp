@@ -146,7 +146,9 @@ void placeLast(const std::vector<Json> &items, Json &row) {
 // A position and its cost row in one step, for every member of the quote's company: the cost row
 // is merged without being read back, so that a role that may not read costs still writes them,
 // and the totals follow in the same transaction. A late save keeps the columns of later ones, of
-// the position and of its cost row alike; label and place are the backend's.
+// the position and of its cost row alike; label and place are the backend's. A position that was
+// deleted stays deleted: a save of its id is refused however late it arrives and whatever label
+// it carries.
 Json saveItem(BackendServer &backend, const HttpRequest &request, const Json &params) {
     RestTables &tables = backend.tables();
     const std::optional<QString> user = backend.userOf(request);
@@ -168,8 +170,9 @@ Json saveItem(BackendServer &backend, const HttpRequest &request, const Json &pa
                                   RestRefusal(QStringLiteral("23503"),
                                               QStringLiteral("insert or update on table \"quote_items\" violates foreign key constraint \"quote_items_quote_id_fkey\"")));
     const Json company = (*quote)["company_id"];
-    // Only the quote's own positions and company: an id of another quote's position is refused.
-    if (item.value("company_id", Json()) != company) {
+    // Only the quote's own positions and company: an id of another quote's position is refused. A
+    // row that names no company is of the quote's (a change of some columns of a position).
+    if (item.contains("company_id") && item["company_id"] != company) {
         throw RestRefusal(QStringLiteral("42501"), QStringLiteral("the position belongs to another company"));
     }
     const std::optional<Json> stored = findRow(tables, "quote_items", "id", itemId.get<std::string>());
@@ -179,11 +182,13 @@ Json saveItem(BackendServer &backend, const HttpRequest &request, const Json &pa
     if (cost.is_object() && (cost.value("item_id", Json()) != itemId || cost.value("company_id", Json()) != company)) {
         throw RestRefusal(QStringLiteral("42501"), QStringLiteral("the cost row belongs to another position"));
     }
-    // A save without a label changes a position its caller had: one deleted meanwhile is not
-    // brought back by it.
-    if (!stored && !item.contains("position")) throw RestRefusal(QStringLiteral("P0002"), QStringLiteral("the position was deleted"));
+    // A save without a label changes a position its caller had, which is not made by it.
+    if (!stored && (!item.contains("position") || findRow(tables, "deleted_quote_items", "id", itemId.get<std::string>()))) {
+        throw RestRefusal(QStringLiteral("P0002"), QStringLiteral("the position was deleted"));
+    }
     Json row = item;
     for (const char *key : {"position", "sort", "edited_at"}) row.erase(key);
+    row["company_id"] = company;
     if (stored) {
         row["position"] = stored->value("position", Json());
         row["sort"] = stored->value("sort", Json());
@@ -262,6 +267,7 @@ void renumberItems(RestTables &tables, const Json &quote) {
     }
 }
 
+// The deleted id stays behind (RestTables::keepDeletedItems), so that no late save makes it again.
 Json deleteItem(BackendServer &backend, const HttpRequest &request, const Json &params) {
     RestTables &tables = backend.tables();
     const Json quote = quoteOf(backend, request, params, QStringLiteral("delete_quote_item"));

@@ -186,6 +186,7 @@ void RestTables::commit(Txn &txn) {
     }
     keepStockLevels(txn);
     keepInvoicePaid(txn);
+    keepDeletedItems(txn);
     std::set<QString> touched;
     for (const Txn::Undo &entry : txn.undo) {
         if (touched.empty() || *touched.rbegin() != entry.table) touched.insert(entry.table);

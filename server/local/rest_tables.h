@@ -246,6 +246,9 @@ private:
     // articles' rows up to date before it commits.
     void keepStockLevels(Txn &txn);
     void keepInvoicePaid(Txn &txn);
+    // The database's trace of deleted positions: the id of every quote_items row the transaction
+    // deleted (by a procedure, or with its quote or company) goes into deleted_quote_items.
+    void keepDeletedItems(Txn &txn);
     // The database's numbering of a proposed row ("Q-0001", …): a number column left empty gets
     // one more than the last its company was given there (number_counters; at first the highest
     // stored); a number the backend gives itself moves the counter past it. No number is given

@@ -117,6 +117,24 @@ void RestTables::keepInvoicePaid(Txn &txn) {
     }
 }
 
+void RestTables::keepDeletedItems(Txn &txn) {
+    const QString itemsName = QStringLiteral("quote_items");
+    const Table &items = storeOf(itemsName);
+    const TableDef &traces = tableSpec(QStringLiteral("deleted_quote_items"));
+    std::vector<Json> gone;
+    for (const Txn::Undo &entry : txn.undo) {
+        // A slot emptied by the transaction held a row that was there before it.
+        if (entry.table == itemsName && !entry.before.is_null() && items.slots[entry.slot].is_null()) gone.push_back(entry.before);
+    }
+    for (const Json &row : gone) {
+        const Json trace{{"id", valueOf(row, QStringLiteral("id"))},
+                         {"company_id", valueOf(row, QStringLiteral("company_id"))},
+                         {"quote_id", valueOf(row, QStringLiteral("quote_id"))}};
+        if (findUnique(traces, traces.primaryKey, trace)) continue;
+        appendRow(txn, traces, newRow(txn, traces, trace), true);
+    }
+}
+
 void RestTables::keepStockLevels(Txn &txn) {
     const QString movesName = QStringLiteral("stock_moves");
     using Pair = std::pair<std::string, std::string>; // company, article

@@ -560,6 +560,16 @@ create table private.unit_prefixes (
     unique (prefix)
 );
 
+-- The ids of deleted positions, kept after their rows (and after their quote or company): a save
+-- of one, however late it arrives, is refused rather than making the position again.
+create table private.deleted_quote_items (
+    id uuid not null,
+    company_id uuid not null,
+    quote_id uuid not null,
+    deleted_at timestamptz not null default now(),
+    primary key (id)
+);
+
 create table private.quote_emails (
     id uuid not null default gen_random_uuid(),
     company_id uuid not null references public.companies (id) on delete cascade,

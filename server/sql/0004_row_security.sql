@@ -163,19 +163,12 @@ create policy quotes_update on public.quotes for update to authenticated
 create policy quotes_delete on public.quotes for delete to authenticated
     using (company_id in (select private.member_companies(array['owner', 'admin', 'sales', 'production', 'accountant', 'partner'])));
 
--- quote_items
+-- quote_items: read by the office roles; written by no request. Labels, order, totals and the
+-- trace of deleted positions are kept by the procedures that write positions (save_quote_item,
+-- delete_quote_item, set_quote_total, recalc_quote).
 alter table public.quote_items enable row level security;
 create policy quote_items_read on public.quote_items for select to authenticated
     using (company_id = any (array(select private.member_companies(array['owner', 'admin', 'sales', 'production', 'accountant', 'partner']))));
-create policy quote_items_insert on public.quote_items for insert to authenticated
-    with check (company_id in (select private.member_companies(array['owner', 'admin', 'sales', 'production', 'accountant', 'partner']))
-        and (quote_id is null or private.parent_in_company('quotes', quote_id, quote_items.company_id)));
-create policy quote_items_update on public.quote_items for update to authenticated
-    using (company_id in (select private.member_companies(array['owner', 'admin', 'sales', 'production', 'accountant', 'partner'])))
-    with check (company_id in (select private.member_companies(array['owner', 'admin', 'sales', 'production', 'accountant', 'partner']))
-        and (quote_id is null or private.parent_in_company('quotes', quote_id, quote_items.company_id)));
-create policy quote_items_delete on public.quote_items for delete to authenticated
-    using (company_id in (select private.member_companies(array['owner', 'admin', 'sales', 'production', 'accountant', 'partner'])));
 
 -- quote_item_costs
 alter table public.quote_item_costs enable row level security;

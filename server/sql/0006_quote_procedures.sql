@@ -141,7 +141,7 @@ $$;
 -- The totals of a quote: each position's line total (unit price × qty, to the cent), the
 -- subtotal with the services (qty × price, a missing qty counting 1), the discount from its
 -- percentage, VAT on the net amount, and the total.
--- Runs with the rights of its caller: the procedures that call it have checked the membership.
+-- Only for the procedures, which have checked the caller's membership and run as their owner.
 create or replace function private.recalc_quote(p_quote uuid) returns void
     language plpgsql set search_path = ''
     as $$
@@ -198,8 +198,9 @@ begin
 end
 $$;
 
+-- Runs as its owner: positions are written by the procedures only.
 create or replace function public.recalc_quote(p_quote uuid) returns void
-    language plpgsql set search_path = ''
+    language plpgsql security definer set search_path = ''
     as $$
 begin
     perform private.quote_company(p_quote, 'recalc_quote');
@@ -242,7 +243,7 @@ end
 $$;
 
 -- A quote's positions labelled "P1", "P2", … in their order, with sort 0, 1, …; only the rows
--- whose label or sort changes are written. The caller holds the quote's lock.
+-- whose label or sort changes are written. The caller holds the quote's lock and runs as the owner.
 create or replace function private.renumber_items(p_quote uuid, p_company uuid) returns void
     language plpgsql set search_path = ''
     as $$
@@ -262,7 +263,9 @@ $$;
 -- position's label and place are the backend's: a new position comes last with the next label
 -- (whoever adds it, in whatever order the saves arrive), an existing one keeps both. A new
 -- position is saved with a label (any: it is only the caller's proposal); a save without one is a
--- change of a position the caller had, refused (P0002) when it was deleted meanwhile.
+-- change of a position the caller had, refused (P0002) when it is not there. A position that was
+-- deleted stays deleted: a save of its id is refused (P0002) however late it arrives and whatever
+-- label it carries.
 create or replace function public.save_quote_item(p_quote uuid, p_item jsonb, p_cost jsonb) returns void
     language plpgsql security definer set search_path = ''
     as $$
@@ -290,7 +293,8 @@ begin
     select company_id into company from public.quotes where id = p_quote;
     perform private.procedure_role('save_quote_item', company, '23503',
         'insert or update on table "quote_items" violates foreign key constraint "quote_items_quote_id_fkey"');
-    if (p_item ->> 'company_id') is distinct from company::text then
+    -- A row that names no company is of the quote's (a change of some columns of a position).
+    if p_item ? 'company_id' and (p_item ->> 'company_id') is distinct from company::text then
         raise exception 'the position belongs to another company' using errcode = '42501';
     end if;
     -- One save or delete of the quote's positions at a time: the labels are counted under it.
@@ -303,12 +307,12 @@ begin
        and ((p_cost ->> 'item_id') is distinct from v_item::text or (p_cost ->> 'company_id') is distinct from company::text) then
         raise exception 'the cost row belongs to another position' using errcode = '42501';
     end if;
-    -- A save without a label changes a position its caller had: one deleted meanwhile is not
-    -- brought back by it.
-    if stored.id is null and not p_item ? 'position' then
+    -- Read after the quote's lock: a delete that came first has left its trace.
+    if stored.id is null
+       and (not p_item ? 'position' or exists (select 1 from private.deleted_quote_items d where d.id = v_item)) then
         raise exception 'the position was deleted' using errcode = 'P0002';
     end if;
-    rest := p_item - 'position' - 'sort' - 'edited_at';
+    rest := (p_item - 'position' - 'sort' - 'edited_at') || jsonb_build_object('company_id', company);
     if stored.id is null then
         select count(*), max(substring(i.position from '^P([0-9]+)$')::numeric), max(i.sort) + 1
             into taken, highest, next_sort
@@ -338,9 +342,10 @@ $$;
 
 -- Deletes a position of the quote and labels the rest again in their order, then the totals; a
 -- position that is gone already is no failure (a repeat finds it so). Answers whether this call
--- deleted it. Runs with the rights of its caller.
+-- deleted it; the deleted id stays behind (keep_deleted_items). For the roles that have quotes;
+-- runs as its owner, since positions are written by the procedures only.
 create or replace function public.delete_quote_item(p_quote uuid, p_item uuid) returns boolean
-    language plpgsql set search_path = ''
+    language plpgsql security definer set search_path = ''
     as $$
 declare
     company uuid;
@@ -356,6 +361,23 @@ begin
 end
 $$;
 
+-- Every deleted position leaves its id behind, also one deleted with its quote or its company, so
+-- that no late save makes it again (save_quote_item). The trace is the backend's own: this runs
+-- as its owner.
+create or replace function private.keep_deleted_items() returns trigger
+    language plpgsql security definer set search_path = ''
+    as $$
+begin
+    insert into private.deleted_quote_items (id, company_id, quote_id)
+        select id, company_id, quote_id from gone
+        on conflict (id) do nothing;
+    return null;
+end
+$$;
+
+create trigger keep_deleted_items after delete on public.quote_items
+    referencing old table as gone for each statement execute function private.keep_deleted_items();
+
 -- Spreads a new total over the positions (their unit prices and add-on lines, marked as set by
 -- hand) and the services, then recalculates.
 create or replace function private.scaled_prices(p_lines jsonb, p_factor numeric) returns jsonb
@@ -368,8 +390,10 @@ create or replace function private.scaled_prices(p_lines jsonb, p_factor numeric
                     from jsonb_array_elements(p_lines) with ordinality t(line, position)), '[]'::jsonb) end
 $$;
 
+-- For the roles that have quotes; runs as its owner, since positions are written by the
+-- procedures only.
 create or replace function public.set_quote_total(p_quote uuid, p_total numeric) returns void
-    language plpgsql set search_path = ''
+    language plpgsql security definer set search_path = ''
     as $$
 declare
     quote public.quotes;
@@ -514,5 +538,4 @@ revoke all on all functions in schema private from public;
 -- What the procedures that run as the caller use; merge_row writes past row security and stays
 -- with the owner.
 grant execute on function private.caller(), private.procedure_role(text, uuid, text, text), private.quote_company(uuid, text),
-    private.number_or(jsonb, numeric), private.recalc_quote(uuid), private.scaled_prices(jsonb, numeric),
-    private.renumber_items(uuid, uuid) to authenticated, service_role;
+    private.number_or(jsonb, numeric) to authenticated, service_role;

@@ -83,11 +83,11 @@ TEST_F(BackendRequests, GoldenRequestLines) {
          R"({"title":"Kitchen"})"},
         {"upsert on the primary key",
          [&] {
-             return repo.upsert("quote_items", {{"id", idFor("i-1")}, {"quote_id", idFor("q-1")}, {"position", "P1"}, {"qty", 2}}, "id");
+             return repo.upsert("customers", {{"id", idFor("k-1")}, {"name", "Ana"}, {"city", "Durres"}}, "id");
          },
-         "POST /rest/v1/quote_items?on_conflict=id",
+         "POST /rest/v1/customers?on_conflict=id",
          {{"Prefer", "resolution=merge-duplicates"}},
-         R"({"id":"i-1","quote_id":"q-1","position":"P1","qty":2,"company_id":"c-1"})"},
+         R"({"id":"k-1","name":"Ana","city":"Durres","company_id":"c-1"})"},
         {"upsert on two columns",
          [&] { return repo.upsert("company_assets", {{"kind", "logo"}, {"data", "AA=="}}, "company_id, kind"); },
          "POST /rest/v1/company_assets?on_conflict=company_id%2Ckind",

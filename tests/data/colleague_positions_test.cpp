@@ -1,7 +1,9 @@
 // Two users of one company change the positions of the same quote while the owner's edits wait in
 // the outbox: a queued delete holds whatever the colleague added or deleted meanwhile, a
-// set-aside edit takes only the edits that build on it, the labels stay "P1", "P2", … and a save
-// replayed late leaves a newer save's cost row as it is.
+// set-aside edit takes only the edits that build on it, the labels stay "P1", "P2", …, a save of a
+// position the colleague deleted (sent again after a lost answer, or held by the network until
+// after the delete) is set aside and never makes it again, and a save replayed late leaves a newer
+// save's cost row as it is.
 #include "tests/data/support/colleague_repo_test.h"
 
 #include <QStringList>
@@ -108,6 +110,89 @@ INSTANTIATE_TEST_SUITE_P(
         // The rename is set aside alone; the owner's delete and title go through.
         QueuedDeleteCase{"colleague_deletes_the_renamed_position", "delete z", {"Dritare y:P1"}, 50, 1, {"Dritare y:P1", "Zeta:P2"}}),
     [](const ::testing::TestParamInfo<QueuedDeleteCase> &info) { return std::string(info.param.name); });
+
+// --- a deleted position stays deleted ------------------------------------------------------------
+
+struct StaleSaveCase {
+    const char *name;
+    bool heldResend;  // the resend is held by the network and lands after the colleague's delete
+};
+
+void PrintTo(const StaleSaveCase &c, std::ostream *out) { *out << c.name; }
+
+class StaleSave : public ColleaguePositionsTest, public ::testing::WithParamInterface<StaleSaveCase> {
+protected:
+    [[nodiscard]] std::vector<Json> positionsWithId(const QString &id) {
+        return backend.tables().rowsWhere("quote_items", "id", Json(id.toStdString()));
+    }
+};
+
+TEST_P(StaleSave, OfAPositionAColleagueDeletedIsSetAsideAndTheTotalsStay) {
+    const StaleSaveCase &c = GetParam();
+    Offline::Timings timings = offline().timings();
+    timings.statementLimit = std::chrono::milliseconds(20);
+    offline().setTimings(timings);
+    awaitTask(repo.items(qidFor("q-1")));
+    // The owner adds w; the backend applies it and the answers are lost (also that of the network
+    // layer's own repeat): the save waits in the outbox, its outcome unknown, to be sent again.
+    backend.fault("POST", "/rest/v1/rpc/save_quote_item", Fault::lose(2));
+    if (c.heldResend) backend.fault("POST", "/rest/v1/rpc/save_quote_item", Fault::delay(scaledWait(600), 1));
+    holdOutbox();
+    const QString w = awaitTask(repo.saveItem(Design::single(1000, 1200), {}, ItemMeta{}, QStringLiteral("Dritare w"), 1, 500, qidFor("q-1")));
+    ASSERT_EQ(outbox().size(), 1u);
+    ASSERT_EQ(positionsWithId(w).size(), 1u);
+    const auto saves = [&] {
+        std::vector<LoggedRequest> sent;
+        for (const LoggedRequest &logged : backend.requests()) {
+            if (logged.request.path() == "/rest/v1/rpc/save_quote_item") sent.push_back(logged);
+        }
+        return sent;
+    };
+    if (c.heldResend) {
+        offline().setHeld(false);
+        ASSERT_TRUE(waitUntil([&] { return saves().size() == 3; }));
+    }
+    // The colleague deletes w meanwhile.
+    toColleague();
+    awaitTask(repo.deleteItem(qidFor("q-1"), w));
+    ASSERT_TRUE(positionsWithId(w).empty());
+    // The held send lands only now.
+    if (c.heldResend) ASSERT_EQ(saves().back().state, LoggedRequest::State::Pending);
+    toOwner();
+    offline().setHeld(false);
+    ASSERT_TRUE(waitUntil([] { return offline().outbox().empty() && !offline().syncing(); }, 5000));
+
+    // However late the save arrives and whatever label it carries, w stays deleted and the totals
+    // are those of the remaining positions; the owner is told.
+    ASSERT_EQ(saves().size(), 3u);
+    EXPECT_EQ(saves().back().status, 500);
+    EXPECT_EQ(labels(), QStringList({"Dritare x:P1", "Dritare y:P2", "Dritare z:P3"}));
+    EXPECT_TRUE(positionsWithId(w).empty());
+    EXPECT_DOUBLE_EQ(quoteRow()["subtotal"].get<double>(), 180);
+    EXPECT_DOUBLE_EQ(quoteRow()["total"].get<double>(), 180);
+    ASSERT_EQ(offline().ownSetAside().size(), 1u);
+    const Json group = offline().ownSetAside()[0];
+    EXPECT_EQ(group["refusal"]["code"], "P0002");
+    ASSERT_EQ(group["entries"].size(), 1u);
+    EXPECT_EQ(group["entries"][0]["op"], "upsert_item");
+    EXPECT_EQ(offline().unsavedCount(), 1u);
+
+    // Sent again by the owner's decision, w is made anew under an id of its own, last.
+    awaitTask(offline().retrySetAside(QString::fromStdString(group["key"].get<std::string>())));
+    ASSERT_TRUE(waitSent());
+    EXPECT_TRUE(offline().ownSetAside().empty());
+    EXPECT_EQ(labels(), QStringList({"Dritare x:P1", "Dritare y:P2", "Dritare z:P3", "Dritare w:P4"}));
+    EXPECT_TRUE(positionsWithId(w).empty());
+    EXPECT_DOUBLE_EQ(quoteRow()["subtotal"].get<double>(), 680);
+    const std::vector<QuoteItem> shown = awaitTask(repo.items(qidFor("q-1")));
+    ASSERT_EQ(shown.size(), 4u);
+    EXPECT_NE(shown[3].id, w.toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StaleSave,
+                         ::testing::Values(StaleSaveCase{"answer_lost_and_sent_again_after_the_delete", false},
+                                           StaleSaveCase{"sent_again_and_held_until_after_the_delete", true}),
+                         [](const ::testing::TestParamInfo<StaleSaveCase> &info) { return std::string(info.param.name); });
 
 // --- a save replayed after a newer one -----------------------------------------------------------
 

@@ -344,7 +344,7 @@ TEST_P(ColleagueSoak, TheBackendEndsWithTheEditsInTheOrderTheyWereMade) {
     EXPECT_EQ(wrong, 0);
 
     // What was set aside: only edits of positions a colleague deleted, each group of them one
-    // the user can send again (which brings the position back with the user's edit).
+    // the user can send again (which makes the position anew, under a new id, with the user's edit).
     const std::vector<Json> groups = Offline::instance().setAside();
     int unrelated = 0;
     for (const Json &group : groups) {

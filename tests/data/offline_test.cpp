@@ -514,7 +514,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReplayCase{"upsert_item_without_cost", upsertItem("q-1", "i-4", 80, false), {"POST /rest/v1/rpc/save_quote_item"}},
         ReplayCase{"item_values",
                    itemValues("q-1", "i-2", {{"unit_price", 60}}),
-                   {"PATCH /rest/v1/quote_items?id=eq.i-2&select=id", "POST /rest/v1/rpc/recalc_quote"}},
+                   {"POST /rest/v1/rpc/save_quote_item"}},
         ReplayCase{"delete_item", deleteItem("q-1", "i-1"), {"POST /rest/v1/rpc/delete_quote_item"}},
         ReplayCase{"delete_item_with_an_earlier_renumbering",
                    deleteItem("q-1", "i-1", Json::array({{{"id", "i-2"}, {"position", "P1"}, {"sort", 0}},
@@ -656,15 +656,14 @@ TEST_F(OfflineTest, NothingIsSentWhileSignedOut) {
 
 TEST_F(OfflineTest, SigningOutDuringAReplayStopsTheEntryBeforeItsNextRequest) {
     backend.tables().insert("quotes", {{"id", idFor("q-1")}, {"company_id", idFor("c-1")}});
-    backend.tables().insert("quote_items", Json::array({positionRow("q-1", "i-1", 100), positionRow("q-1", "i-2", 50)}));
     signIn();
     offline().setTimings(withWaits(500ms, 2s, 1h));
-    backend.fault("PATCH", "/rest/v1/quote_items", Fault::delay(200, 1));
-    startWith({itemValues("q-1", "i-1", {{"name", "Dera"}})});
+    backend.fault("PATCH", "/rest/v1/quotes", Fault::delay(200, 1));
+    startWith({updateQuote("q-1", {{"title", "Dera"}})});
     ASSERT_TRUE(offline().syncing());
     offline().setUserId(std::nullopt);
     ASSERT_TRUE(waitIdle());
-    EXPECT_EQ(lines(), QList<QByteArray>({"PATCH /rest/v1/quote_items?id=eq.i-1&select=id"}));
+    EXPECT_EQ(lines(), QList<QByteArray>({"PATCH /rest/v1/quotes?id=eq.q-1&select=id"}));
     EXPECT_EQ(offline().outbox().size(), 1u);
     EXPECT_EQ(stored().size(), 1u);
 }
@@ -700,15 +699,14 @@ TEST_F(OfflineTest, ATimedOutReplayIsAbortedBeforeItsNextRequest) {
     timings.statementLimit = 10s;  // no second send within the test
     offline().setTimings(timings);
     signIn();
-    backend.tables().insert("quote_items", Json::array({positionRow("q-1", "i-1", 100), positionRow("q-1", "i-2", 50)}));
-    backend.fault("PATCH", "/rest/v1/quote_items", Fault::delay(400, 1));
-    startWith({itemValues("q-1", "i-1", {{"name", "Dera"}})});
+    backend.fault("PATCH", "/rest/v1/quotes", Fault::delay(400, 1));
+    startWith({updateQuote("q-1", {{"title", "Dera"}})});
     ASSERT_TRUE(waitIdle());
     EXPECT_FALSE(offline().online());
     EXPECT_EQ(offline().outbox().size(), 1u);
     waitUntil([] { return false; }, 500ms);
     // The recalculation did not go out after the time was up.
-    EXPECT_EQ(lines(), QList<QByteArray>({"PATCH /rest/v1/quote_items?id=eq.i-1&select=id"}));
+    EXPECT_EQ(lines(), QList<QByteArray>({"PATCH /rest/v1/quotes?id=eq.q-1&select=id"}));
     EXPECT_EQ(backend.requests()[0].state, LoggedRequest::State::Abandoned);
 }
 

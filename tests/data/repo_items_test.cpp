@@ -395,27 +395,28 @@ TEST_F(RepoItemsTest, ADuplicateGoesLastWithoutNotesAndWithCostZero) {
 
 // --- renaming and repricing ------------------------------------------------------------------
 
-TEST_F(RepoItemsTest, OnlineARenameIsOneUpdateAndTheRecalculation) {
+// The columns and the totals in one call; without a label, so that a position deleted meanwhile
+// is refused rather than made again, and stamped with the edit's time, so that an older edit
+// replayed later cannot overwrite it.
+TEST_F(RepoItemsTest, OnlineARenameIsOneCallWithTheTotals) {
     awaitTask(repo.setItemName(qidFor("q-1"), qidFor("i-2"), QStringLiteral("Dera e hyrjes")));
-    // Set only over a row no later edit has written, so that a send applied late cannot undo one.
-    ASSERT_EQ(lines().size(), 2);
-    EXPECT_TRUE(lines()[0].startsWith("PATCH /rest/v1/quote_items?id=eq.i-2&or=%28updated_at.is.null%2Cupdated_at.lte."));
-    EXPECT_TRUE(lines()[0].endsWith("&select=id"));
-    EXPECT_EQ(lines()[1], "POST /rest/v1/rpc/recalc_quote");
-    // Stamped with the edit's time, so that an older edit replayed later cannot overwrite it.
+    EXPECT_EQ(lines(), QList<QByteArray>({"POST /rest/v1/rpc/save_quote_item"}));
     Json sent = backend.requests()[0].request.json();
-    EXPECT_TRUE(sent["updated_at"].is_string());
-    sent.erase("updated_at");
-    EXPECT_EQ(sent, Json({{"name", "Dera e hyrjes"}}));
+    EXPECT_TRUE(sent["p_item"]["updated_at"].is_string());
+    sent["p_item"].erase("updated_at");
+    EXPECT_EQ(sent, Json({{"p_quote", idFor("q-1")},
+                          {"p_item", {{"name", "Dera e hyrjes"}, {"id", idFor("i-2")}, {"quote_id", idFor("q-1")}}},
+                          {"p_cost", nullptr}}));
     EXPECT_EQ(rowWithId(backend.tables().rows("quote_items"), idFor("i-2"))["name"], "Dera e hyrjes");
+    EXPECT_EQ(withNames(quoteBackend.recalcedQuotes()), QStringList({"q-1"}));
 }
 
 TEST_F(RepoItemsTest, OnlineAPriceIsSetByHand) {
     awaitTask(repo.setItemPrice(qidFor("q-1"), qidFor("i-1"), 85.5));
-    Json sent = backend.requests()[0].request.json();
+    Json sent = backend.requests()[0].request.json()["p_item"];
     EXPECT_TRUE(sent["updated_at"].is_string());
     sent.erase("updated_at");
-    EXPECT_EQ(sent, Json({{"unit_price", 85.5}, {"manual_price", true}}));
+    EXPECT_EQ(sent, Json({{"unit_price", 85.5}, {"manual_price", true}, {"id", idFor("i-1")}, {"quote_id", idFor("q-1")}}));
     EXPECT_EQ(withNames(quoteBackend.recalcedQuotes()), QStringList({"q-1"}));
 }
 

@@ -47,20 +47,14 @@ TEST_F(OfflineScenarioTest, AQuoteMadeOfflineReachesTheBackendWithItsRemainingPo
     EXPECT_TRUE(offline().online());
 
     QList<QByteArray> writes;
-    for (QByteArray line : lines()) {
-        if (line.startsWith("GET ")) continue;
-        // The condition that no later edit has written the row, with the edit's time.
-        const qsizetype condition = line.indexOf("&or=%28updated_at.is.null");
-        if (condition >= 0) line = line.left(condition) + "&or=(not newer)" + line.mid(line.indexOf("&", condition + 1));
-        writes << line;
+    for (const QByteArray &line : lines()) {
+        if (!line.startsWith("GET ")) writes << line;
     }
-    const QByteArray kitchenId = kitchen.toUtf8();
-    // A change applies only over a row no later edit has written.
+    // The rename is a save of the position's name alone, which sets only what no later edit set.
     EXPECT_EQ(writes, QList<QByteArray>({"POST /rest/v1/rpc/create_quote_with_id",
                                          "POST /rest/v1/rpc/save_quote_item",
                                          "POST /rest/v1/rpc/save_quote_item",
-                                         "PATCH /rest/v1/quote_items?id=eq." + kitchenId + "&or=(not newer)&select=id",
-                                         "POST /rest/v1/rpc/recalc_quote",
+                                         "POST /rest/v1/rpc/save_quote_item",
                                          "POST /rest/v1/rpc/delete_quote_item"}));
     EXPECT_EQ(quoteBackend.recalcedQuotes(), QStringList({quoteId, quoteId, quoteId, quoteId}));
 

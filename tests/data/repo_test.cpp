@@ -145,17 +145,15 @@ TEST_F(RepoTest, UpdateAndRemoveAddressTheRowByIdAlone) {
 }
 
 TEST_F(RepoTest, UpsertKeepsAnOmittedColumn) {
-    backend.tables().insert("quotes", {{"id", idFor("q-1")}, {"company_id", c1}});
-    backend.tables().insert("quote_items",
-                            {{"id", idFor("i-1")}, {"quote_id", idFor("q-1")}, {"company_id", c1}, {"name", "Dritare"}, {"qty", 2}, {"position", "P1"}});
-    awaitTask(repo.upsert("quote_items", {{"id", idFor("i-1")}, {"quote_id", idFor("q-1")}, {"position", "P1"}, {"qty", 5}}, "id"));
-    awaitTask(repo.upsert("quote_items", {{"id", idFor("i-2")}, {"quote_id", idFor("q-1")}, {"position", "P2"}, {"qty", 1}, {"company_id", c2}}, "id"));
-    const std::vector<Json> stored = backend.tables().rows("quote_items");
+    backend.tables().insert("customers", {{"id", idFor("k-1")}, {"company_id", c1}, {"name", "Ana"}, {"phone", "+355 69 111"}});
+    awaitTask(repo.upsert("customers", {{"id", idFor("k-1")}, {"name", "Ana Vila"}}, "id"));
+    awaitTask(repo.upsert("customers", {{"id", idFor("k-2")}, {"name", "Besa"}, {"company_id", c2}}, "id"));
+    const std::vector<Json> stored = backend.tables().rows("customers");
     ASSERT_EQ(stored.size(), 2u);
-    EXPECT_EQ(stored[0]["name"], "Dritare");
-    EXPECT_EQ(stored[0]["qty"], 5);
+    EXPECT_EQ(stored[0]["phone"], "+355 69 111");
+    EXPECT_EQ(stored[0]["name"], "Ana Vila");
     EXPECT_EQ(stored[1]["company_id"], c1);
-    EXPECT_EQ(stored[1]["qty"], 1);
+    EXPECT_EQ(stored[1]["name"], "Besa");
 }
 
 TEST_F(RepoTest, UpsertOnTwoColumnsMergesIntoTheCompanysRow) {

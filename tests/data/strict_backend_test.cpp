@@ -89,6 +89,7 @@ protected:
                                              {{"id", idFor("i-bare")}, {"quote_id", idFor("q-mine")}, {"company_id", idFor("c-mine")},
                                               {"position", "P2"}, {"qty", 1}, {"unit_price", 18}}}));
         t.insert("quote_item_costs", {{"company_id", idFor("c-mine")}, {"item_id", idFor("i-mine")}, {"unit_cost", 60}});
+        t.insert("sketch_reads", {{"id", idFor("s-mine")}, {"company_id", idFor("c-mine")}, {"quote_id", idFor("q-mine")}});
         t.insert("orders", {{"id", idFor("o-mine")}, {"company_id", idFor("c-mine")}, {"customer_id", idFor("k-mine")}});
         t.insert("order_items", {{"id", idFor("oi-mine")}, {"company_id", idFor("c-mine")}, {"order_id", idFor("o-mine")}, {"position", "P1"}});
         t.insert("units", {{"company_id", idFor("c-mine")}, {"order_item_id", idFor("oi-mine")}, {"code", "U-MINE-1"}, {"serial", 1}});
@@ -188,8 +189,8 @@ INSTANTIATE_TEST_SUITE_P(
         StrictCase{"missing_required_value", Sender::Owner, "POST", "/rest/v1/customers", R"({"company_id":"{c-mine}"})",
                    {}, 400, "23502"},
         // A parent that is nowhere is refused as another company's: the refusal tells nothing of it.
-        StrictCase{"missing_parent", Sender::Owner, "POST", "/rest/v1/quote_items",
-                   R"({"quote_id":"{q-nowhere}","company_id":"{c-mine}","position":"P1"})", {}, 403, "42501"},
+        StrictCase{"missing_parent", Sender::Owner, "POST", "/rest/v1/sketch_reads",
+                   R"({"quote_id":"{q-nowhere}","company_id":"{c-mine}"})", {}, 403, "42501"},
         StrictCase{"duplicate_key", Sender::Owner, "POST", "/rest/v1/customers", R"({"id":"{k-mine}","company_id":"{c-mine}","name":"Ana"})",
                    {}, 409, "23505"},
         StrictCase{"deleting_a_row_still_referred_to", Sender::Owner, "DELETE", "/rest/v1/customers?id=eq.{k-mine}", nullptr,
@@ -265,12 +266,22 @@ INSTANTIATE_TEST_SUITE_P(
                    R"({"p_quote":"{q-theirs}"})", {}, 500, "P0002"},
         StrictCase{"no_quote_created_for_another_company", Sender::Owner, "POST", "/rest/v1/rpc/create_quote_with_id",
                    R"({"p_id":"{q-new}","p_company":"{c-theirs}","p_customer":null,"p_title":null})", {}, 403, "42501"},
-        StrictCase{"no_child_under_another_companys_parent", Sender::Owner, "POST", "/rest/v1/quote_items",
-                   R"({"quote_id":"{q-theirs}","company_id":"{c-mine}","position":"P9"})", {}, 403, "42501"},
-        StrictCase{"no_child_moved_under_another_companys_parent", Sender::Owner, "PATCH", "/rest/v1/quote_items?id=eq.{i-mine}",
+        StrictCase{"no_child_under_another_companys_parent", Sender::Owner, "POST", "/rest/v1/sketch_reads",
+                   R"({"quote_id":"{q-theirs}","company_id":"{c-mine}"})", {}, 403, "42501"},
+        StrictCase{"no_child_moved_under_another_companys_parent", Sender::Owner, "PATCH", "/rest/v1/sketch_reads?id=eq.{s-mine}",
                    R"({"quote_id":"{q-theirs}"})", {}, 403, "42501"},
-        StrictCase{"no_child_upserted_under_another_companys_parent", Sender::Owner, "POST", "/rest/v1/quote_items?on_conflict=id",
-                   R"({"id":"{i-mine}","quote_id":"{q-theirs}","company_id":"{c-mine}","position":"P1"})", kMerge, 403, "42501"},
+        StrictCase{"no_child_upserted_under_another_companys_parent", Sender::Owner, "POST", "/rest/v1/sketch_reads?on_conflict=id",
+                   R"({"id":"{s-mine}","quote_id":"{q-theirs}","company_id":"{c-mine}"})", kMerge, 403, "42501"},
+        // Positions are written by their procedures only, which keep labels, order, totals and
+        // deleted positions: a request that writes one is refused or reaches none.
+        StrictCase{"no_position_inserted_by_a_request", Sender::Owner, "POST", "/rest/v1/quote_items",
+                   R"({"quote_id":"{q-mine}","company_id":"{c-mine}","position":"P3"})", {}, 403, "42501"},
+        StrictCase{"no_position_upserted_by_a_request", Sender::Owner, "POST", "/rest/v1/quote_items?on_conflict=id",
+                   R"({"id":"{i-mine}","quote_id":"{q-mine}","company_id":"{c-mine}","position":"P1","qty":9})", kMerge, 403, "42501"},
+        StrictCase{"no_position_changed_by_a_request", Sender::Owner, "PATCH", "/rest/v1/quote_items?id=eq.{i-mine}",
+                   R"({"qty":9})", kRepresentation, 200, "", 0},
+        StrictCase{"no_position_deleted_by_a_request", Sender::Owner, "DELETE", "/rest/v1/quote_items?id=eq.{i-mine}", nullptr,
+                   kRepresentation, 200, "", 0},
         StrictCase{"no_quote_for_another_companys_customer", Sender::Owner, "POST", "/rest/v1/quotes",
                    R"({"company_id":"{c-mine}","customer_id":"{k-theirs}"})", {}, 403, "42501"},
         StrictCase{"an_upsert_of_a_stored_row_its_writer_may_not_read", Sender::Sales, "POST",
@@ -419,15 +430,15 @@ TEST_F(StrictBackend, ARefusedRequestLeavesNoKeyOrChangeBehind) {
     const auto duplicate = awaitFailure<BackendError>(send("POST", "/rest/v1/customers",
         R"([{"id":"{k-new}","company_id":"{c-mine}","name":"Besa"},{"id":"{k-mine}","company_id":"{c-mine}","name":"Ana"}])"));
     EXPECT_EQ(duplicate.code(), "23505");
-    const auto moved = awaitFailure<BackendError>(send("PATCH", "/rest/v1/quote_items?quote_id=eq.{q-mine}", R"({"quote_id":"{q-theirs}"})"));
+    const auto moved = awaitFailure<BackendError>(send("PATCH", "/rest/v1/sketch_reads?quote_id=eq.{q-mine}", R"({"quote_id":"{q-theirs}"})"));
     EXPECT_EQ(moved.code(), "42501");
     const auto referred = awaitFailure<BackendError>(send("DELETE", "/rest/v1/customers?id=eq.{k-mine}", nullptr));
     EXPECT_EQ(referred.code(), "23503");
 
     EXPECT_EQ(awaitTask(send("POST", "/rest/v1/customers", R"({"id":"{k-new}","company_id":"{c-mine}","name":"Besa"})")).status, 201);
     EXPECT_EQ(awaitTask(client().from("customers").select("id").eq("id", idFor("k-mine")).list()).size(), 1u);
-    EXPECT_EQ(awaitTask(client().from("quote_items").select("id").eq("quote_id", idFor("q-mine")).list()).size(), 2u);
-    EXPECT_EQ(awaitTask(client().from("quotes").select("id,quote_items(id)").eq("id", idFor("q-mine")).list())[0]["quote_items"].size(), 2u);
+    EXPECT_EQ(awaitTask(client().from("sketch_reads").select("id").eq("quote_id", idFor("q-mine")).list()).size(), 1u);
+    EXPECT_EQ(awaitTask(client().from("quotes").select("id,sketch_reads(id)").eq("id", idFor("q-mine")).list())[0]["sketch_reads"].size(), 1u);
 }
 
 // The same read again answers what was written in between, by a request, by the backend itself
@@ -555,8 +566,8 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"a_duplicate_names_no_key_values", "POST", "/rest/v1/customers",
                    R"({"id":"{k-theirs}","company_id":"{c-mine}","name":"Ana"})", {}, 409, "", false, true},
         // Refused by row security as another company's parent is (neither names what is missing).
-        AnswerCase{"a_missing_parent_names_no_key_values", "POST", "/rest/v1/quote_items",
-                   R"({"quote_id":"{q-nowhere}","company_id":"{c-mine}","position":"P1"})", {}, 403, "", false, true},
+        AnswerCase{"a_missing_parent_names_no_key_values", "POST", "/rest/v1/sketch_reads",
+                   R"({"quote_id":"{q-nowhere}","company_id":"{c-mine}"})", {}, 403, "", false, true},
         AnswerCase{"a_referred_row_names_no_key_values", "DELETE", "/rest/v1/customers?id=eq.{k-mine}", nullptr, {}, 409, "", false, true},
         // A missing value shows the row only to a caller row security spares.
         AnswerCase{"a_members_row_without_a_required_value_is_not_shown", "POST", "/rest/v1/customers",

@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <tuple>
 
 namespace tesmaro::test {
 namespace {
@@ -612,6 +613,63 @@ TEST_F(HostedProcedures, NumbersArePerCompanyGivenOnlyByTheBackendAndNeverTwice)
     order("numbers-po3");
     sameRows("purchase_orders", {"id", "number"});
     EXPECT_EQ(db().exec("select string_agg(number, ',' order by number) from public.purchase_orders").value(), "PO-0001,PO-0003");
+}
+
+// A deleted position stays deleted on both backends: a save of its id is refused (P0002) however
+// late it comes and whatever label it carries, also after its quote was deleted and made again;
+// only the roles that have quotes delete positions or spread a total.
+TEST_F(HostedProcedures, ADeletedPositionStaysDeletedOnBothBackends) {
+    const QString owner = addUser("deleted-owner@dritare.example");
+    const QString sales = addUser("deleted-sales@dritare.example");
+    const QString field = addUser("deleted-field@dritare.example");
+    const std::string company = idFor("deleted-company");
+    same("create_company", {{"p_id", company}, {"p_name", "Fshirje"}, {"p_city", nullptr}, {"p_phone", nullptr}}, owner);
+    store("memberships", {{"company_id", company}, {"user_id", sales.toStdString()}, {"role", "sales"}});
+    store("memberships", {{"company_id", company}, {"user_id", field.toStdString()}, {"role", "field"}});
+    const std::string quote = idFor("deleted-quote");
+    const Json newQuote{{"p_id", quote}, {"p_company", company}, {"p_customer", nullptr}, {"p_title", nullptr}};
+    same("create_quote_with_id", newQuote, sales);
+    const auto position = [&](const char *name, const char *label, double price) {
+        return Json{{"id", idFor(name)}, {"quote_id", quote}, {"company_id", company}, {"position", label}, {"qty", 1},
+                    {"unit_price", price}, {"updated_at", "2026-05-01T10:00:00.000+00:00"}};
+    };
+    for (const auto &[name, label, price] : {std::tuple{"deleted-x", "P1", 100.0}, {"deleted-y", "P2", 50.0}, {"deleted-w", "P3", 500.0}}) {
+        same("save_quote_item", {{"p_quote", quote}, {"p_item", position(name, label, price)}, {"p_cost", nullptr}}, sales);
+    }
+    refused("delete_quote_item", {{"p_quote", quote}, {"p_item", idFor("deleted-w")}}, field, "42501");
+    refused("set_quote_total", {{"p_quote", quote}, {"p_total", 100}}, field, "42501");
+    same("delete_quote_item", {{"p_quote", quote}, {"p_item", idFor("deleted-w")}}, owner);
+
+    // A late save of w: with the label its new position was sent with, later than the delete, and
+    // as a change of its columns alone (no label, no company).
+    Json late = position("deleted-w", "P3", 500);
+    late["updated_at"] = "2026-05-09T10:00:00.000+00:00";
+    refused("save_quote_item", {{"p_quote", quote}, {"p_item", late}, {"p_cost", nullptr}}, sales, "P0002");
+    refused("save_quote_item",
+            {{"p_quote", quote}, {"p_item", {{"id", idFor("deleted-w")}, {"quote_id", quote}, {"name", "W"}}}, {"p_cost", nullptr}}, sales,
+            "P0002");
+    // A change of a remaining position's columns names no company: it is the quote's.
+    same("save_quote_item",
+         {{"p_quote", quote},
+          {"p_item", {{"id", idFor("deleted-y")}, {"quote_id", quote}, {"name", "Dera"}, {"updated_at", "2026-05-09T10:00:00.000+00:00"}}},
+          {"p_cost", nullptr}},
+         sales);
+    sameRows("quote_items", {"id", "company_id", "position", "sort", "name", "line_total"});
+    sameRows("quotes", {"id", "subtotal", "total"});
+    EXPECT_EQ(db().exec("select subtotal from public.quotes where id = $1", {quote}).value(), "150.00");
+    sameRows("deleted_quote_items", {"id", "company_id", "quote_id"});
+
+    // The quote deleted by a request takes its positions with it, and leaves their ids behind: a
+    // save into the same quote made again is refused too.
+    HttpRequest remove;
+    remove.method = "DELETE";
+    remove.target = QByteArray::fromStdString("/rest/v1/quotes?id=eq." + quote);
+    ASSERT_LT(backend.tables().handle(remove, Caller::user(sales)).status, 300);
+    ASSERT_TRUE(asCaller(Caller::user(sales), "delete from public.quotes where id = $1", {quote}, true).ok());
+    same("create_quote_with_id", newQuote, sales);
+    refused("save_quote_item", {{"p_quote", quote}, {"p_item", position("deleted-x", "P1", 100)}, {"p_cost", nullptr}}, sales, "P0002");
+    sameRows("deleted_quote_items", {"id", "company_id", "quote_id"});
+    EXPECT_EQ(backend.tables().rows("deleted_quote_items").size(), 3u);
 }
 
 TEST_F(HostedProcedures, TheCustomerPortalIsTheSameOnBothBackends) {

@@ -1,6 +1,7 @@
-// Two sessions that change a quote's positions at the same moment on PostgreSQL: the second waits
-// for the first, so the labels stay "P1", "P2", … without a gap or a repeat, whatever the
-// callers' copies of the quote held.
+// Sessions that change a quote's positions at the same moment on PostgreSQL: each waits for the
+// one before, so the labels stay "P1", "P2", … without a gap or a repeat, whatever the callers'
+// copies of the quote held, and a save that reaches a position while it is being deleted does not
+// make it again.
 #include "tests/server/support/db_test.h"
 #include "tests/support/named_ids.h"
 
@@ -23,7 +24,7 @@ struct ConcurrentCase {
 
 void PrintTo(const ConcurrentCase &c, std::ostream *out) { *out << c.name; }
 
-class PositionLabels : public DbTest, public ::testing::WithParamInterface<ConcurrentCase> {
+class PositionSessions : public DbTest {
 protected:
     void SetUp() override {
         DbTest::SetUp();
@@ -38,7 +39,8 @@ protected:
 
     static void clear() {
         db().exec("begin; set local session_replication_role = replica; delete from public.quote_items; delete from public.quotes;"
-                  " delete from public.memberships; delete from public.companies; delete from auth.users; commit");
+                  " delete from private.deleted_quote_items; delete from public.memberships; delete from public.companies;"
+                  " delete from auth.users; commit");
     }
     static void exec(const std::string &sql, const std::vector<std::optional<std::string>> &params) {
         const PgResult result = db().exec(sql, params);
@@ -52,13 +54,18 @@ protected:
     }
 
     // The call in SQL, with the test's names for the ids: "save <id> <label>" saves a new
-    // position under the label its caller's copy would give it, "delete <id>" deletes one.
+    // position under the label its caller's copy would give it, "change <id>" sets a column of
+    // one (without a label), "delete <id>" deletes one.
     [[nodiscard]] std::string callOf(PgConnection &connection, const std::string &call) const {
         const std::string verb = call.substr(0, call.find(' '));
         const std::string rest = call.substr(call.find(' ') + 1);
         const std::string id = idFor(rest.substr(0, rest.find(' ')).c_str());
         if (verb == "delete") {
             return "select public.delete_quote_item(" + connection.literal(quote) + ", " + connection.literal(id) + ")";
+        }
+        if (verb == "change") {
+            const Json item{{"id", id}, {"quote_id", quote}, {"name", "changed"}, {"updated_at", "2026-05-05T10:00:00.000+00:00"}};
+            return "select public.save_quote_item(" + connection.literal(quote) + ", " + connection.literal(item.dump()) + "::jsonb, null)";
         }
         const std::string label = rest.substr(rest.find(' ') + 1);
         const Json item{{"id", id}, {"quote_id", quote}, {"company_id", company}, {"position", label}, {"qty", 1}, {"unit_price", 10},
@@ -75,19 +82,35 @@ protected:
         return out;
     }
 
+    void addPositions(const std::vector<std::string> &ids) {
+        int sort = 0;
+        for (const std::string &id : ids) {
+            exec("insert into public.quote_items (id, quote_id, company_id, position, sort) values ($1, $2, $3, $4, $5)",
+                 {idFor(id.c_str()), quote, company, "P" + std::to_string(sort + 1), std::to_string(sort)});
+            ++sort;
+        }
+    }
+
+    // Waits until this many sessions wait for a lock.
+    static bool waitingSessions(int count) {
+        const QDeadlineTimer limit(10000);
+        while (!limit.hasExpired()) {
+            if (db().exec("select count(*) from pg_locks where not granted").value() == std::to_string(count)) return true;
+            QThread::msleep(5);
+        }
+        return false;
+    }
+
     std::string user;
     const std::string company = idFor("labels-company");
     const std::string quote = idFor("labels-quote");
 };
 
+class PositionLabels : public PositionSessions, public ::testing::WithParamInterface<ConcurrentCase> {};
+
 TEST_P(PositionLabels, StayUniqueAndInOrderWhenTwoSessionsChangeThemAtOnce) {
     const ConcurrentCase &c = GetParam();
-    int sort = 0;
-    for (const std::string &id : c.existing) {
-        exec("insert into public.quote_items (id, quote_id, company_id, position, sort) values ($1, $2, $3, $4, $5)",
-             {idFor(id.c_str()), quote, company, "P" + std::to_string(sort + 1), std::to_string(sort)});
-        ++sort;
-    }
+    addPositions(c.existing);
     PgConnection first(PostgresCluster::instance().conninfo());
     PgConnection second(PostgresCluster::instance().conninfo());
     ASSERT_TRUE(first.connected() && second.connected());
@@ -116,6 +139,35 @@ INSTANTIATE_TEST_SUITE_P(
         // The delete counts after the new position: the new one moves up with the rest.
         ConcurrentCase{"a_new_position_and_a_delete", {"a", "b", "c"}, "save d P4", "delete a", {"b P1", "c P2", "d P3"}}),
     [](const ::testing::TestParamInfo<ConcurrentCase> &info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace tesmaro::test
+
+namespace tesmaro::test {
+namespace {
+
+// Two late saves of a position reach the backend while a third session deletes it: both wait for
+// the delete and are refused (P0002), with or without a label; the position stays deleted.
+TEST_F(PositionSessions, SavesThatMeetADeleteOfTheirPositionAreRefusedAfterIt) {
+    addPositions({"a", "b", "c"});
+    PgConnection deleting(PostgresCluster::instance().conninfo());
+    PgConnection saving(PostgresCluster::instance().conninfo());
+    PgConnection changing(PostgresCluster::instance().conninfo());
+    ASSERT_TRUE(deleting.connected() && saving.connected() && changing.connected());
+    for (const PgResult &result : deleting.script(asUser(deleting) + callOf(deleting, "delete b"))) ASSERT_TRUE(result.ok()) << result.message;
+    ASSERT_TRUE(saving.send(asUser(saving) + callOf(saving, "save b P2") + "; commit"));
+    ASSERT_TRUE(changing.send(asUser(changing) + callOf(changing, "change b") + "; commit"));
+    ASSERT_TRUE(waitingSessions(2));
+    ASSERT_TRUE(deleting.exec("commit").ok());
+    for (PgConnection *late : {&saving, &changing}) {
+        std::string code;
+        for (const PgResult &result : late->collect()) {
+            if (!result.ok()) code = result.code;
+        }
+        EXPECT_EQ(code, "P0002");
+    }
+    EXPECT_EQ(labels(), std::vector<std::string>({"a P1", "c P2"}));
+}
 
 } // namespace
 } // namespace tesmaro::test

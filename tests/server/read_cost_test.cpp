@@ -198,10 +198,6 @@ const std::set<std::string> kCallableBySignedIn{
     "private.parent_in_company(text,uuid,uuid)",
     "private.procedure_role(text,uuid,text,text)",
     "private.quote_company(uuid,text)",
-    "private.recalc_quote(uuid)",
-    // Runs with the caller's rights (for delete_quote_item): it reaches only rows the caller may change.
-    "private.renumber_items(uuid,uuid)",
-    "private.scaled_prices(jsonb,numeric)",
     "private.suspended_companies()",
     "private.today()",
 };

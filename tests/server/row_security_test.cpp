@@ -324,9 +324,9 @@ const KnownOutcome kKnownOutcomes[] = {
     {"production", "customers", "read", "seen 1"},
     {"production", "stock_moves", "insert of mine", "refused 42501"},
     {"production", "stock_moves", "insert under their po_id", "refused 42501"},
-    {"sales", "quote_items", "insert under their quote_id", "refused 42501"},
-    {"sales", "quote_items", "insert under a missing quote_id", "refused 42501"},
-    {"sales", "quote_items", "move under their quote_id", "refused 42501"},
+    {"sales", "sketch_reads", "insert under their quote_id", "refused 42501"},
+    {"sales", "sketch_reads", "insert under a missing quote_id", "refused 42501"},
+    {"sales", "sketch_reads", "move under their quote_id", "refused 42501"},
     {"sales", "visits", "insert of mine", "changed 1"},
     {"sales", "visits", "insert under their customer_id", "refused 42501"},
     {"sales", "visits", "insert under a missing customer_id", "refused 42501"},
@@ -381,6 +381,34 @@ TEST_F(KnownOutcomes, AreWhatBothBackendsAnswer) {
         for (std::string outcome : {localOutcome(*local, caller, table, *request), remote}) {
             if (outcome.rfind("seen", 0) == 0) outcome = "seen " + std::to_string(std::count(outcome.begin(), outcome.end(), ' '));
             EXPECT_EQ(outcome, known.outcome) << known.sender << " " << known.table << ": " << known.request;
+        }
+    }
+}
+
+// Positions are written by their procedures only, which keep labels, order, totals and deleted
+// positions: every role reads them as before, and no request of any role writes one.
+TEST_F(KnownOutcomes, NoRequestOfAnyRoleWritesAPosition) {
+    const TableDef &table = *BackendSchema::hosted().table(QStringLiteral("quote_items"));
+    const std::map<std::string, std::string> expected{{"read", "seen 1"},
+                                                      {"insert of mine", "refused 42501"},
+                                                      {"upsert of mine", "refused 42501"},
+                                                      {"update of mine", "changed 0"},
+                                                      {"delete of mine", "changed 0"}};
+    for (const Member &member : kMembers) {
+        if (member.role == nullptr || !member.active) continue;
+        const Caller caller = Caller::user(QString::fromStdString(userId(member.name)));
+        for (const Request &request : requestsFor(table)) {
+            const auto known = expected.find(request.what);
+            if (known == expected.end()) continue;
+            const std::unique_ptr<RestTables> local = fixture().localCopy();
+            sendToDb(caller, table, request);
+            const std::string remote = dbOutcome(request);
+            // The field worker has no quotes.
+            const std::string wanted = std::string(member.role) == "field" && request.what == "read" ? "seen 0" : known->second;
+            for (std::string outcome : {localOutcome(*local, caller, table, request), remote}) {
+                if (outcome.rfind("seen", 0) == 0) outcome = "seen " + std::to_string(std::count(outcome.begin(), outcome.end(), ' '));
+                EXPECT_EQ(outcome, wanted) << member.name << ": " << request.what;
+            }
         }
     }
 }
