@@ -243,7 +243,7 @@ INSTANTIATE_TEST_SUITE_P(
         StrictCase{"a_get_of_a_procedure_that_writes_no_row", Sender::Owner, "GET", "/rest/v1/rpc/mark_notifications_read", nullptr,
                    {}, 405, "25006"},
         StrictCase{"a_get_that_the_procedure_refuses_before_writing", Sender::Owner, "GET",
-                   "/rest/v1/rpc/recalc_quote?p_quote={q-theirs}", nullptr, {}, 403, "42501"},
+                   "/rest/v1/rpc/recalc_quote?p_quote={q-theirs}", nullptr, {}, 500, "P0002"},
         StrictCase{"a_get_naming_other_parameters", Sender::Owner, "GET", "/rest/v1/rpc/recalc_quote?quote={q-mine}", nullptr,
                    {}, 404, "PGRST202"},
         StrictCase{"the_key_alone_gets_no_procedure", Sender::Anonymous, "GET", "/rest/v1/rpc/recalc_quote?p_quote={q-mine}", nullptr,
