@@ -10,6 +10,7 @@
 #include "features/finance/invoice_draft.h"
 #include "features/quotes/editor/pick_customer.h"
 #include "l10n/strings_scope.h"
+#include "shared/hairline.h"
 #include "shared/navigator.h"
 #include "shared/overlay_layer.h"
 #include "shared/show_v_dialog.h"
@@ -172,10 +173,8 @@ NewInvoiceDialog::NewInvoiceDialog(Repo repo, std::vector<QuoteRow> quotes, doub
     _vatLabel = new VLabel(QString(), VText::body, &VColors::textSecondary);
     _vatValue = new VLabel(QString(), VText::num, &VColors::text);
     rows->addWidget(newInvoiceTotalsRow(QStringLiteral("vat"), _vatLabel, _vatValue));
-    auto *rule = new QWidget;
-    rule->setFixedHeight(1);
+    auto *rule = new Hairline(Qt::Horizontal, nullptr, &VColors::lineStrong);
     rule->setObjectName(QStringLiteral("rule"));
-    rule->setAutoFillBackground(true);
     rows->addSpacing(6);
     rows->addWidget(rule);
     rows->addSpacing(6);

@@ -9,6 +9,7 @@
 #include "shared/v_segmented_base.h"
 #include "tests/features/finance/finance_fixture.h"
 #include "tests/shared/palette_scope.h"
+#include "tests/support/pixel_probe.h"
 #include "tests/support/wait_until.h"
 
 #include <gtest/gtest.h>
@@ -304,6 +305,10 @@ TEST_F(NewInvoiceTest, Grabs) {
             // From the quote: its net in the totals, the total in the text colour at the right.
             EXPECT_EQ(totalsValue(dialog, "net"), QStringLiteral("900,00 €"));
             expectInk(dialog, "total", VThemeX::v().text);
+            // The totals' divider is drawn in the strong line colour, not the window's ground.
+            QWidget *rule = requireByName(dialog, QStringLiteral("rule"));
+            EXPECT_EQ(rule->height(), 1);
+            EXPECT_TRUE(nearColour(pixelOf(rule, QPoint(rule->width() / 2, 0)), VThemeX::v().lineStrong, 2));
             choose(dialog, "invoiceMode", 1);
             typeInto(lineInput(dialog, 0, "description"), QStringLiteral("Montim i dritareve PVC"));
             typeInto(lineInput(dialog, 0, "quantity"), QStringLiteral("2"));
