@@ -173,8 +173,37 @@ TEST_F(NewInvoiceTest, FromTheNewestInvoiceableQuote) {
     ASSERT_TRUE(page->selectedInvoice().has_value());
     EXPECT_EQ(page->selectedInvoice()->toStdString(), call["p_id"].get<std::string>());
     call.erase("p_id");
-    EXPECT_EQ(call, (Json{{"p_quote", newest["id"]}, {"p_due_days", 15}, {"p_vat_rate", 8.4}}));
+    EXPECT_EQ(call, (Json{{"p_quote", newest["id"]}, {"p_due_days", 15}, {"p_vat_rate", 8.4},
+                          {"p_names", {{"items", Json::object()}, {"services", Json::array()}}}}));
     EXPECT_EQ(requireByName<VLabel>(page, QStringLiteral("invoiceTitle"))->text(), QStringLiteral("Invoice F-0001"));
+}
+
+// A quote for an Albanian customer, edited in an English interface, stored "Window · 2 fields":
+// its invoice describes the lines as its portal does, in Albanian; a name typed by hand stays.
+TEST_F(NewInvoiceTest, TheLinesAreDescribedInTheQuotesLanguage) {
+    const Json quote = quoteWith("Q-0004", "accepted", 1050, 0);
+    backend.tables().update(QStringLiteral("quotes"), QStringLiteral("id"), quote["id"],
+                            Json{{"language", "sq"},
+                                 {"services", Json::array({{{"kind", "transport"}, {"name", "Transport"}, {"qty", 1}, {"price", 50}},
+                                                           {{"kind", "montim"}, {"name", "Installation"}, {"qty", 1}, {"price", 100}},
+                                                           {{"kind", "other"}, {"name", "Silicone"}, {"qty", 2}, {"price", 25}}})}});
+    const Json twoFields = Design::columns({Opening::tiltTurnLeft, Opening::fixed}, 1200, 1400).toJson();
+    for (const auto &[sort, name, design] : {std::tuple{0, "Window · 2 fields", twoFields},
+                                             std::tuple{1, "Dritare e kuzhinës", Design::single(800, 1200).toJson()}}) {
+        backend.tables().insert(QStringLiteral("quote_items"), Json{{"quote_id", quote["id"]}, {"company_id", cid}, {"kind", "window"},
+                                                                   {"name", name}, {"design", design}, {"position", "P" + std::to_string(sort + 1)},
+                                                                   {"sort", sort}, {"qty", 1}, {"unit_price", 400}});
+    }
+    NewInvoiceDialog *dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    issue(dialog);
+    waitClosed();
+    ASSERT_EQ(callsOf("invoice_from_quote").size(), 1U);
+    const std::vector<Json> invoices = backend.tables().rows(QStringLiteral("invoices"));
+    ASSERT_EQ(invoices.size(), 1U);
+    std::vector<std::string> described;
+    for (const Json &line : invoices[0]["lines"]) described.push_back(line["description"].get<std::string>());
+    EXPECT_EQ(described, (std::vector<std::string>{"Dritare · 2 fusha", "Dritare e kuzhinës", "Transporti", "Montimi", "Silicone"}));
 }
 
 TEST_F(NewInvoiceTest, NoQuoteOpensFreeAndFromAQuoteCannotIssue) {
