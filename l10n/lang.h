@@ -29,6 +29,10 @@ public:
     [[nodiscard]] static constexpr std::array<Lang, 6> values() { return {sq, en, sr, de, it, fr}; }
     // The languages of the interface switchers.
     [[nodiscard]] static constexpr std::array<Lang, 3> interfaceValues() { return {sq, en, sr}; }
+    // The language the company's screens show for this one: sq, en and sr are their own; de, it
+    // and fr, which only documents and the portal speak, read them in English, the wording S
+    // gives those languages for every text without one of their own.
+    [[nodiscard]] constexpr Lang forInterface() const { return _value == sq || _value == sr ? *this : Lang(en); }
 
 private:
     Value _value;

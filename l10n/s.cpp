@@ -1,5 +1,6 @@
 #include "l10n/s.h"
 
+#include "l10n/plural_form.h"
 #include "l10n/string_tables.h"
 
 #include <span>
@@ -78,7 +79,10 @@ QString S::problem(const QString &code) const {
 }
 
 QString S::pieces(qint64 count) const {
-    return QString::number(count) + _t(QStringLiteral(" copë"), QStringLiteral(" pcs"), QStringLiteral(" kom"));
+    // "copë" and "kom" serve every count; English tells one piece from more.
+    const bool one = pluralForm(Lang::en, count) == PluralForm::one;
+    return QString::number(count) +
+           _t(QStringLiteral(" copë"), one ? QStringLiteral(" pc") : QStringLiteral(" pcs"), QStringLiteral(" kom"));
 }
 
 QString S::codeSent(const QString &email) const {

@@ -53,7 +53,7 @@ public:
     // A design problem code ("norm:3"), chosen by its part before the first ":"; an unknown
     // code is returned whole.
     [[nodiscard]] QString problem(const QString &code) const;
-    // "3 copë", "3 pcs", "3 kom".
+    // "3 copë", "3 pcs" ("1 pc"), "3 kom"; German, Italian and French count in English.
     [[nodiscard]] QString pieces(qint64 count) const;
     // "We sent a code to " + address + ".".
     [[nodiscard]] QString codeSent(const QString &email) const;

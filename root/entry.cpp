@@ -76,7 +76,7 @@ QCoro::Task<> tesmaroStart(QWidget *hostView, QString link) {
     layout->addWidget(root);
     root->show();
     StartupTrace::mark("root view mounted");
-    if (start.refused) showVToast(root, linkRefused(S(Lang::fromCode(start.params.value(QStringLiteral("lang"))))), true);
+    if (start.refused) showVToast(root, linkRefused(root->stringsScope()->s()), true);
 }
 
 void tesmaroOpenLink(QWidget *hostView, const QString &link) {
@@ -89,7 +89,7 @@ void tesmaroOpenLink(QWidget *hostView, const QString &link) {
     const StartLink start = StartLink::parse(link, BuildSettings::webAppUrl());
     if (start.refused) {
         qWarning("Tesmaro: a handed-over link is not valid; it is left out");
-        showVToast(root, linkRefused(S(root->state().lang)), true);
+        showVToast(root, linkRefused(root->stringsScope()->s()), true);
         return;
     }
     QWidget *shown = root->openLink(start.params);

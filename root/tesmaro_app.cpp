@@ -152,7 +152,7 @@ TesmaroApp::TesmaroApp(StartParams params, AuthClient &auth, Services services, 
     navigator->setPage(_host);
     auto *offline = new OfflineBanner(navigator);
     auto *update = new UpdateBanner(offline);
-    _scope = new StringsScope(S(_state.lang), update, this);
+    _scope = new StringsScope(S(interfaceLang()), update, this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -385,11 +385,11 @@ QWidget *TesmaroApp::openLink(StartParams params) {
 void TesmaroApp::rebuild() {
     _rebuildPending = false;
     applyTheme();
-    _scope->setS(S(_state.lang));
     const Screen before = _screen;
     const Screen chosen = choose();
+    _scope->setS(S(chosen == Screen::portal ? _state.lang : interfaceLang()));
     Self self(this);
-    const QString lang = Lang(_state.lang).code();
+    const QString lang = interfaceLang().code();
     switch (chosen) {
     case Screen::portal:
         // The portal follows a change of language in place, keeping the quote it has read.
@@ -429,7 +429,7 @@ void TesmaroApp::rebuild() {
         break;
     case Screen::signIn:
         if (_screen == Screen::signIn && _signIn) {
-            _signIn->setLang(_state.lang);
+            _signIn->setLang(interfaceLang());
             break;
         }
         present(chosen, {}, [&] {
@@ -442,7 +442,7 @@ void TesmaroApp::rebuild() {
                                                      self->scheduleRebuild();
                                                  }
                                              },
-                                         .lang = _state.lang,
+                                         .lang = interfaceLang(),
                                          .onLang =
                                              [self](Lang picked) {
                                                  if (self) {
@@ -498,7 +498,7 @@ void TesmaroApp::rebuild() {
         break;
     case Screen::suspended:
         present(chosen, {}, [&] {
-            return new SuspendedNotice(BuildSettings::supportEmail(), [self] { return signOutOf(self); }, _state.lang,
+            return new SuspendedNotice(BuildSettings::supportEmail(), [self] { return signOutOf(self); }, interfaceLang(),
                                        [self](Lang picked) {
                                            if (self) {
                                                self->setLang(picked);
@@ -512,7 +512,7 @@ void TesmaroApp::rebuild() {
                             QString::number(reinterpret_cast<quintptr>(_state.repo.get())) + QLatin1Char('/') + lang;
         present(chosen, key, [&] {
             return ModulePages::fieldWorkerHome(
-                [self] { return deleteAccountOf(self); }, *_state.repo, company, [self] { return signOutOf(self); }, _state.lang,
+                [self] { return deleteAccountOf(self); }, *_state.repo, company, [self] { return signOutOf(self); }, interfaceLang(),
                 [self](Lang picked) {
                     if (self) {
                         self->setLang(picked);
@@ -710,7 +710,7 @@ void TesmaroApp::presentShell() {
                 }
             },
         .body = body,
-        .lang = _state.lang,
+        .lang = interfaceLang(),
         .onLang =
             [self](Lang picked) {
                 if (self) {
@@ -876,7 +876,7 @@ QCoro::Task<> TesmaroApp::_newQuote(QWidget *context, std::optional<Customer> cu
     Self self(this);
     QPointer<QWidget> where(context);
     const Repo repo = *_state.repo;
-    const S s(_state.lang);
+    const S s(interfaceLang());
     std::optional<QString> customerId;
     if (customer) {
         customerId = QString::fromStdString(customer->id);
@@ -935,7 +935,7 @@ QCoro::Task<> TesmaroApp::_deleteAccount() {
     }
     Self self(this);
     const Repo repo = *_state.repo;
-    const S s(_state.lang);
+    const S s(interfaceLang());
     const bool confirmed = co_await DeleteAccountDialog::show(navigator.data());
     if (!confirmed || !self) {
         co_return;
@@ -1041,7 +1041,7 @@ void TesmaroApp::showIncoming(const AppNotification &notification) {
         return;
     }
     Self self(this);
-    const S s(_state.lang);
+    const S s(interfaceLang());
     _navigator->messages()->show(NotificationBell::titleOf(s, notification) + QStringLiteral(" · ") + NotificationBell::bodyOf(s, notification), false,
                                  {.label = s.t(QStringLiteral("Hape"), QStringLiteral("Open"), QStringLiteral("Otvori")),
                                   .onTap =

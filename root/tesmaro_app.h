@@ -75,7 +75,7 @@ public:
     struct State {
         std::optional<QString> pinUserId;   // the user whose PIN state was looked up in this run
         bool pinLocked = false;             // that user has a PIN here, not yet unlocked
-        Lang lang = Lang::sq;
+        Lang lang = Lang::sq;               // the chosen one, or the start link's (the portal's)
         std::optional<bool> darkOverride;   // the user's theme choice in this run
         int moduleIndex = 0;
         std::optional<QString> openQuoteId; // the quote open in module 1
@@ -98,6 +98,9 @@ public:
     ~TesmaroApp() override;
 
     [[nodiscard]] AppSession &session() const { return *_session; }
+    // The language of every screen but the portal: a start link's de, it or fr stays with the
+    // portal it opens, and the company's screens, which speak sq, en and sr, show English then.
+    [[nodiscard]] Lang interfaceLang() const { return _state.lang.forInterface(); }
     [[nodiscard]] const State &state() const { return _state; }
     // For tests that start from a given state; a rebuild follows.
     [[nodiscard]] State &editState();

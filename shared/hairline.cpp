@@ -6,7 +6,7 @@
 
 namespace tesmaro {
 
-Hairline::Hairline(Qt::Orientation orientation, QWidget *parent) : QWidget(parent) {
+Hairline::Hairline(Qt::Orientation orientation, QWidget *parent, VColorRef color) : QWidget(parent), _color(color) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     if (orientation == Qt::Horizontal) {
         setFixedHeight(1);
@@ -17,7 +17,7 @@ Hairline::Hairline(Qt::Orientation orientation, QWidget *parent) : QWidget(paren
 
 void Hairline::paintEvent(QPaintEvent *) {
     QPainter painter(this);
-    painter.fillRect(rect(), VThemeX::v().line);
+    painter.fillRect(rect(), _color.resolve());
 }
 
 } // namespace tesmaro

@@ -162,7 +162,12 @@ void VTable::followInteraction() {
         return;
     }
     setMouseTracking(interactive());
-    setFocusPolicy(interactive() ? Qt::StrongFocus : Qt::NoFocus);
+    setFocusPolicy(navigable() ? Qt::StrongFocus : Qt::NoFocus);
+}
+
+void VTable::setKeyboardRows(bool on) {
+    _keyboardRows = on;
+    followInteraction();
 }
 
 void VTable::setRowButton(RowButton button) {
@@ -250,7 +255,7 @@ int VTable::firstRowInSight() const {
 }
 
 void VTable::keyPressEvent(QKeyEvent *event) {
-    if (!interactive() || rowCount() == 0) {
+    if (!navigable() || rowCount() == 0) {
         QWidget::keyPressEvent(event);
         return;
     }

@@ -86,6 +86,9 @@ public:
     [[nodiscard]] int columnAt(QPoint point) const;
     // Painted mode: the button of every row (none: no button).
     void setRowButton(RowButton button);
+    // Painted mode: rows that take neither a tap nor a button still take the keyboard (Tab, the
+    // arrows, Page Up/Down, Home and End), so that a long register can be read row by row.
+    void setKeyboardRows(bool on);
     // Where the button of a painted row is drawn; empty without one.
     [[nodiscard]] QRect rowButtonRect(int row) const;
     // The painted row whose button is under the pointer, or -1.
@@ -142,6 +145,8 @@ private:
     void paintRowButton(QPainter &painter, int row);
     // Whether painted rows answer the pointer and the keyboard: a tap action or a row button.
     [[nodiscard]] bool interactive() const { return _painted && (_onTap || _button.onPressed); }
+    // Whether painted rows answer the keyboard: interactive, or read row by row.
+    [[nodiscard]] bool navigable() const { return interactive() || (_painted && _keyboardRows); }
     [[nodiscard]] bool buttonBusy(int row) const { return _button.busy && _button.busy(row); }
     void followInteraction();
     // Taps the row from the keyboard: its tap action, else its button.
@@ -164,6 +169,7 @@ private:
     int _hoveredButton = -1;
     int _pressedButton = -1;
     int _current = -1;
+    bool _keyboardRows = false;
     bool _keyboardFocus = false; // the focus came by the keyboard: the current row shows its ring
 };
 

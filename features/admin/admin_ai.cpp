@@ -86,7 +86,7 @@ AdminAi::AdminAi(const Json &insights, bool compact, QWidget *parent) : QWidget(
         byCompany = cell(QStringLiteral("Ende asnjë lexim me AI pas regjistrimit të kostove."), &VColors::textMuted);
     } else {
         const QDateTime now = QDateTime::currentDateTime();
-        const S s = StringsX::s(parent);
+        const S s = AdminReaders::interfaceStrings(parent);
         std::vector<VTable::Row> rows;
         for (const Json &row : companies) {
             rows.push_back({cell(AdminReaders::text(AdminReaders::at(row, "name"))),

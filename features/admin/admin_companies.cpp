@@ -226,7 +226,7 @@ const AdminCompanies::Shown &AdminCompanies::shown(int row) {
         QString second = email.isEmpty() ? QStringLiteral("–") : email;
         if (!AdminReaders::at(r, "city").is_null()) second += QStringLiteral(" · ") + city;
         const Json &activity = AdminReaders::at(r, "last_activity");
-        const S s = StringsX::s(this);
+        const S s = AdminReaders::interfaceStrings(this);
         slot = Shown{AdminReaders::text(AdminReaders::at(r, "name")),
                      second,
                      _suspended[static_cast<std::size_t>(row)],

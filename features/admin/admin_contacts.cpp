@@ -56,7 +56,7 @@ AdminContacts::AdminContacts(const std::vector<Json> &rows, AdminActions actions
         column->addWidget(none);
         return;
     }
-    const S s = StringsX::s(parent != nullptr ? parent : this);
+    const S s = AdminReaders::interfaceStrings(parent != nullptr ? parent : this);
     const QDateTime now = QDateTime::currentDateTime();
     int index = 0;
     for (const Json &row : rows) {

@@ -87,7 +87,7 @@ AdminMessages::AdminMessages(Config config, QWidget *parent) : QWidget(parent) {
         column->addWidget(messageCell(QStringLiteral("Ende asnjë mesazh."), &VColors::textMuted));
         return;
     }
-    const S s = StringsX::s(parent);
+    const S s = AdminReaders::interfaceStrings(parent);
     const QDateTime now = QDateTime::currentDateTime();
     std::vector<VTable::Row> rows;
     for (const Json &row : config.messages) {

@@ -291,7 +291,8 @@ QCoro::Task<> AdminPage::run(std::function<QCoro::Task<>()> action, QString succ
     }
     if (!self) co_return;
     if (failure) {
-        const S s = StringsX::s(inside());
+        // The generic error speaks the interface's language; the console's own texts stay Albanian.
+        const S s = StringsX::s(this);
         const QString text = s.t(QStringLiteral("Diçka shkoi keq. Provoni përsëri."), QStringLiteral("Something went wrong. Please try again."),
                                  QStringLiteral("Nešto nije u redu. Pokušajte ponovo."),
                                  QStringLiteral("Etwas ist schiefgelaufen. Bitte versuchen Sie es erneut.")) +
@@ -649,10 +650,12 @@ QWidget *AdminPage::makeFrame(const Json &data) {
     _sectionShown = -1;
     _sectionContent = nullptr;
     auto *view = new QWidget;
-    // The console speaks Albanian throughout: its forms, dialogs and relative times too.
+    // The console speaks Albanian, its forms and dialogs too; only its relative times, the sign-out
+    // tooltip and the generic error follow the interface (AdminReaders::interfaceStrings).
     _frame = new StringsScope(S(Lang::sq), view);
     _frame->setObjectName(QStringLiteral("adminConsole"));
-    const S s = StringsX::s(view);
+    // The sign-out tooltip speaks the interface's language, from outside the console's scope.
+    const S s = StringsX::s(this);
 
     // The top bar.
     _topBar = new QWidget(view);

@@ -167,7 +167,7 @@ const AdminPeople::Shown &AdminPeople::shown(int row) {
     if (!slot) {
         const Json &r = _rows[static_cast<std::size_t>(row)];
         slot = Shown{AdminReaders::text(AdminReaders::at(r, "name")), AdminReaders::text(AdminReaders::at(r, "email")),
-                     AdminReaders::at(r, "confirmed") == Json(true), cellTexts(StringsX::s(this), r, _now)};
+                     AdminReaders::at(r, "confirmed") == Json(true), cellTexts(AdminReaders::interfaceStrings(this), r, _now)};
     }
     return *slot;
 }

@@ -1,5 +1,8 @@
 #include "features/admin/admin_readers.h"
 
+#include "l10n/plural.h"
+#include "l10n/strings_scope.h"
+
 #include <QDebug>
 
 #include <cmath>
@@ -82,8 +85,16 @@ QString AdminReaders::ago(const S &s, const std::optional<QDateTime> &time, cons
     const qint64 minutes = time->secsTo(now) / 60;
     if (minutes < 60) return s.t(QStringLiteral("tani"), QStringLiteral("now"), QStringLiteral("sada"));
     if (minutes < 24 * 60) return QString::number(minutes / 60) + QStringLiteral(" h");
-    return QString::number(minutes / (24 * 60)) + QLatin1Char(' ') +
-           s.t(QStringLiteral("ditë"), QStringLiteral("d"), QStringLiteral("dana"));
+    return countOf(s, minutes / (24 * 60), {QStringLiteral("ditë"), QStringLiteral("ditë")}, {QStringLiteral("d"), QStringLiteral("d")},
+                   {QStringLiteral("dan"), QStringLiteral("dana")});
+}
+
+S AdminReaders::interfaceStrings(QWidget *inConsole) {
+    StringsScope *scope = StringsScope::nearest(inConsole);
+    if (scope != nullptr && scope->objectName() == QLatin1String("adminConsole") && scope->parentWidget() != nullptr) {
+        return StringsX::s(scope->parentWidget());
+    }
+    return StringsX::s(inConsole);
 }
 
 QString AdminReaders::date(const std::optional<QDateTime> &time) {

@@ -6,6 +6,8 @@
 #include <QDateTime>
 #include <QString>
 
+class QWidget;
+
 #include <optional>
 #include <vector>
 
@@ -26,7 +28,12 @@ public:
     [[nodiscard]] static const Json &at(const Json &row, const char *key);
     [[nodiscard]] static QString text(const Json &value);
 
+    // "tani", "3 h", "2 ditë": the units in the language of `s`, one day in the singular.
     [[nodiscard]] static QString ago(const S &s, const std::optional<QDateTime> &time, const QDateTime &now);
+    // The interface's strings for a widget of the console. The console holds its own texts in
+    // Albanian; its relative times, its sign-out tooltip and its generic error follow the
+    // interface's language, the S of the scope around the console.
+    [[nodiscard]] static S interfaceStrings(QWidget *inConsole);
     [[nodiscard]] static QString date(const std::optional<QDateTime> &time);
     [[nodiscard]] static QString clock(const QDateTime &time);
     // "$" and the amount with a point and `decimals` decimals.

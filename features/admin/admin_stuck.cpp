@@ -87,7 +87,7 @@ AdminStuck::AdminStuck(std::vector<Json> rows, AdminActions actions, QWidget *pa
                 return confirmedRow(r) ? VTable::Cell{.text = QStringLiteral("Po"), .color = &VColors::success}
                                        : VTable::Cell{.text = QStringLiteral("Jo"), .color = &VColors::danger};
             default:
-                return {.text = AdminReaders::ago(StringsX::s(this), AdminReaders::ts(AdminReaders::at(r, "created_at")), now),
+                return {.text = AdminReaders::ago(AdminReaders::interfaceStrings(this), AdminReaders::ts(AdminReaders::at(r, "created_at")), now),
                         .color = &VColors::textSecondary};
             }
         },

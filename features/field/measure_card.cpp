@@ -79,8 +79,7 @@ MeasureCard::MeasureCard(const S &s, Json row, bool office, std::function<void()
     parts << countOf(s, static_cast<qint64>(lines.size()), {QStringLiteral("pozicion"), QStringLiteral("pozicione")},
                      {QStringLiteral("position"), QStringLiteral("positions")},
                      {QStringLiteral("pozicija"), QStringLiteral("pozicija"), QStringLiteral("pozicije")}) +
-                 QStringLiteral(" · ") + QString::number(pieces) + QLatin1Char(' ') +
-                 s.t(QStringLiteral("copë"), QStringLiteral("pcs"), QStringLiteral("kom"));
+                 QStringLiteral(" · ") + s.pieces(pieces);
     const QString date = dateText(cardIsSet(_row, "sent_at") ? _row["sent_at"] : _row.value("created_at", Json()));
     if (!date.isEmpty()) parts << date;
     _subtitle = parts.join(QStringLiteral(" · "));

@@ -54,9 +54,7 @@ QString MeasurePreview::title(const S &s, int index, const MeasureLine &line) {
 
 QString MeasurePreview::facts(const S &s, const MeasureLine &line) {
     QString text = QString::number(std::llround(line.width())) + QStringLiteral(" × ") +
-                   QString::number(std::llround(line.height())) + QStringLiteral(" mm · ") +
-                   QString::number(line.qty()) + QLatin1Char(' ') +
-                   s.t(QStringLiteral("copë"), QStringLiteral("pcs"), QStringLiteral("kom"));
+                   QString::number(std::llround(line.height())) + QStringLiteral(" mm · ") + s.pieces(line.qty());
     if (line.shutter()) {
         text += QStringLiteral(" · ") +
                 s.t(QStringLiteral("me roletë"), QStringLiteral("with shutter"), QStringLiteral("sa roletnom"));

@@ -8,8 +8,10 @@
 #include "features/finance/finance_page.h"
 #include "features/finance/invoice_detail.h"
 #include "features/finance/invoice_draft.h"
+#include "features/quotes/documents/document_names.h"
 #include "features/quotes/editor/pick_customer.h"
 #include "l10n/strings_scope.h"
+#include "shared/hairline.h"
 #include "shared/navigator.h"
 #include "shared/overlay_layer.h"
 #include "shared/show_v_dialog.h"
@@ -172,10 +174,8 @@ NewInvoiceDialog::NewInvoiceDialog(Repo repo, std::vector<QuoteRow> quotes, doub
     _vatLabel = new VLabel(QString(), VText::body, &VColors::textSecondary);
     _vatValue = new VLabel(QString(), VText::num, &VColors::text);
     rows->addWidget(newInvoiceTotalsRow(QStringLiteral("vat"), _vatLabel, _vatValue));
-    auto *rule = new QWidget;
-    rule->setFixedHeight(1);
+    auto *rule = new Hairline(Qt::Horizontal, nullptr, &VColors::lineStrong);
     rule->setObjectName(QStringLiteral("rule"));
-    rule->setAutoFillBackground(true);
     rows->addSpacing(6);
     rows->addWidget(rule);
     rows->addSpacing(6);
@@ -436,6 +436,15 @@ void NewInvoiceDialog::followScrolling() {
     gutter();
 }
 
+Json NewInvoiceDialog::lineNames(const QuoteRow &quote, const std::vector<QuoteItem> &items) {
+    const S s(Lang::fromCode(QString::fromStdString(quote.language)));
+    Json named = Json::object();
+    for (const QuoteItem &item : items) named[item.id] = itemName(item, s).toStdString();
+    Json services = Json::array();
+    for (const QuoteService &service : quote.services) services.push_back(serviceName(service, s).toStdString());
+    return Json{{"items", std::move(named)}, {"services", std::move(services)}};
+}
+
 QCoro::Task<bool> NewInvoiceDialog::made() const {
     const std::vector<Json> rows = co_await BackendClient::instance()
                                        .from(QStringLiteral("invoices"))
@@ -457,7 +466,8 @@ QCoro::Task<> NewInvoiceDialog::save() {
         params = Json{{"p_id", _invoiceId.toStdString()},
                       {"p_quote", _quoteId ? Json(_quoteId->toStdString()) : Json()},
                       {"p_due_days", days},
-                      {"p_vat_rate", newInvoiceRate(_withVat, rate())}};
+                      {"p_vat_rate", newInvoiceRate(_withVat, rate())},
+                      {"p_names", Json()}};
     } else {
         Json lines = Json::array();
         for (const Line &line : _lines) {
@@ -488,6 +498,15 @@ QCoro::Task<> NewInvoiceDialog::save() {
     bool unanswered = false;
     try {
         if (fromQuote && !_quoteId) throw std::runtime_error("no quote chosen");
+        if (fromQuote) {
+            // The lines are described in the quote's language, whatever the one it was edited in.
+            const QuoteRow *picked = quote();
+            if (picked == nullptr) throw std::runtime_error("no quote chosen");
+            const QuoteRow chosen = *picked;
+            const std::vector<QuoteItem> items = co_await _repo.items(*_quoteId);
+            if (!self) co_return;
+            params["p_names"] = lineNames(chosen, items);
+        }
         id = co_await _repo.rpc<QString>(procedure, params);
     } catch (const BackendError &error) {
         qDebug().noquote() << "INVOICE_ERROR:" << error.what();

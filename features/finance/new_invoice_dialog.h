@@ -50,6 +50,10 @@ public:
     // and shows the issued invoice.
     static QCoro::Task<> start(QPointer<FinancePage> page);
 
+    // How the invoice describes the quote's lines, as the portal names them in the quote's
+    // language: {"items": {position id: name}, "services": [names in the services' order]}.
+    [[nodiscard]] static Json lineNames(const QuoteRow &quote, const std::vector<QuoteItem> &items);
+
     [[nodiscard]] bool fromQuote() const { return _fromQuote; }
     [[nodiscard]] double net() const;
     [[nodiscard]] double vat() const;

@@ -127,10 +127,13 @@ int ProfitFigures::percent(qint64 part, qint64 whole) {
 QString ProfitFigures::percentText(int percent) { return QString::number(percent) + QLatin1Char('%'); }
 
 ProfitFigures::Band ProfitFigures::band(const Job &job) {
-    if (job.saleCents() <= 0) return Band::poor;
-    const int margin = job.marginPercent();
-    if (margin >= 25) return Band::good;
-    if (margin >= 10) return Band::fair;
+    const qint64 sale = job.saleCents();
+    if (sale <= 0) return Band::poor;
+    // On the margin itself, not on the whole percentage written: 24,96 % is written 25 % and
+    // is fair. Compared in whole cents, so that no floating-point remainder moves a threshold.
+    const qint64 profit = job.profitCents();
+    if (4 * profit >= sale) return Band::good;
+    if (10 * profit >= sale) return Band::fair;
     return Band::poor;
 }
 

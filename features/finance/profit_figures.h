@@ -11,8 +11,8 @@ namespace tesmaro {
 
 // The jobs of the profit tab: every production order made from a quote, with what it was sold
 // for, what it was planned to cost and what it really cost. Sums are kept unrounded; what is
-// shown and every threshold work on cents and whole percentages, so that a colour never
-// disagrees with the figure beside it.
+// shown works on cents and whole percentages, and the margin's bands on the cents' own ratio,
+// not on the percentage written (24,96 % shows 25 % and is fair).
 class ProfitFigures {
 public:
     // Every row of the six reads, each read to its end.
@@ -68,7 +68,8 @@ public:
     [[nodiscard]] static int percent(qint64 part, qint64 whole);
     // "25%", "-3%", never "-0%".
     [[nodiscard]] static QString percentText(int percent);
-    // 25 % and more good, 10 % and more fair, else poor; nothing sold is poor.
+    // A margin (profit over sale, in cents, unrounded) of 25 % and more good, 10 % and more
+    // fair, else poor; nothing sold is poor.
     [[nodiscard]] static Band band(const Job &job);
 };
 

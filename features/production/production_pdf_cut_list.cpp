@@ -1,5 +1,6 @@
 #include "features/production/production_pdf.h"
 
+#include "features/production/piece_names.h"
 #include "features/production/production_pdf_look.h"
 #include "features/production/text_meter.h"
 #include "shared/pdf/pdf_box.h"
@@ -31,9 +32,9 @@ constexpr double kLabelSpacing = 10;
 
 QString roundedMm(double value) { return QString::number(static_cast<long long>(std::llround(value))); }
 
-// "1235: P1/2 · name", as the workshop reads a piece off the list.
-QString pieceText(const CutRequest &cut) {
-    return roundedMm(cut.length) + QStringLiteral(": ") + QString::fromStdString(cut.label);
+// "1235: P1/2 · name", as the workshop reads a piece off the list, in the list's language.
+QString pieceText(const CutRequest &cut, const S &s) {
+    return roundedMm(cut.length) + QStringLiteral(": ") + PieceNames::shown(cut.label, s);
 }
 
 // Texts side by side, wrapping to the next line, a fixed space apart; a text wider than a whole
@@ -185,7 +186,7 @@ void paintBar(QPainter &painter, QSizeF size, const CutBar &bar, TextMeter &mete
 PdfBlockPtr barBlock(int number, const CutBar &bar, const S &s, double width, const Meter &meter) {
     std::vector<QString> texts;
     texts.reserve(bar.cuts.size());
-    for (const CutRequest &cut : bar.cuts) texts.push_back(pieceText(cut));
+    for (const CutRequest &cut : bar.cuts) texts.push_back(pieceText(cut, s));
     return PdfColumn::make({
         PdfText::line(s.bars() + QStringLiteral(" %1 · ").arg(number) + roundedMm(bar.stock.length) + QStringLiteral(" mm"),
                       mono(8, kGrey)),
@@ -246,7 +247,7 @@ PdfBlockPtr headingBlock(const ArticlePlan &article, const S &s, double width, T
 PdfBlockPtr notPlacedBlock(const std::vector<CutRequest> &pieces, const S &s, const Meter &meter) {
     std::vector<QString> texts;
     texts.reserve(pieces.size());
-    for (const CutRequest &cut : pieces) texts.push_back(pieceText(cut));
+    for (const CutRequest &cut : pieces) texts.push_back(pieceText(cut, s));
     return PdfColumn::make({
         PdfText::line(notPlacedWord(s), mono(8, kAccent)),
         PdfGap::vertical(2),

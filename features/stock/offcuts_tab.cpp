@@ -1,5 +1,6 @@
 #include "features/stock/offcuts_tab.h"
 
+#include "core/formatting.h"
 #include "core/v_text.h"
 #include "core/v_theme_x.h"
 #include "features/stock/stock_page.h"
@@ -102,6 +103,8 @@ public:
         };
         _table = new VTable(std::move(columns), 0, std::move(cells));
         _table->setObjectName(QStringLiteral("offcutsTable"));
+        // Also for those who may not mark a piece used: the register is read by keyboard too.
+        _table->setKeyboardRows(true);
         if (page->canMove()) {
             // The row whose "Used" was pressed turns while the tab's action runs.
             QPointer<StockPage> self(page);
@@ -193,8 +196,7 @@ QString OffcutsTab::summary(const S &s, const std::vector<Json> &rows) {
     return countOf(s, static_cast<qint64>(rows.size()), {QStringLiteral("copë"), QStringLiteral("copë")},
                    {QStringLiteral("piece"), QStringLiteral("pieces")},
                    {QStringLiteral("komad"), QStringLiteral("komada")}) +
-           QStringLiteral(" · ") +
-           QString::number(total / 1000.0, 'f', 1) + QStringLiteral(" m");
+           QStringLiteral(" · ") + qtyText(total / 1000.0) + QStringLiteral(" m");
 }
 
 std::optional<QString> OffcutsTab::check(const S &s, const std::optional<double> &length) {

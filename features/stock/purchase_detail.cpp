@@ -195,7 +195,7 @@ PurchaseDetail::PurchaseDetail(QPointer<StockPage> page, Data data, QWidget *par
          .numeric = true},
     };
     auto lines = std::make_shared<std::vector<Json>>(_data.lines);
-    VTable::CellSource cells = [lines](int row, int col) -> VTable::Cell {
+    VTable::CellSource cells = [lines, s](int row, int col) -> VTable::Cell {
         if (row < 0 || static_cast<std::size_t>(row) >= lines->size()) return {};
         const Json &line = (*lines)[static_cast<std::size_t>(row)];
         const double qty = PurchaseTab::number(line, "qty");
@@ -203,7 +203,7 @@ PurchaseDetail::PurchaseDetail(QPointer<StockPage> page, Data data, QWidget *par
         switch (col) {
         case 0: return {.text = PurchaseTab::text(line, "description"), .style = VText::weight(VText::body, 500)};
         case 1:
-            return {.text = qtyText(qty) + QLatin1Char(' ') + StockTab::unitText(PurchaseTab::text(line, "unit")), .style = VText::num};
+            return {.text = StockTab::amountText(qty, PurchaseTab::text(line, "unit"), s), .style = VText::num};
         case 2: return {.text = euro(cost), .style = VText::num, .color = &VColors::textSecondary};
         case 3: return {.text = euro(qty * cost), .style = VText::num};
         default: {

@@ -55,10 +55,18 @@ StockTab::Status StockTab::status(const CatalogArticle &article, double level) {
     return Status::Ok;
 }
 
-QString StockTab::unitText(const QString &unit) {
+QString StockTab::unitText(const QString &unit, const S &s) {
     if (unit == QLatin1String("m2")) return QStringLiteral("m²");
-    if (unit == QLatin1String("pcs")) return QStringLiteral("copë");
+    if (unit == QLatin1String("pcs")) return s.t(QStringLiteral("copë"), QStringLiteral("pcs"), QStringLiteral("kom"));
     return unit;
+}
+
+QString StockTab::amountText(double qty, const QString &unit, const S &s) {
+    const QString shown = qtyText(qty);
+    if (unit == QLatin1String("pcs") && (shown == QLatin1String("1") || shown == QLatin1String("-1"))) {
+        return shown + QLatin1Char(' ') + s.t(QStringLiteral("copë"), QStringLiteral("pc"), QStringLiteral("kom"));
+    }
+    return shown + QLatin1Char(' ') + unitText(unit, s);
 }
 
 std::optional<StockTab::Move> StockTab::moveFor(const QString &choice, double qty, double level) {
@@ -97,7 +105,7 @@ QWidget *StockTab::build(StockPage *page, QString key) {
 QCoro::Task<> StockTab::move(QPointer<StockPage> page, CatalogArticle article, double level) {
     if (!page || !page->canMove() || !page->claim(StockPage::Stock)) co_return;
     const S s = StringsX::s(page);
-    const QString unit = unitText(QString::fromStdString(article.unit));
+    const QString unit = unitText(QString::fromStdString(article.unit), s);
     std::vector<F> fields{
         {.key = QStringLiteral("kind"),
          .label = s.t(QStringLiteral("Lëvizja"), QStringLiteral("Movement"), QStringLiteral("Promena")),

@@ -47,8 +47,10 @@ public:
     [[nodiscard]] static bool isStockArticle(const CatalogArticle &article);
     [[nodiscard]] static bool belowMinimum(const CatalogArticle &article, double level);
     [[nodiscard]] static Status status(const CatalogArticle &article, double level);
-    // "m2" as "m²", "pcs" as "copë" in every language, any other unit as stored.
-    [[nodiscard]] static QString unitText(const QString &unit);
+    // "m2" as "m²", "pcs" in the language of `s` ("copë", "pcs", "kom"), any other unit as stored.
+    [[nodiscard]] static QString unitText(const QString &unit, const S &s);
+    // A quantity and its unit: "7,50 m", "3 pcs", and one piece in the singular ("1 pc").
+    [[nodiscard]] static QString amountText(double qty, const QString &unit, const S &s);
 
     // The form's choice ("in", "out", "set") and quantity against the level: none when the
     // movement would change nothing.

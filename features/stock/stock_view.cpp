@@ -177,7 +177,7 @@ void StockView::showBody() {
         const auto chips = std::make_shared<std::array<StockChip, 3>>(std::array<StockChip, 3>{
             stockChip(s, StockTab::Status::Out), stockChip(s, StockTab::Status::Low), stockChip(s, StockTab::Status::Ok)});
         QPointer<StockView> self(this);
-        VTable::CellSource cells = [self, chips](int row, int column) -> VTable::Cell {
+        VTable::CellSource cells = [self, chips, s](int row, int column) -> VTable::Cell {
             if (!self || row < 0 || static_cast<std::size_t>(row) >= self->_shown.size()) return {};
             const std::size_t index = self->_shown[static_cast<std::size_t>(row)];
             const CatalogArticle &article = *self->_articles[index];
@@ -186,8 +186,7 @@ void StockView::showBody() {
             case 0: return {.text = QString::fromStdString(article.code), .style = VText::numS, .color = &VColors::textSecondary};
             case 1: return {.text = QString::fromStdString(article.name), .style = VText::weight(VText::body, 500)};
             case 2:
-                return {.text = qtyText(level) + QLatin1Char(' ') + StockTab::unitText(QString::fromStdString(article.unit)),
-                        .style = VText::num};
+                return {.text = StockTab::amountText(level, QString::fromStdString(article.unit), s), .style = VText::num};
             case 3:
                 return {.text = article.minStock ? qtyText(*article.minStock) : QStringLiteral("–"),
                         .style = VText::num,

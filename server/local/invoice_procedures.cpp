@@ -79,6 +79,13 @@ Json storeInvoice(RestTables &tables, Json invoice, const Json &lines, double ne
     return tables.insert(QStringLiteral("invoices"), invoice)["id"];
 }
 
+// The description the client gave a line in the quote's language, else its stored name; only
+// a text counts.
+Json lineName(const Json &given, const Json &stored) {
+    if (given.is_string()) return given;
+    return stored.is_string() ? stored : Json("");
+}
+
 } // namespace
 
 InvoiceProcedures::InvoiceProcedures(BackendServer &backend) {
@@ -153,24 +160,31 @@ InvoiceProcedures::InvoiceProcedures(BackendServer &backend) {
             std::vector<Json> items = tables.rowsWhere(QStringLiteral("quote_items"), QStringLiteral("quote_id"), Json(quoteId));
             std::stable_sort(items.begin(), items.end(),
                              [](const Json &a, const Json &b) { return invoiceNumber(a, "sort") < invoiceNumber(b, "sort"); });
+            const Json names = params.value("p_names", Json());
+            const Json itemNames = names.is_object() ? names.value("items", Json()) : Json();
+            const Json serviceNames = names.is_object() ? names.value("services", Json()) : Json();
             Json lines = Json::array();
             for (const Json &item : items) {
                 const double qty = invoiceNumber(item, "qty", 1);
                 const double price = invoiceNumber(item, "unit_price");
-                const Json name = item.value("name", Json());
+                const std::string itemId = invoiceText(item.value("id", Json()));
+                const Json given = itemNames.is_object() ? itemNames.value(itemId, Json()) : Json();
                 lines.push_back({{"position", int(lines.size()) + 1},
-                                 {"description", name.is_string() ? name : Json("")},
+                                 {"description", lineName(given, item.value("name", Json()))},
                                  {"qty", qty},
                                  {"unit_price", price},
                                  {"total", roundCents(qty * price)}});
             }
+            std::size_t serviceIndex = 0;
             for (const Json &service : quote->value("services", Json::array())) {
                 if (!service.is_object()) continue;
                 const double qty = invoiceNumber(service, "qty", 1);
                 const double price = invoiceNumber(service, "price");
-                const Json name = service.value("name", Json());
+                // Named by its place among the quote's services.
+                const Json given = serviceNames.is_array() && serviceIndex < serviceNames.size() ? serviceNames[serviceIndex] : Json();
+                ++serviceIndex;
                 lines.push_back({{"position", int(lines.size()) + 1},
-                                 {"description", name.is_string() ? name : Json("")},
+                                 {"description", lineName(given, service.value("name", Json()))},
                                  {"qty", qty},
                                  {"unit_price", price},
                                  {"total", roundCents(qty * price)}});
@@ -184,7 +198,7 @@ InvoiceProcedures::InvoiceProcedures(BackendServer &backend) {
                                      {"quote_id", quoteId}},
                                 lines, net, rate, dueDays);
         },
-        QStringList{"p_id", "p_quote", "p_due_days", "p_vat_rate"});
+        QStringList{"p_id", "p_quote", "p_due_days", "p_vat_rate", "p_names"});
 }
 
 } // namespace tesmaro::test

@@ -4,6 +4,7 @@
 drop function if exists public.create_purchase_order(uuid, uuid);
 drop function if exists public.create_invoice(uuid, uuid, jsonb, numeric, integer, text);
 drop function if exists public.invoice_from_quote(uuid, integer, numeric);
+drop function if exists public.invoice_from_quote(uuid, uuid, integer, numeric);
 drop function if exists private.store_invoice(uuid, uuid, uuid, jsonb, numeric, numeric, integer, text);
 
 -- The caller's new company, with the caller as its active owner. The client makes the id, so a
@@ -165,11 +166,19 @@ begin
 end
 $$;
 
+-- A line's description as the client gave it: a text, else nothing.
+create or replace function private.given_name(p_value jsonb) returns jsonb
+    language sql immutable set search_path = ''
+    as $$ select case when jsonb_typeof(p_value) = 'string' then p_value end $$;
+
 -- The same from a quote: its positions in order and its services as lines, its customer, and
 -- its own net (subtotal less discount) as it was sent. A quote with a live invoice is refused:
 -- invoices of one quote are made in turn, holding the quote's row, and each looks for a live
--- invoice after its turn came.
-create or replace function public.invoice_from_quote(p_id uuid, p_quote uuid, p_due_days integer, p_vat_rate numeric) returns uuid
+-- invoice after its turn came. A line is described by the text p_names gives it, the client's
+-- naming in the quote's language (items: position id to text; services: texts in the order of
+-- the quote's services), else by its stored name; the amounts are the quote's own.
+create or replace function public.invoice_from_quote(p_id uuid, p_quote uuid, p_due_days integer, p_vat_rate numeric,
+                                                     p_names jsonb) returns uuid
     language plpgsql security definer set search_path = ''
     as $$
 declare
@@ -186,11 +195,15 @@ begin
     end if;
     perform private.check_invoice_terms(p_vat_rate, p_due_days);
     with source as (
-        select 0 as part, coalesce(sort, 0) as sort, created_at, id::text as tie, to_jsonb(name) as name,
+        select 0 as part, coalesce(sort, 0) as sort, created_at, id::text as tie,
+               coalesce(private.given_name(p_names -> 'items' -> id::text), to_jsonb(name)) as name,
                coalesce(qty, 1)::numeric as qty, coalesce(unit_price, 0) as price
             from public.quote_items where quote_id = p_quote
         union all
-        select 1, position, null, null, line -> 'name', private.number_or(line -> 'qty', 1), private.number_or(line -> 'price', 0)
+        select 1, position, null, null,
+               coalesce(private.given_name(p_names -> 'services' -> (row_number() over (order by position) - 1)::integer),
+                        line -> 'name'),
+               private.number_or(line -> 'qty', 1), private.number_or(line -> 'price', 0)
             from jsonb_array_elements(case when jsonb_typeof(quote.services) = 'array' then quote.services else '[]'::jsonb end)
                  with ordinality t(line, position)
             where jsonb_typeof(line) = 'object'),
@@ -262,13 +275,13 @@ end
 $$;
 
 revoke all on function public.create_company(uuid, text, text, text), public.create_purchase_order(uuid, uuid, uuid),
-    public.create_invoice(uuid, uuid, uuid, jsonb, numeric, integer, text), public.invoice_from_quote(uuid, uuid, integer, numeric),
+    public.create_invoice(uuid, uuid, uuid, jsonb, numeric, integer, text), public.invoice_from_quote(uuid, uuid, integer, numeric, jsonb),
     public.receive_purchase_order(uuid, uuid)
     from public;
 grant execute on function public.create_company(uuid, text, text, text), public.create_purchase_order(uuid, uuid, uuid),
-    public.create_invoice(uuid, uuid, uuid, jsonb, numeric, integer, text), public.invoice_from_quote(uuid, uuid, integer, numeric),
+    public.create_invoice(uuid, uuid, uuid, jsonb, numeric, integer, text), public.invoice_from_quote(uuid, uuid, integer, numeric, jsonb),
     public.receive_purchase_order(uuid, uuid)
     to authenticated, service_role;
 revoke all on function private.store_invoice(uuid, uuid, uuid, uuid, jsonb, numeric, numeric, integer, text),
     private.invoice_made_before(uuid, uuid, uuid, uuid), private.check_invoice_terms(numeric, integer),
-    private.receipt_move(uuid, uuid) from public;
+    private.receipt_move(uuid, uuid), private.given_name(jsonb) from public;

@@ -163,14 +163,16 @@ TEST(Problem, AnUnknownCodeIsReturnedWhole) {
     EXPECT_EQ(S(Lang::en).problem(utf8("Norm:1")), utf8("Norm:1"));
 }
 
+// One piece is singular where the language tells it ("1 pc"); "copë" and "kom" serve every count.
 TEST(Pieces, NumberAndTheWordOfTheLanguage) {
     const struct {
         Lang lang;
         qint64 count;
         const char *expected;
-    } rows[] = {{Lang::sq, 3, "3 copë"}, {Lang::en, 3, "3 pcs"},  {Lang::sr, 3, "3 kom"},
-                {Lang::de, 3, "3 pcs"},  {Lang::it, 1, "1 pcs"},  {Lang::fr, 3, "3 pcs"},
-                {Lang::en, 0, "0 pcs"},  {Lang::sr, -2, "-2 kom"}, {Lang::en, 12000, "12000 pcs"}};
+    } rows[] = {{Lang::sq, 3, "3 copë"},   {Lang::sq, 1, "1 copë"},   {Lang::en, 3, "3 pcs"},  {Lang::en, 1, "1 pc"},
+                {Lang::en, -1, "-1 pc"},   {Lang::en, 21, "21 pcs"},  {Lang::sr, 3, "3 kom"},  {Lang::sr, 1, "1 kom"},
+                {Lang::de, 3, "3 pcs"},    {Lang::it, 1, "1 pc"},     {Lang::fr, 3, "3 pcs"},  {Lang::fr, 1, "1 pc"},
+                {Lang::en, 0, "0 pcs"},    {Lang::sr, -2, "-2 kom"},  {Lang::en, 12000, "12000 pcs"}};
     for (const auto &r : rows) {
         SCOPED_TRACE(r.expected);
         EXPECT_EQ(S(r.lang).pieces(r.count), utf8(r.expected));

@@ -367,18 +367,24 @@ TEST_F(RootTest, AnOwnerWaitsForTheCatalogueThenSeesTheShell) {
 
 // --- start parameters -------------------------------------------------------------------
 
+// The company's screens speak sq, en and sr: a link's German, Italian or French is kept for the
+// portal, and the screens show English, not a German word here and there among English ones.
 TEST_F(RootTest, TheLanguageComesFromTheStartParameter) {
     const struct {
         const char *param;
         Lang expected;
-    } cases[] = {{"de", Lang::de}, {"en", Lang::en}, {"sr", Lang::sr}, {"xx", Lang::sq}, {"EN", Lang::sq}, {nullptr, Lang::sq}};
+        Lang screens;
+    } cases[] = {{"de", Lang::de, Lang::en}, {"fr", Lang::fr, Lang::en}, {"en", Lang::en, Lang::en},
+                 {"sr", Lang::sr, Lang::sr}, {"xx", Lang::sq, Lang::sq}, {"EN", Lang::sq, Lang::sq},
+                 {nullptr, Lang::sq, Lang::sq}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.param != nullptr ? c.param : "(none)");
         TesmaroApp::StartParams params;
         if (c.param != nullptr) params.insert(QStringLiteral("lang"), QString::fromUtf8(c.param));
         open(params);
         EXPECT_EQ(app->state().lang, c.expected);
-        EXPECT_EQ(app->stringsScope()->s().lang(), c.expected);
+        EXPECT_EQ(app->interfaceLang(), c.screens);
+        EXPECT_EQ(app->stringsScope()->s().lang(), c.screens);
         app.reset();
     }
 }

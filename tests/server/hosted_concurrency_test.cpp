@@ -181,7 +181,7 @@ TEST_F(HostedConcurrency, AQuoteGetsOneLiveInvoice) {
     for (int round = 0; round < kRounds; ++round) {
         const auto call = [&](const char *who) {
             return "select public.invoice_from_quote('" + idFor("race-invoice-" + std::to_string(round) + who) + "', '" + quotes[round] +
-                   "', 15, 18)";
+                   "', 15, 18, null)";
         };
         const Outcome outcome = race(call("a"), call("b"));
         ASSERT_TRUE(outcome.first.ok()) << outcome.first.message;

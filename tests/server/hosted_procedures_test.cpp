@@ -445,15 +445,27 @@ TEST_F(HostedProcedures, AWorkedExampleFromCompanyToPaidInvoiceIsTheSameOnBothBa
               "P-0001 P1 cutting cutting,P-0001 P2 welding cutting,P-0007 P1 glazing glazing");
 
     // Invoices: from the quote once, and with free lines, for the finance roles. The same call
-    // again (its answer lost) answers the same invoice and uses up no number.
+    // again (its answer lost) answers the same invoice and uses up no number. The quote's lines
+    // are described as the client names them in the quote's language; what it gives no text for
+    // keeps its stored name.
     const std::string fromQuote = idFor("proc-invoice-quote");
-    const Json quoteInvoice{{"p_id", fromQuote}, {"p_quote", quote}, {"p_due_days", 15}, {"p_vat_rate", 18}};
+    const Json names{{"items", {{idFor("proc-i1"), "Dritare · 2 fusha"}, {idFor("proc-i3"), 17}, {idFor("proc-no-item"), "Tjetër"}}},
+                     {"services", Json::array({"Montimi"})}};
+    const Json quoteInvoice{{"p_id", fromQuote}, {"p_quote", quote}, {"p_due_days", 15}, {"p_vat_rate", 18}, {"p_names", names}};
     const auto [localInvoice, dbInvoice] = call("invoice_from_quote", quoteInvoice, books);
     EXPECT_EQ(localInvoice.value, Json(fromQuote));
     same("invoice_from_quote", quoteInvoice, books);
-    refused("invoice_from_quote", {{"p_id", idFor("proc-invoice-quote-2")}, {"p_quote", quote}, {"p_due_days", 15}, {"p_vat_rate", 18}},
+    for (const Json &row : backend.tables().rowsWhere("invoices", "id", Json(fromQuote))) {
+        std::vector<std::string> described;
+        for (const Json &line : row["lines"]) described.push_back(line["description"].get<std::string>());
+        std::sort(described.begin(), described.end());
+        EXPECT_EQ(described, (std::vector<std::string>{"", "", "Dritare · 2 fusha", "Montimi"}));
+    }
+    refused("invoice_from_quote",
+            {{"p_id", idFor("proc-invoice-quote-2")}, {"p_quote", quote}, {"p_due_days", 15}, {"p_vat_rate", 18}, {"p_names", nullptr}},
             books, "P0001");
-    refused("invoice_from_quote", {{"p_id", nullptr}, {"p_quote", quote}, {"p_due_days", 15}, {"p_vat_rate", 18}}, books, "23502");
+    refused("invoice_from_quote", {{"p_id", nullptr}, {"p_quote", quote}, {"p_due_days", 15}, {"p_vat_rate", 18}, {"p_names", nullptr}},
+            books, "23502");
     const Json lines = Json::array({{{"description", "Montim"}, {"qty", 3}, {"unit_price", 33.335}}, {{"description", "Transport"}, {"qty", 1}, {"unit_price", 50}}});
     const Json freeInvoice{{"p_id", idFor("proc-invoice-free")}, {"p_company", company}, {"p_customer", idFor("proc-ana")}, {"p_lines", lines},
                            {"p_vat_rate", 20}, {"p_due_days", 30}, {"p_notes", "Faleminderit"}};
@@ -470,7 +482,8 @@ TEST_F(HostedProcedures, AWorkedExampleFromCompanyToPaidInvoiceIsTheSameOnBothBa
                                {"p_vat_rate", 20}, {"p_due_days", 30}, {"p_notes", nullptr}}, sales, "22023");
     // The other company's first invoice is its F-0001.
     const std::string otherInvoice = idFor("proc-invoice-other");
-    same("invoice_from_quote", {{"p_id", otherInvoice}, {"p_quote", idFor("proc-q-other")}, {"p_due_days", 0}, {"p_vat_rate", 0}}, stranger);
+    same("invoice_from_quote",
+         {{"p_id", otherInvoice}, {"p_quote", idFor("proc-q-other")}, {"p_due_days", 0}, {"p_vat_rate", 0}, {"p_names", nullptr}}, stranger);
     EXPECT_EQ(backend.tables().rows("invoices").size(), 3U);
     sameRows("invoices", {"company_id", "number", "status", "customer_id", "quote_id", "lines", "subtotal", "vat_rate", "vat", "total",
                           "paid", "notes", "issue_date", "due_date"});

@@ -22,6 +22,7 @@
 #include "features/quotes/editor/total_row.h"
 #include "app/build_settings.h"
 #include "data/log_text.h"
+#include "l10n/plural.h"
 #include "l10n/strings_scope.h"
 #include "shared/error_text.h"
 #include "shared/f.h"
@@ -538,10 +539,12 @@ QWidget *QuoteEditorPage::sketchBanner(const Json &read) {
     row->setContentsMargins(kEditorBannerPadding, 8, 8, 8);
     row->setSpacing(10);
     row->addWidget(new EditorIcon(QuoteIcons::camera(), &VColors::info), 0, Qt::AlignVCenter);
-    const QString n = QString::number(count);
-    row->addWidget(editorText(s.t(QStringLiteral("Skicë e lexuar nga fotoja · ") + n + QStringLiteral(" pozicione presin kontrollin"),
-                                  QStringLiteral("Sketch read from a photo · ") + n + QStringLiteral(" positions to check"),
-                                  QStringLiteral("Skica sa fotografije · ") + n + QStringLiteral(" pozicija za proveru")),
+    const QString n = countOf(s, count, {QStringLiteral("pozicion pret"), QStringLiteral("pozicione presin")},
+                              {QStringLiteral("position"), QStringLiteral("positions")},
+                              {QStringLiteral("pozicija"), QStringLiteral("pozicija"), QStringLiteral("pozicije")});
+    row->addWidget(editorText(s.t(QStringLiteral("Skicë e lexuar nga fotoja · ") + n + QStringLiteral(" kontrollin"),
+                                  QStringLiteral("Sketch read from a photo · ") + n + QStringLiteral(" to check"),
+                                  QStringLiteral("Skica sa fotografije · ") + n + QStringLiteral(" za proveru")),
                               VText::body, &VColors::text, QStringLiteral("sketchText")),
                    1, Qt::AlignVCenter);
     QPointer<QuoteEditorPage> self(this);

@@ -1,7 +1,7 @@
 // The console's frame as an operator uses it: made once and refreshed in place through changes
 // of section, resizes and reloads (a field keeps its caret), the strip of chips moved by the
 // wheel to its last chip, the rail's sign-out in reach on a low window, a long subject on one
-// line, a double click that leaves its form open, one language throughout, and the operator's
+// line, a double click that leaves its form open, the few texts that follow the interface, and the operator's
 // e-mail shown as written.
 #include "features/admin/admin_page.h"
 #include "l10n/strings_scope.h"
@@ -230,26 +230,37 @@ TEST_F(AdminFrameTest, ADoubleClickOnASendButtonLeavesItsFormOpen) {
     EXPECT_EQ(dialogTitle(), QStringLiteral("E-mail · 1 marrës"));
 }
 
-// In an interface set to English the console still reads in one language: its relative times and
-// the buttons of its forms are Albanian like every other text of it.
-TEST_F(AdminFrameTest, TheConsoleSpeaksOneLanguageInAnEnglishInterface) {
+// In an interface set to English the console keeps its own texts and forms in Albanian; its
+// relative times, its sign-out tooltip and the generic error of its actions are in English.
+TEST_F(AdminFrameTest, InAnEnglishInterfaceTimesSignOutAndTheErrorAreEnglish) {
     awaitTask(client().rpc(QStringLiteral("admin_send_push"), Json{{"p_companies", {kFrameAlfa.toStdString()}},
                                                                    {"p_title", "Lajm"},
                                                                    {"p_body", "Teksti"},
                                                                    {"p_audience", "Të gjitha kompanitë"},
                                                                    {"p_request", QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString()}}));
     show({1280, 820}, Lang::en);
+    EXPECT_EQ(named(QStringLiteral("adminRailSignOut"))->toolTip(), QStringLiteral("Sign out"));
     page->setSection(7);
     settle();
     QStringList texts;
     for (VLabel *label : named(QStringLiteral("adminSent"))->findChildren<VLabel *>()) texts << label->text();
-    EXPECT_TRUE(texts.contains(QStringLiteral("tani"))) << texts.join(QLatin1Char('|')).toStdString();
-    EXPECT_FALSE(texts.contains(QStringLiteral("now")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("now"))) << texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(texts.contains(QStringLiteral("tani")));
+    (void)page->run([]() -> QCoro::Task<> { throw std::runtime_error("mail service down"); co_return; }, QStringLiteral("U dërgua"));
+    ASSERT_TRUE(waitUntil([&] { return !toasts.isEmpty(); }, 3000));
+    EXPECT_EQ(toasts.last(), QStringLiteral("Something went wrong. Please try again. (mail service down)"));
+    saveGrab(window.get(), QStringLiteral("admin_english_interface"));
     click(named(QStringLiteral("adminWrite")));
     ASSERT_TRUE(waitUntil([&] { return dialogTitle() == QStringLiteral("Marrësit"); }, 3000));
     EXPECT_EQ(named<VButton>(QStringLiteral("cancel"))->label(), QStringLiteral("Anulo"));
     EXPECT_EQ(named<VButton>(QStringLiteral("save"))->label(), QStringLiteral("Ruaj"));
     saveGrab(window.get(), QStringLiteral("admin_english_interface_form"));
+    // Narrow, the top bar's sign-out says the same.
+    click(named<VButton>(QStringLiteral("cancel")));
+    ASSERT_TRUE(waitUntil([&] { return navigator->topLayer() == nullptr; }, 3000));
+    window->resize(880, 820);
+    settle();
+    EXPECT_EQ(named(QStringLiteral("adminSignOut"))->toolTip(), QStringLiteral("Sign out"));
 }
 
 // The operator's e-mail in the rail is shown as written: markup in it is not drawn as such.

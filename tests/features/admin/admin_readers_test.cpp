@@ -65,6 +65,10 @@ TEST(AdminReadersTest, AgesInNowHoursAndDays) {
         {"24 hours", 24 * 3600, Lang::sq, "1 ditë"},
         {"later than now", -3600, Lang::sq, "tani"},
         {"3 days in English", 3 * 86400, Lang::en, "3 d"},
+        {"3 days in Serbian", 3 * 86400, Lang::sr, "3 dana"},
+        {"a day in Serbian", 86400, Lang::sr, "1 dan"},
+        {"21 days in Serbian", 21 * 86400, Lang::sr, "21 dan"},
+        {"an hour in English", 3600, Lang::en, "1 h"},
     };
     for (const AgoCase &c : cases) {
         EXPECT_EQ(AdminReaders::ago(S(c.lang), now.addSecs(-c.secondsBefore), now), QString::fromUtf8(c.expected)) << c.name;

@@ -143,8 +143,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "Rruga 1 · 7 positions · 7 pcs · 5.3.2026", 5, "+2"},
         CardCase{"blankName", {{"contact_name", "   "}, {"measurements", Json()}}, "No name", "0 positions · 0 pcs · 5.3.2026", 0, ""},
         CardCase{"mixed", {{"contact_name", "Ana"}, {"measurements", lines(2, 1)}}, "Ana", "3 positions · 3 pcs · 5.3.2026", 2, ""},
-        // "1 positions": one is counted in the singular.
-        CardCase{"one", {{"contact_name", "Ana"}, {"measurements", Json::array({lines(0, 2).at(1)})}}, "Ana", "1 position · 2 pcs · 5.3.2026", 0, ""}),
+        // "1 positions", "1 pcs": one is counted in the singular.
+        CardCase{"one", {{"contact_name", "Ana"}, {"measurements", Json::array({lines(0, 2).at(1)})}}, "Ana", "1 position · 2 pcs · 5.3.2026", 0, ""},
+        CardCase{"onePiece", {{"contact_name", "Ana"}, {"measurements", lines(0, 1)}}, "Ana", "1 position · 1 pc · 5.3.2026", 0, ""}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // Pull-to-refresh had no desktop counterpart: the list could not be reloaded without leaving

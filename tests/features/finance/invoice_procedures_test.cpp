@@ -106,7 +106,7 @@ TEST_F(InvoiceProceduresTest, FromAQuoteTakesItsNetCustomerAndPositionsOnce) {
                                                                {"position", "1"},
                                                                {"qty", 2},
                                                                {"unit_price", 500.0}});
-    Json params{{"p_id", Repo::newId().toStdString()}, {"p_quote", quote["id"]}, {"p_due_days", 0}, {"p_vat_rate", 8.4}};
+    Json params{{"p_id", Repo::newId().toStdString()}, {"p_quote", quote["id"]}, {"p_due_days", 0}, {"p_vat_rate", 8.4}, {"p_names", nullptr}};
     const QString id = awaitTask(repo.rpc<QString>(QStringLiteral("invoice_from_quote"), params));
     EXPECT_EQ(id.toStdString(), params["p_id"].get<std::string>());
     EXPECT_EQ(awaitTask(repo.rpc<QString>(QStringLiteral("invoice_from_quote"), params)), id);

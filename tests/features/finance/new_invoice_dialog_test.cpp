@@ -9,6 +9,7 @@
 #include "shared/v_segmented_base.h"
 #include "tests/features/finance/finance_fixture.h"
 #include "tests/shared/palette_scope.h"
+#include "tests/support/pixel_probe.h"
 #include "tests/support/wait_until.h"
 
 #include <gtest/gtest.h>
@@ -172,8 +173,37 @@ TEST_F(NewInvoiceTest, FromTheNewestInvoiceableQuote) {
     ASSERT_TRUE(page->selectedInvoice().has_value());
     EXPECT_EQ(page->selectedInvoice()->toStdString(), call["p_id"].get<std::string>());
     call.erase("p_id");
-    EXPECT_EQ(call, (Json{{"p_quote", newest["id"]}, {"p_due_days", 15}, {"p_vat_rate", 8.4}}));
+    EXPECT_EQ(call, (Json{{"p_quote", newest["id"]}, {"p_due_days", 15}, {"p_vat_rate", 8.4},
+                          {"p_names", {{"items", Json::object()}, {"services", Json::array()}}}}));
     EXPECT_EQ(requireByName<VLabel>(page, QStringLiteral("invoiceTitle"))->text(), QStringLiteral("Invoice F-0001"));
+}
+
+// A quote for an Albanian customer, edited in an English interface, stored "Window · 2 fields":
+// its invoice describes the lines as its portal does, in Albanian; a name typed by hand stays.
+TEST_F(NewInvoiceTest, TheLinesAreDescribedInTheQuotesLanguage) {
+    const Json quote = quoteWith("Q-0004", "accepted", 1050, 0);
+    backend.tables().update(QStringLiteral("quotes"), QStringLiteral("id"), quote["id"],
+                            Json{{"language", "sq"},
+                                 {"services", Json::array({{{"kind", "transport"}, {"name", "Transport"}, {"qty", 1}, {"price", 50}},
+                                                           {{"kind", "montim"}, {"name", "Installation"}, {"qty", 1}, {"price", 100}},
+                                                           {{"kind", "other"}, {"name", "Silicone"}, {"qty", 2}, {"price", 25}}})}});
+    const Json twoFields = Design::columns({Opening::tiltTurnLeft, Opening::fixed}, 1200, 1400).toJson();
+    for (const auto &[sort, name, design] : {std::tuple{0, "Window · 2 fields", twoFields},
+                                             std::tuple{1, "Dritare e kuzhinës", Design::single(800, 1200).toJson()}}) {
+        backend.tables().insert(QStringLiteral("quote_items"), Json{{"quote_id", quote["id"]}, {"company_id", cid}, {"kind", "window"},
+                                                                   {"name", name}, {"design", design}, {"position", "P" + std::to_string(sort + 1)},
+                                                                   {"sort", sort}, {"qty", 1}, {"unit_price", 400}});
+    }
+    NewInvoiceDialog *dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    issue(dialog);
+    waitClosed();
+    ASSERT_EQ(callsOf("invoice_from_quote").size(), 1U);
+    const std::vector<Json> invoices = backend.tables().rows(QStringLiteral("invoices"));
+    ASSERT_EQ(invoices.size(), 1U);
+    std::vector<std::string> described;
+    for (const Json &line : invoices[0]["lines"]) described.push_back(line["description"].get<std::string>());
+    EXPECT_EQ(described, (std::vector<std::string>{"Dritare · 2 fusha", "Dritare e kuzhinës", "Transporti", "Montimi", "Silicone"}));
 }
 
 TEST_F(NewInvoiceTest, NoQuoteOpensFreeAndFromAQuoteCannotIssue) {
@@ -304,6 +334,10 @@ TEST_F(NewInvoiceTest, Grabs) {
             // From the quote: its net in the totals, the total in the text colour at the right.
             EXPECT_EQ(totalsValue(dialog, "net"), QStringLiteral("900,00 €"));
             expectInk(dialog, "total", VThemeX::v().text);
+            // The totals' divider is drawn in the strong line colour, not the window's ground.
+            QWidget *rule = requireByName(dialog, QStringLiteral("rule"));
+            EXPECT_EQ(rule->height(), 1);
+            EXPECT_TRUE(nearColour(pixelOf(rule, QPoint(rule->width() / 2, 0)), VThemeX::v().lineStrong, 2));
             choose(dialog, "invoiceMode", 1);
             typeInto(lineInput(dialog, 0, "description"), QStringLiteral("Montim i dritareve PVC"));
             typeInto(lineInput(dialog, 0, "quantity"), QStringLiteral("2"));

@@ -116,9 +116,15 @@ INSTANTIATE_TEST_SUITE_P(
         JobCase{.name = "real_a_cent_below", .positions = {{6, 1.7}}, .expenses = {10.70}, .sale = "1.000,00 €",
                 .planned = "10,20 €", .realCost = "10,70 €", .overPlan = false, .profit = "989,30 €", .margin = "99%",
                 .band = Band::good},
-        // Thresholds on the percentage written: 24.96 % shows 25 % and is good like it.
+        // Thresholds on the margin itself, not on the percentage written: 24.96 % shows 25 % on an
+        // amber chip, 9.99 % shows 10 % on a red one.
         JobCase{.name = "margin_0_2496", .subtotal = 100, .positions = {{1, 75.04}}, .sale = "100,00 €", .planned = "75,04 €",
-                .realCost = "–", .profit = "24,96 €", .margin = "25%", .band = Band::good},
+                .realCost = "–", .profit = "24,96 €", .margin = "25%", .band = Band::fair},
+        JobCase{.name = "margin_0_0999", .subtotal = 100, .positions = {{1, 90.01}}, .sale = "100,00 €", .planned = "90,01 €",
+                .realCost = "–", .profit = "9,99 €", .margin = "10%", .band = Band::poor},
+        JobCase{.name = "margin_0_25_of_real_cost", .subtotal = 1000, .positions = {{1, 600}}, .moves = {{6, 1.7}}, .expenses = {739.8},
+                .sale = "1.000,00 €", .planned = "600,00 €", .realCost = "750,00 €", .overPlan = true, .profit = "250,00 €",
+                .margin = "25%", .band = Band::good},
         JobCase{.name = "margin_0_2449", .subtotal = 100, .positions = {{1, 75.51}}, .sale = "100,00 €", .planned = "75,51 €",
                 .realCost = "–", .profit = "24,49 €", .margin = "24%", .band = Band::fair},
         JobCase{.name = "margin_0_25", .subtotal = 100, .positions = {{1, 75}}, .sale = "100,00 €", .planned = "75,00 €",

@@ -570,7 +570,7 @@ TEST_F(OrderPageTest, APositionWithoutADesignOpensWithoutDrawingOrCutPieces) {
     EXPECT_FALSE(page->items()[1].design.has_value());
     auto *card = findByName<UnitCard>(page, QStringLiteral("unitCard-P2"));
     ASSERT_NE(card, nullptr);
-    EXPECT_EQ(card->summaryText(), QStringLiteral("1 pcs · No drawing: this position has no cut pieces or glass."));
+    EXPECT_EQ(card->summaryText(), QStringLiteral("1 pc · No drawing: this position has no cut pieces or glass."));
     ASSERT_TRUE(page->plan().has_value());
     EXPECT_FALSE(page->plan()->glass().empty());
     for (const GlassLine &line : page->plan()->glass()) EXPECT_EQ(line.position, "P1");

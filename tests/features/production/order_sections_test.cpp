@@ -91,11 +91,11 @@ INSTANTIATE_TEST_SUITE_P(
     Positions, UnitCardSummary,
     ::testing::Values(
         SummaryCase{"two", position("P1", 2, Design::single(1300, 1400)), "1300 × 1400 mm · 2 pcs · Alpha 70"},
-        SummaryCase{"other_system", position("P1", 1, Design::single(900, 1000), "sys-b"), "900 × 1000 mm · 1 pcs · Beta 82"},
-        SummaryCase{"unknown_system", position("P1", 1, Design::single(900, 1000), "gone"), "900 × 1000 mm · 1 pcs · Alpha 70"},
+        SummaryCase{"other_system", position("P1", 1, Design::single(900, 1000), "sys-b"), "900 × 1000 mm · 1 pc · Beta 82"},
+        SummaryCase{"unknown_system", position("P1", 1, Design::single(900, 1000), "gone"), "900 × 1000 mm · 1 pc · Alpha 70"},
         SummaryCase{"extensions",
                     position("P1", 1, Design::single(1000, 1200).copyWith({.extBottom = 30, .extLeft = 20.4, .extRight = 20.4})),
-                    "1041 × 1230 mm · 1 pcs · Alpha 70"},
+                    "1041 × 1230 mm · 1 pc · Alpha 70"},
         SummaryCase{"shutter_alone", position("P1", 3, Design::shutterAlone(Shutter(), 1200, 1400)), "1200 × 1400 mm · 3 pcs"},
         SummaryCase{"no_design",
                     [] {

@@ -168,7 +168,7 @@ TEST_P(ProductionCutListEmptyArticle, AnArticleWithoutBarsShowsItsHeadingAndWhat
     EXPECT_TRUE(text.contains(QStringLiteral("Frame 70 white F70-W %1 · Yield 100.0%").arg(QString::fromUtf8(c.summary))))
         << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("Bars 1"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("Not placed 7000: P1 · Rama · lart 7000: P1 · Rama · poshtë")))
+    EXPECT_TRUE(text.contains(QStringLiteral("Not placed 7000: P1 · Frame · top 7000: P1 · Frame · bottom")))
         << text.toStdString();
 }
 
@@ -182,8 +182,8 @@ TEST(ProductionCutList, PiecesThatFitNoBarAreListedAfterTheBarsOfTheirArticle) {
     const QString text = cutText(RenderedPdf(ProductionPdf::cutListDocument(
                                      kCutCompany, orderRow("PO-7", std::nullopt), plan, S(Lang::en))),
                                  0);
-    const qsizetype notPlaced = text.indexOf(QStringLiteral("Not placed 6506: P1 · Rama · lart 6506: P1 · Rama · poshtë"));
-    EXPECT_GT(notPlaced, text.indexOf(QStringLiteral("1206: P1 · Rama · majtas"))) << text.toStdString();
+    const qsizetype notPlaced = text.indexOf(QStringLiteral("Not placed 6506: P1 · Frame · top 6506: P1 · Frame · bottom"));
+    EXPECT_GT(notPlaced, text.indexOf(QStringLiteral("1206: P1 · Frame · left"))) << text.toStdString();
     EXPECT_LT(notPlaced, text.indexOf(QStringLiteral("Profile sash-a"))) << text.toStdString();
 }
 
@@ -192,7 +192,7 @@ TEST(ProductionCutList, ACutShowsItsLengthOverItsAnglesAndItsLabelBeneathTheBar)
     const QString text = cutText(RenderedPdf(cutListOf({articleWith({bar})})), 0);
     EXPECT_TRUE(text.contains(QStringLiteral("Bars 1 · 6500 mm 1235 45°/90° 1100 45°/90° 4137")))
         << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("1235: P1 · Rama · lart 1100: P2/3 · Krah · majtas"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("1235: P1 · Frame · top 1100: P2/3 · Sash · left"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("1 × 6500 mm · Yield 35.9%"))) << text.toStdString();
 }
 
@@ -241,6 +241,7 @@ struct WordsCase {
     const char *summary;
     const char *bar;
     const char *notPlaced;
+    const char *pieces;
 };
 
 void PrintTo(const WordsCase &c, std::ostream *os) { *os << c.lang.code().toStdString(); }
@@ -257,14 +258,18 @@ TEST_P(ProductionCutListWords, TheTextsAreInTheInterfaceLanguage) {
     EXPECT_TRUE(text.contains(QString::fromUtf8(c.summary))) << text.toStdString();
     EXPECT_TRUE(text.contains(QString::fromUtf8(c.bar) + QStringLiteral(" 1 · 6500 mm"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QString::fromUtf8(c.notPlaced) + QStringLiteral(" 7000: P1"))) << text.toStdString();
+    // The pieces are named in the headings' language.
+    EXPECT_TRUE(text.contains(QString::fromUtf8(c.pieces))) << text.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Languages, ProductionCutListWords,
-    ::testing::Values(WordsCase{Lang::sq, "LISTA E PRERJES", "1 × 6500 mm · Shfrytëzimi 50.0%", "Shufra", "Nuk u vendos"},
-                      WordsCase{Lang::en, "CUTTING LIST", "1 × 6500 mm · Yield 50.0%", "Bars", "Not placed"},
+    ::testing::Values(WordsCase{Lang::sq, "LISTA E PRERJES", "1 × 6500 mm · Shfrytëzimi 50.0%", "Shufra", "Nuk u vendos",
+                                "3250: P1 · Rama · lart"},
+                      WordsCase{Lang::en, "CUTTING LIST", "1 × 6500 mm · Yield 50.0%", "Bars", "Not placed",
+                                "3250: P1 · Frame · top"},
                       WordsCase{Lang::sr, "LISTA SEČENJA", "1 × 6500 mm · Iskorišćenost 50.0%", "Šipke",
-                                "Nije raspoređeno"}));
+                                "Nije raspoređeno", "3250: P1 · Ram · gore"}));
 
 TEST(ProductionCutList, ThePagesAreA4LandscapeAndTheDocumentIsTitledInTheLanguage) {
     QByteArray bytes = cutListOf({articleWith({barWith({{3250, "a", 90, 90}})})}, "Arben Hoxha", Lang::sq);

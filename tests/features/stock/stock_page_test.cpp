@@ -1,9 +1,11 @@
 // The stock screen against the strict local backend: who sees and does what, the key figures and
 // the filter, movements and counts, offcuts and suppliers.
 #include "core/v_theme_x.h"
+#include "tests/support/pixel_probe.h"
 #include "features/stock/stock_figure.h"
 #include "shared/v_button.h"
 
+#include <QApplication>
 #include <QScrollBar>
 #include "tests/features/stock/stock_fixture.h"
 
@@ -291,7 +293,7 @@ TEST_F(StockScreenTest, UsedPiecesAreFilteredOnTheServerAndUsedRunsOncePerDouble
     VTable *t = table("offcutsTable");
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->rowCount(), 2);
-    EXPECT_EQ(requireByName<VLabel>(page, QStringLiteral("offcutsSummary"))->text(), QStringLiteral("2 pieces · 1.1 m"));
+    EXPECT_EQ(requireByName<VLabel>(page, QStringLiteral("offcutsSummary"))->text(), QStringLiteral("2 pieces · 1,10 m"));
     backend.clearRequests();
     const QPoint used = t->rowButtonRect(0).center();
     click(t, used);
@@ -430,7 +432,7 @@ TEST_F(StockScreenTest, LongRegistersArePaintedAndAnswerPointerAndKeyboard) {
     EXPECT_TRUE(cuts->painted());
     EXPECT_EQ(cuts->rowCount(), 1500);
     EXPECT_EQ(cuts->findChildren<QWidget *>().size(), 0);
-    EXPECT_EQ(requireByName<VLabel>(page, QStringLiteral("offcutsSummary"))->text(), QStringLiteral("1500 pieces · 2251.5 m"));
+    EXPECT_EQ(requireByName<VLabel>(page, QStringLiteral("offcutsSummary"))->text(), QStringLiteral("1500 pieces · 2251,50 m"));
     // The pointer over "Used" lights that button alone; the rows themselves take no tap.
     hover(cuts, cuts->rowButtonRect(2).center());
     EXPECT_EQ(cuts->hoveredButton(), 2);
@@ -459,7 +461,7 @@ TEST_F(StockScreenTest, LongRegistersArePaintedAndAnswerPointerAndKeyboard) {
     EXPECT_EQ(cuts->rowCount(), 1499);
     EXPECT_TRUE(cuts->hasFocus());
     EXPECT_EQ(cuts->currentRow(), 2);
-    EXPECT_EQ(requireByName<VLabel>(page, QStringLiteral("offcutsSummary"))->text(), QStringLiteral("1499 pieces · 2248.5 m"));
+    EXPECT_EQ(requireByName<VLabel>(page, QStringLiteral("offcutsSummary"))->text(), QStringLiteral("1499 pieces · 2248,50 m"));
 
     selectStrip(3);
     VTable *list = table("suppliersTable");
@@ -484,6 +486,52 @@ TEST_F(StockScreenTest, LongRegistersArePaintedAndAnswerPointerAndKeyboard) {
     ASSERT_NE(screen->dialog(), nullptr);
     EXPECT_EQ(requireByName<VTextInput>(screen->dialog(), QStringLiteral("field-name"))->text(), QStringLiteral("Supplier 1498"));
     pressInDialog("cancel");
+}
+
+// The offcuts register took no keyboard for those who may not mark a piece used: Tab went past it
+// and End or Page Down did nothing. It is read row by row as the suppliers are now.
+TEST_F(StockScreenTest, TheOffcutsRegisterMovesByKeyboardForEveryRole) {
+    signInAs("accountant");
+    const CatalogArticle bar = addArticle("P70-R", "Rama PVC 70", "frame", "m", std::nullopt, std::nullopt, 6500);
+    storeArticles();
+    Json pieces = Json::array();
+    for (int i = 0; i < 60; ++i) {
+        pieces.push_back({{"company_id", companyId}, {"article_id", bar.id}, {"length_mm", 3000 - 10 * i}, {"location", "R1"}});
+    }
+    backend.tables().insert(QStringLiteral("offcuts"), pieces);
+    open(1000, 700);
+    selectStrip(1);
+    VTable *cuts = table("offcutsTable");
+    ASSERT_NE(cuts, nullptr);
+    EXPECT_EQ(requireByName<VLabel>(page, QStringLiteral("offcutsSummary"))->text(), QStringLiteral("60 pieces · 162,30 m"));
+    // Tab from the tab strip comes to the table, on the first row in sight.
+    click(requireByName<VTabs>(page, QStringLiteral("stockTabs"))->tab(1));
+    for (int i = 0; i < 8 && QApplication::focusWidget() != cuts; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        processEvents();
+    }
+    ASSERT_EQ(QApplication::focusWidget(), cuts);
+    EXPECT_EQ(cuts->currentRow(), 0);
+    QTest::keyClick(cuts, Qt::Key_PageDown);
+    const int paged = cuts->currentRow();
+    EXPECT_GT(paged, 3);
+    QTest::keyClick(cuts, Qt::Key_End);
+    EXPECT_EQ(cuts->currentRow(), 59);
+    auto *scroll = requireByName<VScrollArea>(page, QStringLiteral("stockScroll"));
+    EXPECT_TRUE(scroll->viewport()->rect().contains(cuts->mapTo(scroll->viewport(), cuts->rowRect(59).center())));
+    processEvents();
+    EXPECT_FALSE(saveGrab(screen->scope.get(), QStringLiteral("stock/offcuts-keyboard-end")).isEmpty());
+    // The keyboard's row is ringed in the accent colour.
+    const QRect last = cuts->rowRect(59);
+    EXPECT_TRUE(nearColour(pixelOf(cuts, QPoint(last.left() + 2, last.center().y())), VThemeX::v().accent));
+    // Enter opens nothing here: the rows take no tap and this role has no "Used".
+    backend.clearRequests();
+    QTest::keyClick(cuts, Qt::Key_Return);
+    processEvents();
+    EXPECT_EQ(screen->dialog(), nullptr);
+    EXPECT_TRUE(writes().empty());
+    QTest::keyClick(cuts, Qt::Key_Home);
+    EXPECT_EQ(cuts->currentRow(), 0);
 }
 
 TEST_F(StockScreenTest, NarrowWindowsPadSixteenAndWideOnesTwentyFour) {

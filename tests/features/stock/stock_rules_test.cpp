@@ -39,11 +39,30 @@ INSTANTIATE_TEST_SUITE_P(Stock, StockStatusRule,
                                            StatusCase{-2, std::nullopt, StockTab::Status::Out, false},
                                            StatusCase{2.5, 3.0, StockTab::Status::Low, true}));
 
-TEST(StockUnits, PiecesAndSquareMetresHaveTheirOwnTexts) {
-    EXPECT_EQ(StockTab::unitText(QStringLiteral("pcs")), QStringLiteral("copë"));
-    EXPECT_EQ(StockTab::unitText(QStringLiteral("m2")), QStringLiteral("m²"));
-    EXPECT_EQ(StockTab::unitText(QStringLiteral("m")), QStringLiteral("m"));
+struct UnitCase {
+    Lang lang;
+    double qty;
+    const char *unit;
+    const char *shown;
+};
+
+void PrintTo(const UnitCase &c, std::ostream *os) { *os << c.lang.code().toStdString() << ' ' << c.qty << ' ' << c.unit; }
+
+class StockUnits : public ::testing::TestWithParam<UnitCase> {};
+
+// The piece unit speaks the interface's language, one piece in the singular.
+TEST_P(StockUnits, InTheInterfacesLanguage) {
+    const UnitCase &c = GetParam();
+    EXPECT_EQ(StockTab::amountText(c.qty, QString::fromUtf8(c.unit), S(c.lang)), QString::fromUtf8(c.shown));
 }
+
+INSTANTIATE_TEST_SUITE_P(Stock, StockUnits,
+                         ::testing::Values(UnitCase{Lang::sq, 3, "pcs", "3 copë"}, UnitCase{Lang::sq, 1, "pcs", "1 copë"},
+                                           UnitCase{Lang::en, 3, "pcs", "3 pcs"}, UnitCase{Lang::en, 1, "pcs", "1 pc"},
+                                           UnitCase{Lang::en, 1.5, "pcs", "1,50 pcs"}, UnitCase{Lang::en, -1, "pcs", "-1 pc"},
+                                           UnitCase{Lang::sr, 1, "pcs", "1 kom"}, UnitCase{Lang::sr, 5, "pcs", "5 kom"},
+                                           UnitCase{Lang::en, 2.5, "m2", "2,50 m²"}, UnitCase{Lang::sr, 1, "m", "1 m"},
+                                           UnitCase{Lang::en, 4, "kg", "4 kg"}));
 
 struct MoveCase {
     const char *choice;
@@ -109,13 +128,15 @@ INSTANTIATE_TEST_SUITE_P(Stock, OffcutLength,
                                            LengthCase{1234.5, false, 1235}, LengthCase{100.4, false, 100},
                                            LengthCase{100.5, false, 101}));
 
-TEST(OffcutSummary, CountsPiecesAndMetresWithAPoint) {
+// Metres are a quantity like any other: a comma, two decimals, none for whole metres.
+TEST(OffcutSummary, CountsPiecesAndMetresAsEveryQuantity) {
     const S s(Lang::en);
     EXPECT_EQ(OffcutsTab::summary(s, {Json{{"length_mm", 1200}}, Json{{"length_mm", 800}}, Json{{"length_mm", 700}}}),
-              QStringLiteral("3 pieces · 2.7 m"));
-    EXPECT_EQ(OffcutsTab::summary(s, {Json{{"length_mm", 500}}, Json{{"length_mm", 600}}}), QStringLiteral("2 pieces · 1.1 m"));
-    EXPECT_EQ(OffcutsTab::summary(S(Lang::de), {Json{{"length_mm", 500}}, Json{{"length_mm", 600}}}),
-              QStringLiteral("2 pieces · 1.1 m"));
+              QStringLiteral("3 pieces · 2,70 m"));
+    EXPECT_EQ(OffcutsTab::summary(s, {Json{{"length_mm", 500}}, Json{{"length_mm", 600}}}), QStringLiteral("2 pieces · 1,10 m"));
+    EXPECT_EQ(OffcutsTab::summary(s, {Json{{"length_mm", 6500}}, Json{{"length_mm", 1247.5}}}), QStringLiteral("2 pieces · 7,75 m"));
+    EXPECT_EQ(OffcutsTab::summary(S(Lang::de), {Json{{"length_mm", 500}}, Json{{"length_mm", 1500}}}),
+              QStringLiteral("2 pieces · 2 m"));
 }
 
 // "1 pieces": one piece is counted in the singular, in every language.
@@ -123,12 +144,12 @@ TEST(OffcutSummary, OnePieceIsSingular) {
     const std::vector<Json> one{Json{{"length_mm", 700}}};
     const std::vector<Json> three(3, Json{{"length_mm", 1000}});
     const std::vector<Json> many(21, Json{{"length_mm", 1000}});
-    EXPECT_EQ(OffcutsTab::summary(S(Lang::en), one), QStringLiteral("1 piece · 0.7 m"));
-    EXPECT_EQ(OffcutsTab::summary(S(Lang::de), one), QStringLiteral("1 piece · 0.7 m"));
-    EXPECT_EQ(OffcutsTab::summary(S(Lang::sq), one), QStringLiteral("1 copë · 0.7 m"));
-    EXPECT_EQ(OffcutsTab::summary(S(Lang::sr), one), QStringLiteral("1 komad · 0.7 m"));
-    EXPECT_EQ(OffcutsTab::summary(S(Lang::sr), three), QStringLiteral("3 komada · 3.0 m"));
-    EXPECT_EQ(OffcutsTab::summary(S(Lang::sr), many), QStringLiteral("21 komad · 21.0 m"));
+    EXPECT_EQ(OffcutsTab::summary(S(Lang::en), one), QStringLiteral("1 piece · 0,70 m"));
+    EXPECT_EQ(OffcutsTab::summary(S(Lang::de), one), QStringLiteral("1 piece · 0,70 m"));
+    EXPECT_EQ(OffcutsTab::summary(S(Lang::sq), one), QStringLiteral("1 copë · 0,70 m"));
+    EXPECT_EQ(OffcutsTab::summary(S(Lang::sr), one), QStringLiteral("1 komad · 0,70 m"));
+    EXPECT_EQ(OffcutsTab::summary(S(Lang::sr), three), QStringLiteral("3 komada · 3 m"));
+    EXPECT_EQ(OffcutsTab::summary(S(Lang::sr), many), QStringLiteral("21 komad · 21 m"));
 }
 
 TEST(SupplierValues, BlanksAreStoredAsNull) {
