@@ -156,6 +156,8 @@ void RestTables::checkNotNull(const TableDef &table, const Json &row) const {
                          QStringLiteral("null value in column \"%1\" of relation \"%2\" violates not-null constraint")
                              .arg(column.name, table.name));
     }
+    // The check constraints come next, as the database checks them after the not-null ones.
+    checkColumns(table, row);
 }
 
 void RestTables::checkParents(const TableDef &table, const Json &row, bool reveal) const {

@@ -68,8 +68,9 @@ end
 $$;
 
 -- What the API roles may call here: the anonymous role nothing; a signed-in user what the
--- policies and the columns' defaults use, each about the caller's own memberships or the ids of
--- one table. The helpers of the procedures are granted where they are made.
+-- policies and the columns' defaults and checks use, each about the caller's own memberships, the
+-- ids of one table or the value checked. The helpers of the procedures are granted where they are
+-- made.
 revoke all on all functions in schema private from public, anon, authenticated;
 grant execute on function private.member_companies(text[]), private.suspended_companies(), private.co_members(),
     private.is_operator(), private.today(), private.new_token(),
@@ -77,6 +78,8 @@ grant execute on function private.member_companies(text[]), private.suspended_co
     private.not_in_invoices(uuid), private.not_in_orders(uuid), private.not_in_purchase_orders(uuid),
     private.not_in_quote_items(uuid), private.not_in_quotes(uuid), private.not_in_suppliers(uuid),
     private.not_in_systems(uuid) to authenticated, service_role;
+grant execute on function private.json_number_fits(jsonb, numeric, numeric), private.json_text_fits(jsonb, integer),
+    private.measurement_lines_fit(jsonb) to authenticated, service_role;
 
 -- Table rights; row security decides which rows. Our bookkeeping in `private` has none.
 grant usage on schema public to anon, authenticated, service_role;
