@@ -76,7 +76,8 @@ drop function if exists public.send_quote_email(uuid, text, text, text, text);
 -- A quote by e-mail to the customer, with its PDF and the customer link, for an active member of
 -- the quote's company, once per p_request. At most 100 a company and 100 a user (over all the
 -- user's companies) a UTC day ({"ok": false, "code": "limit"} past that); an address that is no
--- e-mail address, or a PDF that is not base64 of a PDF, is refused (22023). The quote gets its
+-- e-mail address (or longer than 320 characters), a message longer than 10000 characters, or a
+-- PDF that is not base64 of a PDF, is refused (22023). The quote gets its
 -- sent_at and, while a draft, the status "sent".
 create or replace function public.send_quote_email(p_request uuid, p_quote uuid, p_to text, p_message text, p_pdf text,
                                                    p_lang text) returns jsonb
@@ -101,8 +102,11 @@ begin
         raise exception 'quote not found' using errcode = 'P0002';
     end if;
     perform private.require_role(quote.company_id);
-    if recipient !~ '^[^@[:space:]]+@[^@[:space:]]+\.[^@[:space:]]+$' then
+    if char_length(recipient) > 320 or recipient !~ '^[^@[:space:]]+@[^@[:space:]]+\.[^@[:space:]]+$' then
         raise exception 'not an e-mail address' using errcode = '22023';
+    end if;
+    if char_length(message) > 10000 then
+        raise exception 'p_message must be at most 10000 characters' using errcode = '22023';
     end if;
     begin
         pdf := decode(coalesce(p_pdf, ''), 'base64');
