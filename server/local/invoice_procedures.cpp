@@ -4,8 +4,11 @@
 #include "server/local/rest_refusal.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 
 namespace tesmaro::test {
 namespace {
@@ -17,9 +20,16 @@ std::string invoiceText(const Json &value) {
     return value.is_string() ? value.get<std::string>() : value.dump();
 }
 
+// A JSON number of the row, or the fallback. A number too large for a double (1e400) arrives as
+// the text of its digits (HttpRequest::json) and counts as the infinity it overflows to.
 double invoiceNumber(const Json &row, const char *key, double fallback = 0) {
+    static const QRegularExpression overflowing(QStringLiteral("^-?\\d+(?:\\.\\d+)?(?:[eE][+-]?\\d+)?$"));
     const auto found = row.find(key);
-    return found != row.end() && found->is_number() ? found->get<double>() : fallback;
+    if (found == row.end()) return fallback;
+    if (found->is_number()) return found->get<double>();
+    if (!found->is_string() || !overflowing.match(QString::fromStdString(found->get<std::string>())).hasMatch()) return fallback;
+    const double number = std::strtod(found->get_ref<const std::string &>().c_str(), nullptr);
+    return std::isinf(number) ? number : fallback;
 }
 
 std::optional<Json> invoiceRowOf(const RestTables &tables, const char *table, const std::string &id) {
