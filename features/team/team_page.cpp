@@ -517,7 +517,9 @@ QCoro::Task<> TeamPage::invite() {
                 }
             }
         } catch (const std::exception &error) {
-            if (self) showVToast(this, invitationLimitText(s, error).value_or(refusalText(s, error).value_or(s.somethingWrong())), true);
+            if (self) {
+                showVToast(this, invitationLimitText(s, error).value_or(refusalText(s, error).value_or(s.somethingWrong())), true);
+            }
         }
     }
     if (!self) co_return;

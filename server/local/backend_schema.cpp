@@ -92,7 +92,8 @@ bool jsonTextFits(const Json &line, const char *key, int most) {
     if (!found->is_string()) return false;
     const std::string &text = found->get_ref<const std::string &>();
     // Characters, not bytes: count the bytes that start one in UTF-8.
-    const auto characters = std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+    const auto characters =
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
     return characters <= most;
 }
 
@@ -635,7 +636,9 @@ std::vector<TableDef> hostedTables() {
                          .optional("contact_phone", Type::Text).upTo(kPhone)
                          .optional("address", Type::Text).upTo(kAddress)
                          .optional("notes", Type::Text).upTo(kNote)
-                         .optional("measurements", Type::Json, Json::array()).jsonUpTo(kJsonDocument).checkedBy(measurementLinesFit)
+                         .optional("measurements", Type::Json, Json::array())
+                         .jsonUpTo(kJsonDocument)
+                         .checkedBy(measurementLinesFit)
                          .optional("starts_at", Type::Timestamp)
                          .optional("ends_at", Type::Timestamp)
                          .optional("assignees", Type::Json, Json::array()).jsonUpTo(kJsonList)
@@ -880,7 +883,9 @@ const QStringList &BackendSchema::proceduresReturningNothing() {
 }
 
 QString BackendSchema::typeName(const ColumnDef &column) {
-    if (column.type == ColumnType::Text && column.maxLength > 0) return QStringLiteral("character varying(%1)").arg(column.maxLength);
+    if (column.type == ColumnType::Text && column.maxLength > 0) {
+        return QStringLiteral("character varying(%1)").arg(column.maxLength);
+    }
     return typeName(column.type);
 }
 

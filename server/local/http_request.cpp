@@ -73,7 +73,9 @@ std::string overflowingNumbersQuoted(const std::string &text) {
             continue;
         }
         std::size_t end = i;
-        const auto inNumber = [](char d) { return (d >= '0' && d <= '9') || d == '.' || d == 'e' || d == 'E' || d == '+' || d == '-'; };
+        const auto inNumber = [](char d) {
+            return (d >= '0' && d <= '9') || d == '.' || d == 'e' || d == 'E' || d == '+' || d == '-';
+        };
         while (end < text.size() && inNumber(text[end])) ++end;
         const std::string number = text.substr(i, end - i);
         const bool overflows = std::isinf(std::strtod(number.c_str(), nullptr));

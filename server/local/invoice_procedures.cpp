@@ -74,7 +74,8 @@ struct InvoiceTerms {
 };
 
 std::size_t characters(const std::string &text) {
-    return std::size_t(std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    return std::size_t(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 // The values of a free invoice's lines, each rule over all lines in turn as the database checks

@@ -190,8 +190,8 @@ void checkColumns(const TableDef &table, const Json &row) {
         const Json value = valueOf(row, column->name);
         if (value.is_null() || passesCheck(*column, value)) continue;
         // Under row security the database shows no failing row: the caller may not read it all.
-        throw badRequest(QStringLiteral("23514"), QStringLiteral("new row for relation \"%1\" violates check constraint \"%1_%2_check\"")
-                                                      .arg(table.name, column->name));
+        throw badRequest(QStringLiteral("23514"),
+                         QStringLiteral("new row for relation \"%1\" violates check constraint \"%1_%2_check\"").arg(table.name, column->name));
     }
 }
 

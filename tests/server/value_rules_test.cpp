@@ -105,8 +105,12 @@ protected:
             if (table.scope != RowScope::Company) continue;
             for (const char *company : {"a", "b"}) store(table.name.toStdString().c_str(), rowOf(table, company));
         }
-        store("visits", {{"id", idFor("vr-draft")}, {"company_id", rowId("companies", "a")}, {"kind", "measurement"},
-                         {"status", "in_progress"}, {"created_by", person("field")}, {"assignees", Json::array({person("field")})}});
+        store("visits", {{"id", idFor("vr-draft")},
+                         {"company_id", rowId("companies", "a")},
+                         {"kind", "measurement"},
+                         {"status", "in_progress"},
+                         {"created_by", person("field")},
+                         {"assignees", Json::array({person("field")})}});
         ASSERT_TRUE(db().exec("select set_config('tesmaro.web_app_url', 'https://app.example', false)").ok());
     }
 
@@ -209,7 +213,9 @@ protected:
         const HttpResponse response = backend.tables().handle(http, callerOf(sender));
         if (response.status >= 400) return localRefusal(response, true);
         for (const auto &[header, value] : response.headers) {
-            if (header.compare("Content-Range", Qt::CaseInsensitive) == 0) return "changed " + value.mid(value.indexOf('/') + 1).toStdString();
+            if (header.compare("Content-Range", Qt::CaseInsensitive) == 0) {
+                return "changed " + value.mid(value.indexOf('/') + 1).toStdString();
+            }
         }
         return "changed ?";
     }
@@ -222,8 +228,10 @@ protected:
         const std::string record = "json_populate_record(null::" + name + ", $1)";
         const PgResult result =
             write.key.empty()
-                ? asCaller(callerOf(sender), "insert into " + name + " (" + columns + ") select " + columns + " from " + record, {onTheWire(write.body)}, true)
-                : asCaller(callerOf(sender), "update " + name + " set (" + columns + ") = (select " + columns + " from " + record + ") where id = $2",
+                ? asCaller(callerOf(sender), "insert into " + name + " (" + columns + ") select " + columns + " from " + record,
+                           {onTheWire(write.body)}, true)
+                : asCaller(callerOf(sender),
+                           "update " + name + " set (" + columns + ") = (select " + columns + " from " + record + ") where id = $2",
                            {onTheWire(write.body), write.key}, true);
         return result.ok() ? "changed " + std::to_string(result.changed) : dbRefusalOf(result, true);
     }
@@ -248,7 +256,8 @@ protected:
             if (value.is_string() && text.rfind('@', 0) == 0) text.erase(0, 1);
             arguments += (arguments.empty() ? "" : ", ") + param + " => " + (value.is_null() ? "null" : db().literal(text));
         }
-        const PgResult result = asCaller(callerOf(sender), "select public." + std::string(call.name) + "(" + arguments + ")::text", {}, true);
+        const PgResult result =
+            asCaller(callerOf(sender), "select public." + std::string(call.name) + "(" + arguments + ")::text", {}, true);
         return result.ok() ? "done" : dbRefusalOf(result, false);
     }
 
@@ -293,8 +302,13 @@ Json handMove(const Json &qty) {
 }
 
 Json freeInvoice(const std::string &id, Json lines, const Json &vat = 18, const Json &notes = "") {
-    return {{"p_id", idFor("vr-invoice-" + id)}, {"p_company", "[companies-a]"}, {"p_customer", nullptr}, {"p_lines", std::move(lines)},
-            {"p_vat_rate", vat}, {"p_due_days", 15}, {"p_notes", notes}};
+    return {{"p_id", idFor("vr-invoice-" + id)},
+            {"p_company", "[companies-a]"},
+            {"p_customer", nullptr},
+            {"p_lines", std::move(lines)},
+            {"p_vat_rate", vat},
+            {"p_due_days", 15},
+            {"p_notes", notes}};
 }
 
 Json invoiceLine(const Json &qty, const Json &price, const Json &description = "Montim") {
@@ -302,8 +316,8 @@ Json invoiceLine(const Json &qty, const Json &price, const Json &description = "
 }
 
 Json measurementOf(const Json &width, const Json &qty = 1) {
-    return Json::array({{{"room", "Kuzhina"}, {"kind", "window2"}, {"width", width}, {"height", 1400}, {"qty", qty}, {"shutter", false},
-                         {"notes", ""}}});
+    return Json::array(
+        {{{"room", "Kuzhina"}, {"kind", "window2"}, {"width", width}, {"height", 1400}, {"qty", qty}, {"shutter", false}, {"notes", ""}}});
 }
 
 // "NaN" is above every number to the database, so it passes "amount > 0" of the payments' row
@@ -311,7 +325,7 @@ Json measurementOf(const Json &width, const Json &qty = 1) {
 TEST_F(ValueRules, BadNumbersAndLongTextsAreRefusedAlikeOnBothBackends) {
     const std::string pdf = QByteArray("%PDF-1.4 quote").toBase64().toStdString();
     Json position{{"id", "[new-position]"}, {"quote_id", "[quotes-a]"}, {"company_id", "[companies-a]"},
-                  {"kind", "window"},       {"position", "P9"},          {"qty", 0}};
+                  {"kind", "window"},       {"position", "P9"},         {"qty", 0}};
     expectAll({
         // Payments.
         {"sales", "records a payment of \"NaN\"", ValueWrite{"payments", paymentOf("NaN")}, checkRefusal("payments", "amount")},
@@ -331,11 +345,14 @@ TEST_F(ValueRules, BadNumbersAndLongTextsAreRefusedAlikeOnBothBackends) {
         {"field", "moves \"NaN\"", ValueWrite{"stock_moves", handMove("NaN")}, securityRefusal("stock_moves")},
         {"production", "moves -3", ValueWrite{"stock_moves", handMove(-3)}, "changed 1"},
         // Positions and their costs.
-        {"sales", "sets a position's quantity to 0", ValueWrite{"quote_items", {{"qty", 0}}, "[quote_items-a]"}, checkRefusal("quote_items", "qty")},
+        {"sales", "sets a position's quantity to 0", ValueWrite{"quote_items", {{"qty", 0}}, "[quote_items-a]"},
+         checkRefusal("quote_items", "qty")},
         {"sales", "sets it to -1", ValueWrite{"quote_items", {{"qty", -1}}, "[quote_items-a]"}, checkRefusal("quote_items", "qty")},
-        {"sales", "prices it \"NaN\"", ValueWrite{"quote_items", {{"unit_price", "NaN"}}, "[quote_items-a]"}, checkRefusal("quote_items", "unit_price")},
+        {"sales", "prices it \"NaN\"", ValueWrite{"quote_items", {{"unit_price", "NaN"}}, "[quote_items-a]"},
+         checkRefusal("quote_items", "unit_price")},
         {"sales", "names it with 1 MB", ValueWrite{"quote_items", {{"name", kOneMegabyte}}, "[quote_items-a]"}, tooLongRefusal(200)},
-        {"owner", "saves a new position of quantity 0", ValueCall{"save_quote_item", {{"p_quote", "[quotes-a]"}, {"p_item", position}, {"p_cost", nullptr}}},
+        {"owner", "saves a new position of quantity 0",
+         ValueCall{"save_quote_item", {{"p_quote", "[quotes-a]"}, {"p_item", position}, {"p_cost", nullptr}}},
          checkRefusal("quote_items", "qty")},
         // Invoices: a line of quantity 0 or less invoices nothing.
         {"sales", "invoices a line of quantity -1", ValueCall{"create_invoice", freeInvoice("1", Json::array({invoiceLine(-1, 10)}))},
@@ -346,14 +363,16 @@ TEST_F(ValueRules, BadNumbersAndLongTextsAreRefusedAlikeOnBothBackends) {
          parameterRefusal("a line's qty must be a number above 0 and below 1000000000")},
         {"sales", "invoices a price of 1e400", ValueCall{"create_invoice", freeInvoice("4", Json::array({invoiceLine(1, "@1e400")}))},
          parameterRefusal("a line's unit_price must be a number above -1000000000000 and below 1000000000000")},
-        {"sales", "invoices a 1 MB description", ValueCall{"create_invoice", freeInvoice("5", Json::array({invoiceLine(1, 10, kOneMegabyte)}))},
+        {"sales", "invoices a 1 MB description",
+         ValueCall{"create_invoice", freeInvoice("5", Json::array({invoiceLine(1, 10, kOneMegabyte)}))},
          parameterRefusal("a line's description must be a text of at most 500 characters")},
-        {"sales", "invoices at a VAT rate of \"NaN\"", ValueCall{"create_invoice", freeInvoice("6", Json::array({invoiceLine(1, 10)}), "NaN")},
+        {"sales", "invoices at a VAT rate of \"NaN\"",
+         ValueCall{"create_invoice", freeInvoice("6", Json::array({invoiceLine(1, 10)}), "NaN")},
          parameterRefusal("p_vat_rate must be a number from 0 to 100")},
-        {"sales", "invoices with a 1 MB note", ValueCall{"create_invoice", freeInvoice("7", Json::array({invoiceLine(1, 10)}), 18, kOneMegabyte)},
-         tooLongRefusal(10000)},
-        {"sales", "invoices a discount line", ValueCall{"create_invoice", freeInvoice("8", Json::array({invoiceLine(2, 10.5), invoiceLine(1, -5, "Zbritje")}))},
-         "done"},
+        {"sales", "invoices with a 1 MB note",
+         ValueCall{"create_invoice", freeInvoice("7", Json::array({invoiceLine(1, 10)}), 18, kOneMegabyte)}, tooLongRefusal(10000)},
+        {"sales", "invoices a discount line",
+         ValueCall{"create_invoice", freeInvoice("8", Json::array({invoiceLine(2, 10.5), invoiceLine(1, -5, "Zbritje")}))}, "done"},
         // Expenses may be below zero; never NaN.
         {"owner", "spends \"NaN\"", ValueWrite{"expenses", {{"company_id", "[companies-a]"}, {"category", "fuel"}, {"amount", "NaN"}}},
          checkRefusal("expenses", "amount")},
@@ -364,42 +383,65 @@ TEST_F(ValueRules, BadNumbersAndLongTextsAreRefusedAlikeOnBothBackends) {
         // Purchase order lines and offcuts.
         {"owner", "orders 0 of an article", ValueWrite{"purchase_order_lines", {{"qty", 0}}, "[purchase_order_lines-a]"},
          checkRefusal("purchase_order_lines", "qty")},
-        {"owner", "orders -2", ValueWrite{"purchase_order_lines", {{"qty", -2}}, "[purchase_order_lines-a]"}, checkRefusal("purchase_order_lines", "qty")},
+        {"owner", "orders -2", ValueWrite{"purchase_order_lines", {{"qty", -2}}, "[purchase_order_lines-a]"},
+         checkRefusal("purchase_order_lines", "qty")},
         {"owner", "buys at \"NaN\"", ValueWrite{"purchase_order_lines", {{"unit_cost", "NaN"}}, "[purchase_order_lines-a]"},
          checkRefusal("purchase_order_lines", "unit_cost")},
-        {"production", "keeps an offcut of 0 mm", ValueWrite{"offcuts", {{"length_mm", 0}}, "[offcuts-a]"}, checkRefusal("offcuts", "length_mm")},
+        {"production", "keeps an offcut of 0 mm", ValueWrite{"offcuts", {{"length_mm", 0}}, "[offcuts-a]"},
+         checkRefusal("offcuts", "length_mm")},
         {"production", "keeps one of \"NaN\" mm", ValueWrite{"offcuts", {{"length_mm", "NaN"}}, "[offcuts-a]"},
          "refused 22P02 invalid input syntax for type integer: \"NaN\""},
         {"production", "keeps one of 1e400 mm", ValueWrite{"offcuts", {{"length_mm", "@1e400"}}, "[offcuts-a]"},
          "refused 22P02 invalid input syntax for type integer: \"1e400\""},
         // Measured sizes.
-        {"field", "measures a width of \"NaN\"", ValueWrite{"visits", {{"measurements", measurementOf("NaN")}}, "[draft]"}, checkRefusal("visits", "measurements")},
-        {"field", "measures 1e400", ValueWrite{"visits", {{"measurements", measurementOf("@1e400")}}, "[draft]"}, checkRefusal("visits", "measurements")},
-        {"field", "measures -1", ValueWrite{"visits", {{"measurements", measurementOf(-1)}}, "[draft]"}, checkRefusal("visits", "measurements")},
-        {"field", "measures 0 openings", ValueWrite{"visits", {{"measurements", measurementOf(1200, 0)}}, "[draft]"}, checkRefusal("visits", "measurements")},
+        {"field", "measures a width of \"NaN\"", ValueWrite{"visits", {{"measurements", measurementOf("NaN")}}, "[draft]"},
+         checkRefusal("visits", "measurements")},
+        {"field", "measures 1e400", ValueWrite{"visits", {{"measurements", measurementOf("@1e400")}}, "[draft]"},
+         checkRefusal("visits", "measurements")},
+        {"field", "measures -1", ValueWrite{"visits", {{"measurements", measurementOf(-1)}}, "[draft]"},
+         checkRefusal("visits", "measurements")},
+        {"field", "measures 0 openings", ValueWrite{"visits", {{"measurements", measurementOf(1200, 0)}}, "[draft]"},
+         checkRefusal("visits", "measurements")},
         {"field", "notes 1 MB", ValueWrite{"visits", {{"notes", kOneMegabyte}}, "[draft]"}, tooLongRefusal(10000)},
-        {"field", "measures 1200 before measuring the height", ValueWrite{"visits", {{"measurements", measurementOf(1200)}}, "[draft]"}, "changed 1"},
+        {"field", "measures 1200 before measuring the height", ValueWrite{"visits", {{"measurements", measurementOf(1200)}}, "[draft]"},
+         "changed 1"},
         // Texts: at most the limit, spaces past it cut off as the database cuts them.
-        {"sales", "adds a customer named with 1 MB", ValueWrite{"customers", {{"company_id", "[companies-a]"}, {"name", kOneMegabyte}}}, tooLongRefusal(200)},
-        {"sales", "adds one named with 201 characters", ValueWrite{"customers", {{"company_id", "[companies-a]"}, {"name", std::string(201, 'e')}}},
+        {"sales", "adds a customer named with 1 MB", ValueWrite{"customers", {{"company_id", "[companies-a]"}, {"name", kOneMegabyte}}},
          tooLongRefusal(200)},
+        {"sales", "adds one named with 201 characters",
+         ValueWrite{"customers", {{"company_id", "[companies-a]"}, {"name", std::string(201, 'e')}}}, tooLongRefusal(200)},
         {"sales", "adds one named with 200 \"ë\" and spaces",
-         ValueWrite{"customers", {{"company_id", "[companies-a]"}, {"name", QString(200, QChar(0xEB)).toStdString() + "   "}}}, "changed 1"},
+         ValueWrite{"customers", {{"company_id", "[companies-a]"}, {"name", QString(200, QChar(0xEB)).toStdString() + "   "}}},
+         "changed 1"},
         {"owner", "sets the company's VAT rate to \"NaN\"", ValueWrite{"companies", {{"vat_rate", "NaN"}}, "[companies-a]"},
          checkRefusal("companies", "vat_rate")},
         {"owner", "prices an article at \"-Infinity\"", ValueWrite{"articles", {{"sell_price", "-Infinity"}}, "[articles-a]"},
          checkRefusal("articles", "sell_price")},
         // The quote e-mail and the team's invitation.
         {"owner", "e-mails a quote with a 1 MB message",
-         ValueCall{"send_quote_email", {{"p_request", "[mail-1]"}, {"p_quote", "[quotes-a]"}, {"p_to", "ana@example.com"}, {"p_message", kOneMegabyte},
-                                   {"p_pdf", pdf}, {"p_lang", "sq"}}},
+         ValueCall{"send_quote_email",
+                   {{"p_request", "[mail-1]"},
+                    {"p_quote", "[quotes-a]"},
+                    {"p_to", "ana@example.com"},
+                    {"p_message", kOneMegabyte},
+                    {"p_pdf", pdf},
+                    {"p_lang", "sq"}}},
          parameterRefusal("p_message must be at most 10000 characters")},
         {"owner", "e-mails it to a 1 MB address",
-         ValueCall{"send_quote_email", {{"p_request", "[mail-2]"}, {"p_quote", "[quotes-a]"}, {"p_to", kOneMegabyte + "@example.com"}, {"p_message", ""},
-                                   {"p_pdf", pdf}, {"p_lang", "sq"}}},
+         ValueCall{"send_quote_email",
+                   {{"p_request", "[mail-2]"},
+                    {"p_quote", "[quotes-a]"},
+                    {"p_to", kOneMegabyte + "@example.com"},
+                    {"p_message", ""},
+                    {"p_pdf", pdf},
+                    {"p_lang", "sq"}}},
          parameterRefusal("not an e-mail address")},
         {"owner", "invites a 1 MB address",
-         ValueCall{"invite_member", {{"p_request", "[invite-1]"}, {"p_company", "[companies-a]"}, {"p_email", kOneMegabyte + "@example.com"}, {"p_role", "sales"}}},
+         ValueCall{"invite_member",
+                   {{"p_request", "[invite-1]"},
+                    {"p_company", "[companies-a]"},
+                    {"p_email", kOneMegabyte + "@example.com"},
+                    {"p_role", "sales"}}},
          parameterRefusal("not an e-mail address")},
     });
     // The name kept its 200 characters on both, the spaces cut off.
@@ -483,11 +525,13 @@ TEST_F(ValueRules, EveryBoundedColumnKeepsItsBoundsOnBothBackends) {
                 HttpRequest sent;
                 sent.body = QByteArray::fromStdString(onTheWire(values));
                 const std::string local = localCode([&] { backend.tables().update(table.name, keyColumn, key, sent.json()); });
-                const PgResult result = asCaller(Caller::service(),
-                                                 "update " + name + " set " + columnName + " = (select " + columnName +
-                                                     " from json_populate_record(null::" + name + ", $1)) where " + keyColumn.toStdString() + " = $2",
-                                                 {onTheWire(values), key.get<std::string>()});
-                const std::string remote = result.ok() ? (result.changed == 1 ? "ok" : "changed " + std::to_string(result.changed)) : "refused " + result.code;
+                const PgResult result =
+                    asCaller(Caller::service(),
+                             "update " + name + " set " + columnName + " = (select " + columnName +
+                                 " from json_populate_record(null::" + name + ", $1)) where " + keyColumn.toStdString() + " = $2",
+                             {onTheWire(values), key.get<std::string>()});
+                const std::string remote =
+                    result.ok() ? (result.changed == 1 ? "ok" : "changed " + std::to_string(result.changed)) : "refused " + result.code;
                 const std::string text = probe.value.is_string() ? probe.value.get<std::string>() : probe.value.dump();
                 const std::string shown = text.size() > 24 ? text.substr(0, 12) + "… (" + std::to_string(text.size()) + " bytes)" : text;
                 EXPECT_EQ(local, probe.expected) << "local backend, " << table.name.toStdString() << "." << columnName << " = " << shown;

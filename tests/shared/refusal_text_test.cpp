@@ -19,7 +19,9 @@ struct RefusalCase {
     const char *text; // none: the screen's own words
 };
 
-void PrintTo(const RefusalCase &c, std::ostream *os) { *os << c.code << " in " << int(c.lang); }
+void PrintTo(const RefusalCase &c, std::ostream *os) {
+    *os << c.code << " in " << int(c.lang);
+}
 
 class RefusalWords : public ::testing::TestWithParam<RefusalCase> {};
 
