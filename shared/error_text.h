@@ -10,7 +10,8 @@ namespace tesmaro {
 
 // The one-line message a quote screen shows for a failure, in the interface language of
 // `context`: the internet message for a failure of the network (Offline::isNetworkError), the
-// generic one for anything else. Never fails.
+// words of refusalText for a value the backend refused, the generic one for anything else.
+// Never fails.
 [[nodiscard]] QString errorText(QWidget *context, const std::exception &error);
 [[nodiscard]] QString errorText(QWidget *context, const std::exception_ptr &error);
 

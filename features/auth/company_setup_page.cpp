@@ -6,6 +6,7 @@
 #include "data/repo.h"
 #include "features/auth/auth_layout.h"
 #include "l10n/strings_scope.h"
+#include "shared/refusal_text.h"
 #include "shared/swap_widget.h"
 #include "shared/v_button.h"
 #include "shared/v_label.h"
@@ -119,11 +120,13 @@ QCoro::Task<> CompanySetupPage::create(QString name, QString city, QString phone
     refresh();
     bool failed = false;
     bool limited = false;
+    std::exception_ptr failure;
     try {
         co_await session->createCompany(_companyId, name, city, phone);
     } catch (const BackendError &error) {
         failed = true;
         limited = error.isRefusal() && error.code() == QLatin1String("LIMIT");
+        failure = std::current_exception();
     } catch (...) {
         failed = true;
     }
@@ -132,6 +135,7 @@ QCoro::Task<> CompanySetupPage::create(QString name, QString city, QString phone
     }
     _failed = failed;
     _limited = limited;
+    _failure = failure;
     _busy = false;
     refresh();
 }
@@ -181,7 +185,7 @@ void CompanySetupPage::refresh() {
     // The backend lets one user own at most five companies.
     const QString limit = s.t(QStringLiteral("Mund të keni së shumti 5 kompani."), QStringLiteral("You can own at most 5 companies."),
                               QStringLiteral("Možete imati najviše 5 firmi."), QStringLiteral("Sie können höchstens 5 Firmen besitzen."));
-    _errorLabel->setText(!_failed ? QString() : _limited ? limit : s.somethingWrong());
+    _errorLabel->setText(!_failed ? QString() : _limited ? limit : refusalText(s, _failure).value_or(s.somethingWrong()));
     _errorLabel->setVisible(_failed);
 }
 

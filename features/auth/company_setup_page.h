@@ -6,6 +6,8 @@
 #include <QWidget>
 #include <qcoro/qcorotask.h>
 
+#include <exception>
+
 class QVBoxLayout;
 
 namespace tesmaro {
@@ -47,6 +49,7 @@ private:
     bool _busy = false;
     bool _failed = false;
     bool _limited = false; // refused for owning the most companies one may
+    std::exception_ptr _failure; // the last failure, said in words when a value was refused
     bool _shown = false;
 
     AuthLayout *_frame = nullptr;

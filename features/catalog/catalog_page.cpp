@@ -10,6 +10,7 @@
 #include "features/catalog/systems_tab.h"
 #include "l10n/strings_scope.h"
 #include "shared/loader_base.h"
+#include "shared/refusal_text.h"
 #include "shared/show_form.h"
 #include "shared/show_v_toast.h"
 #include "shared/v_button.h"
@@ -229,7 +230,7 @@ QCoro::Task<bool> CatalogPage::save(Action action) {
         if (catalogIsDuplicate(error)) {
             text += s.t(QStringLiteral("(kodi ekziston)"), QStringLiteral("(code exists)"), QStringLiteral("(šifra postoji)"));
         }
-        showVToast(this, text, true);
+        showVToast(this, refusalText(s, error).value_or(text), true);
         co_return false;
     }
     co_return true;

@@ -3,6 +3,7 @@
 #include "core/v_text.h"
 #include "shared/navigator.h"
 #include "shared/overlay_layer.h"
+#include "shared/refusal_text.h"
 #include "shared/show_v_dialog.h"
 #include "shared/strings_of.h"
 #include "shared/v_button.h"
@@ -163,6 +164,7 @@ private:
         const std::function<void()> late = _onLateWrite;
         setRunning(Running::save);
         std::optional<Customer> stored;
+        std::exception_ptr failure;
         try {
             const std::optional<QString> id =
                 _existing.has_value() ? std::optional<QString>(QString::fromStdString(_existing->id)) : std::nullopt;
@@ -171,6 +173,7 @@ private:
             if (!id) row["id"] = _newId.toStdString();
             stored = co_await _repo.saveCustomer(std::move(row), id);
         } catch (...) {
+            failure = std::current_exception();
         }
         if (!self || self->closed()) {
             // Closed while saving: the dialog answered none, yet the customer is stored.
@@ -181,9 +184,9 @@ private:
             popVDialog(this, *stored);
             co_return;
         }
-        // The values stay; Save can be pressed again.
+        // The values stay; Save can be pressed again (a refused value said in words).
         setRunning(Running::nothing);
-        showError(_s.somethingWrong());
+        showError(refusalText(_s, failure).value_or(_s.somethingWrong()));
     }
 
     void remove() {

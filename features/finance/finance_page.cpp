@@ -8,6 +8,7 @@
 #include "features/finance/summary_view.h"
 #include "l10n/strings_scope.h"
 #include "shared/loader_base.h"
+#include "shared/refusal_text.h"
 #include "shared/show_v_toast.h"
 #include "shared/v_button.h"
 #include "shared/v_icons.h"
@@ -74,9 +75,10 @@ QCoro::Task<bool> FinancePage::run(Action action, std::optional<QString> done) {
     QPointer<FinancePage> self(this);
     try {
         co_await action();
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
         if (!self) co_return false;
-        showVToast(this, StringsX::s(this).somethingWrong(), true);
+        const S s = StringsX::s(this);
+        showVToast(this, refusalText(s, error).value_or(s.somethingWrong()), true);
         co_return false;
     }
     if (!self) co_return true;

@@ -14,6 +14,7 @@
 #include "shared/hairline.h"
 #include "shared/navigator.h"
 #include "shared/overlay_layer.h"
+#include "shared/refusal_text.h"
 #include "shared/show_v_dialog.h"
 #include "shared/v_button.h"
 #include "shared/v_dialog_frame.h"
@@ -470,12 +471,22 @@ QCoro::Task<> NewInvoiceDialog::save() {
                       {"p_names", Json()}};
     } else {
         Json lines = Json::array();
+        bool nothingInvoiced = false;
         for (const Line &line : _lines) {
             const QString description = line.description->text().trimmed();
             if (description.isEmpty()) continue;
+            const double quantity = InvoiceDraft::number(line.quantity->text()).value_or(0);
+            nothingInvoiced = nothingInvoiced || !(quantity > 0);
             lines.push_back({{"description", description.toStdString()},
-                             {"qty", InvoiceDraft::number(line.quantity->text()).value_or(0)},
+                             {"qty", quantity},
                              {"unit_price", InvoiceDraft::number(line.price->text()).value_or(0)}});
+        }
+        // A quantity of 0 or less invoices nothing: the backend refuses it, so it is said here.
+        if (nothingInvoiced) {
+            setError(s.t(QStringLiteral("Sasia e çdo rreshti duhet të jetë mbi zero."),
+                         QStringLiteral("The quantity of each line must be above zero."),
+                         QStringLiteral("Količina svakog reda mora biti veća od nule.")));
+            co_return;
         }
         if (lines.empty()) {
             setError(s.t(QStringLiteral("Shtoni të paktën një rresht me përshkrim."), QStringLiteral("Add at least one line with a description."),
@@ -496,6 +507,7 @@ QCoro::Task<> NewInvoiceDialog::save() {
     QPointer<NewInvoiceDialog> self(this);
     std::optional<QString> id;
     bool unanswered = false;
+    std::optional<QString> refused;
     try {
         if (fromQuote && !_quoteId) throw std::runtime_error("no quote chosen");
         if (fromQuote) {
@@ -511,6 +523,7 @@ QCoro::Task<> NewInvoiceDialog::save() {
     } catch (const BackendError &error) {
         qDebug().noquote() << "INVOICE_ERROR:" << error.what();
         unanswered = !error.isRefusal();
+        refused = refusalText(s, error);
     } catch (const std::exception &error) {
         qDebug().noquote() << "INVOICE_ERROR:" << error.what();
     }
@@ -530,7 +543,7 @@ QCoro::Task<> NewInvoiceDialog::save() {
         co_return;
     }
     setBusy(false);
-    setError(s.somethingWrong());
+    setError(refused.value_or(s.somethingWrong()));
 }
 
 } // namespace tesmaro

@@ -262,6 +262,20 @@ QCoro::Task<> PurchaseDetail::editLine(QPointer<StockPage> page, Data data, std:
          .half = true},
     };
     FormOptions options_{.canDelete = line.has_value()};
+    // What the backend would refuse is said in the form: nothing is ordered by 0 or less, and a
+    // purchase price is not below zero.
+    options_.validate = [s](const QVariantMap &values) -> std::optional<QString> {
+        if (!(values.value(QStringLiteral("qty")).toDouble() > 0)) {
+            return s.t(QStringLiteral("Sasia duhet të jetë mbi zero."), QStringLiteral("Quantity must be above zero."),
+                       QStringLiteral("Količina mora biti veća od nule."));
+        }
+        const QVariant cost = values.value(QStringLiteral("unit_cost"));
+        if (cost.isValid() && !cost.isNull() && cost.toDouble() < 0) {
+            return s.t(QStringLiteral("Çmimi nuk mund të jetë negativ."), QStringLiteral("The price cannot be negative."),
+                       QStringLiteral("Cena ne može biti negativna."));
+        }
+        return std::nullopt;
+    };
     QString lineId;
     if (line) {
         lineId = PurchaseTab::text(*line, "id");

@@ -6,6 +6,7 @@
 #include "features/stock/suppliers_tab.h"
 #include "l10n/strings_scope.h"
 #include "shared/loader_base.h"
+#include "shared/refusal_text.h"
 #include "shared/show_v_toast.h"
 #include "shared/v_button.h"
 #include "shared/v_icons.h"
@@ -152,15 +153,17 @@ QCoro::Task<bool> StockPage::run(int tab, Action action, std::optional<QString> 
     QPointer<StockPage> self(this);
     const S s = StringsX::s(this);
     bool ok = true;
+    std::optional<QString> refused;
     try {
         co_await action();
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
         ok = false;
+        refused = refusalText(s, error);
     }
     if (!self) co_return ok;
     release(tab);
     if (!ok) {
-        showVToast(this, s.somethingWrong(), true);
+        showVToast(this, refused.value_or(s.somethingWrong()), true);
         co_return false;
     }
     ++_reloads;

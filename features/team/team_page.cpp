@@ -14,6 +14,7 @@
 #include "shared/loader.h"
 #include "shared/overline.h"
 #include "shared/page_header.h"
+#include "shared/refusal_text.h"
 #include "shared/show_v_dialog.h"
 #include "shared/show_v_toast.h"
 #include "shared/swap_widget.h"
@@ -411,7 +412,7 @@ QCoro::Task<bool> TeamPage::run(Action action, std::optional<QString> done) {
     } catch (const std::exception &error) {
         if (!self) co_return false;
         const S s = StringsX::s(this);
-        showVToast(this, invitationLimitText(s, error).value_or(s.somethingWrong()), true);
+        showVToast(this, invitationLimitText(s, error).value_or(refusalText(s, error).value_or(s.somethingWrong())), true);
         co_return false;
     }
     if (!self) co_return true;
@@ -516,7 +517,9 @@ QCoro::Task<> TeamPage::invite() {
                 }
             }
         } catch (const std::exception &error) {
-            if (self) showVToast(this, invitationLimitText(s, error).value_or(s.somethingWrong()), true);
+            if (self) {
+                showVToast(this, invitationLimitText(s, error).value_or(refusalText(s, error).value_or(s.somethingWrong())), true);
+            }
         }
     }
     if (!self) co_return;

@@ -1,5 +1,7 @@
 #include "server/local/backend_schema.h"
 
+#include <cmath>
+
 namespace tesmaro::test {
 namespace {
 
@@ -35,6 +37,77 @@ const QStringList kProductionRoles{QStringLiteral("owner"), QStringLiteral("admi
 // Anyone allowed to do it (for scopes that are not about a company role).
 const QStringList kAllowed{QStringLiteral("*")};
 
+// The longest texts a client may write, in characters (the database's varchar(N)): more than any
+// real name, address or note, far less than a megabyte.
+constexpr int kName = 200;
+constexpr int kCode = 100;
+constexpr int kPhone = 100;
+constexpr int kEmail = 320;
+constexpr int kAddress = 500;
+constexpr int kLine = 500;     // a line's description
+constexpr int kFormula = 2000; // a norm's formula or condition
+constexpr int kNote = 10000;   // notes, messages, texts of a quote
+constexpr int kTag = 100;      // what the program says of itself (platform, build)
+// The most bytes of a JSON column's text: lists and settings, and documents (a window's design,
+// a position's materials, a company's quote texts, a site measurement).
+constexpr int kJsonList = 100000;
+constexpr int kJsonDocument = 500000;
+
+// The numbers a client may write. Amounts and prices in euro stay below a trillion, totals made of
+// them below a thousand times that; quantities below a billion; sizes in millimetres up to 100 m.
+constexpr double kMoney = 1e12;
+constexpr double kSum = 1e15;
+constexpr double kQuantity = 1e9;
+constexpr double kMillimetres = 100000;
+const NumberRange kAnyMoney{-kMoney, false, kMoney, false};
+const NumberRange kMoneyFromZero{0, true, kMoney, false};
+const NumberRange kAnySum{-kSum, false, kSum, false};
+const NumberRange kSumFromZero{0, true, kSum, false};
+const NumberRange kPercent{0, true, 100, true};
+const NumberRange kSurchargePercent{-100, true, 1000, true};
+const NumberRange kAnyQuantity{-kQuantity, false, kQuantity, false};
+const NumberRange kQuantityFromZero{0, true, kQuantity, false};
+const NumberRange kQuantityAboveZero{0, false, kQuantity, false};
+const NumberRange kPieces{1, true, 100000, true};
+const NumberRange kMillimetresFromZero{0, true, kMillimetres, true};
+const NumberRange kMillimetresFromOne{1, true, kMillimetres, true};
+const NumberRange kThermal{0, true, 100, false};         // U values, W/m²K
+const NumberRange kWeight{0, true, 1e6, false};          // kg per unit
+const NumberRange kThickness{0, false, 1000, false};     // mm of glass
+const NumberRange kArea{0, true, 1000, false};           // m²
+
+// A JSON value that is missing or null, or a number within the bounds.
+bool jsonNumberFits(const Json &line, const char *key, double low, double high) {
+    const auto found = line.find(key);
+    if (found == line.end() || found->is_null()) return true;
+    if (!found->is_number()) return false;
+    const double value = found->get<double>();
+    return value >= low && value <= high;
+}
+
+// A JSON value that is missing or null, or a text of at most that many characters.
+bool jsonTextFits(const Json &line, const char *key, int most) {
+    const auto found = line.find(key);
+    if (found == line.end() || found->is_null()) return true;
+    if (!found->is_string()) return false;
+    const std::string &text = found->get_ref<const std::string &>();
+    // Characters, not bytes: count the bytes that start one in UTF-8.
+    const auto characters =
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+    return characters <= most;
+}
+
+// The lines of a site measurement: a list of at most 500 objects whose sizes are millimetres from
+// 0 (not measured yet) to 100 m, whose quantity is 1 to 10000 openings and whose texts are short.
+bool measurementLinesFit(const Json &lines) {
+    if (!lines.is_array() || lines.size() > 500) return false;
+    return std::all_of(lines.begin(), lines.end(), [](const Json &line) {
+        return line.is_object() && jsonNumberFits(line, "width", 0, kMillimetres) &&
+               jsonNumberFits(line, "height", 0, kMillimetres) && jsonNumberFits(line, "qty", 1, 10000) &&
+               jsonTextFits(line, "room", kName) && jsonTextFits(line, "kind", 50) && jsonTextFits(line, "notes", 2000);
+    });
+}
+
 bool isNull(const Json &row, const char *column) {
     const auto found = row.find(column);
     return found == row.end() || found->is_null();
@@ -61,7 +134,8 @@ RoleRule stockMoveInserts() {
 RoleRule paymentInserts() {
     return RoleRule(std::vector<RoleRule::Grant>{{kFinanceRoles, [](const Json &row) {
         const auto amount = row.find("amount");
-        return amount != row.end() && amount->is_number() && amount->get<double>() > 0 &&
+        // As the database compares numerics: NaN above every number (its check refuses it then).
+        return amount != row.end() && amount->is_number() && (std::isnan(amount->get<double>()) || amount->get<double>() > 0) &&
                (textIs(row, "kind", "payment") || textIs(row, "kind", "deposit"));
     }}});
 }
@@ -104,6 +178,25 @@ public:
         return *this;
     }
     Table &createdAt() { return generated("created_at", Type::Timestamp, Generated::Now); }
+    // The last column added holds at most this many characters (varchar(N)).
+    Table &upTo(int characters) {
+        _def.columns.back().maxLength = characters;
+        return *this;
+    }
+    // The last column added holds only numbers within the range (a check).
+    Table &within(NumberRange range) {
+        _def.columns.back().range = range;
+        return *this;
+    }
+    // The last column added holds JSON of at most this many bytes as text (a check).
+    Table &jsonUpTo(int bytes) {
+        _def.columns.back().maxJsonBytes = bytes;
+        return *this;
+    }
+    Table &checkedBy(std::function<bool(const Json &value)> rule) {
+        _def.columns.back().rule = std::move(rule);
+        return *this;
+    }
     Table &key(QStringList columns) {
         _def.primaryKey = std::move(columns);
         return *this;
@@ -170,21 +263,21 @@ std::vector<TableDef> hostedTables() {
     // --- the company and its people ---
     tables.push_back(Table("companies", RowScope::CompanyRow)
                          .id()
-                         .required("name", Type::Text)
-                         .optional("legal_name", Type::Text)
-                         .optional("business_no", Type::Text)
-                         .optional("vat_no", Type::Text)
-                         .optional("address", Type::Text)
-                         .optional("city", Type::Text)
-                         .optional("phone", Type::Text)
-                         .optional("email", Type::Text)
-                         .optional("vat_rate", Type::Number, 18)
-                         .optional("quote_terms", Type::Text)
+                         .required("name", Type::Text).upTo(kName)
+                         .optional("legal_name", Type::Text).upTo(kName)
+                         .optional("business_no", Type::Text).upTo(kCode)
+                         .optional("vat_no", Type::Text).upTo(kCode)
+                         .optional("address", Type::Text).upTo(kAddress)
+                         .optional("city", Type::Text).upTo(kName)
+                         .optional("phone", Type::Text).upTo(kPhone)
+                         .optional("email", Type::Text).upTo(kEmail)
+                         .optional("vat_rate", Type::Number, 18).within(kPercent)
+                         .optional("quote_terms", Type::Text).upTo(kNote)
                          .optional("quote_valid_days", Type::Integer)
                          .optional("brand_color", Type::Text)
-                         .optional("bank_accounts", Type::Json, Json::array())
-                         .optional("quote_texts", Type::Json, Json::object())
-                         .optional("onboarding", Type::Json)
+                         .optional("bank_accounts", Type::Json, Json::array()).jsonUpTo(kJsonList)
+                         .optional("quote_texts", Type::Json, Json::object()).jsonUpTo(kJsonDocument)
+                         .optional("onboarding", Type::Json).jsonUpTo(kJsonList)
                          .optional("locale", Type::Text, "sq")
                          .required("status", Type::Text, "active")
                          .createdAt()
@@ -212,7 +305,7 @@ std::vector<TableDef> hostedTables() {
     tables.push_back(Table("invitations", RowScope::Company)
                          .id()
                          .company()
-                         .required("email", Type::Text)
+                         .required("email", Type::Text).upTo(kEmail)
                          .required("role", Type::Text)
                          .reference("invited_by", "profiles", Delete::SetNull)
                          .optional("accepted_at", Type::Timestamp)
@@ -234,13 +327,13 @@ std::vector<TableDef> hostedTables() {
                          .id()
                          .company()
                          .required("kind", Type::Text, "person")
-                         .required("name", Type::Text)
-                         .optional("phone", Type::Text)
-                         .optional("email", Type::Text)
-                         .optional("address", Type::Text)
-                         .optional("city", Type::Text)
-                         .optional("business_no", Type::Text)
-                         .optional("notes", Type::Text)
+                         .required("name", Type::Text).upTo(kName)
+                         .optional("phone", Type::Text).upTo(kPhone)
+                         .optional("email", Type::Text).upTo(kEmail)
+                         .optional("address", Type::Text).upTo(kAddress)
+                         .optional("city", Type::Text).upTo(kName)
+                         .optional("business_no", Type::Text).upTo(kCode)
+                         .optional("notes", Type::Text).upTo(kNote)
                          .createdAt()
                          .openTo(kOfficeRoles));
     tables.push_back(Table("quotes", RowScope::Company)
@@ -249,24 +342,24 @@ std::vector<TableDef> hostedTables() {
                          .generated("number", Type::Text, Generated::Number, "Q")
                          .required("status", Type::Text, "draft")
                          .reference("customer_id", "customers", Delete::Restrict)
-                         .optional("title", Type::Text)
-                         .optional("intro_text", Type::Text)
-                         .optional("notes", Type::Text)
-                         .optional("services", Type::Json, Json::array())
-                         .optional("subtotal", Type::Number, 0)
-                         .optional("discount_pct", Type::Number, 0)
-                         .optional("discount", Type::Number, 0)
-                         .optional("vat_rate", Type::Number, 18)
-                         .optional("vat", Type::Number, 0)
-                         .optional("total", Type::Number, 0)
+                         .optional("title", Type::Text).upTo(kName)
+                         .optional("intro_text", Type::Text).upTo(kNote)
+                         .optional("notes", Type::Text).upTo(kNote)
+                         .optional("services", Type::Json, Json::array()).jsonUpTo(kJsonList)
+                         .optional("subtotal", Type::Number, 0).within(kAnySum)
+                         .optional("discount_pct", Type::Number, 0).within(kPercent)
+                         .optional("discount", Type::Number, 0).within(kAnySum)
+                         .optional("vat_rate", Type::Number, 18).within(kPercent)
+                         .optional("vat", Type::Number, 0).within(kAnySum)
+                         .optional("total", Type::Number, 0).within(kAnySum)
                          .generated("public_token", Type::Text, Generated::Token)
                          .optional("valid_until", Type::Date)
                          .required("template", Type::Text, "plan")
                          .required("language", Type::Text, "sq")
                          .optional("signature_data", Type::Text)
-                         .optional("accepted_name", Type::Text)
+                         .optional("accepted_name", Type::Text).upTo(kName)
                          .optional("accepted_at", Type::Timestamp)
-                         .optional("rejected_reason", Type::Text)
+                         .optional("rejected_reason", Type::Text).upTo(kNote)
                          .optional("sent_at", Type::Timestamp)
                          .optional("viewed_at", Type::Timestamp)
                          .createdAt()
@@ -283,18 +376,18 @@ std::vector<TableDef> hostedTables() {
                          .reference("quote_id", "quotes", Delete::Cascade, true)
                          .company()
                          .required("kind", Type::Text, "window")
-                         .optional("name", Type::Text)
-                         .required("qty", Type::Integer, 1)
-                         .optional("width_mm", Type::Integer)
-                         .optional("height_mm", Type::Integer)
-                         .optional("design", Type::Json)
-                         .optional("unit_price", Type::Number, 0)
+                         .optional("name", Type::Text).upTo(kName)
+                         .required("qty", Type::Integer, 1).within(kPieces)
+                         .optional("width_mm", Type::Integer).within(kMillimetresFromZero)
+                         .optional("height_mm", Type::Integer).within(kMillimetresFromZero)
+                         .optional("design", Type::Json).jsonUpTo(kJsonDocument)
+                         .optional("unit_price", Type::Number, 0).within(kAnyMoney)
                          .optional("manual_price", Type::Boolean, false)
-                         .optional("extras", Type::Json, Json::array())
-                         .optional("notes", Type::Text)
+                         .optional("extras", Type::Json, Json::array()).jsonUpTo(kJsonList)
+                         .optional("notes", Type::Text).upTo(kNote)
                          .required("position", Type::Text)
                          .optional("sort", Type::Integer, 0)
-                         .optional("line_total", Type::Number, 0)
+                         .optional("line_total", Type::Number, 0).within(kAnySum)
                          .createdAt()
                          // The time of the edit that wrote the row last, as the client stamps it, and
                          // each column's, as for quotes.
@@ -310,8 +403,8 @@ std::vector<TableDef> hostedTables() {
                          .reference("item_id", "quote_items", Delete::Cascade, true)
                          .company()
                          // No default: a position saved by a role without costs has none.
-                         .optional("unit_cost", Type::Number)
-                         .optional("bom", Type::Json, Json::array())
+                         .optional("unit_cost", Type::Number).within(kAnyMoney)
+                         .optional("bom", Type::Json, Json::array()).jsonUpTo(kJsonDocument)
                          .createdAt()
                          // The edit times of the position's save that wrote the row, as for
                          // positions, so that a late save never puts back an older cost.
@@ -374,11 +467,11 @@ std::vector<TableDef> hostedTables() {
     tables.push_back(Table("systems", RowScope::Company)
                          .id()
                          .company()
-                         .required("name", Type::Text)
-                         .optional("brand", Type::Text)
+                         .required("name", Type::Text).upTo(kName)
+                         .optional("brand", Type::Text).upTo(kName)
                          .required("material", Type::Text, "pvc")
-                         .optional("geometry", Type::Json)
-                         .optional("uf", Type::Number)
+                         .optional("geometry", Type::Json).jsonUpTo(kJsonList)
+                         .optional("uf", Type::Number).within(kThermal)
                          .optional("sort", Type::Integer, 0)
                          .optional("is_active", Type::Boolean, true)
                          .createdAt()
@@ -387,31 +480,31 @@ std::vector<TableDef> hostedTables() {
                          .id()
                          .company()
                          .reference("system_id", "systems", Delete::SetNull)
-                         .required("code", Type::Text)
-                         .required("name", Type::Text)
+                         .required("code", Type::Text).upTo(kCode)
+                         .required("name", Type::Text).upTo(kName)
                          .required("kind", Type::Text, "other")
                          .required("unit", Type::Text, "pcs")
-                         .optional("sell_price", Type::Number, 0)
-                         .optional("waste_pct", Type::Number, 0)
-                         .optional("bar_length_mm", Type::Integer)
+                         .optional("sell_price", Type::Number, 0).within(kMoneyFromZero)
+                         .optional("waste_pct", Type::Number, 0).within(kPercent)
+                         .optional("bar_length_mm", Type::Integer).within(kMillimetresFromOne)
                          .optional("color_dependent", Type::Boolean, false)
-                         .optional("min_stock", Type::Number)
-                         .optional("weight_per_unit", Type::Number)
-                         .optional("u_value", Type::Number)
+                         .optional("min_stock", Type::Number).within(kQuantityFromZero)
+                         .optional("weight_per_unit", Type::Number).within(kWeight)
+                         .optional("u_value", Type::Number).within(kThermal)
                          .optional("is_active", Type::Boolean, true)
                          .createdAt()
                          .access(kEveryMember, manage, manage, manage));
     tables.push_back(Table("glass_types", RowScope::Company)
                          .id()
                          .company()
-                         .required("code", Type::Text)
-                         .required("name", Type::Text)
-                         .optional("composition", Type::Text)
+                         .required("code", Type::Text).upTo(kCode)
+                         .required("name", Type::Text).upTo(kName)
+                         .optional("composition", Type::Text).upTo(kName)
                          .optional("panes", Type::Integer)
-                         .optional("thickness_mm", Type::Number)
-                         .optional("ug", Type::Number)
-                         .optional("price_m2", Type::Number, 0)
-                         .optional("min_area_m2", Type::Number, 0.3)
+                         .optional("thickness_mm", Type::Number).within(kThickness)
+                         .optional("ug", Type::Number).within(kThermal)
+                         .optional("price_m2", Type::Number, 0).within(kMoneyFromZero)
+                         .optional("min_area_m2", Type::Number, 0.3).within(kArea)
                          .optional("is_favorite", Type::Boolean, false)
                          .optional("sort", Type::Integer, 0)
                          .optional("is_active", Type::Boolean, true)
@@ -420,10 +513,10 @@ std::vector<TableDef> hostedTables() {
     tables.push_back(Table("colors", RowScope::Company)
                          .id()
                          .company()
-                         .required("code", Type::Text)
-                         .required("name", Type::Text)
+                         .required("code", Type::Text).upTo(kCode)
+                         .required("name", Type::Text).upTo(kName)
                          .optional("hex", Type::Text)
-                         .optional("surcharge_pct", Type::Number, 0)
+                         .optional("surcharge_pct", Type::Number, 0).within(kSurchargePercent)
                          .optional("is_foil", Type::Boolean, false)
                          .optional("sort", Type::Integer, 0)
                          .optional("is_active", Type::Boolean, true)
@@ -433,10 +526,10 @@ std::vector<TableDef> hostedTables() {
                          .id()
                          .company()
                          .reference("article_id", "articles", Delete::Cascade, true)
-                         .required("qty_formula", Type::Text)
+                         .required("qty_formula", Type::Text).upTo(kFormula)
                          .reference("system_id", "systems", Delete::Cascade)
                          .optional("opening", Type::Text)
-                         .optional("condition", Type::Text)
+                         .optional("condition", Type::Text).upTo(kFormula)
                          .optional("sort", Type::Integer, 0)
                          .optional("is_active", Type::Boolean, true)
                          .createdAt()
@@ -445,20 +538,20 @@ std::vector<TableDef> hostedTables() {
                          .key({QStringLiteral("article_id")})
                          .company()
                          .reference("article_id", "articles", Delete::Cascade, true)
-                         .optional("cost_price", Type::Number, 0)
+                         .optional("cost_price", Type::Number, 0).within(kMoneyFromZero)
                          .createdAt()
                          .access(kCostRoles, manage, manage, manage));
     tables.push_back(Table("glass_costs", RowScope::Company)
                          .key({QStringLiteral("glass_id")})
                          .company()
                          .reference("glass_id", "glass_types", Delete::Cascade, true)
-                         .optional("cost_m2", Type::Number, 0)
+                         .optional("cost_m2", Type::Number, 0).within(kMoneyFromZero)
                          .createdAt()
                          .access(kCostRoles, manage, manage, manage));
     tables.push_back(Table("warehouses", RowScope::Company)
                          .id()
                          .company()
-                         .required("name", Type::Text)
+                         .required("name", Type::Text).upTo(kName)
                          .optional("is_default", Type::Boolean, false)
                          .optional("is_active", Type::Boolean, true)
                          .createdAt()
@@ -477,12 +570,12 @@ std::vector<TableDef> hostedTables() {
     tables.push_back(Table("suppliers", RowScope::Company)
                          .id()
                          .company()
-                         .required("name", Type::Text)
-                         .optional("contact_person", Type::Text)
-                         .optional("phone", Type::Text)
-                         .optional("email", Type::Text)
-                         .optional("address", Type::Text)
-                         .optional("notes", Type::Text)
+                         .required("name", Type::Text).upTo(kName)
+                         .optional("contact_person", Type::Text).upTo(kName)
+                         .optional("phone", Type::Text).upTo(kPhone)
+                         .optional("email", Type::Text).upTo(kEmail)
+                         .optional("address", Type::Text).upTo(kAddress)
+                         .optional("notes", Type::Text).upTo(kNote)
                          .createdAt()
                          .access(kCostRoles, kCostRoles, kCostRoles, kCostRoles));
     tables.push_back(Table("purchase_orders", RowScope::Company)
@@ -491,8 +584,8 @@ std::vector<TableDef> hostedTables() {
                          .generated("number", Type::Text, Generated::Number, "PO")
                          .required("status", Type::Text, "draft")
                          .reference("supplier_id", "suppliers", Delete::Restrict)
-                         .optional("total", Type::Number, 0)
-                         .optional("notes", Type::Text)
+                         .optional("total", Type::Number, 0).within(kSumFromZero)
+                         .optional("notes", Type::Text).upTo(kNote)
                          .createdAt()
                          .unique({QStringLiteral("company_id"), QStringLiteral("number")})
                          .access(kCostRoles, kCostRoles, kCostRoles, kCostRoles));
@@ -501,11 +594,11 @@ std::vector<TableDef> hostedTables() {
                          .company()
                          .reference("po_id", "purchase_orders", Delete::Cascade, true)
                          .reference("article_id", "articles", Delete::Restrict)
-                         .optional("description", Type::Text)
-                         .optional("qty", Type::Number, 0)
+                         .optional("description", Type::Text).upTo(kLine)
+                         .optional("qty", Type::Number).within(kQuantityAboveZero)
                          .optional("unit", Type::Text)
-                         .optional("unit_cost", Type::Number, 0)
-                         .optional("received_qty", Type::Number)
+                         .optional("unit_cost", Type::Number, 0).within(kMoneyFromZero)
+                         .optional("received_qty", Type::Number).within(kQuantityFromZero)
                          .createdAt()
                          .access(kCostRoles, kCostRoles, kCostRoles, kCostRoles));
     tables.push_back(Table("stock_moves", RowScope::Company)
@@ -513,8 +606,8 @@ std::vector<TableDef> hostedTables() {
                          .company()
                          .reference("article_id", "articles", Delete::Cascade, true)
                          .required("kind", Type::Text)
-                         .required("qty", Type::Number)
-                         .optional("note", Type::Text)
+                         .required("qty", Type::Number).within(kAnyQuantity)
+                         .optional("note", Type::Text).upTo(kNote)
                          .optional("actor", Type::Uuid)
                          .reference("po_id", "purchase_orders", Delete::SetNull)
                          .reference("order_id", "orders", Delete::SetNull)
@@ -527,8 +620,8 @@ std::vector<TableDef> hostedTables() {
                          .id()
                          .company()
                          .reference("article_id", "articles", Delete::SetNull)
-                         .required("length_mm", Type::Integer)
-                         .optional("location", Type::Text)
+                         .required("length_mm", Type::Integer).within(kMillimetresFromOne)
+                         .optional("location", Type::Text).upTo(kName)
                          .generated("code", Type::Text, Generated::Number, "OC")
                          .optional("used_at", Type::Timestamp)
                          .createdAt()
@@ -542,14 +635,16 @@ std::vector<TableDef> hostedTables() {
                          .required("kind", Type::Text, "measurement")
                          .required("status", Type::Text, "planned")
                          .reference("customer_id", "customers", Delete::Restrict)
-                         .optional("contact_name", Type::Text)
-                         .optional("contact_phone", Type::Text)
-                         .optional("address", Type::Text)
-                         .optional("notes", Type::Text)
+                         .optional("contact_name", Type::Text).upTo(kName)
+                         .optional("contact_phone", Type::Text).upTo(kPhone)
+                         .optional("address", Type::Text).upTo(kAddress)
+                         .optional("notes", Type::Text).upTo(kNote)
                          .optional("measurements", Type::Json, Json::array())
+                         .jsonUpTo(kJsonDocument)
+                         .checkedBy(measurementLinesFit)
                          .optional("starts_at", Type::Timestamp)
                          .optional("ends_at", Type::Timestamp)
-                         .optional("assignees", Type::Json, Json::array())
+                         .optional("assignees", Type::Json, Json::array()).jsonUpTo(kJsonList)
                          .optional("created_by", Type::Uuid)
                          .createdAt()
                          .optional("sent_at", Type::Timestamp)
@@ -583,7 +678,7 @@ std::vector<TableDef> hostedTables() {
                          .optional("vat", Type::Number, 0)
                          .optional("total", Type::Number, 0)
                          .optional("paid", Type::Number, 0)
-                         .optional("notes", Type::Text)
+                         .optional("notes", Type::Text).upTo(kNote)
                          .createdAt()
                          .unique({QStringLiteral("company_id"), QStringLiteral("number")})
                          // Written by the invoicing procedures only.
@@ -594,11 +689,11 @@ std::vector<TableDef> hostedTables() {
                          .reference("invoice_id", "invoices", Delete::Cascade, true)
                          .reference("customer_id", "customers", Delete::Restrict)
                          .reference("order_id", "orders", Delete::SetNull)
-                         .required("amount", Type::Number)
+                         .required("amount", Type::Number).within(kAnyMoney)
                          .optional("method", Type::Text)
                          .required("kind", Type::Text, "payment")
                          .optional("paid_at", Type::Date)
-                         .optional("notes", Type::Text)
+                         .optional("notes", Type::Text).upTo(kNote)
                          .optional("created_by", Type::Uuid)
                          .createdAt()
                          // Recorded, never changed or deleted.
@@ -607,9 +702,9 @@ std::vector<TableDef> hostedTables() {
                          .id()
                          .company()
                          .required("category", Type::Text)
-                         .required("amount", Type::Number)
+                         .required("amount", Type::Number).within(kAnyMoney)
                          .generated("spent_at", Type::Date, Generated::Today)
-                         .optional("notes", Type::Text)
+                         .optional("notes", Type::Text).upTo(kNote)
                          .optional("recurring", Type::Text)
                          .reference("order_id", "orders", Delete::SetNull)
                          .optional("created_by", Type::Uuid)
@@ -680,8 +775,8 @@ std::vector<TableDef> hostedTables() {
                          .id()
                          .reference("user_id", "profiles", Delete::Cascade, true)
                          .reference("company_id", "companies", Delete::Cascade)
-                         .optional("platform", Type::Text)
-                         .optional("build", Type::Text)
+                         .optional("platform", Type::Text).upTo(kTag)
+                         .optional("build", Type::Text).upTo(kTag)
                          .optional("user_agent", Type::Text)
                          .createdAt()
                          .access(kNobody, kNobody, kNobody, kNobody));
@@ -801,6 +896,13 @@ const QStringList &BackendSchema::proceduresReturningNothing() {
         QStringLiteral("recalc_quote"),      QStringLiteral("resend_invite"),   QStringLiteral("save_quote_item"),
         QStringLiteral("scan_unit"),         QStringLiteral("set_quote_total"), QStringLiteral("track_open")};
     return names;
+}
+
+QString BackendSchema::typeName(const ColumnDef &column) {
+    if (column.type == ColumnType::Text && column.maxLength > 0) {
+        return QStringLiteral("character varying(%1)").arg(column.maxLength);
+    }
+    return typeName(column.type);
 }
 
 QString BackendSchema::typeName(ColumnType type) {

@@ -32,6 +32,19 @@ enum class Generated {
     Token,  // 32 random hexadecimal digits
 };
 
+// The numbers a column's check lets through: only finite ones (never NaN or an infinity), and of
+// those only the ones within the bounds.
+struct NumberRange {
+    double low = 0;
+    bool lowIncluded = true;
+    double high = 0;
+    bool highIncluded = true;
+
+    [[nodiscard]] bool holds(double value) const {
+        return (lowIncluded ? value >= low : value > low) && (highIncluded ? value <= high : value < high);
+    }
+};
+
 struct ColumnDef {
     QString name;
     ColumnType type = ColumnType::Text;
@@ -39,6 +52,16 @@ struct ColumnDef {
     Json defaultValue = nullptr;
     Generated generated = Generated::None;
     QString prefix; // of Generated::Number
+    // A text column's most characters, as the database's varchar(N); 0: no limit.
+    int maxLength = 0;
+    // The column's check constraint ("<table>_<column>_check"), which a null value always passes:
+    // a number within `range`; a JSON value whose text, as the database writes it, has at most
+    // `maxJsonBytes` bytes; and whatever `rule` adds (the lines of a site measurement).
+    std::optional<NumberRange> range;
+    int maxJsonBytes = 0;
+    std::function<bool(const Json &value)> rule;
+
+    [[nodiscard]] bool checked() const { return range.has_value() || maxJsonBytes > 0 || static_cast<bool>(rule); }
 };
 
 struct ForeignKey {
@@ -141,6 +164,8 @@ public:
 
     // The database's name of a type, as its error messages write it.
     [[nodiscard]] static QString typeName(ColumnType type);
+    // The database's type of a column: a limited text is "character varying(N)".
+    [[nodiscard]] static QString typeName(const ColumnDef &column);
     // The remote procedures that return nothing: the REST service answers them 204 without a
     // body, whatever a handler of the local backend gives back.
     [[nodiscard]] static const QStringList &proceduresReturningNothing();

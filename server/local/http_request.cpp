@@ -1,5 +1,8 @@
 #include "server/local/http_request.h"
 
+#include <cmath>
+#include <cstdlib>
+
 namespace tesmaro::test {
 namespace {
 
@@ -39,8 +42,59 @@ QByteArray HttpRequest::header(const QByteArray &name) const {
     return {};
 }
 
+namespace {
+
+// The JSON text with each number too large for a double (1e400, a numeric to the database) written
+// as a string of the same digits, which a column or procedure reads as the database reads that
+// number.
+std::string overflowingNumbersQuoted(const std::string &text) {
+    std::string out;
+    out.reserve(text.size() + 8);
+    bool inString = false;
+    bool escaped = false;
+    for (std::size_t i = 0; i < text.size();) {
+        const char c = text[i];
+        if (inString) {
+            if (escaped) {
+                escaped = false;
+            } else if (c == '\\') {
+                escaped = true;
+            } else if (c == '"') {
+                inString = false;
+            }
+            out += c;
+            ++i;
+            continue;
+        }
+        if (c == '"') inString = true;
+        if (c != '-' && (c < '0' || c > '9')) {
+            out += c;
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        const auto inNumber = [](char d) {
+            return (d >= '0' && d <= '9') || d == '.' || d == 'e' || d == 'E' || d == '+' || d == '-';
+        };
+        while (end < text.size() && inNumber(text[end])) ++end;
+        const std::string number = text.substr(i, end - i);
+        const bool overflows = std::isinf(std::strtod(number.c_str(), nullptr));
+        out += overflows ? '"' + number + '"' : number;
+        i = end;
+    }
+    return out;
+}
+
+} // namespace
+
 Json HttpRequest::json() const {
-    return Json::parse(body.toStdString(), nullptr, false);
+    const std::string text = body.toStdString();
+    Json parsed = Json::parse(text, nullptr, false);
+    if (parsed.is_discarded()) {
+        const std::string quoted = overflowingNumbersQuoted(text);
+        if (quoted != text) parsed = Json::parse(quoted, nullptr, false);
+    }
+    return parsed;
 }
 
 } // namespace tesmaro::test

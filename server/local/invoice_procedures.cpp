@@ -5,6 +5,11 @@
 #include "server/local/rest_refusal.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 
 namespace tesmaro::test {
 namespace {
@@ -13,9 +18,16 @@ std::string invoiceText(const Json &value) {
     return value.is_string() ? value.get<std::string>() : value.dump();
 }
 
+// A JSON number of the row, or the fallback. A number too large for a double (1e400) arrives as
+// the text of its digits (HttpRequest::json) and counts as the infinity it overflows to.
 double invoiceNumber(const Json &row, const char *key, double fallback = 0) {
+    static const QRegularExpression overflowing(QStringLiteral("^-?\\d+(?:\\.\\d+)?(?:[eE][+-]?\\d+)?$"));
     const auto found = row.find(key);
-    return found != row.end() && found->is_number() ? found->get<double>() : fallback;
+    if (found == row.end()) return fallback;
+    if (found->is_number()) return found->get<double>();
+    if (!found->is_string() || !overflowing.match(QString::fromStdString(found->get<std::string>())).hasMatch()) return fallback;
+    const double number = std::strtod(found->get_ref<const std::string &>().c_str(), nullptr);
+    return std::isinf(number) ? number : fallback;
 }
 
 std::optional<Json> invoiceRowOf(const RestTables &tables, const char *table, const std::string &id) {
@@ -24,20 +36,61 @@ std::optional<Json> invoiceRowOf(const RestTables &tables, const char *table, co
     return std::move(found.front());
 }
 
-double vatRateOf(const Json &params) {
-    const Json rate = params.value("p_vat_rate", Json());
-    if (!rate.is_number() || rate.get<double>() < 0) {
-        throw RestRefusal(QStringLiteral("22023"), QStringLiteral("p_vat_rate must be a number of 0 or more"));
+// The terms as the database takes its numeric and integer parameters (22P02 for what is no
+// number), then checks them.
+struct InvoiceTerms {
+    Json rate;
+    Json dueDays;
+
+    static InvoiceTerms of(const Json &params) {
+        return {RestTables::cast(ColumnType::Number, params.value("p_vat_rate", Json())),
+                RestTables::cast(ColumnType::Integer, params.value("p_due_days", Json()))};
     }
-    return rate.get<double>();
+    [[nodiscard]] double checkedRate() const {
+        // NaN fails both comparisons, as it fails "<= 100" on the database.
+        if (!rate.is_number() || !(rate.get<double>() >= 0 && rate.get<double>() <= 100)) {
+            throw RestRefusal(QStringLiteral("22023"), QStringLiteral("p_vat_rate must be a number from 0 to 100"));
+        }
+        return rate.get<double>();
+    }
+    [[nodiscard]] int checkedDueDays() const {
+        if (!dueDays.is_number_integer() || dueDays.get<long long>() < 0 || dueDays.get<long long>() > 9999) {
+            throw RestRefusal(QStringLiteral("22023"), QStringLiteral("p_due_days must be a whole number from 0 to 9999"));
+        }
+        return dueDays.get<int>();
+    }
+};
+
+std::size_t characters(const std::string &text) {
+    return std::size_t(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
-int dueDaysOf(const Json &params) {
-    const Json days = params.value("p_due_days", Json());
-    if (!days.is_number_integer() || days.get<long long>() < 0 || days.get<long long>() > 9999) {
-        throw RestRefusal(QStringLiteral("22023"), QStringLiteral("p_due_days must be a whole number from 0 to 9999"));
+// The values of a free invoice's lines, each rule over all lines in turn as the database checks
+// them: a quantity above 0 (0 or less invoices nothing), amounts below a trillion euro, a short
+// description.
+void checkLines(const Json &lines) {
+    const auto any = [&](const auto &broken) { return std::any_of(lines.begin(), lines.end(), broken); };
+    if (any([](const Json &line) {
+            const double qty = invoiceNumber(line, "qty");
+            return !(qty > 0 && qty < 1e9);
+        })) {
+        throw RestRefusal(QStringLiteral("22023"), QStringLiteral("a line's qty must be a number above 0 and below 1000000000"));
     }
-    return days.get<int>();
+    if (any([](const Json &line) {
+            const double price = invoiceNumber(line, "unit_price");
+            return !(price > -1e12 && price < 1e12);
+        })) {
+        throw RestRefusal(QStringLiteral("22023"),
+                          QStringLiteral("a line's unit_price must be a number above -1000000000000 and below 1000000000000"));
+    }
+    if (any([](const Json &line) {
+            const auto description = line.find("description");
+            if (description == line.end() || description->is_null()) return false;
+            return !description->is_string() || characters(description->get_ref<const std::string &>()) > 500;
+        })) {
+        throw RestRefusal(QStringLiteral("22023"), QStringLiteral("a line's description must be a text of at most 500 characters"));
+    }
 }
 
 Json invoiceIdOf(const Json &params) {
@@ -95,6 +148,7 @@ InvoiceProcedures::InvoiceProcedures(BackendServer &backend) {
         QStringLiteral("create_invoice"),
         [server, &tables, state = _state](const Json &params, const HttpRequest &request) {
             state->calls.push_back({QStringLiteral("create_invoice"), params});
+            const InvoiceTerms terms = InvoiceTerms::of(params);
             const std::string company = invoiceText(RestTables::cast(ColumnType::Uuid, params.value("p_company", Json())));
             (void)ProcedureRoles::require(*server, request, QStringLiteral("create_invoice"), QString::fromStdString(company));
             const Json id = invoiceIdOf(params);
@@ -107,15 +161,18 @@ InvoiceProcedures::InvoiceProcedures(BackendServer &backend) {
                 }
             }
             const Json given = params.value("p_lines", Json());
-            if (!given.is_array() || given.empty()) {
-                throw RestRefusal(QStringLiteral("22023"), QStringLiteral("p_lines must name at least one line"));
+            if (!given.is_array() || given.empty() || given.size() > 1000) {
+                throw RestRefusal(QStringLiteral("22023"), QStringLiteral("p_lines must name from 1 to 1000 lines"));
             }
-            const double rate = vatRateOf(params);
-            const int dueDays = dueDaysOf(params);
+            if (std::any_of(given.begin(), given.end(), [](const Json &line) { return !line.is_object(); })) {
+                throw RestRefusal(QStringLiteral("22023"), QStringLiteral("a line must be an object"));
+            }
+            const double rate = terms.checkedRate();
+            const int dueDays = terms.checkedDueDays();
+            checkLines(given);
             Json lines = Json::array();
             double net = 0;
             for (const Json &line : given) {
-                if (!line.is_object()) throw RestRefusal(QStringLiteral("22023"), QStringLiteral("a line must be an object"));
                 const double qty = invoiceNumber(line, "qty");
                 const double price = invoiceNumber(line, "unit_price");
                 const double total = roundCents(qty * price);
@@ -125,6 +182,10 @@ InvoiceProcedures::InvoiceProcedures(BackendServer &backend) {
                                  {"qty", qty},
                                  {"unit_price", price},
                                  {"total", total}});
+            }
+            if (!(net > -1e12 && net < 1e12)) {
+                throw RestRefusal(QStringLiteral("22023"),
+                                  QStringLiteral("the lines' net must be above -1000000000000 and below 1000000000000"));
             }
             const Json notes = params.value("p_notes", Json());
             return storeInvoice(tables,
@@ -140,6 +201,7 @@ InvoiceProcedures::InvoiceProcedures(BackendServer &backend) {
         QStringLiteral("invoice_from_quote"),
         [server, &tables, state = _state](const Json &params, const HttpRequest &request) {
             state->calls.push_back({QStringLiteral("invoice_from_quote"), params});
+            const InvoiceTerms terms = InvoiceTerms::of(params);
             const std::string quoteId = invoiceText(RestTables::cast(ColumnType::Uuid, params.value("p_quote", Json())));
             const std::optional<Json> quote = invoiceRowOf(tables, "quotes", quoteId);
             (void)ProcedureRoles::require(*server, request, QStringLiteral("invoice_from_quote"),
@@ -155,8 +217,8 @@ InvoiceProcedures::InvoiceProcedures(BackendServer &backend) {
                     throw RestRefusal(QStringLiteral("P0001"), QStringLiteral("the quote has an invoice already"));
                 }
             }
-            const double rate = vatRateOf(params);
-            const int dueDays = dueDaysOf(params);
+            const double rate = terms.checkedRate();
+            const int dueDays = terms.checkedDueDays();
             std::vector<Json> items = tables.rowsWhere(QStringLiteral("quote_items"), QStringLiteral("quote_id"), Json(quoteId));
             std::stable_sort(items.begin(), items.end(),
                              [](const Json &a, const Json &b) { return invoiceNumber(a, "sort") < invoiceNumber(b, "sort"); });

@@ -60,7 +60,14 @@ QuoteMail::QuoteMail(BackendServer &backend, MailOut &mail) {
             const Json quote = mailedQuote(*server, request, params);
             static const QRegularExpression address(QStringLiteral("^[^@\\s]+@[^@\\s]+\\.[^@\\s]+$"));
             const QString to = mailText(params.value("p_to", Json())).trimmed();
-            if (!address.match(to).hasMatch()) throw RestRefusal(QStringLiteral("22023"), QStringLiteral("not an e-mail address"));
+            // Lengths in characters (not UTF-16 units), as the database counts them.
+            if (to.toUcs4().size() > 320 || !address.match(to).hasMatch()) {
+                throw RestRefusal(QStringLiteral("22023"), QStringLiteral("not an e-mail address"));
+            }
+            const QString text = mailText(params.value("p_message", Json())).trimmed();
+            if (text.toUcs4().size() > 10000) {
+                throw RestRefusal(QStringLiteral("22023"), QStringLiteral("p_message must be at most 10000 characters"));
+            }
             const QByteArray pdf = QByteArray::fromBase64(mailText(params.value("p_pdf", Json())).toLatin1());
             if (!pdf.startsWith("%PDF")) throw RestRefusal(QStringLiteral("22023"), QStringLiteral("the attachment is no PDF"));
             if (sentToday(tables, "company_id", quote["company_id"]) >= kDailyLimit ||
@@ -71,7 +78,6 @@ QuoteMail::QuoteMail(BackendServer &backend, MailOut &mail) {
             const std::vector<Json> companies = tables.rowsWhere(QStringLiteral("companies"), QStringLiteral("id"), quote["company_id"]);
             const QString number = mailText(quote.value("number", Json()));
             MailOut::Mail message{to, QStringLiteral("Quote %1 from %2").arg(number, companies.empty() ? QString() : mailText(companies[0]["name"])), {}};
-            const QString text = mailText(params.value("p_message", Json())).trimmed();
             if (!text.isEmpty()) message.lines << text.split(u'\n');
             message.lines << QStringLiteral("Attached: oferta-%1.pdf (%2 kB), in the language %3")
                                  .arg(number)

@@ -38,8 +38,10 @@ struct Caller {
 // - the schema of BackendSchema::hosted(): a table it does not have answers 404 PGRST205; an
 //   unknown column in a body 400 PGRST204, in a select, filter or order 400 42703; a value its
 //   column's type cannot take 400 22P02 (22007 for dates and timestamps); a missing required
-//   value 400 23502; a duplicate key 409 23505; a missing parent, or deleting a row that others
-//   still refer to, 409 23503; an on_conflict that names no key 400 42P10; a bulk insert whose
+//   value 400 23502; a text longer than its column's limit 400 22001; a value its column's
+//   check refuses (NaN, an infinity, a number out of range, JSON too long) 400 23514; a
+//   duplicate key 409 23505; a missing parent, or deleting a row that others still refer to,
+//   409 23503; an on_conflict that names no key 400 42P10; a bulk insert whose
 //   objects differ in their keys 400 PGRST102. Rows are stored whole, in column order, with the
 //   database's defaults (ids, created_at, numbers, tokens; created_at values may tie).
 // - row security: a request runs as its Caller. Rows of companies the user is no active member
@@ -223,8 +225,9 @@ private:
     [[nodiscard]] Json newRow(const Txn &txn, const TableDef &table, Json values) const;
     // The given values cast to their columns' types; unknown columns refused.
     [[nodiscard]] Json castValues(const TableDef &table, Json values) const;
-    // Refuses (23502) a row with a null in a required column; `reveal`: the caller is spared row
-    // security, and the refusal shows the row as the database does.
+    // The constraints of a row: its required values (23502), then its columns' checks (23514);
+    // `reveal`: the caller is spared row security, and the refusal shows the row as the database
+    // does.
     void checkNotNull(const TableDef &table, const Json &row, bool reveal) const;
     void checkParents(const TableDef &table, const Json &row, bool reveal) const;
     // The parents of a row a user writes: rows of the row's own company (read by the user or not);

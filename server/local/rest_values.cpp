@@ -88,6 +88,113 @@ RestRefusal invalidInput(ColumnType type, const QString &text) {
 
 // --- values as the database casts and prints them ---
 
+namespace {
+
+// The bytes of UTF-8 text that start a character.
+bool startsCharacter(char byte) {
+    return (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+}
+
+// A text cast to varchar(N): one longer than N characters is refused, unless what is past the
+// N-th character is only spaces, which are cut off.
+std::string limitedText(std::string text, int most) {
+    std::size_t characters = 0;
+    std::size_t cut = text.size();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (!startsCharacter(text[i])) continue;
+        if (++characters > std::size_t(most)) {
+            cut = i;
+            break;
+        }
+    }
+    if (cut == text.size()) return text;
+    if (text.find_first_not_of(' ', cut) != std::string::npos) {
+        throw badRequest(QStringLiteral("22001"), QStringLiteral("value too long for type character varying(%1)").arg(most));
+    }
+    text.resize(cut);
+    return text;
+}
+
+// A text read as the database's numeric reads it: NaN, [+-]Infinity (or inf) in any case, or a
+// decimal number whose exponent is at most 1000 either way (1e400 is a numeric, beyond a double:
+// it becomes an infinity here, which no column's check lets through).
+std::optional<double> numericOf(const QString &given) {
+    static const QRegularExpression decimal(QStringLiteral("^[+-]?(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE]([+-]?\\d+))?$"));
+    const QString text = given.trimmed();
+    if (text.compare(QStringLiteral("nan"), Qt::CaseInsensitive) == 0) return std::numeric_limits<double>::quiet_NaN();
+    const QString unsigned_ = text.startsWith(u'+') || text.startsWith(u'-') ? text.mid(1) : text;
+    if (unsigned_.compare(QStringLiteral("infinity"), Qt::CaseInsensitive) == 0 ||
+        unsigned_.compare(QStringLiteral("inf"), Qt::CaseInsensitive) == 0) {
+        return text.startsWith(u'-') ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+    }
+    const QRegularExpressionMatch match = decimal.match(text);
+    if (!match.hasMatch()) return std::nullopt;
+    if (match.hasCaptured(1)) {
+        bool ok = false;
+        const qlonglong exponent = match.captured(1).toLongLong(&ok);
+        if (!ok || exponent > 1000 || exponent < -1000) return std::nullopt;
+    }
+    return std::strtod(text.toStdString().c_str(), nullptr);
+}
+
+// The bytes of a JSON value's text as the database writes jsonb: ", " between items and ": "
+// after a key, strings escaped as it escapes them. Numbers are counted as this backend writes
+// them (the database keeps the digits a client sent; they differ only in spelling, as 1e2 for 100).
+std::size_t jsonTextBytes(const Json &value) {
+    switch (value.type()) {
+    case Json::value_t::object: {
+        std::size_t bytes = 2;
+        for (const auto &[name, member] : value.items()) bytes += jsonTextBytes(Json(name)) + 2 + jsonTextBytes(member);
+        return bytes + (value.empty() ? 0 : 2 * (value.size() - 1));
+    }
+    case Json::value_t::array: {
+        std::size_t bytes = 2;
+        for (const Json &item : value) bytes += jsonTextBytes(item);
+        return bytes + (value.empty() ? 0 : 2 * (value.size() - 1));
+    }
+    case Json::value_t::string: {
+        std::size_t bytes = 2;
+        for (const char c : value.get_ref<const std::string &>()) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (c == '"' || c == '\\' || c == '\b' || c == '\f' || c == '\n' || c == '\r' || c == '\t') {
+                bytes += 2;
+            } else {
+                bytes += byte < 0x20 ? 6 : 1;
+            }
+        }
+        return bytes;
+    }
+    default: return value.dump().size();
+    }
+}
+
+// Whether a stored value passes its column's check.
+bool passesCheck(const ColumnDef &column, const Json &value) {
+    if (column.range && !(value.is_number() && column.range->holds(value.get<double>()))) return false;
+    if (column.maxJsonBytes > 0 && jsonTextBytes(value) > std::size_t(column.maxJsonBytes)) return false;
+    return !column.rule || column.rule(value);
+}
+
+} // namespace
+
+void checkColumns(const TableDef &table, const Json &row) {
+    // In the order of the constraints' names, as the database checks them.
+    std::vector<const ColumnDef *> checked;
+    for (const ColumnDef &column : table.columns) {
+        if (column.checked()) checked.push_back(&column);
+    }
+    std::sort(checked.begin(), checked.end(), [](const ColumnDef *a, const ColumnDef *b) {
+        return (a->name + QStringLiteral("_check")) < (b->name + QStringLiteral("_check"));
+    });
+    for (const ColumnDef *column : checked) {
+        const Json value = valueOf(row, column->name);
+        if (value.is_null() || passesCheck(*column, value)) continue;
+        // Under row security the database shows no failing row: the caller may not read it all.
+        throw badRequest(QStringLiteral("23514"),
+                         QStringLiteral("new row for relation \"%1\" violates check constraint \"%1_%2_check\"").arg(table.name, column->name));
+    }
+}
+
 
 std::optional<QString> uuidText(const QString &text) {
     const QRegularExpressionMatch match = uuidPattern().match(text);
@@ -152,10 +259,10 @@ bool canonicalUuid(const std::string &text) {
 Json castValue(const ColumnDef &column, Json value) {
     if (value.is_null()) return nullptr;
     if (column.type == ColumnType::Json) return value;
-    if (value.is_string() && (column.type == ColumnType::Text ||
-                              (column.type == ColumnType::Uuid && canonicalUuid(value.get_ref<const std::string &>())))) {
-        return value;
+    if (value.is_string() && column.type == ColumnType::Text) {
+        return column.maxLength > 0 ? Json(limitedText(value.get<std::string>(), column.maxLength)) : value;
     }
+    if (value.is_string() && column.type == ColumnType::Uuid && canonicalUuid(value.get_ref<const std::string &>())) return value;
     if (column.type == ColumnType::Number && value.is_number()) return value;
     if (column.type == ColumnType::Boolean && value.is_boolean()) return value;
     if (column.type == ColumnType::Integer && value.is_number_integer() && !value.is_number_unsigned() &&
@@ -165,7 +272,7 @@ Json castValue(const ColumnDef &column, Json value) {
     const QString text = textOf(value);
     switch (column.type) {
     case ColumnType::Json: return value;
-    case ColumnType::Text: return text.toStdString();
+    case ColumnType::Text: return column.maxLength > 0 ? limitedText(text.toStdString(), column.maxLength) : text.toStdString();
     case ColumnType::Uuid: {
         const std::optional<QString> id = value.is_string() ? uuidText(text) : std::nullopt;
         if (!id) throw invalidInput(column.type, text);
@@ -187,10 +294,10 @@ Json castValue(const ColumnDef &column, Json value) {
     }
     case ColumnType::Number: {
         if (value.is_number()) return value;
-        bool ok = false;
-        const double number = value.is_string() ? text.trimmed().toDouble(&ok) : 0;
-        if (!ok || !std::isfinite(number)) throw invalidInput(column.type, text);
-        return number;
+        // NaN and the infinities are numerics too; the columns' checks keep them out.
+        const std::optional<double> number = value.is_string() ? numericOf(text) : std::nullopt;
+        if (!number) throw invalidInput(column.type, text);
+        return *number;
     }
     case ColumnType::Boolean: {
         if (value.is_boolean()) return value;

@@ -43,8 +43,12 @@ namespace tesmaro::test::rest {
 [[nodiscard]] std::optional<bool> booleanOf(const QString &text);
 [[nodiscard]] bool canonicalUuid(const std::string &text);
 
-// A value in the stored form of its column; raises RestRefusal for one the type cannot take.
+// A value in the stored form of its column; raises RestRefusal for one the type cannot take
+// (22P02, 22007; 22001 for a text longer than its column's limit).
 [[nodiscard]] Json castValue(const ColumnDef &column, Json value);
+// Raises 23514 for the first check constraint of the table that the row breaks: a number out of
+// its column's range (NaN and the infinities always), a JSON value too long, a broken rule.
+void checkColumns(const TableDef &table, const Json &row);
 // A filter's literal in the stored form of its column, for the operator it is compared with.
 [[nodiscard]] QString castLiteral(const TableDef &table, const ColumnDef &column, const QString &op, const QString &literal);
 [[nodiscard]] int compareValues(const Json &a, const Json &b);

@@ -225,6 +225,8 @@ void RestTables::checkNotNull(const TableDef &table, const Json &row, bool revea
                               .arg(column.name, table.name),
                           reveal ? Json(failingRow(table, row).toStdString()) : Json());
     }
+    // The check constraints come next, as the database checks them after the not-null ones.
+    checkColumns(table, row);
 }
 
 void RestTables::checkParents(const TableDef &table, const Json &row, bool reveal) const {
@@ -376,6 +378,8 @@ HttpResponse RestTables::write(Txn &txn, const Context &context, const Query &qu
         // An upsert reads the row it may conflict with: its writer must be allowed to see it,
         // whether the row exists or not.
         if (upsert && !mayRead(context, table, proposed)) throw rowSecurity(table);
+        // Row security (the parents' company included) comes before the row's constraints.
+        checkParentCompanies(context, table, proposed);
         checkNotNull(table, proposed, reveal);
         const std::optional<std::size_t> existing = upsert ? findUnique(table, conflict, proposed) : std::nullopt;
         if (existing) {
@@ -406,7 +410,6 @@ HttpResponse RestTables::write(Txn &txn, const Context &context, const Query &qu
             statement.insert(*existing);
             touched.push_back(*existing);
         } else {
-            checkParentCompanies(context, table, proposed);
             checkParents(table, proposed, reveal);
             const std::size_t slot = appendRow(txn, table, std::move(proposed), reveal);
             txn.inserted.emplace_back(table.name, slot);

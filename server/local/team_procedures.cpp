@@ -90,7 +90,10 @@ TeamProcedures::TeamProcedures(BackendServer &backend, SignInService &auth, Mail
             const QString caller = ProcedureRoles::require(*server, request, QStringLiteral("invite_member"), companyId);
             static const QRegularExpression address(QStringLiteral("^[^@\\s]+@[^@\\s]+\\.[^@\\s]+$"));
             const QString email = teamText(params, "p_email").trimmed().toLower();
-            if (!address.match(email).hasMatch()) throw RestRefusal(QStringLiteral("22023"), QStringLiteral("not an e-mail address"));
+            // At most 320 characters (not UTF-16 units), as an address can be.
+            if (email.toUcs4().size() > 320 || !address.match(email).hasMatch()) {
+                throw RestRefusal(QStringLiteral("22023"), QStringLiteral("not an e-mail address"));
+            }
             const QString role = teamText(params, "p_role");
             if (!kInvitableRoles.contains(role)) throw RestRefusal(QStringLiteral("22023"), QStringLiteral("not a role one can invite to"));
             const QString name = teamCompanyName(tables, company);

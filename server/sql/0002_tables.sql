@@ -3,24 +3,28 @@
 -- database tests check that the two agree column by column.
 -- Numbers ("Q-0001", … per company) are given by triggers (0003_upkeep.sql) and are unique per
 -- company; a unit's code is unique across the backend, as the scanners find a unit by it alone.
+-- What a client writes is bounded: texts by their type (varchar(N), refused with 22001 when
+-- longer), numbers and JSON by a check of their column ("<table>_<column>_check", 23514). Every
+-- numeric check has a lower and an upper bound, which keeps out NaN (a numeric above every
+-- number, so it passes "> 0" alone) and both infinities, as well as 1e400, which a numeric holds.
 
 create table public.companies (
     id uuid not null default gen_random_uuid(),
-    name text not null,
-    legal_name text,
-    business_no text,
-    vat_no text,
-    address text,
-    city text,
-    phone text,
-    email text,
-    vat_rate numeric default 18,
-    quote_terms text,
+    name varchar(200) not null,
+    legal_name varchar(200),
+    business_no varchar(100),
+    vat_no varchar(100),
+    address varchar(500),
+    city varchar(200),
+    phone varchar(100),
+    email varchar(320),
+    vat_rate numeric default 18 check (vat_rate >= 0 and vat_rate <= 100),
+    quote_terms varchar(10000),
     quote_valid_days integer,
     brand_color text,
-    bank_accounts jsonb default '[]'::jsonb,
-    quote_texts jsonb default '{}'::jsonb,
-    onboarding jsonb,
+    bank_accounts jsonb default '[]'::jsonb check (octet_length(bank_accounts::text) <= 100000),
+    quote_texts jsonb default '{}'::jsonb check (octet_length(quote_texts::text) <= 500000),
+    onboarding jsonb check (octet_length(onboarding::text) <= 100000),
     locale text default 'sq',
     status text not null default 'active',
     created_at timestamptz not null default now(),
@@ -49,7 +53,7 @@ create table public.memberships (
 create table public.invitations (
     id uuid not null default gen_random_uuid(),
     company_id uuid not null references public.companies (id) on delete cascade,
-    email text not null,
+    email varchar(320) not null,
     role text not null,
     invited_by uuid references public.profiles (id) on delete set null,
     accepted_at timestamptz,
@@ -73,13 +77,13 @@ create table public.customers (
     id uuid not null default gen_random_uuid(),
     company_id uuid not null references public.companies (id) on delete cascade,
     kind text not null default 'person',
-    name text not null,
-    phone text,
-    email text,
-    address text,
-    city text,
-    business_no text,
-    notes text,
+    name varchar(200) not null,
+    phone varchar(100),
+    email varchar(320),
+    address varchar(500),
+    city varchar(200),
+    business_no varchar(100),
+    notes varchar(10000),
     created_at timestamptz not null default now(),
     primary key (id)
 );
@@ -90,24 +94,24 @@ create table public.quotes (
     number text not null,
     status text not null default 'draft',
     customer_id uuid references public.customers (id),
-    title text,
-    intro_text text,
-    notes text,
-    services jsonb default '[]'::jsonb,
-    subtotal numeric default 0,
-    discount_pct numeric default 0,
-    discount numeric default 0,
-    vat_rate numeric default 18,
-    vat numeric default 0,
-    total numeric default 0,
+    title varchar(200),
+    intro_text varchar(10000),
+    notes varchar(10000),
+    services jsonb default '[]'::jsonb check (octet_length(services::text) <= 100000),
+    subtotal numeric default 0 check (subtotal > -1e15 and subtotal < 1e15),
+    discount_pct numeric default 0 check (discount_pct >= 0 and discount_pct <= 100),
+    discount numeric default 0 check (discount > -1e15 and discount < 1e15),
+    vat_rate numeric default 18 check (vat_rate >= 0 and vat_rate <= 100),
+    vat numeric default 0 check (vat > -1e15 and vat < 1e15),
+    total numeric default 0 check (total > -1e15 and total < 1e15),
     public_token text not null default private.new_token(),
     valid_until date,
     template text not null default 'plan',
     language text not null default 'sq',
     signature_data text,
-    accepted_name text,
+    accepted_name varchar(200),
     accepted_at timestamptz,
-    rejected_reason text,
+    rejected_reason varchar(10000),
     sent_at timestamptz,
     viewed_at timestamptz,
     created_at timestamptz not null default now(),
@@ -123,18 +127,18 @@ create table public.quote_items (
     quote_id uuid not null references public.quotes (id) on delete cascade,
     company_id uuid not null references public.companies (id) on delete cascade,
     kind text not null default 'window',
-    name text,
-    qty integer not null default 1,
-    width_mm integer,
-    height_mm integer,
-    design jsonb,
-    unit_price numeric default 0,
+    name varchar(200),
+    qty integer not null default 1 check (qty >= 1 and qty <= 100000),
+    width_mm integer check (width_mm >= 0 and width_mm <= 100000),
+    height_mm integer check (height_mm >= 0 and height_mm <= 100000),
+    design jsonb check (octet_length(design::text) <= 500000),
+    unit_price numeric default 0 check (unit_price > -1e12 and unit_price < 1e12),
     manual_price boolean default false,
-    extras jsonb default '[]'::jsonb,
-    notes text,
+    extras jsonb default '[]'::jsonb check (octet_length(extras::text) <= 100000),
+    notes varchar(10000),
     position text not null,
     sort integer default 0,
-    line_total numeric default 0,
+    line_total numeric default 0 check (line_total > -1e15 and line_total < 1e15),
     created_at timestamptz not null default now(),
     updated_at timestamptz,
     edited_at jsonb,
@@ -144,8 +148,8 @@ create table public.quote_items (
 create table public.quote_item_costs (
     item_id uuid not null references public.quote_items (id) on delete cascade,
     company_id uuid not null references public.companies (id) on delete cascade,
-    unit_cost numeric,
-    bom jsonb default '[]'::jsonb,
+    unit_cost numeric check (unit_cost > -1e12 and unit_cost < 1e12),
+    bom jsonb default '[]'::jsonb check (octet_length(bom::text) <= 500000),
     created_at timestamptz not null default now(),
     updated_at timestamptz,
     edited_at jsonb,
@@ -210,11 +214,11 @@ create table public.units (
 create table public.systems (
     id uuid not null default gen_random_uuid(),
     company_id uuid not null references public.companies (id) on delete cascade,
-    name text not null,
-    brand text,
+    name varchar(200) not null,
+    brand varchar(200),
     material text not null default 'pvc',
-    geometry jsonb,
-    uf numeric,
+    geometry jsonb check (octet_length(geometry::text) <= 100000),
+    uf numeric check (uf >= 0 and uf < 100),
     sort integer default 0,
     is_active boolean default true,
     created_at timestamptz not null default now(),
@@ -225,17 +229,17 @@ create table public.articles (
     id uuid not null default gen_random_uuid(),
     company_id uuid not null references public.companies (id) on delete cascade,
     system_id uuid references public.systems (id) on delete set null,
-    code text not null,
-    name text not null,
+    code varchar(100) not null,
+    name varchar(200) not null,
     kind text not null default 'other',
     unit text not null default 'pcs',
-    sell_price numeric default 0,
-    waste_pct numeric default 0,
-    bar_length_mm integer,
+    sell_price numeric default 0 check (sell_price >= 0 and sell_price < 1e12),
+    waste_pct numeric default 0 check (waste_pct >= 0 and waste_pct <= 100),
+    bar_length_mm integer check (bar_length_mm >= 1 and bar_length_mm <= 100000),
     color_dependent boolean default false,
-    min_stock numeric,
-    weight_per_unit numeric,
-    u_value numeric,
+    min_stock numeric check (min_stock >= 0 and min_stock < 1e9),
+    weight_per_unit numeric check (weight_per_unit >= 0 and weight_per_unit < 1e6),
+    u_value numeric check (u_value >= 0 and u_value < 100),
     is_active boolean default true,
     created_at timestamptz not null default now(),
     primary key (id)
@@ -244,14 +248,14 @@ create table public.articles (
 create table public.glass_types (
     id uuid not null default gen_random_uuid(),
     company_id uuid not null references public.companies (id) on delete cascade,
-    code text not null,
-    name text not null,
-    composition text,
+    code varchar(100) not null,
+    name varchar(200) not null,
+    composition varchar(200),
     panes integer,
-    thickness_mm numeric,
-    ug numeric,
-    price_m2 numeric default 0,
-    min_area_m2 numeric default 0.3,
+    thickness_mm numeric check (thickness_mm > 0 and thickness_mm < 1000),
+    ug numeric check (ug >= 0 and ug < 100),
+    price_m2 numeric default 0 check (price_m2 >= 0 and price_m2 < 1e12),
+    min_area_m2 numeric default 0.3 check (min_area_m2 >= 0 and min_area_m2 < 1000),
     is_favorite boolean default false,
     sort integer default 0,
     is_active boolean default true,
@@ -262,10 +266,10 @@ create table public.glass_types (
 create table public.colors (
     id uuid not null default gen_random_uuid(),
     company_id uuid not null references public.companies (id) on delete cascade,
-    code text not null,
-    name text not null,
+    code varchar(100) not null,
+    name varchar(200) not null,
     hex text,
-    surcharge_pct numeric default 0,
+    surcharge_pct numeric default 0 check (surcharge_pct >= -100 and surcharge_pct <= 1000),
     is_foil boolean default false,
     sort integer default 0,
     is_active boolean default true,
@@ -277,10 +281,10 @@ create table public.norms (
     id uuid not null default gen_random_uuid(),
     company_id uuid not null references public.companies (id) on delete cascade,
     article_id uuid not null references public.articles (id) on delete cascade,
-    qty_formula text not null,
+    qty_formula varchar(2000) not null,
     system_id uuid references public.systems (id) on delete cascade,
     opening text,
-    condition text,
+    condition varchar(2000),
     sort integer default 0,
     is_active boolean default true,
     created_at timestamptz not null default now(),
@@ -290,7 +294,7 @@ create table public.norms (
 create table public.article_costs (
     company_id uuid not null references public.companies (id) on delete cascade,
     article_id uuid not null references public.articles (id) on delete cascade,
-    cost_price numeric default 0,
+    cost_price numeric default 0 check (cost_price >= 0 and cost_price < 1e12),
     created_at timestamptz not null default now(),
     primary key (article_id)
 );
@@ -298,7 +302,7 @@ create table public.article_costs (
 create table public.glass_costs (
     company_id uuid not null references public.companies (id) on delete cascade,
     glass_id uuid not null references public.glass_types (id) on delete cascade,
-    cost_m2 numeric default 0,
+    cost_m2 numeric default 0 check (cost_m2 >= 0 and cost_m2 < 1e12),
     created_at timestamptz not null default now(),
     primary key (glass_id)
 );
@@ -306,7 +310,7 @@ create table public.glass_costs (
 create table public.warehouses (
     id uuid not null default gen_random_uuid(),
     company_id uuid not null references public.companies (id) on delete cascade,
-    name text not null,
+    name varchar(200) not null,
     is_default boolean default false,
     is_active boolean default true,
     created_at timestamptz not null default now(),
@@ -327,12 +331,12 @@ create table public.stock_levels (
 create table public.suppliers (
     id uuid not null default gen_random_uuid(),
     company_id uuid not null references public.companies (id) on delete cascade,
-    name text not null,
-    contact_person text,
-    phone text,
-    email text,
-    address text,
-    notes text,
+    name varchar(200) not null,
+    contact_person varchar(200),
+    phone varchar(100),
+    email varchar(320),
+    address varchar(500),
+    notes varchar(10000),
     created_at timestamptz not null default now(),
     primary key (id)
 );
@@ -343,8 +347,8 @@ create table public.purchase_orders (
     number text not null,
     status text not null default 'draft',
     supplier_id uuid references public.suppliers (id),
-    total numeric default 0,
-    notes text,
+    total numeric default 0 check (total >= 0 and total < 1e15),
+    notes varchar(10000),
     created_at timestamptz not null default now(),
     primary key (id),
     unique (company_id, number)
@@ -355,11 +359,11 @@ create table public.purchase_order_lines (
     company_id uuid not null references public.companies (id) on delete cascade,
     po_id uuid not null references public.purchase_orders (id) on delete cascade,
     article_id uuid references public.articles (id),
-    description text,
-    qty numeric default 0,
+    description varchar(500),
+    qty numeric check (qty > 0 and qty < 1e9),
     unit text,
-    unit_cost numeric default 0,
-    received_qty numeric,
+    unit_cost numeric default 0 check (unit_cost >= 0 and unit_cost < 1e12),
+    received_qty numeric check (received_qty >= 0 and received_qty < 1e9),
     created_at timestamptz not null default now(),
     primary key (id)
 );
@@ -369,8 +373,8 @@ create table public.stock_moves (
     company_id uuid not null references public.companies (id) on delete cascade,
     article_id uuid not null references public.articles (id) on delete cascade,
     kind text not null,
-    qty numeric not null,
-    note text,
+    qty numeric not null check (qty > -1e9 and qty < 1e9),
+    note varchar(10000),
     actor uuid,
     po_id uuid references public.purchase_orders (id) on delete set null,
     order_id uuid references public.orders (id) on delete set null,
@@ -383,8 +387,8 @@ create table public.offcuts (
     id uuid not null default gen_random_uuid(),
     company_id uuid not null references public.companies (id) on delete cascade,
     article_id uuid references public.articles (id) on delete set null,
-    length_mm integer not null,
-    location text,
+    length_mm integer not null check (length_mm >= 1 and length_mm <= 100000),
+    location varchar(200),
     code text not null,
     used_at timestamptz,
     created_at timestamptz not null default now(),
@@ -392,20 +396,53 @@ create table public.offcuts (
     unique (company_id, code)
 );
 
+-- Whether a JSON value is missing or null, or a number within the bounds.
+create or replace function private.json_number_fits(p_value jsonb, p_low numeric, p_high numeric) returns boolean
+    language sql immutable set search_path = ''
+    as $$
+    select p_value is null or jsonb_typeof(p_value) = 'null'
+        or (jsonb_typeof(p_value) = 'number' and (p_value #>> '{}')::numeric between p_low and p_high)
+$$;
+
+-- Whether a JSON value is missing or null, or a text of at most that many characters.
+create or replace function private.json_text_fits(p_value jsonb, p_most integer) returns boolean
+    language sql immutable set search_path = ''
+    as $$
+    select p_value is null or jsonb_typeof(p_value) = 'null'
+        or (jsonb_typeof(p_value) = 'string' and char_length(p_value #>> '{}') <= p_most)
+$$;
+
+-- The lines of a site measurement: a list of at most 500 objects whose sizes are millimetres from
+-- 0 (not measured yet) to 100 m, whose quantity is 1 to 10000 openings and whose texts are short.
+create or replace function private.measurement_lines_fit(p_lines jsonb) returns boolean
+    language sql immutable set search_path = ''
+    as $$
+    select jsonb_typeof(p_lines) = 'array' and jsonb_array_length(p_lines) <= 500
+       and not exists (
+           select 1 from jsonb_array_elements(p_lines) line
+               where jsonb_typeof(line) <> 'object'
+                  or not private.json_number_fits(line -> 'width', 0, 100000)
+                  or not private.json_number_fits(line -> 'height', 0, 100000)
+                  or not private.json_number_fits(line -> 'qty', 1, 10000)
+                  or not private.json_text_fits(line -> 'room', 200)
+                  or not private.json_text_fits(line -> 'kind', 50)
+                  or not private.json_text_fits(line -> 'notes', 2000))
+$$;
+
 create table public.visits (
     id uuid not null default gen_random_uuid(),
     company_id uuid not null references public.companies (id) on delete cascade,
     kind text not null default 'measurement',
     status text not null default 'planned',
     customer_id uuid references public.customers (id),
-    contact_name text,
-    contact_phone text,
-    address text,
-    notes text,
-    measurements jsonb default '[]'::jsonb,
+    contact_name varchar(200),
+    contact_phone varchar(100),
+    address varchar(500),
+    notes varchar(10000),
+    measurements jsonb default '[]'::jsonb check (octet_length(measurements::text) <= 500000 and private.measurement_lines_fit(measurements)),
     starts_at timestamptz,
     ends_at timestamptz,
-    assignees jsonb default '[]'::jsonb,
+    assignees jsonb default '[]'::jsonb check (octet_length(assignees::text) <= 100000),
     created_by uuid,
     created_at timestamptz not null default now(),
     sent_at timestamptz,
@@ -430,7 +467,7 @@ create table public.invoices (
     vat numeric default 0,
     total numeric default 0,
     paid numeric default 0,
-    notes text,
+    notes varchar(10000),
     created_at timestamptz not null default now(),
     primary key (id),
     unique (company_id, number)
@@ -442,11 +479,11 @@ create table public.payments (
     invoice_id uuid not null references public.invoices (id) on delete cascade,
     customer_id uuid references public.customers (id),
     order_id uuid references public.orders (id) on delete set null,
-    amount numeric not null,
+    amount numeric not null check (amount > -1e12 and amount < 1e12),
     method text,
     kind text not null default 'payment',
     paid_at date,
-    notes text,
+    notes varchar(10000),
     created_by uuid,
     created_at timestamptz not null default now(),
     primary key (id)
@@ -456,9 +493,9 @@ create table public.expenses (
     id uuid not null default gen_random_uuid(),
     company_id uuid not null references public.companies (id) on delete cascade,
     category text not null,
-    amount numeric not null,
+    amount numeric not null check (amount > -1e12 and amount < 1e12),
     spent_at date not null default private.today(),
-    notes text,
+    notes varchar(10000),
     recurring text,
     order_id uuid references public.orders (id) on delete set null,
     created_by uuid,
@@ -535,8 +572,8 @@ create table private.app_opens (
     id uuid not null default gen_random_uuid(),
     user_id uuid not null references public.profiles (id) on delete cascade,
     company_id uuid references public.companies (id) on delete cascade,
-    platform text,
-    build text,
+    platform varchar(100),
+    build varchar(100),
     user_agent text,
     created_at timestamptz not null default now(),
     primary key (id)

@@ -77,12 +77,15 @@ create or replace function private.parent_in_company(p_table text, p_id uuid, p_
 $$;
 
 -- What the API roles may call here: the anonymous role nothing; a signed-in user what the
--- policies and the columns' defaults use, each about the caller's own memberships (and the rows
--- of their companies). The helpers of the procedures are granted where they are made.
+-- policies and the columns' defaults and checks use, each about the caller's own memberships (and
+-- the rows of their companies) or the value checked. The helpers of the procedures are granted
+-- where they are made.
 revoke all on all functions in schema private from public, anon, authenticated;
 grant execute on function private.member_companies(text[]), private.suspended_companies(), private.co_members(),
     private.is_operator(), private.today(), private.new_token(), private.parent_in_company(text, uuid, uuid)
     to authenticated, service_role;
+grant execute on function private.json_number_fits(jsonb, numeric, numeric), private.json_text_fits(jsonb, integer),
+    private.measurement_lines_fit(jsonb) to authenticated, service_role;
 
 -- Table rights; row security decides which rows. Our bookkeeping in `private` has none.
 grant usage on schema public to anon, authenticated, service_role;

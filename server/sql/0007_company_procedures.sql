@@ -119,8 +119,9 @@ create or replace function private.check_invoice_terms(p_vat_rate numeric, p_due
     language plpgsql immutable set search_path = ''
     as $$
 begin
-    if p_vat_rate is null or p_vat_rate < 0 then
-        raise exception 'p_vat_rate must be a number of 0 or more' using errcode = '22023';
+    -- NaN is above every number, so "<= 100" keeps it out too.
+    if p_vat_rate is null or not (p_vat_rate >= 0 and p_vat_rate <= 100) then
+        raise exception 'p_vat_rate must be a number from 0 to 100' using errcode = '22023';
     end if;
     if p_due_days is null or p_due_days < 0 or p_due_days > 9999 then
         raise exception 'p_due_days must be a whole number from 0 to 9999' using errcode = '22023';
@@ -145,13 +146,27 @@ begin
        and not exists (select 1 from public.customers where id = p_customer and company_id = p_company) then
         raise exception 'customer not found' using errcode = 'P0002';
     end if;
-    if jsonb_typeof(p_lines) is distinct from 'array' or jsonb_array_length(p_lines) = 0 then
-        raise exception 'p_lines must name at least one line' using errcode = '22023';
+    if jsonb_typeof(p_lines) is distinct from 'array' or jsonb_array_length(p_lines) not between 1 and 1000 then
+        raise exception 'p_lines must name from 1 to 1000 lines' using errcode = '22023';
     end if;
     if exists (select 1 from jsonb_array_elements(p_lines) line where jsonb_typeof(line) <> 'object') then
         raise exception 'a line must be an object' using errcode = '22023';
     end if;
     perform private.check_invoice_terms(p_vat_rate, p_due_days);
+    -- A quantity of 0 or less invoices nothing; amounts stay below a trillion euro.
+    if exists (select 1 from jsonb_array_elements(p_lines) line
+                   where not (private.number_or(line -> 'qty', 0) > 0 and private.number_or(line -> 'qty', 0) < 1e9)) then
+        raise exception 'a line''s qty must be a number above 0 and below 1000000000' using errcode = '22023';
+    end if;
+    if exists (select 1 from jsonb_array_elements(p_lines) line
+                   where not (private.number_or(line -> 'unit_price', 0) > -1e12 and private.number_or(line -> 'unit_price', 0) < 1e12)) then
+        raise exception 'a line''s unit_price must be a number above -1000000000000 and below 1000000000000' using errcode = '22023';
+    end if;
+    if exists (select 1 from jsonb_array_elements(p_lines) line
+                   where jsonb_typeof(line -> 'description') not in ('string', 'null')
+                      or char_length(line ->> 'description') > 500) then
+        raise exception 'a line''s description must be a text of at most 500 characters' using errcode = '22023';
+    end if;
     select jsonb_agg(jsonb_build_object(
                'position', position,
                'description', coalesce(line -> 'description', '""'::jsonb),
@@ -162,6 +177,9 @@ begin
            sum(round(private.number_or(line -> 'qty', 0) * private.number_or(line -> 'unit_price', 0), 2))
         into lines, net
         from jsonb_array_elements(p_lines) with ordinality t(line, position);
+    if not (net > -1e12 and net < 1e12) then
+        raise exception 'the lines'' net must be above -1000000000000 and below 1000000000000' using errcode = '22023';
+    end if;
     return private.store_invoice(p_id, p_company, p_customer, null, lines, net, p_vat_rate, p_due_days, nullif(p_notes, ''));
 end
 $$;

@@ -76,7 +76,8 @@ drop function if exists public.send_quote_email(uuid, text, text, text, text);
 -- A quote by e-mail to the customer, with its PDF and the customer link, for the roles of the
 -- quote's company that make quotes, once per p_request. At most 100 a company and 100 a user
 -- (over all the user's companies) a UTC day ({"ok": false, "code": "limit"} past that); an address
--- that is no e-mail address, or a PDF that is not base64 of a PDF, is refused (22023). The quote
+-- that is no e-mail address (or longer than 320 characters), a message longer than 10000
+-- characters, or a PDF that is not base64 of a PDF, is refused (22023). The quote
 -- gets its sent_at and, while a draft, the status "sent".
 create or replace function public.send_quote_email(p_request uuid, p_quote uuid, p_to text, p_message text, p_pdf text,
                                                    p_lang text) returns jsonb
@@ -99,8 +100,11 @@ begin
     -- Another company's quote answers as one that does not exist.
     select * into quote from public.quotes where id = p_quote;
     perform private.procedure_role('send_quote_email', quote.company_id, 'P0002', 'quote not found');
-    if recipient !~ '^[^@[:space:]]+@[^@[:space:]]+\.[^@[:space:]]+$' then
+    if char_length(recipient) > 320 or recipient !~ '^[^@[:space:]]+@[^@[:space:]]+\.[^@[:space:]]+$' then
         raise exception 'not an e-mail address' using errcode = '22023';
+    end if;
+    if char_length(message) > 10000 then
+        raise exception 'p_message must be at most 10000 characters' using errcode = '22023';
     end if;
     begin
         pdf := decode(coalesce(p_pdf, ''), 'base64');

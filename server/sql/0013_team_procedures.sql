@@ -76,8 +76,8 @@ end
 $$;
 
 -- For an active owner or admin of the company (42501 otherwise), once per p_request: the
--- address (trimmed, lower-cased) must be an e-mail address and the role one of those one can
--- invite to (22023). A person whose confirmed account has that address joins at once and is told
+-- address (trimmed, lower-cased) must be an e-mail address of at most 320 characters and the
+-- role one of those one can invite to (22023). A person whose confirmed account has that address joins at once and is told
 -- by e-mail and by a notification ({"joined": true}); a member already is refused (23505).
 -- Anyone else gets an invitation, one waiting per company and address (a repeat changes its
 -- role), and an e-mail that links to sign-up ({"joined": false}). "emailed" says the e-mail is
@@ -97,7 +97,7 @@ begin
         return earlier -> 'answer';
     end if;
     perform private.procedure_role('invite_member', p_company);
-    if address !~ '^[^@[:space:]]+@[^@[:space:]]+\.[^@[:space:]]+$' then
+    if char_length(address) > 320 or address !~ '^[^@[:space:]]+@[^@[:space:]]+\.[^@[:space:]]+$' then
         raise exception 'not an e-mail address' using errcode = '22023';
     end if;
     if p_role is null or p_role not in ('admin', 'sales', 'production', 'field', 'accountant', 'partner') then

@@ -69,12 +69,12 @@ TEST_F(HostedSchema, ColumnsHaveTheLocalBackendsTypesNullabilityAndDefaults) {
     for (const TableDef &table : BackendSchema::hosted().tables()) {
         QStringList expected;
         for (const ColumnDef &column : table.columns) {
-            expected << QStringList{column.name, BackendSchema::typeName(column.type),
+            expected << QStringList{column.name, BackendSchema::typeName(column),
                                     column.notNull ? QStringLiteral("not null") : QStringLiteral("null"), expectedDefault(column)}
                             .join(QStringLiteral(" | "));
         }
         const PgResult columns = db().exec(
-            "select c.column_name, c.data_type, case when c.is_nullable = 'NO' then 'not null' else 'null' end,"
+            "select c.column_name, c.data_type || coalesce('(' || c.character_maximum_length || ')', ''), case when c.is_nullable = 'NO' then 'not null' else 'null' end,"
             "  case when c.column_default is null and exists (select 1 from pg_trigger t"
             "         where t.tgrelid = ($1 || '.' || $2)::regclass and t.tgname = 'next_number'"
             "           and split_part(encode(t.tgargs, 'escape'), '\\000', 1) = c.column_name)"
@@ -114,6 +114,24 @@ TEST_F(HostedSchema, KeysAndForeignKeysAreTheLocalBackends) {
         QStringList actual = lines(keys);
         actual.sort();
         EXPECT_EQ(actual.join(u'\n').toStdString(), expected.join(u'\n').toStdString()) << "table " << table.name.toStdString();
+    }
+}
+
+// The columns whose values a check bounds (numbers, JSON, a measurement's lines) are the same: the
+// database names each check after its table and column. What the checks let through is compared
+// on both backends by the value rules' tests.
+TEST_F(HostedSchema, ChecksAreOnTheLocalBackendsColumns) {
+    for (const TableDef &table : BackendSchema::hosted().tables()) {
+        QStringList expected;
+        for (const ColumnDef &column : table.columns) {
+            if (column.checked()) expected << QStringLiteral("%1_%2_check").arg(table.name, column.name);
+        }
+        expected.sort();
+        const PgResult checks = db().exec("select conname from pg_constraint where conrelid = ($1 || '.' || $2)::regclass"
+                                          " and contype = 'c' order by 1",
+                                          {schemaOf(table).toStdString(), table.name.toStdString()});
+        ASSERT_TRUE(checks.ok()) << checks.message;
+        EXPECT_EQ(lines(checks).join(u'\n').toStdString(), expected.join(u'\n').toStdString()) << "table " << table.name.toStdString();
     }
 }
 

@@ -191,6 +191,10 @@ const std::set<std::string> kCallableBySignedIn{
     "private.caller()",
     "private.co_members()",
     "private.is_operator()",
+    // The checks of a site measurement's lines, about the value checked alone.
+    "private.json_number_fits(jsonb,numeric,numeric)",
+    "private.json_text_fits(jsonb,integer)",
+    "private.measurement_lines_fit(jsonb)",
     "private.member_companies(text[])",
     "private.new_token()",
     "private.number_or(jsonb,numeric)",

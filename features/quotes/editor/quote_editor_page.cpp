@@ -1076,6 +1076,10 @@ QCoro::Task<> QuoteEditorPage::sendEmail() {
                                                        : QString();
     const QString invalid =
         editorText3(s, "E-maili nuk është i saktë.", "The e-mail is not valid.", "E-mail nije ispravan.");
+    // The backend keeps a message of at most 10000 characters.
+    const QString tooLong = editorText3(s, "Mesazhi është shumë i gjatë (deri në 10000 shenja).",
+                                        "The message is too long (at most 10000 characters).",
+                                        "Poruka je predugačka (najviše 10000 znakova).");
     std::vector<F> fields{
         F{.key = QStringLiteral("to"),
           .label = editorText3(s, "E-maili i klientit", "Customer e-mail", "E-mail kupca"),
@@ -1087,11 +1091,10 @@ QCoro::Task<> QuoteEditorPage::sendEmail() {
     };
     FormOptions options{.initial = {{QStringLiteral("to"), address}},
                         .saveLabel = editorText3(s, "Dërgo", "Send", "Pošalji"),
-                        .validate = [invalid](const QVariantMap &values) -> std::optional<QString> {
-                            if (QuoteDocuments::validEmail(values.value(QStringLiteral("to")).toString())) {
-                                return std::nullopt;
-                            }
-                            return invalid;
+                        .validate = [invalid, tooLong](const QVariantMap &values) -> std::optional<QString> {
+                            if (!QuoteDocuments::validEmail(values.value(QStringLiteral("to")).toString())) return invalid;
+                            if (values.value(QStringLiteral("message")).toString().toUcs4().size() > 10000) return tooLong;
+                            return std::nullopt;
                         }};
     const std::optional<QVariantMap> answer = co_await showForm(
         this, std::move(fields),

@@ -142,6 +142,27 @@ struct LostAnswerCase {
     *out << c.name;
 }
 
+// A name longer than the backend keeps is refused in words (trying again cannot help); shortened,
+// the same dialog saves it.
+TEST_F(CustomerDialogTest, ANameTooLongIsSaidInWordsAndSavesShortened) {
+    for (const auto &[lang, words] : {std::pair{Lang::en, "A text is too long. Shorten it and save again."},
+                                      std::pair{Lang::sq, "Një tekst është shumë i gjatë. Shkurtojeni dhe ruajeni përsëri."}}) {
+        open(std::nullopt, lang);
+        fill("customerName", QString(201, QLatin1Char('a')));
+        press("customerSave");
+        ASSERT_TRUE(waitUntil([this] { return !error().isEmpty(); }, 3000));
+        processEvents();
+        EXPECT_EQ(error(), QString::fromUtf8(words));
+        EXPECT_EQ(field("customerName")->text().size(), 201);
+        saveGrab(screen->scope.get(), QStringLiteral("customers/customer_dialog_name_too_long_%1").arg(int(lang)));
+    }
+    fill("customerName", QString(200, QLatin1Char('a')));
+    press("customerSave");
+    const std::optional<Customer> saved = result();
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(saved->name.size(), 200U);
+}
+
 TEST_F(CustomerDialogTest, ASaveAfterALostAnswerStoresTheCustomerOnce) {
     const std::vector<LostAnswerCase> cases = {
         {"every answer of the first press lost", 0},

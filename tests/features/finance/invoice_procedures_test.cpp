@@ -33,7 +33,7 @@ struct AmountCase {
 
 TEST_F(InvoiceProceduresTest, FreeInvoiceAmountsAreToTheCentWithHalvesAwayFromZero) {
     const std::vector<AmountCase> cases{
-        {2, 10.5, 18, 21.0, 3.78, 24.78},     {1, 0.125, 18, 0.13, 0.02, 0.15}, {-1, 0.125, 0, -0.13, 0, -0.13},
+        {2, 10.5, 18, 21.0, 3.78, 24.78},     {1, 0.125, 18, 0.13, 0.02, 0.15}, {1, -0.125, 0, -0.13, 0, -0.13},
         {1, 0.35, 10, 0.35, 0.04, 0.39},      {1, 99.99, 18, 99.99, 18.0, 117.99}, {3, 0, 18, 0, 0, 0},
     };
     for (const AmountCase &c : cases) {

@@ -396,6 +396,36 @@ TEST_F(NewInvoiceTest, BusyAndErrorGrabs) {
     EXPECT_TRUE(inkOf(error, VThemeX::v().danger));
 }
 
+// What the backend would refuse is said in words, never "try again": a quantity of 0 or less in
+// the dialog itself, before anything is sent; a price beyond what the backend takes when it refuses it.
+TEST_F(NewInvoiceTest, AQuantityOfZeroOrLessAndAPriceTooLargeAreSaidInWords) {
+    NewInvoiceDialog *dialog = openDialog(1200);
+    ASSERT_NE(dialog, nullptr);
+    typeInto(lineInput(dialog, 0, "description"), QStringLiteral("Montim"));
+    typeInto(lineInput(dialog, 0, "quantity"), QStringLiteral("-1"));
+    typeInto(lineInput(dialog, 0, "price"), QStringLiteral("40"));
+    issue(dialog);
+    auto *error = requireByName<VLabel>(dialog, QStringLiteral("invoiceError"));
+    EXPECT_EQ(error->text(), QStringLiteral("The quantity of each line must be above zero."));
+    EXPECT_TRUE(callsOf("create_invoice").empty());
+    typeInto(lineInput(dialog, 0, "quantity"), QStringLiteral("2"));
+    typeInto(lineInput(dialog, 0, "price"), QStringLiteral("99999999999999"));
+    issue(dialog);
+    (void)waitUntil([dialog] { return !dialog->busy(); }, 5000);
+    processEvents();
+    EXPECT_EQ(callsOf("create_invoice").size(), 1U);
+    EXPECT_EQ(error->text(), QStringLiteral("A value was not accepted. Check what you entered."));
+    EXPECT_TRUE(error->isVisible());
+    EXPECT_TRUE(inkOf(error, VThemeX::v().danger));
+    saveGrab(screen->scope.get(), QStringLiteral("finance/new-invoice-refused-price"));
+    EXPECT_TRUE(backend.tables().rows(QStringLiteral("invoices")).empty());
+    // Corrected, the same dialog issues it.
+    typeInto(lineInput(dialog, 0, "price"), QStringLiteral("40"));
+    issue(dialog);
+    waitClosed();
+    EXPECT_EQ(backend.tables().rows(QStringLiteral("invoices")).size(), 1U);
+}
+
 } // namespace
 } // namespace tesmaro::test
 

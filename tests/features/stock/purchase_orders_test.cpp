@@ -316,6 +316,32 @@ TEST_F(PurchaseOrdersTest, TheLineEditorWritesLinesAndTheTotal) {
     (void)priced;
 }
 
+// Nothing is ordered by 0 or less, so the form says it before anything is sent; a quantity the
+// backend refuses (a billion) is said in words, as trying again cannot help.
+TEST_F(PurchaseOrdersTest, TheLineEditorRefusesAQuantityOfZeroOrLessAndSaysARefusedOne) {
+    signInAs("owner");
+    addArticle("A", "Handle", "handle", "pcs");
+    open();
+    const std::string id = addOrder("draft");
+    openOrder(id);
+    for (const char *quantity : {"0", "-2"}) {
+        press("addLine");
+        pick("article_id", 0);
+        typeField("qty", QString::fromLatin1(quantity));
+        pressInDialog("save");
+        ASSERT_NE(screen->dialog(), nullptr) << quantity;
+        EXPECT_EQ(formError(), QStringLiteral("Quantity must be above zero.")) << quantity;
+        pressInDialog("cancel");
+    }
+    EXPECT_TRUE(linesOf(id).empty());
+    press("addLine");
+    pick("article_id", 0);
+    typeField("qty", QStringLiteral("1000000000"));
+    pressInDialog("save");
+    EXPECT_EQ(nextToast(), QStringLiteral("A value is outside what is allowed. Check the quantities and amounts."));
+    EXPECT_TRUE(linesOf(id).empty());
+}
+
 // "Purchase price (empty = from cat…" ran on into its "€": the caption at rest now stops short of
 // the unit, so the gap before it stays clear.
 TEST_F(PurchaseOrdersTest, ThePriceCaptionStopsShortOfItsEuroSign) {

@@ -270,7 +270,11 @@ TEST_F(QuoteEditorStateTest, ARunReloadsAndShowsItsTextAFailedOneItsErrorWithout
         const char *toast;
     };
     const Failure failures[] = {
-        {Fault::respond(400, {{"code", "22P02"}, {"message", "invalid input"}}), "error: Something went wrong. Please try again."},
+        {Fault::respond(400, {{"code", "P0001"}, {"message", "nothing to spread the total over"}}),
+         "error: Something went wrong. Please try again."},
+        // A value the backend does not take is said in words: trying again cannot help.
+        {Fault::respond(400, {{"code", "22P02"}, {"message", "invalid input"}}),
+         "error: A value is not in the right form. Check what you entered."},
         {Fault::close(), "error: This needs the internet. Try again when you are online."},
     };
     for (const Failure &f : failures) {

@@ -1,0 +1,547 @@
+// Numbers that are numbers and texts with a limit, on both backends. The same users send the same
+// requests and procedure calls to the local backend and to the database the migrations make, and
+// both answer what the table says, with the same code and message: NaN, the infinities, 1e400,
+// quantities of 0 or less and 1 MB texts are refused where a client writes them. Two companies
+// whose numbers coincide (both have F-0001). Then every bounded column of the schema, probed at
+// its bounds by the backend itself, gives both backends the outcome its description says.
+#include "server/local/invoice_procedures.h"
+#include "server/local/mail_out.h"
+#include "server/local/quote_mail.h"
+#include "server/local/quote_procedures.h"
+#include "server/local/team_procedures.h"
+#include "tests/server/support/db_test.h"
+#include "tests/support/named_ids.h"
+
+#include <QRegularExpression>
+
+#include <cmath>
+#include <map>
+#include <variant>
+
+namespace tesmaro::test {
+namespace {
+
+const char *const kValueSenders[] = {"owner", "sales", "production", "field", "b-owner"};
+
+// A request to a table: insert (no key) or update of the row with that key.
+struct ValueWrite {
+    const char *table;
+    Json body;
+    std::string key;
+};
+
+struct ValueCall {
+    const char *name;
+    Json params;
+};
+
+// One line of the table: who sends what, and what both backends answer ("changed <n>", "done",
+// or "refused <code> <message>"). In a body, "{name}" is a person's id, "[row]" a row's, and a
+// text "@…" goes on the wire as it is written (a number beyond a double: "@1e400").
+struct ValueCase {
+    const char *sender;
+    const char *what;
+    std::variant<ValueWrite, ValueCall> request;
+    std::string outcome;
+};
+
+std::string checkRefusal(const char *table, const char *column) {
+    return std::string("refused 23514 new row for relation \"") + table + "\" violates check constraint \"" + table + "_" + column +
+           "_check\"";
+}
+
+std::string tooLongRefusal(int characters) {
+    return "refused 22001 value too long for type character varying(" + std::to_string(characters) + ")";
+}
+
+std::string securityRefusal(const char *table) {
+    return std::string("refused 42501 new row violates row-level security policy for table \"") + table + "\"";
+}
+
+std::string parameterRefusal(const char *parameterMessage) {
+    return std::string("refused 22023 ") + parameterMessage;
+}
+
+const std::string kOneMegabyte(1 << 20, 'x');
+
+// The JSON text sent: "@…" texts unquoted.
+std::string onTheWire(const Json &value) {
+    static const QRegularExpression raw(QStringLiteral("\"@([^\"]*)\""));
+    return QString::fromStdString(value.dump()).replace(raw, QStringLiteral("\\1")).toStdString();
+}
+
+// The first line of the database's error and whether it has details.
+std::string dbRefusalOf(const PgResult &result, bool withDetails) {
+    std::string message = result.message;
+    if (message.rfind("ERROR:  ", 0) == 0) message = message.substr(8);
+    const bool details = message.find("\nDETAIL:") != std::string::npos;
+    message = message.substr(0, message.find('\n'));
+    return "refused " + result.code + " " + message + (withDetails && details ? " +details" : "");
+}
+
+class ValueRules : public DbTest {
+public:
+    static void SetUpTestSuite() {
+        DbTest::SetUpTestSuite();
+        if (available()) clearTables();
+    }
+    static void TearDownTestSuite() {
+        if (available()) clearTables();
+        DbTest::TearDownTestSuite();
+    }
+
+protected:
+    void SetUp() override {
+        DbTest::SetUp();
+        clearTables();
+        for (const char *person : kValueSenders) addPerson(person);
+        for (const char *company : {"a", "b"}) {
+            store("companies", {{"id", rowId("companies", company)}, {"name", std::string("Company ") + company}});
+        }
+        for (const char *role : {"owner", "sales", "production", "field"}) member("a", role, role);
+        member("b", "b-owner", "owner");
+        // A row of every table of each company, its parents that company's rows.
+        for (const TableDef &table : BackendSchema::hosted().tables()) {
+            if (table.scope != RowScope::Company) continue;
+            for (const char *company : {"a", "b"}) store(table.name.toStdString().c_str(), rowOf(table, company));
+        }
+        store("visits", {{"id", idFor("vr-draft")},
+                         {"company_id", rowId("companies", "a")},
+                         {"kind", "measurement"},
+                         {"status", "in_progress"},
+                         {"created_by", person("field")},
+                         {"assignees", Json::array({person("field")})}});
+        ASSERT_TRUE(db().exec("select set_config('tesmaro.web_app_url', 'https://app.example', false)").ok());
+    }
+
+    static std::string rowId(const QString &table, const std::string &company) {
+        return idFor("vr-" + table.toStdString() + "-" + company);
+    }
+
+    std::string person(const std::string &name) const { return _users.at(name).toStdString(); }
+
+    void addPerson(const std::string &name) {
+        const QString email = QString::fromStdString(name + "@values.example");
+        const QString id = auth.addUser(email, QStringLiteral("values-pass-1"));
+        _users[name] = id;
+        _tokens[id] = auth.sessionFor(email).accessToken;
+        const PgResult stored = db().exec("insert into auth.users (id, email, email_confirmed_at) values ($1, $2, now())",
+                                          {id.toStdString(), email.toStdString()});
+        ASSERT_TRUE(stored.ok()) << stored.message;
+    }
+
+    void member(const char *company, const char *who, const char *role) {
+        store("memberships", {{"id", idFor(std::string("vr-membership-") + company + "-" + who)},
+                              {"company_id", rowId("companies", company)},
+                              {"user_id", person(who)},
+                              {"role", role}});
+    }
+
+    // A row of a company's table as the backend itself stores it: every required value, the
+    // parents of the same company, the company's owner where a user is named.
+    Json rowOf(const TableDef &table, const std::string &company) const {
+        Json row = Json::object();
+        for (const ColumnDef &column : table.columns) {
+            const std::string name = column.name.toStdString();
+            if (column.name == QStringLiteral("company_id")) {
+                row[name] = rowId("companies", company);
+            } else if (const ForeignKey *foreign = table.foreignKey(column.name)) {
+                row[name] = foreign->target == QStringLiteral("profiles") ? Json(person(company == "a" ? "owner" : "b-owner"))
+                                                                          : Json(rowId(foreign->target, company));
+            } else if (column.name == QStringLiteral("id")) {
+                row[name] = rowId(table.name, company);
+            } else if (column.notNull && column.defaultValue.is_null() && column.generated == Generated::None) {
+                switch (column.type) {
+                case ColumnType::Integer: row[name] = 1; break;
+                case ColumnType::Number: row[name] = 2.5; break;
+                default: row[name] = table.name.toStdString() + "-" + company; break;
+                }
+            }
+        }
+        if (table.name == QStringLiteral("units")) row["code"] = "P-0001-P1-1-" + company;
+        if (table.name == QStringLiteral("stock_moves")) row["po_id"] = row["order_id"] = nullptr;
+        if (table.name == QStringLiteral("invitations")) row["invited_by"] = nullptr;
+        return row;
+    }
+
+    void store(const char *table, const Json &row) {
+        backend.tables().insert(QString::fromLatin1(table), row);
+        const std::string name = qualifiedName(*BackendSchema::hosted().table(QString::fromLatin1(table))).toStdString();
+        std::string columns;
+        for (const auto &[key, value] : row.items()) columns += (columns.empty() ? "" : ", ") + key;
+        const PgResult stored = db().exec("insert into " + name + " (" + columns + ") select " + columns +
+                                              " from jsonb_populate_record(null::" + name + ", $1)",
+                                          {row.dump()});
+        ASSERT_TRUE(stored.ok()) << table << ": " << stored.message;
+    }
+
+    // "{name}" → that person's id, "[row]" → idFor("vr-row"), in every text of the value.
+    std::string filled(std::string text) const {
+        static const QRegularExpression names(QStringLiteral("\\{([a-z-]+)\\}|\\[([a-z_0-9-]+)\\]"));
+        QString out = QString::fromStdString(text);
+        for (QRegularExpressionMatch match = names.match(out); match.hasMatch(); match = names.match(out, match.capturedStart())) {
+            const QString id = match.hasCaptured(1) ? _users.at(match.captured(1).toStdString())
+                                                    : QString::fromStdString(idFor("vr-" + match.captured(2).toStdString()));
+            out.replace(match.capturedStart(), match.capturedLength(), id);
+        }
+        return out.toStdString();
+    }
+    Json filled(const Json &value) const {
+        if (value.is_string()) return value.get_ref<const std::string &>().size() > 1000 ? value : Json(filled(value.get<std::string>()));
+        if (!value.is_structured()) return value;
+        Json out = value;
+        for (auto &[key, element] : out.items()) element = filled(element);
+        return out;
+    }
+
+    Caller callerOf(const char *sender) const { return Caller::user(_users.at(sender)); }
+
+    static std::string localRefusal(const HttpResponse &response, bool withDetails) {
+        const Json body = Json::parse(response.body.toStdString(), nullptr, false);
+        if (!body.is_object()) return "refused ?";
+        const bool details = !body.value("details", Json()).is_null();
+        return "refused " + body.value("code", std::string("?")) + " " + body.value("message", std::string()) +
+               (withDetails && details ? " +details" : "");
+    }
+
+    std::string writeLocal(const ValueWrite &write, const char *sender) {
+        HttpRequest http;
+        http.method = write.key.empty() ? "POST" : "PATCH";
+        http.target = QByteArray::fromStdString("/rest/v1/" + std::string(write.table) + (write.key.empty() ? "" : "?id=eq." + write.key));
+        http.headers = {{"Content-Type", "application/json"}, {"Prefer", "count=exact"}};
+        http.body = QByteArray::fromStdString(onTheWire(write.body));
+        const HttpResponse response = backend.tables().handle(http, callerOf(sender));
+        if (response.status >= 400) return localRefusal(response, true);
+        for (const auto &[header, value] : response.headers) {
+            if (header.compare("Content-Range", Qt::CaseInsensitive) == 0) {
+                return "changed " + value.mid(value.indexOf('/') + 1).toStdString();
+            }
+        }
+        return "changed ?";
+    }
+
+    // As the REST service writes a body: its columns from json_populate_record.
+    std::string writeDb(const ValueWrite &write, const char *sender) {
+        const std::string name = "public." + std::string(write.table);
+        std::string columns;
+        for (const auto &[column, value] : write.body.items()) columns += (columns.empty() ? "" : ", ") + column;
+        const std::string record = "json_populate_record(null::" + name + ", $1)";
+        const PgResult result =
+            write.key.empty()
+                ? asCaller(callerOf(sender), "insert into " + name + " (" + columns + ") select " + columns + " from " + record,
+                           {onTheWire(write.body)}, true)
+                : asCaller(callerOf(sender),
+                           "update " + name + " set (" + columns + ") = (select " + columns + " from " + record + ") where id = $2",
+                           {onTheWire(write.body), write.key}, true);
+        return result.ok() ? "changed " + std::to_string(result.changed) : dbRefusalOf(result, true);
+    }
+
+    std::string callLocal(const ValueCall &call, const char *sender) {
+        HttpRequest request;
+        request.method = "POST";
+        request.target = QByteArray("/rest/v1/rpc/") + call.name;
+        request.headers = {{"apikey", BackendServer::kKey},
+                           {"Authorization", "Bearer " + _tokens.at(_users.at(sender)).toUtf8()},
+                           {"Content-Type", "application/json"}};
+        request.body = QByteArray::fromStdString(onTheWire(call.params));
+        const HttpResponse response = backend.tables().handle(request, callerOf(sender));
+        return response.status < 400 ? "done" : localRefusal(response, false);
+    }
+
+    // As the REST service calls a procedure: each parameter from its JSON value's text.
+    std::string callDb(const ValueCall &call, const char *sender) {
+        std::string arguments;
+        for (const auto &[param, value] : call.params.items()) {
+            std::string text = value.is_string() ? value.get<std::string>() : onTheWire(value);
+            if (value.is_string() && text.rfind('@', 0) == 0) text.erase(0, 1);
+            arguments += (arguments.empty() ? "" : ", ") + param + " => " + (value.is_null() ? "null" : db().literal(text));
+        }
+        const PgResult result =
+            asCaller(callerOf(sender), "select public." + std::string(call.name) + "(" + arguments + ")::text", {}, true);
+        return result.ok() ? "done" : dbRefusalOf(result, false);
+    }
+
+    void expectAll(const std::vector<ValueCase> &lines) {
+        for (const ValueCase &line : lines) {
+            std::string local;
+            std::string remote;
+            if (const ValueCall *call = std::get_if<ValueCall>(&line.request)) {
+                const ValueCall sent{call->name, filled(call->params)};
+                local = callLocal(sent, line.sender);
+                remote = callDb(sent, line.sender);
+            } else {
+                const ValueWrite &write = std::get<ValueWrite>(line.request);
+                const ValueWrite sent{write.table, filled(write.body), filled(write.key)};
+                local = writeLocal(sent, line.sender);
+                remote = writeDb(sent, line.sender);
+            }
+            EXPECT_EQ(local, line.outcome) << "local backend, " << line.sender << ": " << line.what;
+            EXPECT_EQ(remote, line.outcome) << "database, " << line.sender << ": " << line.what;
+        }
+    }
+
+    BackendServer backend;
+    SignInService &auth = backend.auth();
+    QuoteProcedures quotes{backend};
+    InvoiceProcedures invoices{backend};
+    MailOut mail;
+    QuoteMail quoteMail{backend, mail};
+    TeamProcedures team{backend, backend.auth(), mail};
+
+private:
+    std::map<std::string, QString> _users;
+    std::map<QString, QString> _tokens;
+};
+
+Json paymentOf(const Json &amount, const char *invoice = "[invoices-a]") {
+    return {{"company_id", "[companies-a]"}, {"invoice_id", invoice}, {"amount", amount}, {"kind", "payment"}};
+}
+
+Json handMove(const Json &qty) {
+    return {{"company_id", "[companies-a]"}, {"article_id", "[articles-a]"}, {"kind", "adjust"}, {"qty", qty}};
+}
+
+Json freeInvoice(const std::string &id, Json lines, const Json &vat = 18, const Json &notes = "") {
+    return {{"p_id", idFor("vr-invoice-" + id)},
+            {"p_company", "[companies-a]"},
+            {"p_customer", nullptr},
+            {"p_lines", std::move(lines)},
+            {"p_vat_rate", vat},
+            {"p_due_days", 15},
+            {"p_notes", notes}};
+}
+
+Json invoiceLine(const Json &qty, const Json &price, const Json &description = "Montim") {
+    return {{"description", description}, {"qty", qty}, {"unit_price", price}};
+}
+
+Json measurementOf(const Json &width, const Json &qty = 1) {
+    return Json::array(
+        {{{"room", "Kuzhina"}, {"kind", "window2"}, {"width", width}, {"height", 1400}, {"qty", qty}, {"shutter", false}, {"notes", ""}}});
+}
+
+// "NaN" is above every number to the database, so it passes "amount > 0" of the payments' row
+// security and meets the column's check; "-Infinity" does not, and is refused by row security.
+TEST_F(ValueRules, BadNumbersAndLongTextsAreRefusedAlikeOnBothBackends) {
+    const std::string pdf = QByteArray("%PDF-1.4 quote").toBase64().toStdString();
+    Json position{{"id", "[new-position]"}, {"quote_id", "[quotes-a]"}, {"company_id", "[companies-a]"},
+                  {"kind", "window"},       {"position", "P9"},         {"qty", 0}};
+    expectAll({
+        // Payments.
+        {"sales", "records a payment of \"NaN\"", ValueWrite{"payments", paymentOf("NaN")}, checkRefusal("payments", "amount")},
+        {"sales", "records \"Infinity\"", ValueWrite{"payments", paymentOf("Infinity")}, checkRefusal("payments", "amount")},
+        {"sales", "records 1e400", ValueWrite{"payments", paymentOf("@1e400")}, checkRefusal("payments", "amount")},
+        {"sales", "records \"-Infinity\"", ValueWrite{"payments", paymentOf("-Infinity")}, securityRefusal("payments")},
+        {"sales", "records -1", ValueWrite{"payments", paymentOf(-1)}, securityRefusal("payments")},
+        {"sales", "records 0", ValueWrite{"payments", paymentOf(0)}, securityRefusal("payments")},
+        {"sales", "records \"NaN\" on B's F-0001", ValueWrite{"payments", paymentOf("NaN", "[invoices-b]")}, securityRefusal("payments")},
+        {"b-owner", "records \"NaN\" on A's F-0001", ValueWrite{"payments", paymentOf("NaN")}, securityRefusal("payments")},
+        {"production", "records a payment noted with 1 MB", ValueWrite{"payments", {{"notes", kOneMegabyte}}}, tooLongRefusal(10000)},
+        {"sales", "records 999999999999.99", ValueWrite{"payments", paymentOf(999999999999.99)}, "changed 1"},
+        // Stock moves by hand: a level is a number.
+        {"production", "moves \"NaN\"", ValueWrite{"stock_moves", handMove("NaN")}, checkRefusal("stock_moves", "qty")},
+        {"production", "moves \"-Infinity\"", ValueWrite{"stock_moves", handMove("-Infinity")}, checkRefusal("stock_moves", "qty")},
+        {"production", "moves -1e400", ValueWrite{"stock_moves", handMove("@-1e400")}, checkRefusal("stock_moves", "qty")},
+        {"field", "moves \"NaN\"", ValueWrite{"stock_moves", handMove("NaN")}, securityRefusal("stock_moves")},
+        {"production", "moves -3", ValueWrite{"stock_moves", handMove(-3)}, "changed 1"},
+        // Positions and their costs.
+        {"sales", "sets a position's quantity to 0", ValueWrite{"quote_items", {{"qty", 0}}, "[quote_items-a]"},
+         checkRefusal("quote_items", "qty")},
+        {"sales", "sets it to -1", ValueWrite{"quote_items", {{"qty", -1}}, "[quote_items-a]"}, checkRefusal("quote_items", "qty")},
+        {"sales", "prices it \"NaN\"", ValueWrite{"quote_items", {{"unit_price", "NaN"}}, "[quote_items-a]"},
+         checkRefusal("quote_items", "unit_price")},
+        {"sales", "names it with 1 MB", ValueWrite{"quote_items", {{"name", kOneMegabyte}}, "[quote_items-a]"}, tooLongRefusal(200)},
+        {"owner", "saves a new position of quantity 0",
+         ValueCall{"save_quote_item", {{"p_quote", "[quotes-a]"}, {"p_item", position}, {"p_cost", nullptr}}},
+         checkRefusal("quote_items", "qty")},
+        // Invoices: a line of quantity 0 or less invoices nothing.
+        {"sales", "invoices a line of quantity -1", ValueCall{"create_invoice", freeInvoice("1", Json::array({invoiceLine(-1, 10)}))},
+         parameterRefusal("a line's qty must be a number above 0 and below 1000000000")},
+        {"sales", "invoices a line of quantity 0", ValueCall{"create_invoice", freeInvoice("2", Json::array({invoiceLine(0, 10)}))},
+         parameterRefusal("a line's qty must be a number above 0 and below 1000000000")},
+        {"sales", "invoices a quantity of 1e400", ValueCall{"create_invoice", freeInvoice("3", Json::array({invoiceLine("@1e400", 10)}))},
+         parameterRefusal("a line's qty must be a number above 0 and below 1000000000")},
+        {"sales", "invoices a price of 1e400", ValueCall{"create_invoice", freeInvoice("4", Json::array({invoiceLine(1, "@1e400")}))},
+         parameterRefusal("a line's unit_price must be a number above -1000000000000 and below 1000000000000")},
+        {"sales", "invoices a 1 MB description",
+         ValueCall{"create_invoice", freeInvoice("5", Json::array({invoiceLine(1, 10, kOneMegabyte)}))},
+         parameterRefusal("a line's description must be a text of at most 500 characters")},
+        {"sales", "invoices at a VAT rate of \"NaN\"",
+         ValueCall{"create_invoice", freeInvoice("6", Json::array({invoiceLine(1, 10)}), "NaN")},
+         parameterRefusal("p_vat_rate must be a number from 0 to 100")},
+        {"sales", "invoices with a 1 MB note",
+         ValueCall{"create_invoice", freeInvoice("7", Json::array({invoiceLine(1, 10)}), 18, kOneMegabyte)}, tooLongRefusal(10000)},
+        {"sales", "invoices a discount line",
+         ValueCall{"create_invoice", freeInvoice("8", Json::array({invoiceLine(2, 10.5), invoiceLine(1, -5, "Zbritje")}))}, "done"},
+        // Expenses may be below zero; never NaN.
+        {"owner", "spends \"NaN\"", ValueWrite{"expenses", {{"company_id", "[companies-a]"}, {"category", "fuel"}, {"amount", "NaN"}}},
+         checkRefusal("expenses", "amount")},
+        {"owner", "spends 1e400", ValueWrite{"expenses", {{"company_id", "[companies-a]"}, {"category", "fuel"}, {"amount", "@1e400"}}},
+         checkRefusal("expenses", "amount")},
+        {"owner", "books a credit of -50", ValueWrite{"expenses", {{"company_id", "[companies-a]"}, {"category", "fuel"}, {"amount", -50}}},
+         "changed 1"},
+        // Purchase order lines and offcuts.
+        {"owner", "orders 0 of an article", ValueWrite{"purchase_order_lines", {{"qty", 0}}, "[purchase_order_lines-a]"},
+         checkRefusal("purchase_order_lines", "qty")},
+        {"owner", "orders -2", ValueWrite{"purchase_order_lines", {{"qty", -2}}, "[purchase_order_lines-a]"},
+         checkRefusal("purchase_order_lines", "qty")},
+        {"owner", "buys at \"NaN\"", ValueWrite{"purchase_order_lines", {{"unit_cost", "NaN"}}, "[purchase_order_lines-a]"},
+         checkRefusal("purchase_order_lines", "unit_cost")},
+        {"production", "keeps an offcut of 0 mm", ValueWrite{"offcuts", {{"length_mm", 0}}, "[offcuts-a]"},
+         checkRefusal("offcuts", "length_mm")},
+        {"production", "keeps one of \"NaN\" mm", ValueWrite{"offcuts", {{"length_mm", "NaN"}}, "[offcuts-a]"},
+         "refused 22P02 invalid input syntax for type integer: \"NaN\""},
+        {"production", "keeps one of 1e400 mm", ValueWrite{"offcuts", {{"length_mm", "@1e400"}}, "[offcuts-a]"},
+         "refused 22P02 invalid input syntax for type integer: \"1e400\""},
+        // Measured sizes.
+        {"field", "measures a width of \"NaN\"", ValueWrite{"visits", {{"measurements", measurementOf("NaN")}}, "[draft]"},
+         checkRefusal("visits", "measurements")},
+        {"field", "measures 1e400", ValueWrite{"visits", {{"measurements", measurementOf("@1e400")}}, "[draft]"},
+         checkRefusal("visits", "measurements")},
+        {"field", "measures -1", ValueWrite{"visits", {{"measurements", measurementOf(-1)}}, "[draft]"},
+         checkRefusal("visits", "measurements")},
+        {"field", "measures 0 openings", ValueWrite{"visits", {{"measurements", measurementOf(1200, 0)}}, "[draft]"},
+         checkRefusal("visits", "measurements")},
+        {"field", "notes 1 MB", ValueWrite{"visits", {{"notes", kOneMegabyte}}, "[draft]"}, tooLongRefusal(10000)},
+        {"field", "measures 1200 before measuring the height", ValueWrite{"visits", {{"measurements", measurementOf(1200)}}, "[draft]"},
+         "changed 1"},
+        // Texts: at most the limit, spaces past it cut off as the database cuts them.
+        {"sales", "adds a customer named with 1 MB", ValueWrite{"customers", {{"company_id", "[companies-a]"}, {"name", kOneMegabyte}}},
+         tooLongRefusal(200)},
+        {"sales", "adds one named with 201 characters",
+         ValueWrite{"customers", {{"company_id", "[companies-a]"}, {"name", std::string(201, 'e')}}}, tooLongRefusal(200)},
+        {"sales", "adds one named with 200 \"ë\" and spaces",
+         ValueWrite{"customers", {{"company_id", "[companies-a]"}, {"name", QString(200, QChar(0xEB)).toStdString() + "   "}}},
+         "changed 1"},
+        {"owner", "sets the company's VAT rate to \"NaN\"", ValueWrite{"companies", {{"vat_rate", "NaN"}}, "[companies-a]"},
+         checkRefusal("companies", "vat_rate")},
+        {"owner", "prices an article at \"-Infinity\"", ValueWrite{"articles", {{"sell_price", "-Infinity"}}, "[articles-a]"},
+         checkRefusal("articles", "sell_price")},
+        // The quote e-mail and the team's invitation.
+        {"owner", "e-mails a quote with a 1 MB message",
+         ValueCall{"send_quote_email",
+                   {{"p_request", "[mail-1]"},
+                    {"p_quote", "[quotes-a]"},
+                    {"p_to", "ana@example.com"},
+                    {"p_message", kOneMegabyte},
+                    {"p_pdf", pdf},
+                    {"p_lang", "sq"}}},
+         parameterRefusal("p_message must be at most 10000 characters")},
+        {"owner", "e-mails it to a 1 MB address",
+         ValueCall{"send_quote_email",
+                   {{"p_request", "[mail-2]"},
+                    {"p_quote", "[quotes-a]"},
+                    {"p_to", kOneMegabyte + "@example.com"},
+                    {"p_message", ""},
+                    {"p_pdf", pdf},
+                    {"p_lang", "sq"}}},
+         parameterRefusal("not an e-mail address")},
+        {"owner", "invites a 1 MB address",
+         ValueCall{"invite_member",
+                   {{"p_request", "[invite-1]"},
+                    {"p_company", "[companies-a]"},
+                    {"p_email", kOneMegabyte + "@example.com"},
+                    {"p_role", "sales"}}},
+         parameterRefusal("not an e-mail address")},
+    });
+    // The name kept its 200 characters on both, the spaces cut off.
+    const QString name = QString(200, QChar(0xEB));
+    EXPECT_EQ(db().exec("select count(*) from public.customers where name = $1", {name.toStdString()}).value(), "1");
+    EXPECT_EQ(backend.tables().rowsWhere(QStringLiteral("customers"), QStringLiteral("name"), Json(name.toStdString())).size(), 1U);
+}
+
+// A value sent to a column and what its description says of it: "ok" or "refused <code>".
+struct Probe {
+    Json value;
+    std::string expected;
+};
+
+// The values that tell a bounded column's rule: each bound and what lies just past it, NaN, the
+// infinities and 1e400 (numbers); the limit and one more character, spaces past it, characters
+// of two bytes (texts); the most bytes and one more, as the database writes the JSON (JSON).
+std::vector<Probe> probesOf(const ColumnDef &column, const std::function<std::size_t(const Json &)> &jsonBytes) {
+    std::vector<Probe> probes;
+    const auto expect = [](bool ok, const char *code) { return ok ? std::string("ok") : std::string("refused ") + code; };
+    if (column.range) {
+        const NumberRange range = *column.range;
+        const bool whole = column.type == ColumnType::Integer;
+        const auto number = [&](double value) { return whole ? Json(static_cast<long long>(value)) : Json(value); };
+        const double step = whole ? 1 : std::max(1.0, range.high / 1e6);
+        for (const double value : {range.low, range.low - step, range.high, range.high + step, (range.low + range.high) / 2}) {
+            const double sent = whole ? std::floor(value) : value;
+            probes.push_back({number(sent), expect(range.holds(sent), "23514")});
+        }
+        for (const char *special : {"NaN", "Infinity", "-Infinity", "@1e400"}) {
+            probes.push_back({special, whole ? "refused 22P02" : "refused 23514"});
+        }
+    }
+    if (column.maxLength > 0) {
+        const int most = column.maxLength;
+        probes.push_back({std::string(std::size_t(most), 'x'), "ok"});
+        probes.push_back({std::string(std::size_t(most) + 1, 'x'), "refused 22001"});
+        probes.push_back({std::string(std::size_t(most), 'x') + "    ", "ok"});
+        probes.push_back({QString(most, QChar(0x161)).toStdString(), "ok"});
+        probes.push_back({QString(most, QChar(0x161)).toStdString() + "x", "refused 22001"});
+    }
+    if (column.maxJsonBytes > 0 && !column.rule) {
+        // {"a": ["…", "é\n"]}: escapes and two-byte characters counted as the database counts them.
+        const auto sized = [&](std::size_t bytes) {
+            Json value{{"a", Json::array({"", "\xC3\xA9\n"})}};
+            value["a"][0] = std::string(bytes - jsonBytes(value), 'y');
+            return value;
+        };
+        probes.push_back({sized(std::size_t(column.maxJsonBytes)), "ok"});
+        probes.push_back({sized(std::size_t(column.maxJsonBytes) + 1), "refused 23514"});
+    }
+    return probes;
+}
+
+std::string localCode(const std::function<void()> &write) {
+    try {
+        write();
+        return "ok";
+    } catch (const RestRefusal &refusal) {
+        return "refused " + refusal.code().toStdString();
+    }
+}
+
+// Every column with a limit or a check, written by the backend itself into its company's row: both
+// backends answer what the schema's description of the column says.
+TEST_F(ValueRules, EveryBoundedColumnKeepsItsBoundsOnBothBackends) {
+    const auto jsonBytes = [](const Json &value) {
+        return std::stoul(db().exec("select octet_length($1::jsonb::text)", {value.dump()}).value());
+    };
+    int probed = 0;
+    for (const TableDef &table : BackendSchema::hosted().tables()) {
+        if (table.scope != RowScope::Company && table.scope != RowScope::CompanyRow) continue;
+        const std::string name = qualifiedName(table).toStdString();
+        const QString keyColumn = table.primaryKey.front();
+        const Json key = rowOf(table, "a").value(keyColumn.toStdString(), Json(rowId(table.name, "a")));
+        for (const ColumnDef &column : table.columns) {
+            const std::string columnName = column.name.toStdString();
+            for (const Probe &probe : probesOf(column, jsonBytes)) {
+                const Json values{{columnName, probe.value}};
+                // The values as the local backend reads a request's body.
+                HttpRequest sent;
+                sent.body = QByteArray::fromStdString(onTheWire(values));
+                const std::string local = localCode([&] { backend.tables().update(table.name, keyColumn, key, sent.json()); });
+                const PgResult result =
+                    asCaller(Caller::service(),
+                             "update " + name + " set " + columnName + " = (select " + columnName +
+                                 " from json_populate_record(null::" + name + ", $1)) where " + keyColumn.toStdString() + " = $2",
+                             {onTheWire(values), key.get<std::string>()});
+                const std::string remote =
+                    result.ok() ? (result.changed == 1 ? "ok" : "changed " + std::to_string(result.changed)) : "refused " + result.code;
+                const std::string text = probe.value.is_string() ? probe.value.get<std::string>() : probe.value.dump();
+                const std::string shown = text.size() > 24 ? text.substr(0, 12) + "… (" + std::to_string(text.size()) + " bytes)" : text;
+                EXPECT_EQ(local, probe.expected) << "local backend, " << table.name.toStdString() << "." << columnName << " = " << shown;
+                EXPECT_EQ(remote, probe.expected) << "database, " << table.name.toStdString() << "." << columnName << " = " << shown;
+                ++probed;
+            }
+        }
+    }
+    EXPECT_GT(probed, 400);
+}
+
+} // namespace
+} // namespace tesmaro::test
