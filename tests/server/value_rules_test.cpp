@@ -301,6 +301,13 @@ Json handMove(const Json &qty) {
     return {{"company_id", "[companies-a]"}, {"article_id", "[articles-a]"}, {"kind", "adjust"}, {"qty", qty}};
 }
 
+// A change of some columns of company A's position, as the program saves one.
+Json positionChange(Json columns) {
+    columns["id"] = "[quote_items-a]";
+    columns["quote_id"] = "[quotes-a]";
+    return {{"p_quote", "[quotes-a]"}, {"p_item", std::move(columns)}, {"p_cost", nullptr}};
+}
+
 Json freeInvoice(const std::string &id, Json lines, const Json &vat = 18, const Json &notes = "") {
     return {{"p_id", idFor("vr-invoice-" + id)},
             {"p_company", "[companies-a]"},
@@ -345,12 +352,12 @@ TEST_F(ValueRules, BadNumbersAndLongTextsAreRefusedAlikeOnBothBackends) {
         {"field", "moves \"NaN\"", ValueWrite{"stock_moves", handMove("NaN")}, securityRefusal("stock_moves")},
         {"production", "moves -3", ValueWrite{"stock_moves", handMove(-3)}, "changed 1"},
         // Positions and their costs.
-        {"sales", "sets a position's quantity to 0", ValueWrite{"quote_items", {{"qty", 0}}, "[quote_items-a]"},
+        {"sales", "sets a position's quantity to 0", ValueCall{"save_quote_item", positionChange({{"qty", 0}})},
          checkRefusal("quote_items", "qty")},
-        {"sales", "sets it to -1", ValueWrite{"quote_items", {{"qty", -1}}, "[quote_items-a]"}, checkRefusal("quote_items", "qty")},
-        {"sales", "prices it \"NaN\"", ValueWrite{"quote_items", {{"unit_price", "NaN"}}, "[quote_items-a]"},
+        {"sales", "sets it to -1", ValueCall{"save_quote_item", positionChange({{"qty", -1}})}, checkRefusal("quote_items", "qty")},
+        {"sales", "prices it \"NaN\"", ValueCall{"save_quote_item", positionChange({{"unit_price", "NaN"}})},
          checkRefusal("quote_items", "unit_price")},
-        {"sales", "names it with 1 MB", ValueWrite{"quote_items", {{"name", kOneMegabyte}}, "[quote_items-a]"}, tooLongRefusal(200)},
+        {"sales", "names it with 1 MB", ValueCall{"save_quote_item", positionChange({{"name", kOneMegabyte}})}, tooLongRefusal(200)},
         {"owner", "saves a new position of quantity 0",
          ValueCall{"save_quote_item", {{"p_quote", "[quotes-a]"}, {"p_item", position}, {"p_cost", nullptr}}},
          checkRefusal("quote_items", "qty")},
