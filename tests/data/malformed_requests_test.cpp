@@ -132,13 +132,13 @@ TEST(HttpRequestReaderTest, HoldsNoMoreThanItsLimits) {
     reader.feed(head);
     const QByteArray chunk(1024 * 1024, 'x');
     for (int i = 0; i < 40; ++i) reader.feed(chunk);
-    EXPECT_EQ(reader.buffered().size(), HttpRequestReader::kMaxHeadBytes + 4 + HttpRequestReader::kMaxBodyBytes);
+    EXPECT_EQ(reader.buffered().size(), HttpRequestReader::kMaxHeadBytes + HttpRequestReader::kMaxBodyBytes);
     EXPECT_EQ(reader.room(), 0);
     const HttpRequestReader::Read read = reader.next();
     ASSERT_TRUE(std::holds_alternative<HttpRequest>(read));
     EXPECT_EQ(std::get<HttpRequest>(read).body.size(), HttpRequestReader::kMaxBodyBytes);
     // What came after it is the start of the next request, which has room again.
-    EXPECT_EQ(reader.buffered().size(), HttpRequestReader::kMaxHeadBytes + 4 - head.size());
+    EXPECT_EQ(reader.buffered().size(), HttpRequestReader::kMaxHeadBytes - head.size());
     EXPECT_EQ(reader.room(), HttpRequestReader::kMaxBodyBytes + head.size());
 }
 
