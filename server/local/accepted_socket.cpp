@@ -58,11 +58,7 @@ QByteArray AcceptedSocket::read(qsizetype max) {
             break;
         }
         if (errno == EINTR) continue;
-        if (wouldBlock()) {
-            _signalled = false;
-            _readNotifier->setEnabled(_reading);
-            break;
-        }
+        if (wouldBlock()) break;
         fail();
         break;
     }
@@ -70,9 +66,7 @@ QByteArray AcceptedSocket::read(qsizetype max) {
 }
 
 void AcceptedSocket::setReading(bool reading) {
-    _reading = reading;
     if (isClosed() || _ended || _closing) return;
-    if (reading) _signalled = false;
     _readNotifier->setEnabled(reading);
 }
 
@@ -81,9 +75,6 @@ void AcceptedSocket::readable() {
         drop();
         return;
     }
-    // Level-triggered: quiet until `read` has taken what is there.
-    _readNotifier->setEnabled(false);
-    _signalled = true;
     Q_EMIT readyRead();
 }
 
@@ -137,11 +128,8 @@ void AcceptedSocket::writable() {
     const qsizetype before = _unsent;
     sendSome();
     if (isClosed()) return;
-    if (_closing) {
-        closeWhenDone();
-        return;
-    }
-    if (_unsent < before) Q_EMIT bytesSent();
+    if (_closing) closeWhenDone();
+    if (!isClosed() && _unsent < before) Q_EMIT bytesSent();
 }
 
 void AcceptedSocket::closeAfterSending() {

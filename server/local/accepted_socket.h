@@ -46,7 +46,8 @@ public:
     [[nodiscard]] qintptr release();
 
 Q_SIGNALS:
-    // Bytes, or the client's end, arrived; emitted again only after `read` took all there was.
+    // Bytes, or the client's end, arrived. The notice is level-triggered: it comes again while
+    // bytes wait, so the receiver reads until none are left or stops reading (`setReading`).
     void readyRead();
     // Some unsent bytes went out.
     void bytesSent();
@@ -73,9 +74,6 @@ private:
     std::deque<QByteArray> _queue;
     qsizetype _sentOfFront = 0;
     qsizetype _unsent = 0;
-    bool _reading = true;
-    // readyRead was emitted and `read` has not yet taken everything.
-    bool _signalled = false;
     bool _ended = false;
     bool _closing = false;
     bool _shutDown = false;
