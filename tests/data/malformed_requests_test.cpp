@@ -1,6 +1,7 @@
 // Bytes that are no request the local backend can read, sent straight to its socket: each is
 // answered with its refusal and its connection closed, within fixed limits on what a connection
-// holds, and everyone else is served on. The same for the frames of the realtime socket.
+// holds, and everyone else is served on. The same for the frames of the realtime socket, and for
+// clients that are slow, idle, too many, read nothing, or end their side early.
 #include "server/local/http_request_reader.h"
 #include "server/local/realtime_service.h"
 #include "server/local/websocket_connection.h"
