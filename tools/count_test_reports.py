@@ -1,16 +1,20 @@
 #!/usr/bin/env python3
 """Counts the GoogleTest cases behind ctest's summary: ctest counts processes (shards), each of
-which runs many cases and writes an XML report."""
+which runs many cases and writes an XML report. A report that is not well-formed XML (a test
+printed raw bytes into it) fails the count: other tools that read the reports would stop there."""
 import sys
 import xml.etree.ElementTree as ET
 from pathlib import Path
 
 reports = sorted(Path(sys.argv[1]).glob("*.xml")) if len(sys.argv) > 1 else []
 ran = failed = skipped = 0
+malformed = []
 for report in reports:
-    # Parameters are written as their bytes, which need not be UTF-8.
-    text = report.read_bytes().decode("utf-8", errors="replace")
-    root = ET.fromstring(text.split("?>", 1)[1] if text.startswith("<?xml") else text)
+    try:
+        root = ET.parse(report).getroot()
+    except ET.ParseError as error:
+        malformed.append(f"{report.name}: {error}")
+        continue
     for case in root.iter("testcase"):
         if case.get("status") == "notrun":
             continue
@@ -21,3 +25,6 @@ for report in reports:
         if case.find("failure") is not None:
             failed += 1
 print(f"GoogleTest: {ran} cases ran in {len(reports)} processes, {failed} failed, {skipped} skipped")
+if malformed:
+    print("Test reports that are not well-formed XML:", *malformed, sep="\n  ", file=sys.stderr)
+    sys.exit(1)

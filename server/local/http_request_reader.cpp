@@ -39,7 +39,7 @@ QByteArrayView trimmedBlanks(QByteArrayView text) {
 
 qsizetype HttpRequestReader::room() const {
     if (_refusal) return 0;
-    return std::max<qsizetype>(0, kMaxHeadBytes + 4 + kMaxBodyBytes - _buffer.size());
+    return std::max<qsizetype>(0, kMaxHeadBytes + kMaxBodyBytes - _buffer.size());
 }
 
 void HttpRequestReader::feed(QByteArrayView bytes) {
@@ -56,12 +56,14 @@ HttpRequestReader::Read HttpRequestReader::refuse(int status, const char *reason
 HttpRequestReader::Read HttpRequestReader::next() {
     if (_refusal) return *_refusal;
     const qsizetype headEnd = _buffer.indexOf("\r\n\r\n", std::max<qsizetype>(0, _scanned - 3));
+    // Too long once its first kMaxHeadBytes bytes hold no end, whether more arrived or not.
+    if (headEnd < 0 ? _buffer.size() >= kMaxHeadBytes : headEnd + 4 > kMaxHeadBytes) {
+        return refuse(431, "Request Header Fields Too Large");
+    }
     if (headEnd < 0) {
         _scanned = _buffer.size();
-        if (_buffer.size() > kMaxHeadBytes) return refuse(431, "Request Header Fields Too Large");
         return More{};
     }
-    if (headEnd > kMaxHeadBytes) return refuse(431, "Request Header Fields Too Large");
 
     const QByteArrayView head(_buffer.constData(), headEnd);
     qsizetype lineEnd = head.indexOf("\r\n");
@@ -106,11 +108,13 @@ HttpRequestReader::Read HttpRequestReader::next() {
     const qsizetype bodyStart = headEnd + 4;
     if (_buffer.size() - bodyStart < bodyLength) {
         _scanned = headEnd;
+        _awaitingBody = true;
         return More{};
     }
     request.body = _buffer.mid(bodyStart, bodyLength);
     _buffer.remove(0, bodyStart + bodyLength);
     _scanned = 0;
+    _awaitingBody = false;
     return request;
 }
 

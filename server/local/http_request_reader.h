@@ -14,9 +14,11 @@ namespace tesmaro::test {
 // limits, and refuses what it cannot read: a head that is no request (400), a head longer than
 // kMaxHeadBytes or with more than kMaxHeaders headers (431), a body whose length is missing from
 // a POST, PUT or PATCH (411), not a plain number, given twice with two values (400) or larger
-// than kMaxBodyBytes (413), a body in chunks (501). After a refusal it reads nothing more: the
-// connection is to be answered and closed. It never holds more than kMaxHeadBytes plus
-// kMaxBodyBytes; `room` says how much more it takes now.
+// than kMaxBodyBytes (413), a body in chunks (501). A head's length counts its bytes up to and
+// including the blank line that ends it, so that the same bytes are taken or refused however
+// they arrive. After a refusal it reads nothing more: the connection is to be answered and
+// closed. It never holds more than kMaxHeadBytes plus kMaxBodyBytes; `room` says how much more
+// it takes now.
 class HttpRequestReader {
 public:
     static constexpr qsizetype kMaxHeadBytes = 32 * 1024;
@@ -42,6 +44,8 @@ public:
     // The bytes taken and not yet read as a request.
     [[nodiscard]] const QByteArray &buffered() const { return _buffer; }
     [[nodiscard]] bool refused() const { return _refusal.has_value(); }
+    // Part of a head has arrived and not yet its end (as the last `next` found).
+    [[nodiscard]] bool readingHead() const { return !_refusal && !_buffer.isEmpty() && !_awaitingBody; }
 
 private:
     Read refuse(int status, const char *reason);
@@ -49,6 +53,8 @@ private:
     QByteArray _buffer;
     // Where the search for the end of the head goes on.
     qsizetype _scanned = 0;
+    // The head is read and its body is still arriving.
+    bool _awaitingBody = false;
     std::optional<Refusal> _refusal;
 };
 

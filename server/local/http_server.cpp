@@ -5,10 +5,19 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
+#include <climits>
+
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace tesmaro::test {
 namespace {
 
 constexpr qint64 kSocketBufferBytes = 256 * 1024;
+// A listener out of files stops accepting; it tries again after this.
+constexpr int kAcceptRetryMs = 100;
 
 QByteArray reasonOf(int status) {
     switch (status) {
@@ -48,6 +57,39 @@ QByteArray serialise(const HttpResponse &response) {
     return out;
 }
 
+// Hands each accepted connection over as its descriptor, for the server's own sockets.
+class Listener final : public QTcpServer {
+public:
+    Listener(std::function<void(qintptr)> accepted, QObject *parent) : QTcpServer(parent), _accepted(std::move(accepted)) {}
+
+protected:
+    void incomingConnection(qintptr descriptor) override { _accepted(descriptor); }
+
+private:
+    std::function<void(qintptr)> _accepted;
+};
+
+// A connection beyond the cap is answered 503 and closed at once, without being kept.
+void refuseAtOnce(qintptr descriptor) {
+    HttpResponse busy = HttpResponse::json(503, {{"message", "Too many connections"}});
+    busy.headers.append(qMakePair(QByteArray("Connection"), QByteArray("close")));
+    const QByteArray bytes = serialise(busy);
+    const int fd = int(descriptor);
+    static_cast<void>(::send(fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL | MSG_DONTWAIT));
+    ::shutdown(fd, SHUT_WR);
+    // What the client already sent is taken, so that the close does not reset the answer away.
+    char scratch[4096];
+    while (::recv(fd, scratch, sizeof(scratch), MSG_DONTWAIT) > 0) {
+    }
+    ::close(fd);
+}
+
+int openFileLimit() {
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur == RLIM_INFINITY) return INT_MAX;
+    return int(std::min<rlim_t>(files.rlim_cur, INT_MAX));
+}
+
 } // namespace
 
 HttpResponse HttpResponse::json(int status, const Json &body) {
@@ -84,13 +126,18 @@ Fault Fault::respond(int status, const Json &body, int times) {
     return {Kind::Respond, 0, HttpResponse::json(status, body), times};
 }
 
-HttpServer::HttpServer() : _listener(new QTcpServer(this)) {
-    connect(_listener, &QTcpServer::newConnection, this, &HttpServer::accept);
+HttpServer::HttpServer() {
+    auto *listener = new Listener([this](qintptr descriptor) { accept(descriptor); }, this);
+    _listener = listener;
+    connect(listener, &QTcpServer::acceptError, this, [listener] {
+        QTimer::singleShot(kAcceptRetryMs, listener, [listener] {
+            if (listener->isListening()) listener->resumeAccepting();
+        });
+    });
 }
 
 HttpServer::~HttpServer() {
     for (auto &[socket, connection] : _connections) {
-        if (!connection.socket) continue;
         socket->disconnect(this);
         socket->abort();
     }
@@ -108,12 +155,9 @@ bool HttpServer::resume() {
 
 void HttpServer::refuse() {
     _listener->close();
-    std::vector<QTcpSocket *> sockets;
+    std::vector<AcceptedSocket *> sockets;
     for (const auto &[socket, connection] : _connections) sockets.push_back(socket);
-    for (QTcpSocket *socket : sockets) {
-        socket->abort();
-        if (_connections.count(socket) != 0) dropped(socket);
-    }
+    for (AcceptedSocket *socket : sockets) dropped(socket);
 }
 
 void HttpServer::route(const QByteArray &prefix, Handler handler) {
@@ -132,6 +176,12 @@ void HttpServer::clearFaults() {
     _faults.clear();
 }
 
+qsizetype HttpServer::heldBytes() const {
+    qsizetype held = 0;
+    for (const auto &[socket, connection] : _connections) held += connection.reader.buffered().size() + socket->unsent();
+    return held;
+}
+
 std::vector<LoggedRequest> HttpServer::log() const {
     const std::size_t from = std::max(_logStart, _logBase) - _logBase;
     return {_log.begin() + static_cast<std::ptrdiff_t>(std::min(from, _log.size())), _log.end()};
@@ -146,17 +196,29 @@ void HttpServer::forgetAnswered() {
     }
 }
 
-void HttpServer::accept() {
-    while (QTcpSocket *socket = _listener->nextPendingConnection()) {
-        // The socket keeps no more than this unread: the rest waits in the system's buffers.
-        socket->setReadBufferSize(kSocketBufferBytes);
-        _connections[socket].socket = socket;
-        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readFrom(socket); });
-        connect(socket, &QTcpSocket::disconnected, this, [this, socket] { dropped(socket); });
-    }
+int HttpServer::connectionCap() const {
+    return std::min(_limits.connections, openFileLimit() / 2);
 }
 
-void HttpServer::dropped(QTcpSocket *socket) {
+void HttpServer::accept(qintptr descriptor) {
+    if (openConnections() >= connectionCap()) {
+        refuseAtOnce(descriptor);
+        return;
+    }
+    auto *socket = new AcceptedSocket(descriptor, this);
+    Connection &connection = _connections[socket];
+    connection.socket = socket;
+    connection.deadline = new QTimer(socket);
+    connection.deadline->setSingleShot(true);
+    connection.moved.start();
+    connect(connection.deadline, &QTimer::timeout, this, [this, socket] { overdue(socket); });
+    connect(socket, &AcceptedSocket::readyRead, this, [this, socket] { readFrom(socket); });
+    connect(socket, &AcceptedSocket::bytesSent, this, [this, socket] { sent(socket); });
+    connect(socket, &AcceptedSocket::finished, this, [this, socket] { dropped(socket); });
+    watch(connection);
+}
+
+void HttpServer::dropped(AcceptedSocket *socket) {
     const auto found = _connections.find(socket);
     if (found == _connections.end()) return;
     for (const std::size_t entry : found->second.open) {
@@ -167,62 +229,159 @@ void HttpServer::dropped(QTcpSocket *socket) {
     }
     _connections.erase(found);
     socket->disconnect(this);
+    socket->abort();
     socket->deleteLater();
     forgetAnswered();
 }
 
-bool HttpServer::handedOver(QTcpSocket *socket, const HttpRequest &request) {
+bool HttpServer::handedOver(AcceptedSocket *socket, const HttpRequest &request) {
     for (const auto &[prefix, takeover] : _takeovers) {
         if (!request.path().startsWith(prefix)) continue;
         const QByteArray rest = _connections[socket].reader.buffered();
         _log.push_back({request, LoggedRequest::State::Answered, 101});
+        const qintptr descriptor = socket->release();
         _connections.erase(socket);
         socket->disconnect(this);
-        takeover(socket, request, rest);
+        socket->deleteLater();
+        auto *taken = new QTcpSocket;
+        if (!taken->setSocketDescriptor(descriptor)) {
+            ::close(int(descriptor));
+            delete taken;
+            return true;
+        }
+        // The socket keeps no more than this unread: the rest waits in the system's buffers.
+        taken->setReadBufferSize(kSocketBufferBytes);
+        ++_takenOver;
+        connect(taken, &QObject::destroyed, this, [this] { --_takenOver; });
+        takeover(taken, request, rest);
         return true;
     }
     return false;
 }
 
-void HttpServer::refuseConnection(QTcpSocket *socket, const HttpRequestReader::Refusal &refusal) {
-    HttpResponse response = HttpResponse::json(refusal.status, {{"message", refusal.reason.toStdString()}});
-    response.headers.append(qMakePair(QByteArray("Connection"), QByteArray("close")));
-    socket->write(serialise(response));
-    // Nothing more is read as requests: what still arrives is dropped until the socket is closed
-    // (bytes left unread in it would make the system reset the connection before the client
-    // has read the answer).
-    _connections[socket].refused = true;
-    socket->readAll();
-    socket->disconnectFromHost();
+void HttpServer::close(Connection &connection) {
+    connection.closing = true;
+    connection.socket->closeAfterSending();
+    watch(connection);
 }
 
-void HttpServer::readFrom(QTcpSocket *socket) {
+void HttpServer::refuseConnection(Connection &connection, int status, const QByteArray &reason) {
+    HttpResponse response = HttpResponse::json(status, {{"message", reason.toStdString()}});
+    response.headers.append(qMakePair(QByteArray("Connection"), QByteArray("close")));
+    connection.socket->write(serialise(response));
+    connection.moved.restart();
+    // Nothing more is read as requests: what still arrives is dropped until the client closes.
+    close(connection);
+}
+
+void HttpServer::readFrom(AcceptedSocket *socket) {
     for (;;) {
         const auto found = _connections.find(socket);
         if (found == _connections.end()) return;
         Connection &connection = found->second;
-        if (connection.refused) {
-            socket->readAll();
+        if (connection.closing || socket->isClosed()) return;
+        // Answers the client has not taken yet hold its next request back.
+        if (!connection.busy && socket->unsent() > _limits.unsentBytes) {
+            connection.heldBack = true;
+            socket->setReading(false);
+            watch(connection);
             return;
         }
-        if (connection.busy) return;
         const qsizetype room = connection.reader.room();
-        if (room > 0 && socket->bytesAvailable() > 0) connection.reader.feed(socket->read(std::min(room, socket->bytesAvailable())));
+        if (room > 0) {
+            const QByteArray bytes = socket->read(room);
+            if (!bytes.isEmpty()) {
+                connection.reader.feed(bytes);
+                connection.moved.restart();
+            }
+            if (socket->isClosed()) return;
+        }
+        if (connection.busy) {
+            // A client that leaves while its answer is held back gives it up.
+            if (socket->ended()) {
+                dropped(socket);
+                return;
+            }
+            socket->setReading(connection.reader.room() > 0);
+            return;
+        }
         HttpRequestReader::Read read = connection.reader.next();
         if (std::holds_alternative<HttpRequestReader::More>(read)) {
-            if (socket->bytesAvailable() > 0 && connection.reader.room() > 0) continue;
+            // The client ended its side: what it asked in full is answered, a request it cut
+            // short is not.
+            if (socket->ended()) {
+                close(connection);
+                return;
+            }
+            if (!connection.reader.readingHead()) {
+                connection.headStarted.invalidate();
+            } else if (!connection.headStarted.isValid()) {
+                connection.headStarted.start();
+            }
+            socket->setReading(true);
+            watch(connection);
             return;
         }
         if (const auto *refusal = std::get_if<HttpRequestReader::Refusal>(&read)) {
-            refuseConnection(socket, *refusal);
+            refuseConnection(connection, refusal->status, refusal->reason);
             return;
         }
         HttpRequest request = std::get<HttpRequest>(std::move(read));
-        request.peer = socket->peerAddress().toString().toUtf8();
+        connection.headStarted.invalidate();
+        request.peer = socket->peer().toString().toUtf8();
         if (connection.first && handedOver(socket, request)) return;
         connection.first = false;
         dispatch(socket, std::move(request));
     }
+}
+
+void HttpServer::sent(AcceptedSocket *socket) {
+    const auto found = _connections.find(socket);
+    if (found == _connections.end()) return;
+    Connection &connection = found->second;
+    connection.moved.restart();
+    if (connection.heldBack && socket->unsent() <= _limits.unsentBytes) {
+        connection.heldBack = false;
+        readFrom(socket);
+        return;
+    }
+    watch(connection);
+}
+
+void HttpServer::watch(Connection &connection) {
+    if (connection.busy) {
+        connection.deadline->stop();
+        return;
+    }
+    qint64 left = _limits.idleTime.count() - connection.moved.elapsed();
+    if (!connection.closing && connection.headStarted.isValid()) {
+        left = std::min(left, _limits.headTime.count() - connection.headStarted.elapsed());
+    }
+    connection.deadline->start(int(std::clamp<qint64>(left, 0, INT_MAX)));
+}
+
+void HttpServer::overdue(AcceptedSocket *socket) {
+    const auto found = _connections.find(socket);
+    if (found == _connections.end()) return;
+    Connection &connection = found->second;
+    if (connection.busy) return;
+    const bool headLate = !connection.closing && connection.headStarted.isValid() &&
+                          connection.headStarted.elapsed() >= _limits.headTime.count();
+    if (!headLate && connection.moved.elapsed() < _limits.idleTime.count()) {
+        watch(connection);
+        return;
+    }
+    // A client that takes no answer, or does not close after its last one, is let go.
+    if (connection.closing || socket->unsent() > 0) {
+        dropped(socket);
+        return;
+    }
+    // A request that did not arrive in time is answered so; an idle connection just closes.
+    if (headLate || !connection.reader.buffered().isEmpty()) {
+        refuseConnection(connection, 408, "Request Timeout");
+        return;
+    }
+    close(connection);
 }
 
 std::optional<Fault> HttpServer::faultFor(const HttpRequest &request) {
@@ -255,22 +414,29 @@ HttpResponse HttpServer::answer(const HttpRequest &request) const {
     return (*best)(request);
 }
 
-void HttpServer::finish(QTcpSocket *socket, std::size_t entry, const HttpResponse &response) {
+void HttpServer::finish(AcceptedSocket *socket, std::size_t entry, const HttpResponse &response) {
     LoggedRequest &logged = entryAt(entry);
     logged.state = LoggedRequest::State::Answered;
     logged.status = response.status;
     const auto found = _connections.find(socket);
-    if (found != _connections.end()) std::erase(found->second.open, entry);
-    socket->write(serialise(response));
+    if (found != _connections.end()) {
+        Connection &connection = found->second;
+        std::erase(connection.open, entry);
+        // Nothing is written for a client that is gone.
+        if (!socket->isClosed()) {
+            socket->write(serialise(response));
+            connection.moved.restart();
+        }
+    }
     if (_observer) _observer(logged);
-    if (logged.request.header("Connection").compare("close", Qt::CaseInsensitive) == 0) {
-        if (found != _connections.end()) found->second.busy = true;
-        socket->disconnectFromHost();
+    if (found != _connections.end() &&
+        logged.request.header("Connection").compare("close", Qt::CaseInsensitive) == 0) {
+        close(found->second);
     }
     forgetAnswered();
 }
 
-void HttpServer::dispatch(QTcpSocket *socket, HttpRequest request) {
+void HttpServer::dispatch(AcceptedSocket *socket, HttpRequest request) {
     const std::size_t entry = _logBase + _log.size();
     _log.push_back({request, LoggedRequest::State::Pending, 0});
     Connection &connection = _connections[socket];
@@ -291,20 +457,24 @@ void HttpServer::dispatch(QTcpSocket *socket, HttpRequest request) {
         entryAt(entry).state = LoggedRequest::State::Closed;
         std::erase(connection.open, entry);
         // Nothing after it on this connection is read.
-        connection.busy = true;
-        socket->disconnectFromHost();
+        close(connection);
         return;
     case Fault::Kind::Hang:
         entryAt(entry).state = LoggedRequest::State::Hung;
         connection.busy = true;
+        watch(connection);
         return;
     case Fault::Kind::Delay:
         connection.busy = true;
-        QTimer::singleShot(fault->delayMs, this, [this, socket, guard = QPointer<QTcpSocket>(socket), entry, request] {
+        watch(connection);
+        QTimer::singleShot(fault->delayMs, this, [this, socket, guard = QPointer<AcceptedSocket>(socket), entry, request] {
             const HttpResponse response = answer(request);
             if (!guard || _connections.count(socket) == 0) return;
             finish(socket, entry, response);
-            _connections[socket].busy = false;
+            const auto found = _connections.find(socket);
+            if (found == _connections.end()) return;
+            found->second.busy = false;
+            watch(found->second);
             readFrom(socket);
         });
         return;

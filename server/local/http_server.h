@@ -1,16 +1,19 @@
 #pragma once
 
 #include "engine/format_error.h"
+#include "server/local/accepted_socket.h"
 #include "server/local/http_request.h"
 #include "server/local/http_request_reader.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QPair>
 #include <QPointer>
 #include <QString>
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <map>
@@ -21,6 +24,7 @@
 
 class QTcpServer;
 class QTcpSocket;
+class QTimer;
 
 namespace tesmaro::test {
 
@@ -70,15 +74,38 @@ struct LoggedRequest {
 // (the longest prefix wins), faults per route, a log of every request, and connections that a
 // route may take over (for a websocket upgrade). Each connection's bytes are read within the
 // limits of HttpRequestReader: what it refuses is answered with the refusal's status and the
-// connection closed, while every other connection is served on; a connection whose request is
-// still being answered is not read on (its bytes wait in the socket, whose buffer is bounded).
+// connection closed, while every other connection is served on. A connection holds bounded
+// memory and time (Limits): it is not read on while its request is being answered or while more
+// than `unsentBytes` of its answers wait for the client to take them; a head that does not
+// arrive whole in `headTime` is answered 408 and closed; a connection on which nothing moves for
+// `idleTime` is closed; and beyond `connections` open at once a new one is answered 503 and
+// closed. A client that ends its side after its requests still gets their answers; nothing is
+// written to a connection that broke.
 class HttpServer : public QObject {
     Q_OBJECT
 public:
     using Handler = std::function<HttpResponse(const HttpRequest &)>;
     // Takes over a new connection whose first request is for the prefix, with that request read
-    // (a websocket's handshake) and the bytes that came after it; the server forgets the socket.
+    // (a websocket's handshake) and the bytes that came after it; the server forgets the socket
+    // (it still counts as open until it is deleted).
     using Takeover = std::function<void(QTcpSocket *, const HttpRequest &, const QByteArray &rest)>;
+
+    static constexpr std::chrono::milliseconds kHeadTime{20'000};
+    static constexpr std::chrono::milliseconds kIdleTime{60'000};
+    // At most half of the process's files (the rest is for its data, Qt and refusals).
+    static constexpr int kMaxConnections = 512;
+    static constexpr qsizetype kMaxUnsentBytes = 1024 * 1024;
+
+    struct Limits {
+        // A request's head arrives whole within this time of its first byte.
+        std::chrono::milliseconds headTime = kHeadTime;
+        // A connection on which no byte arrives or leaves for this long is closed.
+        std::chrono::milliseconds idleTime = kIdleTime;
+        // Connections open at once, websockets taken over among them.
+        int connections = kMaxConnections;
+        // Bytes of answers waiting for the client past which its next request is not read.
+        qsizetype unsentBytes = kMaxUnsentBytes;
+    };
 
     HttpServer();
     ~HttpServer() override;
@@ -97,6 +124,14 @@ public:
     void addFault(const QByteArray &method, const QByteArray &pathPrefix, Fault fault);
     void clearFaults();
 
+    // Tests set small limits; the number of connections is also kept below the process's files.
+    void setLimits(const Limits &limits) { _limits = limits; }
+    [[nodiscard]] const Limits &limits() const { return _limits; }
+    // Open connections, websockets taken over among them.
+    [[nodiscard]] int openConnections() const { return int(_connections.size()) + _takenOver; }
+    // The bytes the connections hold: read and not yet answered, answered and not yet sent.
+    [[nodiscard]] qsizetype heldBytes() const;
+
     // The requests since the last clearLog, oldest first.
     [[nodiscard]] std::vector<LoggedRequest> log() const;
     void clearLog() { _logStart = _logBase + _log.size(); }
@@ -107,11 +142,17 @@ public:
 
 private:
     struct Connection {
-        QPointer<QTcpSocket> socket;
+        AcceptedSocket *socket = nullptr;
         HttpRequestReader reader;
-        bool busy = false;
+        QTimer *deadline = nullptr;
+        // Since the first byte of a head still being read; invalid between requests.
+        QElapsedTimer headStarted;
+        // Since a byte last arrived or left.
+        QElapsedTimer moved;
+        bool busy = false;             // its request is being answered later (a fault)
         bool first = true;             // no request read yet: a takeover may have it
-        bool refused = false;          // answered with a refusal and closing
+        bool closing = false;          // answered its last and closing
+        bool heldBack = false;         // not read while its answers wait unsent
         std::vector<std::size_t> open; // log entries still waiting for their answer
     };
     struct FaultRule {
@@ -120,19 +161,28 @@ private:
         Fault fault;
     };
 
-    void accept();
-    void readFrom(QTcpSocket *socket);
-    [[nodiscard]] bool handedOver(QTcpSocket *socket, const HttpRequest &request);
+    void accept(qintptr descriptor);
+    void readFrom(AcceptedSocket *socket);
+    [[nodiscard]] bool handedOver(AcceptedSocket *socket, const HttpRequest &request);
     // Answers what the reader refused and closes the connection.
-    void refuseConnection(QTcpSocket *socket, const HttpRequestReader::Refusal &refusal);
-    void dropped(QTcpSocket *socket);
-    void dispatch(QTcpSocket *socket, HttpRequest request);
+    void refuseConnection(Connection &connection, int status, const QByteArray &reason);
+    void sent(AcceptedSocket *socket);
+    // Sets the connection's deadline from what it waits for; acts on it when it passed.
+    void watch(Connection &connection);
+    void overdue(AcceptedSocket *socket);
+    // Answers what is unsent and closes once the client ends too.
+    void close(Connection &connection);
+    void dropped(AcceptedSocket *socket);
+    [[nodiscard]] int connectionCap() const;
+    void dispatch(AcceptedSocket *socket, HttpRequest request);
     [[nodiscard]] std::optional<Fault> faultFor(const HttpRequest &request);
     [[nodiscard]] HttpResponse answer(const HttpRequest &request) const;
-    void finish(QTcpSocket *socket, std::size_t entry, const HttpResponse &response);
+    void finish(AcceptedSocket *socket, std::size_t entry, const HttpResponse &response);
 
     QTcpServer *_listener = nullptr;
     quint16 _port = 0;
+    Limits _limits;
+    int _takenOver = 0;
     std::map<QByteArray, Handler> _routes;
     std::map<QByteArray, Takeover> _takeovers;
     std::vector<FaultRule> _faults;
@@ -146,7 +196,7 @@ private:
     std::size_t _logStart = 0;
     bool _keepLog = true;
     std::function<void(const LoggedRequest &)> _observer;
-    std::map<QTcpSocket *, Connection> _connections;
+    std::map<AcceptedSocket *, Connection> _connections;
 };
 
 } // namespace tesmaro::test

@@ -13,6 +13,8 @@
 
 #include <cstdio>
 
+#include <sys/resource.h>
+
 namespace {
 
 void printLine(const QString &line) {
@@ -27,9 +29,19 @@ bool writeUrl(const QString &path, const QUrl &url) {
     return file.commit();
 }
 
+// Its connections are capped well below the open files it may have; the soft limit is raised to
+// the hard one so that the cap, not the files, decides.
+void raiseFileLimit() {
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur >= files.rlim_max) return;
+    files.rlim_cur = files.rlim_max;
+    static_cast<void>(::setrlimit(RLIMIT_NOFILE, &files));
+}
+
 } // namespace
 
 int main(int argc, char *argv[]) {
+    raiseFileLimit();
     QCoreApplication application(argc, argv);
     // It runs until it is stopped: stopped, it closes its data file and ends normally.
     const tesmaro::StopSignal stop(&QCoreApplication::quit);

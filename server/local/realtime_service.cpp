@@ -66,6 +66,7 @@ RealtimeService::~RealtimeService() {
 
 void RealtimeService::accept(QTcpSocket *socket, const HttpRequest &upgrade, const QByteArray &rest) {
     auto *connection = new WebSocketConnection(socket, upgrade, rest, this);
+    connection->setMaxUnsentBytes(_maxUnsentBytes);
     connect(connection, &WebSocketConnection::disconnected, this, [this, connection] {
         std::erase_if(_connections, [connection](const Connection &each) { return each.socket == connection; });
         connection->deleteLater();
@@ -108,7 +109,10 @@ void RealtimeService::receive(WebSocketConnection *socket, const QString &text) 
     Connection *connection = connectionOf(socket);
     const Json message = Json::parse(text.toStdString(), nullptr, false);
     if (connection == nullptr || !message.is_object()) return;
-    _received.push_back(message);
+    if (_keptReceived > 0) {
+        _received.push_back(message);
+        if (_received.size() > _keptReceived) _received.pop_front();
+    }
     const QString topic = realtimeField(message, "topic");
     const QString event = realtimeField(message, "event");
     const Json payload = message.value("payload", Json::object());
@@ -168,6 +172,8 @@ Json RealtimeService::insertNotification(const Json &row) {
 }
 
 void RealtimeService::push(const QString &table, const Json &record) {
+    // Sent once every channel is looked at: a socket that falls behind is dropped on a send.
+    std::vector<std::pair<QPointer<WebSocketConnection>, QString>> outgoing;
     for (Connection &connection : _connections) {
         if (!connection.socket) continue;
         for (const Joined &joined : connection.channels) {
@@ -206,8 +212,11 @@ void RealtimeService::push(const QString &table, const Json &record) {
                                   {"event", "postgres_changes"},
                                   {"payload", {{"ids", ids}, {"data", data}}},
                                   {"ref", nullptr}};
-            connection.socket->sendText(QString::fromStdString(message.dump()));
+            outgoing.emplace_back(connection.socket, QString::fromStdString(message.dump()));
         }
+    }
+    for (const auto &[socket, text] : outgoing) {
+        if (socket) socket->sendText(text);
     }
 }
 
@@ -217,6 +226,19 @@ void RealtimeService::dropSockets() {
     for (const QPointer<WebSocketConnection> &socket : sockets) {
         if (socket) socket->abort();
     }
+}
+
+void RealtimeService::keepReceived(std::size_t last) {
+    _keptReceived = last;
+    while (_received.size() > _keptReceived) _received.pop_front();
+}
+
+qsizetype RealtimeService::unsentBytes() const {
+    qsizetype unsent = 0;
+    for (const Connection &connection : _connections) {
+        if (connection.socket) unsent += connection.socket->unsentBytes();
+    }
+    return unsent;
 }
 
 int RealtimeService::openSockets() const {

@@ -3,12 +3,14 @@
 #include "engine/format_error.h"
 
 #include "server/local/http_request.h"
+#include "server/local/websocket_connection.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 
+#include <deque>
 #include <vector>
 
 class QTcpSocket;
@@ -17,7 +19,6 @@ namespace tesmaro::test {
 
 class SignInService;
 class BackendServer;
-class WebSocketConnection;
 
 // The realtime websocket of the local backend under /realtime/v1/websocket, speaking Phoenix
 // channels v1: joins with a postgres_changes config (answered with the binding ids), heartbeats,
@@ -26,8 +27,10 @@ class WebSocketConnection;
 // whose filter (column=eq.value) it matches, provided that the channel's access token may read
 // the row under row security (a channel joined with the key alone receives nothing). A join
 // needs the key or a valid access token. Each socket is a WebSocketConnection, which reads its
-// frames within fixed limits and closes a socket whose frames it refuses. Tests can drop every
-// socket, leave heartbeats unanswered, and read what the clients sent.
+// frames within fixed limits, closes a socket whose frames it refuses and drops one that falls
+// behind. What a client sends is kept only as long as it is handled, unless a test asks to keep
+// the last messages. Tests can drop every socket, leave heartbeats unanswered, and read what the
+// clients sent.
 class RealtimeService : public QObject {
     Q_OBJECT
 public:
@@ -48,10 +51,16 @@ public:
     [[nodiscard]] int openSockets() const;
     // The topics joined now, over every socket.
     [[nodiscard]] QStringList joinedTopics() const;
-    // Every message the clients sent, in order.
-    [[nodiscard]] const std::vector<Json> &received() const { return _received; }
-    // The messages with that event.
+    // Keeps the last `last` messages the clients send, for `received` (none unless asked).
+    void keepReceived(std::size_t last);
+    // The kept messages the clients sent, in order.
+    [[nodiscard]] std::vector<Json> received() const { return {_received.begin(), _received.end()}; }
+    // The kept messages with that event.
     [[nodiscard]] std::vector<Json> received(const QString &event) const;
+    // A socket with more than this of its messages not yet taken by its client is dropped.
+    void setMaxUnsentBytes(qsizetype bytes) { _maxUnsentBytes = bytes; }
+    // What the sockets hold that their clients have not taken yet.
+    [[nodiscard]] qsizetype unsentBytes() const;
 
 private:
     struct Binding {
@@ -82,7 +91,9 @@ private:
     BackendServer &_backend;
     const SignInService *_auth;
     std::vector<Connection> _connections;
-    std::vector<Json> _received;
+    std::deque<Json> _received;
+    std::size_t _keptReceived = 0;
+    qsizetype _maxUnsentBytes = WebSocketConnection::kMaxUnsentBytes;
     int _joins = 0;
     int _bindingIds = 0;
     bool _answerHeartbeats = true;

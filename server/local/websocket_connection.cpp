@@ -71,7 +71,25 @@ WebSocketConnection::~WebSocketConnection() {
 }
 
 void WebSocketConnection::sendText(const QString &text) {
-    if (_open && _socket) _socket->write(frame(0x1, text.toUtf8()));
+    if (_open) send(frame(0x1, text.toUtf8()));
+}
+
+qsizetype WebSocketConnection::unsentBytes() const {
+    return _socket ? qsizetype(_socket->bytesToWrite()) : 0;
+}
+
+void WebSocketConnection::send(const QByteArray &frame) {
+    if (!_socket) return;
+    const qint64 waiting = _socket->bytesToWrite();
+    if (waiting > 0 && waiting + frame.size() > _maxUnsentBytes) {
+        // Dropped from the event loop: the sender may be going through its sockets.
+        _open = false;
+        QMetaObject::invokeMethod(this, &WebSocketConnection::abort, Qt::QueuedConnection);
+        return;
+    }
+    _socket->write(frame);
+    // What the system takes at once does not count as waiting.
+    _socket->flush();
 }
 
 void WebSocketConnection::close(quint16 code, const QByteArray &reason) {
@@ -80,7 +98,7 @@ void WebSocketConnection::close(quint16 code, const QByteArray &reason) {
         QByteArray payload;
         payload.append(char(code >> 8));
         payload.append(char(code & 0xff));
-        _socket->write(frame(0x8, payload + reason.left(123)));
+        send(frame(0x8, payload + reason.left(123)));
     }
     _open = false;
     // What still arrives is dropped: bytes left unread would reset the connection too early.
@@ -118,7 +136,7 @@ void WebSocketConnection::read() {
             Q_EMIT textReceived(QString::fromUtf8(message.payload));
             if (!self || !_socket) return;
             break;
-        case WebSocketFrameReader::Kind::Ping: _socket->write(frame(0xa, message.payload)); break;
+        case WebSocketFrameReader::Kind::Ping: send(frame(0xa, message.payload)); break;
         case WebSocketFrameReader::Kind::Close: close(1000); return;
         case WebSocketFrameReader::Kind::Binary:
         case WebSocketFrameReader::Kind::Pong: break;

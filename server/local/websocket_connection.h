@@ -17,10 +17,13 @@ namespace tesmaro::test {
 // other than 13, no key of 16 bytes) is answered 400 and closed. Frames are read by
 // WebSocketFrameReader: what it refuses is answered with a close frame of its code and the
 // connection closed; pings are answered, a close is answered and ends the connection. Text
-// messages arrive through `textReceived`.
+// messages arrive through `textReceived`. A client that falls behind, with more than
+// `maxUnsentBytes` of frames it has not taken, is dropped instead of held in memory.
 class WebSocketConnection : public QObject {
     Q_OBJECT
 public:
+    static constexpr qsizetype kMaxUnsentBytes = 4 * 1024 * 1024;
+
     // Takes the socket (it becomes this object's); `rest` holds what arrived after the request.
     WebSocketConnection(QTcpSocket *socket, const HttpRequest &upgrade, const QByteArray &rest, QObject *parent = nullptr);
     ~WebSocketConnection() override;
@@ -30,6 +33,9 @@ public:
     [[nodiscard]] bool isOpen() const { return _open; }
 
     void sendText(const QString &text);
+    // Frames waiting for the client to take them.
+    [[nodiscard]] qsizetype unsentBytes() const;
+    void setMaxUnsentBytes(qsizetype bytes) { _maxUnsentBytes = bytes; }
     // Sends a close frame and ends the connection.
     void close(quint16 code, const QByteArray &reason = {});
     // Ends the connection at once, as a dropped connection.
@@ -46,11 +52,15 @@ Q_SIGNALS:
 
 private:
     void read();
+    // Sends one frame, unless the frames before it still wait beyond the limit: then the
+    // connection is dropped.
+    void send(const QByteArray &frame);
 
     QPointer<QTcpSocket> _socket;
     WebSocketFrameReader _reader;
     QUrl _url;
     bool _open = false;
+    qsizetype _maxUnsentBytes = kMaxUnsentBytes;
 };
 
 } // namespace tesmaro::test

@@ -1,6 +1,7 @@
 // Bytes that are no request the local backend can read, sent straight to its socket: each is
 // answered with its refusal and its connection closed, within fixed limits on what a connection
-// holds, and everyone else is served on. The same for the frames of the realtime socket.
+// holds, and everyone else is served on. The same for the frames of the realtime socket, and for
+// clients that are slow, idle, too many, read nothing, or end their side early.
 #include "server/local/http_request_reader.h"
 #include "server/local/realtime_service.h"
 #include "server/local/websocket_connection.h"
@@ -8,17 +9,25 @@
 #include "tests/support/backend_test.h"
 #include "tests/support/wait_until.h"
 
+#include <QElapsedTimer>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <ostream>
+
+#include <sys/socket.h>
 
 namespace tesmaro::test {
 namespace {
 
-// A raw connection to the local backend.
+// A raw connection to the local backend; with a small read buffer it takes no more than that
+// from the server until it reads.
 class RawSocket {
 public:
-    explicit RawSocket(quint16 port) { _socket.connectToHost(QStringLiteral("127.0.0.1"), port); }
+    explicit RawSocket(quint16 port, qint64 readBuffer = 0) {
+        _socket.setReadBufferSize(readBuffer);
+        _socket.connectToHost(QStringLiteral("127.0.0.1"), port);
+    }
 
     [[nodiscard]] bool connected() { return _socket.waitForConnected(5000); }
     void send(const QByteArray &bytes) {
@@ -43,7 +52,15 @@ public:
         return _received;
     }
     [[nodiscard]] bool closed() const { return _socket.state() == QAbstractSocket::UnconnectedState; }
+    // Sends nothing more (a half-close): the server still answers what was sent.
+    void endSending() { ::shutdown(int(_socket.socketDescriptor()), SHUT_WR); }
     void forget(qsizetype bytes) { _received.remove(0, bytes); }
+    // What arrived and was not yet taken.
+    [[nodiscard]] QByteArray take() {
+        QByteArray taken = _received + _socket.readAll();
+        _received.clear();
+        return taken;
+    }
 
 private:
     QTcpSocket _socket;
@@ -132,13 +149,13 @@ TEST(HttpRequestReaderTest, HoldsNoMoreThanItsLimits) {
     reader.feed(head);
     const QByteArray chunk(1024 * 1024, 'x');
     for (int i = 0; i < 40; ++i) reader.feed(chunk);
-    EXPECT_EQ(reader.buffered().size(), HttpRequestReader::kMaxHeadBytes + 4 + HttpRequestReader::kMaxBodyBytes);
+    EXPECT_EQ(reader.buffered().size(), HttpRequestReader::kMaxHeadBytes + HttpRequestReader::kMaxBodyBytes);
     EXPECT_EQ(reader.room(), 0);
     const HttpRequestReader::Read read = reader.next();
     ASSERT_TRUE(std::holds_alternative<HttpRequest>(read));
     EXPECT_EQ(std::get<HttpRequest>(read).body.size(), HttpRequestReader::kMaxBodyBytes);
     // What came after it is the start of the next request, which has room again.
-    EXPECT_EQ(reader.buffered().size(), HttpRequestReader::kMaxHeadBytes + 4 - head.size());
+    EXPECT_EQ(reader.buffered().size(), HttpRequestReader::kMaxHeadBytes - head.size());
     EXPECT_EQ(reader.room(), HttpRequestReader::kMaxBodyBytes + head.size());
 }
 
@@ -160,6 +177,49 @@ TEST(HttpRequestReaderTest, ReadsRequestsWhateverPiecesTheyArriveIn) {
         EXPECT_EQ(read[0].header("x-a"), "x");
         EXPECT_EQ(read[1].line(), "GET /rest/v1/b?c=1");
         EXPECT_TRUE(read[1].body.isEmpty());
+    }
+}
+
+// A head of exactly `length` bytes through its blank line: `start` and a padding header.
+QByteArray headOfLength(qsizetype length, const QByteArray &start) {
+    const QByteArray pad = "\r\nX-Pad: ";
+    return start + pad + QByteArray(length - start.size() - pad.size() - 4, 'p') + "\r\n\r\n";
+}
+
+// What the reader makes of the bytes fed in pieces that end at the cuts: 200 for a request, the
+// refusal's status, 0 while it waits for more.
+int readingOf(const QByteArray &bytes, std::vector<qsizetype> cuts) {
+    HttpRequestReader reader;
+    cuts.push_back(bytes.size());
+    qsizetype at = 0;
+    for (const qsizetype cut : cuts) {
+        reader.feed(QByteArrayView(bytes).sliced(at, cut - at));
+        at = cut;
+        const HttpRequestReader::Read read = reader.next();
+        if (std::holds_alternative<HttpRequest>(read)) return 200;
+        if (const auto *refusal = std::get_if<HttpRequestReader::Refusal>(&read)) return refusal->status;
+    }
+    return 0;
+}
+
+// A head at the limit is taken or refused by its length alone: once the bytes that decided it
+// depended on how they arrived (the fuzz target found it).
+TEST(HttpRequestReaderTest, AHeadAtTheLimitIsDecidedByItsBytesHoweverTheyArrive) {
+    constexpr qsizetype kMax = HttpRequestReader::kMaxHeadBytes;
+    for (const qsizetype length : {kMax - 2, kMax - 1, kMax, kMax + 1, kMax + 2}) {
+        const QByteArray head = headOfLength(length, "GET /a HTTP/1.1");
+        ASSERT_EQ(head.size(), length);
+        const int expected = length <= kMax ? 200 : 431;
+        // Whole, a byte at a time, and in two pieces cut anywhere in its last bytes or every
+        // 509 bytes before them.
+        std::vector<std::vector<qsizetype>> ways(1);
+        std::vector<qsizetype> bytewise;
+        for (qsizetype cut = 1; cut < head.size(); ++cut) bytewise.push_back(cut);
+        ways.push_back(bytewise);
+        for (qsizetype cut = 1; cut < head.size(); cut += cut < head.size() - 16 ? 509 : 1) ways.push_back({cut});
+        for (const std::vector<qsizetype> &cuts : ways) {
+            EXPECT_EQ(readingOf(head, cuts), expected) << "length " << length << ", " << cuts.size() << " cuts from " << (cuts.empty() ? 0 : cuts.front());
+        }
     }
 }
 
@@ -191,6 +251,21 @@ QByteArray joinMessage(const char *ref) {
                                          .dump());
 }
 
+// A socket that went through the realtime handshake.
+std::unique_ptr<RawSocket> upgradedSocket(quint16 port, qint64 readBuffer = 0) {
+    auto socket = std::make_unique<RawSocket>(port, readBuffer);
+    EXPECT_TRUE(socket->connected());
+    const QByteArray key = "dGhlIHNhbXBsZSBub25jZQ==";
+    socket->send("GET /realtime/v1/websocket?apikey=" + QByteArray(BackendServer::kKey) +
+                 "&vsn=1.0.0 HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: " + key +
+                 "\r\nSec-WebSocket-Version: 13\r\n\r\n");
+    const QByteArray answer = socket->until([](const QByteArray &got) { return got.contains("\r\n\r\n"); });
+    EXPECT_EQ(statusOf(answer), 101);
+    EXPECT_TRUE(answer.contains("Sec-WebSocket-Accept: " + WebSocketConnection::acceptKey(key)));
+    socket->forget(answer.indexOf("\r\n\r\n") + 4);
+    return socket;
+}
+
 struct FrameCase {
     const char *name;
     QByteArray bytes;
@@ -201,20 +276,7 @@ void PrintTo(const FrameCase &c, std::ostream *out) { *out << c.name; }
 
 class RealtimeFrames : public BackendTest, public ::testing::WithParamInterface<FrameCase> {
 protected:
-    // A socket that went through the handshake.
-    std::unique_ptr<RawSocket> upgraded() {
-        auto socket = std::make_unique<RawSocket>(backend.url().port());
-        EXPECT_TRUE(socket->connected());
-        const QByteArray key = "dGhlIHNhbXBsZSBub25jZQ==";
-        socket->send("GET /realtime/v1/websocket?apikey=" + QByteArray(BackendServer::kKey) +
-                     "&vsn=1.0.0 HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: " + key +
-                     "\r\nSec-WebSocket-Version: 13\r\n\r\n");
-        const QByteArray answer = socket->until([](const QByteArray &got) { return got.contains("\r\n\r\n"); });
-        EXPECT_EQ(statusOf(answer), 101);
-        EXPECT_TRUE(answer.contains("Sec-WebSocket-Accept: " + WebSocketConnection::acceptKey(key)));
-        socket->forget(answer.indexOf("\r\n\r\n") + 4);
-        return socket;
-    }
+    std::unique_ptr<RawSocket> upgraded() { return upgradedSocket(backend.url().port()); }
 
     RealtimeService realtime{backend};
 };
@@ -283,6 +345,301 @@ TEST_F(RealtimeFrames, APingIsAnswered) {
     const QByteArray pong = WebSocketConnection::frame(0xa, "hello");
     EXPECT_EQ(socket->until([&](const QByteArray &got) { return got.size() >= pong.size(); }), pong);
 }
+
+// Hostile clients, or clients that stop reading: each holds the server's memory and time only
+// within its limits (set small here), and another client is served meanwhile.
+constexpr qsizetype kAnswerBytes = 1024 * 1024;
+constexpr qsizetype kRealtimeUnsent = 256 * 1024;
+
+HttpServer::Limits smallLimits() {
+    HttpServer::Limits limits;
+    limits.headTime = std::chrono::milliseconds(300);
+    limits.idleTime = std::chrono::milliseconds(600);
+    limits.connections = 24;
+    limits.unsentBytes = 64 * 1024;
+    return limits;
+}
+
+// Takes the whole frames a server sent off the front of `bytes`; answers how many hold `word`.
+int takeFrames(QByteArray &bytes, QByteArrayView word) {
+    int count = 0;
+    for (;;) {
+        if (bytes.size() < 2) return count;
+        qsizetype length = quint8(bytes[1]) & 0x7f;
+        qsizetype head = 2;
+        if (length == 126) {
+            if (bytes.size() < 4) return count;
+            length = (quint8(bytes[2]) << 8) | quint8(bytes[3]);
+            head = 4;
+        } else if (length == 127) {
+            if (bytes.size() < 10) return count;
+            length = 0;
+            for (int i = 2; i < 10; ++i) length = (length << 8) | quint8(bytes[i]);
+            head = 10;
+        }
+        if (bytes.size() < head + length) return count;
+        if (QByteArrayView(bytes).sliced(head, length).contains(word)) ++count;
+        bytes.remove(0, head + length);
+    }
+}
+
+class HostileClients;
+
+struct HostileCase {
+    const char *name;
+    std::function<void(HostileClients &)> run;
+};
+
+void PrintTo(const HostileCase &c, std::ostream *out) { *out << c.name; }
+
+class HostileClients : public BackendTest, public ::testing::WithParamInterface<HostileCase> {
+public:
+    void SetUp() override {
+        BackendTest::SetUp();
+        backend.server().setLimits(smallLimits());
+        realtime.setMaxUnsentBytes(kRealtimeUnsent);
+        userId = signInAs(QStringLiteral("owner@example.com"));
+        // An answer of as many bytes as asked.
+        backend.mount("/big/", [](const HttpRequest &request) {
+            const qsizetype bytes = QByteArray(request.rawQuery()).mid(6).toLongLong();
+            return HttpResponse{200, {}, QByteArray(bytes, 'b')};
+        });
+    }
+
+    [[nodiscard]] quint16 port() const { return backend.url().port(); }
+    [[nodiscard]] HttpServer &server() { return backend.server(); }
+    [[nodiscard]] static QByteArray big(qsizetype bytes) {
+        return "GET /big/?bytes=" + QByteArray::number(bytes) + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    }
+    [[nodiscard]] int answered(const QByteArray &pathPrefix) const {
+        const std::vector<LoggedRequest> log = backend.requests();
+        return int(std::count_if(log.begin(), log.end(), [&](const LoggedRequest &logged) {
+            return logged.state == LoggedRequest::State::Answered && logged.request.path().startsWith(pathPrefix);
+        }));
+    }
+    // Another client, on a connection of its own, gets its answer.
+    void expectOthersServed() {
+        RawSocket other(port());
+        ASSERT_TRUE(other.connected());
+        other.send("GET /rest/v1/customers HTTP/1.1\r\nHost: 127.0.0.1\r\napikey: " + QByteArray(BackendServer::kKey) +
+                   "\r\nAuthorization: Bearer " + accessToken.toUtf8() + "\r\n\r\n");
+        EXPECT_EQ(statusOf(other.until([](const QByteArray &got) { return got.contains("\r\n\r\n"); })), 200);
+    }
+    // A realtime socket joined to the user's notifications.
+    std::unique_ptr<RawSocket> subscriber(qint64 readBuffer = 0) {
+        std::unique_ptr<RawSocket> socket = upgradedSocket(port(), readBuffer);
+        const std::string user = userId.toStdString();
+        const Json join{{"topic", "realtime:notifications:" + user},
+                        {"event", "phx_join"},
+                        {"ref", "1"},
+                        {"join_ref", "1"},
+                        {"payload",
+                         {{"config", {{"postgres_changes", Json::array({{{"event", "INSERT"}, {"schema", "public"},
+                                                                         {"table", "notifications"},
+                                                                         {"filter", "user_id=eq." + user}}})}}},
+                          {"access_token", accessToken.toStdString()}}}};
+        socket->send(clientFrame(0x81, QByteArray::fromStdString(join.dump())));
+        EXPECT_TRUE(socket->until([](const QByteArray &got) { return got.contains("phx_reply"); }).contains("\"ok\""));
+        static_cast<void>(socket->take());
+        return socket;
+    }
+
+    RealtimeService realtime{backend};
+    QString userId;
+};
+
+TEST_P(HostileClients, AreHeldWithinTheirLimitsWhileOthersAreServed) {
+    GetParam().run(*this);
+    if (HasFatalFailure()) return;
+    // What is left of them holds little, and the server serves on.
+    EXPECT_LE(server().heldBytes(), smallLimits().unsentBytes + kAnswerBytes + HttpRequestReader::kMaxHeadBytes);
+    EXPECT_LE(realtime.unsentBytes(), kRealtimeUnsent + 2 * 65536);
+    expectOthersServed();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, HostileClients,
+    ::testing::Values(
+        // A byte now and then of a head that never ends: answered 408 at the head time, though
+        // bytes keep arriving.
+        HostileCase{"SlowHead",
+                    [](HostileClients &t) {
+                        std::vector<std::unique_ptr<RawSocket>> slow;
+                        for (int i = 0; i < 3; ++i) {
+                            slow.push_back(std::make_unique<RawSocket>(t.port()));
+                            ASSERT_TRUE(slow.back()->connected());
+                            slow.back()->send("GET /big/?bytes=1 HTTP/1.1\r\nX-Slow: ");
+                        }
+                        QTimer drip;
+                        QObject::connect(&drip, &QTimer::timeout, [&] {
+                            for (const auto &socket : slow) {
+                                if (!socket->closed()) socket->send("s");
+                            }
+                        });
+                        drip.start(40);
+                        t.expectOthersServed();
+                        for (const auto &socket : slow) EXPECT_EQ(statusOf(socket->untilClosed()), 408);
+                    }},
+        // Connections on which nothing comes, before a request or after one, are closed.
+        HostileCase{"Idle",
+                    [](HostileClients &t) {
+                        RawSocket silent(t.port());
+                        RawSocket keptAlive(t.port());
+                        ASSERT_TRUE(silent.connected() && keptAlive.connected());
+                        keptAlive.send(HostileClients::big(10));
+                        QElapsedTimer clock;
+                        clock.start();
+                        EXPECT_EQ(silent.untilClosed(), QByteArray());
+                        const QByteArray answer = keptAlive.untilClosed();
+                        EXPECT_TRUE(silent.closed() && keptAlive.closed());
+                        EXPECT_EQ(statusOf(answer), 200);
+                        EXPECT_TRUE(answer.endsWith("\r\n\r\n" + QByteArray(10, 'b')));
+                        EXPECT_GE(clock.elapsed(), smallLimits().idleTime.count() - 100);
+                    }},
+        // Beyond the cap a connection is answered 503 and closed at once; the listener goes on.
+        HostileCase{"TooManyConnections",
+                    [](HostileClients &t) {
+                        std::vector<std::unique_ptr<RawSocket>> held;
+                        for (int i = 0; i < smallLimits().connections; ++i) {
+                            held.push_back(std::make_unique<RawSocket>(t.port()));
+                            ASSERT_TRUE(held.back()->connected());
+                        }
+                        ASSERT_TRUE(waitUntil([&] { return t.server().openConnections() == smallLimits().connections; }));
+                        for (int i = 0; i < 4; ++i) {
+                            RawSocket extra(t.port());
+                            ASSERT_TRUE(extra.connected());
+                            extra.send(HostileClients::big(1));
+                            EXPECT_EQ(statusOf(extra.untilClosed()), 503);
+                        }
+                        EXPECT_EQ(t.server().openConnections(), smallLimits().connections);
+                        // Idle, they are let go.
+                        EXPECT_TRUE(waitUntil([&] { return t.server().openConnections() == 0; }));
+                    }},
+        // Pipelined requests for large answers from a client that reads none: after the answers
+        // the system takes, the rest are not even read, and the client is let go.
+        HostileCase{"NeverReadsItsAnswers",
+                    [](HostileClients &t) {
+                        RawSocket hog(t.port(), 4096);
+                        ASSERT_TRUE(hog.connected());
+                        QByteArray pipelined;
+                        for (int i = 0; i < 40; ++i) pipelined += HostileClients::big(kAnswerBytes);
+                        hog.send(pipelined);
+                        ASSERT_TRUE(waitUntil([&] { return t.answered("/big/") > 0; }));
+                        waitUntil([] { return false; }, 200);
+                        EXPECT_LT(t.answered("/big/"), 10);
+                        EXPECT_LE(t.server().heldBytes(), smallLimits().unsentBytes + kAnswerBytes + pipelined.size());
+                        t.expectOthersServed();
+                        EXPECT_TRUE(waitUntil([&] { return t.server().openConnections() == 0; }));
+                    }},
+        // The same from a client that left at once: nothing more is answered once that shows.
+        HostileCase{"LeavesWithItsAnswersPending",
+                    [](HostileClients &t) {
+                        {
+                            RawSocket gone(t.port());
+                            ASSERT_TRUE(gone.connected());
+                            QByteArray pipelined;
+                            for (int i = 0; i < 40; ++i) pipelined += HostileClients::big(kAnswerBytes);
+                            gone.send(pipelined);
+                        }
+                        ASSERT_TRUE(waitUntil([&] { return t.answered("/big/") > 0 && t.server().openConnections() == 0; }));
+                        EXPECT_LT(t.answered("/big/"), 10);
+                    }},
+        // A realtime subscriber that reads nothing while large rows arrive is dropped; one that
+        // reads gets them all.
+        HostileCase{"RealtimeSubscriberNeverReads",
+                    [](HostileClients &t) {
+                        std::unique_ptr<RawSocket> hog = t.subscriber(4096);
+                        std::unique_ptr<RawSocket> reader = t.subscriber();
+                        ASSERT_EQ(t.realtime.openSockets(), 2);
+                        Json record{{"user_id", t.userId.toStdString()}, {"kind", "note"}, {"title", "Matje"},
+                                    {"body", std::string(64 * 1024, 'b')}};
+                        QByteArray arrived;
+                        int delivered = 0;
+                        for (int i = 0; i < 150; ++i) {
+                            record["id"] = idFor("n-" + std::to_string(i));
+                            t.realtime.push(QStringLiteral("notifications"), record);
+                            ASSERT_TRUE(waitUntil([&] {
+                                arrived += reader->take();
+                                delivered += takeFrames(arrived, "postgres_changes");
+                                return delivered == i + 1;
+                            }));
+                        }
+                        EXPECT_TRUE(waitUntil([&] { return t.realtime.openSockets() == 1; }));
+                        EXPECT_FALSE(reader->closed());
+                    }},
+        // Every message a realtime client sends is handled and forgotten, unless a test keeps the last few.
+        HostileCase{"ManyRealtimeMessages",
+                    [](HostileClients &t) {
+                        std::unique_ptr<RawSocket> socket = upgradedSocket(t.port());
+                        const auto beats = [](int from, int count) {
+                            QByteArray frames;
+                            for (int i = from; i < from + count; ++i) {
+                                frames += clientFrame(0x81, QByteArray::fromStdString(Json{{"topic", "phoenix"}, {"event", "heartbeat"},
+                                                                                           {"payload", Json::object()},
+                                                                                           {"ref", std::to_string(i)}}
+                                                                                          .dump()));
+                            }
+                            return frames;
+                        };
+                        QByteArray arrived;
+                        int replies = 0;
+                        const auto repliedTo = [&](int count) {
+                            return waitUntil([&] {
+                                arrived += socket->take();
+                                replies += takeFrames(arrived, "phx_reply");
+                                return replies == count;
+                            });
+                        };
+                        socket->send(beats(0, 2000));
+                        ASSERT_TRUE(repliedTo(2000));
+                        EXPECT_TRUE(t.realtime.received().empty());
+                        t.realtime.keepReceived(5);
+                        socket->send(beats(2000, 20));
+                        ASSERT_TRUE(repliedTo(2020));
+                        const std::vector<Json> kept = t.realtime.received();
+                        ASSERT_EQ(kept.size(), 5U);
+                        EXPECT_EQ(kept.back()["ref"], "2019");
+                    }},
+        // A request followed by the end of the client's side is answered in full, then closed.
+        HostileCase{"HalfClosed",
+                    [](HostileClients &t) {
+                        std::vector<std::pair<std::unique_ptr<RawSocket>, qsizetype>> clients;
+                        for (int i = 0; i < 20; ++i) clients.emplace_back(std::make_unique<RawSocket>(t.port()), 100);
+                        // More than the system takes at once.
+                        clients.emplace_back(std::make_unique<RawSocket>(t.port()), 6 * kAnswerBytes);
+                        for (const auto &[socket, bytes] : clients) {
+                            ASSERT_TRUE(socket->connected());
+                            socket->send(HostileClients::big(bytes));
+                            socket->endSending();
+                        }
+                        for (const auto &[socket, bytes] : clients) {
+                            const QByteArray answer = socket->untilClosed();
+                            EXPECT_EQ(statusOf(answer), 200);
+                            EXPECT_EQ(answer.size() - answer.indexOf("\r\n\r\n") - 4, bytes);
+                            EXPECT_TRUE(socket->closed());
+                        }
+                    }},
+        // A head at the limit is taken, one byte over it refused, whether it arrives whole or its
+        // last bytes one by one.
+        HostileCase{"HeadAtTheLimit",
+                    [](HostileClients &t) {
+                        constexpr qsizetype kMax = HttpRequestReader::kMaxHeadBytes;
+                        for (const qsizetype length : {kMax, kMax + 1}) {
+                            const QByteArray head = headOfLength(length, "GET /big/?bytes=1 HTTP/1.1\r\nHost: 127.0.0.1");
+                            for (const bool inPieces : {false, true}) {
+                                RawSocket socket(t.port());
+                                ASSERT_TRUE(socket.connected());
+                                socket.send(inPieces ? head.left(length - 3) : head);
+                                for (qsizetype at = length - 3; inPieces && at < length; ++at) {
+                                    waitUntil([] { return false; }, 20);
+                                    socket.send(head.mid(at, 1));
+                                }
+                                const QByteArray answer = socket.until([](const QByteArray &got) { return got.contains("\r\n\r\n"); });
+                                EXPECT_EQ(statusOf(answer), length <= kMax ? 200 : 431) << length << (inPieces ? " in pieces" : " whole");
+                            }
+                        }
+                    }}),
+    [](const ::testing::TestParamInfo<HostileCase> &info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace tesmaro::test

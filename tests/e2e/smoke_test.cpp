@@ -299,12 +299,20 @@ protected:
         return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
     }
 
+    // The visible windows of that process with the program's title: exactly its main window (the
+    // hidden window Qt keeps for the whole program carries the same name, but no process and no map).
+    [[nodiscard]] QStringList windowsOf(qint64 pid) {
+        return tool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
+                                                QStringLiteral("--pid"), QString::number(pid), QStringLiteral("--name"),
+                                                QStringLiteral("^Tesmaro$")})
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
     [[nodiscard]] bool findWindow() {
         return eventually(
             [&] {
-                window = tool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--name"),
-                                                          QStringLiteral("^Tesmaro$")})
-                             .section(QLatin1Char('\n'), 0, 0);
+                const QStringList found = windowsOf(program->processId());
+                window = found.size() == 1 ? found.front() : QString();
                 return !window.isEmpty();
             },
             30s);
@@ -1180,16 +1188,13 @@ TEST_F(LocalRunTest, ALaterLaunchsPortalLinkOpensInTheFirstWindow) {
     ASSERT_TRUE(eventually([&] { return asked(PortalPayload::kToken); }, 20s)) << "the portal did not load";
     QTest::qWait(3000);  // the drawings' draw-in
     const QImage first(screenshot(QStringLiteral("link_01_first_portal")));
-    const auto windows = [&] {
-        return tool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                                                QStringLiteral("^Tesmaro$")});
-    };
+    const auto windows = [&] { return windowsOf(program->processId()).join(QLatin1Char(' ')); };
     // On a busy machine the window may be between a redraw and its next map for a moment.
     QString windowsBefore;
     ASSERT_TRUE(eventually([&] {
         windowsBefore = windows();
-        return windowsBefore.contains(firstWindow);
-    }, 10s)) << windowsBefore.toStdString() << " lacks " << firstWindow.toStdString();
+        return windowsBefore == firstWindow;
+    }, 10s)) << windowsBefore.toStdString() << " is not " << firstWindow.toStdString();
 
     QProcess later;
     later.setProcessEnvironment(environment());
@@ -1198,16 +1203,23 @@ TEST_F(LocalRunTest, ALaterLaunchsPortalLinkOpensInTheFirstWindow) {
     handOver.start();
     later.start(builtProgram("Tesmaro"), {QStringLiteral("tesmaro://open?oferta=") + QString::fromStdString(otherToken)});
     ASSERT_TRUE(later.waitForStarted(10000));
-    ASSERT_TRUE(eventually([&] { return asked(otherToken); }, 20s)) << "the first window did not open the other portal";
+    // The later launch shows no window of its own while it runs.
+    QStringList laterWindows;
+    const auto laterShowsNone = [&] {
+        if (later.state() == QProcess::Running) laterWindows += windowsOf(later.processId());
+        return laterWindows.isEmpty();
+    };
+    ASSERT_TRUE(eventually([&] { return laterShowsNone() && asked(otherToken); }, 20s)) << "the first window did not open the other portal";
     std::printf("hand-over: the first window asked for the other quote %lld ms after the later launch started\n",
                 static_cast<long long>(handOver.elapsed()));
-    ASSERT_TRUE(eventually([&] { return later.state() == QProcess::NotRunning; }, 20s));
+    ASSERT_TRUE(eventually([&] { return !laterShowsNone() || later.state() == QProcess::NotRunning; }, 20s));
+    EXPECT_TRUE(laterWindows.isEmpty()) << laterWindows.join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(later.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(later.exitCode(), 0);
     QTest::qWait(3000);
     const QImage second(screenshot(QStringLiteral("link_02_later_link_in_first_window")));
-    // The same window as before: the later launch showed none of its own (asked again for a
-    // moment, as the window may be between a redraw and its next map).
+    // The same window as before (asked again for a moment, as the window may be between a redraw
+    // and its next map).
     QString windowsAfter;
     EXPECT_TRUE(eventually([&] {
         windowsAfter = windows();

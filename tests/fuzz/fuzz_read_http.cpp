@@ -28,7 +28,7 @@ Outcome readInPieces(const QByteArray &bytes, qsizetype piece) {
     Outcome outcome;
     for (qsizetype at = 0; at < bytes.size() && outcome.refusal == 0; at += piece) {
         reader.feed(QByteArrayView(bytes).sliced(at, std::min(piece, bytes.size() - at)));
-        if (reader.buffered().size() > HttpRequestReader::kMaxHeadBytes + 4 + HttpRequestReader::kMaxBodyBytes) __builtin_trap();
+        if (reader.buffered().size() > HttpRequestReader::kMaxHeadBytes + HttpRequestReader::kMaxBodyBytes) __builtin_trap();
         for (;;) {
             const HttpRequestReader::Read read = reader.next();
             if (const auto *request = std::get_if<HttpRequest>(&read)) {

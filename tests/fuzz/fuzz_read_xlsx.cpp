@@ -10,14 +10,23 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
 
 namespace {
 
-QByteArray packed(const QByteArray &shared, const QByteArray &sheet) {
+// One archive file per process, removed at its end.
+const std::string &archivePath() {
     static const std::string path = "/tmp/tesmaro-fuzz-" + std::to_string(getpid()) + ".xlsx";
+    [[maybe_unused]] static const bool removedAtExit = std::atexit([] { std::remove(archivePath().c_str()); }) == 0;
+    return path;
+}
+
+QByteArray packed(const QByteArray &shared, const QByteArray &sheet) {
+    const std::string &path = archivePath();
     int error = 0;
     zip_t *archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     if (archive == nullptr) return {};

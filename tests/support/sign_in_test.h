@@ -22,6 +22,8 @@ class SignInTest : public BackendTest {
 protected:
     void SetUp() override {
         BackendTest::SetUp();
+        // What the clients send is kept for the tests to read.
+        realtime.keepReceived(1000);
         Offline::instance().reset();
         using std::chrono::milliseconds;
         RealtimeClient &realtime = RealtimeClient::instance();

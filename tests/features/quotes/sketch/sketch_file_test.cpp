@@ -58,7 +58,18 @@ struct SketchPdfNameCase {
     bool pdf;
 };
 
-void PrintTo(const SketchPdfNameCase &c, std::ostream *os) { *os << c.name << " " << c.bytes.left(8).toStdString(); }
+// The first bytes as text where they are printable and as \xNN elsewhere: a test report is XML.
+void PrintTo(const SketchPdfNameCase &c, std::ostream *os) {
+    *os << c.name << " ";
+    for (const char byte : c.bytes.left(8)) {
+        const auto u = static_cast<unsigned char>(byte);
+        if (u >= 0x20 && u < 0x7f && u != '\\') {
+            *os << byte;
+        } else {
+            *os << "\\x" << QByteArray(1, byte).toHex().constData();
+        }
+    }
+}
 
 class SketchFileIsPdf : public ::testing::TestWithParam<SketchPdfNameCase> {};
 
