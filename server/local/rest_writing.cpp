@@ -4,6 +4,8 @@
 #include "server/local/rest_transaction.h"
 #include "server/local/rest_values.h"
 
+#include <QUuid>
+
 #include <algorithm>
 
 namespace tesmaro::test {
