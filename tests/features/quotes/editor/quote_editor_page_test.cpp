@@ -721,9 +721,9 @@ TEST_F(QuoteEditorPageTest, TheAnswerBannersAndASketchReadingWaitingForReview) {
               QStringLiteral("Sketch read from a photo · 2 positions to check"));
     grabBoth(QStringLiteral("editor_banners"));
     clickByName(page, QStringLiteral("sketchDiscard"));
-    waitQuiet();
-    EXPECT_EQ(findByName(page, QStringLiteral("sketchText")), nullptr);
-    EXPECT_EQ(stored(QStringLiteral("sketch_reads"), "r-1")["status"], "dropped");
+    // Without the busy mark: the discard and the reload after it are waited for themselves.
+    EXPECT_TRUE(waitUntil([&] { return stored(QStringLiteral("sketch_reads"), "r-1")["status"] == "dropped"; }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return findByName(page, QStringLiteral("sketchText")) == nullptr; }, 5000));
 }
 
 TEST_F(QuoteEditorPageTest, ARoleWithoutCostsWritesTheBillAndKeepsTheStoredCostOfAnUnchangedPosition) {
