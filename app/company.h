@@ -25,6 +25,18 @@ public:
     [[nodiscard]] bool suspended() const { return _suspended; }
     // Costs, margins and purchase prices are shown and loaded for owners, admins and accountants.
     [[nodiscard]] bool canSeeCosts() const;
+    // What a role's screens offer, as the backend's procedures and row security allow it:
+    // quotes and customers are made and changed by the quotes module's roles (owner, admin,
+    // sales, accountant, partner; production reads them for its orders);
+    [[nodiscard]] bool canMakeQuotes() const;
+    // a quote goes to production, and invoices are issued, by those but the partner, a reseller;
+    [[nodiscard]] bool canSendToProduction() const;
+    [[nodiscard]] bool canInvoice() const;
+    // an order's stages move, and its material is taken from stock, by every role with orders but
+    // the partner; the company's profile (its standard texts among them), catalogue and team are
+    // kept by its owners and admins.
+    [[nodiscard]] bool canRunProduction() const;
+    [[nodiscard]] bool canManageCompany() const;
 
     friend bool operator==(const Company &, const Company &) = default;
 

@@ -31,8 +31,8 @@ QWidget *ModulePages::configurator(Action onClose) {
                                  .showCosts = true});
 }
 
-QWidget *ModulePages::quotes(Repo repo, Open onOpen) {
-    return new QuotesPage(std::move(repo), std::move(onOpen));
+QWidget *ModulePages::quotes(Repo repo, Company company, Open onOpen) {
+    return new QuotesPage(std::move(repo), std::move(onOpen), company.canMakeQuotes());
 }
 
 QWidget *ModulePages::quoteEditor(Repo repo, Company company, QString quoteId, Action onBack, Open onOrder) {
@@ -43,8 +43,9 @@ QWidget *ModulePages::quoteEditor(Repo repo, Company company, QString quoteId, A
                                 .onOrder = std::move(onOrder)});
 }
 
-QWidget *ModulePages::customers(Repo repo, std::function<QCoro::Task<>(Customer)> onNewQuote) {
-    return new CustomersPage(std::move(repo), std::move(onNewQuote));
+QWidget *ModulePages::customers(Repo repo, Company company, std::function<QCoro::Task<>(Customer)> onNewQuote) {
+    // A role that makes no quotes keeps no customers either: the list to read.
+    return new CustomersPage(std::move(repo), company.canMakeQuotes() ? std::move(onNewQuote) : CustomersPage::NewQuote());
 }
 
 QWidget *ModulePages::orders(Repo repo, Open onOpen) {

@@ -32,11 +32,11 @@ struct ModulePages {
     // A stand-alone configurator of one new position; `onClose` empty: no close button.
     [[nodiscard]] static QWidget *configurator(Action onClose);
     // Module 1: the quote list, and the editor of one quote.
-    [[nodiscard]] static QWidget *quotes(Repo repo, Open onOpen);
+    [[nodiscard]] static QWidget *quotes(Repo repo, Company company, Open onOpen);
     [[nodiscard]] static QWidget *quoteEditor(Repo repo, Company company, QString quoteId, Action onBack,
                                               Open onOrder);
     // Module 2.
-    [[nodiscard]] static QWidget *customers(Repo repo, std::function<QCoro::Task<>(Customer)> onNewQuote);
+    [[nodiscard]] static QWidget *customers(Repo repo, Company company, std::function<QCoro::Task<>(Customer)> onNewQuote);
     // Module 3: the order list, and one order.
     [[nodiscard]] static QWidget *orders(Repo repo, Open onOpen);
     [[nodiscard]] static QWidget *order(Repo repo, Company company, QString orderId, Action onBack);

@@ -130,7 +130,9 @@ QString somethingWrong(const S &s) {
 
 TesmaroApp::Services TesmaroApp::Services::real() {
     return {.pickCustomer = [](QWidget *context, Repo repo) { return tesmaro::pickCustomer(context, std::move(repo)); },
-            .palette = [](QWidget *context, Repo repo) { return showCommandPalette(context, std::move(repo)); }};
+            .palette = [](QWidget *context, Repo repo, bool makesQuotes) {
+                return showCommandPalette(context, std::move(repo), makesQuotes);
+            }};
 }
 
 TesmaroApp::TesmaroApp(StartParams params, AuthClient &auth, Services services, QWidget *parent)
@@ -763,7 +765,7 @@ QWidget *TesmaroApp::_module(QWidget *context) {
         DashboardPage::Config config{.repo = repo,
                                      .companyName = current.name(),
                                      .onOpenQuote = openQuote,
-                                     .onNewQuote = [self, where] { return newQuoteOf(self, where, std::nullopt); },
+                                     .onNewQuote = {},
                                      .onMeasurements =
                                          [self] {
                                              if (self) {
@@ -772,6 +774,9 @@ QWidget *TesmaroApp::_module(QWidget *context) {
                                                  self->scheduleRebuild();
                                              }
                                          }};
+        if (current.canMakeQuotes()) {
+            config.onNewQuote = [self, where] { return newQuoteOf(self, where, std::nullopt); };
+        }
         if (current.role() == QLatin1String("owner") || current.role() == QLatin1String("admin")) {
             config.onAddStaff = [self] {
                 if (self) {
@@ -791,7 +796,7 @@ QWidget *TesmaroApp::_module(QWidget *context) {
     }
     case 1:
         if (!_state.openQuoteId) {
-            return ModulePages::quotes(repo, [self](QString id) {
+            return ModulePages::quotes(repo, current, [self](QString id) {
                 if (self) {
                     self->_state.openQuoteId = std::move(id);
                     self->scheduleRebuild();
@@ -815,7 +820,7 @@ QWidget *TesmaroApp::_module(QWidget *context) {
                 }
             });
     case 2:
-        return ModulePages::customers(repo, [self, where](Customer customer) {
+        return ModulePages::customers(repo, current, [self, where](Customer customer) {
             return newQuoteOf(self, where, std::move(customer));
         });
     case 3:
@@ -1010,7 +1015,7 @@ QCoro::Task<> TesmaroApp::_openPalette() {
     _state.paletteOpen = true;
     PaletteAnswer answer;
     try {
-        answer = co_await _services.palette(navigator.data(), *_state.repo);
+        answer = co_await _services.palette(navigator.data(), *_state.repo, _session->company()->canMakeQuotes());
     } catch (...) {
         answer = std::monostate{};
     }

@@ -66,7 +66,8 @@ public:
     // The dialogs that the root awaits; tests put stand-ins here.
     struct Services {
         std::function<QCoro::Task<CustomerPick>(QWidget *context, Repo repo)> pickCustomer;
-        std::function<QCoro::Task<PaletteAnswer>(QWidget *context, Repo repo)> palette;
+        // `makesQuotes`: the user's role makes quotes, so the palette offers to start one.
+        std::function<QCoro::Task<PaletteAnswer>(QWidget *context, Repo repo, bool makesQuotes)> palette;
 
         [[nodiscard]] static Services real();
     };

@@ -5,6 +5,7 @@
 #include "data/offline.h"
 #include "data/replica.h"
 #include "l10n/strings_scope.h"
+#include "shared/refusal_words.h"
 #include "shared/v_button.h"
 #include "shared/v_label.h"
 
@@ -58,6 +59,54 @@ QString changeOf(const S &s, const Json &entry) {
     return op;
 }
 
+bool changesPosition(const QString &op) {
+    return op == QLatin1String("upsert_item") || op == QLatin1String("item_values") || op == QLatin1String("delete_item");
+}
+
+QString positionDeleted(const S &s) {
+    return s.t(QStringLiteral("Pozicioni ndërkohë është fshirë."), QStringLiteral("The position was deleted meanwhile."),
+               QStringLiteral("Pozicija je u međuvremenu obrisana."), QStringLiteral("Die Position wurde inzwischen gelöscht."));
+}
+
+QString quoteDeleted(const S &s) {
+    return s.t(QStringLiteral("Oferta ndërkohë është fshirë."), QStringLiteral("The quote was deleted meanwhile."),
+               QStringLiteral("Ponuda je u međuvremenu obrisana."), QStringLiteral("Das Angebot wurde inzwischen gelöscht."));
+}
+
+} // namespace
+
+QString SetAsideList::reasonOf(const S &s, const Json &group) {
+    const Json refusal = group.value("refusal", Json::object());
+    const QString code = textOf(refusal, "code");
+    const QString message = textOf(refusal, "message");
+    const Json entries = group.value("entries", Json::array());
+    const bool position = entries.is_array() && !entries.empty() && changesPosition(textOf(entries[0], "op"));
+    // What is gone follows from the change: a save of a position names its quote (missing
+    // parent, 23503) and the position itself; a quote's change names its customer.
+    if (code == QLatin1String("P0002")) {
+        return position && message != QLatin1String("quote not found") ? positionDeleted(s) : quoteDeleted(s);
+    }
+    if (code == QLatin1String("23503")) {
+        return position ? quoteDeleted(s)
+                        : s.t(QStringLiteral("Klienti i ofertës ndërkohë është fshirë."),
+                              QStringLiteral("The quote's customer was deleted meanwhile."),
+                              QStringLiteral("Kupac ponude je u međuvremenu obrisan."),
+                              QStringLiteral("Der Kunde des Angebots wurde inzwischen gelöscht."));
+    }
+    // A change that reached no row (an earlier version's answer for a deleted position).
+    if (code == QLatin1String("no_row")) {
+        return position ? positionDeleted(s)
+                        : s.t(QStringLiteral("Oferta ndërkohë është fshirë, ose roli juaj nuk e ndryshon më."),
+                              QStringLiteral("The quote was deleted meanwhile, or your role no longer changes it."),
+                              QStringLiteral("Ponuda je u međuvremenu obrisana ili je vaša uloga više ne menja."),
+                              QStringLiteral("Das Angebot wurde inzwischen gelöscht, oder Ihre Rolle ändert es nicht mehr."));
+    }
+    if (const std::optional<QString> words = RefusalWords::of(s, code)) return *words;
+    return s.t(QStringLiteral("Serveri: "), QStringLiteral("Server: "), QStringLiteral("Server: "), QStringLiteral("Server: ")) + message;
+}
+
+namespace {
+
 QString sentenceOf(const S &s, const Json &group, const std::map<QString, QString> &names) {
     const Json entries = group.value("entries", Json::array());
     const Json first = entries.empty() ? Json::object() : entries[0];
@@ -70,11 +119,8 @@ QString sentenceOf(const S &s, const Json &group, const std::map<QString, QStrin
     }
     QStringList changes;
     for (const Json &entry : entries) changes << changeOf(s, entry);
-    const Json refusal = group.value("refusal", Json::object());
-    const QString reason = textOf(refusal, "message");
-    return s.t(QStringLiteral("Oferta %1: %2. Serveri: %3"), QStringLiteral("Quote %1: %2. Server: %3"),
-               QStringLiteral("Ponuda %1: %2. Server: %3"))
-        .arg(quote, changes.join(QStringLiteral("; ")), reason);
+    return s.t(QStringLiteral("Oferta %1: %2. %3"), QStringLiteral("Quote %1: %2. %3"), QStringLiteral("Ponuda %1: %2. %3"))
+        .arg(quote, changes.join(QStringLiteral("; ")), SetAsideList::reasonOf(s, group));
 }
 
 QString retryText(const S &s) {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "engine/json.h"
+#include "l10n/s.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -13,7 +16,7 @@ class VButton;
 class VLabel;
 
 // What this computer could not save, as the user sees it: one row per set-aside group of the
-// signed-in user (which quote, what change, the server's refusal) with "Try again" and
+// signed-in user (which quote, what change, why it was refused) with "Try again" and
 // "Discard". It mirrors the offline layer: a group that leaves it (sent or discarded) leaves the
 // list; the other rows stay as they are.
 class SetAsideList : public QWidget {
@@ -27,6 +30,9 @@ public:
     [[nodiscard]] VButton *discardButton(const QString &key) const;
     // The row's sentence as shown.
     [[nodiscard]] QString text(const QString &key) const;
+    // Why the backend refused a group, in the user's words where its code says it (what was
+    // deleted meanwhile, not allowed, a value not taken, …), else the server's own text.
+    [[nodiscard]] static QString reasonOf(const S &s, const Json &group);
 
 protected:
     void showEvent(QShowEvent *event) override;

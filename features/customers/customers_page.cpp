@@ -95,14 +95,18 @@ void CustomersPage::build() {
 void CustomersPage::buildHeader() {
     const S s = StringsX::s(this);
     QPointer<CustomersPage> self(this);
-    auto *add = new VButton({.label = s.newCustomer(),
-                             .onPressed = [self] { if (self) self->edit(std::nullopt); },
-                             .kind = VButtonKind::primary,
-                             .icon = VIcons::plus(),
-                             // Only shown: the page binds no key of its own.
-                             .shortcut = _compact ? QString() : QStringLiteral("N")});
-    add->setObjectName(QStringLiteral("customersNew"));
-    auto *header = new PageHeader({.title = s.mCustomers(), .actions = {add}});
+    std::vector<QWidget *> actions;
+    if (_onNewQuote) {
+        auto *add = new VButton({.label = s.newCustomer(),
+                                 .onPressed = [self] { if (self) self->edit(std::nullopt); },
+                                 .kind = VButtonKind::primary,
+                                 .icon = VIcons::plus(),
+                                 // Only shown: the page binds no key of its own.
+                                 .shortcut = _compact ? QString() : QStringLiteral("N")});
+        add->setObjectName(QStringLiteral("customersNew"));
+        actions.push_back(add);
+    }
+    auto *header = new PageHeader({.title = s.mCustomers(), .actions = std::move(actions)});
     header->setObjectName(QStringLiteral("customersHeader"));
     if (_header != nullptr) {
         _header->hide();
@@ -207,7 +211,7 @@ QWidget *CustomersPage::emptyList() {
     const S s = StringsX::s(this);
     EmptyState::Config config{.title = s.noCustomers(), .icon = ModuleIcons::of(2)};
     // A search that found nothing needs no invitation to add a first customer.
-    if (_search.isEmpty()) {
+    if (_search.isEmpty() && _onNewQuote) {
         QPointer<CustomersPage> self(this);
         auto *add = new VButton({.label = s.newCustomer(),
                                  .onPressed = [self] { if (self) self->edit(std::nullopt); },
@@ -225,9 +229,12 @@ QWidget *CustomersPage::emptyList() {
 QWidget *CustomersPage::table(const std::vector<Customer> &customers) {
     const S s = StringsX::s(this);
     std::vector<VCol> columns{{.label = s.name(), .flex = 3}, {.label = s.phone(), .flex = 2}};
+    const bool writes = static_cast<bool>(_onNewQuote);
     if (!_compact) {
         columns.push_back({.label = s.city(), .flex = 2});
         columns.push_back({.label = s.email(), .flex = 3});
+    }
+    if (!_compact && writes) {
         // 120 px, or as wide as the button needs in this language: a cut caption would read
         // "New quo…".
         const VButton measure({.label = newQuoteLabel(s), .kind = VButtonKind::ghost, .icon = ModuleIcons::of(1)});
@@ -241,6 +248,8 @@ QWidget *CustomersPage::table(const std::vector<Customer> &customers) {
         if (!_compact) {
             row.push_back(customerTextCell(customer.city));
             row.push_back(customerTextCell(customer.email));
+        }
+        if (!_compact && writes) {
             auto *quote = new VButton({.label = newQuoteLabel(s), .kind = VButtonKind::ghost, .icon = ModuleIcons::of(1)});
             quote->setObjectName(QStringLiteral("customerNewQuote"));
             QPointer<VButton> pressed(quote);
@@ -253,8 +262,8 @@ QWidget *CustomersPage::table(const std::vector<Customer> &customers) {
         rows.push_back(std::move(row));
     }
     QPointer<CustomersPage> self(this);
-    auto *view = new VTable(std::move(columns), std::move(rows), [self, customers](int index) {
-        if (self && index >= 0 && index < static_cast<int>(customers.size())) {
+    auto *view = new VTable(std::move(columns), std::move(rows), [self, customers, writes](int index) {
+        if (self && writes && index >= 0 && index < static_cast<int>(customers.size())) {
             self->edit(customers[static_cast<std::size_t>(index)]);
         }
     });

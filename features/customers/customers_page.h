@@ -23,7 +23,8 @@ class VButton;
 // delete one, and a new quote for a customer. The page holds only the search text and a reload
 // counter; the list lives in the loader, whose identity is both, so a load started for an older
 // text or count never shows. Below 700 px of window width the page is compact: the table keeps
-// name and phone, and the header's button shows no key hint.
+// name and phone, and the header's button shows no key hint. Without `onNewQuote` (a role that
+// makes no quotes and keeps no customers) the page lists and searches only.
 class CustomersPage : public QWidget {
     Q_OBJECT
 public:

@@ -199,7 +199,7 @@ public:
         if (value.second.empty()) {
             auto *empty = new EmptyState({.title = s.noQuotes(),
                                           .body = s.noQuotesBody(),
-                                          .action = newQuoteButton(s, config.onNewQuote),
+                                          .action = config.onNewQuote ? newQuoteButton(s, config.onNewQuote) : nullptr,
                                           .icon = VIcons::document()});
             empty->setObjectName(QStringLiteral("dashboard-no-quotes"));
             _column->addWidget(empty);
@@ -258,9 +258,12 @@ void DashboardPage::build() {
         addStaff->setObjectName(QStringLiteral("dashboard-add-staff"));
         actions.push_back(addStaff);
     }
-    VButton *newQuote = newQuoteButton(s, _config.onNewQuote);
-    newQuote->setObjectName(QStringLiteral("dashboard-new-quote"));
-    actions.push_back(newQuote);
+    // Only for a role that makes quotes.
+    if (_config.onNewQuote) {
+        VButton *newQuote = newQuoteButton(s, _config.onNewQuote);
+        newQuote->setObjectName(QStringLiteral("dashboard-new-quote"));
+        actions.push_back(newQuote);
+    }
     auto *header = new PageHeader({.title = _config.companyName, .subtitle = s.today().toUpper(), .actions = actions});
     header->setObjectName(QStringLiteral("dashboard-header"));
     column->addWidget(header);

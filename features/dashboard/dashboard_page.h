@@ -28,7 +28,7 @@ public:
         Repo repo;
         QString companyName;
         std::function<void(QString quoteId)> onOpenQuote;
-        std::function<QCoro::Task<>()> onNewQuote;
+        std::function<QCoro::Task<>()> onNewQuote;      // empty = absent (a role that makes no quotes)
         std::function<void()> onMeasurements;
         std::function<void()> onAddStaff = {};          // empty = absent
         std::function<void(int tab)> onCatalogTab = {}; // empty = absent

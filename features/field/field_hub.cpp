@@ -59,7 +59,10 @@ void FieldHub::setTab(int tab) {
     if (_switch != nullptr) _switch->setValue(tab);
     QWidget *next = nullptr;
     if (tab == 0) next = new FieldPage(_config.repo, _config.company);
-    else next = new MeasuresPage({.repo = _config.repo, .office = true, .onOpenQuote = _config.onOpenQuote});
+    else next = new MeasuresPage({.repo = _config.repo,
+                                  .office = true,
+                                  .makesQuotes = _config.company.canMakeQuotes(),
+                                  .onOpenQuote = _config.onOpenQuote});
     if (_body != nullptr) {
         // Out of sight at once; deleted once the event that chose the tab is over.
         _body->hide();

@@ -101,7 +101,8 @@ MeasureCard::MeasureCard(const S &s, Json row, bool office, std::function<void()
         _status = Status::sent;
         _chip = s.t(QStringLiteral("Dërguar në zyrë"), QStringLiteral("Sent to office"), QStringLiteral("Poslato"));
     }
-    if (office) {
+    // The office's "Create quote" only for a role that makes quotes (given `onQuote`).
+    if (office && (_status == Status::quoted || onQuote)) {
         if (_status != Status::quoted) {
             _action = new VButton({.label = s.t(QStringLiteral("Krijo ofertë"), QStringLiteral("Create quote"), QStringLiteral("Napravi ponudu")),
                                    .onPressed = std::move(onQuote),

@@ -239,7 +239,7 @@ void MeasuresPage::showRows() {
         std::function<void()> onQuote;
         std::function<void()> onOpenQuote;
         if (_config.office) {
-            onQuote = [self, row] { if (self) (void)self->toQuote(row); };
+            if (_config.makesQuotes) onQuote = [self, row] { if (self) (void)self->toQuote(row); };
             const auto quote = row.find("quote_id");
             if (_config.onOpenQuote && quote != row.end() && quote->is_string()) {
                 onOpenQuote = [self, id = QString::fromStdString(quote->get<std::string>())] {

@@ -30,6 +30,8 @@ public:
     struct Config {
         Repo repo;
         bool office = true;
+        // The office's role makes quotes: a sent measurement offers "Create quote".
+        bool makesQuotes = true;
         std::function<void(QString)> onOpenQuote = {}; // none: "Open quote" does nothing
         // The catalogue a quote is priced with; none: the current one when the quote is made.
         std::function<std::shared_ptr<const Catalog>()> catalog = {};

@@ -141,7 +141,8 @@ void FinancePage::rebuild() {
 void FinancePage::rebuildHeader() {
     const S s = StringsX::s(this);
     std::vector<QWidget *> actions;
-    if (_tab == invoicesTab && !_selected) actions.push_back(newInvoiceButton());
+    // Invoices are issued by the roles whose procedures take them (not production or the partner).
+    if (_tab == invoicesTab && !_selected && _company.canInvoice()) actions.push_back(newInvoiceButton());
     if (_tab == expensesTab && account()) actions.push_back(newExpenseButton());
     setHeader(s.t(QStringLiteral("Financat"), QStringLiteral("Finance"), QStringLiteral("Finansije")), std::move(actions));
 }

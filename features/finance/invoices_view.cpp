@@ -47,7 +47,7 @@ QWidget *invoicesEmpty(FinancePage *page, const S &s, bool debtsOnly) {
                            .body = s.t(QStringLiteral("Lëshoni faturë nga një ofertë ose shkruajeni vetë, me ose pa TVSH."),
                                        QStringLiteral("Issue an invoice from a quote or write your own, with or without VAT."),
                                        QStringLiteral("Izdajte fakturu iz ponude ili je napišite sami, sa ili bez PDV-a.")),
-                           .action = page->newInvoiceButton(),
+                           .action = page->company().canInvoice() ? page->newInvoiceButton() : nullptr,
                            .icon = VIcon(QStringLiteral(R"(<path d="M6 3h12v18l-3-2-3 2-3-2-3 2z"/><path d="M9 8h6M9 12h6"/>)"))});
 }
 

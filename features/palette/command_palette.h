@@ -37,7 +37,8 @@ public:
     static constexpr int kInset = 16; // from the window edges
     static constexpr double kRadius = 14;
 
-    explicit CommandPalette(Repo repo, QWidget *parent = nullptr);
+    // `makesQuotes`: the user's role makes quotes (see PaletteFilter).
+    explicit CommandPalette(Repo repo, bool makesQuotes = true, QWidget *parent = nullptr);
 
     [[nodiscard]] const QString &query() const { return _query; }
     [[nodiscard]] const std::vector<Customer> &customers() const { return _customers; }
@@ -76,6 +77,7 @@ private:
     void scrollToHighlight();
 
     Repo _repo;
+    bool _makesQuotes;
     QString _query;
     std::vector<Customer> _customers;
     std::vector<QuoteRow> _quotes;
@@ -89,6 +91,6 @@ private:
 };
 
 // Shows the palette as a dialog over the navigator of `context` and answers the chosen entry.
-[[nodiscard]] QCoro::Task<PaletteAnswer> showCommandPalette(QWidget *context, Repo repo);
+[[nodiscard]] QCoro::Task<PaletteAnswer> showCommandPalette(QWidget *context, Repo repo, bool makesQuotes = true);
 
 } // namespace tesmaro

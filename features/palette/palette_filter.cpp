@@ -84,11 +84,13 @@ QString PaletteFilter::moduleText(int index, const S &s) {
 }
 
 std::vector<PaletteSection> PaletteFilter::sections(const QString &query, const std::vector<Customer> &customers,
-                                                    const std::vector<QuoteRow> &quotes, const S &s) {
+                                                    const std::vector<QuoteRow> &quotes, const S &s, bool makesQuotes) {
     const QString q = query.trimmed().toLower();
-    std::vector<PaletteSection> all{actions(q, s), modules(q, s)};
+    std::vector<PaletteSection> all;
+    if (makesQuotes) all.push_back(actions(q, s));
+    all.push_back(modules(q, s));
     if (!q.isEmpty()) {
-        all.push_back(customerSection(q, customers, s));
+        if (makesQuotes) all.push_back(customerSection(q, customers, s));
         all.push_back(quoteSection(q, quotes, s));
     }
     std::vector<PaletteSection> shown;

@@ -394,14 +394,18 @@ void OrderPage::buildHeader() {
         orderGridIcon(), [self] { if (self) (void)self->_print(1); });
     add("printLabels", s.t(QStringLiteral("Printo etiketat"), QStringLiteral("Print labels"), QStringLiteral("Štampaj etikete")),
         orderQrIcon(), [self] { if (self) (void)self->_print(2); });
-    add("takeMaterial",
-        s.t(QStringLiteral("Zbrit materialin nga stoku"), QStringLiteral("Take material from stock"),
-            QStringLiteral("Skini materijal sa zaliha")),
-        orderBoxIcon(), [self] { if (self) (void)self->_consume(); });
+    // Material and stages only for the roles that run production (not the partner).
+    const bool runs = _config.company.canRunProduction();
+    if (runs) {
+        add("takeMaterial",
+            s.t(QStringLiteral("Zbrit materialin nga stoku"), QStringLiteral("Take material from stock"),
+                QStringLiteral("Skini materijal sa zaliha")),
+            orderBoxIcon(), [self] { if (self) (void)self->_consume(); });
+    }
     const std::optional<QString> next = nextStage(_order->status);
     _headerHasNext = next.has_value();
     _moveButton = nullptr;
-    if (next.has_value()) {
+    if (next.has_value() && runs) {
         _moveButton = add("moveTo", s.moveTo() + QStringLiteral(": ") + s.orderStatus(*next), orderForwardIcon(),
                           [self] {
                               if (!self || !self->_order) return;
@@ -436,7 +440,7 @@ void OrderPage::refresh() {
         _moveButton->setLabel(s.moveTo() + QStringLiteral(": ") + s.orderStatus(*next));
     }
     _stepper->setCurrent(OrderStages::indexOf(_order->status));
-    _stepper->setEnabled(!_busy);
+    _stepper->setEnabled(!_busy && _config.company.canRunProduction());
     _banner->setShortages(_shortages);
     _banner->setVisible(!_shortages.empty());
     showTab();
@@ -465,7 +469,7 @@ void OrderPage::setBusy(bool busy) {
     _busy = busy;
     _controls->setBusy(busy);
     if (_moveButton) _moveButton->setBusy(busy);
-    if (_stepper != nullptr) _stepper->setEnabled(!busy);
+    if (_stepper != nullptr) _stepper->setEnabled(!busy && _config.company.canRunProduction());
 }
 
 void OrderPage::changeEvent(QEvent *event) {

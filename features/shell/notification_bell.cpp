@@ -86,7 +86,7 @@ VIcon NotificationBell::bellIcon() {
 }
 
 VIcon NotificationBell::iconOf(const QString &kind) {
-    if (kind == QLatin1String("measurement_sent")) {
+    if (kind == QLatin1String(kMeasurementSent)) {
         // A ruler laid diagonally, with its ticks.
         return VIcon(QStringLiteral(R"(<path d="M3 15.5 15.5 3 21 8.5 8.5 21z"/>)"
                                     R"(<path d="M6 12.5l2 2"/><path d="M9 9.5l3 3"/><path d="M12 6.5l2 2"/>)"));
@@ -132,6 +132,10 @@ QString roleNameOf(const S &s, const QString &role) {
 } // namespace
 
 QString NotificationBell::titleOf(const S &s, const AppNotification &notification) {
+    if (notification.kind() == QLatin1String(kMeasurementSent)) {
+        return s.t(QStringLiteral("Matja u dërgua"), QStringLiteral("Measurement sent"), QStringLiteral("Merenje poslato"),
+                   QStringLiteral("Aufmaß gesendet"), QStringLiteral("Misure inviate"), QStringLiteral("Mesures envoyées"));
+    }
     const QString company = dataText(notification, "company_name");
     if (notification.kind() != QLatin1String(kAddedToCompany) || company.isEmpty()) return notification.title();
     return s.t(QStringLiteral("U shtuat në %1"), QStringLiteral("You were added to %1"), QStringLiteral("Dodati ste u %1"),
@@ -141,6 +145,23 @@ QString NotificationBell::titleOf(const S &s, const AppNotification &notificatio
 }
 
 QString NotificationBell::bodyOf(const S &s, const AppNotification &notification) {
+    if (notification.kind() == QLatin1String(kMeasurementSent)) {
+        const Json &data = notification.data();
+        const auto contact = data.is_object() ? data.find("contact") : data.end();
+        // A row from before the backend named whom it measured keeps its own words.
+        if (!data.is_object() || contact == data.end()) return notification.body();
+        if (!contact->is_string() || contact->get_ref<const std::string &>().empty()) {
+            return s.t(QStringLiteral("Një matje u dërgua në zyrë."), QStringLiteral("A measurement was sent to the office."),
+                       QStringLiteral("Merenje je poslato u kancelariju."), QStringLiteral("Ein Aufmaß wurde ans Büro gesendet."),
+                       QStringLiteral("Delle misure sono state inviate all'ufficio."),
+                       QStringLiteral("Des mesures ont été envoyées au bureau."));
+        }
+        return s.t(QStringLiteral("Matja e %1 u dërgua në zyrë."), QStringLiteral("The measurement of %1 was sent to the office."),
+                   QStringLiteral("Merenje za %1 je poslato u kancelariju."), QStringLiteral("Das Aufmaß von %1 wurde ans Büro gesendet."),
+                   QStringLiteral("Le misure di %1 sono state inviate all'ufficio."),
+                   QStringLiteral("Les mesures de %1 ont été envoyées au bureau."))
+            .arg(QString::fromStdString(contact->get<std::string>()));
+    }
     const QString company = dataText(notification, "company_name");
     const QString role = dataText(notification, "role");
     if (notification.kind() != QLatin1String(kAddedToCompany) || company.isEmpty() || role.isEmpty()) return notification.body();

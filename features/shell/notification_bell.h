@@ -22,6 +22,8 @@ class NotificationBell : public QWidget {
 public:
     // The kind of the notification that tells a person they were added to a company.
     static constexpr const char *kAddedToCompany = "added_to_company";
+    // The kind of the notification of a site measurement sent to the office.
+    static constexpr const char *kMeasurementSent = "measurement_sent";
 
     explicit NotificationBell(QWidget *parent = nullptr);
 
@@ -30,8 +32,9 @@ public:
     // The icon of a notification by its kind; the bell outline for kinds it does not know.
     [[nodiscard]] static VIcon iconOf(const QString &kind);
     // The title and the text of a notification as shown. Those of a kind the program words
-    // itself (being added to a company: "added_to_company", whose data names the company and the
-    // role) are in the interface language; any other is shown as the backend wrote it.
+    // itself are in the interface language: being added to a company ("added_to_company", whose
+    // data names the company and the role) and a measurement sent ("measurement_sent", whose data
+    // names whom it measured); any other is shown as the backend wrote it.
     [[nodiscard]] static QString titleOf(const S &s, const AppNotification &notification);
     [[nodiscard]] static QString bodyOf(const S &s, const AppNotification &notification);
     [[nodiscard]] static VIcon bellIcon();

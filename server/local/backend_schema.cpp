@@ -15,10 +15,14 @@ const QStringList kManagers{QStringLiteral("owner"), QStringLiteral("admin")};
 const QStringList kAssignableRoles{QStringLiteral("admin"),      QStringLiteral("sales"), QStringLiteral("production"),
                                    QStringLiteral("field"),      QStringLiteral("accountant"),
                                    QStringLiteral("partner")};
-// Every role but "field", whose work is the site measurements only (no quotes, no prices, no
-// customers): quotes, their positions, sketch readings and customers.
+// Who reads quotes, their positions, sketch readings and customers: every role but "field", whose
+// work is the site measurements only (no quotes, no prices, no customers).
 const QStringList kOfficeRoles{QStringLiteral("owner"),      QStringLiteral("admin"),      QStringLiteral("sales"),
                                QStringLiteral("production"), QStringLiteral("accountant"), QStringLiteral("partner")};
+// The quotes module's roles, who make and change quotes and customers (production reads them for
+// its orders, the field worker not at all).
+const QStringList kQuoteRoles{QStringLiteral("owner"), QStringLiteral("admin"), QStringLiteral("sales"),
+                              QStringLiteral("accountant"), QStringLiteral("partner")};
 // Costs, margins, purchase prices, suppliers, purchase orders and expenses.
 const QStringList kCostRoles{QStringLiteral("owner"), QStringLiteral("admin"), QStringLiteral("accountant")};
 // Who sees invoices and payments and records payments: the roles given the finance module.
@@ -335,7 +339,7 @@ std::vector<TableDef> hostedTables() {
                          .optional("business_no", Type::Text).upTo(kCode)
                          .optional("notes", Type::Text).upTo(kNote)
                          .createdAt()
-                         .openTo(kOfficeRoles));
+                         .access(kOfficeRoles, kQuoteRoles, kQuoteRoles, kQuoteRoles));
     tables.push_back(Table("quotes", RowScope::Company)
                          .id()
                          .company()
@@ -370,7 +374,8 @@ std::vector<TableDef> hostedTables() {
                          .unique({QStringLiteral("public_token")})
                          // Numbers restart per company and are unique in it.
                          .unique({QStringLiteral("company_id"), QStringLiteral("number")})
-                         .openTo(kOfficeRoles));
+                         // Made by create_quote_with_id (its number, defaults and token), deleted by nobody.
+                         .access(kOfficeRoles, kNobody, kQuoteRoles, kNobody));
     tables.push_back(Table("quote_items", RowScope::Company)
                          .id()
                          .reference("quote_id", "quotes", Delete::Cascade, true)
@@ -397,7 +402,7 @@ std::vector<TableDef> hostedTables() {
                          // that write positions; no request writes them.
                          .access(kOfficeRoles, kNobody, kNobody, kNobody));
     // Keyed by the position, without an id of its own. Written with the position by
-    // `save_quote_item`, which every member may call; read only by the roles that may see costs.
+    // `save_quote_item` alone; read only by the roles that may see costs.
     tables.push_back(Table("quote_item_costs", RowScope::Company)
                          .key({QStringLiteral("item_id")})
                          .reference("item_id", "quote_items", Delete::Cascade, true)
@@ -410,7 +415,7 @@ std::vector<TableDef> hostedTables() {
                          // positions, so that a late save never puts back an older cost.
                          .optional("updated_at", Type::Timestamp)
                          .optional("edited_at", Type::Json)
-                         .access(kCostRoles, kEveryMember, kEveryMember, kEveryMember));
+                         .access(kCostRoles, kNobody, kNobody, kNobody));
     tables.push_back(Table("sketch_reads", RowScope::Company)
                          .id()
                          .company()
@@ -419,7 +424,8 @@ std::vector<TableDef> hostedTables() {
                          .optional("photo", Type::Text)
                          .required("status", Type::Text, "open")
                          .createdAt()
-                         .openTo(kOfficeRoles));
+                         // Stored by the photo import and closed (done or dropped), never deleted by a request.
+                         .access(kOfficeRoles, kQuoteRoles, kQuoteRoles, kNobody));
 
     // --- production: the backend writes these ---
     tables.push_back(Table("orders", RowScope::Company)

@@ -160,9 +160,9 @@ void RestTables::raiseEvents(Txn &txn, const Context &context, const TableDef &t
     if (valueOf(after, QStringLiteral("sent_at")).is_null()) return;
     if (before != nullptr && !valueOf(*before, QStringLiteral("sent_at")).is_null()) return;
     const Json company = valueOf(after, QStringLiteral("company_id"));
+    // Whom it measured, for the program to word the notification in each reader's language.
     QString contact = textOf(valueOf(after, QStringLiteral("contact_name"))).trimmed();
     if (contact.isEmpty()) contact = textOf(valueOf(after, QStringLiteral("address"))).trimmed();
-    if (contact.isEmpty()) contact = QStringLiteral("a customer");
     const TableDef &notifications = tableSpec(QStringLiteral("notifications"));
     for (const Json &member : rowsWhere(QStringLiteral("memberships"), QStringLiteral("company_id"), company)) {
         const QString user = textOf(valueOf(member, QStringLiteral("user_id")));
@@ -176,8 +176,12 @@ void RestTables::raiseEvents(Txn &txn, const Context &context, const TableDef &t
                                {"company_id", company},
                                {"kind", "measurement_sent"},
                                {"title", "Measurement sent"},
-                               {"body", QStringLiteral("The measurement of %1 was sent to the office.").arg(contact).toStdString()},
-                               {"data", {{"visit_id", valueOf(after, QStringLiteral("id"))}}}});
+                               {"body", QStringLiteral("The measurement of %1 was sent to the office.")
+                                            .arg(contact.isEmpty() ? QStringLiteral("a customer") : contact)
+                                            .toStdString()},
+                               {"data",
+                                {{"visit_id", valueOf(after, QStringLiteral("id"))},
+                                 {"contact", contact.isEmpty() ? Json() : Json(contact.toStdString())}}}});
         txn.inserted.emplace_back(notifications.name, appendRow(txn, notifications, std::move(row), true));
     }
 }

@@ -140,31 +140,28 @@ create policy company_assets_update on public.company_assets for update to authe
 create policy company_assets_delete on public.company_assets for delete to authenticated
     using (company_id in (select private.member_companies(array['owner', 'admin'])));
 
--- customers
+-- customers: read by every role but the field worker (production's orders name them), written by
+-- the quotes module's roles.
 alter table public.customers enable row level security;
 create policy customers_read on public.customers for select to authenticated
     using (company_id = any (array(select private.member_companies(array['owner', 'admin', 'sales', 'production', 'accountant', 'partner']))));
 create policy customers_insert on public.customers for insert to authenticated
-    with check (company_id in (select private.member_companies(array['owner', 'admin', 'sales', 'production', 'accountant', 'partner'])));
+    with check (company_id in (select private.member_companies(array['owner', 'admin', 'sales', 'accountant', 'partner'])));
 create policy customers_update on public.customers for update to authenticated
-    using (company_id in (select private.member_companies(array['owner', 'admin', 'sales', 'production', 'accountant', 'partner'])))
-    with check (company_id in (select private.member_companies(array['owner', 'admin', 'sales', 'production', 'accountant', 'partner'])));
+    using (company_id in (select private.member_companies(array['owner', 'admin', 'sales', 'accountant', 'partner'])))
+    with check (company_id in (select private.member_companies(array['owner', 'admin', 'sales', 'accountant', 'partner'])));
 create policy customers_delete on public.customers for delete to authenticated
-    using (company_id in (select private.member_companies(array['owner', 'admin', 'sales', 'production', 'accountant', 'partner'])));
+    using (company_id in (select private.member_companies(array['owner', 'admin', 'sales', 'accountant', 'partner'])));
 
--- quotes
+-- quotes: read as customers are, changed by the quotes module's roles; made by
+-- create_quote_with_id (number, defaults, token) and deleted by no request.
 alter table public.quotes enable row level security;
 create policy quotes_read on public.quotes for select to authenticated
     using (company_id = any (array(select private.member_companies(array['owner', 'admin', 'sales', 'production', 'accountant', 'partner']))));
-create policy quotes_insert on public.quotes for insert to authenticated
-    with check (company_id in (select private.member_companies(array['owner', 'admin', 'sales', 'production', 'accountant', 'partner']))
-        and (customer_id is null or private.parent_in_company('customers', customer_id, quotes.company_id)));
 create policy quotes_update on public.quotes for update to authenticated
-    using (company_id in (select private.member_companies(array['owner', 'admin', 'sales', 'production', 'accountant', 'partner'])))
-    with check (company_id in (select private.member_companies(array['owner', 'admin', 'sales', 'production', 'accountant', 'partner']))
+    using (company_id in (select private.member_companies(array['owner', 'admin', 'sales', 'accountant', 'partner'])))
+    with check (company_id in (select private.member_companies(array['owner', 'admin', 'sales', 'accountant', 'partner']))
         and (customer_id is null or private.parent_in_company('customers', customer_id, quotes.company_id)));
-create policy quotes_delete on public.quotes for delete to authenticated
-    using (company_id in (select private.member_companies(array['owner', 'admin', 'sales', 'production', 'accountant', 'partner'])));
 
 -- quote_items: read by the office roles; written by no request. Labels, order, totals and the
 -- trace of deleted positions are kept by the procedures that write positions (save_quote_item,
@@ -173,33 +170,23 @@ alter table public.quote_items enable row level security;
 create policy quote_items_read on public.quote_items for select to authenticated
     using (company_id = any (array(select private.member_companies(array['owner', 'admin', 'sales', 'production', 'accountant', 'partner']))));
 
--- quote_item_costs
+-- quote_item_costs: read by the roles that see costs; written with its position by
+-- save_quote_item alone.
 alter table public.quote_item_costs enable row level security;
 create policy quote_item_costs_read on public.quote_item_costs for select to authenticated
     using (company_id = any (array(select private.member_companies(array['owner', 'admin', 'accountant']))));
-create policy quote_item_costs_insert on public.quote_item_costs for insert to authenticated
-    with check (company_id in (select private.member_companies())
-        and (item_id is null or private.parent_in_company('quote_items', item_id, quote_item_costs.company_id)));
-create policy quote_item_costs_update on public.quote_item_costs for update to authenticated
-    using (company_id in (select private.member_companies()))
-    with check (company_id in (select private.member_companies())
-        and (item_id is null or private.parent_in_company('quote_items', item_id, quote_item_costs.company_id)));
-create policy quote_item_costs_delete on public.quote_item_costs for delete to authenticated
-    using (company_id in (select private.member_companies()));
 
--- sketch_reads
+-- sketch_reads: stored and closed by the quotes module's photo import, deleted by no request.
 alter table public.sketch_reads enable row level security;
 create policy sketch_reads_read on public.sketch_reads for select to authenticated
     using (company_id = any (array(select private.member_companies(array['owner', 'admin', 'sales', 'production', 'accountant', 'partner']))));
 create policy sketch_reads_insert on public.sketch_reads for insert to authenticated
-    with check (company_id in (select private.member_companies(array['owner', 'admin', 'sales', 'production', 'accountant', 'partner']))
+    with check (company_id in (select private.member_companies(array['owner', 'admin', 'sales', 'accountant', 'partner']))
         and (quote_id is null or private.parent_in_company('quotes', quote_id, sketch_reads.company_id)));
 create policy sketch_reads_update on public.sketch_reads for update to authenticated
-    using (company_id in (select private.member_companies(array['owner', 'admin', 'sales', 'production', 'accountant', 'partner'])))
-    with check (company_id in (select private.member_companies(array['owner', 'admin', 'sales', 'production', 'accountant', 'partner']))
+    using (company_id in (select private.member_companies(array['owner', 'admin', 'sales', 'accountant', 'partner'])))
+    with check (company_id in (select private.member_companies(array['owner', 'admin', 'sales', 'accountant', 'partner']))
         and (quote_id is null or private.parent_in_company('quotes', quote_id, sketch_reads.company_id)));
-create policy sketch_reads_delete on public.sketch_reads for delete to authenticated
-    using (company_id in (select private.member_companies(array['owner', 'admin', 'sales', 'production', 'accountant', 'partner'])));
 
 -- orders
 alter table public.orders enable row level security;

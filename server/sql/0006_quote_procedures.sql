@@ -177,9 +177,10 @@ $$;
 
 -- A "draft" quote with the client's id, its company's defaults (VAT rate, language from the
 -- company's locale, terms as notes, valid for quote_valid_days, 15 when unset) and its number.
+-- Runs as its owner: quotes are made here alone, no request inserts one.
 create or replace function public.create_quote_with_id(p_id uuid, p_company uuid, p_customer uuid, p_title text)
     returns uuid
-    language plpgsql set search_path = ''
+    language plpgsql security definer set search_path = ''
     as $$
 declare
     company public.companies;

@@ -100,7 +100,9 @@ create trigger stamp_actor before insert on public.stock_moves
     for each row execute function private.stamp_caller('actor');
 
 -- A measurement sent to the office (inserted sent, or sent now) tells its company's office roles,
--- all but the sender, with a notification the program opens on the site measurements.
+-- all but the sender, with a notification the program opens on the site measurements. Its data
+-- names the visit and whom it measured (the contact, else the address; null for neither), from
+-- which the program words it in each reader's language; title and body are for other readers.
 create or replace function private.tell_measurement_sent() returns trigger
     language plpgsql security definer set search_path = ''
     as $$
@@ -110,11 +112,11 @@ begin
     if new.kind is distinct from 'measurement' or new.sent_at is null or (tg_op = 'UPDATE' and old.sent_at is not null) then
         return null;
     end if;
-    contact := coalesce(nullif(btrim(new.contact_name, E' \t\n\r\f\v'), ''), nullif(btrim(new.address, E' \t\n\r\f\v'), ''),
-                        'a customer');
+    contact := coalesce(nullif(btrim(new.contact_name, E' \t\n\r\f\v'), ''), nullif(btrim(new.address, E' \t\n\r\f\v'), ''));
     insert into public.notifications (user_id, company_id, kind, title, body, data)
         select m.user_id, new.company_id, 'measurement_sent', 'Measurement sent',
-               format('The measurement of %s was sent to the office.', contact), jsonb_build_object('visit_id', new.id)
+               format('The measurement of %s was sent to the office.', coalesce(contact, 'a customer')),
+               jsonb_build_object('visit_id', new.id, 'contact', contact)
             from public.memberships m
             where m.company_id = new.company_id and m.is_active is true and m.role in ('owner', 'admin', 'sales')
               and m.user_id is distinct from auth.uid();

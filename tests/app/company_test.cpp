@@ -8,16 +8,27 @@
 namespace tesmaro {
 namespace {
 
-TEST(Company, CostsAreForOwnersAdminsAndAccountantsOnly) {
+// What each role's screens offer, as the backend's procedure table and row security allow it:
+// costs; quotes and customers; sending to production and invoicing; an order's stages and
+// material; the company's profile.
+TEST(Company, EachRoleIsOfferedWhatTheBackendLetsItDo) {
     const struct {
         const char *role;
-        bool canSeeCosts;
-    } cases[] = {{"owner", true},  {"admin", true},    {"accountant", true}, {"sales", false},
-                 {"production", false}, {"field", false}, {"partner", false},   {"Owner", false},
-                 {"", false}};
+        bool costs, quotes, production, invoices, orders, company;
+    } cases[] = {{"owner", true, true, true, true, true, true},          {"admin", true, true, true, true, true, true},
+                 {"accountant", true, true, true, true, true, false},    {"sales", false, true, true, true, true, false},
+                 {"partner", false, true, false, false, false, false},   {"production", false, false, false, false, true, false},
+                 {"field", false, false, false, false, false, false},    {"Owner", false, false, false, false, false, false},
+                 {"", false, false, false, false, false, false}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.role);
-        EXPECT_EQ(Company("c-1", "Alfa PVC", c.role, false).canSeeCosts(), c.canSeeCosts);
+        const Company company("c-1", "Alfa PVC", c.role, false);
+        EXPECT_EQ(company.canSeeCosts(), c.costs);
+        EXPECT_EQ(company.canMakeQuotes(), c.quotes);
+        EXPECT_EQ(company.canSendToProduction(), c.production);
+        EXPECT_EQ(company.canInvoice(), c.invoices);
+        EXPECT_EQ(company.canRunProduction(), c.orders);
+        EXPECT_EQ(company.canManageCompany(), c.company);
     }
 }
 

@@ -7,6 +7,11 @@
 #include "features/field/field_page.h"
 #include "features/field/measure_card.h"
 #include "features/field/measures_page.h"
+#include "features/finance/finance_page.h"
+#include "engine/design.h"
+#include "features/quotes/editor/commit_text.h"
+#include "features/quotes/editor/quote_editor_page.h"
+#include "features/quotes/editor/quote_editor_page_state.h"
 #include "shared/v_button.h"
 #include "root/tesmaro_app.h"
 
@@ -122,7 +127,7 @@ protected:
             ++picker->calls;
             return answerPick(picker->pick);
         };
-        services.palette = [this](QWidget *, Repo) {
+        services.palette = [this](QWidget *, Repo, bool) {
             ++palette->calls;
             return gatedPalette(palette);
         };
@@ -639,6 +644,113 @@ TEST_F(RootTest, TheBellShowsTheSiteMeasurementsAfterTheHubSwitchedToTheAgenda) 
     animations.advance(VSegmentedBase::kAnimationMs + 50);
     saveGrab(app.get(), QStringLiteral("root/bell_site_measurements_again"));
 }
+
+// Production reads quotes and changes none: a customer's acceptance opened from the bell shows
+// the quote read-only, with its documents, and offers nothing its role may not do.
+TEST_F(RootTest, TheBellOpensAQuoteReadOnlyForProduction) {
+    addUser(QStringLiteral("blerim@example.com"), "c-alfa", "production");
+    backend.tables().insert("customers", {{"id", idFor("k-9")}, {"company_id", idFor("c-alfa")}, {"name", "Ana Krasniqi"}});
+    backend.tables().insert("quotes", {{"id", idFor("q-9")}, {"company_id", idFor("c-alfa")}, {"number", "Q-0009"},
+                                       {"status", "accepted"}, {"public_token", "t-9"}, {"customer_id", idFor("k-9")},
+                                       {"accepted_name", "Ana Krasniqi"}, {"accepted_at", "2026-03-05T10:00:00.000+00:00"},
+                                       {"subtotal", 600}, {"vat", 108}, {"total", 708}});
+    backend.tables().insert("quote_items", {{"id", idFor("q-9-p1")}, {"quote_id", idFor("q-9")}, {"company_id", idFor("c-alfa")},
+                                            {"position", "P1"}, {"name", "Kitchen"}, {"qty", 2}, {"unit_price", 300}, {"line_total", 600},
+                                            {"design", Design::columns({Opening::tiltTurnLeft}, 900, 1200).toJson()}});
+    open({{QStringLiteral("lang"), QStringLiteral("en")}});
+    signIn(QStringLiteral("blerim@example.com"));
+    ASSERT_TRUE(reaches(Screen::shell));
+    Push::instance().open(AppNotification::fromJson(notificationJson("quote_accepted", {{"quote_id", idFor("q-9")}})));
+    QuoteEditorPage *editor = nullptr;
+    ASSERT_TRUE(eventually([&] {
+        editor = app->screenWidget()->findChild<QuoteEditorPage *>();
+        return editor != nullptr && editor->state()->quote().has_value() && !editor->state()->busy();
+    }));
+    processEvents();
+    EXPECT_EQ(app->state().openQuoteId, qidFor("q-9"));
+    const auto shown = [&](const char *name) {
+        auto *found = findByName<QWidget>(editor, QString::fromUtf8(name));
+        return found != nullptr && found->isVisible();
+    };
+    for (const char *name : {"preview", "pdf", "sketches", "copyLink", "acceptedBanner"}) EXPECT_TRUE(shown(name)) << name;
+    for (const char *name : {"toProduction", "email", "cost", "addPosition", "fromPhoto", "saveStandard", "totalEdit"}) {
+        EXPECT_FALSE(shown(name)) << name;
+    }
+    EXPECT_FALSE(editor->introField()->input()->isEnabled());
+    // The quotes module stays out of production's navigation.
+    EXPECT_TRUE(TesmaroApp::hiddenModulesFor(QStringLiteral("production")).contains(1));
+    saveGrab(app.get(), QStringLiteral("root/bell_quote_for_production"));
+}
+
+// What a role reaches through the palette or a notification offers only what its procedures and
+// writes take: production makes no quotes, customers or invoices; the partner issues no invoices
+// and runs no production. The owner (or the role that may) sees each control, so that its absence
+// says something.
+struct RoleOfferCase {
+    const char *role;
+    int module;
+    const char *control;
+    bool offered;
+};
+void PrintTo(const RoleOfferCase &c, std::ostream *os) { *os << c.role << " " << c.module << " " << c.control; }
+
+class RootRoleOffers : public RootTest, public ::testing::WithParamInterface<RoleOfferCase> {};
+
+TEST_P(RootRoleOffers, OnlyWhatTheRoleMayDo) {
+    const RoleOfferCase &c = GetParam();
+    addUser(QStringLiteral("rolf@example.com"), "c-alfa", c.role);
+    backend.tables().insert("customers", {{"id", idFor("k-1")}, {"company_id", idFor("c-alfa")}, {"name", "Ana Krasniqi"}});
+    backend.tables().insert("orders", {{"id", idFor("o-1")}, {"company_id", idFor("c-alfa")}, {"number", "P-0001"}});
+    backend.tables().insert("visits", {{"id", idFor("v-1")}, {"company_id", idFor("c-alfa")}, {"kind", "measurement"},
+                                       {"status", "done"}, {"contact_name", "Ana"}, {"sent_at", "2026-03-05T10:00:00.000+00:00"}});
+    open({{QStringLiteral("lang"), QStringLiteral("en")}});
+    signIn(QStringLiteral("rolf@example.com"));
+    ASSERT_TRUE(reaches(Screen::shell));
+    TesmaroApp::State &state = app->editState();
+    state.moduleIndex = c.module;
+    if (c.module == 3) state.openOrderId = qidFor("o-1");
+    if (c.module == 5) state.fieldTab = 1;
+    app->rebuild();
+    // Shown once the page has loaded what it lists.
+    const auto loaded = [&] {
+        const QList<LoaderBase *> loaders = app->screenWidget()->findChildren<LoaderBase *>();
+        return std::none_of(loaders.begin(), loaders.end(), [](LoaderBase *l) { return l->loading(); });
+    };
+    if (c.module == 6) {
+        ASSERT_TRUE(eventually([&] { return app->screenWidget()->findChild<FinancePage *>() != nullptr; }));
+        app->screenWidget()->findChild<FinancePage *>()->selectTab(FinancePage::invoicesTab);
+    }
+    ASSERT_TRUE(eventually([&] {
+        processEvents();
+        if (c.module == 3) return findByName(app->screenWidget(), QStringLiteral("orderHeader")) != nullptr;
+        if (c.module == 5) return !app->screenWidget()->findChildren<MeasureCard *>().isEmpty();
+        return loaded();
+    }));
+    processEvents();
+    EXPECT_EQ(findByName(app->screenWidget(), QString::fromUtf8(c.control)) != nullptr, c.offered);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Roles, RootRoleOffers,
+    ::testing::Values(RoleOfferCase{"owner", 0, "dashboard-new-quote", true},
+                      RoleOfferCase{"production", 0, "dashboard-new-quote", false},
+                      RoleOfferCase{"owner", 1, "quotesNew", true},
+                      RoleOfferCase{"production", 1, "quotesNew", false},
+                      RoleOfferCase{"owner", 2, "customersNew", true},
+                      RoleOfferCase{"production", 2, "customersNew", false},
+                      RoleOfferCase{"owner", 2, "customerNewQuote", true},
+                      RoleOfferCase{"production", 2, "customerNewQuote", false},
+                      RoleOfferCase{"sales", 6, "newInvoice", true},
+                      RoleOfferCase{"production", 6, "newInvoice", false},
+                      RoleOfferCase{"partner", 6, "newInvoice", false},
+                      RoleOfferCase{"production", 3, "moveTo", true},
+                      RoleOfferCase{"partner", 3, "moveTo", false},
+                      RoleOfferCase{"partner", 3, "takeMaterial", false},
+                      RoleOfferCase{"owner", 5, "measureCreateQuote", true},
+                      RoleOfferCase{"production", 5, "measureCreateQuote", false}),
+    [](const auto &info) {
+        return std::string(info.param.role) + "_" + std::to_string(info.param.module) + "_" + std::to_string(info.index);
+    });
 
 TEST_F(RootTest, TheFieldRoleIsNeverRouted) {
     addUser(QStringLiteral("ana@example.com"), "c-alfa", "field");

@@ -672,13 +672,13 @@ TEST_F(HostedProcedures, ADeletedPositionStaysDeletedOnBothBackends) {
     EXPECT_EQ(db().exec("select subtotal from public.quotes where id = $1", {quote}).value(), "150.00");
     sameRows("deleted_quote_items", {"id", "company_id", "quote_id"});
 
-    // The quote deleted by a request takes its positions with it, and leaves their ids behind: a
-    // save into the same quote made again is refused too.
+    // The quote deleted (by the backend: no request deletes one) takes its positions with it, and
+    // leaves their ids behind: a save into the same quote made again is refused too.
     HttpRequest remove;
     remove.method = "DELETE";
     remove.target = QByteArray::fromStdString("/rest/v1/quotes?id=eq." + quote);
-    ASSERT_LT(backend.tables().handle(remove, Caller::user(sales)).status, 300);
-    ASSERT_TRUE(asCaller(Caller::user(sales), "delete from public.quotes where id = $1", {quote}, true).ok());
+    ASSERT_LT(backend.tables().handle(remove, Caller::service()).status, 300);
+    ASSERT_TRUE(db().exec("delete from public.quotes where id = $1", {quote}).ok());
     same("create_quote_with_id", newQuote, sales);
     refused("save_quote_item", {{"p_quote", quote}, {"p_item", position("deleted-x", "P1", 100)}, {"p_cost", nullptr}}, sales, "P0002");
     sameRows("deleted_quote_items", {"id", "company_id", "quote_id"});

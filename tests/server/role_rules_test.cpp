@@ -477,6 +477,28 @@ TEST_F(RoleRules, ASentMeasurementKeepsItsLinesAndSentStateAndIsStillPlanned) {
 
 // Two sessions of one user make the same change at once: the second waits for the first's row
 // lock and then finds the change made. Answers the second's last result.
+// A sent measurement's notification names whom it measured (the contact, else the address; null
+// for neither), from which the program words it in each reader's language.
+TEST_F(RoleRules, ASentMeasurementsNotificationNamesWhomItMeasured) {
+    const Json sending{{"sent_at", "2026-03-05T08:00:00+00:00"}, {"status", "done"}};
+    expectAll({{"field", "sends the draft of Drita", update("[draft]", sending), "visits", "changed 1"},
+               {"field", "sends the planned one, of nobody named", update("[planned]", sending), "visits", "changed 1"}});
+    std::vector<std::string> local;
+    for (const Json &row : backend.tables().rows("notifications")) {
+        if (row["user_id"] != person("owner")) continue;
+        ASSERT_TRUE(row["data"].contains("contact"));
+        local.push_back(row["data"]["contact"].is_null() ? "null" : row["data"]["contact"].get<std::string>());
+    }
+    std::sort(local.begin(), local.end());
+    EXPECT_EQ(local, (std::vector<std::string>{"Drita", "null"}));
+    const PgResult remote = db().exec("select string_agg(coalesce(data->>'contact', 'null'), ' ' order by coalesce(data->>'contact', 'null')), bool_and(data ? 'contact') "
+                                      "from public.notifications where user_id = $1",
+                                      {person("owner")});
+    ASSERT_TRUE(remote.ok()) << remote.message;
+    EXPECT_EQ(remote.value(), "Drita null");
+    EXPECT_EQ(remote.rows.at(0).at(1).value_or(""), "t");
+}
+
 PgResult twoAtOnce(const std::string &user, const std::string &change) {
     PgConnection first(PostgresCluster::instance().conninfo());
     PgConnection second(PostgresCluster::instance().conninfo());
@@ -777,12 +799,21 @@ TEST_F(RoleRules, EachRoleWritesTheTablesItsScreensWrite) {
     };
     const std::vector<WriteLine> lines{
         // owner admin sales production field accountant partner b-owner anon
-        {"customers", K::Insert, {{"name", "Besa"}}, "1 1 1 1 42501 1 1 42501 42501"},
-        {"customers", K::Update, {{"name", "Besa"}}, "1 1 1 1 0 1 1 0 0"},
-        {"customers", K::Delete, nullptr, "1 1 1 1 0 1 1 0 0"},
-        {"quotes", K::Update, {{"title", "Kitchen"}}, "1 1 1 1 0 1 1 0 0"},
-        {"sketch_reads", K::Insert, nullptr, "1 1 1 1 42501 1 1 42501 42501"},
-        {"sketch_reads", K::Update, {{"status", "done"}}, "1 1 1 1 0 1 1 0 0"},
+        // Customers, quotes and photo readings: the quotes module's roles; production reads them.
+        {"customers", K::Insert, {{"name", "Besa"}}, "1 1 1 42501 42501 1 1 42501 42501"},
+        {"customers", K::Update, {{"name", "Besa"}}, "1 1 1 0 0 1 1 0 0"},
+        {"customers", K::Delete, nullptr, "1 1 1 0 0 1 1 0 0"},
+        // A quote is made by its procedure and deleted by nobody.
+        {"quotes", K::Insert, nullptr, "42501 42501 42501 42501 42501 42501 42501 42501 42501"},
+        {"quotes", K::Update, {{"title", "Kitchen"}}, "1 1 1 0 0 1 1 0 0"},
+        {"quotes", K::Delete, nullptr, "0 0 0 0 0 0 0 0 0"},
+        {"sketch_reads", K::Insert, nullptr, "1 1 1 42501 42501 1 1 42501 42501"},
+        {"sketch_reads", K::Update, {{"status", "done"}}, "1 1 1 0 0 1 1 0 0"},
+        {"sketch_reads", K::Delete, nullptr, "0 0 0 0 0 0 0 0 0"},
+        // A position's costs go with it through save_quote_item alone.
+        {"quote_item_costs", K::Insert, {{"unit_cost", 12}}, "42501 42501 42501 42501 42501 42501 42501 42501 42501"},
+        {"quote_item_costs", K::Update, {{"unit_cost", 12}}, "0 0 0 0 0 0 0 0 0"},
+        {"quote_item_costs", K::Delete, nullptr, "0 0 0 0 0 0 0 0 0"},
         {"companies", K::Update, {{"name", "Dritare"}}, "1 1 0 0 0 0 0 0 0"},
         {"company_assets", K::Insert, nullptr, "1 1 42501 42501 42501 42501 42501 42501 42501"},
         {"company_assets", K::Update, {{"mime", "image/png"}}, "1 1 0 0 0 0 0 0 0"},

@@ -313,6 +313,23 @@ const KnownOutcome kKnownOutcomes[] = {
     {"sales", "article_costs", "read", "seen 0"},
     {"accountant", "article_costs", "read", "seen 1"},
     {"sales", "quote_item_costs", "upsert of mine", "refused 42501"},
+    // Customers, quotes and photo readings are written by the quotes module's roles; a quote is
+    // made by its procedure, and a position's costs by the position's.
+    {"accountant", "customers", "insert of mine", "changed 1"},
+    {"production", "customers", "insert of mine", "refused 42501"},
+    {"production", "customers", "update of mine", "changed 0"},
+    {"production", "customers", "delete of mine", "changed 0"},
+    {"sales", "quotes", "update of mine", "changed 1"},
+    {"production", "quotes", "update of mine", "changed 0"},
+    {"owner", "quotes", "insert of mine", "refused 42501"},
+    {"owner", "quotes", "delete of mine", "changed 0"},
+    {"production", "sketch_reads", "insert of mine", "refused 42501"},
+    {"production", "sketch_reads", "update of mine", "changed 0"},
+    {"owner", "sketch_reads", "delete of mine", "changed 0"},
+    {"field", "quote_item_costs", "insert of mine", "refused 42501"},
+    {"owner", "quote_item_costs", "insert of mine", "refused 42501"},
+    {"owner", "quote_item_costs", "update of mine", "changed 0"},
+    {"accountant", "quote_item_costs", "delete of mine", "changed 0"},
     // The fixture's move names both an order and a purchase order: no stock move of any kind.
     {"owner", "stock_moves", "insert of mine", "refused 42501"},
     {"production", "offcuts", "insert of mine", "changed 1"},

@@ -1,6 +1,7 @@
 #include "shared/error_text.h"
 
 #include "data/backend/backend_error.h"
+#include "data/no_row_error.h"
 #include "engine/format_error.h"
 #include "l10n/strings_scope.h"
 
@@ -57,6 +58,15 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorTextCase{"number_out_of_range",
                       std::make_exception_ptr(BackendError::refusal(400, "23514", "violates check constraint")),
                       "A value is outside what is allowed. Check the quantities and amounts."},
+        // About the user's right or a row gone: trying again cannot mend it, and the words say why.
+        ErrorTextCase{"not_allowed", std::make_exception_ptr(BackendError::refusal(403, "42501", "not allowed in this company")),
+                      "Your role in this company does not allow this."},
+        ErrorTextCase{"deleted_meanwhile", std::make_exception_ptr(BackendError::refusal(500, "P0002", "the position was deleted")),
+                      "It was deleted meanwhile."},
+        ErrorTextCase{"no_row_changed", std::make_exception_ptr(NoRowError(QStringLiteral("quotes"), QStringLiteral("update"))),
+                      "Nothing was changed: it was deleted meanwhile, or your role does not allow the change."},
+        ErrorTextCase{"a_rule_of_a_procedure",
+                      std::make_exception_ptr(BackendError::refusal(400, "P0001", "already_converted")), kGeneric},
         ErrorTextCase{"plain_failure", std::make_exception_ptr(std::runtime_error("boom")), kGeneric},
         ErrorTextCase{"unreadable_json", std::make_exception_ptr(FormatError("not a design")), kGeneric},
         ErrorTextCase{"not_an_exception", std::make_exception_ptr(42), kGeneric},

@@ -69,10 +69,10 @@ TEST_F(SetAsideListTest, ShowListsEachGroupAndItsButtonsActOnThatGroupOnly) {
     auto *list = screen.scope->findChild<SetAsideList *>();
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->keys(), QStringList({kCreation, kPrice}));
-    EXPECT_EQ(list->text(kCreation), QStringLiteral("Quote Shtëpia e Anës: new quote “Shtëpia e Anës”; quote changed: notes. Server: "
-                                                    "insert or update violates foreign key constraint"));
+    EXPECT_EQ(list->text(kCreation), QStringLiteral("Quote Shtëpia e Anës: new quote “Shtëpia e Anës”; quote changed: notes. "
+                                                    "The quote's customer was deleted meanwhile."));
     ASSERT_TRUE(waitUntil([&] { return list->text(kPrice).startsWith(QStringLiteral("Quote Q-0042")); }));
-    EXPECT_EQ(list->text(kPrice), QStringLiteral("Quote Q-0042 “Banesa”: position changed: unit_price. Server: quote not found"));
+    EXPECT_EQ(list->text(kPrice), QStringLiteral("Quote Q-0042 “Banesa”: position changed: unit_price. The quote was deleted meanwhile."));
     saveGrab(screen.scope.get(), QStringLiteral("set_aside/list"));
 
     // Discard drops that group from the store; the other stays.
@@ -94,6 +94,56 @@ TEST_F(SetAsideListTest, ShowListsEachGroupAndItsButtonsActOnThatGroupOnly) {
     EXPECT_NE(banner->strip(), OfflineBanner::Strip::unsaved);
     saveGrab(screen.scope.get(), QStringLiteral("set_aside/empty"));
 }
+
+// Why a group was refused, in the user's words for the codes the backend gives the outbox's
+// changes, the server's own text for any other.
+struct ReasonCase {
+    Lang lang;
+    const char *op;
+    const char *code;
+    const char *message;
+    const char *reason;
+};
+void PrintTo(const ReasonCase &c, std::ostream *os) { *os << int(c.lang) << " " << c.op << " " << c.code; }
+
+class SetAsideReason : public ::testing::TestWithParam<ReasonCase> {};
+
+TEST_P(SetAsideReason, SaysTheRefusalInTheUsersWords) {
+    const ReasonCase &c = GetParam();
+    const Json group{{"refusal", {{"status", 400}, {"code", c.code}, {"message", c.message}}},
+                     {"entries", Json::array({{{"op", c.op}, {"quote", "q-1"}}})}};
+    EXPECT_EQ(SetAsideList::reasonOf(S(c.lang), group), QString::fromUtf8(c.reason));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, SetAsideReason,
+    ::testing::Values(
+        ReasonCase{Lang::en, "upsert_item", "P0002", "the position was deleted", "The position was deleted meanwhile."},
+        ReasonCase{Lang::sq, "item_values", "P0002", "the position was deleted", "Pozicioni ndërkohë është fshirë."},
+        ReasonCase{Lang::en, "item_values", "P0002", "quote not found", "The quote was deleted meanwhile."},
+        ReasonCase{Lang::sr, "delete_item", "P0002", "quote not found", "Ponuda je u međuvremenu obrisana."},
+        ReasonCase{Lang::en, "upsert_item", "23503", "violates foreign key constraint", "The quote was deleted meanwhile."},
+        ReasonCase{Lang::en, "update_quote", "23503", "violates foreign key constraint", "The quote's customer was deleted meanwhile."},
+        ReasonCase{Lang::en, "item_values", "no_row", "no row changed", "The position was deleted meanwhile."},
+        ReasonCase{Lang::en, "update_quote", "no_row", "no row changed",
+                   "The quote was deleted meanwhile, or your role no longer changes it."},
+        ReasonCase{Lang::en, "update_quote", "42501", "not allowed in this company", "Your role in this company does not allow this."},
+        ReasonCase{Lang::sq, "upsert_item", "42501", "not allowed in this company", "Roli juaj në këtë kompani nuk e lejon këtë."},
+        ReasonCase{Lang::sr, "create_quote", "42501", "not allowed in this company", "Vaša uloga u ovoj firmi to ne dozvoljava."},
+        ReasonCase{Lang::en, "create_quote", "23505", "duplicate key value", "It exists already."},
+        ReasonCase{Lang::en, "update_quote", "22001", "value too long for type character varying(200)",
+                   "A text is too long. Shorten it and save again."},
+        ReasonCase{Lang::en, "item_values", "23514", "violates check constraint",
+                   "A value is outside what is allowed. Check the quantities and amounts."},
+        ReasonCase{Lang::en, "item_values", "22003", "numeric field overflow",
+                   "A value is outside what is allowed. Check the quantities and amounts."},
+        ReasonCase{Lang::sq, "update_quote", "22P02", "invalid input syntax",
+                   "Një vlerë nuk është në formën e duhur. Kontrolloni çfarë keni shkruar."},
+        ReasonCase{Lang::en, "upsert_item", "22023", "bad value", "A value was not accepted. Check what you entered."},
+        ReasonCase{Lang::en, "upsert_item", "23502", "null value in column", "A value was not accepted. Check what you entered."},
+        // A rule of a procedure, or anything else: the server's own text.
+        ReasonCase{Lang::en, "update_quote", "P0001", "already_converted", "Server: already_converted"},
+        ReasonCase{Lang::sq, "update_quote", "malformed_entry", "no values", "Serveri: no values"}));
 
 } // namespace
 } // namespace tesmaro::test

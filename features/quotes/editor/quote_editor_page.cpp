@@ -228,8 +228,9 @@ QuoteEditorPage::QuoteEditorPage(Config config, QWidget *parent) : QWidget(paren
     connect(_state, &QuoteEditorPageState::changed, this, [this] { follow(); });
 }
 
-bool QuoteEditorPage::converted() const {
-    return _state->quote().has_value() && _state->quote()->status == "converted";
+bool QuoteEditorPage::readOnly() const {
+    // A quote sent to production, or a role that reads quotes but changes none (production).
+    return !_config.company.canMakeQuotes() || (_state->quote().has_value() && _state->quote()->status == "converted");
 }
 
 bool QuoteEditorPage::busy() const {
@@ -309,7 +310,7 @@ void QuoteEditorPage::showState(bool force) {
     _scroll->show();
     const int side = padding();
     _content->setContentsMargins(side, side, side, side + 24);
-    const QString upperKey = QString::number(_narrow ? 1 : 0) + QString::number(converted() ? 1 : 0);
+    const QString upperKey = QString::number(_narrow ? 1 : 0) + QString::number(readOnly() ? 1 : 0);
     showUpper(force || upperKey != _upperKey);
     _upperKey = upperKey;
     showTexts();
@@ -393,8 +394,12 @@ std::vector<QWidget *> QuoteEditorPage::headerActions() {
         add("cost", s.t(QStringLiteral("Kosto"), QStringLiteral("Cost"), QStringLiteral("Trošak"), QStringLiteral("Kosten")),
             VIcons::lock(), has, [self] { if (self) self->_showCost(); }, VButtonKind::secondary, false);
     }
-    add("email", editorText3(s, "Dërgo me e-mail", "Send by e-mail", "Pošalji e-mailom"), QuoteIcons::mail(), has,
-        [self] { if (self) self->_email(); });
+    // Each action only for the roles whose procedures and writes take it.
+    const Company &company = _config.company;
+    if (company.canMakeQuotes()) {
+        add("email", editorText3(s, "Dërgo me e-mail", "Send by e-mail", "Pošalji e-mailom"), QuoteIcons::mail(), has,
+            [self] { if (self) self->_email(); });
+    }
     const Repo repo = _config.repo;
     const QString id = _config.quoteId;
     const auto setStatus = [self, repo, id](QString next) {
@@ -404,15 +409,15 @@ std::vector<QWidget *> QuoteEditorPage::headerActions() {
             self->_state->_run(std::move(action));
         };
     };
-    if (status == "draft") {
+    if (status == "draft" && company.canMakeQuotes()) {
         add("markSent", editorText3(s, "Shëno si e dërguar", "Mark as sent", "Označi kao poslato"), QuoteIcons::send(),
             has, setStatus(QStringLiteral("sent")));
     }
-    if (status == "sent" || status == "viewed") {
+    if ((status == "sent" || status == "viewed") && company.canMakeQuotes()) {
         add("markAccepted", editorText3(s, "Klienti pranoi", "Customer accepted", "Kupac prihvatio"), QuoteIcons::check(),
             true, setStatus(QStringLiteral("accepted")));
     }
-    if (status != "draft" && status != "converted") {
+    if (status != "draft" && status != "converted" && company.canSendToProduction()) {
         add("toProduction", editorText3(s, "Dërgo në prodhim", "Send to production", "Pošalji u proizvodnju"),
             QuoteIcons::factory(), has, [self] { if (self) self->_toProduction(); }, VButtonKind::accent);
     }
@@ -434,7 +439,7 @@ void QuoteEditorPage::showMessage() {
 QWidget *QuoteEditorPage::headerFields() {
     const S s = StringsX::s(this);
     const QuoteRow &quote = *_state->quote();
-    const bool readOnly = converted();
+    const bool locked = readOnly();
     QPointer<QuoteEditorPage> self(this);
     auto *fields = new QWidget;
     fields->setObjectName(QStringLiteral("headerFields"));
@@ -444,8 +449,8 @@ QWidget *QuoteEditorPage::headerFields() {
     const bool hasCustomer = quote.customer.has_value();
     auto *customer = new HeaderPick(hasCustomer ? QString::fromStdString(quote.customer->name) : s.chooseCustomer(),
                                     hasCustomer ? VColorRef(&VColors::text) : VColorRef(&VColors::accentInk),
-                                    readOnly ? VIcon() : QuoteIcons::chevronDown(),
-                                    readOnly ? std::function<void()>() : [self] {
+                                    locked ? VIcon() : QuoteIcons::chevronDown(),
+                                    locked ? std::function<void()>() : [self] {
                                         if (self) self->_settings->_changeCustomer();
                                     });
     customer->setObjectName(QStringLiteral("customerPick"));
@@ -462,19 +467,22 @@ QWidget *QuoteEditorPage::headerFields() {
                                                                     VText::weight(VText::body, 500), &VColors::text,
                                                                     QStringLiteral("validUntil"))));
     }
+    // A role that changes no quotes is offered no pick at all.
+    const bool picks = _config.company.canMakeQuotes();
     auto *design = new HeaderPick(templateName(s, QuoteTemplates::of(quote.templateName)), &VColors::text,
-                                  QuoteIcons::chevronDown(), {});
+                                  picks ? QuoteIcons::chevronDown() : VIcon(), {});
     design->setObjectName(QStringLiteral("designPick"));
-    bindBusy(design, [self] { if (self) self->_settings->_pickTemplate(); }, true);
+    // Changeable in every status, also when converted, by the roles that change quotes.
+    bindBusy(design, [self] { if (self) self->_settings->_pickTemplate(); }, picks);
     flow->addWidget(new HeaderField(editorText3(s, "Dizajni i PDF-së", "PDF design", "Dizajn PDF-a"), design));
 
     auto *language = new HeaderPick(Lang::fromCode(QString::fromStdString(quote.language)).label(), &VColors::text,
-                                    QuoteIcons::chevronDown(), {});
+                                    picks ? QuoteIcons::chevronDown() : VIcon(), {});
     language->setObjectName(QStringLiteral("languagePick"));
     QPointer<HeaderPick> anchor(language);
     bindBusy(language, [self, anchor] {
         if (self && anchor) self->_settings->openLanguageMenu(anchor.data());
-    }, !readOnly);
+    }, !locked);
     flow->addWidget(new HeaderField(editorText3(s, "Gjuha e ofertës", "Quote language", "Jezik ponude"), language));
 
     if (quote.status != "draft") {
@@ -591,6 +599,7 @@ QWidget *QuoteEditorPage::positionsBox() {
                                 VText::body, &VColors::textSecondary, QStringLiteral("positionsEmpty"));
         text->setAlignment(Qt::AlignHCenter);
         column->addWidget(text, 0, Qt::AlignHCenter);
+        if (readOnly()) return box;
         auto *add = new VButton({.label = s.addPosition(),
                                  .onPressed = [self] { if (self) self->_positions->_configure(); },
                                  .kind = VButtonKind::accent,
@@ -601,14 +610,14 @@ QWidget *QuoteEditorPage::positionsBox() {
     }
     column->setContentsMargins(1, 1, 1, 1);
     column->setSpacing(0);
-    const bool readOnly = converted();
+    const bool locked = readOnly();
     const Repo repo = _config.repo;
     const QString quoteId = _config.quoteId;
     for (std::size_t i = 0; i < items.size(); ++i) {
         const QuoteItem item = items[i];
         auto *row = new ItemRow({.item = item,
                                  .last = i + 1 == items.size(),
-                                 .readOnly = readOnly,
+                                 .readOnly = locked,
                                  .compact = _narrow,
                                  .onEdit = [self, item] { if (self) self->_positions->_configure(item); },
                                  .onPrice = [self, item] { if (self) self->_positions->_editPrice(item); },
@@ -659,12 +668,12 @@ void QuoteEditorPage::buildUpper() {
 
     // The positions heading and the quote texts' heading stay as long as the quote is editable
     // (or as long as it is not); their buttons are turned on and off in place.
-    const bool readOnly = converted();
+    const bool locked = readOnly();
     _photo = nullptr;
     _add = nullptr;
     _saveStandard = nullptr;
     QWidget *trailing = nullptr;
-    if (!readOnly) {
+    if (!locked) {
         _photo = new VButton({.label = editorText3(s, "Foto / PDF", "Photo / PDF", "Foto / PDF"),
                               .kind = VButtonKind::secondary,
                               .icon = QuoteIcons::camera(),
@@ -680,11 +689,14 @@ void QuoteEditorPage::buildUpper() {
     column->addSpacing(8);
     _positionsHolder = holder("positionsHolder");
     column->addSpacing(24);
-    if (!readOnly) {
-        _saveStandard = new VButton({.kind = VButtonKind::ghost, .height = 32});
-        _saveStandard->setObjectName(QStringLiteral("saveStandard"));
+    if (!locked) {
         bindBusy(_photo, [self] { if (self) self->_positions->_fromPhoto(); }, true);
         bindBusy(_add, [self] { if (self) self->_positions->_configure(); }, true);
+    }
+    // The standard texts are the company's, which its owners and admins keep.
+    if (!locked && _config.company.canManageCompany()) {
+        _saveStandard = new VButton({.kind = VButtonKind::ghost, .height = 32});
+        _saveStandard->setObjectName(QStringLiteral("saveStandard"));
         bindBusy(_saveStandard, [self] { if (self) self->_settings->_saveStandardTexts(); }, true);
     }
     _textsHeading = new Overline(editorText3(s, "Tekstet e ofertës", "Quote texts", "Tekstovi ponude"), _saveStandard);
@@ -719,7 +731,7 @@ void QuoteEditorPage::refill(QWidget *holder, std::vector<QWidget *> parts, int 
 void QuoteEditorPage::showUpper(bool force) {
     const S s = StringsX::s(this);
     const QuoteRow &quote = *_state->quote();
-    const bool readOnly = converted();
+    const bool locked = readOnly();
     if (_upper.isNull() || force) {
         buildUpper();
         force = true;
@@ -735,7 +747,7 @@ void QuoteEditorPage::showUpper(bool force) {
         if (QWidget *made = answerBanner()) banner.push_back(made);
         refill(_answerHolder, banner, 16, 0);
     }
-    QString sketchKey = readOnly ? QStringLiteral("ro") : QStringLiteral("rw");
+    QString sketchKey = locked ? QStringLiteral("ro") : QStringLiteral("rw");
     for (const Json &read : _state->sketchReadings()) {
         // What a banner shows and acts on; the photo need not be compared.
         Json shown = read;
@@ -744,7 +756,7 @@ void QuoteEditorPage::showUpper(bool force) {
     }
     if (changed(_sketchKey, sketchKey)) {
         std::vector<QWidget *> banners;
-        if (!readOnly) {
+        if (!locked) {
             for (const Json &read : _state->sketchReadings()) banners.push_back(sketchBanner(read));
         }
         refill(_sketchHolder, banners, 0, 12);
@@ -753,7 +765,7 @@ void QuoteEditorPage::showUpper(bool force) {
     if (_photo) _photo->setLabel(editorText3(s, "Foto / PDF", "Photo / PDF", "Foto / PDF"));
     if (_add) _add->setLabel(s.addPosition());
     _textsHeading->setText(editorText3(s, "Tekstet e ofertës", "Quote texts", "Tekstovi ponude"));
-    QString positionsKey = QString::number(readOnly ? 1 : 0) + QString::number(_narrow ? 1 : 0);
+    QString positionsKey = QString::number(locked ? 1 : 0) + QString::number(_narrow ? 1 : 0);
     for (const QuoteItem &item : _state->positions()) positionsKey += u'|' + editorItemKey(item);
     if (changed(_positionsKey, positionsKey)) refill(_positionsHolder, {positionsBox()});
     const QString code = QString::fromStdString(quote.language).toUpper();
@@ -766,7 +778,7 @@ void QuoteEditorPage::showUpper(bool force) {
 void QuoteEditorPage::placeText(QPointer<CommitText> &field, int slot, const QString &key, const QString &stored,
                                 const QString &label, int lines, const char *column) {
     QString &shownKey = (&field == &_intro) ? _introKey : _notesKey;
-    const bool enabled = !converted();
+    const bool enabled = !readOnly();
     const QString fullKey = key + (enabled ? QStringLiteral("|on") : QStringLiteral("|off"));
     if (field && shownKey == fullKey) return;
     if (field && field->editor() != nullptr && field->editor()->hasFocus()) {
@@ -837,11 +849,11 @@ void QuoteEditorPage::showServices() {
     int pieces = 0;
     for (const QuoteItem &item : _state->positions()) pieces += item.qty;
     // Busy is told apart: it makes nothing anew, so the field being typed in keeps the caret.
-    const bool readOnly = converted();
+    const bool locked = readOnly();
     if (_services == nullptr) {
         QPointer<QuoteEditorPageState> state = _state;
         _content->addSpacing(24);
-        _services = new ServicesBlock(quote.services, pieces, readOnly, [state](std::vector<QuoteService> services) {
+        _services = new ServicesBlock(quote.services, pieces, locked, [state](std::vector<QuoteService> services) {
             if (state) state->_saveServices(std::move(services));
         });
         _services->setObjectName(QStringLiteral("services"));
@@ -849,7 +861,7 @@ void QuoteEditorPage::showServices() {
         _content->addWidget(_services);
         return;
     }
-    _services->setServices(quote.services, pieces, readOnly);
+    _services->setServices(quote.services, pieces, locked);
     _services->setBusy(busy());
 }
 
@@ -873,7 +885,7 @@ void QuoteEditorPage::buildTotals() {
                              .value = quote.discountPct,
                              .onChanged =
                                  [self, repo, id](double value) {
-                                     if (!self || self->converted()) return;
+                                     if (!self || self->readOnly()) return;
                                      QuoteEditorPageState::Action store = [repo, id, value] {
                                          return repo.updateQuote(id, Json{{"discount_pct", value}});
                                      };
@@ -885,7 +897,7 @@ void QuoteEditorPage::buildTotals() {
                              .width = kEditorDiscountWidth});
     _discount->setObjectName(QStringLiteral("discountField"));
     _vatSwitch = new VToggleSwitch(quote.vatRate > 0, [self, repo, id](bool on) {
-        if (!self || self->converted() || self->busy()) return;
+        if (!self || self->readOnly() || self->busy()) return;
         const double rate = on ? self->_state->defaultVatRate() : 0.0;
         QuoteEditorPageState::Action store = [repo, id, rate] { return repo.updateQuote(id, Json{{"vat_rate", rate}}); };
         self->_state->_run(std::move(store));
@@ -920,7 +932,7 @@ void QuoteEditorPage::buildTotals() {
 void QuoteEditorPage::showTotals() {
     const S s = StringsX::s(this);
     const QuoteRow &quote = *_state->quote();
-    const bool readOnly = converted();
+    const bool locked = readOnly();
     const bool idle = !busy();
     QPointer<QuoteEditorPage> self(this);
     QPointer<QuoteEditorPageState> state = _state;
@@ -928,9 +940,9 @@ void QuoteEditorPage::showTotals() {
     // The controls stay (a value being typed in the discount stays with them); what they show
     // and the parts around them follow the quote.
     _discount->setValue(quote.discountPct);
-    _discount->setEnabled(!readOnly);
+    _discount->setEnabled(!locked);
     _vatSwitch->setOn(quote.vatRate > 0);
-    _vatSwitch->setClickable(!readOnly && idle);
+    _vatSwitch->setClickable(!locked && idle);
     _total->setValue(quote.total);
     const auto find = [this](const char *name) { return _totals->findChild<VLabel *>(QString::fromUtf8(name)); };
     find("discountLabel")->setText(s.discount());
@@ -963,17 +975,17 @@ void QuoteEditorPage::showTotals() {
 
     const QString vatLabel = quote.vatRate > 0 ? s.vat() + u' ' + pct(quote.vatRate) + u'%'
                                                : editorText3(s, "Pa TVSH", "Without VAT", "Bez PDV");
-    refill("vatLabelHolder", vatLabel + (readOnly ? QStringLiteral("|ro") : QStringLiteral("|rw")), [&]() -> QWidget * {
-        auto *vat = new HeaderPick(vatLabel, &VColors::textSecondary, readOnly ? VIcon() : QuoteIcons::edit(), {});
+    refill("vatLabelHolder", vatLabel + (locked ? QStringLiteral("|ro") : QStringLiteral("|rw")), [&]() -> QWidget * {
+        auto *vat = new HeaderPick(vatLabel, &VColors::textSecondary, locked ? VIcon() : QuoteIcons::edit(), {});
         vat->setObjectName(QStringLiteral("vatLabel"));
-        bindBusy(vat, [self] { if (self) self->_settings->_editVat(); }, !readOnly);
+        bindBusy(vat, [self] { if (self) self->_settings->_editVat(); }, !locked);
         return vat;
     });
 
-    const bool totalEditable = !readOnly && editorTotalEditable(quote.status) && quote.subtotal > 0;
+    const bool totalEditable = !locked && editorTotalEditable(quote.status) && quote.subtotal > 0;
     _totalOpen = totalEditable && idle;
     _total->setCursor(_totalOpen ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    const bool pencil = !readOnly && editorTotalEditable(quote.status);
+    const bool pencil = !locked && editorTotalEditable(quote.status);
     refill("totalEditHolder",
            s.total() + u'|' + QString::number(pencil ? 1 : 0) + QString::number(totalEditable ? 1 : 0),
            [&]() -> QWidget * {

@@ -33,7 +33,8 @@ class VToggleSwitch;
 
 // The editor of one quote: header data, the banners of an online answer and of sketch readings
 // waiting for review, the positions, the two quote texts, the services and the totals, with
-// every action on the quote. A converted quote is read-only but for its design and documents.
+// every action the user's role may take on it. A converted quote is read-only but for its design
+// and documents; so is every quote for a role that reads quotes but changes none (production).
 // The screen follows its state: what changed is shown again, while a text field or the discount
 // being typed in stays as it is. Below 760 px of window width the layout is narrow.
 class QuoteEditorPage : public QWidget {
@@ -96,7 +97,8 @@ private:
     // A text field, kept while the user types in it even when the stored text changed.
     void placeText(QPointer<CommitText> &field, int slot, const QString &key, const QString &stored, const QString &label,
                    int lines, const char *column);
-    [[nodiscard]] bool converted() const;
+    // Nothing of the quote changes here: it was converted, or the role changes no quotes.
+    [[nodiscard]] bool readOnly() const;
     [[nodiscard]] bool busy() const;
     [[nodiscard]] int padding() const { return _narrow ? kNarrowPadding : kWidePadding; }
     bool followWidth();

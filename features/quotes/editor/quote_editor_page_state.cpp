@@ -190,7 +190,7 @@ void QuoteEditorPageState::fillTextsOnce() {
 }
 
 QCoro::Task<> QuoteEditorPageState::_fillTexts() {
-    if (!_quote.has_value() || !_companyProfile.has_value() || _quote->status != "draft") co_return;
+    if (!_quote.has_value() || !_companyProfile.has_value() || _quote->status != "draft" || !_company.canMakeQuotes()) co_return;
     const std::string &language = _quote->language;
     const std::optional<std::string> intro = _companyProfile->quoteText(language, "intro");
     const std::optional<std::string> terms = _companyProfile->quoteText(language, "terms");

@@ -90,7 +90,7 @@ public:
     // spread over the quote by the backend.
     QCoro::Task<> _editTotal();
     // Fills a draft's empty intro and closing texts with the company's texts of the quote's
-    // language, once per editor.
+    // language, once per editor, for a role that changes quotes.
     QCoro::Task<> _fillTexts();
     // Reads the company's profile again (after its standard texts changed) and keeps it; a
     // failure raises and keeps the profile read before.

@@ -72,8 +72,8 @@ QWidget *quotesCustomerCell(QWidget *context, const S &s, const QuoteRow &quote,
 
 } // namespace
 
-QuotesPage::QuotesPage(Repo repo, Open onOpen, QWidget *parent)
-    : QWidget(parent), _repo(std::move(repo)), _onOpen(std::move(onOpen)) {
+QuotesPage::QuotesPage(Repo repo, Open onOpen, bool offerNew, QWidget *parent)
+    : QWidget(parent), _repo(std::move(repo)), _onOpen(std::move(onOpen)), _offerNew(offerNew) {
     setObjectName(QStringLiteral("quotesPage"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -113,7 +113,9 @@ VButton *QuotesPage::newButton(const QString &name) {
 
 void QuotesPage::buildHeader() {
     const S s = StringsX::s(this);
-    auto *header = new PageHeader({.title = s.mQuotes(), .actions = {newButton(QStringLiteral("quotesNew"))}});
+    std::vector<QWidget *> actions;
+    if (_offerNew) actions.push_back(newButton(QStringLiteral("quotesNew")));
+    auto *header = new PageHeader({.title = s.mQuotes(), .actions = std::move(actions)});
     header->setObjectName(QStringLiteral("quotesHeader"));
     if (_header != nullptr) {
         _header->hide();
@@ -132,7 +134,7 @@ void QuotesPage::setBusy(bool busy) {
 
 QCoro::Task<> QuotesPage::_new() {
     // One quote per press: a second press while the first is being made would create another.
-    if (_busy) co_return;
+    if (_busy || !_offerNew) co_return;
     QPointer<QuotesPage> self(this);
     const Repo repo = _repo;
     const CustomerPick pick = co_await pickCustomer(this, repo);
@@ -184,7 +186,7 @@ QWidget *QuotesPage::emptyList() {
     const S s = StringsX::s(this);
     auto *empty = new EmptyState({.title = s.noQuotes(),
                                   .body = s.noQuotesBody(),
-                                  .action = newButton(QStringLiteral("quotesEmptyNew")),
+                                  .action = _offerNew ? newButton(QStringLiteral("quotesEmptyNew")) : nullptr,
                                   .icon = ModuleIcons::of(1)});
     empty->setObjectName(QStringLiteral("quotesEmpty"));
     return empty;

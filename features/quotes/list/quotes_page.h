@@ -18,7 +18,8 @@ class PageHeader;
 class VButton;
 
 // Module 1 of the shell: the company's quotes, newest first as the repository lists them, and
-// "New quote". A tap on a row opens the quote through `onOpen`. The list loads when the page is
+// "New quote" for a role that makes quotes (`offerNew`). A tap on a row opens the quote through
+// `onOpen`. The list loads when the page is
 // first shown; the page holds only whether a new quote is being made. Below 700 px of window
 // width the table keeps number, customer (with the status under it) and total.
 class QuotesPage : public QWidget {
@@ -29,7 +30,7 @@ public:
 
     static constexpr int kNarrowWidth = 700;
 
-    QuotesPage(Repo repo, Open onOpen, QWidget *parent = nullptr);
+    QuotesPage(Repo repo, Open onOpen, bool offerNew = true, QWidget *parent = nullptr);
 
     [[nodiscard]] bool busy() const { return _busy; }
     [[nodiscard]] bool narrow() const { return _narrow; }
@@ -57,6 +58,7 @@ private:
 
     Repo _repo;
     Open _onOpen;
+    bool _offerNew;
     bool _busy = false;
     bool _narrow = false;
     bool _built = false;

@@ -131,5 +131,18 @@ TEST(PaletteFilter, EachEntryAnswersWhatItStandsFor) {
     EXPECT_EQ(std::get<QuoteRow>(quotes[0].entries[0].answer).id, "q3");
 }
 
+// A role that makes no quotes (production) is offered no "New quote", nor the customers whose
+// entries start one; modules and quotes stay.
+TEST(PaletteFilter, ARoleThatMakesNoQuotesIsOfferedNoneToStart) {
+    const S s(Lang::en);
+    const std::vector<PaletteSection> all = PaletteFilter::sections(QString(), kCustomers, kQuotes, s, false);
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(std::get<int>(all[0].entries[0].answer), 0);
+    EXPECT_TRUE(PaletteFilter::sections(QStringLiteral("besnik"), kCustomers, kQuotes, s, false).empty());
+    const std::vector<PaletteSection> quotes = PaletteFilter::sections(QStringLiteral("q-0010"), kCustomers, kQuotes, s, false);
+    ASSERT_EQ(quotes.size(), 1u);
+    EXPECT_EQ(std::get<QuoteRow>(quotes[0].entries[0].answer).id, "q3");
+}
+
 } // namespace
 } // namespace tesmaro

@@ -377,6 +377,42 @@ INSTANTIATE_TEST_SUITE_P(
         AddedCase{Lang::it, "Sei stato aggiunto a Dritare %2 Sh.p.k.", "Il team di Dritare %2 Sh.p.k. ti ha aggiunto come: Sales."},
         AddedCase{Lang::fr, "Vous avez été ajouté à Dritare %2 Sh.p.k.", "L'équipe de Dritare %2 Sh.p.k. vous a ajouté comme : Sales."}));
 
+// A measurement sent to the office is worded in the reader's language from whom it measured, as
+// the backend names it in the data (null when it names nobody); a row without that name keeps
+// the backend's body.
+struct MeasurementCase {
+    Lang lang;
+    Json data;
+    const char *title;
+    const char *body;
+};
+void PrintTo(const MeasurementCase &c, std::ostream *os) { *os << int(c.lang) << " " << c.data.dump(); }
+
+class BellMeasurementSent : public ::testing::TestWithParam<MeasurementCase> {};
+
+TEST_P(BellMeasurementSent, IsWordedInTheReadersLanguage) {
+    const MeasurementCase &c = GetParam();
+    const AppNotification shown = AppNotification::fromJson({{"id", "n-1"},
+                                                              {"kind", "measurement_sent"},
+                                                              {"title", "Measurement sent"},
+                                                              {"body", "The measurement of Arta was sent to the office."},
+                                                              {"data", c.data},
+                                                              {"created_at", "2026-03-01T08:00:00Z"}});
+    EXPECT_EQ(NotificationBell::titleOf(S(c.lang), shown), QString::fromUtf8(c.title));
+    EXPECT_EQ(NotificationBell::bodyOf(S(c.lang), shown), QString::fromUtf8(c.body));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, BellMeasurementSent,
+    ::testing::Values(
+        MeasurementCase{Lang::sq, {{"visit_id", "v"}, {"contact", "Arta %2"}}, "Matja u dërgua", "Matja e Arta %2 u dërgua në zyrë."},
+        MeasurementCase{Lang::en, {{"visit_id", "v"}, {"contact", "Arta"}}, "Measurement sent", "The measurement of Arta was sent to the office."},
+        MeasurementCase{Lang::sr, {{"visit_id", "v"}, {"contact", "Arta"}}, "Merenje poslato", "Merenje za Arta je poslato u kancelariju."},
+        MeasurementCase{Lang::de, {{"visit_id", "v"}, {"contact", "Arta"}}, "Aufmaß gesendet", "Das Aufmaß von Arta wurde ans Büro gesendet."},
+        MeasurementCase{Lang::sq, {{"visit_id", "v"}, {"contact", nullptr}}, "Matja u dërgua", "Një matje u dërgua në zyrë."},
+        MeasurementCase{Lang::sr, {{"visit_id", "v"}, {"contact", nullptr}}, "Merenje poslato", "Merenje je poslato u kancelariju."},
+        MeasurementCase{Lang::sq, {{"visit_id", "v"}}, "Matja u dërgua", "The measurement of Arta was sent to the office."}));
+
 TEST(BellWording, OtherKindsAndMissingDataShowTheBackendsWords) {
     const auto notification = [](const char *kind, Json data) {
         return AppNotification::fromJson({{"id", "n-1"}, {"kind", kind}, {"title", "Title"}, {"body", "Body"}, {"data", std::move(data)},

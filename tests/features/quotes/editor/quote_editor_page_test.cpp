@@ -303,6 +303,83 @@ INSTANTIATE_TEST_SUITE_P(
                       EditorStatusCase{"converted", false, false, false, true, false, false}),
     [](const auto &info) { return std::string(info.param.status); });
 
+// Each role is offered only what its procedures and writes take: the partner makes and sends
+// quotes but sends none to production; production reads quotes and changes none, so its editor
+// is read-only but for the documents and the customer link.
+struct EditorRoleCase {
+    const char *role;
+    bool email, markAccepted, toProduction, cost, editable, standardTexts;
+};
+void PrintTo(const EditorRoleCase &c, std::ostream *os) { *os << c.role; }
+
+class QuoteEditorRole : public QuoteEditorPageTest, public ::testing::WithParamInterface<EditorRoleCase> {};
+
+TEST_P(QuoteEditorRole, OffersWhatTheRoleMayDo) {
+    const EditorRoleCase &c = GetParam();
+    addEditorQuote("sent");
+    addEditorItems();
+    open(kEditorWide, QString::fromUtf8(c.role));
+    EXPECT_EQ(button("email") != nullptr, c.email);
+    EXPECT_EQ(button("markAccepted") != nullptr, c.markAccepted);
+    EXPECT_EQ(button("toProduction") != nullptr, c.toProduction);
+    EXPECT_EQ(button("cost") != nullptr, c.cost);
+    EXPECT_EQ(button("addPosition") != nullptr, c.editable);
+    EXPECT_EQ(button("fromPhoto") != nullptr, c.editable);
+    // The standard texts are the company's, kept by its owners and admins.
+    EXPECT_EQ(button("saveStandard") != nullptr, c.standardTexts);
+    EXPECT_EQ(findByName(page, QStringLiteral("totalEdit")) != nullptr, c.editable);
+    EXPECT_EQ(page->introField()->input()->isEnabled(), c.editable);
+    EXPECT_EQ(requireByName<MmField>(page, QStringLiteral("discountField"))->isEnabled(), c.editable);
+    EXPECT_EQ(requireByName<HeaderPick>(page, QStringLiteral("designPick"))->state().enabled, c.editable);
+    EXPECT_EQ(requireByName<HeaderPick>(page, QStringLiteral("languagePick"))->state().enabled, c.editable);
+    for (ItemRow *row : rows()) EXPECT_EQ(row->readOnly(), !c.editable);
+    for (const char *name : {"preview", "pdf", "sketches", "copyLink"}) EXPECT_TRUE(offered(name)) << name;
+    if (!c.editable) {
+        // Neither a tap on the customer nor on the VAT label opens anything.
+        clickByName(page, QStringLiteral("customerPick"));
+        clickByName(page, QStringLiteral("vatLabel"));
+        processEvents();
+        EXPECT_EQ(screen->layers(), 0);
+    }
+    if (std::string(c.role) == "partner" || std::string(c.role) == "production") {
+        grabBoth(QStringLiteral("editor_role_") + QString::fromUtf8(c.role));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Roles, QuoteEditorRole,
+                         ::testing::Values(EditorRoleCase{"owner", true, true, true, true, true, true},
+                                           EditorRoleCase{"admin", true, true, true, true, true, true},
+                                           EditorRoleCase{"sales", true, true, true, false, true, false},
+                                           EditorRoleCase{"accountant", true, true, true, true, true, false},
+                                           EditorRoleCase{"partner", true, true, false, false, true, false},
+                                           EditorRoleCase{"production", false, false, false, false, false, false}),
+                         [](const auto &info) { return std::string(info.param.role); });
+
+// Production opens a draft whose texts are empty: nothing is written for it.
+TEST_F(QuoteEditorPageTest, AReadOnlyEditorFillsNoStandardTexts) {
+    addEditorQuote("draft", {{"intro_text", nullptr}, {"notes", nullptr}});
+    open(kEditorWide, QStringLiteral("production"));
+    waitQuiet();
+    EXPECT_TRUE(storedQuote()["intro_text"].is_null());
+    EXPECT_TRUE(storedQuote()["notes"].is_null());
+    EXPECT_EQ(button("markSent"), nullptr);
+    EXPECT_EQ(button("emptyAddPosition"), nullptr);
+}
+
+// A role changed meanwhile: the backend refuses the hand-off, and the editor says why in words
+// rather than asking to try again.
+TEST_F(QuoteEditorPageTest, ARefusalOfTheRoleIsSaidInWords) {
+    addEditorQuote("accepted");
+    addEditorItems();
+    open(kEditorWide, QStringLiteral("sales"));
+    backend.tables().update(QStringLiteral("memberships"), QStringLiteral("user_id"), userId.toStdString(), Json{{"role", "production"}});
+    click(button("toProduction"));
+    ASSERT_TRUE(waitUntil([&] { return !toasts.isEmpty() && !page->state()->busy(); }));
+    EXPECT_EQ(toasts.last(), QStringLiteral("Your role in this company does not allow this."));
+    EXPECT_EQ(storedQuote()["status"], "accepted");
+    EXPECT_TRUE(backend.tables().rows(QStringLiteral("orders")).empty());
+}
+
 TEST_F(QuoteEditorPageTest, WithoutPositionsTheDocumentsWaitAndTheEmptyBoxInvitesTheFirst) {
     addEditorQuote("sent", {{"customer_id", nullptr}});
     open({1200, 900}, QStringLiteral("sales"));
@@ -644,9 +721,9 @@ TEST_F(QuoteEditorPageTest, TheAnswerBannersAndASketchReadingWaitingForReview) {
               QStringLiteral("Sketch read from a photo · 2 positions to check"));
     grabBoth(QStringLiteral("editor_banners"));
     clickByName(page, QStringLiteral("sketchDiscard"));
-    waitQuiet();
-    EXPECT_EQ(findByName(page, QStringLiteral("sketchText")), nullptr);
-    EXPECT_EQ(stored(QStringLiteral("sketch_reads"), "r-1")["status"], "dropped");
+    // Without the busy mark: the discard and the reload after it are waited for themselves.
+    EXPECT_TRUE(waitUntil([&] { return stored(QStringLiteral("sketch_reads"), "r-1")["status"] == "dropped"; }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return findByName(page, QStringLiteral("sketchText")) == nullptr; }, 5000));
 }
 
 TEST_F(QuoteEditorPageTest, ARoleWithoutCostsWritesTheBillAndKeepsTheStoredCostOfAnUnchangedPosition) {
