@@ -27,11 +27,11 @@ QString withoutBlanks(const QString &columns) {
 
 QCoro::Task<std::vector<Json>> rowsOf(QCoro::Task<BackendResponse> sending) {
     const BackendResponse response = co_await sending;
-    const Json body = BackendClient::parseBody(response);
+    Json body = BackendClient::parseBody(response);
     if (!body.is_array()) throw ResultTypeError("The backend answered " + std::string(body.type_name()) + ", not a list of rows");
     std::vector<Json> rows;
     rows.reserve(body.size());
-    for (const Json &row : body) rows.push_back(row);
+    for (Json &row : body) rows.push_back(std::move(row));
     co_return rows;
 }
 
@@ -48,9 +48,10 @@ QCoro::Task<std::vector<Json>> pagesOf(QueryBuilder query) {
     for (;;) {
         const QueryBuilder page = rows.empty() ? query.limit(QueryBuilder::kPageRows)
                                                : query.limit(QueryBuilder::kPageRows).offset(int(rows.size()));
-        const std::vector<Json> found = co_await page.list();
-        rows.insert(rows.end(), found.begin(), found.end());
-        if (found.size() < std::size_t(QueryBuilder::kPageRows)) break;
+        std::vector<Json> found = co_await page.list();
+        const std::size_t count = found.size();
+        rows.insert(rows.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
+        if (count < std::size_t(QueryBuilder::kPageRows)) break;
     }
     co_return rows;
 }

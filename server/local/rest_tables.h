@@ -211,6 +211,12 @@ private:
 
     [[nodiscard]] Json project(const Txn &txn, const Context &context, const TableDef &table, const Json &row,
                                const std::vector<SelectItem> &items) const;
+    // A select list made ready to write many rows into `out` as project() makes them, straight
+    // from the stored values (rest_reading.cpp).
+    struct Projection;
+    [[nodiscard]] std::unique_ptr<Projection> projection(const TableDef &table, const std::vector<SelectItem> &items,
+                                                         std::string &out) const;
+    void writeProjected(const Txn &txn, const Context &context, const Projection &projection, const Json &row) const;
     [[nodiscard]] Json embedded(const Txn &txn, const Context &context, const TableDef &table, const Json &row,
                                 const SelectItem &item) const;
 
@@ -309,9 +315,10 @@ private:
     // filter or on the caller's companies finds, or every slot.
     // Given a read's gate, a read of a company's table gathers only the companies whose rows the
     // caller's role reads, and `admitted` tells whether every slot answered is one the gate admits.
+    // `gathered` tells which filter's index gathered the slots (each of them matches it), if any.
     [[nodiscard]] std::vector<std::size_t> reach(const Context &context, const TableDef &def,
                                                  const std::vector<RestFilter> &filters, const ReadGate *gate = nullptr,
-                                                 bool *admitted = nullptr) const;
+                                                 bool *admitted = nullptr, const RestFilter **gathered = nullptr) const;
     [[nodiscard]] std::vector<std::size_t> slotsWhere(const TableDef &def, const QString &column, const Json &value) const;
 
     // For a role that reaches only its own rows of the table: whether `row` is the user's.
