@@ -42,6 +42,18 @@ QCoro::Task<Json> objectOf(QCoro::Task<BackendResponse> sending) {
     co_return body;
 }
 
+// The total of a counted read's Content-Range ("*/42", "0-24/42").
+QCoro::Task<int> totalOf(QCoro::Task<BackendResponse> sending) {
+    const BackendResponse response = co_await sending;
+    const qsizetype slash = response.contentRange.lastIndexOf('/');
+    bool ok = false;
+    const int total = slash < 0 ? -1 : response.contentRange.mid(slash + 1).trimmed().toInt(&ok);
+    if (!ok || total < 0) {
+        throw ResultTypeError("The backend answered no count: Content-Range \"" + response.contentRange.toStdString() + '"');
+    }
+    co_return total;
+}
+
 // Reads page after page until one comes back short of the row cap.
 QCoro::Task<std::vector<Json>> pagesOf(QueryBuilder query) {
     std::vector<Json> rows;
@@ -242,6 +254,12 @@ QCoro::Task<std::vector<Json>> QueryBuilder::listAll(const QString &uniqueKey) c
 QCoro::Task<std::vector<Json>> QueryBuilder::listAllIn(const QString &column, std::vector<Json> values,
                                                        const QString &uniqueKey) const {
     return pagesIn(*this, column, std::move(values), uniqueKey);
+}
+
+QCoro::Task<int> QueryBuilder::count() const {
+    BackendRequest get = limit(0).request("GET", nullptr);
+    get.headers.append(qMakePair(QByteArray("Prefer"), QByteArray("count=exact")));
+    return totalOf(_client->send(std::move(get)));
 }
 
 QCoro::Task<Json> QueryBuilder::single() const {
