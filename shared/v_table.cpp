@@ -37,6 +37,7 @@ public:
         : VAbstractButton(parent), _last(last), _hover(this, 0.0), _onCellsChanged(std::move(onCellsChanged)) {
         setFocusPolicy(Qt::NoFocus);
         setOnClick(std::move(onTap));
+        setIgnoresStrayDoubleClicks(true);
     }
 
     [[nodiscard]] bool last() const { return _last; }
@@ -139,6 +140,9 @@ VTable::VTable(std::vector<VCol> columns, std::vector<Row> rows, std::function<v
         for (QWidget *cell : _cells[i]) {
             if (cell != nullptr) {
                 cell->setParent(row);
+                if (auto *button = qobject_cast<VAbstractButton *>(cell)) {
+                    button->setIgnoresStrayDoubleClicks(true);
+                }
             }
         }
         _rows.push_back(row);
@@ -408,6 +412,7 @@ void VTable::mouseMoveEvent(QMouseEvent *event) {
 }
 
 void VTable::mousePressEvent(QMouseEvent *event) {
+    _presses.pressed(*event);
     if (interactive() && event->button() == Qt::LeftButton) {
         const QPoint at = event->position().toPoint();
         const int row = paintedRowAt(at);
@@ -451,6 +456,14 @@ void VTable::mouseReleaseEvent(QMouseEvent *event) {
         return;
     }
     QWidget::mouseReleaseEvent(event);
+}
+
+void VTable::mouseDoubleClickEvent(QMouseEvent *event) {
+    if (interactive() && !_presses.continues(*event)) {
+        event->accept();
+        return;
+    }
+    mousePressEvent(event);
 }
 
 void VTable::leaveEvent(QEvent *event) {

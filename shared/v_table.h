@@ -3,6 +3,7 @@
 #include "core/v_text.h"
 #include "shared/v_button.h"
 #include "shared/v_col.h"
+#include "shared/press_memory.h"
 #include "shared/v_color_ref.h"
 
 #include <QWidget>
@@ -18,7 +19,8 @@ namespace tesmaro {
 // The list table of the pages: a rounded frame with an upper-cased header row and one row per
 // entry, each a list of cell views in column order (the table takes them). With `onTap` the
 // rows light up under the pointer and a tap reports the row's index; without it they are inert.
-// Body rows are children named "row-0", "row-1", ….
+// Body rows are children named "row-0", "row-1", …. A row, and a button in it, ignores the second
+// press of a double press that began elsewhere (on the button of a dialog that closed on it).
 //
 // Long lists use the painted mode instead: rows of one height whose cells are drawn from a
 // source of cell values, asked only for the rows on screen, so that ten thousand rows cost no
@@ -129,6 +131,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
@@ -196,6 +199,7 @@ private:
     int _hoveredButton = -1;
     int _pressedButton = -1;
     int _current = -1;
+    PressMemory _presses;
     bool _keyboardFocus = false; // the focus came by the keyboard: the current row shows its ring
 };
 
