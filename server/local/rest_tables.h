@@ -53,11 +53,13 @@ struct Caller {
 //   offset and the Range header (on GET only) page; every read answers Content-Range ("0-999/*",
 //   or the total with Prefer: count=exact, then 206 for a part and 416 past the end); changes
 //   answer their count with Prefer: count=exact.
-// - select with embedded rows along the foreign keys, filters (eq, neq, gt, gte, lt, lte, like,
-//   ilike, is, in, not., or=(…), and=(…)), order, limit, offset, single-row reads (406 PGRST116
-//   unless exactly one row), insert, upsert (merge or ignore duplicates on a key), update and
-//   delete by filter, and remote procedures (404 PGRST202 for one that is not registered or is
-//   called with other parameter names; only the customer portal's may be called anonymously).
+// - select with embedded rows along the foreign keys (a list of the rows that refer to a row, or
+//   one object, null without one, where the key that refers is unique), filters (eq, neq, gt,
+//   gte, lt, lte, like, ilike, is, in, not., or=(…), and=(…)), order, limit, offset, single-row
+//   reads (406 PGRST116 unless exactly one row), insert, upsert (merge or ignore duplicates on a
+//   key), update and delete by filter, and remote procedures (404 PGRST202 for one that is not
+//   registered or is called with other parameter names; only the customer portal's may be called
+//   anonymously).
 // Each request is one transaction: a refused one changes nothing. What tests store through
 // insert() passes the same schema checks, without row security.
 // Rows are kept in memory with hash indexes on the keys, the unique keys, the company and the
