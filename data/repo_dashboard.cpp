@@ -18,17 +18,27 @@ double totalOf(const Json &row) {
     return found != row.end() && found->is_number() ? found->get<double>() : 0.0;
 }
 
-// The company's rows of a table without a limit: the figures count them all, page by page
-// through the service's row cap.
-QCoro::Task<std::vector<Json>> allRows(const QString &table, const QString &columns, const QString &companyId) {
-    return BackendClient::instance()
-        .from(table)
-        .select(columns)
-        .eq(QStringLiteral("company_id"), companyId.toStdString())
-        .listAll();
+QueryBuilder dashboardRows(const QString &table, const QString &columns, const QString &companyId) {
+    return BackendClient::instance().from(table).select(columns).eq(QStringLiteral("company_id"), companyId.toStdString());
 }
 
-Json figuresOf(const std::vector<Json> &quotes, const std::vector<Json> &orders, const std::vector<Json> &customers) {
+const std::vector<Json> kOpenStatuses{"draft", "sent", "viewed"};
+const std::vector<Json> kWonStatuses{"accepted", "converted"};
+const std::vector<Json> kFinishedStatuses{"done", "cancelled"};
+
+// Counts on the server and only the totals that are summed, one read after the other: a visit
+// reads no row of the customers or orders, and of the quotes only the open and won ones.
+QCoro::Task<Json> figures(QString companyId) {
+    std::vector<Json> summed = kOpenStatuses;
+    summed.insert(summed.end(), kWonStatuses.begin(), kWonStatuses.end());
+    const std::vector<Json> quotes =
+        co_await dashboardRows(QStringLiteral("quotes"), QStringLiteral("status,total"), companyId).in(QStringLiteral("status"), summed).listAll();
+    const int ordersActive = co_await dashboardRows(QStringLiteral("orders"), QStringLiteral("id"), companyId)
+                                 .notIn(QStringLiteral("status"), kFinishedStatuses)
+                                 .count();
+    const int ordersReady =
+        co_await dashboardRows(QStringLiteral("orders"), QStringLiteral("id"), companyId).eq(QStringLiteral("status"), "ready").count();
+    const int customers = co_await dashboardRows(QStringLiteral("customers"), QStringLiteral("id"), companyId).count();
     int quotesOpen = 0;
     double openValue = 0.0;
     double wonValue = 0.0;
@@ -41,32 +51,12 @@ Json figuresOf(const std::vector<Json> &quotes, const std::vector<Json> &orders,
             wonValue += totalOf(quote);
         }
     }
-    int ordersActive = 0;
-    int ordersReady = 0;
-    for (const Json &order : orders) {
-        const std::string_view status = statusOf(order);
-        if (status != "done" && status != "cancelled") ++ordersActive;
-        if (status == "ready") ++ordersReady;
-    }
-    return Json{{"customers", static_cast<int>(customers.size())},
+    co_return Json{{"customers", customers},
                    {"quotes_open", quotesOpen},
                    {"quotes_open_value", openValue},
                    {"quotes_won_value", wonValue},
                    {"orders_active", ordersActive},
                    {"orders_ready", ordersReady}};
-}
-
-// One read after the other, as the backend sees them.
-QCoro::Task<Json> figures(QString companyId) {
-    const std::vector<Json> quotes =
-        co_await allRows(QStringLiteral("quotes"), QStringLiteral("status,total,created_at"), companyId);
-    const std::vector<Json> orders = co_await allRows(QStringLiteral("orders"), QStringLiteral("status"), companyId);
-    const std::vector<Json> customers = co_await allRows(QStringLiteral("customers"), QStringLiteral("id"), companyId);
-    co_return figuresOf(quotes, orders, customers);
-}
-
-QCoro::Task<int> countOf(QCoro::Task<std::vector<Json>> reading) {
-    co_return static_cast<int>((co_await reading).size());
 }
 
 } // namespace
@@ -76,14 +66,11 @@ QCoro::Task<Json> Repo::dashboard() const {
 }
 
 QCoro::Task<int> Repo::newMeasurements() const {
-    return countOf(BackendClient::instance()
-                       .from(QStringLiteral("visits"))
-                       .select(QStringLiteral("id"))
-                       .eq(QStringLiteral("company_id"), companyId().toStdString())
-                       .eq(QStringLiteral("kind"), "measurement")
-                       .notIs(QStringLiteral("sent_at"), nullptr)
-                       .is(QStringLiteral("quote_id"), nullptr)
-                       .listAll());
+    return dashboardRows(QStringLiteral("visits"), QStringLiteral("id"), companyId())
+        .eq(QStringLiteral("kind"), "measurement")
+        .notIs(QStringLiteral("sent_at"), nullptr)
+        .is(QStringLiteral("quote_id"), nullptr)
+        .count();
 }
 
 } // namespace tesmaro

@@ -71,6 +71,7 @@ void VAbstractButton::leaveEvent(QEvent *event) {
 void VAbstractButton::mousePressEvent(QMouseEvent *event) {
     // A disabled button still takes the tap, so that it does not reach a tappable row below.
     event->accept();
+    _presses.pressed(*event);
     if (event->button() != Qt::LeftButton || !_state.enabled) {
         return;
     }
@@ -106,6 +107,14 @@ void VAbstractButton::mouseReleaseEvent(QMouseEvent *event) {
     if (_state.enabled && rect().contains(event->position().toPoint())) {
         activate();
     }
+}
+
+void VAbstractButton::mouseDoubleClickEvent(QMouseEvent *event) {
+    if (_ignoresStrayDoubleClicks && !_presses.continues(*event)) {
+        event->accept();
+        return;
+    }
+    mousePressEvent(event);
 }
 
 void VAbstractButton::keyPressEvent(QKeyEvent *event) {

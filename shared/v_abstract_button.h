@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shared/press_memory.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -31,6 +33,10 @@ public:
     // A button can have an action and still refuse taps (busy, for example).
     void setClickable(bool clickable);
     void setChecked(bool checked);
+    // The second press of a double press whose first press went to something else (the button
+    // of a dialog that closed on it, leaving this button under the pointer) does nothing here:
+    // for the rows of a list and their buttons, whose press opens a dialog.
+    void setIgnoresStrayDoubleClicks(bool ignores) { _ignoresStrayDoubleClicks = ignores; }
 
 protected:
     // Called after every change of state with the state before it; the default repaints.
@@ -41,6 +47,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void changeEvent(QEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
@@ -55,6 +62,8 @@ private:
     bool _clickable = true;
     bool _tracking = false; // a tap went down on this button and has not ended
     bool _focusVisible = false;
+    bool _ignoresStrayDoubleClicks = false;
+    PressMemory _presses;
     State _state;
 };
 

@@ -98,6 +98,9 @@ void VLabel::setMaxTextWidth(int width) {
 }
 
 void VLabel::changed() {
+    _hint.reset();
+    _linesAt = -1;
+    _lines.clear();
     updateGeometry();
     update();
 }
@@ -107,7 +110,12 @@ int VLabel::layoutWidth(int width) const {
 }
 
 QStringList VLabel::lines(int width) const {
-    return breakLines(_text, _style, layoutWidth(width), _maxLines);
+    const int at = layoutWidth(width);
+    if (at != _linesAt) {
+        _lines = breakLines(_text, _style, at, _maxLines);
+        _linesAt = at;
+    }
+    return _lines;
 }
 
 QStringList VLabel::breakLines(const QString &text, const VTextStyle &style, double width, int maxLines) {
@@ -115,6 +123,9 @@ QStringList VLabel::breakLines(const QString &text, const VTextStyle &style, dou
 }
 
 QSize VLabel::sizeHint() const {
+    if (_hint) {
+        return *_hint;
+    }
     const QFont font = VPaint::font(_style);
     const QFontMetricsF metrics(font);
     double widest = 0;
@@ -122,7 +133,8 @@ QSize VLabel::sizeHint() const {
         widest = std::max(widest, metrics.horizontalAdvance(paragraph));
     }
     const int width = std::min(static_cast<int>(std::ceil(widest)), _maxTextWidth);
-    return {width, heightForWidth(width)};
+    _hint = QSize(width, heightForWidth(width));
+    return *_hint;
 }
 
 QSize VLabel::minimumSizeHint() const {
@@ -130,6 +142,14 @@ QSize VLabel::minimumSizeHint() const {
 }
 
 int VLabel::heightForWidth(int width) const {
+    // Without laying the text out where its lines are known: one line at most, or every
+    // paragraph fits as it did for the size hint.
+    if (_maxLines == 1) {
+        return static_cast<int>(std::ceil(_style.lineHeightPx()));
+    }
+    if (_hint && width >= _hint->width()) {
+        return _hint->height();
+    }
     const auto count = std::max<qsizetype>(1, lines(std::max(1, width)).size());
     return static_cast<int>(std::ceil(count * _style.lineHeightPx()));
 }

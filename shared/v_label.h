@@ -4,7 +4,10 @@
 #include "shared/v_color_ref.h"
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
+
+#include <optional>
 
 namespace tesmaro {
 
@@ -51,6 +54,10 @@ private:
     Qt::Alignment _alignment = Qt::AlignLeft;
     int _maxLines = 0;
     int _maxTextWidth = QWIDGETSIZE_MAX;
+    // What the text lays out to, kept until it changes: a list measures its labels more than once.
+    mutable std::optional<QSize> _hint;
+    mutable int _linesAt = -1;
+    mutable QStringList _lines;
 };
 
 } // namespace tesmaro

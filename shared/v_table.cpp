@@ -33,16 +33,23 @@ VTextStyle headerStyle() {
 // last row, which has no line below it and follows the frame's rounded corners.
 class BodyRow final : public VAbstractButton {
 public:
-    BodyRow(std::function<void()> onTap, bool last, QWidget *parent)
-        : VAbstractButton(parent), _last(last), _hover(this, 0.0) {
+    BodyRow(std::function<void()> onTap, bool last, std::function<void()> onCellsChanged, QWidget *parent)
+        : VAbstractButton(parent), _last(last), _hover(this, 0.0), _onCellsChanged(std::move(onCellsChanged)) {
         setFocusPolicy(Qt::NoFocus);
         setOnClick(std::move(onTap));
+        setIgnoresStrayDoubleClicks(true);
     }
 
     [[nodiscard]] bool last() const { return _last; }
     [[nodiscard]] double hover() const { return _hover.value(); }
 
 protected:
+    bool event(QEvent *event) override {
+        // A cell asks for another size (its text or state changed): the table measures it again.
+        if (event->type() == QEvent::LayoutRequest && _onCellsChanged) _onCellsChanged();
+        return VAbstractButton::event(event);
+    }
+
     void onStateChanged(State) override {
         _hover.follow(state().enabled && state().hovered, VTable::kHoverMs);
         update();
@@ -76,16 +83,8 @@ protected:
 private:
     bool _last;
     Animation _hover;
+    std::function<void()> _onCellsChanged;
 };
-
-QSize cellSize(QWidget *cell, int columnWidth) {
-    const QSize hint = cell->sizeHint();
-    const bool fill = cell->sizePolicy().horizontalPolicy() & QSizePolicy::ExpandFlag;
-    int width = fill ? columnWidth : std::min(std::max(hint.width(), cell->minimumSizeHint().width()), columnWidth);
-    width = std::max(0, std::min(width, columnWidth));
-    const int height = cell->hasHeightForWidth() ? cell->heightForWidth(width) : hint.height();
-    return {width, std::max(0, height)};
-}
 
 // The font of a text style with its metrics, for the cells of one paint.
 struct PaintedFont {
@@ -134,17 +133,22 @@ VTable::VTable(std::vector<VCol> columns, std::vector<Row> rows, std::function<v
                 onTap(index);
             };
         }
-        auto *row = new BodyRow(std::move(tap), i + 1 == _cells.size(), this);
+        auto *row = new BodyRow(std::move(tap), i + 1 == _cells.size(), [this, index] { recheck(index); }, this);
         row->setObjectName(QStringLiteral("row-%1").arg(index));
         // A row with fewer cells than columns is the caller's mistake; the missing cells stay empty.
         Q_ASSERT(_cells[i].size() >= _columns.size());
         for (QWidget *cell : _cells[i]) {
             if (cell != nullptr) {
                 cell->setParent(row);
+                if (auto *button = qobject_cast<VAbstractButton *>(cell)) {
+                    button->setIgnoresStrayDoubleClicks(true);
+                }
             }
         }
         _rows.push_back(row);
     }
+    _measures.resize(_cells.size());
+    for (std::size_t i = 0; i < _cells.size(); ++i) _measures[i].resize(_cells[i].size());
 }
 
 VTable::VTable(std::vector<VCol> columns, int rowCount, CellSource cells, std::function<void(int)> onTap,
@@ -365,7 +369,7 @@ void VTable::setOnTapCell(std::function<bool(int row, int column)> onCell) {
 int VTable::columnAt(QPoint point) const {
     const double area = width() - 2 * kBorder - 2 * kPaddingX;
     const double gaps = kGap * std::max<double>(0, static_cast<double>(_columns.size()) - 1);
-    const std::vector<double> needs = _painted ? std::vector<double>() : contentNeeds();
+    const std::vector<double> &needs = contentNeeds();
     const std::vector<double> widths = columnWidths(_columns, area - gaps, needs);
     const std::vector<double> lefts = columnLefts(_columns, area, needs);
     const double x = point.x() - kBorder - kPaddingX;
@@ -413,6 +417,7 @@ void VTable::mouseMoveEvent(QMouseEvent *event) {
 }
 
 void VTable::mousePressEvent(QMouseEvent *event) {
+    _presses.pressed(*event);
     if (interactive() && event->button() == Qt::LeftButton) {
         const QPoint at = event->position().toPoint();
         const int row = paintedRowAt(at);
@@ -456,6 +461,14 @@ void VTable::mouseReleaseEvent(QMouseEvent *event) {
         return;
     }
     QWidget::mouseReleaseEvent(event);
+}
+
+void VTable::mouseDoubleClickEvent(QMouseEvent *event) {
+    if (interactive() && !_presses.continues(*event)) {
+        event->accept();
+        return;
+    }
+    mousePressEvent(event);
 }
 
 void VTable::leaveEvent(QEvent *event) {
@@ -531,36 +544,129 @@ std::vector<double> VTable::columnLefts(const std::vector<VCol> &columns, double
     return lefts;
 }
 
-std::vector<double> VTable::contentNeeds() const {
+const std::vector<double> &VTable::contentNeeds() const {
+    if (_needs) {
+        return *_needs;
+    }
     std::vector<double> needs;
-    if (_painted) {
-        return needs;
-    }
-    needs.reserve(_columns.size());
-    for (std::size_t c = 0; c < _columns.size(); ++c) {
-        double need = std::ceil(VPaint::textWidth(headerStyle(), _columns[c].header()));
-        for (const Row &cells : _cells) {
-            if (c < cells.size() && cells[c] != nullptr) {
-                need = std::max<double>(need, cells[c]->sizeHint().width());
+    if (!_painted) {
+        needs.reserve(_columns.size());
+        for (std::size_t c = 0; c < _columns.size(); ++c) {
+            double need = std::ceil(VPaint::textWidth(headerStyle(), _columns[c].header()));
+            for (std::size_t r = 0; r < _cells.size(); ++r) {
+                if (c < _cells[r].size() && _cells[r][c] != nullptr) {
+                    need = std::max<double>(need, measured(r, c).hint.width());
+                }
             }
+            needs.push_back(need);
         }
-        needs.push_back(need);
     }
-    return needs;
+    _needs = std::move(needs);
+    return *_needs;
 }
 
-int VTable::rowHeight(int index, int width, const std::vector<double> &needs) const {
-    const auto &cells = _cells[static_cast<std::size_t>(index)];
+VTable::CellMeasure &VTable::measured(std::size_t row, std::size_t column) const {
+    CellMeasure &measure = _measures[row][column];
+    if (!measure.known) {
+        QWidget *cell = _cells[row][column];
+        measure.known = true;
+        measure.hint = cell->sizeHint();
+        measure.fill = cell->sizePolicy().horizontalPolicy() & QSizePolicy::ExpandFlag;
+        measure.minimumWidth = measure.fill ? 0 : cell->minimumSizeHint().width();
+        measure.heightForWidth = cell->hasHeightForWidth();
+        measure.heightAt = -1;
+    }
+    return measure;
+}
+
+QSize VTable::cellSize(std::size_t row, std::size_t column, int columnWidth) const {
+    QWidget *cell = _cells[row][column];
+    CellMeasure &measure = measured(row, column);
+    int width = measure.fill ? columnWidth : std::min(std::max(measure.hint.width(), measure.minimumWidth), columnWidth);
+    width = std::max(0, std::min(width, columnWidth));
+    if (!measure.heightForWidth) {
+        return {width, std::max(0, measure.hint.height())};
+    }
+    if (measure.heightAt != width) {
+        measure.heightAt = width;
+        measure.height = cell->heightForWidth(width);
+    }
+    return {width, std::max(0, measure.height)};
+}
+
+const std::vector<int> &VTable::rowHeights(int width) const {
+    if (_heightsWidth == width && _heights.size() == _cells.size()) {
+        return _heights;
+    }
+    const std::vector<double> &needs = contentNeeds();
     const double area = width - 2 * kBorder - 2 * kPaddingX;
     const double gaps = kGap * std::max<double>(0, static_cast<double>(_columns.size()) - 1);
     const std::vector<double> widths = columnWidths(_columns, area - gaps, needs);
-    int tallest = 0;
-    for (std::size_t c = 0; c < cells.size() && c < widths.size(); ++c) {
-        if (cells[c] != nullptr) {
-            tallest = std::max(tallest, cellSize(cells[c], static_cast<int>(std::floor(widths[c]))).height());
+    _heights.assign(_cells.size(), 0);
+    for (std::size_t r = 0; r < _cells.size(); ++r) {
+        int tallest = 0;
+        for (std::size_t c = 0; c < _cells[r].size() && c < widths.size(); ++c) {
+            if (_cells[r][c] != nullptr) {
+                tallest = std::max(tallest, cellSize(r, c, static_cast<int>(std::floor(widths[c]))).height());
+            }
+        }
+        _heights[r] = std::max(kMinRowHeight, tallest + 2 * kPaddingY);
+    }
+    _heightsWidth = width;
+    return _heights;
+}
+
+void VTable::recheck(int row) {
+    if (_painted || !_needs) {
+        return; // nothing measured yet
+    }
+    _rechecks.resize(_cells.size(), false);
+    if (row < 0) {
+        std::fill(_rechecks.begin(), _rechecks.end(), true);
+    } else if (static_cast<std::size_t>(row) < _rechecks.size()) {
+        _rechecks[static_cast<std::size_t>(row)] = true;
+    }
+    if (!_recheckPending) {
+        _recheckPending = true;
+        QMetaObject::invokeMethod(this, [this] { recheckNow(); }, Qt::QueuedConnection);
+    }
+}
+
+void VTable::recheckNow() {
+    _recheckPending = false;
+    bool changed = false;
+    for (std::size_t r = 0; r < _rechecks.size() && r < _cells.size(); ++r) {
+        if (!_rechecks[r]) {
+            continue;
+        }
+        _rechecks[r] = false;
+        for (std::size_t c = 0; c < _cells[r].size(); ++c) {
+            CellMeasure &measure = _measures[r][c];
+            if (!measure.known || _cells[r][c] == nullptr) {
+                continue;
+            }
+            const CellMeasure was = measure;
+            measure.known = false;
+            (void)measured(r, c);
+            if (measure.hint != was.hint || measure.minimumWidth != was.minimumWidth || measure.fill != was.fill ||
+                measure.heightForWidth != was.heightForWidth) {
+                changed = true;
+                continue;
+            }
+            if (was.heightForWidth && was.heightAt >= 0 && _cells[r][c]->heightForWidth(was.heightAt) != was.height) {
+                changed = true;
+                continue;
+            }
+            measure = was;
         }
     }
-    return std::max(kMinRowHeight, tallest + 2 * kPaddingY);
+    if (!changed) {
+        return;
+    }
+    _needs.reset();
+    _heightsWidth = -1;
+    updateGeometry();
+    place();
 }
 
 int VTable::heightForWidth(int width) const {
@@ -568,9 +674,9 @@ int VTable::heightForWidth(int width) const {
     if (_painted) {
         return height + rowCount() * (kMinRowHeight + 1) - (rowCount() > 0 ? 1 : 0);
     }
-    const std::vector<double> needs = contentNeeds();
+    const std::vector<int> &heights = rowHeights(width);
     for (int i = 0; i < rowCount(); ++i) {
-        height += rowHeight(i, width, needs) + (i + 1 < rowCount() ? 1 : 0);
+        height += heights[static_cast<std::size_t>(i)] + (i + 1 < rowCount() ? 1 : 0);
     }
     return height;
 }
@@ -593,18 +699,29 @@ void VTable::resizeEvent(QResizeEvent *event) {
     place();
 }
 
+void VTable::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    // A hidden row tells nothing of its cells' changes: shown again, they are measured again.
+    // (The first show follows the build that measured them.)
+    if (_shownBefore) {
+        recheck(-1);
+    }
+    _shownBefore = true;
+}
+
 void VTable::place() {
     if (_painted) {
         return;
     }
-    const std::vector<double> needs = contentNeeds();
+    const std::vector<double> &needs = contentNeeds();
     const double area = width() - 2 * kBorder - 2 * kPaddingX;
     const double gaps = kGap * std::max<double>(0, static_cast<double>(_columns.size()) - 1);
     const std::vector<double> widths = columnWidths(_columns, area - gaps, needs);
     const std::vector<double> lefts = columnLefts(_columns, area, needs);
+    const std::vector<int> heights = rowHeights(width());
     int y = kBorder + kHeaderHeight + 1;
     for (int i = 0; i < rowCount(); ++i) {
-        const int h = rowHeight(i, width(), needs);
+        const int h = heights[static_cast<std::size_t>(i)];
         const int total = h + (i + 1 < rowCount() ? 1 : 0);
         QWidget *row = _rows[static_cast<std::size_t>(i)];
         row->setGeometry(kBorder, y, width() - 2 * kBorder, total);
@@ -616,7 +733,7 @@ void VTable::place() {
             }
             const int left = kPaddingX + static_cast<int>(std::lround(lefts[c]));
             const int right = kPaddingX + static_cast<int>(std::lround(lefts[c] + widths[c]));
-            const QSize size = cellSize(cell, right - left);
+            const QSize size = cellSize(static_cast<std::size_t>(i), c, right - left);
             const int x = _columns[c].numeric ? right - size.width() : left;
             cell->setGeometry(x, (h - size.height()) / 2, size.width(), std::min(size.height(), h));
         }
@@ -631,7 +748,7 @@ void VTable::paintEvent(QPaintEvent *event) {
     const QRectF frame = QRectF(rect());
     VPaint::box(painter, frame, kRadius, p.surface, p.line, kBorder);
 
-    const std::vector<double> needs = contentNeeds();
+    const std::vector<double> &needs = contentNeeds();
     const double area = width() - 2 * kBorder - 2 * kPaddingX;
     const double gaps = kGap * std::max<double>(0, static_cast<double>(_columns.size()) - 1);
     const std::vector<double> widths = columnWidths(_columns, area - gaps, needs);

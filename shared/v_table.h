@@ -3,11 +3,13 @@
 #include "core/v_text.h"
 #include "shared/v_button.h"
 #include "shared/v_col.h"
+#include "shared/press_memory.h"
 #include "shared/v_color_ref.h"
 
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QPainter;
@@ -17,7 +19,8 @@ namespace tesmaro {
 // The list table of the pages: a rounded frame with an upper-cased header row and one row per
 // entry, each a list of cell views in column order (the table takes them). With `onTap` the
 // rows light up under the pointer and a tap reports the row's index; without it they are inert.
-// Body rows are children named "row-0", "row-1", ….
+// Body rows are children named "row-0", "row-1", …. A row, and a button in it, ignores the second
+// press of a double press that began elsewhere (on the button of a dialog that closed on it).
 //
 // Long lists use the painted mode instead: rows of one height whose cells are drawn from a
 // source of cell values, asked only for the rows on screen, so that ten thousand rows cost no
@@ -116,7 +119,8 @@ public:
                                                          const std::vector<double> &needs = {});
     // What each column's content needs: its header and its widest cell. Empty in the painted
     // mode, whose cells are asked for only while on screen: its fixed columns count as full.
-    [[nodiscard]] std::vector<double> contentNeeds() const;
+    // Cells are measured once and kept until one of them changes its size.
+    [[nodiscard]] const std::vector<double> &contentNeeds() const;
 
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override;
@@ -126,17 +130,41 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
 
 private:
+    // What a cell of a built row asked for when last measured: its size hint, and its height at
+    // the last width it was given.
+    struct CellMeasure {
+        bool known = false;
+        bool fill = false;
+        bool heightForWidth = false;
+        QSize hint;
+        int minimumWidth = 0;
+        int heightAt = -1;
+        int height = 0;
+    };
+
     void place();
-    [[nodiscard]] int rowHeight(int index, int width, const std::vector<double> &needs) const;
+    // A cell of a built row with its size hint measured.
+    CellMeasure &measured(std::size_t row, std::size_t column) const;
+    // The size a cell of a built row takes in a column of that width.
+    [[nodiscard]] QSize cellSize(std::size_t row, std::size_t column, int columnWidth) const;
+    // The heights of the built rows at this table width.
+    [[nodiscard]] const std::vector<int> &rowHeights(int width) const;
+    // A cell of the row may ask for another size now (or any may, after the table was hidden):
+    // the row is measured again once the events at hand are handled, and laid out anew if it
+    // changed. Row -1: every row.
+    void recheck(int row);
+    void recheckNow();
     // The painted row at a point of the table, or -1.
     [[nodiscard]] int paintedRowAt(QPoint point) const;
     void setHovered(int row);
@@ -158,6 +186,13 @@ private:
     std::vector<VCol> _columns;
     std::vector<QWidget *> _rows;
     std::vector<Row> _cells;
+    mutable std::vector<std::vector<CellMeasure>> _measures;
+    mutable std::optional<std::vector<double>> _needs;
+    mutable int _heightsWidth = -1;
+    mutable std::vector<int> _heights;
+    std::vector<bool> _rechecks;
+    bool _recheckPending = false;
+    bool _shownBefore = false;
     std::function<void(int)> _onTap;
     std::function<bool(int, int)> _onTapCell;
     bool _painted = false;
@@ -170,6 +205,7 @@ private:
     int _pressedButton = -1;
     int _current = -1;
     bool _keyboardRows = false;
+    PressMemory _presses;
     bool _keyboardFocus = false; // the focus came by the keyboard: the current row shows its ring
 };
 

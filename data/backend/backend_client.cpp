@@ -134,7 +134,9 @@ QCoro::Task<BackendResponse> transmit(QNetworkRequest request, QByteArray method
             throw refusalOf(status, answer,
                             reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
         }
-        if (reply->error() == QNetworkReply::NoError) co_return BackendResponse{status, answer};
+        if (reply->error() == QNetworkReply::NoError) {
+            co_return BackendResponse{status, answer, reply->rawHeader("Content-Range")};
+        }
     }
     throw transportOf(reply->error(), reply->errorString());
 }

@@ -28,6 +28,8 @@ struct BackendRequest {
 struct BackendResponse {
     int status = 0;
     QByteArray body;
+    // The rows answered and, when counted, how many match: "0-999/4200", "*/4200" or "0-9/*".
+    QByteArray contentRange = {};
 };
 
 } // namespace tesmaro

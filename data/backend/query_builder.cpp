@@ -27,11 +27,11 @@ QString withoutBlanks(const QString &columns) {
 
 QCoro::Task<std::vector<Json>> rowsOf(QCoro::Task<BackendResponse> sending) {
     const BackendResponse response = co_await sending;
-    const Json body = BackendClient::parseBody(response);
+    Json body = BackendClient::parseBody(response);
     if (!body.is_array()) throw ResultTypeError("The backend answered " + std::string(body.type_name()) + ", not a list of rows");
     std::vector<Json> rows;
     rows.reserve(body.size());
-    for (const Json &row : body) rows.push_back(row);
+    for (Json &row : body) rows.push_back(std::move(row));
     co_return rows;
 }
 
@@ -42,15 +42,28 @@ QCoro::Task<Json> objectOf(QCoro::Task<BackendResponse> sending) {
     co_return body;
 }
 
+// The total of a counted read's Content-Range ("*/42", "0-24/42").
+QCoro::Task<int> totalOf(QCoro::Task<BackendResponse> sending) {
+    const BackendResponse response = co_await sending;
+    const qsizetype slash = response.contentRange.lastIndexOf('/');
+    bool ok = false;
+    const int total = slash < 0 ? -1 : response.contentRange.mid(slash + 1).trimmed().toInt(&ok);
+    if (!ok || total < 0) {
+        throw ResultTypeError("The backend answered no count: Content-Range \"" + response.contentRange.toStdString() + '"');
+    }
+    co_return total;
+}
+
 // Reads page after page until one comes back short of the row cap.
 QCoro::Task<std::vector<Json>> pagesOf(QueryBuilder query) {
     std::vector<Json> rows;
     for (;;) {
         const QueryBuilder page = rows.empty() ? query.limit(QueryBuilder::kPageRows)
                                                : query.limit(QueryBuilder::kPageRows).offset(int(rows.size()));
-        const std::vector<Json> found = co_await page.list();
-        rows.insert(rows.end(), found.begin(), found.end());
-        if (found.size() < std::size_t(QueryBuilder::kPageRows)) break;
+        std::vector<Json> found = co_await page.list();
+        const std::size_t count = found.size();
+        rows.insert(rows.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
+        if (count < std::size_t(QueryBuilder::kPageRows)) break;
     }
     co_return rows;
 }
@@ -241,6 +254,12 @@ QCoro::Task<std::vector<Json>> QueryBuilder::listAll(const QString &uniqueKey) c
 QCoro::Task<std::vector<Json>> QueryBuilder::listAllIn(const QString &column, std::vector<Json> values,
                                                        const QString &uniqueKey) const {
     return pagesIn(*this, column, std::move(values), uniqueKey);
+}
+
+QCoro::Task<int> QueryBuilder::count() const {
+    BackendRequest get = limit(0).request("GET", nullptr);
+    get.headers.append(qMakePair(QByteArray("Prefer"), QByteArray("count=exact")));
+    return totalOf(_client->send(std::move(get)));
 }
 
 QCoro::Task<Json> QueryBuilder::single() const {

@@ -78,6 +78,8 @@ public:
 
     // The most rows the hosted service answers for one read.
     static constexpr int kPageRows = 1000;
+    // How many rows match, counted by the service without answering any of them.
+    [[nodiscard]] QCoro::Task<int> count() const;
     // The one row that matches; fails when the backend finds none or more than one.
     [[nodiscard]] QCoro::Task<Json> single() const;
     // Inserts an object or a list of objects.

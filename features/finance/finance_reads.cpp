@@ -78,24 +78,18 @@ QCoro::Task<ProfitFigures::Rows> FinanceReads::profitRows(QString companyId) {
                              .articleCosts = std::move(read[2]),
                              .expenses = std::move(read[3])};
 
-    // Only the positions of the orders' quotes and their cost rows: a company's quotes that never
-    // became orders can hold far more positions than its orders.
+    // Only the positions of the orders' quotes: a company's quotes that never became orders can
+    // hold far more positions than its orders. Each comes with its cost row, which is keyed by the
+    // position and so embeds as one object (null without one), in the same pages.
     std::vector<Json> quoteIds;
     for (const Json &order : rows.orders) {
         const auto quote = order.find("quote_id");
         if (quote != order.end() && quote->is_string()) quoteIds.push_back(*quote);
     }
-    rows.items = co_await companyRows(QStringLiteral("quote_items"), QStringLiteral("id,quote_id,qty"), companyId)
+    rows.items = co_await companyRows(QStringLiteral("quote_items"), QStringLiteral("quote_id,qty,quote_item_costs(unit_cost)"),
+                                      companyId)
                      .order(QStringLiteral("sort"), Asc, Nulls::Last)
                      .listAllIn(QStringLiteral("quote_id"), std::move(quoteIds));
-    std::vector<Json> itemIds;
-    for (const Json &item : rows.items) {
-        const auto id = item.find("id");
-        if (id != item.end() && id->is_string()) itemIds.push_back(*id);
-    }
-    rows.itemCosts = co_await companyRows(QStringLiteral("quote_item_costs"), QStringLiteral("item_id,unit_cost"), companyId)
-                         .order(QStringLiteral("item_id"), Desc, Nulls::Last)
-                         .listAllIn(QStringLiteral("item_id"), std::move(itemIds), QStringLiteral("item_id"));
     co_return rows;
 }
 

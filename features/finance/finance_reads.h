@@ -25,9 +25,10 @@ public:
     [[nodiscard]] static QCoro::Task<std::vector<PaymentFigure>> payments(QString companyId);
     // Every expense, newest spent first.
     [[nodiscard]] static QCoro::Task<std::vector<ExpenseFigure>> expenseFigures(QString companyId);
-    // What the profit per job is made of: the six reads start together, each pages to its end
-    // under an order made unique by the table's key, and the first failure fails them all once
-    // every read has ended.
+    // What the profit per job is made of: orders, consumption, cost prices and expenses read
+    // together, then the positions of the orders' quotes with their cost rows; each read pages to
+    // its end under an order made unique by the table's key, and the first failure fails them all
+    // once every read has ended.
     [[nodiscard]] static QCoro::Task<ProfitFigures::Rows> profitRows(QString companyId);
     // The newest expenses for the list (at most the row cap), newest spent first.
     [[nodiscard]] static QCoro::Task<std::vector<Json>> expenses(Repo repo);

@@ -6,15 +6,17 @@
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace tesmaro {
 namespace {
 
-using Sums = std::unordered_map<std::string, double>;
+// Keyed by views of the rows' own texts, which outlive the sums: no text is copied per row.
+using Sums = std::unordered_map<std::string_view, double>;
 
 // A text the figures rely on: a row without it fails the whole load.
-const std::string &requiredText(const Json &row, const char *table, const char *key) {
+std::string_view requiredText(const Json &row, const char *table, const char *key) {
     const auto found = row.find(key);
     if (found == row.end() || !found->is_string()) {
         throw std::runtime_error(std::string("a row of ") + table + " has no " + key);
@@ -23,12 +25,12 @@ const std::string &requiredText(const Json &row, const char *table, const char *
 }
 
 // A key that may be missing or null: empty then.
-std::string optionalText(const Json &row, const char *key) {
+std::string_view optionalText(const Json &row, const char *key) {
     const auto found = row.find(key);
-    return found != row.end() && found->is_string() ? found->get<std::string>() : std::string();
+    return found != row.end() && found->is_string() ? std::string_view(found->get_ref<const std::string &>()) : std::string_view();
 }
 
-double valueIn(const Sums &sums, const std::string &key) {
+double valueIn(const Sums &sums, std::string_view key) {
     const auto found = sums.find(key);
     return found != sums.end() ? found->second : 0.0;
 }
@@ -53,15 +55,12 @@ bool ProfitFigures::Job::overPlan() const {
 int ProfitFigures::Job::marginPercent() const { return percent(profitCents(), saleCents()); }
 
 std::vector<ProfitFigures::Job> ProfitFigures::jobs(const Rows &rows) {
-    std::unordered_map<std::string, double> unitCost;
-    unitCost.reserve(rows.itemCosts.size());
-    for (const Json &row : rows.itemCosts) {
-        unitCost[requiredText(row, "quote_item_costs", "item_id")] = financeNumber(row, "unit_cost");
-    }
     Sums planned;
     for (const Json &row : rows.items) {
-        const std::string &quote = requiredText(row, "quote_items", "quote_id");
-        planned[quote] += valueIn(unitCost, optionalText(row, "id")) * financeNumber(row, "qty");
+        const std::string_view quote = requiredText(row, "quote_items", "quote_id");
+        const auto cost = row.find("quote_item_costs");
+        const double unitCost = cost != row.end() && cost->is_object() ? financeNumber(*cost, "unit_cost") : 0.0;
+        planned[quote] += unitCost * financeNumber(row, "qty");
     }
     Sums costPrice;
     costPrice.reserve(rows.articleCosts.size());
@@ -70,30 +69,30 @@ std::vector<ProfitFigures::Job> ProfitFigures::jobs(const Rows &rows) {
     }
     Sums stock;
     for (const Json &row : rows.moves) {
-        const std::string order = optionalText(row, "order_id");
+        const std::string_view order = optionalText(row, "order_id");
         if (order.empty()) continue;
         // A move stored as a negative quantity takes the same material.
         stock[order] += std::abs(financeNumber(row, "qty")) * valueIn(costPrice, optionalText(row, "article_id"));
     }
     Sums spent;
     for (const Json &row : rows.expenses) {
-        const std::string order = optionalText(row, "order_id");
+        const std::string_view order = optionalText(row, "order_id");
         if (order.empty()) continue;
         spent[order] += financeNumber(row, "amount");
     }
     std::vector<Job> out;
     out.reserve(rows.orders.size());
     for (const Json &order : rows.orders) {
-        const std::string &number = requiredText(order, "orders", "number");
-        const std::string &status = requiredText(order, "orders", "status");
+        const std::string_view number = requiredText(order, "orders", "number");
+        const std::string_view status = requiredText(order, "orders", "status");
         const auto quote = order.find("quotes");
         if (status == "cancelled" || quote == order.end() || !quote->is_object()) continue;
-        const std::string id = optionalText(order, "id");
+        const std::string_view id = optionalText(order, "id");
         const auto customer = order.find("customers");
         const QString name = customer != order.end() && customer->is_object() ? financeText(*customer, "name") : QString();
         const auto stockSum = stock.find(id);
         const auto spentSum = spent.find(id);
-        out.push_back(Job{.number = QString::fromStdString(number),
+        out.push_back(Job{.number = QString::fromUtf8(number.data(), qsizetype(number.size())),
                           .customer = name.isEmpty() ? QStringLiteral("–") : name,
                           .sale = financeNumber(*quote, "subtotal") - financeNumber(*quote, "discount"),
                           .plannedCost = valueIn(planned, optionalText(order, "quote_id")),

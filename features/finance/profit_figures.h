@@ -18,8 +18,8 @@ public:
     // Every row of the six reads, each read to its end.
     struct Rows {
         std::vector<Json> orders;        // with customers(name) and quotes(subtotal, discount)
-        std::vector<Json> items;         // id, quote_id, qty
-        std::vector<Json> itemCosts;     // item_id, unit_cost
+        // quote_id, qty and quote_item_costs: the position's cost row (unit_cost), null without one
+        std::vector<Json> items;
         std::vector<Json> moves;         // article_id, qty, order_id: consumption only
         std::vector<Json> articleCosts;  // article_id, cost_price
         std::vector<Json> expenses;      // order_id, amount

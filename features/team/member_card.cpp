@@ -65,6 +65,7 @@ public:
         setObjectName(QStringLiteral("roleChip"));
         setAccessibleName(_label);
         if (editable) setOnClick(std::move(onTap));
+        setIgnoresStrayDoubleClicks(true);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
 
@@ -126,6 +127,7 @@ public:
         setToolTip(tooltip);
         setAccessibleName(tooltip);
         setOnClick(std::move(onTap));
+        setIgnoresStrayDoubleClicks(true);
         setFixedSize(kSize, kSize);
     }
 

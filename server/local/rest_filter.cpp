@@ -161,13 +161,14 @@ private:
                 } while (consume(u','));
                 expect(u')');
             }
+            filter.rememberList();
         } else if (nested) {
             filter._value = readValue();
         } else {
             filter._value = _text.mid(_at);
             _at = _text.size();
         }
-        filter.remember();
+        if (filter._op != QStringLiteral("in")) filter.remember();
     }
 
     std::vector<RestFilter> items() {
@@ -230,6 +231,7 @@ void RestFilter::canonicalize(
     if (_op == QStringLiteral("is")) return;
     if (_op == QStringLiteral("in")) {
         for (QString &item : _list) item = canonical(_column, _op, item);
+        rememberList();
         return;
     }
     _value = canonical(_column, _op, _value);
@@ -241,6 +243,12 @@ void RestFilter::remember() {
     bool ok = false;
     const double number = _value.toDouble(&ok);
     _number = ok ? std::optional<double>(number) : std::nullopt;
+}
+
+void RestFilter::rememberList() {
+    _listTexts.clear();
+    _listNumbers.reset();
+    for (const QString &item : _list) _listTexts.insert(item.toStdString());
 }
 
 bool RestFilter::matches(const Json &row) const {
@@ -289,10 +297,19 @@ std::optional<bool> RestFilter::condition(const Json &value) const {
     }
     if (value.is_null()) return std::nullopt;
     if (_op == QStringLiteral("in")) {
-        return std::any_of(_list.begin(), _list.end(), [&](const QString &item) {
-            bool comparable = true;
-            return compareTo(value, item, comparable) == 0 && comparable;
-        });
+        if (value.is_string()) return _listTexts.count(value.get_ref<const std::string &>()) != 0;
+        if (value.is_number()) {
+            if (!_listNumbers) {
+                _listNumbers.emplace();
+                for (const QString &item : _list) {
+                    bool ok = false;
+                    const double number = item.toDouble(&ok);
+                    if (ok) _listNumbers->insert(number);
+                }
+            }
+            return _listNumbers->count(value.get<double>()) != 0;
+        }
+        return _listTexts.count(value.dump()) != 0;
     }
     if (_op == QStringLiteral("like") || _op == QStringLiteral("ilike")) {
         // The backend reads '*' as the many-character wildcard, quoted or not.

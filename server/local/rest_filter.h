@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -46,10 +47,16 @@ private:
     std::string _valueUtf8; // _value, for comparing stored text without converting it
     std::optional<double> _number; // _value as a number, for comparing stored numbers
     QStringList _list;
+    // The values of an in.(…) list, looked up once per row: as stored text (a row's text, or
+    // the JSON text of a value that is neither text nor a number) and as numbers.
+    std::unordered_set<std::string> _listTexts;
+    // Read when a row first holds a number: most lists are ids.
+    mutable std::optional<std::unordered_set<double>> _listNumbers;
     std::vector<RestFilter> _children;
 
     // Keeps the compared value in the forms rows are compared with.
     void remember();
+    void rememberList();
     [[nodiscard]] std::optional<bool> evaluate(const Json &row) const;
 
     [[nodiscard]] std::optional<bool> condition(const Json &value) const;

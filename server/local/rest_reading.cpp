@@ -264,12 +264,20 @@ Json RestTables::embedded(const Txn &txn, const Context &context, const TableDef
     Json list = Json::array();
     for (const ForeignKey &foreign : other.foreignKeys) {
         if (foreign.target != table.name) continue;
+        // A key that is also the other table's primary or a unique key relates one row to one:
+        // the service embeds that row as an object (null when there is none it may read).
+        const QStringList keyColumns{foreign.column};
+        const bool toOne = other.primaryKey == keyColumns ||
+                           std::find(other.unique.begin(), other.unique.end(), keyColumns) != other.unique.end();
         const Json id = valueOf(row, QStringLiteral("id"));
         const Table &store = storeOf(other);
         for (const std::size_t slot : slotsWhere(other, foreign.column, id)) {
             const Json &candidate = store.slots[slot];
-            if (mayRead(context, other, candidate)) list.push_back(project(txn, context, other, candidate, item.children));
+            if (!mayRead(context, other, candidate)) continue;
+            if (toOne) return project(txn, context, other, candidate, item.children);
+            list.push_back(project(txn, context, other, candidate, item.children));
         }
+        if (toOne) return nullptr;
     }
     return list;
 }
@@ -288,6 +296,182 @@ Json RestTables::project(const Txn &txn, const Context &context, const TableDef 
         }
     }
     return out;
+}
+
+struct RestTables::Projection {
+    using Text = nlohmann::detail::serializer<Json>;
+    struct Field {
+        std::string label; // the key as JSON text, with its colon
+        // A column: its stored key and where rows usually hold it.
+        std::string column;
+        std::optional<std::size_t> position;
+        bool all = false; // every column of the table, labelled in `columnLabels`
+        // An embedded relation: along this table's key to the other's id (one row or null), or
+        // along the other's key to this table's id (a list, or one row where that key is unique).
+        const TableDef *other = nullptr;
+        std::string forward;
+        std::optional<std::size_t> forwardPosition;
+        QString backward;
+        bool toOne = false;
+        // The other table's index that the relation goes through (its ids', or its key's).
+        const Index *index = nullptr;
+        std::unique_ptr<Projection> child;
+    };
+    const TableDef *table = nullptr;
+    const std::vector<SelectItem> *items = nullptr;
+    std::string *out = nullptr;
+    std::shared_ptr<Text> text;
+    std::vector<Field> fields;
+    std::vector<std::string> columnKeys;
+    std::vector<std::string> columnLabels;
+    std::optional<std::size_t> idPosition;
+    // Keys named twice (as "*,id" does) leave one entry each: such rows are made as objects.
+    bool repeats = false;
+};
+
+std::unique_ptr<RestTables::Projection> RestTables::projection(const TableDef &table, const std::vector<SelectItem> &items,
+                                                              std::string &out) const {
+    auto made = std::make_unique<Projection>();
+    made->table = &table;
+    made->items = &items;
+    made->out = &out;
+    made->text = std::make_shared<Projection::Text>(nlohmann::detail::output_adapter<char, std::string>(out), ' ',
+                                                    nlohmann::detail::error_handler_t::strict);
+    made->idPosition = positionOf(table, QStringLiteral("id"));
+    const auto labelOf = [](const std::string &name) { return Json(name).dump() + ':'; };
+    std::set<std::string> names;
+    const auto name = [&](const std::string &each) { made->repeats = !names.insert(each).second || made->repeats; };
+    for (const SelectItem &item : items) {
+        Projection::Field field;
+        const std::string shown = key(item.alias.isEmpty() ? item.name : item.alias);
+        field.label = labelOf(shown);
+        if (item.all) {
+            field.all = true;
+            if (made->columnKeys.empty()) {
+                for (const ColumnDef &column : table.columns) {
+                    made->columnKeys.push_back(key(column.name));
+                    made->columnLabels.push_back(labelOf(made->columnKeys.back()));
+                }
+            }
+            for (const ColumnDef &column : table.columns) name(key(column.name));
+        } else if (item.embed) {
+            name(shown);
+            const TableDef &other = tableSpec(item.name);
+            field.other = &other;
+            for (const ForeignKey &foreign : table.foreignKeys) {
+                if (foreign.target != other.name) continue;
+                field.forward = key(foreign.column);
+                field.forwardPosition = positionOf(table, foreign.column);
+                break;
+            }
+            if (field.forward.empty()) {
+                for (const ForeignKey &foreign : other.foreignKeys) {
+                    if (foreign.target != table.name) continue;
+                    const QStringList keyColumns{foreign.column};
+                    field.backward = foreign.column;
+                    field.toOne = other.primaryKey == keyColumns ||
+                                  std::find(other.unique.begin(), other.unique.end(), keyColumns) != other.unique.end();
+                    break;
+                }
+            }
+            const QString through = field.forward.empty() ? field.backward : QStringLiteral("id");
+            for (const Index &index : storeOf(other).indexes) {
+                if (index.columns == QStringList{through}) field.index = &index;
+            }
+            field.child = projection(other, item.children, out);
+            field.child->text = made->text;
+        } else {
+            name(shown);
+            field.column = key(item.name);
+            field.position = positionOf(table, item.name);
+        }
+        made->fields.push_back(std::move(field));
+    }
+    return made;
+}
+
+void RestTables::writeProjected(const Txn &txn, const Context &context, const Projection &projection, const Json &row) const {
+    if (projection.repeats) {
+        projection.text->dump(project(txn, context, *projection.table, row, *projection.items), false, false, 0);
+        return;
+    }
+    std::string &out = *projection.out;
+    static const Json none;
+    const auto value = [&](const Json *found) { projection.text->dump(found != nullptr ? *found : none, false, false, 0); };
+    out += '{';
+    bool first = true;
+    const auto label = [&](const std::string &text) {
+        if (!first) out += ',';
+        first = false;
+        out += text;
+    };
+    for (const Projection::Field &field : projection.fields) {
+        if (field.all) {
+            const TableDef &table = *projection.table;
+            for (std::size_t c = 0; c < table.columns.size(); ++c) {
+                label(projection.columnLabels[c]);
+                value(fieldOf(row, c, projection.columnKeys[c]));
+            }
+            continue;
+        }
+        label(field.label);
+        if (field.other == nullptr) {
+            value(fieldOf(row, field.position, field.column));
+            continue;
+        }
+        const TableDef &other = *field.other;
+        const Table &store = storeOf(other);
+        // The slots of the other table's rows whose column holds `value`, through its index.
+        std::vector<std::size_t> found;
+        const auto lookUp = [&](const Json *value, const QString &column) {
+            found.clear();
+            if (value == nullptr || value->is_null()) return;
+            if (field.index == nullptr) {
+                found = slotsWhere(other, column, *value);
+                return;
+            }
+            const std::string copied = value->is_string() ? std::string() : indexText(*value);
+            const std::string &wanted = value->is_string() ? value->get_ref<const std::string &>() : copied;
+            if (field.index->unique) {
+                const auto hit = field.index->one.find(wanted);
+                if (hit != field.index->one.end()) found.push_back(hit->second);
+            } else {
+                const auto hit = field.index->many.find(wanted);
+                if (hit != field.index->many.end()) found = hit->second;
+            }
+        };
+        if (!field.forward.empty()) {
+            lookUp(fieldOf(row, field.forwardPosition, field.forward), QStringLiteral("id"));
+            const Json *candidate = found.empty() ? nullptr : &store.slots[found.front()];
+            if (candidate != nullptr && mayRead(context, other, *candidate)) {
+                writeProjected(txn, context, *field.child, *candidate);
+            } else {
+                out += "null";
+            }
+            continue;
+        }
+        if (field.backward.isEmpty()) {
+            out += "[]";
+            continue;
+        }
+        lookUp(fieldOf(row, projection.idPosition, "id"), field.backward);
+        bool written = false;
+        if (!field.toOne) out += '[';
+        for (const std::size_t slot : found) {
+            const Json &candidate = store.slots[slot];
+            if (!mayRead(context, other, candidate)) continue;
+            if (written) out += ',';
+            writeProjected(txn, context, *field.child, candidate);
+            written = true;
+            if (field.toOne) break;
+        }
+        if (field.toOne) {
+            if (!written) out += "null";
+        } else {
+            out += ']';
+        }
+    }
+    out += '}';
 }
 
 HttpResponse RestTables::represent(const Txn &txn, const Context &context, const Query &query, const std::vector<Json> &rows,
@@ -322,9 +506,14 @@ HttpResponse RestTables::represent(const Txn &txn, const Context &context, const
         return true;
     };
     std::string body = query.objectWanted ? std::string() : std::string("[");
+    const std::unique_ptr<Projection> shape = projection(table, query.select, body);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (i > 0) body += ',';
-        body += stored(*rows[i]) ? rows[i]->dump() : project(txn, context, table, *rows[i], query.select).dump();
+        if (stored(*rows[i])) {
+            shape->text->dump(*rows[i], false, false, 0);
+        } else {
+            writeProjected(txn, context, *shape, *rows[i]);
+        }
     }
     if (!query.objectWanted) body += ']';
     const QByteArray type = query.objectWanted ? "application/vnd.pgrst.object+json; charset=utf-8" : "application/json; charset=utf-8";
@@ -362,12 +551,21 @@ std::vector<std::size_t> RestTables::orderedSlots(const Context &context, const 
     }
     const ReadGate gate = readGate(context, table);
     bool admitted = false;
-    std::vector<std::size_t> slots = reach(context, table, query.filters, &gate, &admitted);
-    if (!admitted || !query.filters.empty()) {
+    const RestFilter *gathered = nullptr;
+    std::vector<std::size_t> slots = reach(context, table, query.filters, &gate, &admitted, &gathered);
+    // The filter whose index gathered the slots holds for each of them: it is not checked again.
+    std::vector<const RestFilter *> checked;
+    for (const RestFilter &filter : query.filters) {
+        if (&filter != gathered) checked.push_back(&filter);
+    }
+    if (!admitted || !checked.empty()) {
         std::size_t kept = 0;
         for (const std::size_t slot : slots) {
             const Json &row = store.slots[slot];
-            if ((admitted || gate.admits(row)) && matchesAll(query.filters, row)) slots[kept++] = slot;
+            if ((admitted || gate.admits(row)) &&
+                std::all_of(checked.begin(), checked.end(), [&row](const RestFilter *filter) { return filter->matches(row); })) {
+                slots[kept++] = slot;
+            }
         }
         slots.resize(kept);
     }
@@ -443,11 +641,19 @@ std::vector<std::size_t> RestTables::orderedSlots(const Context &context, const 
         for (std::size_t i = 0; i < ranks.size(); ++i) (*ordered)[i] = slots[ranks[i]];
     }
     if (ordered->size() > std::size_t(_rowCap)) {
-        constexpr std::size_t kKept = 8;
+        // Enough reads for a client that pages through many at once (a long list of ids read in
+        // chunks, each chunk its own filter), within a bound on the slots they hold.
+        constexpr std::size_t kKeptReads = 64;
+        constexpr std::size_t kKeptSlots = std::size_t(1) << 22;
         KeptOrder kept{keptKey, store.version, access, !pageOnly, {}};
         if (!pageOnly) kept.slots = *ordered;
         _keptOrders.push_front(std::move(kept));
-        if (_keptOrders.size() > kKept) _keptOrders.pop_back();
+        std::size_t held = 0;
+        for (const KeptOrder &each : _keptOrders) held += each.slots.size();
+        while (_keptOrders.size() > 1 && (_keptOrders.size() > kKeptReads || held > kKeptSlots)) {
+            held -= _keptOrders.back().slots.size();
+            _keptOrders.pop_back();
+        }
     }
     return std::move(*ordered);
 }

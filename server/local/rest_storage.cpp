@@ -197,8 +197,9 @@ const Json *RestTables::rowById(const QString &table, const Json &id) const {
 }
 
 std::vector<std::size_t> RestTables::reach(const Context &context, const TableDef &def, const std::vector<RestFilter> &filters,
-                                           const ReadGate *gate, bool *admitted) const {
+                                           const ReadGate *gate, bool *admitted, const RestFilter **gathered) const {
     if (admitted != nullptr) *admitted = false;
+    if (gathered != nullptr) *gathered = nullptr;
     const Table &table = storeOf(def);
     const auto indexOn = [&](const QString &column) -> const Index * {
         for (const Index &index : table.indexes) {
@@ -240,6 +241,7 @@ std::vector<std::size_t> RestTables::reach(const Context &context, const TableDe
         return found;
     };
     const Index *narrowest = nullptr;
+    const RestFilter *narrowestFilter = nullptr;
     QStringList narrowestValues;
     std::size_t narrowestCount = 0;
     for (const RestFilter &filter : filters) {
@@ -256,13 +258,17 @@ std::vector<std::size_t> RestTables::reach(const Context &context, const TableDe
         const std::size_t found = count(*index, equal->second);
         if (narrowest == nullptr || found < narrowestCount) {
             narrowest = index;
+            narrowestFilter = &filter;
             narrowestValues = equal->second;
             narrowestCount = found;
         }
     }
     std::optional<std::vector<std::size_t>> best;
-    if (narrowest != nullptr) best = gather(*narrowest, narrowestValues);
     if (context.caller.kind == Caller::Kind::Anonymous) return {};
+    if (narrowest != nullptr) {
+        best = gather(*narrowest, narrowestValues);
+        if (gathered != nullptr) *gathered = narrowestFilter;
+    }
     if (!best && context.caller.kind == Caller::Kind::User) {
         // Row security limits a user to the rows of their companies, or their own.
         QStringList values;

@@ -55,11 +55,13 @@ struct Caller {
 //   offset and the Range header (on GET only) page; every read answers Content-Range ("0-999/*",
 //   or the total with Prefer: count=exact, then 206 for a part and 416 past the end); changes
 //   answer their count with Prefer: count=exact.
-// - select with embedded rows along the foreign keys, filters (eq, neq, gt, gte, lt, lte, like,
-//   ilike, is, in, not., or=(…), and=(…)), order, limit, offset, single-row reads (406 PGRST116
-//   unless exactly one row), insert, upsert (merge or ignore duplicates on a key), update and
-//   delete by filter, and remote procedures (404 PGRST202 for one that is not registered or is
-//   called with other parameter names; only the customer portal's may be called anonymously).
+// - select with embedded rows along the foreign keys (a list of the rows that refer to a row, or
+//   one object, null without one, where the key that refers is unique), filters (eq, neq, gt,
+//   gte, lt, lte, like, ilike, is, in, not., or=(…), and=(…)), order, limit, offset, single-row
+//   reads (406 PGRST116 unless exactly one row), insert, upsert (merge or ignore duplicates on a
+//   key), update and delete by filter, and remote procedures (404 PGRST202 for one that is not
+//   registered or is called with other parameter names; only the customer portal's may be called
+//   anonymously).
 // Each request is one transaction: a refused one changes nothing. What tests store through
 // insert() passes the same schema checks, without row security.
 // Rows are kept in memory with hash indexes on the keys, the unique keys, the company and the
@@ -218,6 +220,12 @@ private:
 
     [[nodiscard]] Json project(const Txn &txn, const Context &context, const TableDef &table, const Json &row,
                                const std::vector<SelectItem> &items) const;
+    // A select list made ready to write many rows into `out` as project() makes them, straight
+    // from the stored values (rest_reading.cpp).
+    struct Projection;
+    [[nodiscard]] std::unique_ptr<Projection> projection(const TableDef &table, const std::vector<SelectItem> &items,
+                                                         std::string &out) const;
+    void writeProjected(const Txn &txn, const Context &context, const Projection &projection, const Json &row) const;
     [[nodiscard]] Json embedded(const Txn &txn, const Context &context, const TableDef &table, const Json &row,
                                 const SelectItem &item) const;
 
@@ -324,9 +332,10 @@ private:
     // filter or on the caller's companies finds, or every slot.
     // Given a read's gate, a read of a company's table gathers only the companies whose rows the
     // caller's role reads, and `admitted` tells whether every slot answered is one the gate admits.
+    // `gathered` tells which filter's index gathered the slots (each of them matches it), if any.
     [[nodiscard]] std::vector<std::size_t> reach(const Context &context, const TableDef &def,
                                                  const std::vector<RestFilter> &filters, const ReadGate *gate = nullptr,
-                                                 bool *admitted = nullptr) const;
+                                                 bool *admitted = nullptr, const RestFilter **gathered = nullptr) const;
     [[nodiscard]] std::vector<std::size_t> slotsWhere(const TableDef &def, const QString &column, const Json &value) const;
 
     // For a role that reaches only its own rows of the table: whether `row` is the user's.

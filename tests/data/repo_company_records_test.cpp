@@ -136,10 +136,13 @@ TEST_F(RepoRecordsTest, DashboardCountsOpenAndWonQuotesActiveAndReadyOrdersAndCu
                              {"quotes_won_value", 1250.25},
                              {"orders_active", 2},
                              {"orders_ready", 1}}));
+    // Counted on the server; of the quotes only the open and won ones are read, for their totals.
     EXPECT_EQ(withNames(backend.requestLines()),
-              QList<QByteArray>({"GET /rest/v1/quotes?select=status%2Ctotal%2Ccreated_at&company_id=eq.c-1&order=id.asc&limit=1000",
-                                 "GET /rest/v1/orders?select=status&company_id=eq.c-1&order=id.asc&limit=1000",
-                                 "GET /rest/v1/customers?select=id&company_id=eq.c-1&order=id.asc&limit=1000"}));
+              QList<QByteArray>({"GET /rest/v1/quotes?select=status%2Ctotal&company_id=eq.c-1"
+                                 "&status=in.%28draft%2Csent%2Cviewed%2Caccepted%2Cconverted%29&order=id.asc&limit=1000",
+                                 "GET /rest/v1/orders?select=id&company_id=eq.c-1&status=not.in.%28done%2Ccancelled%29&limit=0",
+                                 "GET /rest/v1/orders?select=id&company_id=eq.c-1&status=eq.ready&limit=0",
+                                 "GET /rest/v1/customers?select=id&company_id=eq.c-1&limit=0"}));
 }
 
 TEST_F(RepoRecordsTest, DashboardOfAnEmptyCompanyHasIntegerCountsAndDoubleSums) {

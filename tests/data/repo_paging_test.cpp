@@ -1,6 +1,6 @@
 // Reads that no limit bounds page through the service's row cap of 1000, so that a company with
-// more rows than that still gets all of them: the dashboard's figures, the count of new
-// measurements, the catalogue with its costs, the catalogue of documents and a quote's positions.
+// more rows than that still gets all of them: the dashboard's sums, the catalogue with its costs,
+// the catalogue of documents and a quote's positions. Counts are the service's own.
 // Pages follow the table's own unique key, which for cost rows is not `id`.
 #include "data/catalog/catalog_repo.h"
 #include "data/catalog/document_catalog.h"
@@ -68,11 +68,6 @@ INSTANTIATE_TEST_SUITE_P(
         PagingCase{"dashboard_figures", "quotes", 1500,
                    [](int, const std::string &company) { return Json{{"company_id", company}, {"status", "draft"}, {"total", 2}}; },
                    [](CompanyBackendTest &, Repo &repo) { return awaitTask(repo.dashboard())["quotes_open"].get<int>(); }},
-        PagingCase{"new_measurements", "visits", 1001,
-                   [](int, const std::string &company) {
-                       return Json{{"company_id", company}, {"kind", "measurement"}, {"sent_at", "2026-12-01T08:00:00Z"}};
-                   },
-                   [](CompanyBackendTest &, Repo &repo) { return awaitTask(repo.newMeasurements()); }},
         PagingCase{"catalogue_articles", "articles", 1234,
                    [](int i, const std::string &company) {
                        return Json{{"company_id", company}, {"code", "A" + std::to_string(10000 + i)}, {"name", "Artikull"}};
@@ -117,6 +112,31 @@ INSTANTIATE_TEST_SUITE_P(
                        return int(items.size());
                    }}),
     [](const ::testing::TestParamInfo<PagingCase> &info) { return std::string(info.param.name); });
+
+// Counts are the service's: past the row cap, one request each, which answers no row.
+using ClientCounts = CompanyBackendTest;
+
+TEST_F(ClientCounts, CountPastTheCapInOneRequest) {
+    Json visits = Json::array();
+    for (int i = 0; i < 1001; ++i) {
+        visits.push_back({{"company_id", cid}, {"kind", "measurement"}, {"sent_at", "2026-12-01T08:00:00Z"}});
+    }
+    backend.tables().insert("visits", visits);
+    Json customers = Json::array();
+    for (int i = 0; i < 1500; ++i) customers.push_back({{"company_id", cid}, {"name", "Klienti " + std::to_string(i)}});
+    backend.tables().insert("customers", customers);
+    backend.clearRequests();
+    EXPECT_EQ(awaitTask(repo.newMeasurements()), 1001);
+    EXPECT_EQ(awaitTask(repo.dashboard())["customers"], 1500);
+    for (const char *table : {"visits", "customers"}) {
+        QList<QByteArray> reads;
+        for (const QByteArray &line : backend.requestLines()) {
+            if (line.startsWith(QByteArray("GET /rest/v1/") + table + '?')) reads << line;
+        }
+        ASSERT_EQ(reads.size(), 1) << table;
+        EXPECT_TRUE(reads[0].endsWith("&limit=0")) << reads[0].toStdString();
+    }
+}
 
 } // namespace
 } // namespace tesmaro::test

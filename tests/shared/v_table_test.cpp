@@ -6,6 +6,7 @@
 #include "shared/v_label.h"
 #include "shared/v_paint.h"
 #include "tests/support/ui_harness.h"
+#include "tests/support/wait_until.h"
 
 #include "shared/v_icons.h"
 
@@ -169,6 +170,27 @@ TEST(VTable, RowsGrowWithTallCells) {
     TableWindow w(std::make_unique<VTable>(quoteColumns(), std::move(rows)), 600);
     EXPECT_GT(tall->height(), 22);
     EXPECT_EQ(w.table->row(0)->height(), tall->height() + 2 * VTable::kPaddingY);
+}
+
+// Cells are measured once and kept: a cell that changes its text is measured again, and so is
+// every cell of a table shown again after it was hidden.
+TEST(VTable, RowsFollowCellsThatChange) {
+    const QString longName = QStringLiteral("A long customer name that needs two lines in its column");
+    auto *name = new VLabel(QStringLiteral("Ana"), VText::body, &VColors::text);
+    std::vector<VTable::Row> rows{{text(QStringLiteral("Q-1")), name, text(QString()), text(QString())}};
+    TableWindow w(std::make_unique<VTable>(quoteColumns(), std::move(rows)), 600);
+    QWidget *row = w.table->row(0);
+    EXPECT_EQ(row->height(), 48);
+    name->setText(longName);
+    EXPECT_TRUE(test::waitUntil([&] { return name->height() > 22; }, 1000));
+    EXPECT_EQ(row->height(), name->height() + 2 * VTable::kPaddingY);
+    EXPECT_EQ(w.table->heightForWidth(600), 1 + 36 + 1 + row->height() + 1);
+    w.table->hide();
+    name->setText(QStringLiteral("Ana"));
+    QCoreApplication::processEvents();
+    w.table->show();
+    EXPECT_TRUE(test::waitUntil([&] { return row->height() == 48; }, 1000));
+    EXPECT_EQ(name->height(), 22);
 }
 
 TEST(VTable, TappableRowsLightUpAndReportTheirIndex) {

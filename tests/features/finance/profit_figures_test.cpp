@@ -52,9 +52,8 @@ ProfitFigures::Rows rowsOf(const JobCase &c) {
     rows.orders.push_back(order);
     int index = 0;
     for (const auto &[qty, unitCost] : c.positions) {
-        const std::string id = "i-" + std::to_string(++index);
-        rows.items.push_back({{"id", id}, {"quote_id", "q-1"}, {"qty", qty}});
-        rows.itemCosts.push_back({{"item_id", id}, {"unit_cost", unitCost}});
+        ++index;
+        rows.items.push_back({{"quote_id", "q-1"}, {"qty", qty}, {"quote_item_costs", {{"unit_cost", unitCost}}}});
     }
     for (const Move &move : c.moves) {
         const std::string article = "a-" + std::to_string(++index);
@@ -151,8 +150,10 @@ TEST(ProfitJobsTest, TwoOrdersOfOneQuoteEachCarryItsFullPlannedCost) {
         rows.orders.push_back({{"id", id}, {"number", std::string("P-") + id}, {"status", "new"}, {"quote_id", "q-1"},
                                {"customers", nullptr}, {"quotes", {{"subtotal", 500}, {"discount", 0}}}});
     }
-    rows.items = {{{"id", "i-1"}, {"quote_id", "q-1"}, {"qty", 2}}, {{"id", "i-2"}, {"quote_id", "q-1"}, {"qty", 1}}};
-    rows.itemCosts = {{{"item_id", "i-1"}, {"unit_cost", 100}}, {{"item_id", "i-2"}, {"unit_cost", 50}}};
+    // A position without a cost row plans nothing.
+    rows.items = {{{"quote_id", "q-1"}, {"qty", 2}, {"quote_item_costs", {{"unit_cost", 100}}}},
+                  {{"quote_id", "q-1"}, {"qty", 1}, {"quote_item_costs", {{"unit_cost", 50}}}},
+                  {{"quote_id", "q-1"}, {"qty", 4}, {"quote_item_costs", nullptr}}};
     rows.expenses = {{{"order_id", nullptr}, {"amount", 999}}, {{"order_id", "o-1"}, {"amount", 20}}};
     const std::vector<ProfitFigures::Job> jobs = ProfitFigures::jobs(rows);
     ASSERT_EQ(jobs.size(), 2U);
@@ -182,7 +183,7 @@ TEST(ProfitJobsTest, ARowWithoutItsKeyTextFails) {
     noNumber.orders[0].erase("number");
     EXPECT_ANY_THROW((void)ProfitFigures::jobs(noNumber));
     ProfitFigures::Rows noQuoteId = fine;
-    noQuoteId.items = {{{"id", "i-1"}, {"qty", 1}}};
+    noQuoteId.items = {{{"qty", 1}, {"quote_item_costs", {{"unit_cost", 1}}}}};
     EXPECT_ANY_THROW((void)ProfitFigures::jobs(noQuoteId));
     ProfitFigures::Rows noArticle = fine;
     noArticle.articleCosts = {{{"article_id", nullptr}, {"cost_price", 3}}};

@@ -100,8 +100,8 @@ private:
 
 // Positions are read to the end: the quote whose position sorts after the first thousand still
 // carries its full planned cost, and so does the quote of 1100 positions. Only the positions of
-// the orders' quotes are read (a quote that never became an order is not), with their cost rows,
-// a hundred positions a request.
+// the orders' quotes are read (a quote that never became an order is not), each with its cost
+// row embedded in the same pages: no request of its own for cost rows.
 TEST_F(ProfitTabTest, MoreThanAThousandPositionsAllCountInThePlannedCost) {
     const Json big = addQuoteWith("Q-1", 2000, std::vector<std::pair<int, double>>(1100, {1, 1.0}));
     const Json late = addQuoteWith("Q-2", 2000, {{2, 250.0}}, 5000);
@@ -118,10 +118,11 @@ TEST_F(ProfitTabTest, MoreThanAThousandPositionsAllCountInThePlannedCost) {
     EXPECT_EQ(requireByName<VTable>(page, QStringLiteral("profitTable"))->rowCount(), 2);
     EXPECT_EQ(requestsTo("GET /rest/v1/quote_items"), 2);
     for (const QByteArray &line : backend.requestLines()) {
-        if (line.startsWith("GET /rest/v1/quote_items")) EXPECT_TRUE(line.contains("&quote_id=in.")) << line.toStdString();
+        if (!line.startsWith("GET /rest/v1/quote_items")) continue;
+        EXPECT_TRUE(line.contains("&quote_id=in.")) << line.toStdString();
+        EXPECT_TRUE(line.contains("quote_item_costs%28unit_cost%29")) << line.toStdString();
     }
-    // 1101 positions: eleven hundreds and one.
-    EXPECT_EQ(requestsTo("GET /rest/v1/quote_item_costs"), 12);
+    EXPECT_EQ(requestsTo("GET /rest/v1/quote_item_costs"), 0);
 }
 
 TEST_F(ProfitTabTest, AnAccountantSeesTheCardsWithRealFigures) {
