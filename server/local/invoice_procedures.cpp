@@ -61,11 +61,6 @@ struct InvoiceTerms {
     }
 };
 
-std::size_t characters(const std::string &text) {
-    return std::size_t(
-        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
-
 // The values of a free invoice's lines, each rule over all lines in turn as the database checks
 // them: a quantity above 0 (0 or less invoices nothing), amounts below a trillion euro, a short
 // description.
@@ -87,7 +82,7 @@ void checkLines(const Json &lines) {
     if (any([](const Json &line) {
             const auto description = line.find("description");
             if (description == line.end() || description->is_null()) return false;
-            return !description->is_string() || characters(description->get_ref<const std::string &>()) > 500;
+            return !description->is_string() || textLength(description->get_ref<const std::string &>()) > 500;
         })) {
         throw RestRefusal(QStringLiteral("22023"), QStringLiteral("a line's description must be a text of at most 500 characters"));
     }

@@ -27,7 +27,7 @@ const char *const kValueSenders[] = {"owner", "sales", "production", "field", "b
 struct ValueWrite {
     const char *table;
     Json body;
-    std::string key;
+    std::string key = {};
 };
 
 struct ValueCall {
