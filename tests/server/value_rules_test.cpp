@@ -333,6 +333,10 @@ TEST_F(ValueRules, BadNumbersAndLongTextsAreRefusedAlikeOnBothBackends) {
     const std::string pdf = QByteArray("%PDF-1.4 quote").toBase64().toStdString();
     Json position{{"id", "[new-position]"}, {"quote_id", "[quotes-a]"}, {"company_id", "[companies-a]"},
                   {"kind", "window"},       {"position", "P9"},         {"qty", 0}};
+    // A quote of A without an invoice yet.
+    Json bareQuote = rowOf(*BackendSchema::hosted().table(QStringLiteral("quotes")), "a");
+    bareQuote["id"] = idFor("vr-bare-quote");
+    store("quotes", bareQuote);
     expectAll({
         // Payments.
         {"sales", "records a payment of \"NaN\"", ValueWrite{"payments", paymentOf("NaN")}, checkRefusal("payments", "amount")},
@@ -378,6 +382,14 @@ TEST_F(ValueRules, BadNumbersAndLongTextsAreRefusedAlikeOnBothBackends) {
          parameterRefusal("p_vat_rate must be a number from 0 to 100")},
         {"sales", "invoices with a 1 MB note",
          ValueCall{"create_invoice", freeInvoice("7", Json::array({invoiceLine(1, 10)}), 18, kOneMegabyte)}, tooLongRefusal(10000)},
+        {"sales", "invoices a quote naming a service with 1 MB",
+         ValueCall{"invoice_from_quote",
+                   {{"p_id", idFor("vr-invoice-9")},
+                    {"p_quote", "[bare-quote]"},
+                    {"p_due_days", 15},
+                    {"p_vat_rate", 18},
+                    {"p_names", {{"items", Json::object()}, {"services", Json::array({kOneMegabyte})}}}}},
+         parameterRefusal("a line's description must be a text of at most 500 characters")},
         {"sales", "invoices a discount line",
          ValueCall{"create_invoice", freeInvoice("8", Json::array({invoiceLine(2, 10.5), invoiceLine(1, -5, "Zbritje")}))}, "done"},
         // Expenses may be below zero; never NaN.
