@@ -282,7 +282,7 @@ QCoro::Task<> TesmaroApp::_reloadCatalog() {
         co_return;
     }
     Self self(this);
-    const bool canManage = company->role() == QLatin1String("owner") || company->role() == QLatin1String("admin");
+    const bool canManage = company->canManageCompany();
     std::shared_ptr<const Catalog> loaded;
     try {
         loaded = std::make_shared<const Catalog>(co_await CatalogRepo(company->id()).load(canManage, company->canSeeCosts()));
@@ -777,7 +777,7 @@ QWidget *TesmaroApp::_module(QWidget *context) {
         if (current.canMakeQuotes()) {
             config.onNewQuote = [self, where] { return newQuoteOf(self, where, std::nullopt); };
         }
-        if (current.role() == QLatin1String("owner") || current.role() == QLatin1String("admin")) {
+        if (current.canManageCompany()) {
             config.onAddStaff = [self] {
                 if (self) {
                     self->_state.moduleIndex = 8;

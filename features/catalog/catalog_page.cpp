@@ -59,8 +59,7 @@ CatalogPage::CatalogPage(Config config, QWidget *parent)
       _tab(std::clamp(_config.tab, 0, kTabCount - 1)) {}
 
 bool CatalogPage::canManage() const {
-    const QString &role = _config.company.role();
-    return role == QLatin1String("owner") || role == QLatin1String("admin");
+    return _config.company.canManageCompany();
 }
 
 void CatalogPage::setCatalog(std::shared_ptr<const Catalog> catalog) {

@@ -37,8 +37,7 @@ FinancePage::FinancePage(Repo repo, Company company, QWidget *parent)
     : TabbedPage(QStringLiteral("finance"), parent), _repo(std::move(repo)), _company(std::move(company)) {}
 
 bool FinancePage::account() const {
-    const QString &role = _company.role();
-    return role == QLatin1String("owner") || role == QLatin1String("admin") || role == QLatin1String("accountant");
+    return _company.canSeeCosts();
 }
 
 void FinancePage::selectTab(int tab) {

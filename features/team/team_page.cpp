@@ -128,7 +128,7 @@ TeamPage::TeamPage(Repo repo, Company company, QWidget *parent)
 }
 
 bool TeamPage::manage() const {
-    return _company.role() == QLatin1String("owner") || _company.role() == QLatin1String("admin");
+    return _company.canManageCompany();
 }
 
 bool TeamPage::narrow() const {

@@ -1,5 +1,7 @@
 #include "server/local/backend_schema.h"
 
+#include "server/local/company_roles.h"
+
 #include <cmath>
 
 namespace tesmaro::test {
@@ -10,34 +12,17 @@ using Delete = ForeignKey::OnDelete;
 
 const QStringList kEveryMember{QStringLiteral("*")};
 const QStringList kNobody{};
-const QStringList kManagers{QStringLiteral("owner"), QStringLiteral("admin")};
-// The roles a membership may hold; nobody is made owner but by setting up a company.
-const QStringList kAssignableRoles{QStringLiteral("admin"),      QStringLiteral("sales"), QStringLiteral("production"),
-                                   QStringLiteral("field"),      QStringLiteral("accountant"),
-                                   QStringLiteral("partner")};
-// Who reads quotes, their positions, sketch readings and customers: every role but "field", whose
-// work is the site measurements only (no quotes, no prices, no customers).
-const QStringList kOfficeRoles{QStringLiteral("owner"),      QStringLiteral("admin"),      QStringLiteral("sales"),
-                               QStringLiteral("production"), QStringLiteral("accountant"), QStringLiteral("partner")};
-// The quotes module's roles, who make and change quotes and customers (production reads them for
-// its orders, the field worker not at all).
-const QStringList kQuoteRoles{QStringLiteral("owner"), QStringLiteral("admin"), QStringLiteral("sales"),
-                              QStringLiteral("accountant"), QStringLiteral("partner")};
-// Costs, margins, purchase prices, suppliers, purchase orders and expenses.
-const QStringList kCostRoles{QStringLiteral("owner"), QStringLiteral("admin"), QStringLiteral("accountant")};
-// Who sees invoices and payments and records payments: the roles given the finance module.
-const QStringList kFinanceRoles{QStringLiteral("owner"), QStringLiteral("admin"), QStringLiteral("sales"),
-                                QStringLiteral("accountant")};
-// Who plans and records field visits and site measurements.
-const QStringList kVisitRoles{QStringLiteral("owner"), QStringLiteral("admin"), QStringLiteral("sales"),
-                              QStringLiteral("field")};
-// Who moves stock by hand (the stock screen's movements) and keeps offcuts.
-const QStringList kStockHandRoles{QStringLiteral("owner"), QStringLiteral("admin"), QStringLiteral("production"),
-                                  QStringLiteral("sales")};
-// Who has the production module: moves an order's units through the stages, takes its material
-// from stock, and reads the stock moves (the finance roles count an order's consume moves).
-const QStringList kProductionRoles{QStringLiteral("owner"), QStringLiteral("admin"), QStringLiteral("production"),
-                                   QStringLiteral("sales"), QStringLiteral("accountant")};
+// The sets of roles, as the procedures name them too.
+using roles::kAssignableRoles;
+using roles::kCostRoles;
+using roles::kFinanceRoles;
+using roles::kManagers;
+using roles::kOfficeRoles;
+using roles::kProductionRoles;
+using roles::kQuoteRoles;
+using roles::kStockHandRoles;
+using roles::kVisitRoles;
+
 // Anyone allowed to do it (for scopes that are not about a company role).
 const QStringList kAllowed{QStringLiteral("*")};
 
@@ -94,11 +79,7 @@ bool jsonTextFits(const Json &line, const char *key, int most) {
     const auto found = line.find(key);
     if (found == line.end() || found->is_null()) return true;
     if (!found->is_string()) return false;
-    const std::string &text = found->get_ref<const std::string &>();
-    // Characters, not bytes: count the bytes that start one in UTF-8.
-    const auto characters =
-        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
-    return characters <= most;
+    return textLength(found->get_ref<const std::string &>()) <= std::size_t(most);
 }
 
 // The lines of a site measurement: a list of at most 500 objects whose sizes are millimetres from

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace tesmaro::test {
@@ -45,6 +46,13 @@ struct NumberRange {
     }
 };
 
+// A text's length as the database counts it (varchar(N), char_length): its characters, not the
+// bytes of its UTF-8.
+[[nodiscard]] inline std::size_t textLength(std::string_view utf8) {
+    return static_cast<std::size_t>(
+        std::count_if(utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
 struct ColumnDef {
     QString name;
     ColumnType type = ColumnType::Text;
@@ -57,9 +65,9 @@ struct ColumnDef {
     // The column's check constraint ("<table>_<column>_check"), which a null value always passes:
     // a number within `range`; a JSON value whose text, as the database writes it, has at most
     // `maxJsonBytes` bytes; and whatever `rule` adds (the lines of a site measurement).
-    std::optional<NumberRange> range;
+    std::optional<NumberRange> range = std::nullopt;
     int maxJsonBytes = 0;
-    std::function<bool(const Json &value)> rule;
+    std::function<bool(const Json &value)> rule = {};
 
     [[nodiscard]] bool checked() const { return range.has_value() || maxJsonBytes > 0 || static_cast<bool>(rule); }
 };

@@ -17,7 +17,7 @@ namespace tesmaro::test {
 // Every call's parameters are kept, in order.
 // `leave_company`(p_company): the calling user's membership of the company goes (active or not,
 // the company suspended or not); the owner cannot leave (42501), and a company the caller is no
-// member of is not found (400 P0002).
+// member of is not found (500 P0002).
 class CompanyProcedures {
 public:
     static constexpr int kCompaniesPerUser = 5;

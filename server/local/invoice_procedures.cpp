@@ -61,11 +61,6 @@ struct InvoiceTerms {
     }
 };
 
-std::size_t characters(const std::string &text) {
-    return std::size_t(
-        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
-
 // The values of a free invoice's lines, each rule over all lines in turn as the database checks
 // them: a quantity above 0 (0 or less invoices nothing), amounts below a trillion euro, a short
 // description.
@@ -87,7 +82,7 @@ void checkLines(const Json &lines) {
     if (any([](const Json &line) {
             const auto description = line.find("description");
             if (description == line.end() || description->is_null()) return false;
-            return !description->is_string() || characters(description->get_ref<const std::string &>()) > 500;
+            return !description->is_string() || textLength(description->get_ref<const std::string &>()) > 500;
         })) {
         throw RestRefusal(QStringLiteral("22023"), QStringLiteral("a line's description must be a text of at most 500 characters"));
     }
@@ -130,6 +125,18 @@ Json storeInvoice(RestTables &tables, Json invoice, const Json &lines, double ne
     invoice["total"] = roundCents(subtotal + vat);
     invoice["paid"] = 0;
     return tables.insert(QStringLiteral("invoices"), invoice)["id"];
+}
+
+// A name the client gives a line is a description like a free invoice's: at most 500 characters.
+// Only texts count; anything else names nothing.
+void checkGivenNames(const Json &itemNames, const Json &serviceNames) {
+    const auto tooLong = [](const Json &name) { return name.is_string() && textLength(name.get_ref<const std::string &>()) > 500; };
+    bool found = false;
+    if (itemNames.is_object()) {
+        for (const auto &[item, name] : itemNames.items()) found = found || tooLong(name);
+    }
+    if (serviceNames.is_array()) found = found || std::any_of(serviceNames.begin(), serviceNames.end(), tooLong);
+    if (found) throw RestRefusal(QStringLiteral("22023"), QStringLiteral("a line's description must be a text of at most 500 characters"));
 }
 
 // The description the client gave a line in the quote's language, else its stored name; only
@@ -219,12 +226,13 @@ InvoiceProcedures::InvoiceProcedures(BackendServer &backend) {
             }
             const double rate = terms.checkedRate();
             const int dueDays = terms.checkedDueDays();
-            std::vector<Json> items = tables.rowsWhere(QStringLiteral("quote_items"), QStringLiteral("quote_id"), Json(quoteId));
-            std::stable_sort(items.begin(), items.end(),
-                             [](const Json &a, const Json &b) { return invoiceNumber(a, "sort") < invoiceNumber(b, "sort"); });
             const Json names = params.value("p_names", Json());
             const Json itemNames = names.is_object() ? names.value("items", Json()) : Json();
             const Json serviceNames = names.is_object() ? names.value("services", Json()) : Json();
+            checkGivenNames(itemNames, serviceNames);
+            std::vector<Json> items = tables.rowsWhere(QStringLiteral("quote_items"), QStringLiteral("quote_id"), Json(quoteId));
+            std::stable_sort(items.begin(), items.end(),
+                             [](const Json &a, const Json &b) { return invoiceNumber(a, "sort") < invoiceNumber(b, "sort"); });
             Json lines = Json::array();
             for (const Json &item : items) {
                 const double qty = invoiceNumber(item, "qty", 1);

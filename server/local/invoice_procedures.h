@@ -14,12 +14,13 @@ namespace tesmaro::test {
 //   "issued" invoice with the lines {description, qty, unit_price} numbered from 1, each total
 //   q × p to the cent; net = the sum, VAT = net × rate %, to the cent, total = net + VAT; the
 //   number "F-0001", … per company; issued today, due p_due_days later. A customer of another
-//   company is refused (400 P0002).
+//   company is refused (500 P0002).
 // - `invoice_from_quote`(p_id, p_quote, p_due_days, p_vat_rate, p_names): the same from the quote's
 //   positions and services, its customer and its net (subtotal − discount); a quote with a live
-//   (not cancelled) invoice is refused (409 P0001). A line's description is the text p_names gives
+//   (not cancelled) invoice is refused (400 P0001). A line's description is the text p_names gives
 //   it (`items`: position id → text; `services`: texts in the order of the quote's services), the
-//   client's naming in the quote's language, else the stored name; amounts come from the quote.
+//   client's naming in the quote's language, else the stored name (a given name of more than 500
+//   characters is refused, 22023); amounts come from the quote.
 // Both make the invoice with the client's id p_id and answer it. The same call again (same company,
 // customer and quote) answers that invoice without making one or using up a number; another
 // invoice with the id is a duplicate (409 23505). (The backend keeps an invoice's `paid` from its payments.)

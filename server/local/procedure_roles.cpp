@@ -1,6 +1,7 @@
 #include "server/local/procedure_roles.h"
 
 #include "server/local/backend_server.h"
+#include "server/local/company_roles.h"
 
 #include <stdexcept>
 
@@ -8,24 +9,6 @@ namespace tesmaro::test {
 namespace {
 
 using Check = ProcedureRule::Check;
-
-// The roles whose screens make quotes: the quotes module's. Production keeps no quotes module and
-// sees no prices; the field worker's work is the site measurements.
-const QStringList kQuoteMakers{QStringLiteral("owner"), QStringLiteral("admin"), QStringLiteral("sales"),
-                               QStringLiteral("accountant"), QStringLiteral("partner")};
-// Who sends a quote to production: the quote makers with the production module (not the reseller).
-const QStringList kOrderMakers{QStringLiteral("owner"), QStringLiteral("admin"), QStringLiteral("sales"),
-                               QStringLiteral("accountant")};
-// The roles with the production module, who move units through the stages.
-const QStringList kStageMovers{QStringLiteral("owner"), QStringLiteral("admin"), QStringLiteral("production"),
-                               QStringLiteral("sales"), QStringLiteral("accountant")};
-// Purchase orders are the cost roles'.
-const QStringList kPurchasers{QStringLiteral("owner"), QStringLiteral("admin"), QStringLiteral("accountant")};
-// Invoices are issued by the roles with the finance module.
-const QStringList kInvoicers{QStringLiteral("owner"), QStringLiteral("admin"), QStringLiteral("sales"),
-                             QStringLiteral("accountant")};
-// The team is the owner's and the admins'.
-const QStringList kTeamManagers{QStringLiteral("owner"), QStringLiteral("admin")};
 
 ProcedureRule rule(const char *procedure, Check check, QStringList roles = {}) {
     return {QString::fromLatin1(procedure), check, std::move(roles)};
@@ -35,20 +18,20 @@ ProcedureRule rule(const char *procedure, Check check, QStringList roles = {}) {
 
 const std::vector<ProcedureRule> &ProcedureRoles::all() {
     static const std::vector<ProcedureRule> rules{
-        rule("create_quote_with_id", Check::Roles, kQuoteMakers),
-        rule("recalc_quote", Check::Roles, kQuoteMakers),
-        rule("save_quote_item", Check::Roles, kQuoteMakers),
-        rule("delete_quote_item", Check::Roles, kQuoteMakers),
-        rule("set_quote_total", Check::Roles, kQuoteMakers),
-        rule("send_quote_email", Check::Roles, kQuoteMakers),
-        rule("quote_to_order", Check::Roles, kOrderMakers),
-        rule("scan_unit", Check::Roles, kStageMovers),
-        rule("create_purchase_order", Check::Roles, kPurchasers),
-        rule("receive_purchase_order", Check::Roles, kPurchasers),
-        rule("create_invoice", Check::Roles, kInvoicers),
-        rule("invoice_from_quote", Check::Roles, kInvoicers),
-        rule("invite_member", Check::Roles, kTeamManagers),
-        rule("resend_invite", Check::Roles, kTeamManagers),
+        rule("create_quote_with_id", Check::Roles, roles::kQuoteRoles),
+        rule("recalc_quote", Check::Roles, roles::kQuoteRoles),
+        rule("save_quote_item", Check::Roles, roles::kQuoteRoles),
+        rule("delete_quote_item", Check::Roles, roles::kQuoteRoles),
+        rule("set_quote_total", Check::Roles, roles::kQuoteRoles),
+        rule("send_quote_email", Check::Roles, roles::kQuoteRoles),
+        rule("quote_to_order", Check::Roles, roles::kOrderMakers),
+        rule("scan_unit", Check::Roles, roles::kProductionRoles),
+        rule("create_purchase_order", Check::Roles, roles::kCostRoles),
+        rule("receive_purchase_order", Check::Roles, roles::kCostRoles),
+        rule("create_invoice", Check::Roles, roles::kFinanceRoles),
+        rule("invoice_from_quote", Check::Roles, roles::kFinanceRoles),
+        rule("invite_member", Check::Roles, roles::kManagers),
+        rule("resend_invite", Check::Roles, roles::kManagers),
         // Any member but the owner leaves; the procedure tells the owner so itself.
         rule("leave_company", Check::Member),
         rule("create_company", Check::SignedIn),

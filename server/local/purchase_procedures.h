@@ -12,7 +12,7 @@ namespace tesmaro::test {
 // for one of the company's suppliers, numbered "PO-0001", … per company, with a total of 0, and
 // answers its id as text. The same call again answers the same order; another row with that id is
 // a duplicate (409 23505). Like the purchase tables it is for the cost roles (owner, admin, accountant) of an
-// active membership only (403 42501); a supplier of another company or none is refused (400
+// active membership only (403 42501); a supplier of another company or none is refused (500
 // P0002). Every call's parameters are kept, in order, refused ones too.
 // `receive_purchase_order`(p_id, p_order) books, for every line with an article, what is open on
 // it (ordered less received) as a "purchase" stock move noted with the order's number, marks the

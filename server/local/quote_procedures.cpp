@@ -143,9 +143,9 @@ void placeLast(const std::vector<Json> &items, Json &row) {
     row["sort"] = std::max(int(items.size()), nextSort);
 }
 
-// A position and its cost row in one step, for every member of the quote's company: the cost row
-// is merged without being read back, so that a role that may not read costs still writes them,
-// and the totals follow in the same transaction. A late save keeps the columns of later ones, of
+// A position and its cost row in one step, for the roles of the quote's company that make quotes:
+// the cost row is merged without being read back, so that a role that may not read costs still
+// writes them, and the totals follow in the same transaction. A late save keeps the columns of later ones, of
 // the position and of its cost row alike; label and place are the backend's. A position that was
 // deleted stays deleted: a save of its id is refused however late it arrives and whatever label
 // it carries.

@@ -25,13 +25,14 @@ namespace tesmaro::test {
 // - `save_quote_item`(p_quote, p_item, p_cost): a position and its cost row in one step, then
 //   `recalc_quote`: the `quote_items` row is merged on its id and, unless p_cost is null, the
 //   `quote_item_costs` row on its item_id (columns left out keep their stored values), both
-//   without reading them back, so every member may save positions while costs stay readable only
-//   by the roles that see costs. An edit stamped earlier than the stored rows sets only the
+//   without reading them back, so every role that makes quotes saves positions while costs stay
+//   readable only by the roles that see costs. An edit stamped earlier than the stored rows sets only the
 //   columns no later edit has set, of the position and of its cost row alike (each keeps its
 //   columns' edit times in edited_at). Label and sort are the backend's: a new position gets the
 //   next label and comes last, an existing one keeps both, whatever the call carries. A call
-//   without "position" changes a position its caller had and is refused (400 P0002) when that
-//   position is gone, rather than bringing it back. The
+//   without "position" changes a position its caller had and is refused (500 P0002) when that
+//   position is gone, rather than bringing it back; so is any save of a position id that was
+//   deleted, whatever label it carries. The
 //   position must carry the quote's id and company, and an existing position id of another quote
 //   or company is refused (42501); a missing quote (or another company's) is a missing parent
 //   (409 23503). Answers nothing.

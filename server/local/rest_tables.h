@@ -49,8 +49,9 @@ struct Caller {
 //   2xx); an insert or a change the user may not make answers 42501 (403, or 401 for the
 //   anonymous role); each table's roles (BackendSchema) decide who reads and writes, so costs
 //   reach only owner, admin and accountant. The anonymous role sees no rows.
-//   A child row's parents must be rows the writer can read, of the child's own company (42501
-//   otherwise), and an upsert needs the writer to read the row it inserts or merges into.
+//   A child row's parents must be rows of the child's own company, which the writer need not
+//   read (another company's parent answers 42501, as a missing one does), and an upsert needs the
+//   writer to read the row it inserts or merges into.
 // - at most rowCap() rows (1000 unless a test sets another) in a read, whatever limit asks;
 //   offset and the Range header (on GET only) page; every read answers Content-Range ("0-999/*",
 //   or the total with Prefer: count=exact, then 206 for a part and 416 past the end); changes

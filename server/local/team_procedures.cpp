@@ -1,6 +1,7 @@
 #include "server/local/team_procedures.h"
 
 #include "app/build_settings.h"
+#include "server/local/company_roles.h"
 #include "server/local/handled_requests.h"
 #include "server/local/procedure_roles.h"
 #include "server/local/rest_refusal.h"
@@ -67,9 +68,6 @@ void countInvitationMail(RestTables &tables, const Json &company, const QString 
                   Json{{"company_id", company}, {"sent_by", caller.toStdString()}, {"recipient", recipient.toStdString()}});
 }
 
-const QStringList kInvitableRoles{QStringLiteral("admin"),      QStringLiteral("sales"),      QStringLiteral("production"),
-                                  QStringLiteral("field"),      QStringLiteral("accountant"), QStringLiteral("partner")};
-
 } // namespace
 
 TeamProcedures::TeamProcedures(BackendServer &backend, SignInService &auth, MailOut &mail) {
@@ -95,7 +93,7 @@ TeamProcedures::TeamProcedures(BackendServer &backend, SignInService &auth, Mail
                 throw RestRefusal(QStringLiteral("22023"), QStringLiteral("not an e-mail address"));
             }
             const QString role = teamText(params, "p_role");
-            if (!kInvitableRoles.contains(role)) throw RestRefusal(QStringLiteral("22023"), QStringLiteral("not a role one can invite to"));
+            if (!roles::kAssignableRoles.contains(role)) throw RestRefusal(QStringLiteral("22023"), QStringLiteral("not a role one can invite to"));
             const QString name = teamCompanyName(tables, company);
 
             const std::optional<QString> existing = users->userIdOf(email);

@@ -20,7 +20,7 @@ class SignInService;
 // that links to sign-up: {"joined": false, "emailed": <sent>}.
 // `resend_invite`(p_request, p_invite): the same rule for the caller; an invitation that is
 // missing, taken up or another company's is not found (P0002); an e-mail that cannot go
-// out is an error (500 P0001), never an answer that passes for success.
+// out is an error (400 P0001), never an answer that passes for success.
 // Every invitation e-mail counts against daily limits (a UTC day): kMailsPerCompany of a company,
 // kMailsPerUser of a caller over all the caller's companies and kMailsPerAddress to an address
 // from all companies; past one of them the call is refused (400, code kLimitCode, details

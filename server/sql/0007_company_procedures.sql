@@ -194,7 +194,8 @@ create or replace function private.given_name(p_value jsonb) returns jsonb
 -- invoices of one quote are made in turn, holding the quote's row, and each looks for a live
 -- invoice after its turn came. A line is described by the text p_names gives it, the client's
 -- naming in the quote's language (items: position id to text; services: texts in the order of
--- the quote's services), else by its stored name; the amounts are the quote's own.
+-- the quote's services; at most 500 characters each), else by its stored name; the amounts are
+-- the quote's own.
 create or replace function public.invoice_from_quote(p_id uuid, p_quote uuid, p_due_days integer, p_vat_rate numeric,
                                                      p_names jsonb) returns uuid
     language plpgsql security definer set search_path = ''
@@ -212,6 +213,15 @@ begin
         raise exception 'the quote has an invoice already' using errcode = 'P0001';
     end if;
     perform private.check_invoice_terms(p_vat_rate, p_due_days);
+    -- A name given to a line is a description like a free invoice's: at most 500 characters.
+    if exists (select 1 from jsonb_each(case when jsonb_typeof(p_names -> 'items') = 'object' then p_names -> 'items'
+                                             else '{}'::jsonb end) n
+                   where jsonb_typeof(n.value) = 'string' and char_length(n.value #>> '{}') > 500)
+       or exists (select 1 from jsonb_array_elements(case when jsonb_typeof(p_names -> 'services') = 'array' then p_names -> 'services'
+                                                          else '[]'::jsonb end) n
+                      where jsonb_typeof(n) = 'string' and char_length(n #>> '{}') > 500) then
+        raise exception 'a line''s description must be a text of at most 500 characters' using errcode = '22023';
+    end if;
     with source as (
         select 0 as part, coalesce(sort, 0) as sort, created_at, id::text as tie,
                coalesce(private.given_name(p_names -> 'items' -> id::text), to_jsonb(name)) as name,

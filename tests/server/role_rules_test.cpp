@@ -15,7 +15,7 @@
 #include "server/local/quote_procedures.h"
 #include "server/local/root_procedures.h"
 #include "server/local/team_procedures.h"
-#include "tests/server/support/db_test.h"
+#include "tests/server/support/two_companies_test.h"
 #include "tests/server/support/table_requests.h"
 #include "tests/support/named_ids.h"
 #include "tests/support/wait_until.h"
@@ -53,35 +53,22 @@ struct RoleCase {
     std::string outcome;
 };
 
-class RoleRules : public DbTest {
+class RoleRules : public TwoCompaniesTest {
 public:
-    static void SetUpTestSuite() {
-        DbTest::SetUpTestSuite();
-        if (available()) clearDatabase();
-    }
-    static void TearDownTestSuite() {
-        if (available()) clearDatabase();
-        DbTest::TearDownTestSuite();
-    }
+    RoleRules() : TwoCompaniesTest("rr", "rules.example") {}
 
 protected:
     void SetUp() override {
         DbTest::SetUp();
-        clearDatabase();
+        clearTables();
         for (const char *person : kPeople) addPerson(person);
         store("platform_admins", {{"user_id", person("operator")}});
-        for (const char *company : {"a", "b"}) {
-            store("companies", {{"id", rowId("companies", company)}, {"name", std::string("Company ") + company}});
-        }
+        storeCompanies();
         for (const char *role : kRolesOfA) member("a", role, role);
         member("a", "both", "admin");
         member("b", "both", "admin");
         member("b", "b-owner", "owner");
-        // A row of every table of each company, its parents that company's rows.
-        for (const TableDef &table : BackendSchema::hosted().tables()) {
-            if (table.scope != RowScope::Company) continue;
-            for (const char *company : {"a", "b"}) store(table.name.toStdString().c_str(), rowOf(table, company));
-        }
+        storeEveryTable();
         // A's site measurements of the field worker: one being taken, one sent to the office.
         store("visits", {{"id", idFor("rr-draft")}, {"company_id", rowId("companies", "a")}, {"kind", "measurement"},
                          {"status", "in_progress"}, {"contact_name", "Drita"}, {"created_by", person("field")},
@@ -98,76 +85,6 @@ protected:
         // What the database's trigger told of the measurement stored sent: the local backend's
         // own writes raise nothing.
         ASSERT_TRUE(db().exec("delete from public.notifications").ok());
-    }
-
-    static void clearDatabase() {
-        db().exec("begin; set local session_replication_role = replica");
-        for (const TableDef &table : BackendSchema::hosted().tables()) db().exec("delete from " + qualifiedName(table).toStdString());
-        db().exec("delete from auth.users; commit");
-    }
-
-    static std::string rowId(const QString &table, const std::string &company) {
-        return idFor("rr-" + table.toStdString() + "-" + company);
-    }
-
-    std::string person(const std::string &name) const { return _users.at(name).toStdString(); }
-
-    void addPerson(const std::string &name) {
-        const QString email = QString::fromStdString(name + "@rules.example");
-        const QString id = auth.addUser(email, QStringLiteral("rules-pass-1"));
-        _users[name] = id;
-        _tokens[id] = auth.sessionFor(email).accessToken;
-        const PgResult stored = db().exec("insert into auth.users (id, email, email_confirmed_at) values ($1, $2, now())",
-                                          {id.toStdString(), email.toStdString()});
-        ASSERT_TRUE(stored.ok()) << stored.message;
-    }
-
-    void member(const char *company, const char *who, const char *role) {
-        store("memberships", {{"id", idFor(std::string("rr-membership-") + company + "-" + who)},
-                              {"company_id", rowId("companies", company)},
-                              {"user_id", person(who)},
-                              {"role", role}});
-    }
-
-    // A row of a company's table as the backend itself stores it: every required value, the
-    // parents of the same company, the company's owner where a user is named.
-    Json rowOf(const TableDef &table, const std::string &company) const {
-        Json row = Json::object();
-        for (const ColumnDef &column : table.columns) {
-            const std::string name = column.name.toStdString();
-            if (column.name == QStringLiteral("company_id")) {
-                row[name] = rowId("companies", company);
-            } else if (const ForeignKey *foreign = table.foreignKey(column.name)) {
-                row[name] = foreign->target == QStringLiteral("profiles") ? Json(person(company == "a" ? "owner" : "b-owner"))
-                                                                          : Json(rowId(foreign->target, company));
-            } else if (column.name == QStringLiteral("id")) {
-                row[name] = rowId(table.name, company);
-            } else if (column.notNull && column.defaultValue.is_null() && column.generated == Generated::None) {
-                switch (column.type) {
-                case ColumnType::Integer: row[name] = 1; break;
-                case ColumnType::Number: row[name] = 2.5; break;
-                default: row[name] = table.name.toStdString() + "-" + company; break;
-                }
-            }
-        }
-        // A unit's code is the whole backend's.
-        if (table.name == QStringLiteral("units")) row["code"] = "P-0001-P1-1-" + company;
-        if (table.name == QStringLiteral("stock_moves")) row["po_id"] = row["order_id"] = nullptr;
-        if (table.name == QStringLiteral("invitations")) row["invited_by"] = nullptr;
-        return row;
-    }
-
-    // Stored by the backend itself, on both sides.
-    void store(const char *table, const Json &row) {
-        backend.tables().insert(QString::fromLatin1(table), row);
-        const TableDef &def = *BackendSchema::hosted().table(QString::fromLatin1(table));
-        std::string columns;
-        for (const auto &[key, value] : row.items()) columns += (columns.empty() ? "" : ", ") + key;
-        const std::string name = qualifiedName(def).toStdString();
-        const PgResult stored = db().exec("insert into " + name + " (" + columns + ") select " + columns +
-                                              " from jsonb_populate_record(null::" + name + ", $1)",
-                                          {row.dump()});
-        ASSERT_TRUE(stored.ok()) << table << ": " << stored.message;
     }
 
     // "{name}" → that person's id, "[row]" → idFor("rr-row").
@@ -204,7 +121,7 @@ protected:
 
     // "anon" is the anonymous role (the publishable key alone).
     Caller callerOf(const std::string &sender) const {
-        return sender == "anon" ? Caller::anonymous() : Caller::user(_users.at(sender));
+        return sender == "anon" ? Caller::anonymous() : Caller::user(userId(sender));
     }
 
     // What a procedure call answered: the HTTP status (on the database the one the REST service
@@ -221,7 +138,7 @@ protected:
         HttpRequest request;
         request.method = "POST";
         request.target = QByteArray("/rest/v1/rpc/") + call.name;
-        const QByteArray bearer = sender == "anon" ? QByteArray(BackendServer::kKey) : _tokens.at(_users.at(sender)).toUtf8();
+        const QByteArray bearer = sender == "anon" ? QByteArray(BackendServer::kKey) : tokenOf(sender).toUtf8();
         request.headers = {{"apikey", BackendServer::kKey}, {"Authorization", "Bearer " + bearer}, {"Content-Type", "application/json"}};
         request.body = QByteArray::fromStdString(filled(call.params).dump());
         const HttpResponse response = backend.tables().handle(request, callerOf(sender));
@@ -263,8 +180,6 @@ protected:
         }
     }
 
-    BackendServer backend;
-    SignInService &auth = backend.auth();
     MailOut mail;
     QuoteProcedures quotes{backend};
     QuoteMail quoteMail{backend, mail};
@@ -275,10 +190,6 @@ protected:
     RootProcedures root{backend, backend.auth()};
     AdminProcedures admin{backend, backend.auth(), &mail};
     TeamProcedures team{backend, backend.auth(), mail};
-
-private:
-    std::map<std::string, QString> _users;
-    std::map<QString, QString> _tokens;
 };
 
 using Kind = TableRequest::Kind;

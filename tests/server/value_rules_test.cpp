@@ -9,7 +9,7 @@
 #include "server/local/quote_mail.h"
 #include "server/local/quote_procedures.h"
 #include "server/local/team_procedures.h"
-#include "tests/server/support/db_test.h"
+#include "tests/server/support/two_companies_test.h"
 #include "tests/support/named_ids.h"
 
 #include <QRegularExpression>
@@ -27,7 +27,7 @@ const char *const kValueSenders[] = {"owner", "sales", "production", "field", "b
 struct ValueWrite {
     const char *table;
     Json body;
-    std::string key;
+    std::string key = {};
 };
 
 struct ValueCall {
@@ -79,32 +79,19 @@ std::string dbRefusalOf(const PgResult &result, bool withDetails) {
     return "refused " + result.code + " " + message + (withDetails && details ? " +details" : "");
 }
 
-class ValueRules : public DbTest {
+class ValueRules : public TwoCompaniesTest {
 public:
-    static void SetUpTestSuite() {
-        DbTest::SetUpTestSuite();
-        if (available()) clearTables();
-    }
-    static void TearDownTestSuite() {
-        if (available()) clearTables();
-        DbTest::TearDownTestSuite();
-    }
+    ValueRules() : TwoCompaniesTest("vr", "values.example") {}
 
 protected:
     void SetUp() override {
         DbTest::SetUp();
         clearTables();
         for (const char *person : kValueSenders) addPerson(person);
-        for (const char *company : {"a", "b"}) {
-            store("companies", {{"id", rowId("companies", company)}, {"name", std::string("Company ") + company}});
-        }
+        storeCompanies();
         for (const char *role : {"owner", "sales", "production", "field"}) member("a", role, role);
         member("b", "b-owner", "owner");
-        // A row of every table of each company, its parents that company's rows.
-        for (const TableDef &table : BackendSchema::hosted().tables()) {
-            if (table.scope != RowScope::Company) continue;
-            for (const char *company : {"a", "b"}) store(table.name.toStdString().c_str(), rowOf(table, company));
-        }
+        storeEveryTable();
         store("visits", {{"id", idFor("vr-draft")},
                          {"company_id", rowId("companies", "a")},
                          {"kind", "measurement"},
@@ -114,73 +101,12 @@ protected:
         ASSERT_TRUE(db().exec("select set_config('tesmaro.web_app_url', 'https://app.example', false)").ok());
     }
 
-    static std::string rowId(const QString &table, const std::string &company) {
-        return idFor("vr-" + table.toStdString() + "-" + company);
-    }
-
-    std::string person(const std::string &name) const { return _users.at(name).toStdString(); }
-
-    void addPerson(const std::string &name) {
-        const QString email = QString::fromStdString(name + "@values.example");
-        const QString id = auth.addUser(email, QStringLiteral("values-pass-1"));
-        _users[name] = id;
-        _tokens[id] = auth.sessionFor(email).accessToken;
-        const PgResult stored = db().exec("insert into auth.users (id, email, email_confirmed_at) values ($1, $2, now())",
-                                          {id.toStdString(), email.toStdString()});
-        ASSERT_TRUE(stored.ok()) << stored.message;
-    }
-
-    void member(const char *company, const char *who, const char *role) {
-        store("memberships", {{"id", idFor(std::string("vr-membership-") + company + "-" + who)},
-                              {"company_id", rowId("companies", company)},
-                              {"user_id", person(who)},
-                              {"role", role}});
-    }
-
-    // A row of a company's table as the backend itself stores it: every required value, the
-    // parents of the same company, the company's owner where a user is named.
-    Json rowOf(const TableDef &table, const std::string &company) const {
-        Json row = Json::object();
-        for (const ColumnDef &column : table.columns) {
-            const std::string name = column.name.toStdString();
-            if (column.name == QStringLiteral("company_id")) {
-                row[name] = rowId("companies", company);
-            } else if (const ForeignKey *foreign = table.foreignKey(column.name)) {
-                row[name] = foreign->target == QStringLiteral("profiles") ? Json(person(company == "a" ? "owner" : "b-owner"))
-                                                                          : Json(rowId(foreign->target, company));
-            } else if (column.name == QStringLiteral("id")) {
-                row[name] = rowId(table.name, company);
-            } else if (column.notNull && column.defaultValue.is_null() && column.generated == Generated::None) {
-                switch (column.type) {
-                case ColumnType::Integer: row[name] = 1; break;
-                case ColumnType::Number: row[name] = 2.5; break;
-                default: row[name] = table.name.toStdString() + "-" + company; break;
-                }
-            }
-        }
-        if (table.name == QStringLiteral("units")) row["code"] = "P-0001-P1-1-" + company;
-        if (table.name == QStringLiteral("stock_moves")) row["po_id"] = row["order_id"] = nullptr;
-        if (table.name == QStringLiteral("invitations")) row["invited_by"] = nullptr;
-        return row;
-    }
-
-    void store(const char *table, const Json &row) {
-        backend.tables().insert(QString::fromLatin1(table), row);
-        const std::string name = qualifiedName(*BackendSchema::hosted().table(QString::fromLatin1(table))).toStdString();
-        std::string columns;
-        for (const auto &[key, value] : row.items()) columns += (columns.empty() ? "" : ", ") + key;
-        const PgResult stored = db().exec("insert into " + name + " (" + columns + ") select " + columns +
-                                              " from jsonb_populate_record(null::" + name + ", $1)",
-                                          {row.dump()});
-        ASSERT_TRUE(stored.ok()) << table << ": " << stored.message;
-    }
-
     // "{name}" → that person's id, "[row]" → idFor("vr-row"), in every text of the value.
     std::string filled(std::string text) const {
         static const QRegularExpression names(QStringLiteral("\\{([a-z-]+)\\}|\\[([a-z_0-9-]+)\\]"));
         QString out = QString::fromStdString(text);
         for (QRegularExpressionMatch match = names.match(out); match.hasMatch(); match = names.match(out, match.capturedStart())) {
-            const QString id = match.hasCaptured(1) ? _users.at(match.captured(1).toStdString())
+            const QString id = match.hasCaptured(1) ? userId(match.captured(1).toStdString())
                                                     : QString::fromStdString(idFor("vr-" + match.captured(2).toStdString()));
             out.replace(match.capturedStart(), match.capturedLength(), id);
         }
@@ -194,7 +120,7 @@ protected:
         return out;
     }
 
-    Caller callerOf(const char *sender) const { return Caller::user(_users.at(sender)); }
+    Caller callerOf(const char *sender) const { return Caller::user(userId(sender)); }
 
     static std::string localRefusal(const HttpResponse &response, bool withDetails) {
         const Json body = Json::parse(response.body.toStdString(), nullptr, false);
@@ -241,7 +167,7 @@ protected:
         request.method = "POST";
         request.target = QByteArray("/rest/v1/rpc/") + call.name;
         request.headers = {{"apikey", BackendServer::kKey},
-                           {"Authorization", "Bearer " + _tokens.at(_users.at(sender)).toUtf8()},
+                           {"Authorization", "Bearer " + tokenOf(sender).toUtf8()},
                            {"Content-Type", "application/json"}};
         request.body = QByteArray::fromStdString(onTheWire(call.params));
         const HttpResponse response = backend.tables().handle(request, callerOf(sender));
@@ -280,17 +206,11 @@ protected:
         }
     }
 
-    BackendServer backend;
-    SignInService &auth = backend.auth();
     QuoteProcedures quotes{backend};
     InvoiceProcedures invoices{backend};
     MailOut mail;
     QuoteMail quoteMail{backend, mail};
     TeamProcedures team{backend, backend.auth(), mail};
-
-private:
-    std::map<std::string, QString> _users;
-    std::map<QString, QString> _tokens;
 };
 
 Json paymentOf(const Json &amount, const char *invoice = "[invoices-a]") {
@@ -333,6 +253,10 @@ TEST_F(ValueRules, BadNumbersAndLongTextsAreRefusedAlikeOnBothBackends) {
     const std::string pdf = QByteArray("%PDF-1.4 quote").toBase64().toStdString();
     Json position{{"id", "[new-position]"}, {"quote_id", "[quotes-a]"}, {"company_id", "[companies-a]"},
                   {"kind", "window"},       {"position", "P9"},         {"qty", 0}};
+    // A quote of A without an invoice yet.
+    Json bareQuote = rowOf(*BackendSchema::hosted().table(QStringLiteral("quotes")), "a");
+    bareQuote["id"] = idFor("vr-bare-quote");
+    store("quotes", bareQuote);
     expectAll({
         // Payments.
         {"sales", "records a payment of \"NaN\"", ValueWrite{"payments", paymentOf("NaN")}, checkRefusal("payments", "amount")},
@@ -378,6 +302,14 @@ TEST_F(ValueRules, BadNumbersAndLongTextsAreRefusedAlikeOnBothBackends) {
          parameterRefusal("p_vat_rate must be a number from 0 to 100")},
         {"sales", "invoices with a 1 MB note",
          ValueCall{"create_invoice", freeInvoice("7", Json::array({invoiceLine(1, 10)}), 18, kOneMegabyte)}, tooLongRefusal(10000)},
+        {"sales", "invoices a quote naming a service with 1 MB",
+         ValueCall{"invoice_from_quote",
+                   {{"p_id", idFor("vr-invoice-9")},
+                    {"p_quote", "[bare-quote]"},
+                    {"p_due_days", 15},
+                    {"p_vat_rate", 18},
+                    {"p_names", {{"items", Json::object()}, {"services", Json::array({kOneMegabyte})}}}}},
+         parameterRefusal("a line's description must be a text of at most 500 characters")},
         {"sales", "invoices a discount line",
          ValueCall{"create_invoice", freeInvoice("8", Json::array({invoiceLine(2, 10.5), invoiceLine(1, -5, "Zbritje")}))}, "done"},
         // Expenses may be below zero; never NaN.
