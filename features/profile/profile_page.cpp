@@ -304,7 +304,8 @@ void ProfilePage::build() {
     accountColumn->addSpacing(16);
     auto *nameRow = new QHBoxLayout;
     nameRow->setSpacing(12);
-    _name = new VTextInput({.text = _nameText, .label = s.fullName()});
+    // What the profile holds: a longer name would be refused.
+    _name = new VTextInput({.text = _nameText, .label = s.fullName(), .maxLength = 200});
     _name->setObjectName(QStringLiteral("fullName"));
     _name->lineEdit()->setObjectName(QStringLiteral("fullNameEdit"));
     nameRow->addWidget(_name, 1);

@@ -126,9 +126,16 @@ SignInService::~SignInService() = default;
 
 void SignInService::addProfile(const User &user) {
     const Json name = user.metadata.is_object() ? user.metadata.value("full_name", Json()) : Json();
+    // A longer name given at sign-up is kept to what the profile holds, as the database's
+    // trigger keeps it: a sign-up never fails on it.
+    const auto kept = [](const std::string &text) {
+        const QList<uint> characters = QString::fromStdString(text).toUcs4();
+        return QString::fromUcs4(reinterpret_cast<const char32_t *>(characters.constData()), std::min<qsizetype>(characters.size(), 200))
+            .toStdString();
+    };
     _backend.tables().insert(QStringLiteral("profiles"), Json{{"id", utf8(user.id)},
                                                               {"email", utf8(user.email)},
-                                                              {"full_name", name.is_string() ? name : Json()}});
+                                                              {"full_name", name.is_string() ? Json(kept(name.get<std::string>())) : Json()}});
 }
 
 QString SignInService::addUser(const QString &email, const QString &password, const Json &metadata, bool confirmed) {

@@ -21,7 +21,7 @@ create table public.companies (
     vat_rate numeric default 18 check (vat_rate >= 0 and vat_rate <= 100),
     quote_terms varchar(10000),
     quote_valid_days integer,
-    brand_color text,
+    brand_color varchar(20),
     bank_accounts jsonb default '[]'::jsonb check (octet_length(bank_accounts::text) <= 100000),
     quote_texts jsonb default '{}'::jsonb check (octet_length(quote_texts::text) <= 500000),
     onboarding jsonb check (octet_length(onboarding::text) <= 100000),
@@ -33,7 +33,7 @@ create table public.companies (
 
 create table public.profiles (
     id uuid not null,
-    full_name text,
+    full_name varchar(200),
     email text,
     created_at timestamptz not null default now(),
     primary key (id)
@@ -76,7 +76,7 @@ create table public.company_assets (
 create table public.customers (
     id uuid not null default gen_random_uuid(),
     company_id uuid not null references public.companies (id) on delete cascade,
-    kind text not null default 'person',
+    kind varchar(50) not null default 'person',
     name varchar(200) not null,
     phone varchar(100),
     email varchar(320),
@@ -480,7 +480,7 @@ create table public.payments (
     customer_id uuid references public.customers (id),
     order_id uuid references public.orders (id) on delete set null,
     amount numeric not null check (amount > -1e12 and amount < 1e12),
-    method text,
+    method varchar(100),
     kind text not null default 'payment',
     paid_at date,
     notes varchar(10000),
@@ -492,7 +492,7 @@ create table public.payments (
 create table public.expenses (
     id uuid not null default gen_random_uuid(),
     company_id uuid not null references public.companies (id) on delete cascade,
-    category text not null,
+    category varchar(200) not null,
     amount numeric not null check (amount > -1e12 and amount < 1e12),
     spent_at date not null default private.today(),
     notes varchar(10000),
@@ -624,7 +624,7 @@ create or replace function private.profile_for_new_user() returns trigger
     as $$
 begin
     insert into public.profiles (id, email, full_name)
-    values (new.id, new.email, new.raw_user_meta_data ->> 'full_name')
+    values (new.id, new.email, left(new.raw_user_meta_data ->> 'full_name', 200))
     on conflict (id) do nothing;
     return new;
 end

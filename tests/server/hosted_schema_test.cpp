@@ -24,7 +24,10 @@ QString expectedDefault(const ColumnDef &column) {
     const Json &value = column.defaultValue;
     if (value.is_null()) return {};
     if (column.type == ColumnType::Json) return QStringLiteral("'%1'::jsonb").arg(QString::fromStdString(value.dump()));
-    if (value.is_string()) return QStringLiteral("'%1'::text").arg(QString::fromStdString(value.get<std::string>()));
+    if (value.is_string()) {
+        const QString type = column.maxLength > 0 ? QStringLiteral("character varying") : QStringLiteral("text");
+        return QStringLiteral("'%1'::%2").arg(QString::fromStdString(value.get<std::string>()), type);
+    }
     return QString::fromStdString(value.dump());
 }
 

@@ -390,6 +390,21 @@ TEST_F(ValueRules, BadNumbersAndLongTextsAreRefusedAlikeOnBothBackends) {
 }
 
 // A value sent to a column and what its description says of it: "ok" or "refused <code>".
+// The sign-in service takes any name at sign-up; the profile keeps its first 200 characters, on
+// both backends, so that a sign-up never fails on a long name.
+TEST_F(ValueRules, ALongNameGivenAtSignUpIsKeptToWhatTheProfileHolds) {
+    const std::string name = std::string(150, 'a') + std::string(100, 'b') + "ë";
+    const QString id = auth.addUser(QStringLiteral("long-name@rules.example"), QStringLiteral("long-name-pass-1"),
+                                    Json{{"full_name", name}});
+    const std::vector<Json> local = backend.tables().rowsWhere(QStringLiteral("profiles"), QStringLiteral("id"), Json(id.toStdString()));
+    ASSERT_EQ(local.size(), 1U);
+    EXPECT_EQ(local.front().value("full_name", std::string()), name.substr(0, 200));
+    const PgResult stored = db().exec("insert into auth.users (id, email, raw_user_meta_data) values ($1, $2, $3::jsonb)",
+                                      {id.toStdString(), "long-name@rules.example", Json{{"full_name", name}}.dump()});
+    ASSERT_TRUE(stored.ok()) << stored.message;
+    EXPECT_EQ(db().exec("select full_name from public.profiles where id = $1", {id.toStdString()}).value(), name.substr(0, 200));
+}
+
 struct Probe {
     Json value;
     std::string expected;
