@@ -18,14 +18,26 @@ VToast *VToastHost::current() const {
 }
 
 void VToastHost::show(const QString &text, bool error) {
-    _queue.push_back({text, error, std::nullopt});
-    if (_current.isNull()) {
-        next();
-    }
+    enqueue({text, error, std::nullopt});
 }
 
 void VToastHost::show(const QString &text, bool error, Action action) {
-    _queue.push_back({text, error, std::move(action)});
+    enqueue({text, error, std::move(action)});
+}
+
+void VToastHost::enqueue(Pending pending) {
+    if (persists(pending)) {
+        _queue.push_back(std::move(pending));
+    } else {
+        // Messages that pass go before those that wait for a tap, and one on screen makes way.
+        auto firstPersistent = std::find_if(_queue.begin(), _queue.end(), [](const Pending &p) { return persists(p); });
+        firstPersistent = _queue.insert(firstPersistent, std::move(pending));
+        if (_current && _shown && persists(*_shown)) {
+            _queue.insert(std::next(firstPersistent), *_shown);
+            next();
+            return;
+        }
+    }
     if (_current.isNull()) {
         next();
     }
@@ -38,12 +50,14 @@ void VToastHost::next() {
         _current = nullptr;
     }
     _action.reset();
+    _shown.reset();
     if (_queue.empty()) {
         return;
     }
     const Pending pending = _queue.front();
     _queue.pop_front();
     _action = pending.action;
+    _shown = pending;
     _current = pending.action ? new VToast(pending.text, pending.error, pending.action->label, _area)
                               : new VToast(pending.text, pending.error, _area);
     if (pending.action) {

@@ -18,7 +18,8 @@ class VToast;
 // The message area of a navigator: shows one toast at a time above the bottom edge, each for
 // 4 seconds (fading in and out inside that time), and queues the toasts raised meanwhile. A
 // message with an action has its own duration; a persistent one stays until its action or its
-// close mark is tapped.
+// close mark is tapped, but makes way for every other message raised meanwhile (the user's own
+// "Saved" or error) and comes back after it.
 class VToastHost : public QObject {
     Q_OBJECT
 public:
@@ -69,6 +70,8 @@ private:
         std::optional<Action> action;
     };
 
+    [[nodiscard]] static bool persists(const Pending &pending) { return pending.action && pending.action->persist; }
+    void enqueue(Pending pending);
     void next();
     void tapped(bool onAction);
     [[nodiscard]] int lifeMs() const;
@@ -79,6 +82,7 @@ private:
     std::deque<Pending> _queue;
     QPointer<VToast> _current;
     std::optional<Action> _action; // of the toast on screen
+    std::optional<Pending> _shown; // the toast on screen, to queue again when it makes way
     Animation _life; // ms since the current toast appeared
 };
 

@@ -49,6 +49,33 @@ TEST(Toast, TwoToastsInQuickSuccessionShowOneAfterTheOtherForFourSecondsEach) {
     EXPECT_TRUE(FrameDriver::instance().idle());
 }
 
+// A message that stays until tapped (a notification) holds no later message back: the user's
+// own "Saved" or error shows at once, and the waiting message comes back after it.
+TEST(Toast, AMessageThatStaysMakesWayForLaterOnesAndComesBack) {
+    test::ManualAnimationDriver driver;
+    Screen screen;
+    VToastHost *messages = screen.navigator->messages();
+    const VToastHost::Action stays{.label = QStringLiteral("Open"), .onTap = {}, .durationMs = 6000, .persist = true};
+    messages->show(QStringLiteral("Measurement sent"), false, stays);
+    messages->show(QStringLiteral("Quote accepted"), false, stays);
+    driver.advance(8000);
+    EXPECT_EQ(screen.shown(), QStringLiteral("Measurement sent"));
+    showVToast(screen.navigator.get(), QStringLiteral("Saved"));
+    EXPECT_EQ(screen.shown(), QStringLiteral("Saved"));
+    showVToast(screen.navigator.get(), QStringLiteral("Not allowed"), true);
+    EXPECT_EQ(messages->queued(), 3);
+    driver.advance(4000);
+    EXPECT_EQ(screen.shown(), QStringLiteral("Not allowed"));
+    driver.advance(4000);
+    EXPECT_EQ(screen.shown(), QStringLiteral("Measurement sent"));
+    driver.advance(8000);
+    EXPECT_EQ(screen.shown(), QStringLiteral("Measurement sent"));
+    VToast *first = screen.toast();
+    test::click(first, first->closeRect().center());
+    EXPECT_EQ(screen.shown(), QStringLiteral("Quote accepted"));
+    EXPECT_EQ(messages->queued(), 0);
+}
+
 TEST(Toast, FadesInAndOutWithinItsTime) {
     test::ManualAnimationDriver driver;
     Screen screen;
