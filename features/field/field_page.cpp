@@ -433,6 +433,18 @@ QCoro::Task<> FieldPage::edit(std::optional<Json> row) {
                 {"address", VisitAgenda::addressFor(form->value(QStringLiteral("address")).toString(), customer).toStdString()},
                 {"assignees", assignee.isEmpty() ? Json::array() : Json::array({assignee.toStdString()})},
                 {"notes", notes.isEmpty() ? Json() : Json(notes.toStdString())}};
+    // The field worker reads no customers: a measurement planned for one names them on the row
+    // itself, unless the measurement already names someone else than the visit's customer.
+    const QString kind = form->value(QStringLiteral("kind"), row ? rowText(*row, "kind") : QString()).toString();
+    const QString contact = row ? rowText(*row, "contact_name").trimmed() : QString();
+    const bool contactIsTheCustomers =
+        contact.isEmpty() || std::any_of(customers.begin(), customers.end(), [&](const Customer &c) {
+            return QString::fromStdString(c.id) == ownCustomer && QString::fromStdString(c.name).trimmed() == contact;
+        });
+    if (customer && !sentMeasurement && kind == QLatin1String("measurement") && contactIsTheCustomers) {
+        values["contact_name"] = customer->name;
+        values["contact_phone"] = customer->phone.value_or(std::string());
+    }
     if (row) {
         if (sentMeasurement) values.erase("kind");
         co_await run([repo, id, values]() -> QCoro::Task<> { co_await repo.updateReached(QStringLiteral("visits"), id, values); });

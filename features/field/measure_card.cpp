@@ -55,12 +55,12 @@ QImage cardThumb(const VColors &v, const std::shared_ptr<const Construction> &co
 
 } // namespace
 
-QString MeasureCard::dateText(const Json &value) {
+QString MeasureCard::dateText(const Json &value, bool withTime) {
     if (!value.is_string()) return {};
     QDateTime at = QDateTime::fromString(QString::fromStdString(value.get<std::string>()), Qt::ISODateWithMs);
     if (!at.isValid()) at = QDateTime::fromString(QString::fromStdString(value.get<std::string>()), Qt::ISODate);
     if (!at.isValid()) return {};
-    return at.toLocalTime().toString(QStringLiteral("d.M.yyyy"));
+    return at.toLocalTime().toString(withTime ? QStringLiteral("d.M.yyyy HH:mm") : QStringLiteral("d.M.yyyy"));
 }
 
 MeasureCard::MeasureCard(const S &s, Json row, bool office, std::function<void()> onQuote,
@@ -80,7 +80,10 @@ MeasureCard::MeasureCard(const S &s, Json row, bool office, std::function<void()
                      {QStringLiteral("position"), QStringLiteral("positions")},
                      {QStringLiteral("pozicija"), QStringLiteral("pozicija"), QStringLiteral("pozicije")}) +
                  QStringLiteral(" · ") + s.pieces(pieces);
-    const QString date = dateText(cardIsSet(_row, "sent_at") ? _row["sent_at"] : _row.value("created_at", Json()));
+    // A visit the office planned and nobody measured yet is dated by its appointment.
+    const bool planned = !cardIsSet(_row, "sent_at") && cardTextAt(_row, "status") == QLatin1String("planned");
+    const QString date = planned ? dateText(_row.value("starts_at", Json()), true)
+                                 : dateText(cardIsSet(_row, "sent_at") ? _row["sent_at"] : _row.value("created_at", Json()));
     if (!date.isEmpty()) parts << date;
     _subtitle = parts.join(QStringLiteral(" · "));
     int usable = 0;

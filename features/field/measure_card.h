@@ -46,8 +46,9 @@ public:
     [[nodiscard]] VButton *action() const { return _action; }
     void setBusy(bool busy);
 
-    // "5.3.2026": day.month.year in local time without leading zeros; empty for no date.
-    [[nodiscard]] static QString dateText(const Json &value);
+    // "5.3.2026" (with the time "5.3.2026 09:00"): day.month.year in local time without leading
+    // zeros; empty for no date.
+    [[nodiscard]] static QString dateText(const Json &value, bool withTime = false);
 
     [[nodiscard]] QSize sizeHint() const override;
 

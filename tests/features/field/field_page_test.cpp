@@ -362,7 +362,7 @@ TEST_F(FieldPageTest, ReadOnlyRolesSeeTheListWithoutButtonsAndCardsDoNothing) {
 }
 
 TEST_F(FieldPageTest, ANewVisitStartsTomorrowAt9ForTwoHoursAndStoresItsValues) {
-    const Json customer = addCustomer("Arben Hoxha", {{"address", "Rruga 1"}, {"city", "Tirana"}});
+    const Json customer = addCustomer("Arben Hoxha", {{"address", "Rruga 1"}, {"city", "Tirana"}, {"phone", "049 111 222"}});
     const QString worker = auth.addUser(QStringLiteral("besa@example.com"), QString::fromLatin1(kTestPassword),
                                         Json{{"full_name", "Besa Kola"}});
     addMember(companyId, worker, QStringLiteral("field"));
@@ -402,6 +402,9 @@ TEST_F(FieldPageTest, ANewVisitStartsTomorrowAt9ForTwoHoursAndStoresItsValues) {
     EXPECT_EQ(stored["assignees"], Json::array({worker.toStdString()}));
     EXPECT_EQ(stored["notes"], "Ring twice");
     EXPECT_EQ(stored["created_by"], userId.toStdString());
+    // The field worker reads no customers: the measurement names whom to measure itself.
+    EXPECT_EQ(stored["contact_name"], "Arben Hoxha");
+    EXPECT_EQ(stored["contact_phone"], "049 111 222");
     waitLoaded();
     ASSERT_TRUE(waitUntil([this] { return cards().size() == 1; }, 5000));
     EXPECT_EQ(cards()[0]->action()->label(), QStringLiteral("Start"));
@@ -542,6 +545,11 @@ TEST_F(FieldPageTest, ASiteMeasurementNeedsACustomerBeforeItSaves) {
     openCard("v-site");
     pressInDialog("save");
     EXPECT_EQ(formError(), QStringLiteral("Customer: is required"));
+    // Whom the worker wrote down stays.
+    pickLabel("customer_id", QStringLiteral("Arben Hoxha"));
+    pressInDialog("save");
+    ASSERT_TRUE(waitToast(QStringLiteral("Saved")));
+    EXPECT_EQ(storedVisit(idFor("v-site"))["contact_name"], "Ana");
 }
 
 // A measurement sent to the office keeps its type, lines and sent state: its editor offers the

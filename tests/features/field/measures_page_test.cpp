@@ -188,12 +188,19 @@ TEST_F(MeasuresPageTest, ALongListScrollsAndDrawsOnlyWhatComesIntoView) {
     EXPECT_EQ(list->cards().back()->built(), 0);
 }
 
-TEST_F(MeasuresPageTest, AFieldDraftIsDatedByItsCreation) {
+TEST_F(MeasuresPageTest, AFieldDraftIsDatedByItsCreationAPlannedVisitByItsAppointment) {
     signInField();
     addVisit("v-1", {{"created_by", auth.userIdOf(QStringLiteral("field@example.com"))->toStdString()},
                      {"created_at", "2026-11-09T09:00:00.000+00:00"}});
+    // One the office planned for the worker by its appointment.
+    const QString start = QStringLiteral("2026-11-12T08:30:00.000Z");
+    addVisit("v-2", {{"created_by", userId.toStdString()}, {"status", "planned"}, {"starts_at", start.toStdString()},
+                     {"assignees", Json::array({auth.userIdOf(QStringLiteral("field@example.com"))->toStdString()})},
+                     {"created_at", "2026-11-09T10:00:00.000+00:00"}});
     showList(false);
     EXPECT_TRUE(cardOf("v-1")->subtitle().endsWith(QStringLiteral("9.11.2026")));
+    const QString appointment = QDateTime::fromString(start, Qt::ISODateWithMs).toLocalTime().toString(QStringLiteral("d.M.yyyy HH:mm"));
+    EXPECT_TRUE(cardOf("v-2")->subtitle().endsWith(appointment)) << cardOf("v-2")->subtitle().toStdString();
 }
 
 TEST_F(MeasuresPageTest, TheTextsFollowAChangeOfLanguage) {
