@@ -117,10 +117,11 @@ public:
     [[nodiscard]] static QString utcNow();
 
     // --- customers (repo_customers.cpp) ---
-    // The company's customers, newest first, at most 500; with a search text (trimmed), those
-    // whose name, phone, city or e-mail contains it, without regard to case. Offline the cached
-    // unfiltered list serves.
+    // The company's customers, newest first, at most kCustomersLimit (a list that holds that many
+    // may have stopped short); with a search text (trimmed), those whose name, phone, city or
+    // e-mail contains it, without regard to case. Offline the cached unfiltered list serves.
     [[nodiscard]] QCoro::Task<std::vector<Customer>> customers(std::optional<QString> search = std::nullopt) const;
+    static constexpr int kCustomersLimit = 500;
     // Inserts the customer (no id) or changes the row with that id, and answers the stored row.
     [[nodiscard]] QCoro::Task<Customer> saveCustomer(Json values, std::optional<QString> id = std::nullopt) const;
     [[nodiscard]] QCoro::Task<> deleteCustomer(QString id) const;

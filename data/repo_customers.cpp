@@ -8,8 +8,6 @@
 namespace tesmaro {
 namespace {
 
-constexpr int kCustomersLimit = 500;
-
 QString listKey(const QString &companyId) {
     return QStringLiteral("customers.") + companyId;
 }
@@ -41,7 +39,7 @@ QCoro::Task<std::vector<Json>> remoteCustomers(Attempt attempt, QString companyI
     if (!search.isEmpty()) {
         query = query.orContains({QStringLiteral("name"), QStringLiteral("phone"), QStringLiteral("city"), QStringLiteral("email")}, search);
     }
-    std::vector<Json> rows = co_await query.order(QStringLiteral("created_at"), Desc).limit(kCustomersLimit).list();
+    std::vector<Json> rows = co_await query.order(QStringLiteral("created_at"), Desc).limit(Repo::kCustomersLimit).list();
     // Only the unfiltered list is the company's list.
     if (search.isEmpty()) co_await Offline::instance().put(listKey(companyId), Json(rows), attempt);
     co_return rows;

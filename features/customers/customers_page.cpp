@@ -197,6 +197,10 @@ QWidget *CustomersPage::listView(const std::vector<Customer> &customers) {
         column->addWidget(emptyList());
         column->addStretch(2);
     } else {
+        if (customers.size() >= static_cast<std::size_t>(Repo::kCustomersLimit)) {
+            column->addWidget(capNote());
+            column->addSpacing(12);
+        }
         column->addWidget(table(customers));
         column->addStretch(1);
     }
@@ -205,6 +209,23 @@ QWidget *CustomersPage::listView(const std::vector<Customer> &customers) {
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setContent(content);
     return scroll;
+}
+
+// The list stops at the newest customers: it says so, and how to reach the others.
+QWidget *CustomersPage::capNote() {
+    const S s = StringsX::s(this);
+    const QString n = QString::number(Repo::kCustomersLimit);
+    const QString text =
+        _search.isEmpty()
+            ? s.t(QStringLiteral("Shfaqen %1 klientët më të rinj. Kërkoni për të gjetur të tjerët.").arg(n),
+                  QStringLiteral("Showing the newest %1 customers. Search to find the others.").arg(n),
+                  QStringLiteral("Prikazano je %1 najnovijih kupaca. Pretražite da nađete ostale.").arg(n))
+            : s.t(QStringLiteral("Shfaqen %1 më të rinjtë që përputhen. Shkruani më shumë për t'i ngushtuar.").arg(n),
+                  QStringLiteral("Showing the newest %1 that match. Type more to narrow the search.").arg(n),
+                  QStringLiteral("Prikazano je %1 najnovijih koji odgovaraju. Upišite više da suzite pretragu.").arg(n));
+    auto *note = new VLabel(text, VText::bodyS, &VColors::textMuted);
+    note->setObjectName(QStringLiteral("listCapNote"));
+    return note;
 }
 
 QWidget *CustomersPage::emptyList() {

@@ -61,6 +61,7 @@ private:
     [[nodiscard]] QWidget *listView(const std::vector<Customer> &customers);
     [[nodiscard]] QWidget *table(const std::vector<Customer> &customers);
     [[nodiscard]] QWidget *emptyList();
+    [[nodiscard]] QWidget *capNote();
     void searchFor(const QString &text);
     void reload();
     // Follows the window's width; answers whether the layout changed.

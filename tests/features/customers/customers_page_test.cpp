@@ -200,6 +200,24 @@ TEST_F(CustomersPageTest, EmptyStatesInviteOnlyWithoutASearch) {
     EXPECT_EQ(names(), QStringList{"Arben Krasniqi"});
 }
 
+// The list stops at the newest customers; at that size it says so, and how to reach the others.
+TEST_F(CustomersPageTest, AListStoppedAtItsCapSaysSoAndHowToFindTheOthers) {
+    for (int i = 1; i < Repo::kCustomersLimit; ++i) addCustomer("Customer " + std::to_string(i));
+    open();
+    EXPECT_EQ(table()->rowCount(), Repo::kCustomersLimit - 1);
+    EXPECT_EQ(findByName(page->list(), QStringLiteral("listCapNote")), nullptr);
+    addCustomer("Customer 500");
+    QTest::keyClicks(search(), QStringLiteral("Customer"));
+    settle();
+    EXPECT_EQ(table()->rowCount(), Repo::kCustomersLimit);
+    EXPECT_EQ(requireByName<VLabel>(page->list(), QStringLiteral("listCapNote"))->text(),
+              QStringLiteral("Showing the newest 500 that match. Type more to narrow the search."));
+    search()->clear();
+    settle();
+    EXPECT_EQ(requireByName<VLabel>(page->list(), QStringLiteral("listCapNote"))->text(),
+              QStringLiteral("Showing the newest 500 customers. Search to find the others."));
+}
+
 TEST_F(CustomersPageTest, EveryKeystrokeLoadsAgainWithTheTextAsTheSearch) {
     addCustomer("Arben Krasniqi", {{"city", "Prizren"}});
     addCustomer("Besa Gashi", {{"phone", "049 555 010"}});
