@@ -29,8 +29,10 @@ public:
         row->setContentsMargins(12, 6, 12, 6);
         row->addWidget(back);
         row->addStretch(1);
-        refresh();
     }
+
+    // Reads the language of the scope above it, and so follows its changes.
+    void refresh() { _back->setLabel(backLabel(StringsX::s(this))); }
 
 protected:
     void changeEvent(QEvent *event) override {
@@ -40,8 +42,6 @@ protected:
     void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), VThemeX::v().surface); }
 
 private:
-    void refresh() { _back->setLabel(backLabel(StringsX::s(this))); }
-
     VButton *_back;
 };
 
@@ -61,6 +61,7 @@ LinkedPortal::LinkedPortal(QString token, Lang lang, std::function<void()> onBac
     layout->addWidget(bar);
     layout->addWidget(new Hairline(Qt::Horizontal, column));
     _scope = new StringsScope(S(lang), column, this);
+    bar->refresh(); // inside the scope now: before it, the bar read no language and heard of no change
     QPointer<StringsScope> scope(_scope);
     layout->addWidget(ModulePages::portal(_token, lang, [scope, onLang = std::move(onLang)](Lang picked) {
         if (scope) scope->setS(S(picked));

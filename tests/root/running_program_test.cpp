@@ -151,6 +151,7 @@ TEST_F(RunningProgramTest, AQuoteLinkOpensBesideTheConsolesFormAndTheFormSendsAf
     // The quote's language is the portal's own; the operator's stays.
     EXPECT_EQ(beside->lang(), Lang::de);
     EXPECT_EQ(app->state().lang, Lang::sq);
+    EXPECT_EQ(beside->back()->label(), QStringLiteral("Zurück zu Tesmaro"));
     settle();
     saveGrab(app.get(), QStringLiteral("root/link_beside_console"));
 
