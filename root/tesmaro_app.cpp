@@ -911,6 +911,8 @@ QCoro::Task<> TesmaroApp::_newQuote(QWidget *context, std::optional<Customer> cu
 }
 
 void TesmaroApp::_openNotification(const AppNotification &notification) {
+    // Opened from the bell: its floating message has nothing more to offer.
+    if (_navigator) _navigator->messages()->dismiss(notification.id());
     const std::optional<Company> &company = _session->company();
     if (company && company->role() == QLatin1String("field")) {
         return;
@@ -1056,7 +1058,8 @@ void TesmaroApp::showIncoming(const AppNotification &notification) {
                                           }
                                       },
                                   .durationMs = kNotificationMs,
-                                  .persist = true});
+                                  .persist = true,
+                                  .key = notification.id()});
 }
 
 } // namespace tesmaro

@@ -43,6 +43,13 @@ void VToastHost::enqueue(Pending pending) {
     }
 }
 
+void VToastHost::dismiss(const QString &key) {
+    if (key.isEmpty()) return;
+    const auto named = [&key](const Pending &pending) { return pending.action && pending.action->key == key; };
+    std::erase_if(_queue, named);
+    if (_current && _shown && named(*_shown)) next();
+}
+
 void VToastHost::next() {
     if (_current) {
         _current->hide();

@@ -38,10 +38,13 @@ public:
         std::function<void()> onTap;
         int durationMs = kShowMs;
         bool persist = false;
+        QString key; // names the message for dismiss(); empty for none
     };
 
     void show(const QString &text, bool error);
     void show(const QString &text, bool error, Action action);
+    // Takes the message with this key away, on screen or waiting (what it told was seen elsewhere).
+    void dismiss(const QString &key);
 
     // The toast on screen, or nullptr.
     [[nodiscard]] VToast *current() const;

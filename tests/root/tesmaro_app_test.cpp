@@ -826,10 +826,15 @@ TEST_F(RootTest, AFloatingMessageForEachNotificationOpensIt) {
     animations.advance(300);
     EXPECT_EQ(messages->current(), nullptr);
 
-    // A notification opened from the bell routes the same way.
-    Push::instance().open(AppNotification::fromJson(notificationJson("member_joined")));
+    // A notification opened from the bell routes the same way, and its floating message goes.
+    const AppNotification joined = AppNotification::fromJson(notificationJson("member_joined"));
+    Q_EMIT Push::instance().incoming(joined);
+    ASSERT_NE(messages->current(), nullptr);
+    Push::instance().open(joined);
     EXPECT_EQ(app->state().moduleIndex, 8);
     EXPECT_FALSE(app->state().openQuoteId);
+    EXPECT_EQ(messages->current(), nullptr);
+    EXPECT_EQ(messages->queued(), 0);
 }
 
 // --- new quote ---------------------------------------------------------------------------
