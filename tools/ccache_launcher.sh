@@ -30,7 +30,9 @@ for argument in "$@"; do
 done
 
 export CCACHE_BASEDIR=$source_dir
-export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+# Include files' times are checked: a header edited while a unit compiles would otherwise be
+# stored with the object made from its older text, and every clone would get that object later.
+export CCACHE_SLOPPINESS=pch_defines,time_macros
 # Depend mode: a miss takes the included files from the compiler's dependency file instead of
 # running the preprocessor first, which cost about a second of every compile of a fresh clone.
 export CCACHE_DEPEND=true
