@@ -196,8 +196,10 @@ public:
     // backend in repo_quote_actions.cpp) ---
     // A random UUID version 4 from the system's cryptographically secure source, lower case.
     [[nodiscard]] static QString newId();
-    // The company's quotes, newest first, at most 300, with edits still queued merged in.
+    // The company's quotes, newest first, at most kQuotesLimit read, with edits still queued
+    // merged in; a list that holds that many may have stopped short.
     [[nodiscard]] QCoro::Task<std::vector<QuoteRow>> quotes(std::optional<QString> customerId = std::nullopt) const;
+    static constexpr int kQuotesLimit = 300;
     [[nodiscard]] QCoro::Task<QuoteRow> quote(QString id) const;
     // Creates the quote under a new id and answers it; offline as a local draft numbered
     // "OFFLINE" whose creation is queued.

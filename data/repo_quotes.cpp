@@ -18,7 +18,6 @@
 namespace tesmaro {
 namespace {
 
-constexpr int kQuotesLimit = 300;
 constexpr double kDefaultVatRate = 18;
 constexpr double kDefaultValidDays = 15;
 
@@ -76,7 +75,7 @@ QCoro::Task<std::vector<Json>> remoteQuotes(Attempt attempt, Replica replica, st
                              .select(QStringLiteral("*, customers(*)"))
                              .eq(QStringLiteral("company_id"), companyId.toStdString());
     if (customerId) query = query.eq(QStringLiteral("customer_id"), customerId->toStdString());
-    std::vector<Json> rows = co_await query.order(QStringLiteral("created_at"), Desc).limit(kQuotesLimit).list();
+    std::vector<Json> rows = co_await query.order(QStringLiteral("created_at"), Desc).limit(Repo::kQuotesLimit).list();
     // One customer's quotes are a view; only the company's whole list is cached.
     if (customerId) co_return rows;
     const std::vector<Json> cached = co_await replica.list(replica.quotesKey());

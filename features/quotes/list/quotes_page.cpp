@@ -173,6 +173,10 @@ QWidget *QuotesPage::listView(const std::vector<QuoteRow> &quotes) {
         column->addStretch(2);
     } else {
         column->addWidget(table(quotes));
+        if (static_cast<int>(quotes.size()) >= Repo::kQuotesLimit) {
+            column->addSpacing(10);
+            column->addWidget(cappedNote(static_cast<int>(quotes.size())));
+        }
         column->addStretch(1);
     }
     auto *scroll = new VScrollArea;
@@ -180,6 +184,18 @@ QWidget *QuotesPage::listView(const std::vector<QuoteRow> &quotes) {
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setContent(content);
     return scroll;
+}
+
+// The list stops at the newest quotes: it says so.
+QWidget *QuotesPage::cappedNote(int shown) {
+    const S s = StringsX::s(this);
+    const QString n = QString::number(shown);
+    auto *note = quotesLine(s.t(QStringLiteral("Shfaqen %1 ofertat më të reja.").arg(n),
+                                QStringLiteral("Showing the newest %1 quotes.").arg(n),
+                                QStringLiteral("Prikazano je %1 najnovijih ponuda.").arg(n)),
+                            VText::bodyS, &VColors::textMuted);
+    note->setObjectName(QStringLiteral("quotesCapped"));
+    return note;
 }
 
 QWidget *QuotesPage::emptyList() {

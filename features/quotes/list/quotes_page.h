@@ -52,6 +52,7 @@ private:
     [[nodiscard]] QWidget *listView(const std::vector<QuoteRow> &quotes);
     [[nodiscard]] QWidget *table(const std::vector<QuoteRow> &quotes);
     [[nodiscard]] QWidget *emptyList();
+    [[nodiscard]] QWidget *cappedNote(int shown);
     [[nodiscard]] VButton *newButton(const QString &name);
     void setBusy(bool busy);
     bool followWidth();

@@ -102,6 +102,7 @@ TEST_F(QuotesPageTest, TheWideTableListsNewestFirstWithFiveColumnsAndATapOpens) 
         {"Q-0001", "Arben Krasniqi", "02.03.2026", "(Sent)", "1.250,50 €"},
     };
     EXPECT_EQ(cells(), expected);
+    EXPECT_EQ(findByName<QWidget>(page, QStringLiteral("quotesCapped")), nullptr);
     // "No customer" is muted, a name is not.
     const auto names = table()->row(1)->findChildren<VLabel *>();
     ASSERT_GE(names.size(), 2);
@@ -112,6 +113,23 @@ TEST_F(QuotesPageTest, TheWideTableListsNewestFirstWithFiveColumnsAndATapOpens) 
     ASSERT_FALSE(opened.isEmpty());
     const Json first = backend.tables().rows(QStringLiteral("quotes"))[0];
     EXPECT_EQ(opened[0].toStdString(), first["id"].get<std::string>());
+}
+
+TEST_F(QuotesPageTest, AListCutAtTheLimitSaysSoUnderItsNewestQuotes) {
+    Json rows = Json::array();
+    for (int i = 0; i < Repo::kQuotesLimit + 5; ++i) {
+        rows.push_back({{"company_id", cid}, {"number", QStringLiteral("Q-%1").arg(i + 1, 4, 10, QLatin1Char('0')).toStdString()},
+                        {"status", "draft"}, {"total", 0}, {"created_at", createdAt(i)}});
+    }
+    backend.tables().insert(QStringLiteral("quotes"), rows);
+    open();
+    ASSERT_NE(table(), nullptr);
+    EXPECT_EQ(table()->rowCount(), Repo::kQuotesLimit);
+    EXPECT_EQ(cells().front().front(), QStringLiteral("Q-0305"));
+    EXPECT_EQ(cells().back().front(), QStringLiteral("Q-0006"));
+    auto *capped = findByName<VLabel>(page, QStringLiteral("quotesCapped"));
+    ASSERT_NE(capped, nullptr);
+    EXPECT_EQ(capped->text(), QStringLiteral("Showing the newest 300 quotes."));
 }
 
 TEST_F(QuotesPageTest, BelowSevenHundredPixelsThreeColumnsWithTheStatusUnderTheCustomer) {
