@@ -132,6 +132,18 @@ QString roleNameOf(const S &s, const QString &role) {
 } // namespace
 
 QString NotificationBell::titleOf(const S &s, const AppNotification &notification) {
+    const QString number = dataText(notification, "number");
+    // A row from before the backend gave the quote's number keeps its own words.
+    if (notification.kind() == QLatin1String("quote_accepted") && !number.isEmpty()) {
+        return s.t(QStringLiteral("Oferta %1 u pranua"), QStringLiteral("Quote %1 accepted"), QStringLiteral("Ponuda %1 prihvaćena"),
+                   QStringLiteral("Angebot %1 angenommen"), QStringLiteral("Preventivo %1 accettato"), QStringLiteral("Devis %1 accepté"))
+            .arg(number);
+    }
+    if (notification.kind() == QLatin1String("quote_declined") && !number.isEmpty()) {
+        return s.t(QStringLiteral("Oferta %1 u refuzua"), QStringLiteral("Quote %1 declined"), QStringLiteral("Ponuda %1 odbijena"),
+                   QStringLiteral("Angebot %1 abgelehnt"), QStringLiteral("Preventivo %1 rifiutato"), QStringLiteral("Devis %1 refusé"))
+            .arg(number);
+    }
     if (notification.kind() == QLatin1String(kMeasurementSent)) {
         return s.t(QStringLiteral("Matja u dërgua"), QStringLiteral("Measurement sent"), QStringLiteral("Merenje poslato"),
                    QStringLiteral("Aufmaß gesendet"), QStringLiteral("Misure inviate"), QStringLiteral("Mesures envoyées"));
@@ -145,6 +157,31 @@ QString NotificationBell::titleOf(const S &s, const AppNotification &notificatio
 }
 
 QString NotificationBell::bodyOf(const S &s, const AppNotification &notification) {
+    const bool worded = !dataText(notification, "number").isEmpty();
+    if (notification.kind() == QLatin1String("quote_accepted") && worded) {
+        return s.t(QStringLiteral("%1 e pranoi dhe e nënshkroi ofertën."), QStringLiteral("%1 accepted and signed the quote."),
+                   QStringLiteral("Ponudu je prihvatio i potpisao: %1."), QStringLiteral("%1 hat das Angebot angenommen und unterschrieben."),
+                   QStringLiteral("%1 ha accettato e firmato il preventivo."), QStringLiteral("%1 a accepté et signé le devis."))
+            .arg(dataText(notification, "name"));
+    }
+    if (notification.kind() == QLatin1String("quote_declined") && worded) {
+        const QString customer = dataText(notification, "name");
+        const QString reason = dataText(notification, "reason");
+        const QString declined =
+            customer.isEmpty()
+                ? s.t(QStringLiteral("Klienti e refuzoi ofertën"), QStringLiteral("The customer declined the quote"),
+                      QStringLiteral("Kupac je odbio ponudu"), QStringLiteral("Der Kunde hat das Angebot abgelehnt"),
+                      QStringLiteral("Il cliente ha rifiutato il preventivo"), QStringLiteral("Le client a refusé le devis"))
+                : s.t(QStringLiteral("%1 e refuzoi ofertën"), QStringLiteral("%1 declined the quote"),
+                      QStringLiteral("Kupac %1 je odbio ponudu"), QStringLiteral("%1 hat das Angebot abgelehnt"),
+                      QStringLiteral("%1 ha rifiutato il preventivo"), QStringLiteral("%1 a refusé le devis"))
+                      .arg(customer);
+        // The customer's own words follow as they wrote them.
+        if (reason.isEmpty()) return declined + u'.';
+        const QString colon = s.t(QStringLiteral(": "), QStringLiteral(": "), QStringLiteral(": "), QStringLiteral(": "),
+                                  QStringLiteral(": "), QStringLiteral(" : "));
+        return declined + colon + reason;
+    }
     if (notification.kind() == QLatin1String(kMeasurementSent)) {
         const Json &data = notification.data();
         const auto contact = data.is_object() ? data.find("contact") : data.end();

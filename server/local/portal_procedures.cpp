@@ -111,7 +111,12 @@ Json payloadOf(const RestTables &tables, const Json &quote) {
 }
 
 // Tells every active member of the quote's company.
-void notifyMembers(RestTables &tables, const Json &quote, const char *kind, const QString &title, const QString &body) {
+// The data holds the quote's number and the names its texts are made of, so that each reader's
+// program words it in its own language; title and body stay in English.
+void notifyMembers(RestTables &tables, const Json &quote, const char *kind, const QString &title, const QString &body,
+                   const Json &data) {
+    Json allData = {{"quote_id", quote["id"]}, {"number", quote.value("number", Json())}};
+    allData.update(data);
     Json rows = Json::array();
     for (const Json &member : tables.rowsWhere(QStringLiteral("memberships"), QStringLiteral("company_id"), quote["company_id"])) {
         if (member.value("is_active", Json(true)) != Json(true)) continue;
@@ -120,15 +125,15 @@ void notifyMembers(RestTables &tables, const Json &quote, const char *kind, cons
                         {"kind", kind},
                         {"title", title.toStdString()},
                         {"body", body.toStdString()},
-                        {"data", {{"quote_id", quote["id"]}}}});
+                        {"data", allData}});
     }
     if (!rows.empty()) tables.insert(QStringLiteral("notifications"), rows);
 }
 
-QString customerName(const RestTables &tables, const Json &quote, const QString &fallback) {
+// The quote's customer's name; empty for none.
+QString customerName(const RestTables &tables, const Json &quote) {
     const Json customer = firstWhere(tables, "customers", "id", quote.value("customer_id", Json()));
-    const QString name = QString::fromStdString(portalString(customer.is_object() ? customer.value("name", Json()) : Json()));
-    return name.isEmpty() ? fallback : name;
+    return QString::fromStdString(portalString(customer.is_object() ? customer.value("name", Json()) : Json()));
 }
 
 } // namespace
@@ -157,9 +162,11 @@ PortalProcedures::PortalProcedures(BackendServer &backend) {
             tables.update(QStringLiteral("quotes"), QStringLiteral("id"), quote["id"],
                           Json{{"status", "rejected"}, {"rejected_reason", reason.toStdString()}});
             const QString number = QString::fromStdString(portalString(quote.value("number", Json())));
+            const QString customer = customerName(tables, quote);
             notifyMembers(tables, quote, "quote_declined", QStringLiteral("Quote %1 declined").arg(number),
-                          customerName(tables, quote, QStringLiteral("The customer")) + QStringLiteral(" declined the quote") +
-                              (reason.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + reason));
+                          (customer.isEmpty() ? QStringLiteral("The customer") : customer) + QStringLiteral(" declined the quote") +
+                              (reason.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + reason),
+                          {{"name", customer.isEmpty() ? Json() : Json(customer.toStdString())}, {"reason", reason.toStdString()}});
             return RestTables::voidResult();
         },
         QStringList{"p_token", "p_reason"});
@@ -183,7 +190,7 @@ PortalProcedures::PortalProcedures(BackendServer &backend) {
                                {"signature_data", signature}});
             const QString number = QString::fromStdString(portalString(quote.value("number", Json())));
             notifyMembers(tables, quote, "quote_accepted", QStringLiteral("Quote %1 accepted").arg(number),
-                          name + QStringLiteral(" accepted and signed the quote."));
+                          name + QStringLiteral(" accepted and signed the quote."), {{"name", name.toStdString()}});
             return Json{{"ok", true}};
         },
         QStringList{"p_token", "p_name", "p_signature"});

@@ -9,12 +9,16 @@ create or replace function private.portal_quote_of(p_token text) returns public.
     select * from public.quotes where public_token = p_token and coalesce(p_token, '') <> '' and status <> 'draft'
 $$;
 
--- Tells every active member of the quote's company.
-create or replace function private.notify_members(p_quote public.quotes, p_kind text, p_title text, p_body text) returns void
+-- Tells every active member of the quote's company. The data holds the quote's number and the
+-- names the texts are made of (`p_data`), so that each reader's program words it in its own
+-- language; title and body stay in English for a reader that knows only those.
+create or replace function private.notify_members(p_quote public.quotes, p_kind text, p_title text, p_body text,
+                                                  p_data jsonb) returns void
     language sql set search_path = ''
     as $$
     insert into public.notifications (user_id, company_id, kind, title, body, data)
-        select user_id, p_quote.company_id, p_kind, p_title, p_body, jsonb_build_object('quote_id', p_quote.id)
+        select user_id, p_quote.company_id, p_kind, p_title, p_body,
+               jsonb_build_object('quote_id', p_quote.id, 'number', p_quote.number) || p_data
             from public.memberships where company_id = p_quote.company_id and is_active is true
 $$;
 
@@ -99,7 +103,8 @@ begin
     update public.quotes set status = 'rejected', rejected_reason = reason where id = quote.id;
     select nullif(name, '') into customer from public.customers where id = quote.customer_id;
     perform private.notify_members(quote, 'quote_declined', format('Quote %s declined', quote.number),
-        coalesce(customer, 'The customer') || ' declined the quote' || case when reason = '' then '.' else ': ' || reason end);
+        coalesce(customer, 'The customer') || ' declined the quote' || case when reason = '' then '.' else ': ' || reason end,
+        jsonb_build_object('name', customer, 'reason', reason));
 end
 $$;
 
@@ -134,7 +139,7 @@ begin
     update public.quotes set status = 'accepted', accepted_name = accepted_by, accepted_at = now(), signature_data = p_signature
         where id = quote.id;
     perform private.notify_members(quote, 'quote_accepted', format('Quote %s accepted', quote.number),
-                                   accepted_by || ' accepted and signed the quote.');
+                                   accepted_by || ' accepted and signed the quote.', jsonb_build_object('name', accepted_by));
     return '{"ok": true}'::jsonb;
 end
 $$;
@@ -143,5 +148,5 @@ revoke all on function public.portal_quote(text), public.portal_decline(text, te
     from public;
 grant execute on function public.portal_quote(text), public.portal_decline(text, text), public.portal_accept(text, text, text)
     to anon, authenticated, service_role;
-revoke all on function private.portal_quote_of(text), private.notify_members(public.quotes, text, text, text),
+revoke all on function private.portal_quote_of(text), private.notify_members(public.quotes, text, text, text, jsonb),
     private.portal_named(public.quotes, text, text[], text[]) from public;

@@ -774,6 +774,11 @@ TEST_F(HostedProcedures, TheCustomerPortalIsTheSameOnBothBackends) {
                         " join public.memberships m on m.user_id = n.user_id and m.company_id = n.company_id")
                   .value(),
               "quote_accepted owner,quote_accepted sales,quote_declined owner");
+    // The data names the quote and whom its texts are made of, for each reader's own language.
+    EXPECT_EQ(db().exec("select distinct (data - 'quote_id')::text from public.notifications where kind = 'quote_declined'").value(),
+              R"({"name": null, "number": "Q-0001", "reason": "Shumë shtrenjtë"})");
+    EXPECT_EQ(db().exec("select distinct (data - 'quote_id')::text from public.notifications where kind = 'quote_accepted'").value(),
+              R"({"name": "Ana Hoxha", "number": "Q-0001"})");
     same("delete_my_account", Json::object(), theirOwner);
     // Members call the rest of the procedures, not the anonymous role.
     refused("recalc_quote", {{"p_quote", quote}}, {}, "42501");

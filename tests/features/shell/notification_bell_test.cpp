@@ -413,6 +413,50 @@ INSTANTIATE_TEST_SUITE_P(
         MeasurementCase{Lang::sr, {{"visit_id", "v"}, {"contact", nullptr}}, "Merenje poslato", "Merenje je poslato u kancelariju."},
         MeasurementCase{Lang::sq, {{"visit_id", "v"}}, "Matja u dërgua", "The measurement of Arta was sent to the office."}));
 
+// A quote accepted or declined on the portal is worded in the reader's language from the quote's
+// number and the names the backend gives in the data; the customer's reason follows as written. A
+// row without the number keeps the backend's words.
+struct QuoteAnswerCase {
+    const char *kind;
+    Lang lang;
+    Json data;
+    const char *title;
+    const char *body;
+};
+void PrintTo(const QuoteAnswerCase &c, std::ostream *os) { *os << c.kind << " " << int(c.lang) << " " << c.data.dump(); }
+
+class BellQuoteAnswer : public ::testing::TestWithParam<QuoteAnswerCase> {};
+
+TEST_P(BellQuoteAnswer, IsWordedInTheReadersLanguage) {
+    const QuoteAnswerCase &c = GetParam();
+    const AppNotification shown = AppNotification::fromJson({{"id", "n-1"},
+                                                              {"kind", c.kind},
+                                                              {"title", "Quote Q-0007 declined"},
+                                                              {"body", "Hotel Drini declined the quote."},
+                                                              {"data", c.data},
+                                                              {"created_at", "2026-03-01T08:00:00Z"}});
+    EXPECT_EQ(NotificationBell::titleOf(S(c.lang), shown), QString::fromUtf8(c.title));
+    EXPECT_EQ(NotificationBell::bodyOf(S(c.lang), shown), QString::fromUtf8(c.body));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, BellQuoteAnswer,
+    ::testing::Values(
+        QuoteAnswerCase{"quote_accepted", Lang::sq, {{"quote_id", "q"}, {"number", "Q-0007"}, {"name", "Ana %2"}},
+                        "Oferta Q-0007 u pranua", "Ana %2 e pranoi dhe e nënshkroi ofertën."},
+        QuoteAnswerCase{"quote_accepted", Lang::fr, {{"quote_id", "q"}, {"number", "Q-0007"}, {"name", "Ana"}},
+                        "Devis Q-0007 accepté", "Ana a accepté et signé le devis."},
+        QuoteAnswerCase{"quote_declined", Lang::en, {{"quote_id", "q"}, {"number", "Q-0007"}, {"name", nullptr}, {"reason", ""}},
+                        "Quote Q-0007 declined", "The customer declined the quote."},
+        QuoteAnswerCase{"quote_declined", Lang::sr,
+                        {{"quote_id", "q"}, {"number", "Q-0007"}, {"name", "Hotel Drini"}, {"reason", "Preskupo"}},
+                        "Ponuda Q-0007 odbijena", "Kupac Hotel Drini je odbio ponudu: Preskupo"},
+        QuoteAnswerCase{"quote_declined", Lang::fr,
+                        {{"quote_id", "q"}, {"number", "Q-0007"}, {"name", nullptr}, {"reason", "Trop cher"}},
+                        "Devis Q-0007 refusé", "Le client a refusé le devis : Trop cher"},
+        QuoteAnswerCase{"quote_declined", Lang::sq, {{"quote_id", "q"}}, "Quote Q-0007 declined",
+                        "Hotel Drini declined the quote."}));
+
 TEST(BellWording, OtherKindsAndMissingDataShowTheBackendsWords) {
     const auto notification = [](const char *kind, Json data) {
         return AppNotification::fromJson({{"id", "n-1"}, {"kind", kind}, {"title", "Title"}, {"body", "Body"}, {"data", std::move(data)},
