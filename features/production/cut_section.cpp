@@ -3,7 +3,7 @@
 #include "core/v_text.h"
 #include "core/v_theme_x.h"
 #include "features/production/production_pdf.h"
-#include "features/production/piece_names.h"
+#include "features/production/cut_labels.h"
 #include "shared/v_tooltips.h"
 #include "shared/v_paint.h"
 
@@ -45,7 +45,7 @@ CutSection::CutSection(ArticlePlan plan, S s, QWidget *parent)
     setObjectName(QStringLiteral("cutSection-") + QString::fromStdString(_plan.article.id));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     for (const CutRequest &cut : _plan.plan.unplaced()) {
-        QString text = cutMm(cut.length) + QStringLiteral(": ") + PieceNames::shown(cut.label, _s);
+        QString text = cutMm(cut.length) + QStringLiteral(": ") + CutLabels::shown(cut.label, _s);
         _unplacedWidths.push_back(std::ceil(VPaint::textWidth(kCutCellStyle, text)) + 16);
         _unplacedTexts.push_back(std::move(text));
     }
@@ -83,7 +83,7 @@ std::vector<CutSection::Cell> CutSection::barCells(int index, int width) const {
     double x = box.left();
     for (const CutRequest &cut : bar.cuts) {
         const double w = box.width() * cut.length / stock;
-        cells.push_back({QRectF(x, box.top(), w, box.height()), cutMm(cut.length), PieceNames::shown(cut.label, _s)});
+        cells.push_back({QRectF(x, box.top(), w, box.height()), cutMm(cut.length), CutLabels::shown(cut.label, _s)});
         x += w;
     }
     const double remaining = bar.remaining();
@@ -106,7 +106,7 @@ std::vector<CutSection::Cell> CutSection::unplacedCells(int width) const {
             x = left;
             y += kChipHeight + kChipGap;
         }
-        cells.push_back({QRectF(x, y, w, kChipHeight), _unplacedTexts[i], PieceNames::shown(pieces[i].label, _s)});
+        cells.push_back({QRectF(x, y, w, kChipHeight), _unplacedTexts[i], CutLabels::shown(pieces[i].label, _s)});
         x += w + kChipGap;
     }
     return cells;

@@ -1,6 +1,6 @@
 #include "features/production/production_pdf.h"
 
-#include "features/production/piece_names.h"
+#include "features/production/cut_labels.h"
 #include "features/production/production_pdf_look.h"
 #include "features/production/text_meter.h"
 #include "shared/pdf/pdf_box.h"
@@ -34,7 +34,7 @@ QString roundedMm(double value) { return QString::number(static_cast<long long>(
 
 // "1235: P1/2 · name", as the workshop reads a piece off the list, in the list's language.
 QString pieceText(const CutRequest &cut, const S &s) {
-    return roundedMm(cut.length) + QStringLiteral(": ") + PieceNames::shown(cut.label, s);
+    return roundedMm(cut.length) + QStringLiteral(": ") + CutLabels::shown(cut.label, s);
 }
 
 // Texts side by side, wrapping to the next line, a fixed space apart; a text wider than a whole

@@ -1,4 +1,4 @@
-#include "features/production/piece_names.h"
+#include "features/production/cut_labels.h"
 
 #include <QStringList>
 
@@ -50,7 +50,7 @@ QString shownPart(const QString &part, const S &s) {
 
 } // namespace
 
-QString PieceNames::shown(const std::string &label, const S &s) {
+QString CutLabels::shown(const std::string &label, const S &s) {
     const QString text = QString::fromStdString(label);
     // The engine's own language needs no work: a cutting list holds thousands of labels.
     if (s.lang() == Lang::sq) return text;
