@@ -457,6 +457,28 @@ INSTANTIATE_TEST_SUITE_P(
         QuoteAnswerCase{"quote_declined", Lang::sq, {{"quote_id", "q"}}, "Quote Q-0007 declined",
                         "Hotel Drini declined the quote."}));
 
+// In the list itself: a quote declined on the portal, in Albanian, with the customer's reason as
+// they wrote it (a long one wraps in the row).
+TEST_F(BellScreenTest, AQuoteDeclinedOnThePortalIsWordedInTheListsLanguage) {
+    backend.tables().insert("notifications", {{"id", idFor("n-declined")},
+                                              {"user_id", bellUser.toStdString()},
+                                              {"kind", "quote_declined"},
+                                              {"title", "Quote Q-0042 declined"},
+                                              {"body", "Hotel Drini declined the quote: <b>too dear</b> for this year's budget."},
+                                              {"data", {{"quote_id", idFor("q-42")}, {"number", "Q-0042"}, {"name", "Hotel Drini"},
+                                                        {"reason", "<b>too dear</b> for this year's budget"}}}});
+    open(Lang::sq);
+    QCoro::Task<> shown = NotificationBell::_open(bell);
+    ASSERT_TRUE(waitUntil([&] { return list() != nullptr; }));
+    processEvents();
+    QWidget *row = requireByName<QWidget>(list(), QStringLiteral("notification-row-") + qidFor("n-declined"));
+    EXPECT_EQ(requireByName<VLabel>(row, QStringLiteral("notification-title"))->text(), QStringLiteral("Oferta Q-0042 u refuzua"));
+    EXPECT_EQ(requireByName<VLabel>(row, QStringLiteral("notification-body"))->text(),
+              QStringLiteral("Hotel Drini e refuzoi ofertën: <b>too dear</b> for this year's budget"));
+    saveGrab(navigator.get(), QStringLiteral("shell/bell_quote_declined"));
+    clickOutside();
+}
+
 TEST(BellWording, OtherKindsAndMissingDataShowTheBackendsWords) {
     const auto notification = [](const char *kind, Json data) {
         return AppNotification::fromJson({{"id", "n-1"}, {"kind", kind}, {"title", "Title"}, {"body", "Body"}, {"data", std::move(data)},

@@ -9,6 +9,7 @@
 #include "shared/v_button.h"
 #include "shared/v_chip.h"
 #include "shared/v_label.h"
+#include "shared/v_scroll_area.h"
 #include "shared/v_table.h"
 #include "tests/shared/dialog_screen.h"
 #include "tests/shared/palette_scope.h"
@@ -130,6 +131,12 @@ TEST_F(QuotesPageTest, AListCutAtTheLimitSaysSoUnderItsNewestQuotes) {
     auto *capped = findByName<VLabel>(page, QStringLiteral("quotesCapped"));
     ASSERT_NE(capped, nullptr);
     EXPECT_EQ(capped->text(), QStringLiteral("Showing the newest 300 quotes."));
+    // Scrolled to the end, the note stands under the last row.
+    requireByName<VScrollArea>(page, QStringLiteral("quotesScroll"))->ensureWidgetVisible(capped);
+    processEvents();
+    EXPECT_GT(capped->mapTo(page, QPoint(0, 0)).y(), table()->row(Repo::kQuotesLimit - 1)->mapTo(page, QPoint(0, 0)).y());
+    EXPECT_TRUE(capped->isVisible());
+    grabBoth(QStringLiteral("list_capped"));
 }
 
 TEST_F(QuotesPageTest, BelowSevenHundredPixelsThreeColumnsWithTheStatusUnderTheCustomer) {
