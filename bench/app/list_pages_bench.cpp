@@ -136,7 +136,10 @@ struct ListCompany {
 // load answered and times the view made, laid out and painted.
 template <typename T>
 void runFirstPage(benchmark::State &state, ListCompany &company, QWidget *page, const std::function<Loader<T> *()> &loaderOf) {
-    if (!company.ok) state.SkipWithError("the local backend did not start");
+    if (!company.ok) {
+        state.SkipWithError("the local backend did not start");
+        return;
+    }
     StringsScope window(S(Lang::en), page);
     window.resize(1280, 860);
     window.show();

@@ -70,8 +70,7 @@ protected:
         return id;
     }
     void join(const QString &user, const char *companyId, const char *role) {
-        backend.tables().insert("memberships",
-                                {{"user_id", user.toStdString()}, {"company_id", idFor(companyId)}, {"role", role}, {"is_active", true}});
+        addMember(qidFor(companyId), user, QString::fromLatin1(role));
     }
     // The field worker's home with its list loaded.
     [[nodiscard]] bool homeLoaded() const {

@@ -72,11 +72,8 @@ std::string onTheWire(const Json &value) {
 
 // The first line of the database's error and whether it has details.
 std::string dbRefusalOf(const PgResult &result, bool withDetails) {
-    std::string message = result.message;
-    if (message.rfind("ERROR:  ", 0) == 0) message = message.substr(8);
-    const bool details = message.find("\nDETAIL:") != std::string::npos;
-    message = message.substr(0, message.find('\n'));
-    return "refused " + result.code + " " + message + (withDetails && details ? " +details" : "");
+    const bool details = result.message.find("\nDETAIL:") != std::string::npos;
+    return "refused " + result.code + " " + result.primary() + (withDetails && details ? " +details" : "");
 }
 
 class ValueRules : public TwoCompaniesTest {
