@@ -8,12 +8,12 @@
 #include "data/quote_creation.h"
 #include "data/replay_verdict.h"
 #include "data/replica.h"
-#include "data/repo.h"
 #include "data/row_write.h"
 
 #include <QDateTime>
 #include <QDebug>
 #include <QTimer>
+#include <QUuid>
 
 #include <algorithm>
 #include <array>
@@ -126,6 +126,13 @@ bool positionGone(const Json &group) {
     const Json refusal = group.value("refusal", Json::object());
     const Json code = refusal.is_object() ? refusal.value("code", Json()) : Json();
     return code == Json("P0002") || code == Json("no_row");
+}
+
+// The id a deleted position is made anew under: the same for every group of its edits sent again,
+// so that they all land on one new position instead of one each.
+Json madeAnewId(const Json &oldId) {
+    static const QUuid kMadeAnew(QStringLiteral("6f1c2a8e-3d4b-4c5a-9e7f-1b2c3d4e5f60"));
+    return QUuid::createUuidV5(kMadeAnew, QString::fromStdString(oldId.get<std::string>())).toString(QUuid::WithoutBraces).toStdString();
 }
 
 // The entries of a group whose position was deleted meanwhile, as the user sends them again: the
@@ -437,7 +444,7 @@ QCoro::Task<> Offline::retrySetAside(QString key) {
     // A position deleted meanwhile stays deleted; sent again by the user, the edits make it a new
     // position, as the user's copy holds it with the edits.
     const Json oldId = entries.empty() ? Json() : itemOf(entries[0]);
-    const Json newId = positionGone(*group) && !oldId.is_null() ? Json(Repo::newId().toStdString()) : Json();
+    const Json newId = positionGone(*group) && !oldId.is_null() ? madeAnewId(oldId) : Json();
     if (!newId.is_null()) entries = asNewPosition(std::move(entries), newId);
     std::vector<Json> next = _outbox;
     for (Json entry : entries) {

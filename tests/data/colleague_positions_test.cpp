@@ -194,6 +194,30 @@ INSTANTIATE_TEST_SUITE_P(Cases, StaleSave,
                                            StaleSaveCase{"sent_again_and_held_until_after_the_delete", true}),
                          [](const ::testing::TestParamInfo<StaleSaveCase> &info) { return std::string(info.param.name); });
 
+// Two edits of a position a colleague deleted, refused one after the other, are two set-aside
+// groups; sent again, both make the same one position anew, not two.
+TEST_F(ColleaguePositionsTest, TwoSetAsideEditsOfADeletedPositionMakeItAnewOnce) {
+    awaitTask(repo.items(qidFor("q-1")));
+    toColleague();
+    awaitTask(repo.deleteItem(qidFor("q-1"), qidFor("x")));
+    toOwner();
+    // Each saved while the backend cannot be reached, sent when it can.
+    for (const char *name : {"Dritare x1", "Dritare x2"}) {
+        cutOff();
+        saveX(name, std::nullopt, Json());
+        reconnect();
+        ASSERT_TRUE(waitSent());
+    }
+    const std::vector<Json> groups = offline().ownSetAside();
+    ASSERT_EQ(groups.size(), 2u);
+    for (const Json &group : groups) {
+        awaitTask(offline().retrySetAside(QString::fromStdString(group["key"].get<std::string>())));
+        ASSERT_TRUE(waitSent());
+    }
+    EXPECT_TRUE(offline().ownSetAside().empty());
+    EXPECT_EQ(labels(), QStringList({"Dritare y:P1", "Dritare z:P2", "Dritare x2:P3"}));
+}
+
 // --- a save replayed after a newer one -----------------------------------------------------------
 
 const Json kOlderBom = Json::array({{{"article_id", "a-older"}, {"qty", 1}}});
