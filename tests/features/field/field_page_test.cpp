@@ -310,7 +310,9 @@ TEST_F(FieldPageTest, StartAndFinishWriteTheStatusAndFinishStampsTheTime) {
 // A failure that a retry may mend keeps the generic text; one that it cannot is said in words.
 struct FailedChange {
     const char *name;
-    bool deleted; // the visit is gone meanwhile, else the backend fails once
+    bool deleted; // the visit is gone meanwhile, else the backend fails once with this status and code
+    int status;
+    const char *code;
     const char *toast;
 };
 
@@ -322,7 +324,7 @@ TEST_P(FieldPageFailure, AFailedStatusChangeShowsTheErrorAndKeepsTheList) {
     planned("v-1", kToday, QTime(9, 0));
     showPage();
     if (GetParam().deleted) backend.tables().clear(QStringLiteral("visits")); // the update reaches no row
-    else backend.fault("PATCH", "/rest/v1/visits", Fault::respond(500, {{"code", "57014"}, {"message", "timeout"}}, 1));
+    else backend.fault("PATCH", "/rest/v1/visits", Fault::respond(GetParam().status, {{"code", GetParam().code}, {"message", "refused"}}, 1));
     click(cardOf("v-1")->action());
     ASSERT_TRUE(waitToast(QString::fromUtf8(GetParam().toast)));
     EXPECT_FALSE(toasts.contains(QStringLiteral("Saved")));
@@ -331,8 +333,9 @@ TEST_P(FieldPageFailure, AFailedStatusChangeShowsTheErrorAndKeepsTheList) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FieldPageFailure,
-                         ::testing::Values(FailedChange{"deleted_meanwhile", true, "This visit was deleted meanwhile or is no longer yours."},
-                                           FailedChange{"backend_fault", false, "Something went wrong. Please try again."}),
+                         ::testing::Values(FailedChange{"deleted_meanwhile", true, 0, "", "This visit was deleted meanwhile or is no longer yours."},
+                                           FailedChange{"backend_fault", false, 500, "57014", "Something went wrong. Please try again."},
+                                           FailedChange{"text_too_long", false, 400, "22001", "A text is too long. Shorten it and save again."}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(FieldPageTest, AStartPressedTwiceWritesOnce) {
