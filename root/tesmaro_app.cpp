@@ -920,10 +920,10 @@ void TesmaroApp::_openNotification(const AppNotification &notification) {
     _state.openQuoteId.reset();
     _state.openOrderId.reset();
     const QString &kind = notification.kind();
-    if (kind == QLatin1String("measurement_sent")) {
+    if (kind == QLatin1String(NotificationBell::kMeasurementSent)) {
         _state.moduleIndex = 5;
         _state.fieldTab = 1;
-    } else if (kind == QLatin1String("quote_accepted") || kind == QLatin1String("quote_declined")) {
+    } else if (kind == QLatin1String(NotificationBell::kQuoteAccepted) || kind == QLatin1String(NotificationBell::kQuoteDeclined)) {
         _state.moduleIndex = 1;
         const Json &data = notification.data();
         if (data.is_object() && data.contains("quote_id") && data["quote_id"].is_string()) {

@@ -123,7 +123,7 @@ QCoro::Task<> FieldWorkerHome::openMoreMenu() {
                                            VIcons::signOut()));
     if (_config.session) {
         menu.entries.push_back(VMenuEntry::row(QStringLiteral("leave"),
-                                               s.t(QStringLiteral("Largohu"), QStringLiteral("Leave"), QStringLiteral("Napusti")),
+                                               leaveWord(s),
                                                leaveIcon()));
     }
     menu.entries.push_back(VMenuEntry::row(QStringLiteral("deleteAccount"),

@@ -33,17 +33,32 @@ constexpr std::array<PieceWord, 2> kDividers{{
     {"Mbajtëse horizontale ", "Transom ", "Horizontalna prečka "},
 }};
 
-QString pick(const PieceWord &word, const S &s) {
-    return s.t(QString::fromUtf8(word.sq), QString::fromUtf8(word.en), QString::fromUtf8(word.sr));
+// A word in the three languages, made once: a cutting list holds thousands of labels.
+struct Word {
+    QString sq;
+    QString en;
+    QString sr;
+};
+
+template <std::size_t N>
+std::array<Word, N> wordsOf(const std::array<PieceWord, N> &table) {
+    std::array<Word, N> words;
+    for (std::size_t i = 0; i < N; ++i) {
+        words[i] = {QString::fromUtf8(table[i].sq), QString::fromUtf8(table[i].en), QString::fromUtf8(table[i].sr)};
+    }
+    return words;
 }
 
+QString pick(const Word &word, const S &s) { return s.t(word.sq, word.en, word.sr); }
+
 QString shownPart(const QString &part, const S &s) {
-    for (const PieceWord &word : kWords) {
-        if (part == QString::fromUtf8(word.sq)) return pick(word, s);
+    static const std::array<Word, kWords.size()> words = wordsOf(kWords);
+    static const std::array<Word, kDividers.size()> dividers = wordsOf(kDividers);
+    for (const Word &word : words) {
+        if (part == word.sq) return pick(word, s);
     }
-    for (const PieceWord &divider : kDividers) {
-        const QString prefix = QString::fromUtf8(divider.sq);
-        if (part.startsWith(prefix)) return pick(divider, s) + part.mid(prefix.size());
+    for (const Word &divider : dividers) {
+        if (part.startsWith(divider.sq)) return pick(divider, s) + part.mid(divider.sq.size());
     }
     return part;
 }

@@ -45,7 +45,8 @@ CutSection::CutSection(ArticlePlan plan, S s, QWidget *parent)
     setObjectName(QStringLiteral("cutSection-") + QString::fromStdString(_plan.article.id));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     for (const CutRequest &cut : _plan.plan.unplaced()) {
-        QString text = cutMm(cut.length) + QStringLiteral(": ") + CutLabels::shown(cut.label, _s);
+        _unplacedLabels.push_back(CutLabels::shown(cut.label, _s));
+        QString text = cutMm(cut.length) + QStringLiteral(": ") + _unplacedLabels.back();
         _unplacedWidths.push_back(std::ceil(VPaint::textWidth(kCutCellStyle, text)) + 16);
         _unplacedTexts.push_back(std::move(text));
     }
@@ -106,7 +107,7 @@ std::vector<CutSection::Cell> CutSection::unplacedCells(int width) const {
             x = left;
             y += kChipHeight + kChipGap;
         }
-        cells.push_back({QRectF(x, y, w, kChipHeight), _unplacedTexts[i], CutLabels::shown(pieces[i].label, _s)});
+        cells.push_back({QRectF(x, y, w, kChipHeight), _unplacedTexts[i], _unplacedLabels[i]});
         x += w + kChipGap;
     }
     return cells;

@@ -72,6 +72,7 @@ private:
     S _s;
     QString _summary;
     std::vector<QString> _unplacedTexts;
+    std::vector<QString> _unplacedLabels; // each piece's label in the interface language
     std::vector<double> _unplacedWidths;
 };
 

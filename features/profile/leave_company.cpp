@@ -18,6 +18,10 @@
 
 namespace tesmaro {
 
+QString leaveWord(const S &s) {
+    return s.t(QStringLiteral("Largohu"), QStringLiteral("Leave"), QStringLiteral("Napusti"));
+}
+
 QCoro::Task<bool> confirmLeaving(QWidget *context, QPointer<AppSession> session, QString companyId, QString companyName,
                                  std::function<void()> onConfirmed) {
     QPointer<QWidget> where(context);
@@ -35,7 +39,7 @@ QCoro::Task<bool> confirmLeaving(QWidget *context, QPointer<AppSession> session,
                                     .foreground = [] { return VThemeX::v().textSecondary; }});
     cancel->setObjectName(QStringLiteral("cancelLeave"));
     *cancelRef = cancel;
-    auto *confirm = new VTextButton({.label = s.t(QStringLiteral("Largohu"), QStringLiteral("Leave"), QStringLiteral("Napusti")),
+    auto *confirm = new VTextButton({.label = leaveWord(s),
                                      .onPressed = [confirmRef] { if (*confirmRef) popVDialog(confirmRef->data(), true); },
                                      .foreground = [] { return VThemeX::v().danger; }});
     confirm->setObjectName(QStringLiteral("confirmLeave"));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "l10n/s.h"
+
 #include <QPointer>
 #include <QString>
 #include <qcoro/qcorotask.h>
@@ -17,6 +19,9 @@ class AppSession;
 // company or to the company set-up. `onConfirmed` runs once the user confirmed, before the call
 // (the pressed button shows it works). Says the outcome in a toast over `context` ("You left
 // %1." or the error); answers whether the user left.
+// The word of the action, on the button that offers it and on the confirmation's.
+[[nodiscard]] QString leaveWord(const S &s);
+
 QCoro::Task<bool> confirmLeaving(QWidget *context, QPointer<AppSession> session, QString companyId, QString companyName,
                                  std::function<void()> onConfirmed = {});
 

@@ -343,7 +343,7 @@ void ProfilePage::build() {
             if (company.role() != QLatin1String("owner")) {
                 const QString id = company.id();
                 const QString companyName = company.name();
-                auto *leaveButton = new VButton({.label = s.t(QStringLiteral("Largohu"), QStringLiteral("Leave"), QStringLiteral("Napusti")),
+                auto *leaveButton = new VButton({.label = leaveWord(s),
                                                  .onPressed = [this, id, companyName] { leave(id, companyName); },
                                                  .kind = VButtonKind::secondary});
                 leaveButton->setObjectName(QStringLiteral("leave:") + id);

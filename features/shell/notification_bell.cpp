@@ -91,13 +91,13 @@ VIcon NotificationBell::iconOf(const QString &kind) {
         return VIcon(QStringLiteral(R"(<path d="M3 15.5 15.5 3 21 8.5 8.5 21z"/>)"
                                     R"(<path d="M6 12.5l2 2"/><path d="M9 9.5l3 3"/><path d="M12 6.5l2 2"/>)"));
     }
-    if (kind == QLatin1String("quote_accepted")) {
+    if (kind == QLatin1String(kQuoteAccepted)) {
         // A check mark in a seal of eight points.
         return VIcon(QStringLiteral(R"(<path d="M12 2 15.14 4.42 19.07 4.93 19.58 8.86 22 12 19.58 15.14 19.07 )"
                                     R"(19.07 15.14 19.58 12 22 8.86 19.58 4.93 19.07 4.42 15.14 2 12 4.42 8.86 )"
                                     R"(4.93 4.93 8.86 4.42z"/><path d="M8.5 12l2.5 2.5 4.5-5"/>)"));
     }
-    if (kind == QLatin1String("quote_declined")) {
+    if (kind == QLatin1String(kQuoteDeclined)) {
         return VIcon(QStringLiteral(R"(<circle cx="12" cy="12" r="9"/><path d="M5.64 5.64l12.72 12.72"/>)"));
     }
     if (kind == QLatin1String("member_joined")) {
@@ -134,12 +134,12 @@ QString roleNameOf(const S &s, const QString &role) {
 QString NotificationBell::titleOf(const S &s, const AppNotification &notification) {
     const QString number = dataText(notification, "number");
     // A row from before the backend gave the quote's number keeps its own words.
-    if (notification.kind() == QLatin1String("quote_accepted") && !number.isEmpty()) {
+    if (notification.kind() == QLatin1String(kQuoteAccepted) && !number.isEmpty()) {
         return s.t(QStringLiteral("Oferta %1 u pranua"), QStringLiteral("Quote %1 accepted"), QStringLiteral("Ponuda %1 prihvaćena"),
                    QStringLiteral("Angebot %1 angenommen"), QStringLiteral("Preventivo %1 accettato"), QStringLiteral("Devis %1 accepté"))
             .arg(number);
     }
-    if (notification.kind() == QLatin1String("quote_declined") && !number.isEmpty()) {
+    if (notification.kind() == QLatin1String(kQuoteDeclined) && !number.isEmpty()) {
         return s.t(QStringLiteral("Oferta %1 u refuzua"), QStringLiteral("Quote %1 declined"), QStringLiteral("Ponuda %1 odbijena"),
                    QStringLiteral("Angebot %1 abgelehnt"), QStringLiteral("Preventivo %1 rifiutato"), QStringLiteral("Devis %1 refusé"))
             .arg(number);
@@ -158,13 +158,13 @@ QString NotificationBell::titleOf(const S &s, const AppNotification &notificatio
 
 QString NotificationBell::bodyOf(const S &s, const AppNotification &notification) {
     const bool worded = !dataText(notification, "number").isEmpty();
-    if (notification.kind() == QLatin1String("quote_accepted") && worded) {
+    if (notification.kind() == QLatin1String(kQuoteAccepted) && worded) {
         return s.t(QStringLiteral("%1 e pranoi dhe e nënshkroi ofertën."), QStringLiteral("%1 accepted and signed the quote."),
                    QStringLiteral("Ponudu je prihvatio i potpisao: %1."), QStringLiteral("%1 hat das Angebot angenommen und unterschrieben."),
                    QStringLiteral("%1 ha accettato e firmato il preventivo."), QStringLiteral("%1 a accepté et signé le devis."))
             .arg(dataText(notification, "name"));
     }
-    if (notification.kind() == QLatin1String("quote_declined") && worded) {
+    if (notification.kind() == QLatin1String(kQuoteDeclined) && worded) {
         const QString customer = dataText(notification, "name");
         const QString reason = dataText(notification, "reason");
         const QString declined =

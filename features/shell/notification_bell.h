@@ -24,6 +24,9 @@ public:
     static constexpr const char *kAddedToCompany = "added_to_company";
     // The kind of the notification of a site measurement sent to the office.
     static constexpr const char *kMeasurementSent = "measurement_sent";
+    // The kinds of the notifications of a quote accepted or declined on the portal.
+    static constexpr const char *kQuoteAccepted = "quote_accepted";
+    static constexpr const char *kQuoteDeclined = "quote_declined";
 
     explicit NotificationBell(QWidget *parent = nullptr);
 
@@ -33,8 +36,10 @@ public:
     [[nodiscard]] static VIcon iconOf(const QString &kind);
     // The title and the text of a notification as shown. Those of a kind the program words
     // itself are in the interface language: being added to a company ("added_to_company", whose
-    // data names the company and the role) and a measurement sent ("measurement_sent", whose data
-    // names whom it measured); any other is shown as the backend wrote it.
+    // data names the company and the role), a measurement sent ("measurement_sent", whose data
+    // names whom it measured) and a quote accepted or declined ("quote_accepted",
+    // "quote_declined", whose data gives the quote's number, the name and the reason); any other,
+    // or one whose data lacks them, is shown as the backend wrote it.
     [[nodiscard]] static QString titleOf(const S &s, const AppNotification &notification);
     [[nodiscard]] static QString bodyOf(const S &s, const AppNotification &notification);
     [[nodiscard]] static VIcon bellIcon();
