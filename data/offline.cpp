@@ -197,7 +197,7 @@ bool isOf(const Json &object, const std::optional<QString> &user) {
 
 // The backend could not serve for now: not reached, or a conflict of concurrent transactions or a
 // cancelled statement that a repeat gets past.
-bool isUnavailable(const std::exception_ptr &failure) {
+bool passesOnRepeat(const std::exception_ptr &failure) {
     if (Offline::isNetworkError(failure)) return true;
     try {
         std::rethrow_exception(failure);
@@ -546,7 +546,7 @@ QCoro::Task<> Offline::sync() {
                 qDebug().noquote() << QStringLiteral("OFFLINE retry ") + opOf(head) + QStringLiteral(": ") + LogText::kindOf(failure);
                 if (verdict.renewToken) _tokenExpired = true;
                 if (isNetworkError(failure)) setOnline(false);
-                if (verdict.renewToken || verdict.uncertain || isUnavailable(failure)) {
+                if (verdict.renewToken || verdict.uncertain || passesOnRepeat(failure)) {
                     waitBeforeRetry(verdict.uncertain);
                     break;
                 }

@@ -2,16 +2,10 @@
 
 #include "data/backend/backend_client.h"
 
-#include <string_view>
+#include <algorithm>
 
 namespace tesmaro {
 namespace {
-
-std::string_view statusOf(const Json &row) {
-    const auto found = row.find("status");
-    return found != row.end() && found->is_string() ? std::string_view(found->get_ref<const std::string &>())
-                                                    : std::string_view();
-}
 
 double totalOf(const Json &row) {
     const auto found = row.find("total");
@@ -42,12 +36,14 @@ QCoro::Task<Json> figures(QString companyId) {
     int quotesOpen = 0;
     double openValue = 0.0;
     double wonValue = 0.0;
+    const auto among = [](const std::vector<Json> &statuses, const Json &quote) {
+        return std::find(statuses.begin(), statuses.end(), quote.value("status", Json())) != statuses.end();
+    };
     for (const Json &quote : quotes) {
-        const std::string_view status = statusOf(quote);
-        if (status == "draft" || status == "sent" || status == "viewed") {
+        if (among(kOpenStatuses, quote)) {
             ++quotesOpen;
             openValue += totalOf(quote);
-        } else if (status == "accepted" || status == "converted") {
+        } else if (among(kWonStatuses, quote)) {
             wonValue += totalOf(quote);
         }
     }

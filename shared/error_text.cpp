@@ -18,26 +18,25 @@ std::optional<QString> standingRefusal(const S &s, const std::optional<QString> 
     return RefusalWords::of(s, *code);
 }
 
-QString textFor(QWidget *context, bool network, const std::optional<QString> &valueRefused, const std::optional<QString> &code) {
+QString textFor(QWidget *context, bool network, const std::optional<QString> &code) {
     const S s = StringsX::s(context);
     if (network) {
         return s.t(QStringLiteral("Kjo kërkon internet. Provoni kur të keni lidhje."),
                    QStringLiteral("This needs the internet. Try again when you are online."),
                    QStringLiteral("Ovo traži internet. Pokušajte kad budete na mreži."));
     }
-    if (valueRefused) return *valueRefused;
+    if (std::optional<QString> valueRefused = refusalTextFor(s, code)) return *valueRefused;
     return standingRefusal(s, code).value_or(s.somethingWrong());
 }
 
 } // namespace
 
 QString errorText(QWidget *context, const std::exception &error) {
-    return textFor(context, Offline::isNetworkError(error), refusalText(StringsX::s(context), error), RefusalWords::codeOf(error));
+    return textFor(context, Offline::isNetworkError(error), RefusalWords::codeOf(error));
 }
 
 QString errorText(QWidget *context, const std::exception_ptr &error) {
-    return textFor(context, error != nullptr && Offline::isNetworkError(error), refusalText(StringsX::s(context), error),
-                   RefusalWords::codeOf(error));
+    return textFor(context, error != nullptr && Offline::isNetworkError(error), RefusalWords::codeOf(error));
 }
 
 } // namespace tesmaro

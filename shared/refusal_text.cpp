@@ -3,24 +3,21 @@
 #include "shared/refusal_words.h"
 
 namespace tesmaro {
-namespace {
 
 // Words for a refused value only; RefusalWords has those of the other codes.
-std::optional<QString> valueWords(const S &s, const std::optional<QString> &code) {
+std::optional<QString> refusalTextFor(const S &s, const std::optional<QString> &code) {
     static const QStringList valueCodes{QStringLiteral("22001"), QStringLiteral("22003"), QStringLiteral("23514"),
                                         QStringLiteral("22023"), QStringLiteral("22P02")};
     if (!code || !valueCodes.contains(*code)) return std::nullopt;
     return RefusalWords::of(s, *code);
 }
 
-} // namespace
-
 std::optional<QString> refusalText(const S &s, const std::exception &failure) {
-    return valueWords(s, RefusalWords::codeOf(failure));
+    return refusalTextFor(s, RefusalWords::codeOf(failure));
 }
 
 std::optional<QString> refusalText(const S &s, const std::exception_ptr &failure) {
-    return valueWords(s, RefusalWords::codeOf(failure));
+    return refusalTextFor(s, RefusalWords::codeOf(failure));
 }
 
 } // namespace tesmaro

@@ -15,5 +15,7 @@ namespace tesmaro {
 // (22P02). None for any other failure, which the screen words as it does.
 [[nodiscard]] std::optional<QString> refusalText(const S &s, const std::exception &failure);
 [[nodiscard]] std::optional<QString> refusalText(const S &s, const std::exception_ptr &failure);
+// The same from a refusal's code (RefusalWords::codeOf).
+[[nodiscard]] std::optional<QString> refusalTextFor(const S &s, const std::optional<QString> &code);
 
 } // namespace tesmaro

@@ -56,14 +56,12 @@ void VToastHost::next() {
         _current->deleteLater();
         _current = nullptr;
     }
-    _action.reset();
     _shown.reset();
     if (_queue.empty()) {
         return;
     }
     const Pending pending = _queue.front();
     _queue.pop_front();
-    _action = pending.action;
     _shown = pending;
     _current = pending.action ? new VToast(pending.text, pending.error, pending.action->label, _area)
                               : new VToast(pending.text, pending.error, _area);
@@ -86,7 +84,7 @@ void VToastHost::tick() {
         return;
     }
     const double at = _life.value();
-    const bool persist = _action && _action->persist;
+    const bool persist = _shown && persists(*_shown);
     if (persist) {
         // Fades in, then stays until tapped.
         _current->setPresence(std::clamp(at / kFadeMs, 0.0, 1.0));
@@ -103,12 +101,11 @@ void VToastHost::tick() {
 }
 
 int VToastHost::lifeMs() const {
-    return _action ? std::max(kFadeMs * 2, _action->durationMs) : kShowMs;
+    return _shown && _shown->action ? std::max(kFadeMs * 2, _shown->action->durationMs) : kShowMs;
 }
 
 void VToastHost::tapped(bool onAction) {
-    const std::optional<Action> action = std::move(_action);
-    _action.reset();
+    const std::optional<Action> action = _shown ? std::move(_shown->action) : std::nullopt;
     next();
     if (onAction && action && action->onTap) {
         action->onTap();

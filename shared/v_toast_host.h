@@ -84,8 +84,7 @@ private:
     std::vector<QPointer<QWidget>> _bars;
     std::deque<Pending> _queue;
     QPointer<VToast> _current;
-    std::optional<Action> _action; // of the toast on screen
-    std::optional<Pending> _shown; // the toast on screen, to queue again when it makes way
+    std::optional<Pending> _shown; // the toast on screen (with its action), to queue again when it makes way
     Animation _life; // ms since the current toast appeared
 };
 

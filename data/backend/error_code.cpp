@@ -2,8 +2,6 @@
 
 #include "data/backend/backend_error.h"
 
-#include <array>
-
 namespace tesmaro {
 namespace {
 

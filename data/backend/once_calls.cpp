@@ -14,13 +14,6 @@ QString pendingKey(const QString &name, const QString &key) {
     return BackendClient::instance().userId().value_or(QString()) + u'\n' + name + u'\n' + key;
 }
 
-// The backend answered the call without carrying it out (a refusal on purpose, a rollback, by its
-// code whatever the status): the id is free again. An answer that may have come after an effect
-// (a 500 with XX000 or no known code) keeps it, so that the same call asked again is that call.
-bool answeredWithoutEffect(const BackendError &error) {
-    return ErrorCode::tookNoEffect(error);
-}
-
 // The connection closed after the request went out: the backend may have carried it out.
 bool closedBeforeTheAnswer(const BackendError &error) {
     return error.isTransport() && error.message().startsWith(QLatin1String("Connection closed"));
@@ -51,7 +44,8 @@ QCoro::Task<Json> OnceCalls::rpc(QString name, Json params, QString key, std::op
             pending().erase(callKey);
             co_return answer;
         } catch (const BackendError &error) {
-            if (answeredWithoutEffect(error)) pending().erase(callKey);
+            // Answered without being carried out (a refusal on purpose, a rollback): the id is free again.
+            if (ErrorCode::tookNoEffect(error)) pending().erase(callKey);
             if (attempt == 1 && closedBeforeTheAnswer(error)) continue;
             failure = std::current_exception();
         }
