@@ -157,7 +157,7 @@ InvoiceProcedures::InvoiceProcedures(BackendServer &backend) {
             state->calls.push_back({QStringLiteral("create_invoice"), params});
             const InvoiceTerms terms = InvoiceTerms::of(params);
             const std::string company = invoiceText(RestTables::cast(ColumnType::Uuid, params.value("p_company", Json())));
-            (void)ProcedureRoles::require(*server, request, QStringLiteral("create_invoice"), QString::fromStdString(company));
+            ProcedureRoles::require(*server, request, QStringLiteral("create_invoice"), QString::fromStdString(company));
             const Json id = invoiceIdOf(params);
             const Json customer = RestTables::cast(ColumnType::Uuid, params.value("p_customer", Json()));
             if (const std::optional<Json> made = madeBefore(tables, id, company, customer, Json())) return *made;
@@ -211,9 +211,8 @@ InvoiceProcedures::InvoiceProcedures(BackendServer &backend) {
             const InvoiceTerms terms = InvoiceTerms::of(params);
             const std::string quoteId = invoiceText(RestTables::cast(ColumnType::Uuid, params.value("p_quote", Json())));
             const std::optional<Json> quote = invoiceRowOf(tables, "quotes", quoteId);
-            (void)ProcedureRoles::require(*server, request, QStringLiteral("invoice_from_quote"),
-                                          quote ? QString::fromStdString(invoiceText(quote->value("company_id", Json()))) : QString(),
-                                          RestRefusal(QStringLiteral("P0002"), QStringLiteral("quote not found")));
+            ProcedureRoles::require(*server, request, QStringLiteral("invoice_from_quote"), quote ? &*quote : nullptr,
+                                    RestRefusal(QStringLiteral("P0002"), QStringLiteral("quote not found")));
             const std::string company = invoiceText(quote->value("company_id", Json()));
             const Json id = invoiceIdOf(params);
             if (const std::optional<Json> made = madeBefore(tables, id, company, quote->value("customer_id", Json()), Json(quoteId))) {

@@ -32,8 +32,7 @@ Json receive(BackendServer &server, const HttpRequest &request, const Json &rece
     // Another company's order answers as one that does not exist.
     const std::vector<Json> found = tables.rowsWhere(QStringLiteral("purchase_orders"), QStringLiteral("id"), Json(orderId));
     const QString user = ProcedureRoles::require(
-        server, request, QStringLiteral("receive_purchase_order"),
-        found.empty() ? QString() : QString::fromStdString(purchaseIdText(found.front().value("company_id", Json()))),
+        server, request, QStringLiteral("receive_purchase_order"), found.empty() ? nullptr : &found.front(),
         RestRefusal(QStringLiteral("P0002"), QStringLiteral("purchase order not found")));
     const Json &order = found.front();
     const Json company = order.value("company_id", Json());
@@ -87,7 +86,7 @@ PurchaseProcedures::PurchaseProcedures(BackendServer &backend) {
             RestTables &tables = server->tables();
             const std::string company = purchaseIdText(RestTables::cast(ColumnType::Uuid, params.value("p_company", Json())));
             const std::string supplier = purchaseIdText(RestTables::cast(ColumnType::Uuid, params.value("p_supplier", Json())));
-            (void)ProcedureRoles::require(*server, request, QStringLiteral("create_purchase_order"), QString::fromStdString(company));
+            ProcedureRoles::require(*server, request, QStringLiteral("create_purchase_order"), QString::fromStdString(company));
             const Json id = RestTables::cast(ColumnType::Uuid, params.value("p_id", Json()));
             if (id.is_null()) {
                 throw RestRefusal(QStringLiteral("23502"),

@@ -20,9 +20,8 @@ QString mailText(const Json &value) {
 Json mailedQuote(BackendServer &backend, const HttpRequest &request, const Json &params) {
     const Json id = RestTables::cast(ColumnType::Uuid, params.value("p_quote", Json()));
     const std::vector<Json> found = backend.tables().rowsWhere(QStringLiteral("quotes"), QStringLiteral("id"), id);
-    (void)ProcedureRoles::require(backend, request, QStringLiteral("send_quote_email"),
-                                  found.empty() ? QString() : mailText(found[0]["company_id"]),
-                                  RestRefusal(QStringLiteral("P0002"), QStringLiteral("quote not found")));
+    ProcedureRoles::require(backend, request, QStringLiteral("send_quote_email"), found.empty() ? nullptr : &found[0],
+                            RestRefusal(QStringLiteral("P0002"), QStringLiteral("quote not found")));
     return found[0];
 }
 

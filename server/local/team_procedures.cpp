@@ -153,9 +153,8 @@ TeamProcedures::TeamProcedures(BackendServer &backend, SignInService &auth, Mail
             const std::vector<Json> found = tables.rowsWhere(QStringLiteral("invitations"), QStringLiteral("id"), id);
             // One taken up, or another company's, is as missing as one that never was.
             const bool waiting = !found.empty() && found[0].value("accepted_at", Json()).is_null();
-            (void)ProcedureRoles::require(*server, request, QStringLiteral("resend_invite"),
-                                          waiting ? teamText(found[0], "company_id") : QString(),
-                                          RestRefusal(QStringLiteral("P0002"), QStringLiteral("invitation not found")));
+            ProcedureRoles::require(*server, request, QStringLiteral("resend_invite"), waiting ? &found[0] : nullptr,
+                                    RestRefusal(QStringLiteral("P0002"), QStringLiteral("invitation not found")));
             const Json &invitation = found[0];
             countInvitationMail(tables, invitation["company_id"], *user, teamText(invitation, "email"));
             if (!teamInvitationMail(*out, teamText(invitation, "email"), teamCompanyName(tables, invitation["company_id"]),
