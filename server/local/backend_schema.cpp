@@ -1,6 +1,7 @@
 #include "server/local/backend_schema.h"
 
 #include "server/local/company_roles.h"
+#include "server/local/rest_values.h"
 
 #include <cmath>
 
@@ -79,7 +80,7 @@ bool jsonTextFits(const Json &line, const char *key, int most) {
     const auto found = line.find(key);
     if (found == line.end() || found->is_null()) return true;
     if (!found->is_string()) return false;
-    return textLength(found->get_ref<const std::string &>()) <= std::size_t(most);
+    return rest::textLength(found->get_ref<const std::string &>()) <= std::size_t(most);
 }
 
 // The lines of a site measurement: a list of at most 500 objects whose sizes are millimetres from

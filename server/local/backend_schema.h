@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
-#include <string_view>
 #include <vector>
 
 namespace tesmaro::test {
@@ -45,13 +44,6 @@ struct NumberRange {
         return (lowIncluded ? value >= low : value > low) && (highIncluded ? value <= high : value < high);
     }
 };
-
-// A text's length as the database counts it (varchar(N), char_length): its characters, not the
-// bytes of its UTF-8.
-[[nodiscard]] inline std::size_t textLength(std::string_view utf8) {
-    return static_cast<std::size_t>(
-        std::count_if(utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
 
 struct ColumnDef {
     QString name;

@@ -3,6 +3,7 @@
 #include "engine/money.h"
 #include "server/local/procedure_roles.h"
 #include "server/local/rest_refusal.h"
+#include "server/local/rest_values.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -82,7 +83,7 @@ void checkLines(const Json &lines) {
     if (any([](const Json &line) {
             const auto description = line.find("description");
             if (description == line.end() || description->is_null()) return false;
-            return !description->is_string() || textLength(description->get_ref<const std::string &>()) > 500;
+            return !description->is_string() || rest::textLength(description->get_ref<const std::string &>()) > 500;
         })) {
         throw RestRefusal(QStringLiteral("22023"), QStringLiteral("a line's description must be a text of at most 500 characters"));
     }
@@ -130,7 +131,7 @@ Json storeInvoice(RestTables &tables, Json invoice, const Json &lines, double ne
 // A name the client gives a line is a description like a free invoice's: at most 500 characters.
 // Only texts count; anything else names nothing.
 void checkGivenNames(const Json &itemNames, const Json &serviceNames) {
-    const auto tooLong = [](const Json &name) { return name.is_string() && textLength(name.get_ref<const std::string &>()) > 500; };
+    const auto tooLong = [](const Json &name) { return name.is_string() && rest::textLength(name.get_ref<const std::string &>()) > 500; };
     bool found = false;
     if (itemNames.is_object()) {
         for (const auto &[item, name] : itemNames.items()) found = found || tooLong(name);

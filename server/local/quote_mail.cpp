@@ -4,6 +4,7 @@
 #include "server/local/handled_requests.h"
 #include "server/local/procedure_roles.h"
 #include "server/local/rest_refusal.h"
+#include "server/local/rest_values.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -60,11 +61,11 @@ QuoteMail::QuoteMail(BackendServer &backend, MailOut &mail) {
             static const QRegularExpression address(QStringLiteral("^[^@\\s]+@[^@\\s]+\\.[^@\\s]+$"));
             const QString to = mailText(params.value("p_to", Json())).trimmed();
             // Lengths in characters (not UTF-16 units), as the database counts them.
-            if (to.toUcs4().size() > 320 || !address.match(to).hasMatch()) {
+            if (rest::textLength(to.toStdString()) > 320 || !address.match(to).hasMatch()) {
                 throw RestRefusal(QStringLiteral("22023"), QStringLiteral("not an e-mail address"));
             }
             const QString text = mailText(params.value("p_message", Json())).trimmed();
-            if (text.toUcs4().size() > 10000) {
+            if (rest::textLength(text.toStdString()) > 10000) {
                 throw RestRefusal(QStringLiteral("22023"), QStringLiteral("p_message must be at most 10000 characters"));
             }
             const QByteArray pdf = QByteArray::fromBase64(mailText(params.value("p_pdf", Json())).toLatin1());

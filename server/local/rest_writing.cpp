@@ -52,33 +52,6 @@ RestRefusal refusedChange(const QString &message) {
 // The office roles that turn a sent measurement into a quote.
 const QStringList kMeasurementReaders{QStringLiteral("owner"), QStringLiteral("admin"), QStringLiteral("sales")};
 
-// A jsonb value as the database prints it: object keys shorter first, then by their bytes, and a
-// blank after each comma and colon.
-std::string jsonbText(const Json &value) {
-    if (value.is_object()) {
-        std::vector<std::string> keys;
-        for (const auto &[name, each] : value.items()) keys.push_back(name);
-        std::sort(keys.begin(), keys.end(), [](const std::string &a, const std::string &b) {
-            return a.size() != b.size() ? a.size() < b.size() : a < b;
-        });
-        std::string out = "{";
-        for (const std::string &name : keys) {
-            if (out.size() > 1) out += ", ";
-            out += Json(name).dump() + ": " + jsonbText(value[name]);
-        }
-        return out + "}";
-    }
-    if (value.is_array()) {
-        std::string out = "[";
-        for (const Json &each : value) {
-            if (out.size() > 1) out += ", ";
-            out += jsonbText(each);
-        }
-        return out + "]";
-    }
-    return value.dump();
-}
-
 // A stored value as the database prints it in an error's detail, null as "null", cut after 64
 // bytes (never inside a character) with "..." after it.
 QString printedValue(const ColumnDef &column, const Json &value) {
@@ -99,7 +72,7 @@ QString printedValue(const ColumnDef &column, const Json &value) {
     constexpr qsizetype kMost = 64;
     if (text.size() <= kMost) return QString::fromUtf8(text);
     qsizetype cut = kMost;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    while (cut > 0 && !startsCharacter(text[cut])) --cut;
     return QString::fromUtf8(text.left(cut)) + QStringLiteral("...");
 }
 

@@ -5,6 +5,7 @@
 #include "server/local/handled_requests.h"
 #include "server/local/procedure_roles.h"
 #include "server/local/rest_refusal.h"
+#include "server/local/rest_values.h"
 #include "server/local/sign_in_service.h"
 
 #include <QDateTime>
@@ -89,7 +90,7 @@ TeamProcedures::TeamProcedures(BackendServer &backend, SignInService &auth, Mail
             static const QRegularExpression address(QStringLiteral("^[^@\\s]+@[^@\\s]+\\.[^@\\s]+$"));
             const QString email = teamText(params, "p_email").trimmed().toLower();
             // At most 320 characters (not UTF-16 units), as an address can be.
-            if (email.toUcs4().size() > 320 || !address.match(email).hasMatch()) {
+            if (rest::textLength(email.toStdString()) > 320 || !address.match(email).hasMatch()) {
                 throw RestRefusal(QStringLiteral("22023"), QStringLiteral("not an e-mail address"));
             }
             const QString role = teamText(params, "p_role");
