@@ -12,6 +12,21 @@
 
 namespace tesmaro::test {
 
+// The longest texts a client may write, in characters (the database's varchar(N)): more than any
+// real name, address or note, far less than a megabyte. The procedures that take such texts
+// hold them to the same.
+namespace textLimits {
+constexpr int kName = 200;
+constexpr int kCode = 100;
+constexpr int kPhone = 100;
+constexpr int kEmail = 320;
+constexpr int kAddress = 500;
+constexpr int kLine = 500;     // a line's description
+constexpr int kFormula = 2000; // a norm's formula or condition
+constexpr int kNote = 10000;   // notes, messages, texts of a quote
+constexpr int kTag = 100;      // what the program says of itself (platform, build)
+} // namespace textLimits
+
 // The hosted backend's tables as the local backend enforces them, described once as data:
 // columns with their types, nullability and defaults, primary and unique keys (the keys an
 // upsert's on_conflict may name), foreign keys (which also give the embeddable relations), the

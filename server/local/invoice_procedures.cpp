@@ -62,6 +62,17 @@ struct InvoiceTerms {
     }
 };
 
+// A line's description, or a name given to a line, longer than a line's description may be; only
+// a text counts.
+bool longerThanLine(const Json &text) {
+    return text.is_string() && rest::textLength(text.get_ref<const std::string &>()) > std::size_t(textLimits::kLine);
+}
+
+RestRefusal tooLongDescription() {
+    return RestRefusal(QStringLiteral("22023"),
+                       QStringLiteral("a line's description must be a text of at most %1 characters").arg(textLimits::kLine));
+}
+
 // The values of a free invoice's lines, each rule over all lines in turn as the database checks
 // them: a quantity above 0 (0 or less invoices nothing), amounts below a trillion euro, a short
 // description.
@@ -83,9 +94,9 @@ void checkLines(const Json &lines) {
     if (any([](const Json &line) {
             const auto description = line.find("description");
             if (description == line.end() || description->is_null()) return false;
-            return !description->is_string() || rest::textLength(description->get_ref<const std::string &>()) > 500;
+            return !description->is_string() || longerThanLine(*description);
         })) {
-        throw RestRefusal(QStringLiteral("22023"), QStringLiteral("a line's description must be a text of at most 500 characters"));
+        throw tooLongDescription();
     }
 }
 
@@ -128,16 +139,15 @@ Json storeInvoice(RestTables &tables, Json invoice, const Json &lines, double ne
     return tables.insert(QStringLiteral("invoices"), invoice)["id"];
 }
 
-// A name the client gives a line is a description like a free invoice's: at most 500 characters.
-// Only texts count; anything else names nothing.
+// A name the client gives a line is a description like a free invoice's. Only texts count;
+// anything else names nothing.
 void checkGivenNames(const Json &itemNames, const Json &serviceNames) {
-    const auto tooLong = [](const Json &name) { return name.is_string() && rest::textLength(name.get_ref<const std::string &>()) > 500; };
     bool found = false;
     if (itemNames.is_object()) {
-        for (const auto &[item, name] : itemNames.items()) found = found || tooLong(name);
+        for (const auto &[item, name] : itemNames.items()) found = found || longerThanLine(name);
     }
-    if (serviceNames.is_array()) found = found || std::any_of(serviceNames.begin(), serviceNames.end(), tooLong);
-    if (found) throw RestRefusal(QStringLiteral("22023"), QStringLiteral("a line's description must be a text of at most 500 characters"));
+    if (serviceNames.is_array()) found = found || std::any_of(serviceNames.begin(), serviceNames.end(), longerThanLine);
+    if (found) throw tooLongDescription();
 }
 
 // The description the client gave a line in the quote's language, else its stored name; only

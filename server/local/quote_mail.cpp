@@ -61,12 +61,12 @@ QuoteMail::QuoteMail(BackendServer &backend, MailOut &mail) {
             static const QRegularExpression address(QStringLiteral("^[^@\\s]+@[^@\\s]+\\.[^@\\s]+$"));
             const QString to = mailText(params.value("p_to", Json())).trimmed();
             // Lengths in characters (not UTF-16 units), as the database counts them.
-            if (rest::textLength(to.toStdString()) > 320 || !address.match(to).hasMatch()) {
+            if (rest::textLength(to.toStdString()) > std::size_t(textLimits::kEmail) || !address.match(to).hasMatch()) {
                 throw RestRefusal(QStringLiteral("22023"), QStringLiteral("not an e-mail address"));
             }
             const QString text = mailText(params.value("p_message", Json())).trimmed();
-            if (rest::textLength(text.toStdString()) > 10000) {
-                throw RestRefusal(QStringLiteral("22023"), QStringLiteral("p_message must be at most 10000 characters"));
+            if (rest::textLength(text.toStdString()) > std::size_t(textLimits::kNote)) {
+                throw RestRefusal(QStringLiteral("22023"), QStringLiteral("p_message must be at most %1 characters").arg(textLimits::kNote));
             }
             const QByteArray pdf = QByteArray::fromBase64(mailText(params.value("p_pdf", Json())).toLatin1());
             if (!pdf.startsWith("%PDF")) throw RestRefusal(QStringLiteral("22023"), QStringLiteral("the attachment is no PDF"));

@@ -89,8 +89,8 @@ TeamProcedures::TeamProcedures(BackendServer &backend, SignInService &auth, Mail
             const QString caller = ProcedureRoles::require(*server, request, QStringLiteral("invite_member"), companyId);
             static const QRegularExpression address(QStringLiteral("^[^@\\s]+@[^@\\s]+\\.[^@\\s]+$"));
             const QString email = teamText(params, "p_email").trimmed().toLower();
-            // At most 320 characters (not UTF-16 units), as an address can be.
-            if (rest::textLength(email.toStdString()) > 320 || !address.match(email).hasMatch()) {
+            // At most as many characters (not UTF-16 units) as an address can have.
+            if (rest::textLength(email.toStdString()) > std::size_t(textLimits::kEmail) || !address.match(email).hasMatch()) {
                 throw RestRefusal(QStringLiteral("22023"), QStringLiteral("not an e-mail address"));
             }
             const QString role = teamText(params, "p_role");
