@@ -103,8 +103,7 @@ void checkLines(const Json &lines) {
 Json invoiceIdOf(const Json &params) {
     const Json id = RestTables::cast(ColumnType::Uuid, params.value("p_id", Json()));
     if (id.is_null()) {
-        throw RestRefusal(QStringLiteral("23502"),
-                          QStringLiteral("null value in column \"id\" of relation \"invoices\" violates not-null constraint"));
+        throw rest::notNullViolation(QStringLiteral("invoices"), QStringLiteral("id"));
     }
     return id;
 }

@@ -2,6 +2,7 @@
 
 #include "server/local/procedure_roles.h"
 #include "server/local/rest_refusal.h"
+#include "server/local/rest_values.h"
 
 #include <QCryptographicHash>
 
@@ -37,8 +38,7 @@ Json receive(BackendServer &server, const HttpRequest &request, const Json &rece
     const Json &order = found.front();
     const Json company = order.value("company_id", Json());
     if (receiptId.is_null()) {
-        throw RestRefusal(QStringLiteral("23502"),
-                          QStringLiteral("null value in column \"id\" of relation \"stock_moves\" violates not-null constraint"));
+        throw rest::notNullViolation(QStringLiteral("stock_moves"), QStringLiteral("id"));
     }
     std::vector<Json> lines;
     for (Json &line : tables.rowsWhere(QStringLiteral("purchase_order_lines"), QStringLiteral("po_id"), Json(orderId))) {
@@ -89,8 +89,7 @@ PurchaseProcedures::PurchaseProcedures(BackendServer &backend) {
             ProcedureRoles::require(*server, request, QStringLiteral("create_purchase_order"), QString::fromStdString(company));
             const Json id = RestTables::cast(ColumnType::Uuid, params.value("p_id", Json()));
             if (id.is_null()) {
-                throw RestRefusal(QStringLiteral("23502"),
-                                  QStringLiteral("null value in column \"id\" of relation \"purchase_orders\" violates not-null constraint"));
+                throw rest::notNullViolation(QStringLiteral("purchase_orders"), QStringLiteral("id"));
             }
             bool found = false;
             for (const Json &row : tables.rowsWhere(QStringLiteral("suppliers"), QStringLiteral("id"), Json(supplier))) {

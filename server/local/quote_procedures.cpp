@@ -4,6 +4,7 @@
 #include "engine/money.h"
 #include "server/local/procedure_roles.h"
 #include "server/local/rest_refusal.h"
+#include "server/local/rest_values.h"
 
 #include <QDateTime>
 
@@ -166,8 +167,7 @@ Json saveItem(BackendServer &backend, const HttpRequest &request, const Json &pa
     // A quote that is missing, or another company's, is the position's missing parent.
     const std::optional<Json> quote = findRow(tables, "quotes", "id", quoteId.get<std::string>());
     ProcedureRoles::require(backend, request, QStringLiteral("save_quote_item"), quote ? &*quote : nullptr,
-                            RestRefusal(QStringLiteral("23503"),
-                                              QStringLiteral("insert or update on table \"quote_items\" violates foreign key constraint \"quote_items_quote_id_fkey\"")));
+                            rest::missingParent(QStringLiteral("quote_items"), QStringLiteral("quote_id")));
     const Json company = (*quote)["company_id"];
     // Only the quote's own positions and company: an id of another quote's position is refused. A
     // row that names no company is of the quote's (a change of some columns of a position).
@@ -319,8 +319,7 @@ QuoteProcedures::QuoteProcedures(BackendServer &backend) {
             if (customer.is_string()) {
                 const std::optional<Json> known = findRow(tables, "customers", "id", customer.get<std::string>());
                 if (!known || procedureText((*known)["company_id"]) != company) {
-                    throw RestRefusal(QStringLiteral("23503"),
-                                      QStringLiteral("insert or update on table \"quotes\" violates foreign key constraint \"quotes_customer_id_fkey\""));
+                    throw rest::missingParent(QStringLiteral("quotes"), QStringLiteral("customer_id"));
                 }
             }
             const int validDays = row && row->value("quote_valid_days", Json()).is_number()

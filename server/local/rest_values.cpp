@@ -481,6 +481,18 @@ RestRefusal rowSecurity(const TableDef &table) {
             QStringLiteral("new row violates row-level security policy for table \"%1\"").arg(table.name)};
 }
 
+RestRefusal notNullViolation(const QString &table, const QString &column, Json details) {
+    return {QStringLiteral("23502"),
+            QStringLiteral("null value in column \"%1\" of relation \"%2\" violates not-null constraint").arg(column, table),
+            std::move(details)};
+}
+
+RestRefusal missingParent(const QString &table, const QString &column, Json details) {
+    return {QStringLiteral("23503"),
+            QStringLiteral("insert or update on table \"%1\" violates foreign key constraint \"%1_%2_fkey\"").arg(table, column),
+            std::move(details)};
+}
+
 QByteArray contentRange(std::size_t first, std::size_t count, std::optional<std::size_t> total) {
     const QByteArray all = total ? QByteArray::number(qulonglong(*total)) : QByteArray("*");
     if (count == 0) return "*/" + all;

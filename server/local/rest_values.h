@@ -51,6 +51,11 @@ namespace tesmaro::test::rest {
 [[nodiscard]] RestRefusal invalidInput(ColumnType type, const QString &text);
 // 42501: what row security answers a write it refuses (401 for the anonymous role).
 [[nodiscard]] RestRefusal rowSecurity(const TableDef &table);
+// 23502: a row of `table` without a value of the not-null `column`.
+[[nodiscard]] RestRefusal notNullViolation(const QString &table, const QString &column, Json details = nullptr);
+// 23503: a row of `table` whose `column` names a parent that does not exist (or is another
+// company's).
+[[nodiscard]] RestRefusal missingParent(const QString &table, const QString &column, Json details = nullptr);
 [[nodiscard]] bool fitsInteger(qlonglong number);
 
 [[nodiscard]] std::optional<QString> uuidText(const QString &text);

@@ -119,9 +119,7 @@ void RestTables::applyWriteRules(const Context &context, const TableDef &table, 
             opened = true;
         }
         if (opened && valueOf(row, table.sealedNeeds).is_null()) {
-            throw RestRefusal(QStringLiteral("23502"),
-                              QStringLiteral("null value in column \"%1\" of relation \"%2\" violates not-null constraint")
-                                  .arg(table.sealedNeeds, table.name));
+            throw notNullViolation(table.name, table.sealedNeeds);
         }
     }
 }
@@ -199,10 +197,7 @@ void RestTables::checkNotNull(const TableDef &table, const Json &row, bool revea
     for (const ColumnDef &column : table.columns) {
         if (!column.notNull || !valueOf(row, column.name).is_null()) continue;
         // Under row security the database shows none of the row.
-        throw RestRefusal(QStringLiteral("23502"),
-                          QStringLiteral("null value in column \"%1\" of relation \"%2\" violates not-null constraint")
-                              .arg(column.name, table.name),
-                          reveal ? Json(failingRow(table, row).toStdString()) : Json());
+        throw notNullViolation(table.name, column.name, reveal ? Json(failingRow(table, row).toStdString()) : Json());
     }
     // The check constraints come next, as the database checks them after the not-null ones.
     checkColumns(table, row);
@@ -213,13 +208,11 @@ void RestTables::checkParents(const TableDef &table, const Json &row, bool revea
         const Json value = valueOf(row, foreign.column);
         if (value.is_null() || rowById(foreign.target, value) != nullptr) continue;
         // Under row security the database names no key values.
-        throw RestRefusal(QStringLiteral("23503"),
-                          QStringLiteral("insert or update on table \"%1\" violates foreign key constraint \"%1_%2_fkey\"")
-                              .arg(table.name, foreign.column),
-                          reveal ? Json((refusalDetail({foreign.column}, {textOf(value)})
-                                         + QStringLiteral(" is not present in table \"%1\".").arg(foreign.target))
-                                            .toStdString())
-                                 : Json());
+        throw missingParent(table.name, foreign.column,
+                            reveal ? Json((refusalDetail({foreign.column}, {textOf(value)})
+                                           + QStringLiteral(" is not present in table \"%1\".").arg(foreign.target))
+                                              .toStdString())
+                                   : Json());
     }
 }
 
