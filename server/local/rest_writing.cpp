@@ -1,5 +1,6 @@
 #include "server/local/rest_tables.h"
 
+#include "server/local/company_roles.h"
 #include "server/local/rest_refusal.h"
 #include "server/local/rest_transaction.h"
 #include "server/local/rest_values.h"
@@ -48,9 +49,6 @@ Json chosenColumns(const Json &object, const QStringList &columns, bool missingA
 RestRefusal refusedChange(const QString &message) {
     return {QStringLiteral("42501"), message};
 }
-
-// The office roles that turn a sent measurement into a quote.
-const QStringList kMeasurementReaders{QStringLiteral("owner"), QStringLiteral("admin"), QStringLiteral("sales")};
 
 // A stored value as the database prints it in an error's detail, null as "null", cut after 64
 // bytes (never inside a character) with "..." after it.
@@ -138,7 +136,7 @@ void RestTables::raiseEvents(Txn &txn, const Context &context, const TableDef &t
     for (const Json &member : rowsWhere(QStringLiteral("memberships"), QStringLiteral("company_id"), company)) {
         const QString user = textOf(valueOf(member, QStringLiteral("user_id")));
         if (valueOf(member, QStringLiteral("is_active")) != Json(true) ||
-            !kMeasurementReaders.contains(textOf(valueOf(member, QStringLiteral("role")))) ||
+            !roles::kMeasurementReaders.contains(textOf(valueOf(member, QStringLiteral("role")))) ||
             (context.caller.kind == Caller::Kind::User && user == context.caller.userId)) {
             continue;
         }
