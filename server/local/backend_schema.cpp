@@ -1,6 +1,7 @@
 #include "server/local/backend_schema.h"
 
 #include "server/local/company_roles.h"
+#include "server/local/rest_values.h"
 
 #include <cmath>
 
@@ -26,17 +27,7 @@ using roles::kVisitRoles;
 // Anyone allowed to do it (for scopes that are not about a company role).
 const QStringList kAllowed{QStringLiteral("*")};
 
-// The longest texts a client may write, in characters (the database's varchar(N)): more than any
-// real name, address or note, far less than a megabyte.
-constexpr int kName = 200;
-constexpr int kCode = 100;
-constexpr int kPhone = 100;
-constexpr int kEmail = 320;
-constexpr int kAddress = 500;
-constexpr int kLine = 500;     // a line's description
-constexpr int kFormula = 2000; // a norm's formula or condition
-constexpr int kNote = 10000;   // notes, messages, texts of a quote
-constexpr int kTag = 100;      // what the program says of itself (platform, build)
+using namespace textLimits;
 // The most bytes of a JSON column's text: lists and settings, and documents (a window's design,
 // a position's materials, a company's quote texts, a site measurement).
 constexpr int kJsonList = 100000;
@@ -79,7 +70,7 @@ bool jsonTextFits(const Json &line, const char *key, int most) {
     const auto found = line.find(key);
     if (found == line.end() || found->is_null()) return true;
     if (!found->is_string()) return false;
-    return textLength(found->get_ref<const std::string &>()) <= std::size_t(most);
+    return rest::textLength(found->get_ref<const std::string &>()) <= std::size_t(most);
 }
 
 // The lines of a site measurement: a list of at most 500 objects whose sizes are millimetres from
@@ -272,7 +263,7 @@ std::vector<TableDef> hostedTables() {
     tables.push_back(Table("profiles", RowScope::Profile)
                          .key({QStringLiteral("id")})
                          .required("id", Type::Uuid)
-                         .optional("full_name", Type::Text).upTo(200)
+                         .optional("full_name", Type::Text).upTo(kName)
                          .optional("email", Type::Text)
                          .createdAt()
                          .access(kAllowed, kNobody, kAllowed, kNobody));
@@ -677,7 +668,7 @@ std::vector<TableDef> hostedTables() {
                          .reference("customer_id", "customers", Delete::Restrict)
                          .reference("order_id", "orders", Delete::SetNull)
                          .required("amount", Type::Number).within(kAnyMoney)
-                         .optional("method", Type::Text).upTo(100)
+                         .optional("method", Type::Text).upTo(kCode)
                          .required("kind", Type::Text, "payment")
                          .optional("paid_at", Type::Date)
                          .optional("notes", Type::Text).upTo(kNote)
@@ -688,7 +679,7 @@ std::vector<TableDef> hostedTables() {
     tables.push_back(Table("expenses", RowScope::Company)
                          .id()
                          .company()
-                         .required("category", Type::Text).upTo(200)
+                         .required("category", Type::Text).upTo(kName)
                          .required("amount", Type::Number).within(kAnyMoney)
                          .generated("spent_at", Type::Date, Generated::Today)
                          .optional("notes", Type::Text).upTo(kNote)

@@ -8,10 +8,24 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
-#include <string_view>
 #include <vector>
 
 namespace tesmaro::test {
+
+// The longest texts a client may write, in characters (the database's varchar(N)): more than any
+// real name, address or note, far less than a megabyte. The procedures that take such texts
+// hold them to the same.
+namespace textLimits {
+constexpr int kName = 200;
+constexpr int kCode = 100;
+constexpr int kPhone = 100;
+constexpr int kEmail = 320;
+constexpr int kAddress = 500;
+constexpr int kLine = 500;     // a line's description
+constexpr int kFormula = 2000; // a norm's formula or condition
+constexpr int kNote = 10000;   // notes, messages, texts of a quote
+constexpr int kTag = 100;      // what the program says of itself (platform, build)
+} // namespace textLimits
 
 // The hosted backend's tables as the local backend enforces them, described once as data:
 // columns with their types, nullability and defaults, primary and unique keys (the keys an
@@ -45,13 +59,6 @@ struct NumberRange {
         return (lowIncluded ? value >= low : value > low) && (highIncluded ? value <= high : value < high);
     }
 };
-
-// A text's length as the database counts it (varchar(N), char_length): its characters, not the
-// bytes of its UTF-8.
-[[nodiscard]] inline std::size_t textLength(std::string_view utf8) {
-    return static_cast<std::size_t>(
-        std::count_if(utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
 
 struct ColumnDef {
     QString name;

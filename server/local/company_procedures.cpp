@@ -1,6 +1,7 @@
 #include "server/local/company_procedures.h"
 
 #include "server/local/rest_refusal.h"
+#include "server/local/rest_values.h"
 
 namespace tesmaro::test {
 
@@ -15,8 +16,7 @@ CompanyProcedures::CompanyProcedures(BackendServer &backend, SignInService &auth
                       }
                       const Json id = params.value("p_id", Json());
                       if (id.is_null()) {
-                          throw RestRefusal(QStringLiteral("23502"),
-                                            QStringLiteral("null value in column \"id\" of relation \"companies\" violates not-null constraint"));
+                          throw rest::notNullViolation(QStringLiteral("companies"), QStringLiteral("id"));
                       }
                       if (!tables.rowsWhere(QStringLiteral("companies"), QStringLiteral("id"), id).empty()) {
                           // The caller's own call again, after its answer was lost: that company.

@@ -33,6 +33,8 @@ inline const QStringList kFinanceRoles{QStringLiteral("owner"), QStringLiteral("
 // Who plans and records field visits and site measurements.
 inline const QStringList kVisitRoles{QStringLiteral("owner"), QStringLiteral("admin"), QStringLiteral("sales"),
                                      QStringLiteral("field")};
+// The office roles that turn a sent measurement into a quote: those told when one is sent.
+inline const QStringList kMeasurementReaders{QStringLiteral("owner"), QStringLiteral("admin"), QStringLiteral("sales")};
 // Who moves stock by hand (the stock screen's movements) and keeps offcuts.
 inline const QStringList kStockHandRoles{QStringLiteral("owner"), QStringLiteral("admin"), QStringLiteral("production"),
                                          QStringLiteral("sales")};

@@ -1,6 +1,7 @@
 #include "server/local/handled_requests.h"
 
 #include "server/local/rest_refusal.h"
+#include "server/local/rest_values.h"
 
 namespace tesmaro::test {
 namespace {
@@ -10,8 +11,7 @@ const QString kTable = QStringLiteral("handled_requests");
 Json requestId(const Json &params) {
     const Json id = RestTables::cast(ColumnType::Uuid, params.value("p_request", Json()));
     if (!id.is_string()) {
-        throw RestRefusal(QStringLiteral("23502"),
-                          QStringLiteral("null value in column \"id\" of relation \"handled_requests\" violates not-null constraint"));
+        throw rest::notNullViolation(QStringLiteral("handled_requests"), QStringLiteral("id"));
     }
     return id;
 }

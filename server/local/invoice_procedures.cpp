@@ -3,6 +3,7 @@
 #include "engine/money.h"
 #include "server/local/procedure_roles.h"
 #include "server/local/rest_refusal.h"
+#include "server/local/rest_values.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -61,6 +62,17 @@ struct InvoiceTerms {
     }
 };
 
+// A line's description, or a name given to a line, longer than a line's description may be; only
+// a text counts.
+bool longerThanLine(const Json &text) {
+    return text.is_string() && rest::textLength(text.get_ref<const std::string &>()) > std::size_t(textLimits::kLine);
+}
+
+RestRefusal tooLongDescription() {
+    return RestRefusal(QStringLiteral("22023"),
+                       QStringLiteral("a line's description must be a text of at most %1 characters").arg(textLimits::kLine));
+}
+
 // The values of a free invoice's lines, each rule over all lines in turn as the database checks
 // them: a quantity above 0 (0 or less invoices nothing), amounts below a trillion euro, a short
 // description.
@@ -82,17 +94,16 @@ void checkLines(const Json &lines) {
     if (any([](const Json &line) {
             const auto description = line.find("description");
             if (description == line.end() || description->is_null()) return false;
-            return !description->is_string() || textLength(description->get_ref<const std::string &>()) > 500;
+            return !description->is_string() || longerThanLine(*description);
         })) {
-        throw RestRefusal(QStringLiteral("22023"), QStringLiteral("a line's description must be a text of at most 500 characters"));
+        throw tooLongDescription();
     }
 }
 
 Json invoiceIdOf(const Json &params) {
     const Json id = RestTables::cast(ColumnType::Uuid, params.value("p_id", Json()));
     if (id.is_null()) {
-        throw RestRefusal(QStringLiteral("23502"),
-                          QStringLiteral("null value in column \"id\" of relation \"invoices\" violates not-null constraint"));
+        throw rest::notNullViolation(QStringLiteral("invoices"), QStringLiteral("id"));
     }
     return id;
 }
@@ -127,16 +138,15 @@ Json storeInvoice(RestTables &tables, Json invoice, const Json &lines, double ne
     return tables.insert(QStringLiteral("invoices"), invoice)["id"];
 }
 
-// A name the client gives a line is a description like a free invoice's: at most 500 characters.
-// Only texts count; anything else names nothing.
+// A name the client gives a line is a description like a free invoice's. Only texts count;
+// anything else names nothing.
 void checkGivenNames(const Json &itemNames, const Json &serviceNames) {
-    const auto tooLong = [](const Json &name) { return name.is_string() && textLength(name.get_ref<const std::string &>()) > 500; };
     bool found = false;
     if (itemNames.is_object()) {
-        for (const auto &[item, name] : itemNames.items()) found = found || tooLong(name);
+        for (const auto &[item, name] : itemNames.items()) found = found || longerThanLine(name);
     }
-    if (serviceNames.is_array()) found = found || std::any_of(serviceNames.begin(), serviceNames.end(), tooLong);
-    if (found) throw RestRefusal(QStringLiteral("22023"), QStringLiteral("a line's description must be a text of at most 500 characters"));
+    if (serviceNames.is_array()) found = found || std::any_of(serviceNames.begin(), serviceNames.end(), longerThanLine);
+    if (found) throw tooLongDescription();
 }
 
 // The description the client gave a line in the quote's language, else its stored name; only
@@ -157,7 +167,7 @@ InvoiceProcedures::InvoiceProcedures(BackendServer &backend) {
             state->calls.push_back({QStringLiteral("create_invoice"), params});
             const InvoiceTerms terms = InvoiceTerms::of(params);
             const std::string company = invoiceText(RestTables::cast(ColumnType::Uuid, params.value("p_company", Json())));
-            (void)ProcedureRoles::require(*server, request, QStringLiteral("create_invoice"), QString::fromStdString(company));
+            ProcedureRoles::require(*server, request, QStringLiteral("create_invoice"), QString::fromStdString(company));
             const Json id = invoiceIdOf(params);
             const Json customer = RestTables::cast(ColumnType::Uuid, params.value("p_customer", Json()));
             if (const std::optional<Json> made = madeBefore(tables, id, company, customer, Json())) return *made;
@@ -211,9 +221,8 @@ InvoiceProcedures::InvoiceProcedures(BackendServer &backend) {
             const InvoiceTerms terms = InvoiceTerms::of(params);
             const std::string quoteId = invoiceText(RestTables::cast(ColumnType::Uuid, params.value("p_quote", Json())));
             const std::optional<Json> quote = invoiceRowOf(tables, "quotes", quoteId);
-            (void)ProcedureRoles::require(*server, request, QStringLiteral("invoice_from_quote"),
-                                          quote ? QString::fromStdString(invoiceText(quote->value("company_id", Json()))) : QString(),
-                                          RestRefusal(QStringLiteral("P0002"), QStringLiteral("quote not found")));
+            ProcedureRoles::require(*server, request, QStringLiteral("invoice_from_quote"), quote ? &*quote : nullptr,
+                                    RestRefusal(QStringLiteral("P0002"), QStringLiteral("quote not found")));
             const std::string company = invoiceText(quote->value("company_id", Json()));
             const Json id = invoiceIdOf(params);
             if (const std::optional<Json> made = madeBefore(tables, id, company, quote->value("customer_id", Json()), Json(quoteId))) {

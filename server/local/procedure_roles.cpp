@@ -89,6 +89,13 @@ QString ProcedureRoles::require(BackendServer &backend, const HttpRequest &reque
 }
 
 QString ProcedureRoles::require(BackendServer &backend, const HttpRequest &request, const QString &procedure,
+                                const Json *row, const RestRefusal &unknown) {
+    const Json company = row ? row->value("company_id", Json()) : Json();
+    return require(backend, request, procedure, company.is_string() ? QString::fromStdString(company.get<std::string>()) : QString(),
+                   unknown);
+}
+
+QString ProcedureRoles::require(BackendServer &backend, const HttpRequest &request, const QString &procedure,
                                 const QString &company) {
     return require(backend, request, procedure, company, notAMember());
 }

@@ -44,6 +44,9 @@ public:
     // role the table does not allow answers 42501.
     static QString require(BackendServer &backend, const HttpRequest &request, const QString &procedure,
                            const QString &company, const RestRefusal &unknown);
+    // The same for the row a call names, found or not (null): its company is the row's company_id.
+    static QString require(BackendServer &backend, const HttpRequest &request, const QString &procedure,
+                           const Json *row, const RestRefusal &unknown);
     // The same for a procedure given its company (p_company): anyone but an active member of it is
     // refused alike, whether the company exists or not.
     static QString require(BackendServer &backend, const HttpRequest &request, const QString &procedure,

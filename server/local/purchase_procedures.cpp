@@ -2,6 +2,7 @@
 
 #include "server/local/procedure_roles.h"
 #include "server/local/rest_refusal.h"
+#include "server/local/rest_values.h"
 
 #include <QCryptographicHash>
 
@@ -32,14 +33,12 @@ Json receive(BackendServer &server, const HttpRequest &request, const Json &rece
     // Another company's order answers as one that does not exist.
     const std::vector<Json> found = tables.rowsWhere(QStringLiteral("purchase_orders"), QStringLiteral("id"), Json(orderId));
     const QString user = ProcedureRoles::require(
-        server, request, QStringLiteral("receive_purchase_order"),
-        found.empty() ? QString() : QString::fromStdString(purchaseIdText(found.front().value("company_id", Json()))),
+        server, request, QStringLiteral("receive_purchase_order"), found.empty() ? nullptr : &found.front(),
         RestRefusal(QStringLiteral("P0002"), QStringLiteral("purchase order not found")));
     const Json &order = found.front();
     const Json company = order.value("company_id", Json());
     if (receiptId.is_null()) {
-        throw RestRefusal(QStringLiteral("23502"),
-                          QStringLiteral("null value in column \"id\" of relation \"stock_moves\" violates not-null constraint"));
+        throw rest::notNullViolation(QStringLiteral("stock_moves"), QStringLiteral("id"));
     }
     std::vector<Json> lines;
     for (Json &line : tables.rowsWhere(QStringLiteral("purchase_order_lines"), QStringLiteral("po_id"), Json(orderId))) {
@@ -87,11 +86,10 @@ PurchaseProcedures::PurchaseProcedures(BackendServer &backend) {
             RestTables &tables = server->tables();
             const std::string company = purchaseIdText(RestTables::cast(ColumnType::Uuid, params.value("p_company", Json())));
             const std::string supplier = purchaseIdText(RestTables::cast(ColumnType::Uuid, params.value("p_supplier", Json())));
-            (void)ProcedureRoles::require(*server, request, QStringLiteral("create_purchase_order"), QString::fromStdString(company));
+            ProcedureRoles::require(*server, request, QStringLiteral("create_purchase_order"), QString::fromStdString(company));
             const Json id = RestTables::cast(ColumnType::Uuid, params.value("p_id", Json()));
             if (id.is_null()) {
-                throw RestRefusal(QStringLiteral("23502"),
-                                  QStringLiteral("null value in column \"id\" of relation \"purchase_orders\" violates not-null constraint"));
+                throw rest::notNullViolation(QStringLiteral("purchase_orders"), QStringLiteral("id"));
             }
             bool found = false;
             for (const Json &row : tables.rowsWhere(QStringLiteral("suppliers"), QStringLiteral("id"), Json(supplier))) {

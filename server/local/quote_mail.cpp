@@ -4,6 +4,7 @@
 #include "server/local/handled_requests.h"
 #include "server/local/procedure_roles.h"
 #include "server/local/rest_refusal.h"
+#include "server/local/rest_values.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -20,9 +21,8 @@ QString mailText(const Json &value) {
 Json mailedQuote(BackendServer &backend, const HttpRequest &request, const Json &params) {
     const Json id = RestTables::cast(ColumnType::Uuid, params.value("p_quote", Json()));
     const std::vector<Json> found = backend.tables().rowsWhere(QStringLiteral("quotes"), QStringLiteral("id"), id);
-    (void)ProcedureRoles::require(backend, request, QStringLiteral("send_quote_email"),
-                                  found.empty() ? QString() : mailText(found[0]["company_id"]),
-                                  RestRefusal(QStringLiteral("P0002"), QStringLiteral("quote not found")));
+    ProcedureRoles::require(backend, request, QStringLiteral("send_quote_email"), found.empty() ? nullptr : &found[0],
+                            RestRefusal(QStringLiteral("P0002"), QStringLiteral("quote not found")));
     return found[0];
 }
 
@@ -61,12 +61,12 @@ QuoteMail::QuoteMail(BackendServer &backend, MailOut &mail) {
             static const QRegularExpression address(QStringLiteral("^[^@\\s]+@[^@\\s]+\\.[^@\\s]+$"));
             const QString to = mailText(params.value("p_to", Json())).trimmed();
             // Lengths in characters (not UTF-16 units), as the database counts them.
-            if (to.toUcs4().size() > 320 || !address.match(to).hasMatch()) {
+            if (rest::textLength(to.toStdString()) > std::size_t(textLimits::kEmail) || !address.match(to).hasMatch()) {
                 throw RestRefusal(QStringLiteral("22023"), QStringLiteral("not an e-mail address"));
             }
             const QString text = mailText(params.value("p_message", Json())).trimmed();
-            if (text.toUcs4().size() > 10000) {
-                throw RestRefusal(QStringLiteral("22023"), QStringLiteral("p_message must be at most 10000 characters"));
+            if (rest::textLength(text.toStdString()) > std::size_t(textLimits::kNote)) {
+                throw RestRefusal(QStringLiteral("22023"), QStringLiteral("p_message must be at most %1 characters").arg(textLimits::kNote));
             }
             const QByteArray pdf = QByteArray::fromBase64(mailText(params.value("p_pdf", Json())).toLatin1());
             if (!pdf.startsWith("%PDF")) throw RestRefusal(QStringLiteral("22023"), QStringLiteral("the attachment is no PDF"));

@@ -4,6 +4,7 @@
 #include "engine/money.h"
 #include "server/local/procedure_roles.h"
 #include "server/local/rest_refusal.h"
+#include "server/local/rest_values.h"
 
 #include <QDateTime>
 
@@ -45,8 +46,8 @@ std::vector<Json> childrenOf(const RestTables &tables, const char *table, const 
 Json quoteOf(BackendServer &backend, const HttpRequest &request, const Json &params, const QString &procedure) {
     const std::string id = procedureText(RestTables::cast(ColumnType::Uuid, params.value("p_quote", Json())));
     const std::optional<Json> quote = findRow(backend.tables(), "quotes", "id", id);
-    (void)ProcedureRoles::require(backend, request, procedure, quote ? QString::fromStdString(procedureText((*quote)["company_id"])) : QString(),
-                                  RestRefusal(QStringLiteral("P0002"), QStringLiteral("quote not found")));
+    ProcedureRoles::require(backend, request, procedure, quote ? &*quote : nullptr,
+                            RestRefusal(QStringLiteral("P0002"), QStringLiteral("quote not found")));
     return *quote;
 }
 
@@ -165,10 +166,8 @@ Json saveItem(BackendServer &backend, const HttpRequest &request, const Json &pa
     }
     // A quote that is missing, or another company's, is the position's missing parent.
     const std::optional<Json> quote = findRow(tables, "quotes", "id", quoteId.get<std::string>());
-    (void)ProcedureRoles::require(backend, request, QStringLiteral("save_quote_item"),
-                                  quote ? QString::fromStdString(procedureText((*quote)["company_id"])) : QString(),
-                                  RestRefusal(QStringLiteral("23503"),
-                                              QStringLiteral("insert or update on table \"quote_items\" violates foreign key constraint \"quote_items_quote_id_fkey\"")));
+    ProcedureRoles::require(backend, request, QStringLiteral("save_quote_item"), quote ? &*quote : nullptr,
+                            rest::missingParent(QStringLiteral("quote_items"), QStringLiteral("quote_id")));
     const Json company = (*quote)["company_id"];
     // Only the quote's own positions and company: an id of another quote's position is refused. A
     // row that names no company is of the quote's (a change of some columns of a position).
@@ -313,15 +312,14 @@ QuoteProcedures::QuoteProcedures(BackendServer &backend) {
             (void)RestTables::cast(ColumnType::Uuid, params.value("p_customer", Json()));
             const std::string company = procedureText(RestTables::cast(ColumnType::Uuid, params.value("p_company", Json())));
             const std::optional<Json> row = findRow(tables, "companies", "id", company);
-            (void)ProcedureRoles::require(*server, request, QStringLiteral("create_quote_with_id"), QString::fromStdString(company));
+            ProcedureRoles::require(*server, request, QStringLiteral("create_quote_with_id"), QString::fromStdString(company));
             // A quote only for a customer of its own company: another company's customer is as
             // missing as one that does not exist.
             const Json customer = params.value("p_customer", Json());
             if (customer.is_string()) {
                 const std::optional<Json> known = findRow(tables, "customers", "id", customer.get<std::string>());
                 if (!known || procedureText((*known)["company_id"]) != company) {
-                    throw RestRefusal(QStringLiteral("23503"),
-                                      QStringLiteral("insert or update on table \"quotes\" violates foreign key constraint \"quotes_customer_id_fkey\""));
+                    throw rest::missingParent(QStringLiteral("quotes"), QStringLiteral("customer_id"));
                 }
             }
             const int validDays = row && row->value("quote_valid_days", Json()).is_number()
@@ -463,9 +461,8 @@ QuoteProcedures::QuoteProcedures(BackendServer &backend) {
             // Codes run in sequence: another company's unit answers as a code nobody gave, so that
             // nobody counts another company's orders.
             const std::optional<Json> unit = findRow(tables, "units", "code", procedureText(params.value("p_code", Json())));
-            (void)ProcedureRoles::require(*server, request, QStringLiteral("scan_unit"),
-                                          unit ? QString::fromStdString(procedureText((*unit)["company_id"])) : QString(),
-                                          RestRefusal(QStringLiteral("P0002"), QStringLiteral("unit not found")));
+            ProcedureRoles::require(*server, request, QStringLiteral("scan_unit"), unit ? &*unit : nullptr,
+                                    RestRefusal(QStringLiteral("P0002"), QStringLiteral("unit not found")));
             tables.update(QStringLiteral("units"), QStringLiteral("id"), (*unit)["id"], Json{{"status", status}});
             // The position and the order follow their least advanced unit.
             const Json item = *findRow(tables, "order_items", "id", procedureText((*unit)["order_item_id"]));

@@ -31,6 +31,43 @@ std::string key(const QString &text) {
     return text.toStdString();
 }
 
+std::size_t textLength(std::string_view utf8) {
+    return static_cast<std::size_t>(std::count_if(utf8.begin(), utf8.end(), startsCharacter));
+}
+
+std::string_view firstCharacters(std::string_view utf8, std::size_t most) {
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        if (startsCharacter(utf8[i]) && ++characters > most) return utf8.substr(0, i);
+    }
+    return utf8;
+}
+
+std::string jsonbText(const Json &value) {
+    if (value.is_object()) {
+        std::vector<std::string> keys;
+        for (const auto &[name, each] : value.items()) keys.push_back(name);
+        std::sort(keys.begin(), keys.end(), [](const std::string &a, const std::string &b) {
+            return a.size() != b.size() ? a.size() < b.size() : a < b;
+        });
+        std::string out = "{";
+        for (const std::string &name : keys) {
+            if (out.size() > 1) out += ", ";
+            out += Json(name).dump() + ": " + jsonbText(value[name]);
+        }
+        return out + "}";
+    }
+    if (value.is_array()) {
+        std::string out = "[";
+        for (const Json &each : value) {
+            if (out.size() > 1) out += ", ";
+            out += jsonbText(each);
+        }
+        return out + "]";
+    }
+    return value.dump();
+}
+
 QString textOf(const Json &value) {
     if (value.is_string()) return QString::fromStdString(value.get<std::string>());
     if (value.is_null()) return {};
@@ -90,23 +127,10 @@ RestRefusal invalidInput(ColumnType type, const QString &text) {
 
 namespace {
 
-// The bytes of UTF-8 text that start a character.
-bool startsCharacter(char byte) {
-    return (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
-}
-
 // A text cast to varchar(N): one longer than N characters is refused, unless what is past the
 // N-th character is only spaces, which are cut off.
 std::string limitedText(std::string text, int most) {
-    std::size_t characters = 0;
-    std::size_t cut = text.size();
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (!startsCharacter(text[i])) continue;
-        if (++characters > std::size_t(most)) {
-            cut = i;
-            break;
-        }
-    }
+    const std::size_t cut = firstCharacters(text, std::size_t(most)).size();
     if (cut == text.size()) return text;
     if (text.find_first_not_of(' ', cut) != std::string::npos) {
         throw badRequest(QStringLiteral("22001"), QStringLiteral("value too long for type character varying(%1)").arg(most));
@@ -137,41 +161,10 @@ std::optional<double> numericOf(const QString &given) {
     return std::strtod(text.toStdString().c_str(), nullptr);
 }
 
-// The bytes of a JSON value's text as the database writes jsonb: ", " between items and ": "
-// after a key, strings escaped as it escapes them. Numbers are counted as this backend writes
-// them (the database keeps the digits a client sent; they differ only in spelling, as 1e2 for 100).
-std::size_t jsonTextBytes(const Json &value) {
-    switch (value.type()) {
-    case Json::value_t::object: {
-        std::size_t bytes = 2;
-        for (const auto &[name, member] : value.items()) bytes += jsonTextBytes(Json(name)) + 2 + jsonTextBytes(member);
-        return bytes + (value.empty() ? 0 : 2 * (value.size() - 1));
-    }
-    case Json::value_t::array: {
-        std::size_t bytes = 2;
-        for (const Json &item : value) bytes += jsonTextBytes(item);
-        return bytes + (value.empty() ? 0 : 2 * (value.size() - 1));
-    }
-    case Json::value_t::string: {
-        std::size_t bytes = 2;
-        for (const char c : value.get_ref<const std::string &>()) {
-            const auto byte = static_cast<unsigned char>(c);
-            if (c == '"' || c == '\\' || c == '\b' || c == '\f' || c == '\n' || c == '\r' || c == '\t') {
-                bytes += 2;
-            } else {
-                bytes += byte < 0x20 ? 6 : 1;
-            }
-        }
-        return bytes;
-    }
-    default: return value.dump().size();
-    }
-}
-
 // Whether a stored value passes its column's check.
 bool passesCheck(const ColumnDef &column, const Json &value) {
     if (column.range && !(value.is_number() && column.range->holds(value.get<double>()))) return false;
-    if (column.maxJsonBytes > 0 && jsonTextBytes(value) > std::size_t(column.maxJsonBytes)) return false;
+    if (column.maxJsonBytes > 0 && jsonbText(value).size() > std::size_t(column.maxJsonBytes)) return false;
     return !column.rule || column.rule(value);
 }
 
@@ -486,6 +479,18 @@ std::optional<std::string> indexKey(const std::vector<std::string> &columns, con
 RestRefusal rowSecurity(const TableDef &table) {
     return {QStringLiteral("42501"),
             QStringLiteral("new row violates row-level security policy for table \"%1\"").arg(table.name)};
+}
+
+RestRefusal notNullViolation(const QString &table, const QString &column, Json details) {
+    return {QStringLiteral("23502"),
+            QStringLiteral("null value in column \"%1\" of relation \"%2\" violates not-null constraint").arg(column, table),
+            std::move(details)};
+}
+
+RestRefusal missingParent(const QString &table, const QString &column, Json details) {
+    return {QStringLiteral("23503"),
+            QStringLiteral("insert or update on table \"%1\" violates foreign key constraint \"%1_%2_fkey\"").arg(table, column),
+            std::move(details)};
 }
 
 QByteArray contentRange(std::size_t first, std::size_t count, std::optional<std::size_t> total) {

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The values of the local backend's tables as the database reads, casts, compares and keys them,
@@ -19,6 +20,21 @@
 namespace tesmaro::test::rest {
 
 [[nodiscard]] std::string key(const QString &text);
+
+// Whether a byte of UTF-8 text starts a character (is no continuation byte).
+[[nodiscard]] constexpr bool startsCharacter(char byte) {
+    return (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+}
+// A text's length as the database counts it (varchar(N), char_length): its characters, not the
+// bytes of its UTF-8.
+[[nodiscard]] std::size_t textLength(std::string_view utf8);
+// The first `most` characters of a UTF-8 text (all of it when it has no more).
+[[nodiscard]] std::string_view firstCharacters(std::string_view utf8, std::size_t most);
+// A jsonb value as the database prints it: object keys shorter first, then by their bytes, and a
+// blank after each comma and colon. Its size is what a check on a JSON value's length counts
+// (numbers as this backend writes them: the database keeps the digits a client sent, which
+// differ only in spelling, as 1e2 for 100).
+[[nodiscard]] std::string jsonbText(const Json &value);
 // A stored value as text (a string as it is, null as empty, anything else as its JSON).
 [[nodiscard]] QString textOf(const Json &value);
 [[nodiscard]] Json valueOf(const Json &row, const QString &column);
@@ -35,6 +51,11 @@ namespace tesmaro::test::rest {
 [[nodiscard]] RestRefusal invalidInput(ColumnType type, const QString &text);
 // 42501: what row security answers a write it refuses (401 for the anonymous role).
 [[nodiscard]] RestRefusal rowSecurity(const TableDef &table);
+// 23502: a row of `table` without a value of the not-null `column`.
+[[nodiscard]] RestRefusal notNullViolation(const QString &table, const QString &column, Json details = nullptr);
+// 23503: a row of `table` whose `column` names a parent that does not exist (or is another
+// company's).
+[[nodiscard]] RestRefusal missingParent(const QString &table, const QString &column, Json details = nullptr);
 [[nodiscard]] bool fitsInteger(qlonglong number);
 
 [[nodiscard]] std::optional<QString> uuidText(const QString &text);

@@ -1,5 +1,6 @@
 #include "server/local/rest_tables.h"
 
+#include "server/local/company_roles.h"
 #include "server/local/rest_refusal.h"
 #include "server/local/rest_transaction.h"
 #include "server/local/rest_values.h"
@@ -49,36 +50,6 @@ RestRefusal refusedChange(const QString &message) {
     return {QStringLiteral("42501"), message};
 }
 
-// The office roles that turn a sent measurement into a quote.
-const QStringList kMeasurementReaders{QStringLiteral("owner"), QStringLiteral("admin"), QStringLiteral("sales")};
-
-// A jsonb value as the database prints it: object keys shorter first, then by their bytes, and a
-// blank after each comma and colon.
-std::string jsonbText(const Json &value) {
-    if (value.is_object()) {
-        std::vector<std::string> keys;
-        for (const auto &[name, each] : value.items()) keys.push_back(name);
-        std::sort(keys.begin(), keys.end(), [](const std::string &a, const std::string &b) {
-            return a.size() != b.size() ? a.size() < b.size() : a < b;
-        });
-        std::string out = "{";
-        for (const std::string &name : keys) {
-            if (out.size() > 1) out += ", ";
-            out += Json(name).dump() + ": " + jsonbText(value[name]);
-        }
-        return out + "}";
-    }
-    if (value.is_array()) {
-        std::string out = "[";
-        for (const Json &each : value) {
-            if (out.size() > 1) out += ", ";
-            out += jsonbText(each);
-        }
-        return out + "]";
-    }
-    return value.dump();
-}
-
 // A stored value as the database prints it in an error's detail, null as "null", cut after 64
 // bytes (never inside a character) with "..." after it.
 QString printedValue(const ColumnDef &column, const Json &value) {
@@ -99,7 +70,7 @@ QString printedValue(const ColumnDef &column, const Json &value) {
     constexpr qsizetype kMost = 64;
     if (text.size() <= kMost) return QString::fromUtf8(text);
     qsizetype cut = kMost;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    while (cut > 0 && !startsCharacter(text[cut])) --cut;
     return QString::fromUtf8(text.left(cut)) + QStringLiteral("...");
 }
 
@@ -146,9 +117,7 @@ void RestTables::applyWriteRules(const Context &context, const TableDef &table, 
             opened = true;
         }
         if (opened && valueOf(row, table.sealedNeeds).is_null()) {
-            throw RestRefusal(QStringLiteral("23502"),
-                              QStringLiteral("null value in column \"%1\" of relation \"%2\" violates not-null constraint")
-                                  .arg(table.sealedNeeds, table.name));
+            throw notNullViolation(table.name, table.sealedNeeds);
         }
     }
 }
@@ -167,7 +136,7 @@ void RestTables::raiseEvents(Txn &txn, const Context &context, const TableDef &t
     for (const Json &member : rowsWhere(QStringLiteral("memberships"), QStringLiteral("company_id"), company)) {
         const QString user = textOf(valueOf(member, QStringLiteral("user_id")));
         if (valueOf(member, QStringLiteral("is_active")) != Json(true) ||
-            !kMeasurementReaders.contains(textOf(valueOf(member, QStringLiteral("role")))) ||
+            !roles::kMeasurementReaders.contains(textOf(valueOf(member, QStringLiteral("role")))) ||
             (context.caller.kind == Caller::Kind::User && user == context.caller.userId)) {
             continue;
         }
@@ -226,10 +195,7 @@ void RestTables::checkNotNull(const TableDef &table, const Json &row, bool revea
     for (const ColumnDef &column : table.columns) {
         if (!column.notNull || !valueOf(row, column.name).is_null()) continue;
         // Under row security the database shows none of the row.
-        throw RestRefusal(QStringLiteral("23502"),
-                          QStringLiteral("null value in column \"%1\" of relation \"%2\" violates not-null constraint")
-                              .arg(column.name, table.name),
-                          reveal ? Json(failingRow(table, row).toStdString()) : Json());
+        throw notNullViolation(table.name, column.name, reveal ? Json(failingRow(table, row).toStdString()) : Json());
     }
     // The check constraints come next, as the database checks them after the not-null ones.
     checkColumns(table, row);
@@ -240,13 +206,11 @@ void RestTables::checkParents(const TableDef &table, const Json &row, bool revea
         const Json value = valueOf(row, foreign.column);
         if (value.is_null() || rowById(foreign.target, value) != nullptr) continue;
         // Under row security the database names no key values.
-        throw RestRefusal(QStringLiteral("23503"),
-                          QStringLiteral("insert or update on table \"%1\" violates foreign key constraint \"%1_%2_fkey\"")
-                              .arg(table.name, foreign.column),
-                          reveal ? Json((refusalDetail({foreign.column}, {textOf(value)})
-                                         + QStringLiteral(" is not present in table \"%1\".").arg(foreign.target))
-                                            .toStdString())
-                                 : Json());
+        throw missingParent(table.name, foreign.column,
+                            reveal ? Json((refusalDetail({foreign.column}, {textOf(value)})
+                                           + QStringLiteral(" is not present in table \"%1\".").arg(foreign.target))
+                                              .toStdString())
+                                   : Json());
     }
 }
 

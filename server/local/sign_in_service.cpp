@@ -1,6 +1,7 @@
 #include "server/local/sign_in_service.h"
 
 #include "server/local/backend_server.h"
+#include "server/local/rest_values.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -128,11 +129,8 @@ void SignInService::addProfile(const User &user) {
     const Json name = user.metadata.is_object() ? user.metadata.value("full_name", Json()) : Json();
     // A longer name given at sign-up is kept to what the profile holds, as the database's
     // trigger keeps it: a sign-up never fails on it.
-    const auto kept = [](const std::string &text) {
-        const QList<uint> characters = QString::fromStdString(text).toUcs4();
-        return QString::fromUcs4(reinterpret_cast<const char32_t *>(characters.constData()), std::min<qsizetype>(characters.size(), 200))
-            .toStdString();
-    };
+    static const int most = BackendSchema::hosted().table(QStringLiteral("profiles"))->column(QStringLiteral("full_name"))->maxLength;
+    const auto kept = [](const std::string &text) { return std::string(rest::firstCharacters(text, std::size_t(most))); };
     _backend.tables().insert(QStringLiteral("profiles"), Json{{"id", utf8(user.id)},
                                                               {"email", utf8(user.email)},
                                                               {"full_name", name.is_string() ? Json(kept(name.get<std::string>())) : Json()}});

@@ -5,6 +5,7 @@
 #include "server/local/handled_requests.h"
 #include "server/local/procedure_roles.h"
 #include "server/local/rest_refusal.h"
+#include "server/local/rest_values.h"
 #include "server/local/sign_in_service.h"
 
 #include <QDateTime>
@@ -88,8 +89,8 @@ TeamProcedures::TeamProcedures(BackendServer &backend, SignInService &auth, Mail
             const QString caller = ProcedureRoles::require(*server, request, QStringLiteral("invite_member"), companyId);
             static const QRegularExpression address(QStringLiteral("^[^@\\s]+@[^@\\s]+\\.[^@\\s]+$"));
             const QString email = teamText(params, "p_email").trimmed().toLower();
-            // At most 320 characters (not UTF-16 units), as an address can be.
-            if (email.toUcs4().size() > 320 || !address.match(email).hasMatch()) {
+            // At most as many characters (not UTF-16 units) as an address can have.
+            if (rest::textLength(email.toStdString()) > std::size_t(textLimits::kEmail) || !address.match(email).hasMatch()) {
                 throw RestRefusal(QStringLiteral("22023"), QStringLiteral("not an e-mail address"));
             }
             const QString role = teamText(params, "p_role");
@@ -153,9 +154,8 @@ TeamProcedures::TeamProcedures(BackendServer &backend, SignInService &auth, Mail
             const std::vector<Json> found = tables.rowsWhere(QStringLiteral("invitations"), QStringLiteral("id"), id);
             // One taken up, or another company's, is as missing as one that never was.
             const bool waiting = !found.empty() && found[0].value("accepted_at", Json()).is_null();
-            (void)ProcedureRoles::require(*server, request, QStringLiteral("resend_invite"),
-                                          waiting ? teamText(found[0], "company_id") : QString(),
-                                          RestRefusal(QStringLiteral("P0002"), QStringLiteral("invitation not found")));
+            ProcedureRoles::require(*server, request, QStringLiteral("resend_invite"), waiting ? &found[0] : nullptr,
+                                    RestRefusal(QStringLiteral("P0002"), QStringLiteral("invitation not found")));
             const Json &invitation = found[0];
             countInvitationMail(tables, invitation["company_id"], *user, teamText(invitation, "email"));
             if (!teamInvitationMail(*out, teamText(invitation, "email"), teamCompanyName(tables, invitation["company_id"]),

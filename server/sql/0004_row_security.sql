@@ -68,7 +68,6 @@ create or replace function private.parent_in_company(p_table text, p_id uuid, p_
         when 'invoices' then exists (select 1 from public.invoices where id = p_id and company_id = p_company)
         when 'orders' then exists (select 1 from public.orders where id = p_id and company_id = p_company)
         when 'purchase_orders' then exists (select 1 from public.purchase_orders where id = p_id and company_id = p_company)
-        when 'quote_items' then exists (select 1 from public.quote_items where id = p_id and company_id = p_company)
         when 'quotes' then exists (select 1 from public.quotes where id = p_id and company_id = p_company)
         when 'suppliers' then exists (select 1 from public.suppliers where id = p_id and company_id = p_company)
         when 'systems' then exists (select 1 from public.systems where id = p_id and company_id = p_company)

@@ -163,8 +163,7 @@ begin
         raise exception 'a line''s unit_price must be a number above -1000000000000 and below 1000000000000' using errcode = '22023';
     end if;
     if exists (select 1 from jsonb_array_elements(p_lines) line
-                   where jsonb_typeof(line -> 'description') not in ('string', 'null')
-                      or char_length(line ->> 'description') > 500) then
+                   where not private.json_text_fits(line -> 'description', 500)) then
         raise exception 'a line''s description must be a text of at most 500 characters' using errcode = '22023';
     end if;
     select jsonb_agg(jsonb_build_object(
