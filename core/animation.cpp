@@ -32,8 +32,12 @@ void Animation::start(double from, double to, int ms, Curve curve) {
         if (run.expired()) {
             return false;
         }
+        // The clock is read before the tick: read after it, time could pass the end in between
+        // (a busy machine), and the last tick would have seen the animation still running. A
+        // toast then never saw its time run out and held every later one back.
+        const bool beforeEnd = Clock::current().elapsedMs() < end;
         tick();
-        return Clock::current().elapsedMs() < end;
+        return beforeEnd;
     });
 }
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace tesmaro {
 namespace {
@@ -119,6 +120,26 @@ TEST(Animation, SetAndARestartEndTheFramesOfTheRunBefore) {
     a.start(1, 0, 32);
     driver.advance(32);
     driver.frame();
+    EXPECT_TRUE(FrameDriver::instance().idle());
+}
+
+// Time that passes the end between a frame's tick and the next look at the clock (a busy
+// machine) still brings a last frame, which ticks at the end: a toast whose last tick saw it
+// running stayed on screen and held back every message after it.
+TEST(Animation, AFrameThatSawItRunningIsFollowedByOneAtItsEnd) {
+    test::ManualAnimationDriver driver;
+    QObject owner;
+    std::vector<double> seen;
+    Animation *fade = nullptr;
+    Animation animation(&owner, [&] {
+        seen.push_back(fade->value());
+        if (seen.size() == 1) driver.clock().advance(500);
+    });
+    fade = &animation;
+    animation.start(0, 1, 100);
+    driver.frame();
+    driver.frame();
+    EXPECT_EQ(seen, (std::vector<double>{0.0, 1.0}));
     EXPECT_TRUE(FrameDriver::instance().idle());
 }
 
