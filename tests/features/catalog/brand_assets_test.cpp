@@ -121,7 +121,7 @@ TEST_F(BrandScreen, AnythingButADecodablePngOrJpegOfSanePixelSizeIsRefused) {
         {brandBombPng(), "logo.png", "The image has too many pixels (6000 × 6000 at most)."},
     };
     for (const auto &[bytes, name, message] : cases) {
-            offerFile(bytes, QString::fromUtf8(name));
+        offerFile(bytes, QString::fromUtf8(name));
         clickByName(page, QStringLiteral("upload-logo"));
         EXPECT_EQ(nextToast(), QString::fromUtf8(message)) << name;
     }
