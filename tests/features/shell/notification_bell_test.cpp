@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include <string_view>
 
 namespace tesmaro::test {
 namespace {
@@ -377,85 +378,66 @@ INSTANTIATE_TEST_SUITE_P(
         AddedCase{Lang::it, "Sei stato aggiunto a Dritare %2 Sh.p.k.", "Il team di Dritare %2 Sh.p.k. ti ha aggiunto come: Sales."},
         AddedCase{Lang::fr, "Vous avez été ajouté à Dritare %2 Sh.p.k.", "L'équipe de Dritare %2 Sh.p.k. vous a ajouté comme : Sales."}));
 
-// A measurement sent to the office is worded in the reader's language from whom it measured, as
-// the backend names it in the data (null when it names nobody); a row without that name keeps
-// the backend's body.
-struct MeasurementCase {
-    Lang lang;
-    Json data;
-    const char *title;
-    const char *body;
-};
-void PrintTo(const MeasurementCase &c, std::ostream *os) { *os << int(c.lang) << " " << c.data.dump(); }
-
-class BellMeasurementSent : public ::testing::TestWithParam<MeasurementCase> {};
-
-TEST_P(BellMeasurementSent, IsWordedInTheReadersLanguage) {
-    const MeasurementCase &c = GetParam();
-    const AppNotification shown = AppNotification::fromJson({{"id", "n-1"},
-                                                              {"kind", "measurement_sent"},
-                                                              {"title", "Measurement sent"},
-                                                              {"body", "The measurement of Arta was sent to the office."},
-                                                              {"data", c.data},
-                                                              {"created_at", "2026-03-01T08:00:00Z"}});
-    EXPECT_EQ(NotificationBell::titleOf(S(c.lang), shown), QString::fromUtf8(c.title));
-    EXPECT_EQ(NotificationBell::bodyOf(S(c.lang), shown), QString::fromUtf8(c.body));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Languages, BellMeasurementSent,
-    ::testing::Values(
-        MeasurementCase{Lang::sq, {{"visit_id", "v"}, {"contact", "Arta %2"}}, "Matja u dërgua", "Matja e Arta %2 u dërgua në zyrë."},
-        MeasurementCase{Lang::en, {{"visit_id", "v"}, {"contact", "Arta"}}, "Measurement sent", "The measurement of Arta was sent to the office."},
-        MeasurementCase{Lang::sr, {{"visit_id", "v"}, {"contact", "Arta"}}, "Merenje poslato", "Merenje za Arta je poslato u kancelariju."},
-        MeasurementCase{Lang::de, {{"visit_id", "v"}, {"contact", "Arta"}}, "Aufmaß gesendet", "Das Aufmaß von Arta wurde ans Büro gesendet."},
-        MeasurementCase{Lang::sq, {{"visit_id", "v"}, {"contact", nullptr}}, "Matja u dërgua", "Një matje u dërgua në zyrë."},
-        MeasurementCase{Lang::sr, {{"visit_id", "v"}, {"contact", nullptr}}, "Merenje poslato", "Merenje je poslato u kancelariju."},
-        MeasurementCase{Lang::sq, {{"visit_id", "v"}}, "Matja u dërgua", "The measurement of Arta was sent to the office."}));
-
-// A quote accepted or declined on the portal is worded in the reader's language from the quote's
-// number and the names the backend gives in the data; the customer's reason follows as written. A
-// row without the number keeps the backend's words.
-struct QuoteAnswerCase {
+// A measurement sent to the office, or a quote accepted or declined on the portal, is worded in
+// the reader's language from what the backend gives in the data: whom it measured (null when it
+// names nobody), or the quote's number and the customer's name, with the reason as written. A row
+// without that data keeps the backend's words.
+struct WordedCase {
     const char *kind;
     Lang lang;
     Json data;
     const char *title;
     const char *body;
 };
-void PrintTo(const QuoteAnswerCase &c, std::ostream *os) { *os << c.kind << " " << int(c.lang) << " " << c.data.dump(); }
+void PrintTo(const WordedCase &c, std::ostream *os) { *os << c.kind << " " << int(c.lang) << " " << c.data.dump(); }
 
-class BellQuoteAnswer : public ::testing::TestWithParam<QuoteAnswerCase> {};
+class BellWordsOfTheData : public ::testing::TestWithParam<WordedCase> {};
 
-TEST_P(BellQuoteAnswer, IsWordedInTheReadersLanguage) {
-    const QuoteAnswerCase &c = GetParam();
-    const AppNotification shown = AppNotification::fromJson({{"id", "n-1"},
-                                                              {"kind", c.kind},
-                                                              {"title", "Quote Q-0007 declined"},
-                                                              {"body", "Hotel Drini declined the quote."},
-                                                              {"data", c.data},
-                                                              {"created_at", "2026-03-01T08:00:00Z"}});
+TEST_P(BellWordsOfTheData, AreInTheReadersLanguage) {
+    const WordedCase &c = GetParam();
+    const bool measurement = std::string_view(c.kind) == "measurement_sent";
+    const AppNotification shown = AppNotification::fromJson(
+        {{"id", "n-1"},
+         {"kind", c.kind},
+         {"title", measurement ? "Measurement sent" : "Quote Q-0007 declined"},
+         {"body", measurement ? "The measurement of Arta was sent to the office." : "Hotel Drini declined the quote."},
+         {"data", c.data},
+         {"created_at", "2026-03-01T08:00:00Z"}});
     EXPECT_EQ(NotificationBell::titleOf(S(c.lang), shown), QString::fromUtf8(c.title));
     EXPECT_EQ(NotificationBell::bodyOf(S(c.lang), shown), QString::fromUtf8(c.body));
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Languages, BellQuoteAnswer,
+    Languages, BellWordsOfTheData,
     ::testing::Values(
-        QuoteAnswerCase{"quote_accepted", Lang::sq, {{"quote_id", "q"}, {"number", "Q-0007"}, {"name", "Ana %2"}},
-                        "Oferta Q-0007 u pranua", "Ana %2 e pranoi dhe e nënshkroi ofertën."},
-        QuoteAnswerCase{"quote_accepted", Lang::fr, {{"quote_id", "q"}, {"number", "Q-0007"}, {"name", "Ana"}},
-                        "Devis Q-0007 accepté", "Ana a accepté et signé le devis."},
-        QuoteAnswerCase{"quote_declined", Lang::en, {{"quote_id", "q"}, {"number", "Q-0007"}, {"name", nullptr}, {"reason", ""}},
-                        "Quote Q-0007 declined", "The customer declined the quote."},
-        QuoteAnswerCase{"quote_declined", Lang::sr,
-                        {{"quote_id", "q"}, {"number", "Q-0007"}, {"name", "Hotel Drini"}, {"reason", "Preskupo"}},
-                        "Ponuda Q-0007 odbijena", "Kupac Hotel Drini je odbio ponudu: Preskupo"},
-        QuoteAnswerCase{"quote_declined", Lang::fr,
-                        {{"quote_id", "q"}, {"number", "Q-0007"}, {"name", nullptr}, {"reason", "Trop cher"}},
-                        "Devis Q-0007 refusé", "Le client a refusé le devis : Trop cher"},
-        QuoteAnswerCase{"quote_declined", Lang::sq, {{"quote_id", "q"}}, "Quote Q-0007 declined",
-                        "Hotel Drini declined the quote."}));
+        WordedCase{"measurement_sent", Lang::sq, {{"visit_id", "v"}, {"contact", "Arta %2"}}, "Matja u dërgua",
+                   "Matja e Arta %2 u dërgua në zyrë."},
+        WordedCase{"measurement_sent", Lang::en, {{"visit_id", "v"}, {"contact", "Arta"}}, "Measurement sent",
+                   "The measurement of Arta was sent to the office."},
+        WordedCase{"measurement_sent", Lang::sr, {{"visit_id", "v"}, {"contact", "Arta"}}, "Merenje poslato",
+                   "Merenje za Arta je poslato u kancelariju."},
+        WordedCase{"measurement_sent", Lang::de, {{"visit_id", "v"}, {"contact", "Arta"}}, "Aufmaß gesendet",
+                   "Das Aufmaß von Arta wurde ans Büro gesendet."},
+        WordedCase{"measurement_sent", Lang::sq, {{"visit_id", "v"}, {"contact", nullptr}}, "Matja u dërgua",
+                   "Një matje u dërgua në zyrë."},
+        WordedCase{"measurement_sent", Lang::sr, {{"visit_id", "v"}, {"contact", nullptr}}, "Merenje poslato",
+                   "Merenje je poslato u kancelariju."},
+        WordedCase{"measurement_sent", Lang::sq, {{"visit_id", "v"}}, "Matja u dërgua",
+                   "The measurement of Arta was sent to the office."},
+        WordedCase{"quote_accepted", Lang::sq, {{"quote_id", "q"}, {"number", "Q-0007"}, {"name", "Ana %2"}},
+                   "Oferta Q-0007 u pranua", "Ana %2 e pranoi dhe e nënshkroi ofertën."},
+        WordedCase{"quote_accepted", Lang::fr, {{"quote_id", "q"}, {"number", "Q-0007"}, {"name", "Ana"}},
+                   "Devis Q-0007 accepté", "Ana a accepté et signé le devis."},
+        WordedCase{"quote_declined", Lang::en, {{"quote_id", "q"}, {"number", "Q-0007"}, {"name", nullptr}, {"reason", ""}},
+                   "Quote Q-0007 declined", "The customer declined the quote."},
+        WordedCase{"quote_declined", Lang::sr,
+                   {{"quote_id", "q"}, {"number", "Q-0007"}, {"name", "Hotel Drini"}, {"reason", "Preskupo"}},
+                   "Ponuda Q-0007 odbijena", "Kupac Hotel Drini je odbio ponudu: Preskupo"},
+        WordedCase{"quote_declined", Lang::fr,
+                   {{"quote_id", "q"}, {"number", "Q-0007"}, {"name", nullptr}, {"reason", "Trop cher"}},
+                   "Devis Q-0007 refusé", "Le client a refusé le devis : Trop cher"},
+        WordedCase{"quote_declined", Lang::sq, {{"quote_id", "q"}}, "Quote Q-0007 declined",
+                   "Hotel Drini declined the quote."}));
 
 // In the list itself: a quote declined on the portal, in Albanian, with the customer's reason as
 // they wrote it (a long one wraps in the row).
