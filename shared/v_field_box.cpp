@@ -32,9 +32,18 @@ bool VFieldBox::opensOnKey(int) const { return false; }
 
 void VFieldBox::mousePressEvent(QMouseEvent *event) {
     event->accept();
+    _presses.pressed(*event);
     if (event->button() == Qt::LeftButton) {
         activate();
     }
+}
+
+void VFieldBox::mouseDoubleClickEvent(QMouseEvent *event) {
+    if (!_presses.continues(*event)) {
+        event->accept();
+        return;
+    }
+    mousePressEvent(event);
 }
 
 void VFieldBox::keyPressEvent(QKeyEvent *event) {

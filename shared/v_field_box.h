@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shared/press_memory.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -29,12 +31,16 @@ protected:
     [[nodiscard]] const std::optional<QString> &label() const { return _label; }
 
     void mousePressEvent(QMouseEvent *event) override;
+    // The second press of a double press that began elsewhere (on the row whose first press
+    // opened this field's dialog) opens nothing.
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
 
 private:
     std::optional<QString> _label;
+    PressMemory _presses;
 };
 
 } // namespace tesmaro

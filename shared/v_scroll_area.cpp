@@ -3,6 +3,7 @@
 #include "core/v_theme_x.h"
 #include "shared/v_paint.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -155,6 +156,22 @@ void VScrollArea::placeBars() {
     _hBar->setVisible(horizontal);
     _vBar->raise();
     _hBar->raise();
+}
+
+bool VScrollArea::focusNextPrevChild(bool next) {
+    // QScrollArea's own centres the last child of the area that had the focus, also when the
+    // focus has just left the area, and centres any child taller than the view: a long table
+    // tabbed out of jumped to its middle.
+    if (!QWidget::focusNextPrevChild(next)) return false;
+    QWidget *focused = QApplication::focusWidget();
+    QWidget *content = widget();
+    if (focused == nullptr || content == nullptr || !content->isAncestorOf(focused)) return true;
+    const QRect shown(-content->pos(), viewport()->size());
+    const QRect box(focused->mapTo(content, QPoint(0, 0)), focused->size());
+    // A long list brings its own row into view as the keys move it.
+    if (box.height() > shown.height() && box.intersects(shown)) return true;
+    ensureWidgetVisible(focused);
+    return true;
 }
 
 } // namespace tesmaro

@@ -25,6 +25,9 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     void wheelEvent(QWheelEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Tab and Backtab: the focus moves on, and only a child that took it inside the area is
+    // brought into view; one taller than the view that is already in sight stays where it is.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void placeBars();

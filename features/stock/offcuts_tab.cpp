@@ -1,6 +1,5 @@
 #include "features/stock/offcuts_tab.h"
 
-#include "core/formatting.h"
 #include "core/v_text.h"
 #include "core/v_theme_x.h"
 #include "features/stock/stock_page.h"
@@ -32,6 +31,12 @@ QString offcutText(const Json &row, const char *key) {
 double offcutLength(const Json &row) {
     const auto found = row.find("length_mm");
     return found != row.end() && found->is_number() ? found->get<double>() : 0.0;
+}
+
+// Millimetres as metres with one decimal and a point, the tenth rounded half away from zero.
+QString metres(double millimetres) {
+    const double tenths = std::round(millimetres / 100.0);
+    return QString::number(tenths == 0 ? 0.0 : tenths / 10.0, 'f', 1);
 }
 
 QString addOffcutLabel(const S &s) {
@@ -196,7 +201,7 @@ QString OffcutsTab::summary(const S &s, const std::vector<Json> &rows) {
     return countOf(s, static_cast<qint64>(rows.size()), {QStringLiteral("copë"), QStringLiteral("copë")},
                    {QStringLiteral("piece"), QStringLiteral("pieces")},
                    {QStringLiteral("komad"), QStringLiteral("komada")}) +
-           QStringLiteral(" · ") + qtyText(total / 1000.0) + QStringLiteral(" m");
+           QStringLiteral(" · ") + metres(total) + QStringLiteral(" m");
 }
 
 std::optional<QString> OffcutsTab::check(const S &s, const std::optional<double> &length) {

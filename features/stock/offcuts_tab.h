@@ -30,7 +30,8 @@ public:
     // Sets used_at on the piece; runs once while the tab is busy.
     static QCoro::Task<> markUsed(QPointer<StockPage> page, QString id);
 
-    // "3 pieces · 2,70 m": the count and the total length in metres, written as every quantity.
+    // "3 pieces · 2.7 m": the count and the total length in metres with one decimal and a point, in
+    // every language (the register's own way of writing a length; halves away from zero).
     [[nodiscard]] static QString summary(const S &s, const std::vector<Json> &rows);
     // The form's check: a length under 100 mm, as typed, is refused.
     [[nodiscard]] static std::optional<QString> check(const S &s, const std::optional<double> &length);

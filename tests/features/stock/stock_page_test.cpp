@@ -293,7 +293,7 @@ TEST_F(StockScreenTest, UsedPiecesAreFilteredOnTheServerAndUsedRunsOncePerDouble
     VTable *t = table("offcutsTable");
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->rowCount(), 2);
-    EXPECT_EQ(requireByName<VLabel>(page, QStringLiteral("offcutsSummary"))->text(), QStringLiteral("2 pieces · 1,10 m"));
+    EXPECT_EQ(requireByName<VLabel>(page, QStringLiteral("offcutsSummary"))->text(), QStringLiteral("2 pieces · 1.1 m"));
     backend.clearRequests();
     const QPoint used = t->rowButtonRect(0).center();
     click(t, used);
@@ -432,7 +432,7 @@ TEST_F(StockScreenTest, LongRegistersArePaintedAndAnswerPointerAndKeyboard) {
     EXPECT_TRUE(cuts->painted());
     EXPECT_EQ(cuts->rowCount(), 1500);
     EXPECT_EQ(cuts->findChildren<QWidget *>().size(), 0);
-    EXPECT_EQ(requireByName<VLabel>(page, QStringLiteral("offcutsSummary"))->text(), QStringLiteral("1500 pieces · 2251,50 m"));
+    EXPECT_EQ(requireByName<VLabel>(page, QStringLiteral("offcutsSummary"))->text(), QStringLiteral("1500 pieces · 2251.5 m"));
     // The pointer over "Used" lights that button alone; the rows themselves take no tap.
     hover(cuts, cuts->rowButtonRect(2).center());
     EXPECT_EQ(cuts->hoveredButton(), 2);
@@ -461,7 +461,7 @@ TEST_F(StockScreenTest, LongRegistersArePaintedAndAnswerPointerAndKeyboard) {
     EXPECT_EQ(cuts->rowCount(), 1499);
     EXPECT_TRUE(cuts->hasFocus());
     EXPECT_EQ(cuts->currentRow(), 2);
-    EXPECT_EQ(requireByName<VLabel>(page, QStringLiteral("offcutsSummary"))->text(), QStringLiteral("1499 pieces · 2248,50 m"));
+    EXPECT_EQ(requireByName<VLabel>(page, QStringLiteral("offcutsSummary"))->text(), QStringLiteral("1499 pieces · 2248.5 m"));
 
     selectStrip(3);
     VTable *list = table("suppliersTable");
@@ -503,7 +503,7 @@ TEST_F(StockScreenTest, TheOffcutsRegisterMovesByKeyboardForEveryRole) {
     selectStrip(1);
     VTable *cuts = table("offcutsTable");
     ASSERT_NE(cuts, nullptr);
-    EXPECT_EQ(requireByName<VLabel>(page, QStringLiteral("offcutsSummary"))->text(), QStringLiteral("60 pieces · 162,30 m"));
+    EXPECT_EQ(requireByName<VLabel>(page, QStringLiteral("offcutsSummary"))->text(), QStringLiteral("60 pieces · 162.3 m"));
     // Tab from the tab strip comes to the table, on the first row in sight.
     click(requireByName<VTabs>(page, QStringLiteral("stockTabs"))->tab(1));
     for (int i = 0; i < 8 && QApplication::focusWidget() != cuts; ++i) {
@@ -532,6 +532,60 @@ TEST_F(StockScreenTest, TheOffcutsRegisterMovesByKeyboardForEveryRole) {
     EXPECT_TRUE(writes().empty());
     QTest::keyClick(cuts, Qt::Key_Home);
     EXPECT_EQ(cuts->currentRow(), 0);
+}
+
+// Tab out of the offcuts register jumped the page to the middle of the list: the scroll area
+// centred the table, which had the focus last, although the focus had left it. Leaving by Tab
+// or Backtab, from the top or from a row far down, keeps the page where it was.
+TEST_F(StockScreenTest, TabbingOutOfTheOffcutsKeepsThePageWhereItWas) {
+    signInAs("production");
+    const CatalogArticle profile = addArticle("P70-R", "Rama PVC 70", "frame", "m", std::nullopt, std::nullopt, 6500);
+    storeArticles();
+    Json pieces = Json::array();
+    for (int i = 0; i < 60; ++i) {
+        pieces.push_back({{"company_id", companyId}, {"article_id", profile.id}, {"length_mm", 3000 - 10 * i}, {"location", "R1"}});
+    }
+    backend.tables().insert(QStringLiteral("offcuts"), pieces);
+    open(1000, 700);
+    selectStrip(1);
+    VTable *cuts = table("offcutsTable");
+    ASSERT_NE(cuts, nullptr);
+    auto *scroll = requireByName<VScrollArea>(page, QStringLiteral("stockScroll"));
+    QScrollBar *bar = scroll->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    const auto tabTo = [&](QWidget *target) {
+        for (int i = 0; i < 12 && QApplication::focusWidget() != target; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            processEvents();
+        }
+        return QApplication::focusWidget() == target;
+    };
+    click(requireByName<VTabs>(page, QStringLiteral("stockTabs"))->tab(1));
+    ASSERT_TRUE(tabTo(cuts));
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_EQ(cuts->currentRow(), 0);
+    // Out by Tab from the top: the page stays at the top.
+    QTest::keyClick(cuts, Qt::Key_Tab);
+    processEvents();
+    EXPECT_NE(QApplication::focusWidget(), cuts);
+    EXPECT_EQ(bar->value(), 0);
+    saveGrab(screen->scope.get(), QStringLiteral("stock/offcuts-tab-out-top"));
+    // Back in by Backtab, down to a row far below, and out by Backtab: the row stays in sight.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), cuts);
+    for (int i = 0; i < 4; ++i) QTest::keyClick(cuts, Qt::Key_PageDown);
+    processEvents();
+    const int scrolled = bar->value();
+    EXPECT_GT(scrolled, 0);
+    const QRect row = cuts->rowRect(cuts->currentRow());
+    EXPECT_TRUE(scroll->viewport()->rect().contains(cuts->mapTo(scroll->viewport(), row.center())));
+    QTest::keyClick(cuts, Qt::Key_Backtab);
+    processEvents();
+    EXPECT_NE(QApplication::focusWidget(), cuts);
+    EXPECT_EQ(bar->value(), scrolled);
+    EXPECT_TRUE(scroll->viewport()->rect().contains(cuts->mapTo(scroll->viewport(), row.center())));
+    saveGrab(screen->scope.get(), QStringLiteral("stock/offcuts-tab-out-below"));
 }
 
 TEST_F(StockScreenTest, NarrowWindowsPadSixteenAndWideOnesTwentyFour) {

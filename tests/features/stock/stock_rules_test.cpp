@@ -128,29 +128,43 @@ INSTANTIATE_TEST_SUITE_P(Stock, OffcutLength,
                                            LengthCase{1234.5, false, 1235}, LengthCase{100.4, false, 100},
                                            LengthCase{100.5, false, 101}));
 
-// Metres are a quantity like any other: a comma, two decimals, none for whole metres.
-TEST(OffcutSummary, CountsPiecesAndMetresAsEveryQuantity) {
-    const S s(Lang::en);
-    EXPECT_EQ(OffcutsTab::summary(s, {Json{{"length_mm", 1200}}, Json{{"length_mm", 800}}, Json{{"length_mm", 700}}}),
-              QStringLiteral("3 pieces · 2,70 m"));
-    EXPECT_EQ(OffcutsTab::summary(s, {Json{{"length_mm", 500}}, Json{{"length_mm", 600}}}), QStringLiteral("2 pieces · 1,10 m"));
-    EXPECT_EQ(OffcutsTab::summary(s, {Json{{"length_mm", 6500}}, Json{{"length_mm", 1247.5}}}), QStringLiteral("2 pieces · 7,75 m"));
-    EXPECT_EQ(OffcutsTab::summary(S(Lang::de), {Json{{"length_mm", 500}}, Json{{"length_mm", 1500}}}),
-              QStringLiteral("2 pieces · 2 m"));
+// The summary writes its metres with one decimal and a point in every language ("2.7 m"), the
+// tenth rounded half away from zero; the count follows the language.
+struct SummaryCase {
+    Lang lang;
+    std::vector<double> lengths;
+    const char *shown;
+};
+
+void PrintTo(const SummaryCase &c, std::ostream *out) {
+    *out << c.lang.code().toStdString() << ' ' << c.lengths.size() << " pieces → " << c.shown;
 }
 
-// "1 pieces": one piece is counted in the singular, in every language.
-TEST(OffcutSummary, OnePieceIsSingular) {
-    const std::vector<Json> one{Json{{"length_mm", 700}}};
-    const std::vector<Json> three(3, Json{{"length_mm", 1000}});
-    const std::vector<Json> many(21, Json{{"length_mm", 1000}});
-    EXPECT_EQ(OffcutsTab::summary(S(Lang::en), one), QStringLiteral("1 piece · 0,70 m"));
-    EXPECT_EQ(OffcutsTab::summary(S(Lang::de), one), QStringLiteral("1 piece · 0,70 m"));
-    EXPECT_EQ(OffcutsTab::summary(S(Lang::sq), one), QStringLiteral("1 copë · 0,70 m"));
-    EXPECT_EQ(OffcutsTab::summary(S(Lang::sr), one), QStringLiteral("1 komad · 0,70 m"));
-    EXPECT_EQ(OffcutsTab::summary(S(Lang::sr), three), QStringLiteral("3 komada · 3 m"));
-    EXPECT_EQ(OffcutsTab::summary(S(Lang::sr), many), QStringLiteral("21 komad · 21 m"));
+class OffcutSummary : public ::testing::TestWithParam<SummaryCase> {};
+
+TEST_P(OffcutSummary, CountsPiecesAndMetresWithOneDecimalAndAPoint) {
+    std::vector<Json> rows;
+    for (double length : GetParam().lengths) rows.push_back(Json{{"length_mm", length}});
+    EXPECT_EQ(OffcutsTab::summary(S(GetParam().lang), rows), QString::fromUtf8(GetParam().shown));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Stock, OffcutSummary,
+    ::testing::Values(SummaryCase{Lang::en, {1200, 800, 700}, "3 pieces · 2.7 m"},
+                      SummaryCase{Lang::en, {500, 600}, "2 pieces · 1.1 m"},
+                      SummaryCase{Lang::en, {6500, 1247.5}, "2 pieces · 7.7 m"},
+                      SummaryCase{Lang::en, {6500, 1250}, "2 pieces · 7.8 m"},  // 7.75: half away from zero
+                      SummaryCase{Lang::de, {500, 1500}, "2 pieces · 2.0 m"},
+                      // What the register showed as "1057,05 m" in every language.
+                      SummaryCase{Lang::sq, std::vector<double>(3, 352350), "3 copë · 1057.1 m"},
+                      SummaryCase{Lang::sr, std::vector<double>(3, 352350), "3 komada · 1057.1 m"},
+                      SummaryCase{Lang::en, {700}, "1 piece · 0.7 m"},
+                      SummaryCase{Lang::de, {700}, "1 piece · 0.7 m"},
+                      SummaryCase{Lang::sq, {700}, "1 copë · 0.7 m"},
+                      SummaryCase{Lang::sr, {700}, "1 komad · 0.7 m"},
+                      SummaryCase{Lang::sr, std::vector<double>(3, 1000), "3 komada · 3.0 m"},
+                      // "1 pieces": one piece is counted in the singular, in every language.
+                      SummaryCase{Lang::sr, std::vector<double>(21, 1000), "21 komad · 21.0 m"}));
 
 TEST(SupplierValues, BlanksAreStoredAsNull) {
     const Json values = SuppliersTab::values(
