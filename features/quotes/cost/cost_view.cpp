@@ -273,8 +273,9 @@ QSize CostView::sizeIn(QSize window) {
 
 QString CostView::marginTileText(std::optional<double> margin) {
     if (!margin.has_value()) return kCostDash;
+    // A margin that rounds to nothing shows no minus.
     const double percent = std::round(*margin * 1000) / 10;
-    return QString::number(percent == 0 ? 0.0 : percent, 'f', 1) + u'%';
+    return pct(percent == 0 ? 0.0 : percent) + u'%';
 }
 
 std::optional<double> CostView::rowMargin(const QuoteItem &item, double unitCost) {
@@ -297,7 +298,8 @@ QString CostView::nameOf(const QuoteItem &item) {
 
 QString CostView::quantityText(double qty, const QString &unitCode) {
     const bool whole = std::abs(qty - std::round(qty)) < 1e-9;
-    const QString number = whole ? QString::number(static_cast<qint64>(std::llround(qty))) : QString::number(qty, 'f', 2);
+    // A sum of per-piece quantities may miss a whole number by a rounding error.
+    const QString number = qtyText(whole ? std::round(qty) : qty);
     const QString unit = QuoteCost::_unit(unitCode);
     return unit.isEmpty() ? number : number + u' ' + unit;
 }

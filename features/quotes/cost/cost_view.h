@@ -44,7 +44,8 @@ public:
     // The dialog's size in a window of this size: 800 wide from a window of 840 on, else the
     // window's width; 85 % of the window's height.
     [[nodiscard]] static QSize sizeIn(QSize window);
-    // The margin tile: one decimal with a decimal point and "%" ("23.5%"), "—" without a margin.
+    // The margin tile: the percentage as every percentage of the screens ("23,5%", "24%"), "—"
+    // without a margin.
     [[nodiscard]] static QString marginTileText(std::optional<double> margin);
     // A position's margin: only with a line total and a unit cost above 0.
     [[nodiscard]] static std::optional<double> rowMargin(const QuoteItem &item, double unitCost);
@@ -52,7 +53,8 @@ public:
     [[nodiscard]] static QString wholePercent(double fraction);
     // The position's name, or its outer size "W × H" in whole mm when it has none.
     [[nodiscard]] static QString nameOf(const QuoteItem &item);
-    // "12", "12.50 m": whole quantities without decimals, others with two and a decimal point.
+    // "12", "12,50 m": a quantity as every quantity of the screens, with the money beside it
+    // (whole without decimals, others with two and a comma).
     [[nodiscard]] static QString quantityText(double qty, const QString &unitCode);
 
 private:

@@ -153,11 +153,17 @@ TEST(CostViewTexts, UnitsQuantitiesPercentagesAndNames) {
                               {"piece", "copë"}, {"copë", "copë"}, {"kg", "kg"}, {"bar", "bar"}, {"", ""}}) {
         EXPECT_EQ(QuoteCost::_unit(QString::fromUtf8(u.code)), QString::fromUtf8(u.shown)) << u.code;
     }
-    EXPECT_EQ(CostView::quantityText(12.5, QStringLiteral("m")), QStringLiteral("12.50 m"));
+    // Quantities and percentages are written as the money beside them: a comma before decimals.
+    EXPECT_EQ(CostView::quantityText(12.5, QStringLiteral("m")), QStringLiteral("12,50 m"));
+    EXPECT_EQ(CostView::quantityText(28.72, QStringLiteral("m")), QStringLiteral("28,72 m"));
+    EXPECT_EQ(CostView::quantityText(2.0000000001, QStringLiteral("m")), QStringLiteral("2 m"));
     EXPECT_EQ(CostView::quantityText(3, QStringLiteral("pcs")), QStringLiteral("3 copë"));
     EXPECT_EQ(CostView::quantityText(2, QString()), QStringLiteral("2"));
-    EXPECT_EQ(CostView::marginTileText(0.235), QStringLiteral("23.5%"));
-    EXPECT_EQ(CostView::marginTileText(-0.00001), QStringLiteral("0.0%"));
+    EXPECT_EQ(CostView::marginTileText(0.235), QStringLiteral("23,5%"));
+    EXPECT_EQ(CostView::marginTileText(0.414), QStringLiteral("41,4%"));
+    EXPECT_EQ(CostView::marginTileText(-0.0525), QStringLiteral("-5,3%"));
+    EXPECT_EQ(CostView::marginTileText(0.24), QStringLiteral("24%"));
+    EXPECT_EQ(CostView::marginTileText(-0.00001), QStringLiteral("0%"));
     EXPECT_EQ(CostView::marginTileText(std::nullopt), QStringLiteral("\u2014"));
     EXPECT_EQ(CostView::wholePercent(1.0 / 3), QStringLiteral("33%"));
 
@@ -223,7 +229,7 @@ TEST_F(CostViewDialog, ShowsTheFiguresTheTableAndTheMaterialsAndClosesWithItsBut
         EXPECT_EQ(figures[1].value, QStringLiteral("700,00 €"));
         EXPECT_EQ(figures[2].value, QStringLiteral("170,00 €"));
         EXPECT_EQ(figures[2].color.resolve(), palette->success);
-        EXPECT_EQ(figures[3].value, QStringLiteral("24.3%"));
+        EXPECT_EQ(figures[3].value, QStringLiteral("24,3%"));
         EXPECT_EQ(figures[3].color.resolve(), palette->success);
         EXPECT_EQ(findByName(view, QStringLiteral("costHint")), nullptr);
         auto *table = requireByName<VTable>(view, QStringLiteral("positionsTable"));
@@ -235,7 +241,18 @@ TEST_F(CostViewDialog, ShowsTheFiguresTheTableAndTheMaterialsAndClosesWithItsBut
         EXPECT_EQ(first, QStringList({"P1", "Kitchen", "2", "200,00 €", "300,00 €", "33%"}));
         EXPECT_EQ(second, QStringList({"P2", "1300 × 1440", "1", "330,00 €", "400,00 €", "18%"}));
         EXPECT_EQ(third, QStringList({"P3", "Without cost row", "1", "\u2014", "0,00 €", "\u2014"}));
-        EXPECT_EQ(requireByName<VTable>(view, QStringLiteral("materialsTable"))->rowCount(), 3);
+        auto *materials = requireByName<VTable>(view, QStringLiteral("materialsTable"));
+        ASSERT_EQ(materials->rowCount(), 3);
+        std::vector<QStringList> rows;
+        for (int row = 0; row < 3; ++row) {
+            QStringList texts;
+            for (auto *label : materials->row(row)->findChildren<VLabel *>()) texts << label->text();
+            rows.push_back(texts);
+        }
+        // A length as the money beside it, with a comma.
+        EXPECT_EQ(rows, (std::vector<QStringList>{{"Krah PVC 70", "8 copë", "43,20 €"},
+                                                  {"Rama PVC 70", "5 m", "24,50 €"},
+                                                  {"Sill", "1,50 m", "12,00 €"}}));
         saveGrab(screen.scope.get(), QStringLiteral("quotes/cost_view") + QString::fromUtf8(suffix));
         // The frame is 800 wide in a window of 1000 and 85 % of its height.
         auto *frame = qobject_cast<VLargeDialogFrame *>(screen.top());
