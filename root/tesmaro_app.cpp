@@ -1059,7 +1059,8 @@ void TesmaroApp::showIncoming(const AppNotification &notification) {
                                       },
                                   .durationMs = kNotificationMs,
                                   .persist = true,
-                                  .key = notification.id()});
+                                  .key = notification.id(),
+                                  .mark = NotificationBell::toastMarkOf(notification.kind())});
 }
 
 } // namespace tesmaro

@@ -65,6 +65,11 @@ void VToast::mouseReleaseEvent(QMouseEvent *event) {
     }
 }
 
+void VToast::setMark(std::optional<Mark> mark) {
+    _mark = std::move(mark);
+    update();
+}
+
 void VToast::setPresence(double presence) {
     if (presence == _presence) {
         return;
@@ -121,10 +126,14 @@ void VToast::paintEvent(QPaintEvent *) {
     const double textHeight = shown.size() * lineHeight;
     const double contentTop = box.top() + (box.height() - std::max<double>(kIconSize, textHeight)) / 2;
     const double iconTop = contentTop + (std::min(textHeight, lineHeight) - kIconSize) / 2;
-    const VIcon icon = _error ? VIcons::errorMark() : VIcons::check();
+    VIcon icon = _error ? VIcons::errorMark() : VIcons::check();
+    QColor iconColor = _error ? p.danger : p.accent;
+    if (_mark.has_value() && !_error) {
+        icon = _mark->icon;
+        iconColor = _mark->color.resolve(p);
+    }
     const double left = box.left() + kPaddingX;
-    icon.paint(painter, QRectF(left, std::max(contentTop, iconTop), kIconSize, kIconSize), kIconSize,
-               _error ? p.danger : p.accent);
+    icon.paint(painter, QRectF(left, std::max(contentTop, iconTop), kIconSize, kIconSize), kIconSize, iconColor);
     const double textLeft = left + kIconSize + kGap;
     for (int i = 0; i < shown.size(); ++i) {
         VPaint::text(painter,

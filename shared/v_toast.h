@@ -1,12 +1,17 @@
 #pragma once
 
+#include "shared/v_color_ref.h"
+#include "shared/v_icon.h"
+
 #include <QString>
 #include <QWidget>
 
+#include <optional>
+
 namespace tesmaro {
 
-// One floating message: a check mark (or, for an error, an exclamation in a circle) and the
-// text, on a box inverted against the theme. It draws itself at `presence` (0 gone .. 1 fully
+// One floating message: a check mark (or, for an error, an exclamation in a circle; or the mark
+// its raiser gives, such as the icon of a notification's kind) and the text, on a box inverted against the theme. It draws itself at `presence` (0 gone .. 1 fully
 // there): fading and rising into place. A message with an action shows its label in the accent
 // colour and a close mark at the right; only such a message takes clicks.
 class VToast : public QWidget {
@@ -22,11 +27,19 @@ public:
 
     static constexpr int kCloseSize = 14;
 
+    // The icon before the text in place of the check mark, in its colour.
+    struct Mark {
+        VIcon icon;
+        VColorRef color;
+    };
+
     VToast(QString text, bool error, QWidget *parent = nullptr);
     VToast(QString text, bool error, QString actionLabel, QWidget *parent = nullptr);
 
     [[nodiscard]] const QString &text() const { return _text; }
     [[nodiscard]] bool error() const { return _error; }
+    [[nodiscard]] const std::optional<Mark> &mark() const { return _mark; }
+    void setMark(std::optional<Mark> mark);
     [[nodiscard]] const QString &actionLabel() const { return _actionLabel; }
     // Where the action and the close mark sit, in the widget; empty without an action.
     [[nodiscard]] QRect actionRect() const;
@@ -59,6 +72,7 @@ private:
 
     QString _text;
     bool _error;
+    std::optional<Mark> _mark;
     QString _actionLabel;
     double _presence = 1;
 };

@@ -66,6 +66,7 @@ void VToastHost::next() {
     _current = pending.action ? new VToast(pending.text, pending.error, pending.action->label, _area)
                               : new VToast(pending.text, pending.error, _area);
     if (pending.action) {
+        _current->setMark(pending.action->mark);
         connect(_current, &VToast::actionTapped, this, [this] { tapped(true); });
         connect(_current, &VToast::closeTapped, this, [this] { tapped(false); });
     }

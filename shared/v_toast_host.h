@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/animation.h"
+#include "shared/v_toast.h"
 
 #include <QObject>
 #include <QPointer>
@@ -12,8 +13,6 @@
 #include <vector>
 
 namespace tesmaro {
-
-class VToast;
 
 // The message area of a navigator: shows one toast at a time above the bottom edge, each for
 // 4 seconds (fading in and out inside that time), and queues the toasts raised meanwhile. A
@@ -39,6 +38,7 @@ public:
         int durationMs = kShowMs;
         bool persist = false;
         QString key; // names the message for dismiss(); empty for none
+        std::optional<VToast::Mark> mark = std::nullopt; // none: the check mark
     };
 
     void show(const QString &text, bool error);

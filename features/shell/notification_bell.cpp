@@ -85,6 +85,11 @@ VIcon NotificationBell::bellIcon() {
                                 R"(<path d="M10.2 20.5a2 2 0 0 0 3.6 0"/>)"));
 }
 
+VToast::Mark NotificationBell::toastMarkOf(const QString &kind) {
+    const bool declined = kind == QLatin1String(kQuoteDeclined);
+    return {.icon = iconOf(kind), .color = declined ? VColorRef(&VColors::warning) : VColorRef(&VColors::accent)};
+}
+
 VIcon NotificationBell::iconOf(const QString &kind) {
     if (kind == QLatin1String(kMeasurementSent)) {
         // A ruler laid diagonally, with its ticks.

@@ -3,6 +3,7 @@
 #include "app/app_notification.h"
 #include "l10n/s.h"
 #include "shared/v_icon.h"
+#include "shared/v_toast.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -34,6 +35,9 @@ public:
     [[nodiscard]] static QString badgeText(int unread);
     // The icon of a notification by its kind; the bell outline for kinds it does not know.
     [[nodiscard]] static VIcon iconOf(const QString &kind);
+    // The mark of a notification's floating message: the icon of its kind, in the warning colour
+    // for a declined quote (no good news) and the accent colour for every other.
+    [[nodiscard]] static VToast::Mark toastMarkOf(const QString &kind);
     // The title and the text of a notification as shown. Those of a kind the program words
     // itself are in the interface language: being added to a company ("added_to_company", whose
     // data names the company and the role), a measurement sent ("measurement_sent", whose data

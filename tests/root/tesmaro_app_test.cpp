@@ -28,6 +28,11 @@
 #include "shared/v_text_input.h"
 #include "shared/v_toast.h"
 #include "shared/v_toast_host.h"
+#include "shared/show_v_toast.h"
+#include "shared/v_icons.h"
+#include "features/shell/notification_bell.h"
+#include "core/v_theme_x.h"
+#include "tests/support/pixel_probe.h"
 #include "server/local/quote_procedures.h"
 #include "server/local/root_procedures.h"
 #include "tests/support/sign_in_test.h"
@@ -835,6 +840,61 @@ TEST_F(RootTest, AFloatingMessageForEachNotificationOpensIt) {
     EXPECT_FALSE(app->state().openQuoteId);
     EXPECT_EQ(messages->current(), nullptr);
     EXPECT_EQ(messages->queued(), 0);
+}
+
+// A declined quote's floating message showed the success tick. Each notification's message shows
+// the icon of its kind, as the bell does: a declined quote in the warning colour, the others in
+// the accent colour.
+TEST_F(RootTest, ANotificationsFloatingMessageShowsTheIconOfItsKind) {
+    addUser(QStringLiteral("ana@example.com"), "c-alfa");
+    open({{QStringLiteral("lang"), QStringLiteral("en")}});
+    signIn(QStringLiteral("ana@example.com"));
+    ASSERT_TRUE(reaches(Screen::shell));
+    ManualAnimationDriver animations;
+    VToastHost *messages = app->navigator()->messages();
+    const struct {
+        const char *kind;
+        QColor VColors::*color;
+    } cases[] = {{"quote_declined", &VColors::warning},
+                 {"quote_accepted", &VColors::accent},
+                 {"measurement_sent", &VColors::accent},
+                 {"member_joined", &VColors::accent}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.kind);
+        Q_EMIT Push::instance().incoming(AppNotification::fromJson(notificationJson(c.kind, {{"quote_id", "q-7"}})));
+        animations.advance(400);
+        VToast *toast = messages->current();
+        ASSERT_NE(toast, nullptr);
+        ASSERT_TRUE(toast->mark().has_value());
+        EXPECT_EQ(toast->mark()->icon, NotificationBell::iconOf(QString::fromUtf8(c.kind)));
+        EXPECT_NE(toast->mark()->icon, VIcons::check());
+        EXPECT_FALSE(toast->error());
+        // What the icon column shows: ink of the kind's colour, none of the other.
+        const VColors palette = VThemeX::v();
+        const QColor wanted = palette.*c.color;
+        const QColor other = c.color == &VColors::warning ? palette.accent : palette.warning;
+        const QRect box = toast->box();
+        const QImage shot = toast->grab(QRect(box.left() + VToast::kPaddingX, box.top(), VToast::kIconSize, box.height())).toImage();
+        int ofWanted = 0;
+        int ofOther = 0;
+        for (int y = 0; y < shot.height(); ++y) {
+            for (int x = 0; x < shot.width(); ++x) {
+                ofWanted += nearColour(shot.pixelColor(x, y), wanted, 40) ? 1 : 0;
+                ofOther += nearColour(shot.pixelColor(x, y), other, 40) ? 1 : 0;
+            }
+        }
+        EXPECT_GT(ofWanted, 10);
+        EXPECT_EQ(ofOther, 0);
+        saveGrab(app.get(), QStringLiteral("root/notification_message_") + QString::fromUtf8(c.kind));
+        click(toast, toast->closeRect().center());
+        animations.advance(400);
+        EXPECT_EQ(messages->current(), nullptr);
+    }
+    // The user's own messages keep their check mark.
+    showVToast(app->navigator(), QStringLiteral("Saved"));
+    animations.advance(400);
+    ASSERT_NE(messages->current(), nullptr);
+    EXPECT_FALSE(messages->current()->mark().has_value());
 }
 
 // --- new quote ---------------------------------------------------------------------------
