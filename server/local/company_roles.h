@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <QList>
 #include <QStringList>
+
+#include <utility>
 
 // The sets of a company's roles that the backend's rules name, in one place: who reads and writes
 // each table (BackendSchema) and who calls each procedure (ProcedureRoles) draw on them.
@@ -42,5 +45,21 @@ inline const QStringList kStockHandRoles{QStringLiteral("owner"), QStringLiteral
 // from stock, and reads the stock moves (the finance roles count an order's consume moves).
 inline const QStringList kProductionRoles{QStringLiteral("owner"), QStringLiteral("admin"), QStringLiteral("production"),
                                           QStringLiteral("sales"), QStringLiteral("accountant")};
+
+// A role's name as the backend's e-mails (in English) give it; a key it does not know as it is.
+inline QString roleName(const QString &role) {
+    static const QList<std::pair<QString, QString>> names{
+        {QStringLiteral("owner"), QStringLiteral("Owner")},
+        {QStringLiteral("admin"), QStringLiteral("Admin")},
+        {QStringLiteral("sales"), QStringLiteral("Sales")},
+        {QStringLiteral("production"), QStringLiteral("Production")},
+        {QStringLiteral("field"), QStringLiteral("Field")},
+        {QStringLiteral("accountant"), QStringLiteral("Accountant")},
+        {QStringLiteral("partner"), QStringLiteral("Partner (reseller)")}};
+    for (const auto &[key, name] : names) {
+        if (key == role) return name;
+    }
+    return role;
+}
 
 } // namespace tesmaro::test::roles

@@ -39,7 +39,7 @@ QString teamSignUpLink(const QString &email) {
 bool teamInvitationMail(MailOut &mail, const QString &email, const QString &company, const QString &role) {
     return mail.send({email,
                       QStringLiteral("Invitation to %1").arg(company),
-                      {QStringLiteral("%1 invites you to work with them in Tesmaro as %2.").arg(company, role),
+                      {QStringLiteral("%1 invites you to work with them in Tesmaro. Your role: %2.").arg(company, roles::roleName(role)),
                        QStringLiteral("Sign up with this address and you join the company right away: %1").arg(teamSignUpLink(email))}});
 }
 
@@ -115,11 +115,11 @@ TeamProcedures::TeamProcedures(BackendServer &backend, SignInService &auth, Mail
                                    {"company_id", company},
                                    {"kind", TeamProcedures::kAddedKind},
                                    {"title", QStringLiteral("You were added to %1").arg(name).toStdString()},
-                                   {"body", QStringLiteral("%1 added you to its team as %2.").arg(name, role).toStdString()},
+                                   {"body", QStringLiteral("%1 added you to its team. Your role: %2.").arg(name, roles::roleName(role)).toStdString()},
                                    {"data", {{"company_id", company}, {"company_name", name.toStdString()}, {"role", role.toStdString()}}}});
                 const bool sent = out->send({email,
                                              QStringLiteral("You were added to %1").arg(name),
-                                             {QStringLiteral("%1 added you to its team in Tesmaro as %2.").arg(name, role),
+                                             {QStringLiteral("%1 added you to its team in Tesmaro. Your role: %2.").arg(name, roles::roleName(role)),
                                               QStringLiteral("Sign in with this address to start.")}});
                 return HandledRequests::keep(tables, params, Json{{"joined", true}, {"emailed", sent}});
             }

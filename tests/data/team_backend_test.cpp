@@ -178,6 +178,46 @@ INSTANTIATE_TEST_SUITE_P(
                       InviteCase{"UnknownRole", "drita@example.com", "boss", false, false, "22023", false, false}),
     [](const ::testing::TestParamInfo<InviteCase> &info) { return std::string(info.param.name); });
 
+// The e-mails named the role by its key ("as field"): they name it as a person reads it, for an
+// invitation, for one sent again and for a person added at once, and so does the notification
+// of one added.
+struct RoleNameCase {
+    const char *role;
+    const char *name;
+};
+
+void PrintTo(const RoleNameCase &c, std::ostream *out) { *out << c.role; }
+
+class InvitationRoleName : public TeamBackendTest, public ::testing::WithParamInterface<RoleNameCase> {};
+
+TEST_P(InvitationRoleName, TheEmailsNameTheRoleAsAPersonReadsIt) {
+    const QString role = QString::fromUtf8(GetParam().role);
+    const QString name = QString::fromUtf8(GetParam().name);
+    const QString company = QString::fromStdString(backend.tables().rows(QStringLiteral("companies")).at(0)["name"].get<std::string>());
+    (void)invite(QStringLiteral("besa@example.com"), role);
+    const std::string id = invitations().at(0)["id"].get<std::string>();
+    awaitTask(repo.rpcOnce(QStringLiteral("resend_invite"), {{"p_invite", id}}));
+    (void)auth.addUser(QStringLiteral("drita@example.com"), QString::fromLatin1(kTestPassword));
+    (void)invite(QStringLiteral("drita@example.com"), role);
+    ASSERT_EQ(mail.sent().size(), 3U);
+    const QString invited = company + QStringLiteral(" invites you to work with them in Tesmaro. Your role: ") + name + u'.';
+    EXPECT_EQ(mail.sent()[0].lines.at(0), invited);
+    EXPECT_EQ(mail.sent()[1].lines.at(0), invited);
+    EXPECT_EQ(mail.sent()[2].lines.at(0), company + QStringLiteral(" added you to its team in Tesmaro. Your role: ") + name + u'.');
+    for (const auto &sent : mail.sent()) EXPECT_FALSE(sent.lines.join(u'\n').contains(QStringLiteral(" as ") + role)) << sent.subject.toStdString();
+    const std::vector<Json> told = backend.tables().rows(QStringLiteral("notifications"));
+    ASSERT_EQ(told.size(), 1U);
+    EXPECT_EQ(told[0]["body"], (company + QStringLiteral(" added you to its team. Your role: ") + name + u'.').toStdString());
+    EXPECT_EQ(told[0]["data"]["role"], GetParam().role);
+}
+
+INSTANTIATE_TEST_SUITE_P(Team, InvitationRoleName,
+                         ::testing::Values(RoleNameCase{"admin", "Admin"}, RoleNameCase{"sales", "Sales"},
+                                           RoleNameCase{"production", "Production"}, RoleNameCase{"field", "Field"},
+                                           RoleNameCase{"accountant", "Accountant"},
+                                           RoleNameCase{"partner", "Partner (reseller)"}),
+                         [](const ::testing::TestParamInfo<RoleNameCase> &info) { return std::string(info.param.role); });
+
 TEST_F(TeamBackendTest, OnlyManagersInviteAndAMemberIsNotInvitedAgain) {
     (void)member(QStringLiteral("ana@example.com"), QStringLiteral("sales"));
     EXPECT_THROW((void)invite(QStringLiteral("ana@example.com"), QStringLiteral("field")), BackendError);

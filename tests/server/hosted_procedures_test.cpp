@@ -1029,6 +1029,8 @@ TEST_F(HostedProcedures, TheTeamInvitesTheSameOnBothBackends) {
     same("invite_member", invite("  Drita@Example.com ", "field"), admin);
     same("invite_member", invite("drita@example.com", "sales"), owner);
     same("invite_member", invite("besa+work@example.com", "production"), owner);
+    same("invite_member", invite("genc@example.com", "admin"), owner);
+    same("invite_member", invite("arta@example.com", "partner"), admin);
     // Someone with an account joins at once, once.
     same("invite_member", invite("known@example.com", "accountant"), owner);
     refused("invite_member", invite("known@example.com", "accountant"), owner, "23505");
@@ -1053,12 +1055,34 @@ TEST_F(HostedProcedures, TheTeamInvitesTheSameOnBothBackends) {
     const PgResult outbox = db().exec("select recipient, subject, body from private.mail_outbox order by created_at, id");
     ASSERT_TRUE(outbox.ok()) << outbox.message;
     ASSERT_EQ(outbox.rows.size(), mail.sent().size());
-    ASSERT_EQ(outbox.rows.size(), 5U);
+    ASSERT_EQ(outbox.rows.size(), 7U);
     for (std::size_t index = 0; index < outbox.rows.size(); ++index) {
         EXPECT_EQ(outbox.rows[index][0].value_or(""), mail.sent()[index].to.toStdString());
         EXPECT_EQ(outbox.rows[index][1].value_or(""), mail.sent()[index].subject.toStdString());
         EXPECT_EQ(outbox.rows[index][2].value_or(""), mail.sent()[index].lines.join(u'\n').toStdString());
     }
+    // Each names the role as a person reads it, not by its key.
+    const char *firstLines[] = {"Ekipi Sh.p.k. invites you to work with them in Tesmaro. Your role: Field.",
+                                "Ekipi Sh.p.k. invites you to work with them in Tesmaro. Your role: Sales.",
+                                "Ekipi Sh.p.k. invites you to work with them in Tesmaro. Your role: Production.",
+                                "Ekipi Sh.p.k. invites you to work with them in Tesmaro. Your role: Admin.",
+                                "Ekipi Sh.p.k. invites you to work with them in Tesmaro. Your role: Partner (reseller).",
+                                "Ekipi Sh.p.k. added you to its team in Tesmaro. Your role: Accountant.",
+                                "Ekipi Sh.p.k. invites you to work with them in Tesmaro. Your role: Sales."};
+    for (std::size_t index = 0; index < outbox.rows.size(); ++index) {
+        const std::string body = outbox.rows[index][2].value_or("");
+        EXPECT_EQ(body.substr(0, body.find('\n')), firstLines[index]) << index;
+    }
+    // So does the notification of the person added, on both.
+    const PgResult told = db().exec("select body from public.notifications where kind = 'added_to_company'");
+    ASSERT_TRUE(told.ok()) << told.message;
+    ASSERT_EQ(told.rows.size(), 1U);
+    EXPECT_EQ(told.rows[0][0].value_or(""), "Ekipi Sh.p.k. added you to its team. Your role: Accountant.");
+    std::vector<std::string> localTold;
+    for (const Json &row : backend.tables().rows("notifications")) {
+        if (row["kind"] == "added_to_company") localTold.push_back(row["body"].get<std::string>());
+    }
+    EXPECT_EQ(localTold, std::vector<std::string>{told.rows[0][0].value_or("")});
 
     // Signing up takes the invitations up: at once without confirmation, or on confirming the code.
     const auto signUp = [&](const char *email) {
