@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <any>
+#include <memory>
 
 namespace tesmaro {
 namespace {
@@ -313,6 +314,9 @@ void MeasureEditor::setBusy(bool busy) {
     _busy = busy;
     if (_save != nullptr) _save->setClickable(!busy);
     if (_send != nullptr) _send->setClickable(!busy);
+    // Leaving waits for the write as the keys do: a worker who left during a send saw neither the
+    // list reloaded nor the word that it was sent, and might send it again.
+    if (_back) _back->setClickable(!busy);
     if (_content) _content->setAttribute(Qt::WA_TransparentForMouseEvents, busy);
 }
 
@@ -323,8 +327,7 @@ bool MeasureEditor::eventFilter(QObject *watched, QEvent *event) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
     case QEvent::InputMethod:
-        // The way back stays open.
-        if (_body != nullptr && _body->isAncestorOf(target) && target != _back) return true;
+        if (_body != nullptr && _body->isAncestorOf(target)) return true;
         break;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
@@ -470,6 +473,9 @@ QCoro::Task<bool> openMeasureEditor(QWidget *context, Repo repo, std::optional<J
         QObject::connect(opener, &StringsScope::langChanged, scope, [scope](Lang lang) { scope->setS(S(lang)); });
     }
     QPointer<QWidget> host(scope);
+    auto editorRef = std::make_shared<QPointer<MeasureEditor>>();
+    // Escape, like the back arrow, waits while the measurement is being written.
+    options.dismissible = [editorRef] { return !*editorRef || !(*editorRef)->busy(); };
     auto *editor = new MeasureEditor({.repo = std::move(repo),
                                       .visit = std::move(visit),
                                       .readOnly = readOnly,
@@ -480,6 +486,7 @@ QCoro::Task<bool> openMeasureEditor(QWidget *context, Repo repo, std::optional<J
                                               else Navigator::dismiss(host);
                                           }},
                                      scope);
+    *editorRef = editor;
     scope->setChild(editor);
     auto *layer = new OverlayLayer(scope, options);
     const std::optional<std::any> answer = co_await navigator->open(layer);

@@ -47,7 +47,7 @@ public:
 
     [[nodiscard]] const std::vector<MeasureLine> &lines() const { return _lines; }
     [[nodiscard]] bool readOnly() const { return _readOnly; }
-    // A save runs: the body takes no presses and no keys.
+    // A save runs: the body takes no presses and no keys, and the back arrow and Escape wait.
     [[nodiscard]] bool busy() const { return _busy; }
     [[nodiscard]] const QString &visitId() const { return _id; }
     [[nodiscard]] std::vector<MeasureLineCard *> cards() const;

@@ -6,6 +6,8 @@
 
 #include "features/field/measure_card.h"
 #include "features/field/measure_editor.h"
+#include "features/field/measure_line_card.h"
+#include "shared/v_text_input.h"
 #include "core/v_theme_x.h"
 #include "shared/v_button.h"
 #include "shared/v_icon_button.h"
@@ -303,6 +305,58 @@ TEST_F(MeasuresPageTest, ANewMeasurementSentFromTheFieldIsListedAfterwards) {
     (void)editor->save(false);
     ASSERT_TRUE(waitUntil([this] { return navigator->layerCount() == 0 && list->cards().size() == 1; }, 5000));
     EXPECT_EQ(list->cards().front()->chip(), QStringLiteral("Draft"));
+}
+
+// The back arrow worked during a send: the measurement went to the office, but the list was not
+// reloaded and no word came, so a worker might send it twice. Leaving waits for the send, by the
+// arrow and by Escape; then the editor closes itself with the word and the list shows the row.
+TEST_F(MeasuresPageTest, LeavingDuringASendWaitsForItThenTheListShowsItSent) {
+    signInField();
+    showList(false);
+    clickByName(list, QStringLiteral("measuresNew"));
+    ASSERT_TRUE(waitUntil([this] { return navigator->layerCount() == 1; }, 3000));
+    processEvents();
+    auto *editor = navigator->findChild<MeasureEditor *>();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(waitUntil([editor] { return !editor->cards().empty(); }, 3000));
+    auto *width = editor->cards().front()->widthInput();
+    auto *height = editor->cards().front()->heightInput();
+    click(width->editor());
+    typeText(width->editor(), QStringLiteral("1200"));
+    click(height->editor());
+    typeText(height->editor(), QStringLiteral("1400"));
+    processEvents();
+    // The office's answer is held while the worker tries to leave.
+    backend.fault("POST", "/rest/v1/visits", Fault::delay(1500, 1));
+    clickByName(editor, QStringLiteral("measureSend"));
+    ASSERT_TRUE(editor->busy());
+    auto *back = requireByName<VIconButton>(editor, QStringLiteral("measureBack"));
+    EXPECT_FALSE(back->state().enabled);
+    click(back);
+    processEvents();
+    EXPECT_EQ(navigator->layerCount(), 1);
+    back->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(back, Qt::Key_Space);
+    QTest::keyClick(back, Qt::Key_Escape);
+    QTest::keyClick(height->editor(), Qt::Key_Escape);
+    processEvents();
+    EXPECT_EQ(navigator->layerCount(), 1);
+    EXPECT_TRUE(editor->busy());
+    EXPECT_TRUE(toasts.isEmpty());
+    saveGrab(window.get(), QStringLiteral("field/measure_editor_leaving_waits"));
+    // The send ends: the editor closes with the word, and the list shows the row as sent.
+    ASSERT_TRUE(waitUntil([this] { return navigator->layerCount() == 0 && list->cards().size() == 1; }, 8000));
+    EXPECT_EQ(toasts, QStringList{QStringLiteral("Measurements sent to the office.")});
+    EXPECT_EQ(list->cards().front()->chip(), QStringLiteral("Sent to office"));
+    EXPECT_EQ(visitRows(), 1);
+    int sends = 0;
+    for (const QByteArray &line : backend.requestLines()) sends += line.startsWith("POST /rest/v1/visits") ? 1 : 0;
+    EXPECT_EQ(sends, 1);
+    // Once the list is laid out and the word has faded in.
+    QTest::qWait(400);
+    processEvents();
+    EXPECT_TRUE(list->cards().front()->isVisible());
+    saveGrab(window.get(), QStringLiteral("field/measure_list_after_send"));
 }
 
 class MeasuresPageQuote : public MeasuresPageTest {
