@@ -15,6 +15,16 @@ VChip::VChip(QString label, VColorRef color, VColorRef background, QWidget *pare
     setAccessibleName(_label);
 }
 
+void VChip::set(QString label, VColorRef color, VColorRef background) {
+    const bool resized = label != _label;
+    _label = std::move(label);
+    _color = color;
+    _background = background;
+    setAccessibleName(_label);
+    if (resized) updateGeometry();
+    update();
+}
+
 double VChip::widthFor(const QString &label) { return 2 * kPaddingX + kDot + kGap + VPaint::textWidth(VText::label, label); }
 
 QSize VChip::sizeHint() const { return {static_cast<int>(std::ceil(widthFor(_label))), kHeight}; }

@@ -21,6 +21,8 @@ public:
     VChip(QString label, VColorRef color, VColorRef background, QWidget *parent = nullptr);
 
     [[nodiscard]] const QString &label() const { return _label; }
+    // Another label and colours, in place (a status that changed while it is on screen).
+    void set(QString label, VColorRef color, VColorRef background);
     [[nodiscard]] QColor color() const { return _color.resolve(); }
     [[nodiscard]] QColor background() const { return _background.resolve(); }
 

@@ -1,5 +1,6 @@
 #include "features/field/field_page.h"
 
+#include "app/push.h"
 #include "core/clock.h"
 #include "core/v_text.h"
 #include "features/field/visit_agenda.h"
@@ -126,6 +127,42 @@ FieldPage::FieldPage(Repo repo, Company company, QWidget *parent)
     loader->setObjectName(QStringLiteral("fieldLoader"));
     _loader = loader;
     column->addWidget(loader, 1);
+    // A measurement sent from the field: its card shows it at once, in place.
+    connect(&Push::instance(), &Push::incoming, this, [this](const AppNotification &notification) {
+        if (notification.kind() != QLatin1String("measurement_sent")) return;
+        const auto visit = notification.data().find("visit_id");
+        if (visit == notification.data().end() || !visit->is_string()) return;
+        (void)followVisit(QString::fromStdString(visit->get<std::string>()));
+    });
+}
+
+QCoro::Task<> FieldPage::followVisit(QString id) {
+    QPointer<FieldPage> self(this);
+    const auto shown = [this, id] {
+        std::vector<QPointer<VisitCard>> cards;
+        for (VisitCard *card : findChildren<VisitCard *>()) {
+            const Json value = card->row().value("id", Json());
+            if (value.is_string() && QString::fromStdString(value.get<std::string>()) == id) cards.emplace_back(card);
+        }
+        return cards;
+    };
+    if (shown().empty()) co_return;
+    const Repo repo = _repo;
+    const Repo::RowsOptions options{.select = QStringLiteral("*, customers(name, phone)"),
+                                    .eq = {{QStringLiteral("id"), id.toStdString()}}};
+    std::vector<Json> rows;
+    try {
+        rows = co_await repo.rows(QStringLiteral("visits"), options);
+    } catch (const std::exception &e) {
+        // The card stays as it was; the next load shows the change.
+        qDebug().noquote() << "VISIT_FOLLOW:" << e.what();
+        co_return;
+    }
+    if (!self || rows.empty()) co_return;
+    const S s = StringsX::s(this);
+    for (const QPointer<VisitCard> &card : shown()) {
+        if (card) card->setRow(s, rows.front());
+    }
 }
 
 void FieldPage::showEvent(QShowEvent *event) {
@@ -230,18 +267,25 @@ QWidget *FieldPage::buildList(const Agenda &agenda) {
         header->setObjectName(QStringLiteral("fieldDay"));
         column->addWidget(header);
         for (const Json &row : group.rows) {
-            std::function<void(QString)> onStatus;
+            VisitCard::OnStatus onStatus;
             if (canEdit()) {
-                onStatus = [self, row](QString status) {
+                onStatus = [self](const Json &shown, QString status) {
                     if (!self || self->_busy) return;
                     for (VisitCard *card : self->findChildren<VisitCard *>()) {
-                        if (card->row() == row && card->action() != nullptr) card->action()->setBusy(true);
+                        if (card->row().value("id", Json()) == shown.value("id", Json()) && card->action() != nullptr) {
+                            card->action()->setBusy(true);
+                        }
                     }
-                    (void)self->setStatus(row, std::move(status));
+                    (void)self->setStatus(shown, std::move(status));
                 };
             }
             auto *card = new VisitCard(s, row, agenda.names, std::move(onStatus));
-            if (canEdit()) card->setOnClick([self, row] { if (self) (void)self->edit(row); });
+            // The visit as the card shows it when pressed: it may have been read again since.
+            if (canEdit()) {
+                card->setOnClick([self, card = QPointer<VisitCard>(card)] {
+                    if (self && card) (void)self->edit(card->row());
+                });
+            }
             column->addWidget(card);
         }
     }

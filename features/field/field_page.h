@@ -41,6 +41,9 @@ public:
     QCoro::Task<> setStatus(Json row, QString status);
     // Opens the visit editor; without a row it makes a new visit.
     QCoro::Task<> edit(std::optional<Json> row);
+    // Reads the visit again and shows it in place on its card, when one shows it (a measurement
+    // sent from the field); nothing else of the list changes.
+    QCoro::Task<> followVisit(QString id);
 
 protected:
     void showEvent(QShowEvent *event) override;

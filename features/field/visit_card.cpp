@@ -10,6 +10,7 @@
 #include "shared/v_label.h"
 
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -27,7 +28,12 @@ VIcon checkIcon() {
 
 class Stripe final : public QWidget {
 public:
-    Stripe(bool accent, QWidget *parent = nullptr) : QWidget(parent), _accent(accent) { setFixedWidth(3); }
+    explicit Stripe(QWidget *parent = nullptr) : QWidget(parent) { setFixedWidth(3); }
+    void setAccent(bool accent) {
+        if (accent == _accent) return;
+        _accent = accent;
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override {
@@ -37,7 +43,7 @@ protected:
     }
 
 private:
-    bool _accent;
+    bool _accent = false;
 };
 
 } // namespace
@@ -57,13 +63,67 @@ QString VisitCard::statusLabel(const S &s, const QString &status) {
     return s.t(QStringLiteral("Planifikuar"), QStringLiteral("Planned"), QStringLiteral("Planirano"));
 }
 
-VisitCard::VisitCard(const S &s, Json row, const QHash<QString, QString> &names, std::function<void(QString)> onStatus,
-                     QWidget *parent)
-    : VAbstractButton(parent), _row(std::move(row)) {
+VisitCard::VisitCard(const S &s, Json row, const QHash<QString, QString> &names, OnStatus onStatus, QWidget *parent)
+    : VAbstractButton(parent), _row(std::move(row)), _names(names), _onStatus(std::move(onStatus)) {
     setObjectName(QStringLiteral("visitCard"));
+    // Made once; what they show follows the row (showRow).
+    _line = new QHBoxLayout(this);
+    _line->setContentsMargins(14, 12, 14, 12);
+    _line->setSpacing(12);
+    auto *times = new QVBoxLayout;
+    times->setContentsMargins(0, 0, 0, 0);
+    times->setSpacing(0);
+    _startLabel = new VLabel(QString(), VText::weight(VText::num, 500), &VColors::text);
+    _startLabel->setObjectName(QStringLiteral("visitStart"));
+    _startLabel->setMaxLines(1);
+    times->addWidget(_startLabel);
+    _endLabel = new VLabel(QString(), VText::numS, &VColors::textMuted);
+    _endLabel->setObjectName(QStringLiteral("visitEnd"));
+    _endLabel->setMaxLines(1);
+    times->addWidget(_endLabel);
+    times->addStretch(1);
+    auto *timeBox = new QWidget;
+    timeBox->setLayout(times);
+    timeBox->setFixedWidth(52);
+    _line->addWidget(timeBox);
+    _stripe = new Stripe(this);
+    _line->addWidget(_stripe);
+
+    auto *middle = new QVBoxLayout;
+    middle->setSpacing(2);
+    auto *titleRow = new QHBoxLayout;
+    titleRow->setSpacing(8);
+    _titleLabel = new VLabel(QString(), VText::weight(VText::body, 600), &VColors::text);
+    _titleLabel->setObjectName(QStringLiteral("visitTitle"));
+    _titleLabel->setMaxLines(1);
+    titleRow->addWidget(_titleLabel, 0);
+    _chip = new VChip(QString(), &VColors::textSecondary, &VColors::sunken);
+    titleRow->addWidget(_chip, 0, Qt::AlignVCenter);
+    titleRow->addStretch(1);
+    middle->addLayout(titleRow);
+    _detailsLabel = new VLabel(QString(), VText::bodyS, &VColors::textSecondary);
+    _detailsLabel->setObjectName(QStringLiteral("visitDetails"));
+    _detailsLabel->setMaxLines(1);
+    middle->addWidget(_detailsLabel);
+    _notesLabel = new VLabel(QString(), VText::bodyS, &VColors::textMuted);
+    _notesLabel->setObjectName(QStringLiteral("visitNotes"));
+    _notesLabel->setMaxLines(2);
+    middle->addWidget(_notesLabel);
+    middle->addStretch(1);
+    _line->addLayout(middle, 1);
+    showRow(s);
+}
+
+void VisitCard::setRow(const S &s, Json row) {
+    _row = std::move(row);
+    showRow(s);
+}
+
+void VisitCard::showRow(const S &s) {
     const QString kind = cardText(_row, "kind");
     const QString status = cardText(_row, "status");
     _installation = kind == QLatin1String("installation");
+    static_cast<Stripe *>(_stripe)->setAccent(_installation);
 
     QString customer;
     QString phone;
@@ -78,7 +138,7 @@ VisitCard::VisitCard(const S &s, Json row, const QHash<QString, QString> &names,
     if (assignees != _row.end() && assignees->is_array()) {
         for (const Json &id : *assignees) {
             if (!id.is_string()) continue;
-            const QString name = names.value(QString::fromStdString(id.get<std::string>()));
+            const QString name = _names.value(QString::fromStdString(id.get<std::string>()));
             if (!name.trimmed().isEmpty()) who << name;
         }
     }
@@ -92,38 +152,11 @@ VisitCard::VisitCard(const S &s, Json row, const QHash<QString, QString> &names,
     const std::optional<QDateTime> start = VisitAgenda::localAt(_row, "starts_at");
     const std::optional<QDateTime> end = VisitAgenda::localAt(_row, "ends_at");
     _time = start ? start->toString(QStringLiteral("HH:mm")) : QStringLiteral("–");
+    _startLabel->setText(_time);
+    _endLabel->setText(end ? end->toString(QStringLiteral("HH:mm")) : QString());
+    _endLabel->setVisible(end.has_value());
+    _titleLabel->setText(_title);
 
-    auto *line = new QHBoxLayout(this);
-    line->setContentsMargins(14, 12, 14, 12);
-    line->setSpacing(12);
-    auto *times = new QVBoxLayout;
-    times->setContentsMargins(0, 0, 0, 0);
-    times->setSpacing(0);
-    auto *startLabel = new VLabel(_time, VText::weight(VText::num, 500), &VColors::text);
-    startLabel->setObjectName(QStringLiteral("visitStart"));
-    startLabel->setMaxLines(1);
-    times->addWidget(startLabel);
-    if (end) {
-        auto *endLabel = new VLabel(end->toString(QStringLiteral("HH:mm")), VText::numS, &VColors::textMuted);
-        endLabel->setObjectName(QStringLiteral("visitEnd"));
-        endLabel->setMaxLines(1);
-        times->addWidget(endLabel);
-    }
-    times->addStretch(1);
-    auto *timeBox = new QWidget;
-    timeBox->setLayout(times);
-    timeBox->setFixedWidth(52);
-    line->addWidget(timeBox);
-    line->addWidget(new Stripe(_installation));
-
-    auto *middle = new QVBoxLayout;
-    middle->setSpacing(2);
-    auto *titleRow = new QHBoxLayout;
-    titleRow->setSpacing(8);
-    auto *title = new VLabel(_title, VText::weight(VText::body, 600), &VColors::text);
-    title->setObjectName(QStringLiteral("visitTitle"));
-    title->setMaxLines(1);
-    titleRow->addWidget(title, 0);
     VColorRef chipText = &VColors::textSecondary;
     VColorRef chipBack = &VColors::sunken;
     if (status == QLatin1String("on_the_way")) {
@@ -139,44 +172,48 @@ VisitCard::VisitCard(const S &s, Json row, const QHash<QString, QString> &names,
         chipText = &VColors::danger;
         chipBack = &VColors::dangerSoft;
     }
-    _chip = new VChip(statusLabel(s, status), chipText, chipBack);
-    titleRow->addWidget(_chip, 0, Qt::AlignVCenter);
-    titleRow->addStretch(1);
-    middle->addLayout(titleRow);
-    if (!_details.isEmpty()) {
-        auto *details = new VLabel(_details, VText::bodyS, &VColors::textSecondary);
-        details->setObjectName(QStringLiteral("visitDetails"));
-        details->setMaxLines(1);
-        middle->addWidget(details);
-    }
+    _chip->set(statusLabel(s, status), chipText, chipBack);
+    _detailsLabel->setText(_details);
+    _detailsLabel->setVisible(!_details.isEmpty());
     const QString notes = cardText(_row, "notes");
-    if (!notes.trimmed().isEmpty()) {
-        auto *notesLabel = new VLabel(notes, VText::bodyS, &VColors::textMuted);
-        notesLabel->setObjectName(QStringLiteral("visitNotes"));
-        notesLabel->setMaxLines(2);
-        middle->addWidget(notesLabel);
-    }
-    middle->addStretch(1);
-    line->addLayout(middle, 1);
+    _notesLabel->setText(notes);
+    _notesLabel->setVisible(!notes.trimmed().isEmpty());
+    showAction(s, status);
+}
 
-    if (onStatus) {
-        if (status == QLatin1String("planned")) {
-            _action = new VButton({.label = s.t(QStringLiteral("Nis"), QStringLiteral("Start"), QStringLiteral("Počni")),
-                                   .onPressed = [onStatus] { onStatus(QStringLiteral("in_progress")); },
-                                   .kind = VButtonKind::secondary,
-                                   .height = 32});
-        } else if (status == QLatin1String("in_progress") || status == QLatin1String("on_the_way")) {
-            _action = new VButton({.label = s.t(QStringLiteral("Përfundo"), QStringLiteral("Finish"), QStringLiteral("Završi")),
-                                   .onPressed = [onStatus] { onStatus(QStringLiteral("done")); },
-                                   .kind = VButtonKind::primary,
-                                   .icon = checkIcon(),
-                                   .height = 32});
-        }
-        if (_action != nullptr) {
-            _action->setObjectName(QStringLiteral("visitAction"));
-            line->addWidget(_action, 0, Qt::AlignVCenter);
-        }
+void VisitCard::showAction(const S &s, const QString &status) {
+    QString next;
+    if (_onStatus) {
+        if (status == QLatin1String("planned")) next = QStringLiteral("in_progress");
+        else if (status == QLatin1String("in_progress") || status == QLatin1String("on_the_way")) next = QStringLiteral("done");
     }
+    if (_action != nullptr && next == _actionStatus) return;
+    if (_action != nullptr) {
+        // Another button, or none: the old one goes once the event that changed the row is over.
+        _action->hide();
+        _action->deleteLater();
+        _action = nullptr;
+    }
+    _actionStatus = next;
+    if (next.isEmpty()) return;
+    QPointer<VisitCard> self(this);
+    const auto press = [self, next] {
+        if (self && self->_onStatus) self->_onStatus(self->_row, next);
+    };
+    if (next == QLatin1String("in_progress")) {
+        _action = new VButton({.label = s.t(QStringLiteral("Nis"), QStringLiteral("Start"), QStringLiteral("Počni")),
+                               .onPressed = press,
+                               .kind = VButtonKind::secondary,
+                               .height = 32});
+    } else {
+        _action = new VButton({.label = s.t(QStringLiteral("Përfundo"), QStringLiteral("Finish"), QStringLiteral("Završi")),
+                               .onPressed = press,
+                               .kind = VButtonKind::primary,
+                               .icon = checkIcon(),
+                               .height = 32});
+    }
+    _action->setObjectName(QStringLiteral("visitAction"));
+    _line->addWidget(_action, 0, Qt::AlignVCenter);
 }
 
 QString VisitCard::chip() const {

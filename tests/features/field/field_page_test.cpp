@@ -3,6 +3,7 @@
 // Finish, rights, the editor with its defaults, checks and writes, and grabs in both palettes.
 #include "features/field/field_page.h"
 
+#include "app/push.h"
 #include "core/clock.h"
 #include "features/field/visit_card.h"
 #include "shared/loader_base.h"
@@ -238,7 +239,8 @@ TEST_F(FieldPageTest, UpcomingListsOverdueFirstThenTodayAndTomorrowWithTheirHead
     VisitCard *utc = cardOf("v-utc");
     EXPECT_EQ(utc->title(), QStringLiteral("Installation · –"));
     EXPECT_EQ(utc->timeText(), QStringLiteral("00:30"));
-    EXPECT_EQ(findByName(utc, QStringLiteral("visitEnd")), nullptr);
+    // No end time is shown without an end.
+    EXPECT_FALSE(requireByName<VLabel>(utc, QStringLiteral("visitEnd"))->isVisibleTo(utc));
     EXPECT_TRUE(utc->installation());
     EXPECT_EQ(utc->chip(), QStringLiteral("On the way"));
     EXPECT_EQ(utc->action()->label(), QStringLiteral("Finish")); // not Start
@@ -337,6 +339,59 @@ INSTANTIATE_TEST_SUITE_P(Cases, FieldPageFailure,
                                            FailedChange{"backend_fault", false, 500, "57014", "Something went wrong. Please try again."},
                                            FailedChange{"text_too_long", false, 400, "22001", "A text is too long. Shorten it and save again."}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// A measurement sent from the field still read "Planned" with "Start" on the office's agenda
+// until the list loaded again. The notification of the send brings the visit to its card at once,
+// in place: the same card, now "Done" without a button; nothing else of the list is loaded again.
+TEST_F(FieldPageTest, AMeasurementSentFromTheFieldShowsOnItsCardAtOnce) {
+    const QString worker = signInField();
+    const QString owner = userId;
+    signInAs(QStringLiteral("owner@example.com"));
+    Offline::instance().setUserId(owner);
+    planned("v-1", kToday, QTime(9, 0), {{"assignees", Json::array({worker.toStdString()})}, {"created_by", owner.toStdString()}});
+    planned("v-2", kToday, QTime(14, 0));
+    showPage();
+    VisitCard *card = cardOf("v-1");
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->chip(), QStringLiteral("Planned"));
+    ASSERT_NE(card->action(), nullptr);
+    EXPECT_EQ(card->action()->label(), QStringLiteral("Start"));
+    VisitCard *other = cardOf("v-2");
+    // The pointer rests on the card's Start while the worker sends the measurement elsewhere.
+    hover(card->action(), card->action()->rect().center());
+
+    signInField();
+    const Json sent{{"contact_name", "Arta Berisha"}, {"status", "done"}, {"sent_at", "2026-12-14T09:30:00.000Z"},
+                    {"completed_at", "2026-12-14T09:30:00.000Z"},
+                    {"measurements", Json::array({Json{{"kind", "window2"}, {"width", 1200}, {"height", 1400}, {"qty", 1}}})}};
+    awaitTask(repo.updateDraftMeasurement(qidFor("v-1"), sent));
+    signInAs(QStringLiteral("owner@example.com"));
+    Offline::instance().setUserId(owner);
+    std::optional<Json> told;
+    for (const Json &row : backend.tables().rows(QStringLiteral("notifications"))) {
+        if (row["kind"] == "measurement_sent" && row["user_id"] == owner.toStdString()) told = row;
+    }
+    ASSERT_TRUE(told.has_value());
+    backend.clearRequests();
+    Q_EMIT Push::instance().incoming(AppNotification::fromJson(*told));
+    ASSERT_TRUE(waitUntil([this] { return cardOf("v-1") != nullptr && cardOf("v-1")->chip() == QStringLiteral("Done"); }, 5000));
+    processEvents();
+    EXPECT_EQ(cardOf("v-1"), card);
+    EXPECT_EQ(cardOf("v-2"), other);
+    EXPECT_EQ(card->action(), nullptr);
+    EXPECT_EQ(card->row()["status"], "done");
+    EXPECT_EQ(other->chip(), QStringLiteral("Planned"));
+    // One read of that visit, no load of the list.
+    int reads = 0;
+    for (const QByteArray &line : backend.requestLines()) reads += line.startsWith("GET /rest/v1/visits") ? 1 : 0;
+    EXPECT_EQ(reads, 1);
+    EXPECT_TRUE(toasts.isEmpty());
+    saveGrab(window.get(), QStringLiteral("field/agenda_sent_in_place"));
+    // A press on the card opens the visit as it is now.
+    click(card, QPoint(80, 20));
+    ASSERT_TRUE(waitDialog());
+    EXPECT_EQ(requireByName<VLabel>(dialog(), QStringLiteral("dialogTitle"))->text(), QStringLiteral("Measurement"));
+}
 
 TEST_F(FieldPageTest, AStartPressedTwiceWritesOnce) {
     planned("v-1", kToday, QTime(9, 0));
