@@ -165,7 +165,7 @@ Json draftOf(const DraftInput &input, const std::optional<Json> &company, const 
     return Json{
         {"id", input.id.toStdString()},
         {"company_id", input.companyId.toStdString()},
-        {"number", "OFFLINE"},
+        {"number", QuoteRow::kPlaceholderNumber},
         {"status", "draft"},
         {"customer_id", optionalText(input.customerId)},
         {"customers", customer},

@@ -20,6 +20,16 @@ void BusyControls::bind(VAbstractButton *control, std::function<void()> action, 
     apply();
 }
 
+void BusyControls::setEnabled(VAbstractButton *control, bool enabled) {
+    bool changed = false;
+    for (Bound &bound : _bound) {
+        if (bound.control != control || bound.enabled == enabled) continue;
+        bound.enabled = enabled;
+        changed = true;
+    }
+    if (changed) apply();
+}
+
 void BusyControls::setBusy(bool busy) {
     _busy = busy;
     apply();

@@ -27,6 +27,8 @@ public:
     // A VButton takes it as its onPressed, any other button as its onClick. Forgotten with the
     // control.
     void bind(VAbstractButton *control, std::function<void()> action, bool enabled = true);
+    // Whether a bound control may act at all, changed in place (what it waits for has come).
+    void setEnabled(VAbstractButton *control, bool enabled);
     void setBusy(bool busy);
     [[nodiscard]] bool busy() const { return _busy; }
     // `action` now, or when the busy state is over.

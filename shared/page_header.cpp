@@ -42,10 +42,12 @@ PageHeader::PageHeader(Config config, QWidget *parent) : QWidget(parent) {
     auto *title = new VLabel(config.title, VText::headingM, &VColors::text);
     title->setObjectName(QStringLiteral("title"));
     texts->addWidget(title);
+    _title = title;
     if (config.subtitle.has_value()) {
         auto *subtitle = new VLabel(*config.subtitle, VText::numS, &VColors::textMuted);
         subtitle->setObjectName(QStringLiteral("subtitle"));
         texts->addWidget(subtitle);
+        _subtitle = subtitle;
     }
     row->addLayout(texts, 1);
     _flow->addWidget(_titleGroup);
@@ -59,6 +61,25 @@ PageHeader::PageHeader(Config config, QWidget *parent) : QWidget(parent) {
         }
         _flow->addWidget(_actions);
     }
+}
+
+void PageHeader::setTitle(const QString &title) {
+    if (_title->text() == title) return;
+    _title->setText(title);
+    reflow();
+}
+
+void PageHeader::setSubtitle(const QString &subtitle) {
+    if (_subtitle == nullptr || _subtitle->text() == subtitle) return;
+    _subtitle->setText(subtitle);
+    reflow();
+}
+
+void PageHeader::reflow() {
+    // Longer texts may take another line of the flow.
+    _flow->invalidate();
+    updateGeometry();
+    place();
 }
 
 QMargins PageHeader::paddingFor(int windowWidth) {

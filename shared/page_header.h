@@ -40,6 +40,11 @@ public:
     [[nodiscard]] static QMargins paddingFor(int windowWidth);
     [[nodiscard]] QMargins padding() const;
 
+    // Another title or subtitle, in place (the header and its actions stay); a header made
+    // without a subtitle keeps none.
+    void setTitle(const QString &title);
+    void setSubtitle(const QString &subtitle);
+
     // The title group and the box holding the actions (nullptr when there are none).
     [[nodiscard]] QWidget *titleGroup() const { return _titleGroup; }
     [[nodiscard]] QWidget *actionsBox() const { return _actions; }
@@ -60,10 +65,13 @@ protected:
 private:
     [[nodiscard]] int contentHeight(int width) const;
     void place();
+    void reflow();
 
     QWidget *_content;
     VWrapLayout *_flow;
     QWidget *_titleGroup;
+    VLabel *_title = nullptr;
+    VLabel *_subtitle = nullptr;
     QWidget *_actions = nullptr;
     QPointer<QWidget> _watchedWindow;
 };

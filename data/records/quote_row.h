@@ -15,9 +15,13 @@ namespace tesmaro {
 
 // One quote, read from a `quotes` row selected with its customer ("*, customers(*)").
 struct QuoteRow {
+    // The number of a draft made while the backend could not be reached, until the backend gives
+    // it a number of its own.
+    static constexpr const char *kPlaceholderNumber = "OFFLINE";
+
     std::optional<std::string> introText{};
     std::string id{};
-    std::string number{};  // "OFFLINE" on a local draft
+    std::string number{};  // kPlaceholderNumber on a local draft
     std::string status{};  // "draft", "sent", "viewed", "accepted", "rejected", "expired", "converted" or any text
     std::vector<QuoteService> services{};
     std::optional<QByteArray> signatureData{};
@@ -43,6 +47,8 @@ struct QuoteRow {
     bool unsaved = false;
 
     [[nodiscard]] static QuoteRow fromJson(const Json &json);
+    // The backend has given it its number: no placeholder, no blank.
+    [[nodiscard]] bool numbered() const { return !number.empty() && number != kPlaceholderNumber; }
 };
 
 } // namespace tesmaro

@@ -33,7 +33,12 @@ bool QuoteDocuments::validEmail(const QString &address) {
     return pattern.match(address.trimmed()).hasMatch();
 }
 
+void QuoteDocuments::requireNumber(const QuoteRow &quote) {
+    if (!quote.numbered()) throw UnnumberedQuote();
+}
+
 QCoro::Task<QByteArray> QuoteDocuments::quotePdf(Repo repo, std::vector<QuoteItem> items, QuoteRow quote) {
+    requireNumber(quote);
     CompanyInfo company = co_await repo.company();
     const std::map<QString, QByteArray> images = co_await repo.assets();
     CompanyAssets assets;
@@ -45,6 +50,7 @@ QCoro::Task<QByteArray> QuoteDocuments::quotePdf(Repo repo, std::vector<QuoteIte
 }
 
 QCoro::Task<QByteArray> QuoteDocuments::sketchesPdf(Repo repo, std::vector<QuoteItem> items, QuoteRow quote) {
+    requireNumber(quote);
     CompanyInfo company = co_await repo.company();
     std::shared_ptr<const Catalog> catalog = co_await DocumentCatalog::load(repo.companyId(), Catalog::current());
     const S s = stringsOf(quote);
@@ -58,6 +64,7 @@ QCoro::Task<QByteArray> QuoteDocuments::sketchesPdf(Repo repo, std::vector<Quote
 
 QCoro::Task<Json> QuoteDocuments::sendEmail(Repo repo, QuoteRow quote, QString to, std::optional<QString> message,
                                             QByteArray pdf) {
+    requireNumber(quote);
     const QString body = message.value_or(QString()).trimmed();
     const Json params{{"p_quote", quote.id},
                       {"p_to", to.trimmed().toStdString()},

@@ -12,9 +12,17 @@
 
 #include <chrono>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 namespace tesmaro {
+
+// A document or e-mail asked of a quote the backend has not numbered yet (a draft made offline):
+// nothing leaves with a placeholder for its number.
+class UnnumberedQuote : public std::runtime_error {
+public:
+    UnnumberedQuote() : std::runtime_error("the quote has no number yet") {}
+};
 
 // How a quote leaves the company: its PDF and sketch sheet, always in the quote's own language,
 // the e-mail that carries the PDF, and the link to the customer portal.
@@ -34,6 +42,10 @@ public:
     // One at sign with text free of blanks on both sides, and a dot inside the part after it.
     [[nodiscard]] static bool validEmail(const QString &address);
 
+    // Raises UnnumberedQuote unless the backend has numbered the quote.
+    static void requireNumber(const QuoteRow &quote);
+
+    // Each of the three below raises UnnumberedQuote for a quote without its number.
     // The quote PDF: the company's profile and images, then the document in the quote's design
     // and language, drawn with the company's switched-off entries too.
     [[nodiscard]] static QCoro::Task<QByteArray> quotePdf(Repo repo, std::vector<QuoteItem> items, QuoteRow quote);

@@ -185,17 +185,41 @@ QString editorOptional(const std::optional<QDateTime> &when) {
 // What the header shows: it is made anew only when one of these changes.
 QString editorHeaderKey(const std::optional<QuoteRow> &quote, bool shown, bool hasPositions) {
     if (!quote.has_value() || !shown) return QStringLiteral("-");
-    return QStringList{QString::fromStdString(quote->number), quote->createdAt.toString(Qt::ISODateWithMs),
-                       QString::fromStdString(quote->status), hasPositions ? QStringLiteral("1") : QStringLiteral("0")}
+    // Number and date are not part of it: when the backend numbers a draft made offline (and
+    // dates it by its own clock), title and subtitle change in place and the buttons stay.
+    return QStringList{QString::fromStdString(quote->status), hasPositions ? QStringLiteral("1") : QStringLiteral("0")}
         .join(u'|');
 }
 
 QString editorFieldsKey(const QuoteRow &quote) {
     return QStringList{quote.customer.has_value() ? QString::fromStdString(quote.customer->name) : QStringLiteral("-"),
                        QString::fromStdString(quote.status), editorOptional(quote.validUntil),
-                       QString::fromStdString(quote.templateName), QString::fromStdString(quote.language)}
+                       QString::fromStdString(quote.templateName), QString::fromStdString(quote.language),
+                       quote.numbered() ? QStringLiteral("n") : QStringLiteral("-")}
         .join(u'|');
 }
+
+// Why a quote without its number has no documents yet, short (a message, a button's tip) and
+// in full (the note under the header).
+QString editorUnnumberedText(const S &s) {
+    return s.t(QStringLiteral("Oferta e merr numrin kur të arrijë në server."),
+               QStringLiteral("The quote gets its number when it reaches the server."),
+               QStringLiteral("Ponuda dobija broj kada stigne na server."),
+               QStringLiteral("Das Angebot erhält seine Nummer, sobald es den Server erreicht."));
+}
+
+QString editorUnnumberedNote(const S &s) {
+    return s.t(QStringLiteral("Ende pa numër. "), QStringLiteral("No number yet. "), QStringLiteral("Još bez broja. "),
+               QStringLiteral("Noch ohne Nummer. ")) +
+           editorUnnumberedText(s) + u' ' +
+           s.t(QStringLiteral("Parapamja, PDF-ja, e-maili dhe lidhja për klientin presin deri atëherë."),
+               QStringLiteral("Preview, PDF, e-mail and the customer link wait until then."),
+               QStringLiteral("Pregled, PDF, e-mail i link za kupca čekaju do tada."),
+               QStringLiteral("Vorschau, PDF, E-Mail und Kundenlink warten bis dahin."));
+}
+
+// The header's buttons that make a document or send the quote: none works before its number.
+constexpr const char *kEditorDocumentButtons[] = {"preview", "pdf", "sketches", "email"};
 
 QString editorAnswerKey(const QuoteRow &quote) {
     return QStringList{QString::fromStdString(quote.status), editorOptional(quote.acceptedName),
@@ -294,6 +318,7 @@ void QuoteEditorPage::showState(bool force) {
         showHeader();
         _headerKey = headerKey;
     }
+    showNumber();
     _busyBar->setVisible(busy() && loaded && !failed);
     if (failed || !loaded) {
         showMessage();
@@ -348,10 +373,9 @@ void QuoteEditorPage::showHeader() {
                               .kind = VButtonKind::ghost,
                               .icon = VIcons::back()});
     back->setObjectName(QStringLiteral("back"));
-    PageHeader::Config config{.title = s.quote(), .leading = back};
+    PageHeader::Config config{.title = headerTitle(), .leading = back};
     const bool shown = quote.has_value() && !_state->loading() && !_state->error().has_value();
     if (shown) {
-        config.title = s.quote() + u' ' + QString::fromStdString(quote->number);
         config.subtitle = _date(quote->createdAt);
         config.actions = headerActions();
     }
@@ -365,6 +389,33 @@ void QuoteEditorPage::showHeader() {
     }
     _header = header;
     _column->insertWidget(0, header);
+}
+
+QString QuoteEditorPage::headerTitle() const {
+    const S s = StringsX::s(const_cast<QuoteEditorPage *>(this));
+    const std::optional<QuoteRow> &quote = _state->quote();
+    const bool shown = quote.has_value() && !_state->loading() && !_state->error().has_value();
+    return shown ? s.quote() + u' ' + QString::fromStdString(quote->number) : s.quote();
+}
+
+bool QuoteEditorPage::numbered() const {
+    return _state->quote().has_value() && _state->quote()->numbered();
+}
+
+void QuoteEditorPage::showNumber() {
+    if (_header.isNull()) return;
+    // In place: the backend numbered a draft made offline while it was open.
+    auto *header = static_cast<PageHeader *>(_header.data());
+    header->setTitle(headerTitle());
+    if (_state->quote().has_value()) header->setSubtitle(_date(_state->quote()->createdAt));
+    const bool has = !_state->positions().empty();
+    const QString why = numbered() ? QString() : editorUnnumberedText(StringsX::s(this));
+    for (const char *name : kEditorDocumentButtons) {
+        auto *button = _header->findChild<VButton *>(QString::fromUtf8(name));
+        if (button == nullptr) continue;
+        _controls->setEnabled(button, has && numbered());
+        button->setToolTip(why);
+    }
 }
 
 std::vector<QWidget *> QuoteEditorPage::headerActions() {
@@ -385,10 +436,12 @@ std::vector<QWidget *> QuoteEditorPage::headerActions() {
         if (busyBound) _headerBound.push_back({button, std::move(action), enabled});
         actions.push_back(button);
     };
-    add("preview", editorText3(s, "Shiko", "Preview", "Pregled"), QuoteIcons::eye(), has,
+    // The documents and the e-mail wait for the quote's number (showNumber turns them on).
+    const bool documents = has && quote.numbered();
+    add("preview", editorText3(s, "Shiko", "Preview", "Pregled"), QuoteIcons::eye(), documents,
         [self] { if (self) self->_pdf(true); });
-    add("pdf", QStringLiteral("PDF"), QuoteIcons::pdf(), has, [self] { if (self) self->_pdf(false); });
-    add("sketches", editorText3(s, "Skicat", "Sketches", "Skice"), QuoteIcons::drawing(), has,
+    add("pdf", QStringLiteral("PDF"), QuoteIcons::pdf(), documents, [self] { if (self) self->_pdf(false); });
+    add("sketches", editorText3(s, "Skicat", "Sketches", "Skice"), QuoteIcons::drawing(), documents,
         [self] { if (self) self->_sketches(); });
     if (_config.company.canSeeCosts()) {
         add("cost", s.t(QStringLiteral("Kosto"), QStringLiteral("Cost"), QStringLiteral("Trošak"), QStringLiteral("Kosten")),
@@ -397,7 +450,7 @@ std::vector<QWidget *> QuoteEditorPage::headerActions() {
     // Each action only for the roles whose procedures and writes take it.
     const Company &company = _config.company;
     if (company.canMakeQuotes()) {
-        add("email", editorText3(s, "Dërgo me e-mail", "Send by e-mail", "Pošalji e-mailom"), QuoteIcons::mail(), has,
+        add("email", editorText3(s, "Dërgo me e-mail", "Send by e-mail", "Pošalji e-mailom"), QuoteIcons::mail(), documents,
             [self] { if (self) self->_email(); });
     }
     const Repo repo = _config.repo;
@@ -486,13 +539,29 @@ QWidget *QuoteEditorPage::headerFields() {
     flow->addWidget(new HeaderField(editorText3(s, "Gjuha e ofertës", "Quote language", "Jezik ponude"), language));
 
     if (quote.status != "draft") {
+        // The customer link waits for the number too: the portal shows it.
         auto *link = new VButton({.label = s.copyLink(),
-                                  .onPressed = [self] { if (self) self->_copyLink(); },
+                                  .onPressed = quote.numbered() ? std::function<void()>([self] { if (self) self->_copyLink(); })
+                                                                : std::function<void()>(),
                                   .kind = VButtonKind::ghost});
         link->setObjectName(QStringLiteral("copyLink"));
+        if (!quote.numbered()) link->setToolTip(editorUnnumberedText(s));
         flow->addWidget(link);
     }
     return fields;
+}
+
+QWidget *QuoteEditorPage::numberNote() {
+    auto *note = new EditorBox(&VColors::infoSoft, &VColors::info, kEditorBannerBorder);
+    note->setObjectName(QStringLiteral("numberNote"));
+    auto *row = new QHBoxLayout(note);
+    row->setContentsMargins(kEditorBannerPadding, kEditorBannerPadding, kEditorBannerPadding, kEditorBannerPadding);
+    row->setSpacing(10);
+    row->addWidget(new EditorIcon(VIcons::cloudUpload(), &VColors::info), 0, Qt::AlignTop);
+    auto *text = editorText(editorUnnumberedNote(StringsX::s(this)), VText::body, &VColors::text,
+                            QStringLiteral("numberNoteText"));
+    row->addWidget(text, 1, Qt::AlignVCenter);
+    return note;
 }
 
 QWidget *QuoteEditorPage::answerBanner() {
@@ -662,6 +731,7 @@ void QuoteEditorPage::buildUpper() {
         return box;
     };
     _fieldsHolder = holder("fieldsHolder");
+    _numberHolder = holder("numberHolder");
     _answerHolder = holder("answerHolder");
     column->addSpacing(24);
     _sketchHolder = holder("sketchHolder");
@@ -742,6 +812,11 @@ void QuoteEditorPage::showUpper(bool force) {
         return true;
     };
     if (changed(_fieldsKey, editorFieldsKey(quote))) refill(_fieldsHolder, {headerFields()});
+    if (changed(_numberKey, quote.numbered() ? QStringLiteral("n") : QStringLiteral("-"))) {
+        std::vector<QWidget *> note;
+        if (!quote.numbered()) note.push_back(numberNote());
+        refill(_numberHolder, note, 16, 0);
+    }
     if (changed(_answerKey, editorAnswerKey(quote))) {
         std::vector<QWidget *> banner;
         if (QWidget *made = answerBanner()) banner.push_back(made);
@@ -1023,6 +1098,10 @@ void QuoteEditorPage::_toProduction() { handOff(); }
 
 void QuoteEditorPage::_copyLink() {
     if (!_state->quote().has_value()) return;
+    if (!numbered()) {
+        showVToast(this, editorUnnumberedText(StringsX::s(this)), true);
+        return;
+    }
     QGuiApplication::clipboard()->setText(QuoteDocuments::customerLink(BuildSettings::webAppUrl(), *_state->quote()));
     showVToast(this, StringsX::s(this).linkCopied());
 }
@@ -1038,8 +1117,14 @@ void QuoteEditorPage::_showCost() {
     }
 }
 
+bool QuoteEditorPage::refuseUnnumbered() {
+    if (numbered()) return false;
+    showVToast(this, editorUnnumberedText(StringsX::s(this)), true);
+    return true;
+}
+
 QCoro::Task<> QuoteEditorPage::makePdf(bool preview) {
-    if (busy() || !_state->quote().has_value()) co_return;
+    if (busy() || !_state->quote().has_value() || refuseUnnumbered()) co_return;
     const Repo repo = _config.repo;
     const QuoteRow quote = *_state->quote();
     const std::vector<QuoteItem> items = _state->positions();
@@ -1049,7 +1134,7 @@ QCoro::Task<> QuoteEditorPage::makePdf(bool preview) {
 }
 
 QCoro::Task<> QuoteEditorPage::makeSketches() {
-    if (busy() || !_state->quote().has_value()) co_return;
+    if (busy() || !_state->quote().has_value() || refuseUnnumbered()) co_return;
     const Repo repo = _config.repo;
     const QuoteRow quote = *_state->quote();
     const std::vector<QuoteItem> items = _state->positions();
@@ -1071,6 +1156,8 @@ QCoro::Task<> QuoteEditorPage::makeDocument(PdfBuild build, QString button, QStr
             QByteArray bytes = co_await build();
             if (self) co_await saveFile(std::move(bytes), saveAs);
         }
+    } catch (const UnnumberedQuote &) {
+        if (self) showVToast(this, editorUnnumberedText(StringsX::s(this)), true);
     } catch (...) {
         qWarning().noquote() << QStringLiteral("PDF_ERROR: ") + LogText::kindOf(std::current_exception());
         if (self) showVToast(this, errorText(this, std::current_exception()), true);
@@ -1080,7 +1167,7 @@ QCoro::Task<> QuoteEditorPage::makeDocument(PdfBuild build, QString button, QStr
 }
 
 QCoro::Task<> QuoteEditorPage::sendEmail() {
-    if (busy() || !_state->quote().has_value()) co_return;
+    if (busy() || !_state->quote().has_value() || refuseUnnumbered()) co_return;
     QPointer<QuoteEditorPage> self(this);
     const S s = StringsX::s(this);
     const QuoteRow shown = *_state->quote();
@@ -1114,7 +1201,7 @@ QCoro::Task<> QuoteEditorPage::sendEmail() {
         std::move(options));
     if (!self || !answer.has_value() || !isVisible()) co_return;
     // Something else may have started while the form was open; the quote is read again for it.
-    if (busy() || !_state->quote().has_value()) co_return;
+    if (busy() || !_state->quote().has_value() || refuseUnnumbered()) co_return;
     const QString to = answer->value(QStringLiteral("to")).toString().trimmed();
     const QVariant typed = answer->value(QStringLiteral("message"));
     const std::optional<QString> message =
@@ -1131,6 +1218,8 @@ QCoro::Task<> QuoteEditorPage::sendEmail() {
     try {
         QByteArray pdf = co_await QuoteDocuments::quotePdf(repo, items, quote);
         reply = co_await QuoteDocuments::sendEmail(repo, quote, to, message, std::move(pdf));
+    } catch (const UnnumberedQuote &) {
+        if (self) showVToast(this, editorUnnumberedText(s), true);
     } catch (...) {
         qWarning().noquote() << QStringLiteral("EMAIL_ERROR: ") + LogText::kindOf(std::current_exception());
         if (self) showVToast(this, errorText(this, std::current_exception()), true);

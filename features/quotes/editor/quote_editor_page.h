@@ -91,6 +91,16 @@ private:
     void showTotals();
     [[nodiscard]] QWidget *headerFields();
     [[nodiscard]] QWidget *answerBanner();
+    // Why the documents wait: the quote has no number yet (a draft made offline).
+    [[nodiscard]] QWidget *numberNote();
+    // "Quote" and, once loaded, its number.
+    [[nodiscard]] QString headerTitle() const;
+    // The backend has numbered the quote.
+    [[nodiscard]] bool numbered() const;
+    // The title and the document buttons follow the number, in place.
+    void showNumber();
+    // Without its number nothing leaves: says why and answers true.
+    bool refuseUnnumbered();
     [[nodiscard]] QWidget *sketchBanner(const Json &read);
     [[nodiscard]] QWidget *positionsBox();
     [[nodiscard]] std::vector<QWidget *> headerActions();
@@ -129,6 +139,7 @@ private:
     QString _upperKey;
     QString _headerKey;
     QString _fieldsKey;
+    QString _numberKey;
     QString _answerKey;
     QString _sketchKey;
     QString _positionsKey;
@@ -148,6 +159,7 @@ private:
     QVBoxLayout *_content = nullptr;      // upper part, texts, services, totals
     QPointer<QWidget> _upper;
     QWidget *_fieldsHolder = nullptr;
+    QWidget *_numberHolder = nullptr;
     QWidget *_answerHolder = nullptr;
     QWidget *_sketchHolder = nullptr;
     QWidget *_positionsHolder = nullptr;

@@ -1,6 +1,7 @@
 #include "features/quotes/editor/quote_editor_page_state.h"
 
 #include "app/push.h"
+#include "data/offline.h"
 #include "core/v_text.h"
 #include "shared/error_text.h"
 #include "shared/mm_field.h"
@@ -39,6 +40,17 @@ QuoteEditorPageState::QuoteEditorPageState(Repo repo, Company company, QString q
     };
     connect(&Push::instance(), &Push::incoming, this, follow);
     connect(&Push::instance(), &Push::opened, this, follow);
+    connect(&Offline::instance(), &Offline::changed, this, [this] { followOutbox(); });
+}
+
+void QuoteEditorPageState::followOutbox() {
+    if (Offline::instance().hasPending(_quoteId)) {
+        _sendAwaited = true;
+        return;
+    }
+    if (!_sendAwaited) return;
+    _sendAwaited = false;
+    _load(true);
 }
 
 bool QuoteEditorPageState::concerns(const AppNotification &notification) const {
@@ -84,6 +96,8 @@ QCoro::Task<> QuoteEditorPageState::reloadCompany() {
 QCoro::Task<> QuoteEditorPageState::_load(bool keepOnFailure) {
     QPointer<QuoteEditorPageState> self(this);
     const quint64 generation = ++_loadsStarted;
+    // A load that reads the local copy while edits wait is followed by one once they are sent.
+    if (Offline::instance().hasPending(_quoteId)) _sendAwaited = true;
     const Repo repo = _repo;
     const QString id = _quoteId;
     QuoteRow quote;

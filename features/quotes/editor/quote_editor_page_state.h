@@ -103,6 +103,10 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<> loadCompany();
+    // Once none of the user's edits of this quote waits in the outbox any more, after some did,
+    // the quote is read again: the backend has it now, with its number (a draft made offline)
+    // and the totals it recalculated.
+    void followOutbox();
     QCoro::Task<> loadReadings(quint64 generation);
     QCoro::Task<> loadCosts(quint64 generation, std::vector<QString> ids);
     // The texts were not handled yet: marks them handled and fills them.
@@ -123,6 +127,7 @@ private:
     double _defaultVatRate = kDefaultVatRate;
     std::optional<CompanyInfo> _companyProfile;
     bool _textsFilled = false;
+    bool _sendAwaited = false; // edits of this quote were waiting in the outbox
 
     quint64 _loadsStarted = 0;  // numbers every load
     quint64 _loadShown = 0;     // the number of the load whose quote and positions are shown

@@ -432,6 +432,7 @@ TEST_F(QuoteDocsTest, AnAttachmentOfSeveralMegabytesReachesTheBackendWhole) {
     answerEmail(Json{{"ok", true}});
     QuoteRow quote;
     quote.id = idFor("q-1");
+    quote.number = "42";
     quote.language = "fr";
     QByteArray pdf("%PDF-1.4\n");
     pdf += QByteArray(3 * 1024 * 1024, 'x');
@@ -442,6 +443,35 @@ TEST_F(QuoteDocsTest, AnAttachmentOfSeveralMegabytesReachesTheBackendWhole) {
     EXPECT_EQ(sent[0]["p_to"], "a@b.c");
     EXPECT_EQ(sent[0]["p_message"], "Hi");
     EXPECT_EQ(sent[0]["p_lang"], "fr");
+}
+
+// No document and no e-mail leaves with a placeholder for the quote's number (a draft made
+// offline) or with none: the document layer refuses them itself, whoever asks.
+TEST_F(QuoteDocsTest, NothingIsMadeOrSentForAQuoteWithoutItsNumber) {
+    addDocsQuote("draft");
+    answerEmail(Json{{"ok", true}});
+    QuoteRow quote = awaitTask(repo.quote(qidFor("q-1")));
+    const std::vector<QuoteItem> items = awaitTask(repo.items(qidFor("q-1")));
+    ASSERT_FALSE(items.empty());
+    for (const char *number : {"OFFLINE", ""}) {
+        SCOPED_TRACE(number);
+        quote.number = number;
+        EXPECT_FALSE(quote.numbered());
+        EXPECT_THROW((void)awaitTask(QuoteDocuments::quotePdf(repo, items, quote)), UnnumberedQuote);
+        EXPECT_THROW((void)awaitTask(QuoteDocuments::sketchesPdf(repo, items, quote)), UnnumberedQuote);
+        EXPECT_THROW((void)awaitTask(QuoteDocuments::sendEmail(repo, quote, QStringLiteral("a@b.c"), std::nullopt,
+                                                               QByteArray("%PDF-1.4"))),
+                     UnnumberedQuote);
+    }
+    EXPECT_TRUE(sent.empty());
+    // With its number all three go.
+    quote.number = "42";
+    EXPECT_TRUE(quote.numbered());
+    EXPECT_TRUE(awaitTask(QuoteDocuments::quotePdf(repo, items, quote)).startsWith("%PDF"));
+    EXPECT_TRUE(awaitTask(QuoteDocuments::sketchesPdf(repo, items, quote)).startsWith("%PDF"));
+    EXPECT_EQ(awaitTask(QuoteDocuments::sendEmail(repo, quote, QStringLiteral("a@b.c"), std::nullopt, QByteArray("%PDF-1.4"))),
+              Json({{"ok", true}}));
+    EXPECT_EQ(sent.size(), 1u);
 }
 
 TEST_F(QuoteDocsTest, AnOrderMadeAfterTheEditorClosedIsNotOpened) {
@@ -523,7 +553,7 @@ TEST_F(QuoteDocsTest, TheCostButtonAndTheCostLineOpenTheCostViewOfTheLoadedQuote
         // 2 × 250 against (840 + 310.50) less 10 %.
         EXPECT_EQ(view->figures()[0].value, QStringLiteral("500,00 €"));
         EXPECT_EQ(view->figures()[1].value, QStringLiteral("1.035,45 €"));
-        EXPECT_EQ(view->figures()[3].value, QStringLiteral("51.7%"));
+        EXPECT_EQ(view->figures()[3].value, QStringLiteral("51,7%"));
         clickByName(view, QStringLiteral("costClose"));
         ASSERT_TRUE(waitUntil([this] { return screen->layers() == 0; }, 3000));
     }

@@ -30,6 +30,10 @@
 #include "tests/support/qt_printers.h"
 #include "tests/support/quote_backend.h"
 #include "tests/support/wait_until.h"
+#include "tests/support/fake_files.h"
+#include "tests/support/rendered_pdf.h"
+#include "shared/page_header.h"
+#include "shared/v_toast_host.h"
 
 #include <QAbstractScrollArea>
 #include <QBuffer>
@@ -466,6 +470,80 @@ TEST_F(QuoteEditorPageTest, AnEditWhileTheBackendIsUnreachableIsQueuedAndLandsLa
     EXPECT_EQ(row["width_mm"], 900);
     const Json cost = stored(QStringLiteral("quote_item_costs"), "i-1", "item_id");
     EXPECT_EQ(cost["bom"], PositionEditing::billOfMaterials(configurator->answer->result));
+}
+
+// A quote made offline kept "OFFLINE" as its number in the open editor after the outbox sent it,
+// and its PDF was saved as oferta-OFFLINE.pdf. While the number is a placeholder the documents,
+// the e-mail and the customer link wait, and the editor says why; once the outbox has sent the
+// quote the editor reads it again by itself and shows the backend's number in place, and the
+// documents carry that number.
+TEST_F(QuoteEditorPageTest, AQuoteMadeOfflineGetsItsNumberInPlaceAndNoDocumentGoesOutBefore) {
+    FakeFiles files;
+    backend.refuse();
+    const QString id = awaitTask(repo.createQuote(QString::fromStdString(customer["id"].get<std::string>())));
+    ASSERT_EQ(Offline::instance().outbox().size(), 1u);
+    page = new QuoteEditorPage({.repo = repo,
+                                .company = Company(companyId, QStringLiteral("Dritare Sh.p.k."), QStringLiteral("owner"), false),
+                                .quoteId = id,
+                                .openConfigurator = [fake = configurator](QWidget *, ConfiguratorRequest request) {
+                                    return editorConfiguratorAnswer(fake, std::move(request));
+                                }});
+    screen = std::make_unique<DialogScreen>(Lang::en, kEditorWide, page);
+    QObject::connect(screen->navigator->messages(), &VToastHost::toastShown, [this](const QString &text) { toasts << text; });
+    ASSERT_TRUE(waitUntil([this] { return !page->state()->loading(); }, 5000));
+    processEvents();
+    // A position added while still offline.
+    configurator->answer = editorConfigured(Design::columns({Opening::tiltTurnLeft, Opening::tiltTurnRight}, 1300, 1400));
+    clickByName(page, QStringLiteral("emptyAddPosition"));
+    ASSERT_TRUE(waitUntil([this] { return !page->state()->busy() && rows().size() == 1; }, 5000));
+    processEvents();
+    ASSERT_EQ(page->state()->quote()->number, "OFFLINE");
+    auto *header = requireByName<PageHeader>(page, QStringLiteral("quoteHeader"));
+    EXPECT_EQ(requireByName<VLabel>(header, QStringLiteral("title"))->text(), QStringLiteral("Quote OFFLINE"));
+    const QString why = QStringLiteral("The quote gets its number when it reaches the server.");
+    for (const char *name : {"preview", "pdf", "sketches", "email"}) {
+        EXPECT_FALSE(offered(name)) << name;
+        EXPECT_EQ(button(name)->toolTip(), why) << name;
+    }
+    auto *note = requireByName<VLabel>(page, QStringLiteral("numberNoteText"));
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(note->text(), QStringLiteral("No number yet. ") + why +
+                                QStringLiteral(" Preview, PDF, e-mail and the customer link wait until then."));
+    grabBoth(QStringLiteral("editor_unnumbered"));
+    // A press on a waiting button makes nothing.
+    click(button("pdf"));
+    click(button("email"));
+    processEvents();
+    EXPECT_TRUE(files.requests().empty());
+    EXPECT_EQ(screen->layers(), 0);
+    EXPECT_FALSE(page->state()->busy());
+
+    // Back online, the outbox sends the quote and its position; the editor follows by itself.
+    VButton *pdf = button("pdf");
+    ASSERT_TRUE(backend.resume());
+    awaitTask(Offline::instance().sync());
+    ASSERT_TRUE(waitUntil([] { return Offline::instance().outbox().empty() && !Offline::instance().syncing(); }, 5000));
+    const std::string number = stored(QStringLiteral("quotes"), id.toStdString())["number"].get<std::string>();
+    ASSERT_NE(number, "OFFLINE");
+    ASSERT_TRUE(waitUntil([&] { return page->state()->quote()->number == number && !page->state()->busy(); }, 5000));
+    processEvents();
+    // In place: the same header and buttons, the number in the title, the documents offered.
+    EXPECT_EQ(requireByName<PageHeader>(page, QStringLiteral("quoteHeader")), header);
+    EXPECT_EQ(button("pdf"), pdf);
+    EXPECT_EQ(requireByName<VLabel>(header, QStringLiteral("title"))->text(), QStringLiteral("Quote ") + QString::fromStdString(number));
+    for (const char *name : {"preview", "pdf", "sketches", "email"}) {
+        EXPECT_TRUE(offered(name)) << name;
+        EXPECT_TRUE(button(name)->toolTip().isEmpty()) << name;
+    }
+    auto *gone = findByName<QWidget>(page, QStringLiteral("numberNote"));
+    EXPECT_TRUE(gone == nullptr || !gone->isVisibleTo(page));
+    grabBoth(QStringLiteral("editor_numbered"));
+    files.choose(QStringLiteral("/tmp/oferta.pdf"));
+    click(button("pdf"));
+    ASSERT_TRUE(waitUntil([&] { return !files.requests().empty() && !page->state()->busy(); }, 10000));
+    EXPECT_EQ(files.requests()[0].name, QStringLiteral("oferta-") + QString::fromStdString(number) + QStringLiteral(".pdf"));
+    EXPECT_TRUE(RenderedPdf(files.requests()[0].bytes).text(0).contains(QString::fromStdString(number)));
+    EXPECT_FALSE(RenderedPdf(files.requests()[0].bytes).text(0).contains(QStringLiteral("OFFLINE")));
 }
 
 TEST_F(QuoteEditorPageTest, APriceSetByHandAndBackToTheCatalogue) {
