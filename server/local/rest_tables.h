@@ -258,6 +258,11 @@ private:
     // articles' rows up to date before it commits.
     void keepStockLevels(Txn &txn);
     void keepInvoicePaid(Txn &txn);
+    // A quote's amounts (subtotal, discount, vat, total) on a write of the row (`before` the stored
+    // row): a change of what they are made of (services, discount_pct, vat_rate) computes them
+    // from the quote's positions as they stand (QuoteAmounts), whoever writes; otherwise a
+    // request's write leaves them as they were, whatever it says of them.
+    void keepQuoteAmounts(const Context &context, const Json &before, Json &row) const;
     // The database's trace of deleted positions: the id of every quote_items row the transaction
     // deleted (by a procedure, or with its quote or company) goes into deleted_quote_items.
     void keepDeletedItems(Txn &txn);
