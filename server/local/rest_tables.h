@@ -243,7 +243,8 @@ private:
     // another company's parent is refused as a missing one (42501).
     void checkParentCompanies(const Context &context, const TableDef &table, const Json &row) const;
     // What the database's triggers keep on a request's write (TableDef: fixed columns, columns
-    // only the backend changes, sealed rows, the caller's column): `before` is the stored row of
+    // only the backend changes, sealed rows, the caller's column; a quote's amounts,
+    // keepQuoteAmounts): `before` is the stored row of
     // an update, none for an insert; raises 42501 (23502 for a sealed row's open columns changed
     // without the column they need).
     void applyWriteRules(const Context &context, const TableDef &table, const Json *before, Json &row) const;

@@ -722,7 +722,7 @@ TEST_F(OfflineTest, ATimedOutReplayIsAbortedBeforeItsNextRequest) {
     EXPECT_FALSE(offline().online());
     EXPECT_EQ(offline().outbox().size(), 1u);
     waitUntil([] { return false; }, 500ms);
-    // The recalculation did not go out after the time was up.
+    // Nothing went out after the time was up, and the request under way was given up.
     EXPECT_EQ(lines(), QList<QByteArray>({"PATCH /rest/v1/quotes?id=eq.q-1&select=id"}));
     EXPECT_EQ(backend.requests()[0].state, LoggedRequest::State::Abandoned);
 }
