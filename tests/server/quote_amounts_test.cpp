@@ -271,10 +271,10 @@ TEST_F(QuoteAmountRules, ADiscountOrVatChangeBringsItsAmountsInTheSameRequest) {
     EXPECT_EQ(amounts(mine), std::make_pair(withServices, withServices));
 }
 
-// The issue's quotes, in both companies (each its Q-0002 and Q-0003): a discount of 50 % set by a
-// request alone is billed 590,00; after a request wrote subtotal = 1 the invoice is still 1 180,00
-// and its lines add up; and figures an earlier backend left stale (stored with the quote) bill
-// what the positions and the discount percentage make.
+// One window at 1 000 in both companies (each its Q-0002, Q-0003 and Q-0004): a discount of 50 %
+// set by a request alone is billed 590,00; after a request wrote subtotal = 1 the invoice is
+// still 1 180,00 and its lines add up; and figures an earlier backend left stale (stored with
+// the quote) bill what the positions and the discount percentage make.
 TEST_F(QuoteAmountRules, AnInvoiceBillsWhatTheQuoteSays) {
     for (const std::string company : {"a", "b"}) {
         SCOPED_TRACE(company);
@@ -360,7 +360,7 @@ INSTANTIATE_TEST_SUITE_P(
         AmountCase{"services_with_and_without_quantity", {{19.99, 3}}, {{1, 45.5}, {std::nullopt, 12.345}}, 5, 18,
                    "117.82 5.89 20.15 132.08"},
         AmountCase{"prices_held_below_their_half_cents", {{0.285, 3}, {2.675, 1}}, {}, 0, 0, "3.54 0.00 0.00 3.54"},
-        AmountCase{"the_issues_quote", {{1000, 1}}, {}, 50, 18, "1000.00 500.00 90.00 590.00"}),
+        AmountCase{"half_off_one_window", {{1000, 1}}, {}, 50, 18, "1000.00 500.00 90.00 590.00"}),
     [](const ::testing::TestParamInfo<AmountCase> &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -198,10 +198,10 @@ TEST_F(NewInvoiceTest, FromTheNewestInvoiceableQuote) {
     EXPECT_EQ(euro(invoice["vat"].get<double>()), QStringLiteral("75,60 €"));
 }
 
-// The quote: one position at 1 000 and a discount of 50 % set by the editor's one
-// request. The preview, the invoice the backend makes and its page agree on 500 + 18 % = 590, and
-// the page shows the discount as a row of its own, in the reader's language, so that its lines
-// add up to its net.
+// A quote of one position at 1 000 and a discount of 50 % set by the editor's one request: the
+// preview, the invoice the backend makes and its page agree on 500 + 18 % = 590, and the page
+// shows the discount as a row of its own, in the reader's language, so that its lines add up to
+// its net.
 TEST_F(NewInvoiceTest, TheInvoiceBillsThePreviewedNetAndShowsTheDiscountAsItsOwnRow) {
     setCompanyRate(18);
     const Json customer = addCustomer("Drita Morina");
