@@ -66,10 +66,6 @@ Json createParams(const Json &entry) {
                 {"p_title", entry.value("title", Json())}};
 }
 
-Json recalcParams(const Json &entry) {
-    return Json{{"p_quote", need(entry, "quote")}};
-}
-
 Json removalParams(const Json &entry) {
     return Json{{"p_quote", need(entry, "quote")}, {"p_item", need(entry, "item")}};
 }
@@ -181,11 +177,6 @@ QCoro::Task<> renameCachedItem(QString userId, Json quoteId, Json oldId, Json ne
         if (item.is_object() && item.value("id", Json()) == oldId) item["id"] = newId;
     }
     co_await offline.put(key, std::move(*items));
-}
-
-QCoro::Task<> recalc(Attempt attempt, Json entry, std::function<void()> check) {
-    check();
-    co_await attempt.rpc(QStringLiteral("recalc_quote"), recalcParams(entry));
 }
 
 // Whether an entry or a set-aside group is the user's; one of nobody is anybody's.
@@ -652,9 +643,9 @@ QCoro::Task<> Offline::send(Json entry, Attempt attempt, std::function<void()> c
         co_await QuoteCreation::send(attempt, createParams(entry), false);
     } else if (op == QLatin1String("update_quote")) {
         check();
-        // An edit stamped earlier than one that reached the row since does not overwrite it.
+        // An edit stamped earlier than one that reached the row since does not overwrite it. The
+        // backend brings the amounts up to date with the change itself.
         co_await RowWrite::updateUnlessNewer(attempt.from(QStringLiteral("quotes")), need(entry, "quote"), need(entry, "values"));
-        co_await recalc(attempt, entry, check);
     } else if (op == QLatin1String("upsert_item")) {
         check();
         Json row = need(entry, "row");

@@ -42,8 +42,6 @@ public:
     [[nodiscard]] static QString itemsKeyOf(const QString &userId, const QString &quoteId) {
         return QStringLiteral("u.") + userId + QStringLiteral(".items.") + quoteId;
     }
-    // The parameters of "recalc_quote" for a quote.
-    [[nodiscard]] static Json recalcParams(const QString &quoteId) { return Json{{"p_quote", quoteId.toStdString()}}; }
     // The parameters of "delete_quote_item" for a position of a quote.
     [[nodiscard]] static Json removalParams(const QString &quoteId, const QString &itemId) {
         return Json{{"p_quote", quoteId.toStdString()}, {"p_item", itemId.toStdString()}};

@@ -205,7 +205,8 @@ public:
     // "OFFLINE" whose creation is queued.
     [[nodiscard]] QCoro::Task<QString> createQuote(std::optional<QString> customerId,
                                                    std::optional<QString> title = std::nullopt) const;
-    // Sets `quotes` columns and has the totals recalculated; offline on the cached copy.
+    // Sets `quotes` columns in one request; the backend brings the amounts up to date with it (a
+    // change of services, discount or VAT rate). Offline on the cached copy, recomputed there.
     [[nodiscard]] QCoro::Task<> updateQuote(QString id, Json values) const;
     [[nodiscard]] QCoro::Task<> saveServices(QString id, std::vector<QuoteService> services) const;
     // The company's default texts of one language; the other languages keep theirs.

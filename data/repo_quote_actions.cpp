@@ -3,7 +3,7 @@
 #include "data/repo.h"
 
 #include "data/backend/backend_client.h"
-#include "engine/money.h"
+#include "data/quote_amounts.h"
 
 #include <QRandomGenerator>
 
@@ -11,11 +11,6 @@
 
 namespace tesmaro {
 namespace {
-
-double numberOr(const Json &object, const char *key, double fallback) {
-    const auto found = object.find(key);
-    return found != object.end() && found->is_number() ? found->get<double>() : fallback;
-}
 
 // The stored texts of every language with one language's texts replaced.
 Json withTexts(const Json &companyRow, const QString &language, const QString &intro, const QString &terms) {
@@ -52,30 +47,14 @@ QString Repo::newId() {
 }
 
 Json Repo::recalcLocal(const Json &quote, std::vector<Json> &items) {
-    double sum = 0;
+    std::vector<double> lines;
+    lines.reserve(items.size());
     for (Json &item : items) {
-        const double line = roundCents(numberOr(item, "unit_price", 0) * numberOr(item, "qty", 0) *
-                                       (1 - numberOr(item, "discount_pct", 0) / 100));
+        const double line = QuoteAmounts::positionLine(item);
         item["line_total"] = line;
-        sum += line;
+        lines.push_back(line);
     }
-    const auto services = quote.find("services");
-    if (services != quote.end() && services->is_array()) {
-        for (const Json &service : *services) {
-            if (!service.is_object()) continue;
-            sum += roundCents(numberOr(service, "qty", 1) * numberOr(service, "price", 0));
-        }
-    }
-    const double subtotal = roundCents(sum);
-    const double discount = roundCents(numberOr(quote, "discount_pct", 0) * subtotal / 100);
-    const double vat = roundCents(numberOr(quote, "vat_rate", 0) * (subtotal - discount) / 100);
-    const double total = roundCents(subtotal - discount + vat);
-    Json out = quote;
-    out["subtotal"] = subtotal;
-    out["discount"] = discount;
-    out["vat"] = vat;
-    out["total"] = total;
-    return out;
+    return QuoteAmounts::of(quote, lines).writtenInto(quote);
 }
 
 QCoro::Task<> Repo::saveQuoteTexts(QString language, QString intro, QString terms) const {

@@ -234,9 +234,8 @@ Json updateEntry(const QString &quoteId, const Json &values) {
 
 QCoro::Task<> sendChange(QString quoteId, Json values) {
     // As a replay does: a send applied late, after the client gave up on it, sets nothing a later
-    // edit has set.
+    // edit has set. The amounts follow in the same request: the backend computes them.
     co_await RowWrite::updateUnlessNewer(BackendClient::instance().from(QStringLiteral("quotes")), quoteId.toStdString(), values);
-    co_await BackendClient::instance().rpc(QStringLiteral("recalc_quote"), Replica::recalcParams(quoteId));
 }
 
 QCoro::Task<Json> localChange(Replica replica, QString quoteId, Json values) {

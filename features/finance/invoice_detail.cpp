@@ -6,6 +6,7 @@
 #include "data/repo.h"
 #include "engine/money.h"
 #include "features/finance/finance_page.h"
+#include "features/finance/invoice_line.h"
 #include "features/finance/invoice_pdf.h"
 #include "features/finance/invoice_row.h"
 #include "features/finance/invoices_view.h"
@@ -74,6 +75,12 @@ protected:
 
 double detailNumber(const Json &row, const char *key) { return financeNumber(row, key); }
 
+// The invoice's lines as stored; none when it has no list.
+std::vector<Json> storedLines(const Json &invoice) {
+    const Json stored = invoice.value("lines", Json::array());
+    return stored.is_array() ? std::vector<Json>(stored.begin(), stored.end()) : std::vector<Json>();
+}
+
 } // namespace
 
 QString InvoiceDetail::quantity(double qty) {
@@ -94,22 +101,16 @@ QString InvoiceDetail::rate(double rate) {
     return text.replace(u'.', u',');
 }
 
-VTable::Cell InvoiceDetail::lineCell(const Json &line, int column) {
+VTable::Cell InvoiceDetail::lineCell(const InvoiceLine &line, int column) {
     switch (column) {
-    case 0: {
-        const Json position = line.value("position", Json());
-        const QString text = position.is_null()     ? QString()
-                             : position.is_string() ? QString::fromStdString(position.get<std::string>())
-                                                    : QString::fromStdString(position.dump());
-        return {.text = text, .style = VText::numS, .color = &VColors::textSecondary};
-    }
-    case 1: return {.text = financeText(line, "description")};
-    case 2: return {.text = quantity(financeNumber(line, "qty")), .style = VText::numS};
+    case 0: return {.text = line.position, .style = VText::numS, .color = &VColors::textSecondary};
+    case 1: return {.text = line.description};
+    case 2: return {.text = line.qty ? quantity(*line.qty) : QString(), .style = VText::numS};
     case 3: {
-        const double price = financeNumber(line, "unit_price");
-        return {.text = euro(price, priceDecimals(price)), .style = VText::numS, .color = &VColors::textSecondary};
+        if (!line.unitPrice) return {.text = QString(), .style = VText::numS, .color = &VColors::textSecondary};
+        return {.text = euro(*line.unitPrice, priceDecimals(*line.unitPrice)), .style = VText::numS, .color = &VColors::textSecondary};
     }
-    default: return {.text = euro(financeNumber(line, "total")), .style = VText::num};
+    default: return {.text = euro(line.total), .style = VText::num};
     }
 }
 
@@ -198,11 +199,7 @@ QWidget *InvoiceDetail::view(FinancePage *page, const Data &data) {
     sub->setObjectName(QStringLiteral("invoiceSubline"));
     column->addWidget(sub);
 
-    auto lines = std::make_shared<std::vector<Json>>();
-    const Json stored = invoice.value("lines", Json::array());
-    if (stored.is_array()) {
-        for (const Json &line : stored) lines->push_back(line.is_object() ? line : Json::object());
-    }
+    auto lines = std::make_shared<std::vector<InvoiceLine>>(InvoiceLine::of(storedLines(invoice), s));
     std::vector<VCol> columns{
         {.label = s.pos(), .width = 60.0},
         {.label = s.description(), .flex = 4},
@@ -328,12 +325,7 @@ QCoro::Task<> InvoiceDetail::pdf(QPointer<FinancePage> page, Data data, QPointer
         const std::map<QString, QByteArray> images = co_await repo.assets();
         CompanyAssets assets;
         for (const auto &[kind, bytes] : images) assets.insert(kind, bytes);
-        std::vector<Json> lines;
-        const Json stored = data.invoice.value("lines", Json::array());
-        if (stored.is_array()) {
-            for (const Json &line : stored) lines.push_back(line.is_object() ? line : Json::object());
-        }
-        const QByteArray bytes = InvoicePdf::build(company, data.invoice, lines, s, assets);
+        const QByteArray bytes = InvoicePdf::build(company, data.invoice, storedLines(data.invoice), s, assets);
         co_await saveFile(bytes, QStringLiteral("fatura-") + financeText(data.invoice, "number") + QStringLiteral(".pdf"));
     } catch (const std::exception &) {
         failed = true;

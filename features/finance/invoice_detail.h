@@ -18,6 +18,7 @@ namespace tesmaro {
 
 class FinancePage;
 class LoaderBase;
+struct InvoiceLine;
 
 // One invoice of the finance page: its lines, totals, payments and what is left to pay, with
 // "Record payment" while money is owed. Payments are only added, each under an id made once
@@ -46,7 +47,7 @@ public:
 
     // One cell of the lines' table, as it is painted: position, description, quantity, unit
     // price, amount.
-    [[nodiscard]] static VTable::Cell lineCell(const Json &line, int column);
+    [[nodiscard]] static VTable::Cell lineCell(const InvoiceLine &line, int column);
     // The quantity of a line: whole without decimals, else two with ",".
     [[nodiscard]] static QString quantity(double qty);
     // The decimals a line's unit price is shown with: two, or as many as it has up to four, so that

@@ -3,6 +3,7 @@
 #include "core/formatting.h"
 #include "engine/money.h"
 #include "features/finance/invoice_detail.h"
+#include "features/finance/invoice_line.h"
 #include "features/finance/invoice_row.h"
 #include "shared/pdf/pdf_column.h"
 #include "shared/pdf/pdf_company_signature.h"
@@ -70,12 +71,6 @@ PdfBlockPtr tableRow(std::vector<PdfBlockPtr> cells) {
 PdfBlockPtr totalsRow(const QString &label, const PdfTextStyle &labelStyle, const QString &value, const PdfTextStyle &valueStyle) {
     return PdfRow::make({PdfRow::flex(PdfText::line(label, labelStyle)), PdfText::line(value, valueStyle, Qt::AlignRight)},
                         PdfCross::End);
-}
-
-QString positionText(const Json &line) {
-    const Json position = line.value("position", Json());
-    if (position.is_null()) return {};
-    return position.is_string() ? QString::fromStdString(position.get<std::string>()) : QString::fromStdString(position.dump());
 }
 
 PdfBlockPtr footerOf(const QString &number, PdfPageNo page) {
@@ -167,13 +162,12 @@ QByteArray InvoicePdf::build(const CompanyInfo &company, const Json &invoice, co
     const double contentWidth = format.width - margins.left() - margins.right();
     // A row taller than the room of a page would be cut at the page's foot: fail instead.
     const double room = format.height - margins.top() - margins.bottom() - footerOf(QString(), {1, 1})->measure(contentWidth).height();
-    for (const Json &line : lines) {
-        blocks.push_back(padded(tableRow({PdfText::line(positionText(line), cellMono), PdfText::make(financeText(line, "description"), pdfStyle(9.5)),
-                                          PdfText::line(InvoiceDetail::quantity(financeNumber(line, "qty")), cellMono, Qt::AlignRight),
-                                          PdfText::line(money(financeNumber(line, "unit_price"),
-                                                              InvoiceDetail::priceDecimals(financeNumber(line, "unit_price"))),
-                                                        cellMono, Qt::AlignRight),
-                                          PdfText::line(money(financeNumber(line, "total")), cellMono, Qt::AlignRight)}),
+    for (const InvoiceLine &line : InvoiceLine::of(lines, s)) {
+        const QString price = line.unitPrice ? money(*line.unitPrice, InvoiceDetail::priceDecimals(*line.unitPrice)) : QString();
+        blocks.push_back(padded(tableRow({PdfText::line(line.position, cellMono), PdfText::make(line.description, pdfStyle(9.5)),
+                                          PdfText::line(line.qty ? InvoiceDetail::quantity(*line.qty) : QString(), cellMono, Qt::AlignRight),
+                                          PdfText::line(price, cellMono, Qt::AlignRight),
+                                          PdfText::line(money(line.total), cellMono, Qt::AlignRight)}),
                                 7, 7, kHairline, 0.5));
         if (blocks.back()->measure(contentWidth).height() > room) throw std::runtime_error("an invoice line is taller than a page");
     }

@@ -1,5 +1,6 @@
 #include "server/local/invoice_procedures.h"
 
+#include "data/quote_amounts.h"
 #include "engine/money.h"
 #include "server/local/procedure_roles.h"
 #include "server/local/rest_refusal.h"
@@ -156,6 +157,23 @@ Json lineName(const Json &given, const Json &stored) {
     return stored.is_string() ? stored : Json("");
 }
 
+// The quote's discount as a line of the invoice: kind "discount" with its percentage, one piece
+// at minus the discount, described in English for any other reader (the program words it in its
+// reader's language). The percentage is written as the database writes a numeric without
+// trailing zeros.
+Json discountLine(double percent, double discount) {
+    QString written = QString::number(percent, 'f', 12);
+    while (written.endsWith(u'0')) written.chop(1);
+    if (written.endsWith(u'.')) written.chop(1);
+    return Json{{"position", nullptr},
+                {"kind", "discount"},
+                {"discount_pct", percent},
+                {"description", "Discount " + written.toStdString() + "%"},
+                {"qty", 1},
+                {"unit_price", -discount},
+                {"total", -discount}};
+}
+
 } // namespace
 
 InvoiceProcedures::InvoiceProcedures(BackendServer &backend) {
@@ -239,9 +257,18 @@ InvoiceProcedures::InvoiceProcedures(BackendServer &backend) {
             const Json itemNames = names.is_object() ? names.value("items", Json()) : Json();
             const Json serviceNames = names.is_object() ? names.value("services", Json()) : Json();
             checkGivenNames(itemNames, serviceNames);
-            std::vector<Json> items = tables.rowsWhere(QStringLiteral("quote_items"), QStringLiteral("quote_id"), Json(quoteId));
-            std::stable_sort(items.begin(), items.end(),
-                             [](const Json &a, const Json &b) { return invoiceNumber(a, "sort") < invoiceNumber(b, "sort"); });
+            // The positions as they stand, in their order (sort, then creation, then id).
+            std::vector<Json> items;
+            for (Json &item : tables.rowsWhere(QStringLiteral("quote_items"), QStringLiteral("quote_id"), Json(quoteId))) {
+                if (invoiceText(item.value("company_id", Json())) == company) items.push_back(std::move(item));
+            }
+            std::stable_sort(items.begin(), items.end(), [](const Json &a, const Json &b) {
+                const double sa = invoiceNumber(a, "sort"), sb = invoiceNumber(b, "sort");
+                if (sa != sb) return sa < sb;
+                const std::string ca = invoiceText(a.value("created_at", Json())), cb = invoiceText(b.value("created_at", Json()));
+                if (ca != cb) return ca < cb;
+                return invoiceText(a.value("id", Json())) < invoiceText(b.value("id", Json()));
+            });
             Json lines = Json::array();
             for (const Json &item : items) {
                 const double qty = invoiceNumber(item, "qty", 1);
@@ -252,30 +279,30 @@ InvoiceProcedures::InvoiceProcedures(BackendServer &backend) {
                                  {"description", lineName(given, item.value("name", Json()))},
                                  {"qty", qty},
                                  {"unit_price", price},
-                                 {"total", roundCents(qty * price)}});
+                                 {"total", QuoteAmounts::positionLine(item)}});
             }
             std::size_t serviceIndex = 0;
             for (const Json &service : quote->value("services", Json::array())) {
                 if (!service.is_object()) continue;
-                const double qty = invoiceNumber(service, "qty", 1);
-                const double price = invoiceNumber(service, "price");
                 // Named by its place among the quote's services.
                 const Json given = serviceNames.is_array() && serviceIndex < serviceNames.size() ? serviceNames[serviceIndex] : Json();
                 ++serviceIndex;
                 lines.push_back({{"position", int(lines.size()) + 1},
                                  {"description", lineName(given, service.value("name", Json()))},
-                                 {"qty", qty},
-                                 {"unit_price", price},
-                                 {"total", roundCents(qty * price)}});
+                                 {"qty", invoiceNumber(service, "qty", 1)},
+                                 {"unit_price", invoiceNumber(service, "price")},
+                                 {"total", QuoteAmounts::serviceLine(service)}});
             }
-            // The quote's own net (its discount included), as it was sent to the customer.
-            const double net = invoiceNumber(*quote, "subtotal") - invoiceNumber(*quote, "discount");
+            // What the quote says now, whatever its stored figures: the discount is a line of its
+            // own, so that the lines add up to the net.
+            const QuoteAmounts amounts = QuoteAmounts::of(*quote, items);
+            if (amounts.discount != 0) lines.push_back(discountLine(invoiceNumber(*quote, "discount_pct"), amounts.discount));
             return storeInvoice(tables,
                                 Json{{"id", id},
                                      {"company_id", company},
                                      {"customer_id", quote->value("customer_id", Json())},
                                      {"quote_id", quoteId}},
-                                lines, net, rate, dueDays);
+                                lines, amounts.subtotal - amounts.discount, rate, dueDays);
         },
         QStringList{"p_id", "p_quote", "p_due_days", "p_vat_rate", "p_names"});
 }

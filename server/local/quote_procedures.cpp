@@ -1,5 +1,6 @@
 #include "server/local/quote_procedures.h"
 
+#include "data/quote_amounts.h"
 #include "data/row_write.h"
 #include "engine/money.h"
 #include "server/local/procedure_roles.h"
@@ -51,23 +52,26 @@ Json quoteOf(BackendServer &backend, const HttpRequest &request, const Json &par
     return *quote;
 }
 
+// Each position's line total, then the quote's amounts (QuoteAmounts, as the database's
+// private.recalc_quote computes them); only rows whose figures change are written.
 void recalc(RestTables &tables, const std::string &quoteId) {
     const std::optional<Json> quote = findRow(tables, "quotes", "id", quoteId);
     if (!quote) return;
-    double sum = 0;
+    std::vector<double> lines;
     for (const Json &item : childrenOf(tables, "quote_items", "quote_id", *quote)) {
-        const double line = roundCents(numberOf(item, "unit_price") * numberOf(item, "qty"));
-        tables.update(QStringLiteral("quote_items"), QStringLiteral("id"), item["id"], Json{{"line_total", line}});
-        sum += line;
+        const double line = QuoteAmounts::positionLine(item);
+        if (item.value("line_total", Json()) != Json(line)) {
+            tables.update(QStringLiteral("quote_items"), QStringLiteral("id"), item["id"], Json{{"line_total", line}});
+        }
+        lines.push_back(line);
     }
-    for (const Json &service : quote->value("services", Json::array())) {
-        if (service.is_object()) sum += roundCents(numberOf(service, "qty", 1) * numberOf(service, "price"));
+    const Json amounts = QuoteAmounts::of(*quote, lines).writtenInto(Json::object());
+    for (const auto &[name, value] : amounts.items()) {
+        if (quote->value(name, Json()) != value) {
+            tables.update(QStringLiteral("quotes"), QStringLiteral("id"), Json(quoteId), amounts);
+            break;
+        }
     }
-    const double subtotal = roundCents(sum);
-    const double discount = roundCents(numberOf(*quote, "discount_pct") * subtotal / 100);
-    const double vat = roundCents(numberOf(*quote, "vat_rate") * (subtotal - discount) / 100);
-    tables.update(QStringLiteral("quotes"), QStringLiteral("id"), Json(quoteId),
-                  Json{{"subtotal", subtotal}, {"discount", discount}, {"vat", vat}, {"total", roundCents(subtotal - discount + vat)}});
 }
 
 // Writes as the backend itself through the REST layer, so that the row passes every schema

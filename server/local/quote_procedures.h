@@ -21,7 +21,10 @@ namespace tesmaro::test {
 //   customer that is missing or another company's as a missing parent (409 23503).
 // - `recalc_quote`(p_quote): each position's line_total = unit_price × qty rounded to cents; the
 //   subtotal adds the services (qty × price, a missing qty counting 1); discount from
-//   discount_pct, VAT from vat_rate on the net amount, and the total.
+//   discount_pct, VAT from vat_rate on the net amount, and the total (QuoteAmounts). A change of a
+//   quote's services, discount_pct or vat_rate brings its amounts up to date by itself, and a
+//   request's write of them changes nothing (RestTables::keepQuoteAmounts): this call is only a
+//   recomputation that changes nothing.
 // - `save_quote_item`(p_quote, p_item, p_cost): a position and its cost row in one step, then
 //   `recalc_quote`: the `quote_items` row is merged on its id and, unless p_cost is null, the
 //   `quote_item_costs` row on its item_id (columns left out keep their stored values), both

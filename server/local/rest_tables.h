@@ -243,7 +243,8 @@ private:
     // another company's parent is refused as a missing one (42501).
     void checkParentCompanies(const Context &context, const TableDef &table, const Json &row) const;
     // What the database's triggers keep on a request's write (TableDef: fixed columns, columns
-    // only the backend changes, sealed rows, the caller's column): `before` is the stored row of
+    // only the backend changes, sealed rows, the caller's column; a quote's amounts,
+    // keepQuoteAmounts): `before` is the stored row of
     // an update, none for an insert; raises 42501 (23502 for a sealed row's open columns changed
     // without the column they need).
     void applyWriteRules(const Context &context, const TableDef &table, const Json *before, Json &row) const;
@@ -258,6 +259,11 @@ private:
     // articles' rows up to date before it commits.
     void keepStockLevels(Txn &txn);
     void keepInvoicePaid(Txn &txn);
+    // A quote's amounts (subtotal, discount, vat, total) on a write of the row (`before` the stored
+    // row): a change of what they are made of (services, discount_pct, vat_rate) computes them
+    // from the quote's positions as they stand (QuoteAmounts), whoever writes; otherwise a
+    // request's write leaves them as they were, whatever it says of them.
+    void keepQuoteAmounts(const Context &context, const Json &before, Json &row) const;
     // The database's trace of deleted positions: the id of every quote_items row the transaction
     // deleted (by a procedure, or with its quote or company) goes into deleted_quote_items.
     void keepDeletedItems(Txn &txn);

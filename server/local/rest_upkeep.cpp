@@ -1,5 +1,6 @@
 #include "server/local/rest_tables.h"
 
+#include "data/quote_amounts.h"
 #include "server/local/rest_refusal.h"
 #include "server/local/rest_transaction.h"
 #include "server/local/rest_values.h"
@@ -115,6 +116,25 @@ void RestTables::keepInvoicePaid(Txn &txn) {
             replaceRow(txn, invoices, slot, std::move(row), true);
         }
     }
+}
+
+void RestTables::keepQuoteAmounts(const Context &context, const Json &before, Json &row) const {
+    static const QStringList kAmounts{QStringLiteral("subtotal"), QStringLiteral("discount"), QStringLiteral("vat"),
+                                      QStringLiteral("total")};
+    static const QStringList kMadeOf{QStringLiteral("services"), QStringLiteral("discount_pct"), QStringLiteral("vat_rate")};
+    const bool remade = std::any_of(kMadeOf.begin(), kMadeOf.end(),
+                                    [&](const QString &column) { return valueOf(before, column) != valueOf(row, column); });
+    if (remade) {
+        const Json company = valueOf(row, QStringLiteral("company_id"));
+        std::vector<Json> items;
+        for (Json &item : rowsWhere(QStringLiteral("quote_items"), QStringLiteral("quote_id"), valueOf(row, QStringLiteral("id")))) {
+            if (valueOf(item, QStringLiteral("company_id")) == company) items.push_back(std::move(item));
+        }
+        row = QuoteAmounts::of(row, items).writtenInto(std::move(row));
+        return;
+    }
+    if (context.caller.kind == Caller::Kind::Service) return;
+    for (const QString &column : kAmounts) row[key(column)] = valueOf(before, column);
 }
 
 void RestTables::keepDeletedItems(Txn &txn) {

@@ -107,6 +107,7 @@ void RestTables::applyWriteRules(const Context &context, const TableDef &table, 
             }
         }
     }
+    if (table.name == QLatin1String("quotes")) keepQuoteAmounts(context, *before, row);
     if (!table.sealColumn.isEmpty() && !valueOf(*before, table.sealColumn).is_null()) {
         bool opened = false;
         for (const ColumnDef &column : table.columns) {

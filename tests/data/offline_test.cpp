@@ -455,8 +455,7 @@ TEST_F(OfflineTest, AnEntryQueuedDuringARunIsSentByTheSameRun) {
     ASSERT_EQ(offline().outbox().size(), 2u);
     // Nothing else starts a run (the timer waits an hour), so the run under way sends both.
     ASSERT_TRUE(waitEmpty());
-    EXPECT_EQ(lines(), QList<QByteArray>({"POST /rest/v1/rpc/create_quote_with_id", "PATCH /rest/v1/quotes?id=eq.q-1&select=id",
-                                          "POST /rest/v1/rpc/recalc_quote"}));
+    EXPECT_EQ(lines(), QList<QByteArray>({"POST /rest/v1/rpc/create_quote_with_id", "PATCH /rest/v1/quotes?id=eq.q-1&select=id"}));
 }
 
 TEST_F(OfflineTest, ASecondTriggerDuringARunReturnsAtOnce) {
@@ -507,9 +506,7 @@ INSTANTIATE_TEST_SUITE_P(
     Offline, Replay,
     ::testing::Values(
         ReplayCase{"create_quote", createQuote("q-9"), {"POST /rest/v1/rpc/create_quote_with_id"}},
-        ReplayCase{"update_quote",
-                   updateQuote("q-1", {{"notes", "Kati 2"}}),
-                   {"PATCH /rest/v1/quotes?id=eq.q-1&select=id", "POST /rest/v1/rpc/recalc_quote"}},
+        ReplayCase{"update_quote", updateQuote("q-1", {{"notes", "Kati 2"}}), {"PATCH /rest/v1/quotes?id=eq.q-1&select=id"}},
         ReplayCase{"upsert_item", upsertItem("q-1", "i-4", 80), {"POST /rest/v1/rpc/save_quote_item"}},
         ReplayCase{"upsert_item_without_cost", upsertItem("q-1", "i-4", 80, false), {"POST /rest/v1/rpc/save_quote_item"}},
         ReplayCase{"item_values",
@@ -539,6 +536,23 @@ TEST_F(OfflineTest, ReplayedRequestsCarryTheEntrysValues) {
     EXPECT_EQ(backend.tables().rows("quotes").at(0)["total"], 59);  // 50 and the company's 18 % VAT
     EXPECT_EQ(backend.tables().rows("quote_items").size(), 1u);
     EXPECT_EQ(procedures.recalcs(), 3);
+}
+
+// A change of discount and VAT rate queued offline is one request when it is replayed, and leaves
+// the quote's amounts as the backend computes them from its positions.
+TEST_F(OfflineTest, AReplayedDiscountAndVatChangeLeavesTheQuotesAmountsRight) {
+    backend.tables().insert("quotes", {{"id", idFor("q-1")}, {"company_id", idFor("c-1")}, {"vat_rate", 18}});
+    backend.tables().insert("quote_items", Json::array({positionRow("q-1", "i-1", 100, 2), positionRow("q-1", "i-2", 50)}));
+    signIn();
+    startWith({updateQuote("q-1", {{"discount_pct", 50}, {"vat_rate", 20}})});
+    ASSERT_TRUE(waitEmpty());
+    EXPECT_EQ(lines(), QList<QByteArray>({"PATCH /rest/v1/quotes?id=eq.q-1&select=id"}));
+    const Json quote = backend.tables().rows("quotes").at(0);
+    EXPECT_EQ(quote["subtotal"], 250);
+    EXPECT_EQ(quote["discount"], 125);
+    EXPECT_EQ(quote["vat"], 25);
+    EXPECT_EQ(quote["total"], 150);
+    EXPECT_EQ(procedures.recalcs(), 0);
 }
 
 // --- start-up and the timer -----------------------------------------------------------------
@@ -654,17 +668,20 @@ TEST_F(OfflineTest, NothingIsSentWhileSignedOut) {
     EXPECT_EQ(backend.tables().rows("quotes").size(), 1u);
 }
 
-TEST_F(OfflineTest, SigningOutDuringAReplayStopsTheEntryBeforeItsNextRequest) {
+// Every entry is one request now (a quote's change brings its amounts with it): the one under way
+// when the user signs out is done, and nothing after it goes out.
+TEST_F(OfflineTest, SigningOutDuringAReplayStopsTheRunBeforeItsNextRequest) {
     backend.tables().insert("quotes", {{"id", idFor("q-1")}, {"company_id", idFor("c-1")}});
     signIn();
     offline().setTimings(withWaits(500ms, 2s, 1h));
     backend.fault("PATCH", "/rest/v1/quotes", Fault::delay(200, 1));
-    startWith({updateQuote("q-1", {{"title", "Dera"}})});
+    startWith({updateQuote("q-1", {{"title", "Dera"}}), updateQuote("q-1", {{"notes", "Kati 2"}})});
     ASSERT_TRUE(offline().syncing());
     offline().setUserId(std::nullopt);
     ASSERT_TRUE(waitIdle());
     EXPECT_EQ(lines(), QList<QByteArray>({"PATCH /rest/v1/quotes?id=eq.q-1&select=id"}));
-    EXPECT_EQ(offline().outbox().size(), 1u);
+    ASSERT_EQ(offline().outbox().size(), 1u);
+    EXPECT_EQ(offline().outbox()[0]["values"], Json({{"notes", "Kati 2"}}));
     EXPECT_EQ(stored().size(), 1u);
 }
 
@@ -705,7 +722,7 @@ TEST_F(OfflineTest, ATimedOutReplayIsAbortedBeforeItsNextRequest) {
     EXPECT_FALSE(offline().online());
     EXPECT_EQ(offline().outbox().size(), 1u);
     waitUntil([] { return false; }, 500ms);
-    // The recalculation did not go out after the time was up.
+    // Nothing went out after the time was up, and the request under way was given up.
     EXPECT_EQ(lines(), QList<QByteArray>({"PATCH /rest/v1/quotes?id=eq.q-1&select=id"}));
     EXPECT_EQ(backend.requests()[0].state, LoggedRequest::State::Abandoned);
 }

@@ -293,19 +293,22 @@ TEST_F(RepoQuotesTest, AQuoteWithQueuedEditsIsReadFromItsCopy) {
 
 // --- changing --------------------------------------------------------------------------------
 
-TEST_F(RepoQuotesTest, OnlineAChangeIsSetAndRecalculated) {
+// One request: the backend brings the amounts up to date with the discount itself.
+TEST_F(RepoQuotesTest, OnlineAChangeIsSetWithItsAmountsInOneRequest) {
     backend.tables().insert("quotes", backendQuote("q-1", "Q-0001", {{"vat_rate", 18}}));
     backend.tables().insert("quote_items", itemRow("i-1", "q-1", 0, 100, 2));
     awaitTask(repo.updateQuote(qidFor("q-1"), {{"discount_pct", 10}}));
     // Set only over a row no later edit has written, so that a send applied late cannot undo one.
     EXPECT_EQ(lines(), QList<QByteArray>({"PATCH /rest/v1/quotes?id=eq.q-1&or=%28updated_at.is.null%2Cupdated_at.lte."
-                                          "%222026-01-15T12%3A00%3A00.000Z%22%29&select=id",
-                                          "POST /rest/v1/rpc/recalc_quote"}));
+                                          "%222026-01-15T12%3A00%3A00.000Z%22%29&select=id"}));
     const Json body = backend.requests()[0].request.json();
     EXPECT_EQ(body["discount_pct"], 10);
     EXPECT_EQ(body["updated_at"], "2026-01-15T12:00:00.000Z");
-    EXPECT_EQ(backend.requests()[1].request.json(), Json({{"p_quote", idFor("q-1")}}));
-    EXPECT_EQ(backend.tables().rows("quotes")[0]["total"], 212.4);
+    const Json stored = backend.tables().rows("quotes")[0];
+    EXPECT_EQ(stored["subtotal"], 200);
+    EXPECT_EQ(stored["discount"], 20);
+    EXPECT_EQ(stored["vat"], 32.4);
+    EXPECT_EQ(stored["total"], 212.4);
     EXPECT_TRUE(outbox().empty());
 }
 

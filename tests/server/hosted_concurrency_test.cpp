@@ -430,6 +430,84 @@ TEST_F(HostedConcurrency, ACrowdOfPositionsSavedToOneQuote) {
               std::to_string(saved * 10) + " " + std::to_string(saved * 10));
 }
 
+// Quotes of one window at 1 000, 50 % off, VAT 18 %, as many as a crowd has rounds: their ids.
+std::vector<std::string> discountedQuotes(PgConnection &db, const std::string &company, const char *tag) {
+    std::vector<std::string> quotes;
+    std::string ids;
+    for (int round = 0; round < kCrowdRounds; ++round) {
+        quotes.push_back(idFor(std::string(tag) + "-quote-" + std::to_string(round)));
+        ids += (ids.empty() ? "{" : ",") + quotes.back();
+    }
+    ids += "}";
+    for (const char *statement :
+         {"insert into public.quotes (id, company_id, status, vat_rate) select unnest($1::uuid[]), $2, 'accepted', 18",
+          "insert into public.quote_items (quote_id, company_id, position, qty, unit_price) select unnest($1::uuid[]), $2, 'P1', 1, 1000",
+          "update public.quotes set discount_pct = 50 where id = any ($1::uuid[]) and company_id = $2"}) {
+        const PgResult made = db.exec(statement, {ids, company});
+        EXPECT_TRUE(made.ok()) << made.message;
+    }
+    return quotes;
+}
+
+// Invoices whose lines do not add up to their net, or whose discount line is not the quote's
+// percentage of the other lines: none.
+std::string invoicesNotAddingUp(PgConnection &db) {
+    return db.exec("select count(*) from public.invoices i where i.subtotal <> (select coalesce(sum((l ->> 'total')::numeric), 0)"
+                   "   from jsonb_array_elements(i.lines) l)"
+                   " or exists (select 1 from jsonb_array_elements(i.lines) d where d ->> 'kind' = 'discount'"
+                   "   and (d ->> 'total')::numeric <> -round((d ->> 'discount_pct')::numeric * (select sum((l ->> 'total')::numeric)"
+                   "     from jsonb_array_elements(i.lines) l where l ->> 'kind' is null) / 100, 2))")
+        .value();
+}
+
+// Three computers invoice one quote at the same moment, round after round: each quote gets one
+// live invoice, of what it says (500 + 18 %), and the other two calls are refused as the quote
+// has an invoice already; nobody waits on a deadlock.
+TEST_F(HostedConcurrency, ACrowdInvoicingOneQuote) {
+    const std::vector<std::string> quotes = discountedQuotes(db(), company, "crowd-invoiced");
+    const CrowdFigures figures = crowd("invoices of one quote", [&](int session, int round) {
+        return "select public.invoice_from_quote('" + idFor("crowd-invoice-" + std::to_string(round) + "-" + std::to_string(session)) + "', '" +
+               quotes[round] + "', 15, 18, null)";
+    });
+    EXPECT_EQ(figures.failed, 2 * kCrowdRounds);
+    EXPECT_EQ(figures.codes, (std::map<std::string, int>{{"P0001", 2 * kCrowdRounds}}));
+    EXPECT_EQ(db().exec("select count(*) || ' ' || count(distinct quote_id) || ' ' || min(total) || ' ' || max(total) from public.invoices").value(),
+              std::to_string(kCrowdRounds) + " " + std::to_string(kCrowdRounds) + " 590.00 590.00");
+    EXPECT_EQ(invoicesNotAddingUp(db()), "0");
+}
+
+// While one computer invoices a quote, another changes its discount and a third adds a position
+// to it: the invoice bills the quote as it stood when its turn came (the quote's lock), its lines
+// add up to its net, and the quote's amounts end as its last state makes them.
+TEST_F(HostedConcurrency, ACrowdInvoicingWhileTheQuoteChanges) {
+    const std::vector<std::string> quotes = discountedQuotes(db(), company, "crowd-changing");
+    const CrowdFigures figures = crowd("an invoice while its quote changes", [&](int session, int round) -> std::string {
+        const std::string &quote = quotes[round];
+        if (session == 0) return "update public.quotes set discount_pct = 25 where id = '" + quote + "'";
+        if (session == 1) {
+            return "select public.invoice_from_quote('" + idFor("crowd-changing-invoice-" + std::to_string(round)) + "', '" + quote +
+                   "', 15, 18, null)";
+        }
+        const Json item{{"id", idFor("crowd-changing-item-" + std::to_string(round))},
+                        {"quote_id", quote}, {"company_id", company}, {"name", "Derë"}, {"qty", 1}, {"unit_price", 200}, {"position", "P2"}};
+        return "select public.save_quote_item('" + quote + "', '" + item.dump() + "', null)";
+    });
+    EXPECT_EQ(figures.failed, 0);
+    EXPECT_EQ(invoicesNotAddingUp(db()), "0");
+    const std::string billed = db().exec("select string_agg(subtotal || '×' || n, ' ' order by subtotal) from"
+                                         " (select subtotal, count(*) n from public.invoices group by subtotal) states")
+                                   .value();
+    std::printf("[ figures  ] invoices by the state of their quote: %s\n", billed.c_str());
+    // Each invoice is one of the four states the quote passed through.
+    EXPECT_EQ(db().exec("select count(*) from public.invoices where subtotal not in (500, 750, 600, 900)").value(), "0");
+    EXPECT_EQ(db().exec("select count(*) from public.invoices").value(), std::to_string(kCrowdRounds));
+    EXPECT_EQ(db().exec("select string_agg(distinct subtotal || ' ' || discount || ' ' || vat || ' ' || total, ',') from public.quotes"
+                        " where company_id = $1",
+                        {company})
+                  .value(),
+              "1200.00 300.00 162.00 1062.00");
+}
+
 // Goods received at the same moment: two computers receive orders of the same two articles listed
 // in opposite order, a third adds lines to one order and receives it in turn. Every line is booked
 // once.

@@ -447,7 +447,7 @@ TEST_F(HostedProcedures, AWorkedExampleFromCompanyToPaidInvoiceIsTheSameOnBothBa
     // Invoices: from the quote once, and with free lines, for the finance roles. The same call
     // again (its answer lost) answers the same invoice and uses up no number. The quote's lines
     // are described as the client names them in the quote's language; what it gives no text for
-    // keeps its stored name.
+    // keeps its stored name; its 10 % discount is a line of its own.
     const std::string fromQuote = idFor("proc-invoice-quote");
     const Json names{{"items", {{idFor("proc-i1"), "Dritare · 2 fusha"}, {idFor("proc-i3"), 17}, {idFor("proc-no-item"), "Tjetër"}}},
                      {"services", Json::array({"Montimi"})}};
@@ -459,8 +459,14 @@ TEST_F(HostedProcedures, AWorkedExampleFromCompanyToPaidInvoiceIsTheSameOnBothBa
         std::vector<std::string> described;
         for (const Json &line : row["lines"]) described.push_back(line["description"].get<std::string>());
         std::sort(described.begin(), described.end());
-        EXPECT_EQ(described, (std::vector<std::string>{"", "", "Dritare · 2 fusha", "Montimi"}));
+        EXPECT_EQ(described, (std::vector<std::string>{"", "", "Discount 10%", "Dritare · 2 fusha", "Montimi"}));
     }
+    EXPECT_EQ(db().exec("select i.subtotal = q.subtotal - q.discount and i.subtotal = (select sum((l ->> 'total')::numeric)"
+                        " from jsonb_array_elements(i.lines) l) from public.invoices i join public.quotes q on q.id = i.quote_id"
+                        " where i.id = $1",
+                        {fromQuote})
+                  .value(),
+              "t");
     refused("invoice_from_quote",
             {{"p_id", idFor("proc-invoice-quote-2")}, {"p_quote", quote}, {"p_due_days", 15}, {"p_vat_rate", 18}, {"p_names", nullptr}},
             books, "P0001");

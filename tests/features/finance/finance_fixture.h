@@ -9,6 +9,7 @@
 #include "shared/v_text_input.h"
 #include "shared/v_toast_host.h"
 #include "server/local/invoice_procedures.h"
+#include "server/local/quote_procedures.h"
 #include "tests/features/finance/finance_zone.h"
 #include "tests/shared/dialog_screen.h"
 #include "tests/support/company_backend_test.h"
@@ -175,6 +176,8 @@ protected:
     }
 
     InvoiceProcedures invoicing{backend};
+    // The quotes invoiced here are made and recalculated as the backend does.
+    QuoteProcedures quoting{backend};
     std::unique_ptr<FinanceZone> zone;
     QString role = QStringLiteral("owner");
     // The interface language of the next open().

@@ -1,4 +1,5 @@
 #include "features/finance/invoice_detail.h"
+#include "features/finance/invoice_line.h"
 #include "features/finance/invoice_pdf.h"
 #include "shared/v_chip.h"
 #include "tests/shared/palette_scope.h"
@@ -323,7 +324,7 @@ TEST_F(InvoiceDetailTest, AUnitPriceShowsItsDecimalsUpToFour) {
         SCOPED_TRACE(price);
         EXPECT_EQ(InvoiceDetail::priceDecimals(price), decimals);
         const Json line{{"position", 1}, {"description", "Dritare"}, {"qty", 3}, {"unit_price", price}, {"total", 37.04}};
-        EXPECT_EQ(InvoiceDetail::lineCell(line, 3).text, QString::fromUtf8(screen));
+        EXPECT_EQ(InvoiceDetail::lineCell(InvoiceLine::of(line, S(Lang::en)), 3).text, QString::fromUtf8(screen));
         EXPECT_EQ(InvoicePdf::money(price, InvoiceDetail::priceDecimals(price)), QString::fromUtf8(document));
     }
 }

@@ -131,6 +131,42 @@ TEST(InvoicePdfTest, ManyLinesNumberEveryPageAndHeadTheTableOnce) {
     }
 }
 
+// The discount of the quote the invoice was made from is a line of its own, worded in the
+// document's language with its percentage and showing its amount alone (the English words the
+// backend stores for other readers never show): the lines add up to the net above the VAT.
+TEST(InvoicePdfTest, TheQuotesDiscountIsALineInTheDocumentsLanguage) {
+    const auto discounted = [](double percent, double discount, const char *stored) {
+        return std::vector<Json>{
+            Json{{"position", 1}, {"description", "Dritare PVC"}, {"qty", 1}, {"unit_price", 1000}, {"total", 1000}},
+            Json{{"position", nullptr}, {"kind", "discount"}, {"discount_pct", percent}, {"description", stored}, {"qty", 1},
+                 {"unit_price", -discount}, {"total", -discount}}};
+    };
+    Json invoice = pdfInvoice(590, 0);
+    invoice["subtotal"] = 500;
+    invoice["vat_rate"] = 18;
+    invoice["vat"] = 90;
+    const std::vector<std::pair<Lang, const char *>> cases{{Lang::sq, "Zbritja 50%"}, {Lang::en, "Discount 50%"},
+                                                           {Lang::sr, "Popust 50%"},  {Lang::de, "Rabatt 50%"},
+                                                           {Lang::it, "Sconto 50%"},  {Lang::fr, "Remise 50%"}};
+    for (const auto &[lang, row] : cases) {
+        SCOPED_TRACE(lang.code().toStdString());
+        const RenderedPdf pdf(InvoicePdf::build(pdfCompany(), invoice, discounted(50, 500, "Discount 50%"), S(lang), {}));
+        ASSERT_TRUE(pdf.isValid());
+        const QString text = pdf.text(0).simplified();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(row) + QStringLiteral(" -500,00 €"))) << text.toStdString();
+        // Its amount alone: no quantity or unit price beside it.
+        EXPECT_EQ(text.count(QStringLiteral("-500,00 €")), 1);
+        EXPECT_EQ(text.contains(QStringLiteral("Discount")), lang == Lang::en);
+        EXPECT_TRUE(text.contains(QStringLiteral("1.000,00 €")));
+        EXPECT_TRUE(text.contains(QStringLiteral("500,00 €")));
+        EXPECT_TRUE(text.contains(QStringLiteral("590,00 €")));
+        pdf.save(0, 1.5, grabDir() + QStringLiteral("/finance/invoice-pdf-discount-%1.png").arg(lang.code()));
+    }
+    // A percentage with decimals is written as the VAT rate is.
+    const RenderedPdf pdf(InvoicePdf::build(pdfCompany(), invoice, discounted(12.5, 125, "Discount 12.5%"), S(Lang::en), {}));
+    EXPECT_TRUE(pdf.text(0).simplified().contains(QStringLiteral("Discount 12,5% -125,00 €")));
+}
+
 // The document in every language of documents: its labels in that language (none left in
 // English), and a unit price with three decimals that the reader can multiply out.
 TEST(InvoicePdfTest, EveryLabelInTheDocumentsLanguage) {

@@ -98,8 +98,10 @@ TEST_F(InvoiceProceduresTest, RefusalsAndParameterNames) {
 TEST_F(InvoiceProceduresTest, FromAQuoteTakesItsNetCustomerAndPositionsOnce) {
     const Json customer = addCustomer("Besa Gashi");
     const Json quote = addQuote("Q-0007", "accepted", customer["id"]);
+    // Stored figures that say something else: the invoice bills what the positions and the
+    // discount percentage make.
     backend.tables().update(QStringLiteral("quotes"), QStringLiteral("id"), quote["id"],
-                            Json{{"subtotal", 1000.0}, {"discount", 100.0}, {"total", 1062.0}, {"vat_rate", 18}});
+                            Json{{"subtotal", 1.0}, {"discount", 0.0}, {"total", 1.18}, {"discount_pct", 10}, {"vat_rate", 18}});
     backend.tables().insert(QStringLiteral("quote_items"), Json{{"quote_id", quote["id"]},
                                                                {"company_id", cid},
                                                                {"name", "Window"},
@@ -118,8 +120,13 @@ TEST_F(InvoiceProceduresTest, FromAQuoteTakesItsNetCustomerAndPositionsOnce) {
     EXPECT_DOUBLE_EQ(row["vat_rate"].get<double>(), 8.4);
     EXPECT_DOUBLE_EQ(row["vat"].get<double>(), 75.6);
     EXPECT_DOUBLE_EQ(row["total"].get<double>(), 975.6);
-    ASSERT_EQ(row["lines"].size(), 1U);
+    ASSERT_EQ(row["lines"].size(), 2U);
     EXPECT_EQ(row["lines"][0]["description"], "Window");
+    EXPECT_DOUBLE_EQ(row["lines"][0]["total"].get<double>(), 1000.0);
+    // The discount is a line of its own: the lines add up to the net.
+    EXPECT_EQ(row["lines"][1]["kind"], "discount");
+    EXPECT_EQ(row["lines"][1]["discount_pct"], 10);
+    EXPECT_DOUBLE_EQ(row["lines"][1]["total"].get<double>(), -100.0);
     // A live invoice of the quote: no second one; a cancelled one lets it be invoiced again.
     params["p_id"] = Repo::newId().toStdString();
     EXPECT_ANY_THROW(awaitTask(repo.rpc<QString>(QStringLiteral("invoice_from_quote"), params)));

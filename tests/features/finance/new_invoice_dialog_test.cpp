@@ -1,4 +1,8 @@
+#include "core/formatting.h"
+#include "engine/design.h"
 #include "features/finance/customer_field.h"
+#include "features/finance/invoice_detail.h"
+#include "features/finance/invoice_line.h"
 #include "features/finance/invoice_draft.h"
 #include "features/quotes/editor/customer_picker.h"
 #include "shared/loader_base.h"
@@ -9,6 +13,7 @@
 #include "shared/v_segmented_base.h"
 #include "tests/features/finance/finance_fixture.h"
 #include "tests/shared/palette_scope.h"
+#include "tests/support/await_task.h"
 #include "tests/support/pixel_probe.h"
 #include "tests/support/wait_until.h"
 
@@ -80,10 +85,21 @@ protected:
     void setCompanyRate(double rate) {
         backend.tables().update(QStringLiteral("companies"), QStringLiteral("id"), Json(cid), Json{{"vat_rate", rate}});
     }
+    // A position of the quote, stored as the backend stores one.
+    void addPosition(const Json &quote, int sort, const char *name, double price, Json design = Design::single(1000, 1200).toJson()) {
+        backend.tables().insert(QStringLiteral("quote_items"), Json{{"quote_id", quote["id"]}, {"company_id", cid}, {"kind", "window"},
+                                                                   {"name", name}, {"design", std::move(design)},
+                                                                   {"position", "P" + std::to_string(sort + 1)}, {"sort", sort},
+                                                                   {"qty", 1}, {"unit_price", price}});
+    }
+    // The quote's amounts as the backend computes them from what it is made of.
+    void recalc(const Json &quote) { awaitTask(repo.rpc(QStringLiteral("recalc_quote"), Json{{"p_quote", quote["id"]}})); }
+    // A quote of one position at `subtotal` whose discount percentage makes `discount`.
     Json quoteWith(const std::string &number, const std::string &status, double subtotal, double discount, const Json &customer = Json()) {
         const Json quote = addQuote(number, status, customer);
-        backend.tables().update(QStringLiteral("quotes"), QStringLiteral("id"), quote["id"],
-                                Json{{"subtotal", subtotal}, {"discount", discount}, {"total", subtotal - discount}});
+        addPosition(quote, 0, "Dritare", subtotal);
+        backend.tables().update(QStringLiteral("quotes"), QStringLiteral("id"), quote["id"], Json{{"discount_pct", discount * 100 / subtotal}});
+        recalc(quote);
         return quote;
     }
     NewInvoiceDialog *openDialog(int width = 1200) {
@@ -173,27 +189,78 @@ TEST_F(NewInvoiceTest, FromTheNewestInvoiceableQuote) {
     ASSERT_TRUE(page->selectedInvoice().has_value());
     EXPECT_EQ(page->selectedInvoice()->toStdString(), call["p_id"].get<std::string>());
     call.erase("p_id");
-    EXPECT_EQ(call, (Json{{"p_quote", newest["id"]}, {"p_due_days", 15}, {"p_vat_rate", 8.4},
-                          {"p_names", {{"items", Json::object()}, {"services", Json::array()}}}}));
+    call.erase("p_names");
+    EXPECT_EQ(call, (Json{{"p_quote", newest["id"]}, {"p_due_days", 15}, {"p_vat_rate", 8.4}}));
     EXPECT_EQ(requireByName<VLabel>(page, QStringLiteral("invoiceTitle"))->text(), QStringLiteral("Invoice F-0001"));
+    // The backend bills what the preview showed.
+    const Json invoice = backend.tables().rows(QStringLiteral("invoices")).at(0);
+    EXPECT_EQ(euro(invoice["subtotal"].get<double>()), QStringLiteral("900,00 €"));
+    EXPECT_EQ(euro(invoice["vat"].get<double>()), QStringLiteral("75,60 €"));
+}
+
+// A quote of one position at 1 000 and a discount of 50 % set by the editor's one request: the
+// preview, the invoice the backend makes and its page agree on 500 + 18 % = 590, and the page
+// shows the discount as a row of its own, in the reader's language, so that its lines add up to
+// its net.
+TEST_F(NewInvoiceTest, TheInvoiceBillsThePreviewedNetAndShowsTheDiscountAsItsOwnRow) {
+    setCompanyRate(18);
+    const Json customer = addCustomer("Drita Morina");
+    const Json quote = addQuote("Q-0005", "accepted", customer["id"]);
+    addPosition(quote, 0, "Dritare", 1000);
+    recalc(quote);
+    awaitTask(repo.updateQuote(QString::fromStdString(quote["id"].get<std::string>()), Json{{"discount_pct", 50}}));
+    const struct {
+        Lang lang;
+        const char *discount;
+    } readers[] = {{Lang::en, "Discount 50%"}, {Lang::sq, "Zbritja 50%"}, {Lang::sr, "Popust 50%"}, {Lang::de, "Rabatt 50%"}};
+    lang = Lang::en;
+    NewInvoiceDialog *dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(totalsValue(dialog, "net"), QStringLiteral("500,00 €"));
+    EXPECT_EQ(totalsValue(dialog, "vat"), QStringLiteral("90,00 €"));
+    EXPECT_EQ(totalsValue(dialog, "total"), QStringLiteral("590,00 €"));
+    issue(dialog);
+    waitClosed();
+    const Json invoice = backend.tables().rows(QStringLiteral("invoices")).at(0);
+    EXPECT_EQ(euro(invoice["total"].get<double>()), QStringLiteral("590,00 €"));
+    for (const auto &reader : readers) {
+        SCOPED_TRACE(reader.lang.code().toStdString());
+        lang = reader.lang;
+        open(1200, 860);
+        selectTab(FinancePage::invoicesTab);
+        tapRow(table("invoiceTable"), 0);
+        waitLoaded();
+        VTable *lines = table("invoiceLines");
+        ASSERT_NE(lines, nullptr);
+        ASSERT_EQ(lines->rowCount(), 2);
+        // The rows as the page paints them: the position, then the discount with its amount alone.
+        const std::vector<InvoiceLine> shown = InvoiceLine::of(std::vector<Json>(invoice["lines"].begin(), invoice["lines"].end()), S(reader.lang));
+        EXPECT_EQ(InvoiceDetail::lineCell(shown[0], 4).text, QStringLiteral("1.000,00 €"));
+        EXPECT_EQ(InvoiceDetail::lineCell(shown[1], 1).text, QString::fromUtf8(reader.discount));
+        EXPECT_EQ(InvoiceDetail::lineCell(shown[1], 2).text, QString());
+        EXPECT_EQ(InvoiceDetail::lineCell(shown[1], 3).text, QString());
+        EXPECT_EQ(InvoiceDetail::lineCell(shown[1], 4).text, QStringLiteral("−500,00 €"));
+        EXPECT_EQ(requireByName<QWidget>(page, QStringLiteral("net"))->findChild<VLabel *>(QStringLiteral("value"))->text(),
+                  QStringLiteral("500,00 €"));
+        EXPECT_EQ(requireByName<QWidget>(page, QStringLiteral("total"))->findChild<VLabel *>(QStringLiteral("value"))->text(),
+                  QStringLiteral("590,00 €"));
+        saveGrab(screen->scope.get(), QStringLiteral("finance/invoice-detail-discount-%1").arg(reader.lang.code()));
+    }
 }
 
 // A quote for an Albanian customer, edited in an English interface, stored "Window · 2 fields":
 // its invoice describes the lines as its portal does, in Albanian; a name typed by hand stays.
 TEST_F(NewInvoiceTest, TheLinesAreDescribedInTheQuotesLanguage) {
-    const Json quote = quoteWith("Q-0004", "accepted", 1050, 0);
+    const Json quote = addQuote("Q-0004", "accepted");
     backend.tables().update(QStringLiteral("quotes"), QStringLiteral("id"), quote["id"],
                             Json{{"language", "sq"},
                                  {"services", Json::array({{{"kind", "transport"}, {"name", "Transport"}, {"qty", 1}, {"price", 50}},
                                                            {{"kind", "montim"}, {"name", "Installation"}, {"qty", 1}, {"price", 100}},
                                                            {{"kind", "other"}, {"name", "Silicone"}, {"qty", 2}, {"price", 25}}})}});
     const Json twoFields = Design::columns({Opening::tiltTurnLeft, Opening::fixed}, 1200, 1400).toJson();
-    for (const auto &[sort, name, design] : {std::tuple{0, "Window · 2 fields", twoFields},
-                                             std::tuple{1, "Dritare e kuzhinës", Design::single(800, 1200).toJson()}}) {
-        backend.tables().insert(QStringLiteral("quote_items"), Json{{"quote_id", quote["id"]}, {"company_id", cid}, {"kind", "window"},
-                                                                   {"name", name}, {"design", design}, {"position", "P" + std::to_string(sort + 1)},
-                                                                   {"sort", sort}, {"qty", 1}, {"unit_price", 400}});
-    }
+    addPosition(quote, 0, "Window · 2 fields", 400, twoFields);
+    addPosition(quote, 1, "Dritare e kuzhinës", 400, Design::single(800, 1200).toJson());
+    recalc(quote);
     NewInvoiceDialog *dialog = openDialog();
     ASSERT_NE(dialog, nullptr);
     issue(dialog);

@@ -622,9 +622,14 @@ TEST_F(QuoteEditorPageTest, TheVatDialogAndTheSwitchChangeTheTotals) {
     EXPECT_EQ(requireByName<VButton>(screen->top(), QStringLiteral("vatChoice-5"))->label(), QStringLiteral("No VAT"));
     EXPECT_EQ(requireByName<MmField>(screen->top(), QStringLiteral("vatField"))->value(), 18);
     saveGrab(screen->scope.get(), QStringLiteral("quotes/editor_vat_dialog"));
+    const int patches = requestsTo("PATCH /rest/v1/quotes");
+    const int recalcs = requestsTo("POST /rest/v1/rpc/recalc_quote");
     clickByName(screen->top(), QStringLiteral("vatChoice-1"));
     waitQuiet();
     EXPECT_EQ(storedQuote()["vat_rate"], 19);
+    // One request: the rate and its amounts together.
+    EXPECT_EQ(requestsTo("PATCH /rest/v1/quotes"), patches + 1);
+    EXPECT_EQ(requestsTo("POST /rest/v1/rpc/recalc_quote"), recalcs);
     EXPECT_EQ(toasts.value(toasts.size() - 1), QStringLiteral("VAT 19%."));
     EXPECT_EQ(requireByName<VLabel>(page, QStringLiteral("vatAmount"))->text(), QStringLiteral("218,60 €"));
     // Save with the typed rate.
@@ -1046,7 +1051,9 @@ TEST_F(QuoteEditorPageTest, CustomerStatusDiscountAndStandardTexts) {
     EXPECT_TRUE(storedQuote()["customer_id"].is_null());
     EXPECT_EQ(requireByName<HeaderPick>(page, QStringLiteral("customerPick"))->text(), QStringLiteral("Choose customer"));
 
-    // The discount as typed; the backend gives the amounts.
+    // The discount as typed; the backend gives the amounts, with the discount's one request.
+    const int patches = requestsTo("PATCH /rest/v1/quotes");
+    const int recalcs = requestsTo("POST /rest/v1/rpc/recalc_quote");
     QLineEdit *discount = requireByName<MmField>(page, QStringLiteral("discountField"))->editor();
     discount->setFocus();
     discount->selectAll();
@@ -1054,6 +1061,8 @@ TEST_F(QuoteEditorPageTest, CustomerStatusDiscountAndStandardTexts) {
     pressKey(discount, Qt::Key_Return);
     waitQuiet();
     EXPECT_EQ(storedQuote()["discount_pct"], 10);
+    EXPECT_EQ(requestsTo("PATCH /rest/v1/quotes"), patches + 1);
+    EXPECT_EQ(requestsTo("POST /rest/v1/rpc/recalc_quote"), recalcs);
     EXPECT_EQ(requireByName<VLabel>(page, QStringLiteral("discountAmount"))->text(), QStringLiteral("\u2212115,05 €"));
 
     clickByName(page, QStringLiteral("saveStandard"));
