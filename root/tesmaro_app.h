@@ -169,6 +169,9 @@ private:
     [[nodiscard]] QWidget *openPortalBeside(const QString &token, Lang lang);
     // Leaves the portal of the start link for the screen the session calls for.
     void leavePortal();
+    // The signed-in user changed (a sign-out, or another user): what the one before left on
+    // screen goes, and the next starts on the dashboard (or the field worker's home).
+    void forgetPreviousUser();
 
     StartParams _params;
     Services _services;
@@ -190,6 +193,7 @@ private:
     bool _themed = false;
     CompanyStatusWatch *_statusWatch;
     std::optional<bool> _lastSuspended; // of `lastCompanyId`, as the session last held it
+    std::optional<QString> _screensOf;   // the signed-in user the screens were last shown for
 };
 
 } // namespace tesmaro
