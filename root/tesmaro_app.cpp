@@ -130,8 +130,8 @@ QString somethingWrong(const S &s) {
 
 TesmaroApp::Services TesmaroApp::Services::real() {
     return {.pickCustomer = [](QWidget *context, Repo repo) { return tesmaro::pickCustomer(context, std::move(repo)); },
-            .palette = [](QWidget *context, Repo repo, bool makesQuotes) {
-                return showCommandPalette(context, std::move(repo), makesQuotes);
+            .palette = [](QWidget *context, Repo repo, bool makesQuotes, QSet<int> hiddenModules) {
+                return showCommandPalette(context, std::move(repo), makesQuotes, std::move(hiddenModules));
             }};
 }
 
@@ -797,7 +797,8 @@ QWidget *TesmaroApp::_module(QWidget *context) {
                                                  self->_state.fieldTab = 1;
                                                  self->scheduleRebuild();
                                              }
-                                         }};
+                                         },
+                                     .prices = current.seesPrices()};
         if (current.canMakeQuotes()) {
             config.onNewQuote = [self, where] { return newQuoteOf(self, where, std::nullopt); };
         }
@@ -829,9 +830,14 @@ QWidget *TesmaroApp::_module(QWidget *context) {
         }
         return ModulePages::quoteEditor(
             repo, current, *_state.openQuoteId,
-            [self] {
+            [self, listed = !hiddenModulesFor(current.role()).contains(1)] {
                 if (self) {
                     self->_state.openQuoteId.reset();
+                    // A role without the quotes module (it opened the quote from the bell, the
+                    // dashboard or the palette) goes back to the dashboard, not to a list it lacks.
+                    if (!listed) {
+                        self->_state.moduleIndex = 0;
+                    }
                     self->scheduleRebuild();
                 }
             },
@@ -1041,7 +1047,8 @@ QCoro::Task<> TesmaroApp::_openPalette() {
     _state.paletteOpen = true;
     PaletteAnswer answer;
     try {
-        answer = co_await _services.palette(navigator.data(), *_state.repo, _session->company()->canMakeQuotes());
+        const Company company = *_session->company();
+        answer = co_await _services.palette(navigator.data(), *_state.repo, company.canMakeQuotes(), hiddenModulesFor(company.role()));
     } catch (...) {
         answer = std::monostate{};
     }

@@ -66,8 +66,9 @@ public:
     // The dialogs that the root awaits; tests put stand-ins here.
     struct Services {
         std::function<QCoro::Task<CustomerPick>(QWidget *context, Repo repo)> pickCustomer;
-        // `makesQuotes`: the user's role makes quotes, so the palette offers to start one.
-        std::function<QCoro::Task<PaletteAnswer>(QWidget *context, Repo repo, bool makesQuotes)> palette;
+        // `makesQuotes`: the user's role makes quotes, so the palette offers to start one;
+        // `hiddenModules`: the modules the role does not have, which the palette does not offer.
+        std::function<QCoro::Task<PaletteAnswer>(QWidget *context, Repo repo, bool makesQuotes, QSet<int> hiddenModules)> palette;
 
         [[nodiscard]] static Services real();
     };

@@ -73,6 +73,7 @@ const char *nameOf(Screen screen) {
 struct PaletteGate {
     int calls = 0;
     std::optional<PaletteAnswer> answer;
+    QSet<int> hidden; // the modules the last opening was told to leave out
 };
 
 QCoro::Task<PaletteAnswer> gatedPalette(std::shared_ptr<PaletteGate> gate) {
@@ -130,8 +131,9 @@ protected:
             ++picker->calls;
             return answerPick(picker->pick);
         };
-        services.palette = [this](QWidget *, Repo, bool) {
+        services.palette = [this](QWidget *, Repo, bool, QSet<int> hidden) {
             ++palette->calls;
+            palette->hidden = std::move(hidden);
             return gatedPalette(palette);
         };
     }
@@ -729,14 +731,30 @@ TEST_F(RootTest, TheBellOpensAQuoteReadOnlyForProduction) {
         auto *found = findByName<QWidget>(editor, QString::fromUtf8(name));
         return found != nullptr && found->isVisible();
     };
-    for (const char *name : {"preview", "pdf", "sketches", "copyLink", "acceptedBanner"}) EXPECT_TRUE(shown(name)) << name;
-    for (const char *name : {"toProduction", "email", "cost", "addPosition", "fromPhoto", "saveStandard", "totalEdit"}) {
+    for (const char *name : {"sketches", "acceptedBanner"}) EXPECT_TRUE(shown(name)) << name;
+    // Production's role has no prices: neither the documents with prices nor the customer's link.
+    for (const char *name : {"preview", "pdf", "copyLink", "toProduction", "email", "cost", "addPosition", "fromPhoto",
+                             "saveStandard", "totalEdit", "services", "discountField"}) {
         EXPECT_FALSE(shown(name)) << name;
+    }
+    for (VLabel *label : editor->findChildren<VLabel *>()) {
+        if (label->isVisible()) EXPECT_FALSE(label->text().contains(QStringLiteral("€"))) << label->text().toStdString();
     }
     EXPECT_FALSE(editor->introField()->input()->isEnabled());
     // The quotes module stays out of production's navigation.
     EXPECT_TRUE(TesmaroApp::hiddenModulesFor(QStringLiteral("production")).contains(1));
     saveGrab(app.get(), QStringLiteral("root/bell_quote_for_production"));
+    // Back goes to the dashboard, not to a quotes list with its totals.
+    clickByName(editor, QStringLiteral("back"));
+    ASSERT_TRUE(eventually([&] { return app->screenWidget()->findChild<DashboardPage *>() != nullptr; }));
+    EXPECT_EQ(app->state().moduleIndex, 0);
+    EXPECT_FALSE(app->state().openQuoteId);
+    // The palette offers the modules production has, and no other.
+    QTest::keyClick(app->screenWidget(), Qt::Key_K, Qt::ControlModifier);
+    ASSERT_TRUE(eventually([&] { return palette->calls == 1; }));
+    EXPECT_EQ(palette->hidden, TesmaroApp::hiddenModulesFor(QStringLiteral("production")));
+    palette->answer = PaletteAnswer{};
+    ASSERT_TRUE(eventually([&] { return !app->state().paletteOpen; }));
 }
 
 // What a role reaches through the palette or a notification offers only what its procedures and

@@ -314,8 +314,15 @@ void QuoteEditorPage::showState(bool force) {
     showUpper(force || upperKey != _upperKey);
     _upperKey = upperKey;
     showTexts();
-    showServices();
-    showTotals();
+    // A role that sees no prices is shown neither the services with their prices nor the totals;
+    // the texts end the page, and the rows above keep their own height.
+    if (_config.company.seesPrices()) {
+        showServices();
+        showTotals();
+    } else if (!_endsWithTexts) {
+        _content->addStretch(1);
+        _endsWithTexts = true;
+    }
     keepScrolled(scrolled);
     // Last: a press that came while a change was being saved runs once the editor shows it.
     _controls->setBusy(busy());
@@ -385,9 +392,12 @@ std::vector<QWidget *> QuoteEditorPage::headerActions() {
         if (busyBound) _headerBound.push_back({button, std::move(action), enabled});
         actions.push_back(button);
     };
-    add("preview", editorText3(s, "Shiko", "Preview", "Pregled"), QuoteIcons::eye(), has,
-        [self] { if (self) self->_pdf(true); });
-    add("pdf", QStringLiteral("PDF"), QuoteIcons::pdf(), has, [self] { if (self) self->_pdf(false); });
+    // The quote's document shows its prices: not for a role that sees none.
+    if (_config.company.seesPrices()) {
+        add("preview", editorText3(s, "Shiko", "Preview", "Pregled"), QuoteIcons::eye(), has,
+            [self] { if (self) self->_pdf(true); });
+        add("pdf", QStringLiteral("PDF"), QuoteIcons::pdf(), has, [self] { if (self) self->_pdf(false); });
+    }
     add("sketches", editorText3(s, "Skicat", "Sketches", "Skice"), QuoteIcons::drawing(), has,
         [self] { if (self) self->_sketches(); });
     if (_config.company.canSeeCosts()) {
@@ -485,7 +495,8 @@ QWidget *QuoteEditorPage::headerFields() {
     }, !locked);
     flow->addWidget(new HeaderField(editorText3(s, "Gjuha e ofertës", "Quote language", "Jezik ponude"), language));
 
-    if (quote.status != "draft") {
+    // The customer's link opens the quote with its prices.
+    if (quote.status != "draft" && _config.company.seesPrices()) {
         auto *link = new VButton({.label = s.copyLink(),
                                   .onPressed = [self] { if (self) self->_copyLink(); },
                                   .kind = VButtonKind::ghost});
@@ -619,6 +630,7 @@ QWidget *QuoteEditorPage::positionsBox() {
                                  .last = i + 1 == items.size(),
                                  .readOnly = locked,
                                  .compact = _narrow,
+                                 .prices = _config.company.seesPrices(),
                                  .onEdit = [self, item] { if (self) self->_positions->_configure(item); },
                                  .onPrice = [self, item] { if (self) self->_positions->_editPrice(item); },
                                  .onRename = [self, item] { if (self) self->_positions->_editName(item); },
