@@ -822,6 +822,9 @@ INSTANTIATE_TEST_SUITE_P(
                       RoleOfferCase{"partner", 3, "moveTo", false},
                       RoleOfferCase{"partner", 3, "takeMaterial", false},
                       RoleOfferCase{"owner", 5, "measureCreateQuote", true},
+                      RoleOfferCase{"sales", 5, "measureCreateQuote", true},
+                      RoleOfferCase{"accountant", 5, "measureCreateQuote", true},
+                      RoleOfferCase{"partner", 5, "measureCreateQuote", true},
                       RoleOfferCase{"production", 5, "measureCreateQuote", false}),
     [](const auto &info) {
         return std::string(info.param.role) + "_" + std::to_string(info.param.module) + "_" + std::to_string(info.index);
