@@ -36,6 +36,11 @@ bool Company::canSeeCosts() const {
     return _role == QLatin1String("owner") || _role == QLatin1String("admin") || _role == QLatin1String("accountant");
 }
 
+bool Company::seesPrices() const {
+    // The roles that make quotes, and no other (an unknown role sees none).
+    return canMakeQuotes();
+}
+
 bool Company::canMakeQuotes() const {
     return canSendToProduction() || _role == QLatin1String("partner");
 }

@@ -25,6 +25,10 @@ public:
     [[nodiscard]] bool suspended() const { return _suspended; }
     // Costs, margins and purchase prices are shown and loaded for owners, admins and accountants.
     [[nodiscard]] bool canSeeCosts() const;
+    // Selling prices (quote totals, unit prices, catalogue prices, the money figures of the
+    // dashboard) are shown to the roles that make quotes; production and the field worker, whose
+    // roles are described as having no prices, see none.
+    [[nodiscard]] bool seesPrices() const;
     // What a role's screens offer, as the backend's procedures and row security allow it:
     // quotes and customers are made and changed by the quotes module's roles (owner, admin,
     // sales, accountant, partner; production reads them for its orders);

@@ -174,8 +174,12 @@ public:
     [[nodiscard]] QCoro::Task<> updateDraftMeasurement(QString id, Json values) const;
     // The quote id the measurement holds now, none when it has none.
     [[nodiscard]] QCoro::Task<std::optional<QString>> measurementQuote(QString id) const;
-    // Links the measurement to the quote unless it holds one by now; answers the linked quote's id.
-    [[nodiscard]] QCoro::Task<QString> linkMeasurementQuote(QString id, QString quoteId) const;
+    // Makes the quote of the measurement under the id `quoteId` (a "draft" with that customer and
+    // title) and links the measurement to it, in one step; answers the measurement's quote: this
+    // one, or the one it held already (made by another user, or by an earlier send of the same id
+    // whose answer was lost), in which case nothing is made. Refused for a role that makes no quotes.
+    [[nodiscard]] QCoro::Task<QString> createMeasurementQuote(QString id, QString quoteId, std::optional<QString> customerId,
+                                                              QString title) const;
 
     // --- stored readings of sketch photos (repo_sketch_reads.cpp) ---
     // The quote's readings still open, newest first: {"id", "result", "photo", "created_at"}.

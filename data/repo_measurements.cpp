@@ -1,5 +1,5 @@
 #include "data/backend/backend_client.h"
-#include "data/no_row_error.h"
+#include "data/replay_verdict.h"
 #include "data/repo.h"
 #include "data/row_write.h"
 
@@ -60,19 +60,24 @@ QCoro::Task<std::optional<QString>> Repo::measurementQuote(QString id) const {
     co_return QString::fromStdString(found->get<std::string>());
 }
 
-QCoro::Task<QString> Repo::linkMeasurementQuote(QString id, QString quoteId) const {
-    try {
-        Json values;
-        values["quote_id"] = quoteId.toStdString();
-        co_await RowWrite::update(BackendClient::instance().from(kVisits).is(QStringLiteral("quote_id"), nullptr),
-                                  id.toStdString(), values);
-        co_return quoteId;
-    } catch (const NoRowError &) {
+QCoro::Task<QString> Repo::createMeasurementQuote(QString id, QString quoteId, std::optional<QString> customerId,
+                                                  QString title) const {
+    const Json params{{"p_id", quoteId.toStdString()},
+                      {"p_visit", id.toStdString()},
+                      {"p_customer", customerId ? Json(customerId->toStdString()) : Json()},
+                      {"p_title", title.toStdString()}};
+    // A send whose answer was lost is sent once more: the measurement answers the quote it made.
+    std::exception_ptr failure;
+    for (int send = 0; send < 2; ++send) {
+        failure = nullptr;
+        try {
+            co_return co_await rpc<QString>(QStringLiteral("create_quote_for_measurement"), params);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!ReplayVerdict::mayHaveReached(failure)) break;
     }
-    // Somebody linked a quote meanwhile: that one is the measurement's.
-    const std::optional<QString> linked = co_await measurementQuote(id);
-    if (!linked) throw NoRowError(kVisits, QStringLiteral("update"));
-    co_return *linked;
+    std::rethrow_exception(failure);
 }
 
 } // namespace tesmaro

@@ -130,8 +130,8 @@ QString somethingWrong(const S &s) {
 
 TesmaroApp::Services TesmaroApp::Services::real() {
     return {.pickCustomer = [](QWidget *context, Repo repo) { return tesmaro::pickCustomer(context, std::move(repo)); },
-            .palette = [](QWidget *context, Repo repo, bool makesQuotes) {
-                return showCommandPalette(context, std::move(repo), makesQuotes);
+            .palette = [](QWidget *context, Repo repo, bool makesQuotes, QSet<int> hiddenModules) {
+                return showCommandPalette(context, std::move(repo), makesQuotes, std::move(hiddenModules));
             }};
 }
 
@@ -227,6 +227,12 @@ void TesmaroApp::_onSession() {
     if (!_params.value(QStringLiteral("oferta")).isEmpty()) {
         return;
     }
+    const std::optional<AuthUser> signedIn = _session->user();
+    const std::optional<QString> userId = signedIn ? std::optional<QString>(signedIn->id) : std::nullopt;
+    if (_screensOf && _screensOf != userId) {
+        forgetPreviousUser();
+    }
+    _screensOf = userId;
     const std::optional<Company> &company = _session->company();
     // Operators see the console, not a company's screens: nothing of theirs to watch.
     _statusWatch->watch(company && !_session->isPlatformAdmin() ? std::optional<QString>(company->id()) : std::nullopt,
@@ -253,6 +259,12 @@ void TesmaroApp::_onSession() {
     }
     _lastSuspended = company->suspended();
     _state.lastCompanyId = company->id();
+    // Another company may give another role: a module this one does not have is not shown.
+    if (hiddenModulesFor(company->role()).contains(_state.moduleIndex)) {
+        _state.moduleIndex = 0;
+        _state.openQuoteId.reset();
+        _state.openOrderId.reset();
+    }
     _state.repo = std::make_shared<const Repo>(company->id());
     if (const std::optional<AuthUser> user = _session->user()) {
         ignoringFailure(Push::instance().start(user->id));
@@ -261,6 +273,18 @@ void TesmaroApp::_onSession() {
     _state.guest = false;
     if (company->role() != QLatin1String("field")) {
         ignoringFailure(_reloadCatalog());
+    }
+}
+
+void TesmaroApp::forgetPreviousUser() {
+    _state.moduleIndex = 0;
+    _state.openQuoteId.reset();
+    _state.openOrderId.reset();
+    _state.fieldTab = 0;
+    _state.catalogTab = 0;
+    // Dialogs, drawers, the palette, the profile and the floating messages.
+    if (_navigator) {
+        _navigator->closeAll();
     }
 }
 
@@ -773,7 +797,8 @@ QWidget *TesmaroApp::_module(QWidget *context) {
                                                  self->_state.fieldTab = 1;
                                                  self->scheduleRebuild();
                                              }
-                                         }};
+                                         },
+                                     .prices = current.seesPrices()};
         if (current.canMakeQuotes()) {
             config.onNewQuote = [self, where] { return newQuoteOf(self, where, std::nullopt); };
         }
@@ -805,9 +830,14 @@ QWidget *TesmaroApp::_module(QWidget *context) {
         }
         return ModulePages::quoteEditor(
             repo, current, *_state.openQuoteId,
-            [self] {
+            [self, listed = !hiddenModulesFor(current.role()).contains(1)] {
                 if (self) {
                     self->_state.openQuoteId.reset();
+                    // A role without the quotes module (it opened the quote from the bell, the
+                    // dashboard or the palette) goes back to the dashboard, not to a list it lacks.
+                    if (!listed) {
+                        self->_state.moduleIndex = 0;
+                    }
                     self->scheduleRebuild();
                 }
             },
@@ -1017,7 +1047,8 @@ QCoro::Task<> TesmaroApp::_openPalette() {
     _state.paletteOpen = true;
     PaletteAnswer answer;
     try {
-        answer = co_await _services.palette(navigator.data(), *_state.repo, _session->company()->canMakeQuotes());
+        const Company company = *_session->company();
+        answer = co_await _services.palette(navigator.data(), *_state.repo, company.canMakeQuotes(), hiddenModulesFor(company.role()));
     } catch (...) {
         answer = std::monostate{};
     }
@@ -1044,7 +1075,8 @@ QCoro::Task<> TesmaroApp::_openPalette() {
 }
 
 void TesmaroApp::showIncoming(const AppNotification &notification) {
-    if (!_navigator) {
+    // One that arrives after its reader signed out is not shown to the next person.
+    if (!_navigator || !_session->user()) {
         return;
     }
     Self self(this);

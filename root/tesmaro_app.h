@@ -66,8 +66,9 @@ public:
     // The dialogs that the root awaits; tests put stand-ins here.
     struct Services {
         std::function<QCoro::Task<CustomerPick>(QWidget *context, Repo repo)> pickCustomer;
-        // `makesQuotes`: the user's role makes quotes, so the palette offers to start one.
-        std::function<QCoro::Task<PaletteAnswer>(QWidget *context, Repo repo, bool makesQuotes)> palette;
+        // `makesQuotes`: the user's role makes quotes, so the palette offers to start one;
+        // `hiddenModules`: the modules the role does not have, which the palette does not offer.
+        std::function<QCoro::Task<PaletteAnswer>(QWidget *context, Repo repo, bool makesQuotes, QSet<int> hiddenModules)> palette;
 
         [[nodiscard]] static Services real();
     };
@@ -169,6 +170,9 @@ private:
     [[nodiscard]] QWidget *openPortalBeside(const QString &token, Lang lang);
     // Leaves the portal of the start link for the screen the session calls for.
     void leavePortal();
+    // The signed-in user changed (a sign-out, or another user): what the one before left on
+    // screen goes, and the next starts on the dashboard (or the field worker's home).
+    void forgetPreviousUser();
 
     StartParams _params;
     Services _services;
@@ -190,6 +194,7 @@ private:
     bool _themed = false;
     CompanyStatusWatch *_statusWatch;
     std::optional<bool> _lastSuspended; // of `lastCompanyId`, as the session last held it
+    std::optional<QString> _screensOf;   // the signed-in user the screens were last shown for
 };
 
 } // namespace tesmaro

@@ -169,6 +169,15 @@ void Navigator::removeLayer(OverlayLayer *layer) {
     Q_EMIT layersChanged();
 }
 
+void Navigator::closeAll() {
+    // Each layer leaves the list as it closes; a copy is walked.
+    const std::vector<QPointer<OverlayLayer>> open = _layers;
+    for (auto it = open.rbegin(); it != open.rend(); ++it) {
+        if (*it) (*it)->dismiss();
+    }
+    _messages->clear();
+}
+
 void Navigator::pop(const QWidget *from, std::any value) {
     if (OverlayLayer *layer = OverlayLayer::enclosing(from)) {
         layer->pop(std::move(value));

@@ -41,6 +41,10 @@ public:
     // The message area (toasts).
     [[nodiscard]] VToastHost *messages() const { return _messages; }
 
+    // Closes every open layer without a result, top first, and takes every message away: what a
+    // user left on screen goes with them (a sign-out), so that nothing of it greets the next.
+    void closeAll();
+
     // Closes the layer that holds `from` with `value`; nothing when `from` is in no layer.
     static void pop(const QWidget *from, std::any value);
     // Closes the layer that holds `from` without a result.

@@ -50,6 +50,11 @@ void VToastHost::dismiss(const QString &key) {
     if (_current && _shown && named(*_shown)) next();
 }
 
+void VToastHost::clear() {
+    _queue.clear();
+    next();
+}
+
 void VToastHost::next() {
     if (_current) {
         _current->hide();

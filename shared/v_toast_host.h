@@ -45,6 +45,8 @@ public:
     void show(const QString &text, bool error, Action action);
     // Takes the message with this key away, on screen or waiting (what it told was seen elsewhere).
     void dismiss(const QString &key);
+    // Takes every message away, on screen and waiting.
+    void clear();
 
     // The toast on screen, or nullptr.
     [[nodiscard]] VToast *current() const;

@@ -90,9 +90,11 @@ struct ArtRows {
     std::vector<std::size_t> listed;
     KeyLabels kinds;
     bool costs = false;
+    bool prices = true; // without them the price column is left out
 
     [[nodiscard]] VTable::Cell cell(int row, int column) const {
         const CatalogArticle &a = catalog->articles()[listed[static_cast<std::size_t>(row)]];
+        if (!prices && column >= 3) ++column;
         switch (column) {
         case 0: return {.text = artText(a.code), .style = VText::numS, .color = &VColors::textSecondary};
         case 1: return {.text = artText(a.name), .style = VText::weight(VText::body, 500)};
@@ -138,6 +140,7 @@ QWidget *ArticlesTab::build(CatalogPage *page) {
     rows->catalog = page->catalog();
     rows->kinds = kindLabels(s);
     rows->costs = page->canSeeCosts();
+    rows->prices = page->seesPrices();
     const auto &articles = rows->catalog->articles();
     rows->listed.reserve(articles.size());
     for (std::size_t i = 0; i < articles.size(); ++i) {
@@ -164,9 +167,11 @@ QWidget *ArticlesTab::build(CatalogPage *page) {
         {.label = s.t(QStringLiteral("Kodi"), QStringLiteral("Code"), QStringLiteral("Šifra")), .width = 110.0},
         {.label = s.name(), .flex = 3},
         {.label = s.t(QStringLiteral("Lloji"), QStringLiteral("Type"), QStringLiteral("Vrsta")), .flex = 2},
-        {.label = s.t(QStringLiteral("Çmimi"), QStringLiteral("Price"), QStringLiteral("Cena")),
-         .width = artMoneyWidth(110.0, prices), .numeric = true},
     };
+    if (rows->prices) {
+        columns.push_back({.label = s.t(QStringLiteral("Çmimi"), QStringLiteral("Price"), QStringLiteral("Cena")),
+                           .width = artMoneyWidth(110.0, prices), .numeric = true});
+    }
     if (rows->costs) {
         columns.push_back({.label = s.t(QStringLiteral("Kosto"), QStringLiteral("Cost"), QStringLiteral("Trošak")),
                            .width = artMoneyWidth(100.0, costTexts), .numeric = true});

@@ -58,6 +58,8 @@ public:
     [[nodiscard]] bool canManage() const;
     // Owner, admin and accountant see purchase costs and margins.
     [[nodiscard]] bool canSeeCosts() const { return _config.company.canSeeCosts(); }
+    // The roles without prices (production) see the catalogue without its selling prices.
+    [[nodiscard]] bool seesPrices() const { return _config.company.seesPrices(); }
 
     // Runs a change: the action, then the catalogue reload, then the toast "Saved". A failure
     // shows the error toast (with "(code exists)" for a duplicate); CatalogCancelled ends it

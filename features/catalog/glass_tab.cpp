@@ -88,14 +88,17 @@ private:
 QWidget *glassTable(CatalogPage *page, const std::vector<Json> &rows) {
     const S s = StringsX::s(page);
     const bool costs = page->canSeeCosts();
+    const bool prices = page->seesPrices();
     const bool manage = page->canManage();
     std::vector<VCol> columns{
         {.label = QStringLiteral("★"), .width = 48.0},
         {.label = s.t(QStringLiteral("Përbërja"), QStringLiteral("Composition"), QStringLiteral("Sastav")), .width = 150.0},
         {.label = s.name(), .flex = 3},
-        {.label = s.t(QStringLiteral("Çmimi / m²"), QStringLiteral("Price / m²"), QStringLiteral("Cena / m²")), .width = 120.0,
-         .numeric = true},
     };
+    if (prices) {
+        columns.push_back({.label = s.t(QStringLiteral("Çmimi / m²"), QStringLiteral("Price / m²"), QStringLiteral("Cena / m²")),
+                           .width = 120.0, .numeric = true});
+    }
     if (costs) {
         columns.push_back({.label = s.t(QStringLiteral("Kosto / m²"), QStringLiteral("Cost / m²"), QStringLiteral("Trošak / m²")),
                            .width = 120.0, .numeric = true});
@@ -121,8 +124,8 @@ QWidget *glassTable(CatalogPage *page, const std::vector<Json> &rows) {
         star->setToolTip(s.t(QStringLiteral("Favorit: del i pari kur zgjidhet xhami"),
                              QStringLiteral("Favourite: listed first when picking glass"), QStringLiteral("Omiljeno: prvo na listi")));
         VTable::Row line{star, CatalogRows::cell(glassText(row, "code"), VText::numS, &VColors::textSecondary),
-                         CatalogRows::cell(glassText(row, "name"), VText::weight(VText::body, 500), &VColors::text),
-                         CatalogRows::cell(euro(glassNumber(row, "price_m2")), VText::num, &VColors::text, true)};
+                         CatalogRows::cell(glassText(row, "name"), VText::weight(VText::body, 500), &VColors::text)};
+        if (prices) line.push_back(CatalogRows::cell(euro(glassNumber(row, "price_m2")), VText::num, &VColors::text, true));
         if (costs) {
             line.push_back(CatalogRows::cell(euro(glassCatalogCost(*page->catalog(), id).value_or(0)), VText::num, &VColors::text, true));
         }

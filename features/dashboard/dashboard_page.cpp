@@ -137,28 +137,29 @@ private:
     std::vector<FigureTile *> _tiles;
 };
 
-std::vector<FigureTile *> tilesOf(const S &s, const Json &figures) {
+// Without prices the money of the quotes is left out: the open quotes' sum and the won value.
+std::vector<FigureTile *> tilesOf(const S &s, const Json &figures, bool prices) {
     const long long active = countOf(figures, "orders_active");
-    return {
-        new FigureTile({.label = s.openQuotes(),
-                        .value = QString::number(countOf(figures, "quotes_open")),
-                        .line = euro(moneyOf(figures, "quotes_open_value"), 0)}),
-        new FigureTile({.label = s.wonValue(), .value = euro(moneyOf(figures, "quotes_won_value"), 0)}),
-        new FigureTile({.label = s.activeOrders(), .value = QString::number(active), .marked = active > 0}),
-        new FigureTile({.label = s.readyOrders(), .value = QString::number(countOf(figures, "orders_ready"))}),
-        new FigureTile({.label = s.t(QStringLiteral("Klientët"), QStringLiteral("Customers"), QStringLiteral("Kupci")),
-                        .value = QString::number(countOf(figures, "customers"))}),
-    };
+    std::vector<FigureTile *> tiles{new FigureTile({.label = s.openQuotes(),
+                                                    .value = QString::number(countOf(figures, "quotes_open")),
+                                                    .line = prices ? euro(moneyOf(figures, "quotes_open_value"), 0) : QString()})};
+    if (prices) tiles.push_back(new FigureTile({.label = s.wonValue(), .value = euro(moneyOf(figures, "quotes_won_value"), 0)}));
+    tiles.push_back(new FigureTile({.label = s.activeOrders(), .value = QString::number(active), .marked = active > 0}));
+    tiles.push_back(new FigureTile({.label = s.readyOrders(), .value = QString::number(countOf(figures, "orders_ready"))}));
+    tiles.push_back(new FigureTile({.label = s.t(QStringLiteral("Klientët"), QStringLiteral("Customers"), QStringLiteral("Kupci")),
+                                    .value = QString::number(countOf(figures, "customers"))}));
+    return tiles;
 }
 
+// Without prices the quotes' totals are left out.
 QWidget *recentTable(QWidget *context, const S &s, const std::vector<QuoteRow> &quotes,
-                     const std::function<void(QString)> &onOpenQuote) {
+                     const std::function<void(QString)> &onOpenQuote, bool prices) {
     std::vector<VCol> columns{
         {.label = s.t(QStringLiteral("Numri"), QStringLiteral("Number"), QStringLiteral("Broj")), .width = 110.0},
         {.label = s.t(QStringLiteral("Klienti"), QStringLiteral("Customer"), QStringLiteral("Kupac")), .flex = 3},
         {.label = s.t(QStringLiteral("Statusi"), QStringLiteral("Status"), QStringLiteral("Status")), .width = 140.0},
-        {.label = s.total(), .width = 120.0, .numeric = true},
     };
+    if (prices) columns.push_back({.label = s.total(), .width = 120.0, .numeric = true});
     const QString noCustomer = s.t(QStringLiteral("Pa klient"), QStringLiteral("No customer"), QStringLiteral("Bez kupca"));
     const std::size_t count = std::min<std::size_t>(quotes.size(), DashboardPage::kRecentCount);
     std::vector<VTable::Row> rows;
@@ -171,10 +172,14 @@ QWidget *recentTable(QWidget *context, const S &s, const std::vector<QuoteRow> &
                                     VText::body, &VColors::text);
         customer->setMaxLines(1);
         customer->setSizePolicy(QSizePolicy::Expanding, customer->sizePolicy().verticalPolicy());
-        auto *total = new VLabel(euro(quote.total, 2), VText::num, &VColors::text);
-        total->setAlignment(Qt::AlignRight);
-        total->setMaxLines(1);
-        rows.push_back({number, customer, quoteChip(context, QString::fromStdString(quote.status)), total});
+        VTable::Row row{number, customer, quoteChip(context, QString::fromStdString(quote.status))};
+        if (prices) {
+            auto *total = new VLabel(euro(quote.total, 2), VText::num, &VColors::text);
+            total->setAlignment(Qt::AlignRight);
+            total->setMaxLines(1);
+            row.push_back(total);
+        }
+        rows.push_back(std::move(row));
         ids << QString::fromStdString(quote.id);
     }
     return new VTable(std::move(columns), std::move(rows), [ids, onOpenQuote](int index) {
@@ -190,7 +195,7 @@ public:
         const S s = StringsX::s(context);
         _column = new QVBoxLayout(this);
         _column->setSpacing(0);
-        auto *tiles = new FigureRow(tilesOf(s, value.first));
+        auto *tiles = new FigureRow(tilesOf(s, value.first, config.prices));
         tiles->setObjectName(QStringLiteral("dashboard-figures"));
         _column->addWidget(tiles);
         _column->addSpacing(kTilesToSection);
@@ -204,7 +209,7 @@ public:
             empty->setObjectName(QStringLiteral("dashboard-no-quotes"));
             _column->addWidget(empty);
         } else {
-            QWidget *table = recentTable(context, s, value.second, config.onOpenQuote);
+            QWidget *table = recentTable(context, s, value.second, config.onOpenQuote, config.prices);
             table->setObjectName(QStringLiteral("dashboard-recent"));
             _column->addWidget(table);
         }

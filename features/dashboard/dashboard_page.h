@@ -18,7 +18,8 @@ class OnboardingCard;
 
 // Module 0 of the shell: the company's name with the two main actions, the set-up checklist for
 // owners and admins, a banner while site measurements wait for a quote, five figures of the
-// company and its eight most recent quotes. It keeps no state; the root builds it anew. Its
+// company (four, without the won value, for a role that sees no prices) and its eight most
+// recent quotes. It keeps no state; the root builds it anew. Its
 // content is made when it is first shown (and again on a language change), so its texts are
 // those of the screen it is on.
 class DashboardPage : public QWidget {
@@ -32,6 +33,9 @@ public:
         std::function<void()> onMeasurements;
         std::function<void()> onAddStaff = {};          // empty = absent
         std::function<void(int tab)> onCatalogTab = {}; // empty = absent
+        // The role sees selling prices: without them neither the quotes' money figures nor their
+        // totals show.
+        bool prices = true;
     };
 
     static constexpr int kNarrowWidth = 700;

@@ -7,6 +7,7 @@
 #include "features/field/quote_from_measurement.h"
 #include "l10n/s.h"
 #include "l10n/strings_scope.h"
+#include "shared/error_text.h"
 #include "shared/show_v_toast.h"
 #include "shared/strings_of.h"
 #include "shared/v_button.h"
@@ -71,12 +72,6 @@ private:
 QString reloadText(const S &s) {
     return s.t(QStringLiteral("Ringarko"), QStringLiteral("Reload"), QStringLiteral("Osveži"), QStringLiteral("Neu laden"),
                QStringLiteral("Ricarica"), QStringLiteral("Recharger"));
-}
-
-QString listErrorText(const S &s) {
-    return s.t(QStringLiteral("Diçka shkoi keq. Provoni përsëri."), QStringLiteral("Something went wrong. Please try again."),
-               QStringLiteral("Nešto nije u redu. Pokušajte ponovo."),
-               QStringLiteral("Etwas ist schiefgelaufen. Bitte versuchen Sie es erneut."));
 }
 
 } // namespace
@@ -317,7 +312,11 @@ QCoro::Task<> MeasuresPage::toQuote(Json row) {
     setBusy(true);
     try {
         std::shared_ptr<const Catalog> catalog = _config.catalog ? _config.catalog() : Catalog::current();
-        const MeasurementQuote made = co_await quoteFromMeasurement(_config.repo, std::move(row), s, std::move(catalog));
+        // One id per measurement for as long as the list lives: a press after a failed one (its
+        // answer lost, or a position refused) takes up the quote that one made.
+        const QString visitId = row.contains("id") && row["id"].is_string() ? QString::fromStdString(row["id"].get<std::string>()) : QString();
+        const QString quoteId = _quoteIds.try_emplace(visitId, Repo::newId()).first->second;
+        const MeasurementQuote made = co_await quoteFromMeasurement(_config.repo, std::move(row), s, std::move(catalog), quoteId);
         if (!self) co_return;
         reload();
         if (!made.existing) {
@@ -337,7 +336,8 @@ QCoro::Task<> MeasuresPage::toQuote(Json row) {
         }
     } catch (const std::exception &e) {
         qDebug().noquote() << "MEASURE_QUOTE:" << e.what();
-        if (self) showVToast(this, listErrorText(s), true);
+        // A refusal that pressing again cannot mend is said in words.
+        if (self) showVToast(this, errorText(this, e), true);
     }
     if (self) setBusy(false);
 }

@@ -8,6 +8,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -82,6 +83,7 @@ private:
     QVBoxLayout *_column;
     QPointer<QWidget> _body;
     std::vector<QPointer<MeasureCard>> _cards;
+    std::map<QString, QString> _quoteIds; // measurement → the id its quote is made under
     VButton *_newButton = nullptr;
     VIconButton *_reloadButton = nullptr;
 };

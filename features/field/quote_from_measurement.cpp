@@ -5,6 +5,8 @@
 #include "engine/unit.h"
 #include "features/field/measure_line.h"
 
+#include <QUuid>
+
 #include <cmath>
 
 namespace tesmaro {
@@ -68,6 +70,13 @@ Json billOf(const Quote1 &price) {
     return bom;
 }
 
+// The position a measured line becomes in the quote: the same id every time the quote is made
+// again under its id, so that the presses after a failed one change the positions saved before
+// rather than adding them twice.
+QString positionIdOf(const QString &quoteId, int lineIndex) {
+    return QUuid::createUuidV5(QUuid::fromString(quoteId), QString::number(lineIndex)).toString(QUuid::WithoutBraces);
+}
+
 QCoro::Task<std::optional<QString>> customerFor(const Repo &repo, QString name, QString phone, QString address) {
     if (name.isEmpty() && phone.isEmpty()) co_return std::nullopt;
     // Every customer, newest first and read to the end: the newest few hundred alone left an
@@ -107,15 +116,18 @@ std::optional<std::size_t> matchMeasuredCustomer(const std::vector<Customer> &cu
     return std::nullopt;
 }
 
-QCoro::Task<MeasurementQuote> quoteFromMeasurement(Repo repo, Json row, S s, std::shared_ptr<const Catalog> catalog) {
-    // The customer's insert and the link need the backend: without it nothing is begun.
+QCoro::Task<MeasurementQuote> quoteFromMeasurement(Repo repo, Json row, S s, std::shared_ptr<const Catalog> catalog,
+                                                   QString quoteId) {
+    // The customer's insert and the quote with its link need the backend: without it nothing is begun.
     if (!Offline::instance().online()) throw MeasurementOfflineError();
     if (!catalog) throw MeasurementCatalogError("no catalogue");
     const Defaults defaults = defaultsOf(*catalog);
     const QString visitId = rowTextOf(row, "id");
 
     // Another user may have made the quote since the list loaded: that one opens instead.
-    if (const std::optional<QString> made = co_await repo.measurementQuote(visitId)) co_return {*made, true};
+    if (const std::optional<QString> made = co_await repo.measurementQuote(visitId); made && *made != quoteId) {
+        co_return {*made, true};
+    }
 
     const QString name = rowTextOf(row, "contact_name");
     const QString phone = rowTextOf(row, "contact_phone");
@@ -124,11 +136,15 @@ QCoro::Task<MeasurementQuote> quoteFromMeasurement(Repo repo, Json row, S s, std
 
     QString title = s.t(QStringLiteral("Matje"), QStringLiteral("Measurement"), QStringLiteral("Merenje"));
     if (!address.isEmpty()) title += QStringLiteral(" · ") + address;
-    const QString quoteId = co_await repo.createQuote(customerId, title);
+    // The quote and the measurement's link in one step: a refusal leaves neither.
+    const QString linked = co_await repo.createMeasurementQuote(visitId, quoteId, customerId, title);
+    if (linked != quoteId) co_return {linked, true};
 
     const std::optional<std::string> shutterId =
         defaults.shutter ? std::optional<std::string>(defaults.shutter->id) : std::nullopt;
+    int lineIndex = -1;
     for (const MeasureLine &line : MeasureLine::listOf(row.contains("measurements") ? row["measurements"] : Json())) {
+        ++lineIndex;
         if (!line.usable()) continue;
         const Design design = line.design(shutterId);
         const QString itemKind = MeasureLine::itemKind(line.kind());
@@ -162,7 +178,7 @@ QCoro::Task<MeasurementQuote> quoteFromMeasurement(Repo repo, Json row, S s, std
         if (!room.isEmpty()) itemName = room + QStringLiteral(" · ") + itemName;
         const QString notes = line.notes().trimmed();
         SaveItemOptions options{
-            .itemId = std::nullopt,
+            .itemId = positionIdOf(quoteId, lineIndex),
             .manual = false,
             .notes = notes.isEmpty() ? std::nullopt : std::optional<QString>(notes),
             .unitCost = price.cost ? std::optional<double>(*price.cost + extrasCost) : std::nullopt,
@@ -176,7 +192,7 @@ QCoro::Task<MeasurementQuote> quoteFromMeasurement(Repo repo, Json row, S s, std
                                quoteId, std::move(options));
     }
 
-    co_return {co_await repo.linkMeasurementQuote(visitId, quoteId), false};
+    co_return {quoteId, false};
 }
 
 } // namespace tesmaro

@@ -26,15 +26,18 @@ public:
 
 struct MeasurementQuote {
     QString quoteId;
-    // The measurement held a quote already (made meanwhile by another user): nothing was written.
+    // The measurement held another quote already (made meanwhile by another user): nothing was
+    // written.
     bool existing = false;
 };
 
 // Turns a sent site measurement (its `visits` row with id, contact_name, contact_phone, address
-// and measurements) into a priced quote for a found or new customer, and links the row to it.
-// Fails with the first error met; what was written before it stays.
+// and measurements) into a priced quote for a found or new customer: the quote, made under the
+// client's id `quoteId` and linked to the measurement in one step, then its positions. Fails with
+// the first error met; what was written before it stays. Run again with the same `quoteId` after
+// a failure, it takes up the quote it made and saves its positions again in place.
 [[nodiscard]] QCoro::Task<MeasurementQuote> quoteFromMeasurement(Repo repo, Json row, S s,
-                                                                 std::shared_ptr<const Catalog> catalog);
+                                                                 std::shared_ptr<const Catalog> catalog, QString quoteId);
 
 // The customer a measured contact belongs to, by phone or by name; an index into `customers`.
 [[nodiscard]] std::optional<std::size_t> matchMeasuredCustomer(const std::vector<Customer> &customers,

@@ -44,8 +44,8 @@ constexpr int kHeaderBottom = 4;
 
 } // namespace
 
-CommandPalette::CommandPalette(Repo repo, bool makesQuotes, QWidget *parent)
-    : QWidget(parent), _repo(std::move(repo)), _makesQuotes(makesQuotes) {
+CommandPalette::CommandPalette(Repo repo, bool makesQuotes, QSet<int> hiddenModules, QWidget *parent)
+    : QWidget(parent), _repo(std::move(repo)), _makesQuotes(makesQuotes), _hiddenModules(std::move(hiddenModules)) {
     setObjectName(QStringLiteral("commandPalette"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -125,7 +125,7 @@ void CommandPalette::rebuild(bool newQuery) {
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, kListPaddingY, 0, kListPaddingY);
     column->setSpacing(0);
-    for (const PaletteSection &section : PaletteFilter::sections(_query, _customers, _quotes, s, _makesQuotes)) {
+    for (const PaletteSection &section : PaletteFilter::sections(_query, _customers, _quotes, s, _makesQuotes, _hiddenModules)) {
         auto *header = new VLabel(section.header.toUpper(), VText::overline, &VColors::textMuted);
         header->setObjectName(QStringLiteral("paletteHeader"));
         header->setMaxLines(1);
@@ -232,7 +232,7 @@ void CommandPalette::paintEvent(QPaintEvent *) {
     VPaint::box(painter, QRectF(rect()), kRadius, p.surface, p.line, 1);
 }
 
-QCoro::Task<PaletteAnswer> showCommandPalette(QWidget *context, Repo repo, bool makesQuotes) {
+QCoro::Task<PaletteAnswer> showCommandPalette(QWidget *context, Repo repo, bool makesQuotes, QSet<int> hiddenModules) {
     Navigator *navigator = Navigator::of(context);
     if (navigator == nullptr) co_return PaletteAnswer{};
     OverlayLayer::Options options;
@@ -240,7 +240,7 @@ QCoro::Task<PaletteAnswer> showCommandPalette(QWidget *context, Repo repo, bool 
     options.shadowRadius = CommandPalette::kRadius;
     // The palette reads the language of the screen it opened from.
     auto *scope = new StringsScope(stringsOf(context));
-    auto *palette = new CommandPalette(std::move(repo), makesQuotes, scope);
+    auto *palette = new CommandPalette(std::move(repo), makesQuotes, std::move(hiddenModules), scope);
     scope->setChild(palette);
     QPointer<VSearchField> search = palette->searchField();
     auto opening = navigator->open(new OverlayLayer(scope, options));

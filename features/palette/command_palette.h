@@ -7,6 +7,7 @@
 #include <QCoro/QCoroTask>
 #include <QPointF>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QWidget>
 
@@ -37,8 +38,9 @@ public:
     static constexpr int kInset = 16; // from the window edges
     static constexpr double kRadius = 14;
 
-    // `makesQuotes`: the user's role makes quotes (see PaletteFilter).
-    explicit CommandPalette(Repo repo, bool makesQuotes = true, QWidget *parent = nullptr);
+    // `makesQuotes`: the user's role makes quotes; `hiddenModules`: the modules it does not have
+    // (see PaletteFilter).
+    explicit CommandPalette(Repo repo, bool makesQuotes = true, QSet<int> hiddenModules = {}, QWidget *parent = nullptr);
 
     [[nodiscard]] const QString &query() const { return _query; }
     [[nodiscard]] const std::vector<Customer> &customers() const { return _customers; }
@@ -78,6 +80,7 @@ private:
 
     Repo _repo;
     bool _makesQuotes;
+    QSet<int> _hiddenModules;
     QString _query;
     std::vector<Customer> _customers;
     std::vector<QuoteRow> _quotes;
@@ -91,6 +94,7 @@ private:
 };
 
 // Shows the palette as a dialog over the navigator of `context` and answers the chosen entry.
-[[nodiscard]] QCoro::Task<PaletteAnswer> showCommandPalette(QWidget *context, Repo repo, bool makesQuotes = true);
+[[nodiscard]] QCoro::Task<PaletteAnswer> showCommandPalette(QWidget *context, Repo repo, bool makesQuotes = true,
+                                                           QSet<int> hiddenModules = {});
 
 } // namespace tesmaro

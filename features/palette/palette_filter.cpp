@@ -31,9 +31,10 @@ PaletteSection actions(const QString &q, const S &s) {
     return section;
 }
 
-PaletteSection modules(const QString &q, const S &s) {
+PaletteSection modules(const QString &q, const S &s, const QSet<int> &hidden) {
     PaletteSection section{s.t(QStringLiteral("Shko te"), QStringLiteral("Go to"), QStringLiteral("Idi na")), {}};
     for (int index = 0; index < PaletteFilter::kModules; ++index) {
+        if (hidden.contains(index)) continue;
         const QString text = PaletteFilter::moduleText(index, s);
         if (text.toLower().contains(q)) {
             section.entries.push_back({ModuleIcons::of(index), text, {}, index});
@@ -84,11 +85,12 @@ QString PaletteFilter::moduleText(int index, const S &s) {
 }
 
 std::vector<PaletteSection> PaletteFilter::sections(const QString &query, const std::vector<Customer> &customers,
-                                                    const std::vector<QuoteRow> &quotes, const S &s, bool makesQuotes) {
+                                                    const std::vector<QuoteRow> &quotes, const S &s, bool makesQuotes,
+                                                    const QSet<int> &hiddenModules) {
     const QString q = query.trimmed().toLower();
     std::vector<PaletteSection> all;
     if (makesQuotes) all.push_back(actions(q, s));
-    all.push_back(modules(q, s));
+    all.push_back(modules(q, s, hiddenModules));
     if (!q.isEmpty()) {
         if (makesQuotes) all.push_back(customerSection(q, customers, s));
         all.push_back(quoteSection(q, quotes, s));

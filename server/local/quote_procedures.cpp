@@ -287,6 +287,34 @@ Json deleteItem(BackendServer &backend, const HttpRequest &request, const Json &
     return Json(deleted);
 }
 
+// A "draft" quote of the company with the call's id (p_id), customer (p_customer) and title
+// (p_title), its number, public token and the company's defaults (VAT rate, language from its
+// locale, terms as notes, valid for its quote_valid_days, 15 when unset). A customer of another
+// company is as missing as one that does not exist.
+Json makeQuote(RestTables &tables, const Json &params, const Json &company) {
+    const std::string companyId = procedureText(company);
+    const Json customer = params.value("p_customer", Json());
+    if (customer.is_string()) {
+        const std::optional<Json> known = findRow(tables, "customers", "id", customer.get<std::string>());
+        if (!known || procedureText((*known)["company_id"]) != companyId) {
+            throw rest::missingParent(QStringLiteral("quotes"), QStringLiteral("customer_id"));
+        }
+    }
+    const std::optional<Json> row = findRow(tables, "companies", "id", companyId);
+    const int validDays = row && row->value("quote_valid_days", Json()).is_number() ? (*row)["quote_valid_days"].get<int>() : 15;
+    return tables.insert(
+        QStringLiteral("quotes"),
+        Json{{"id", params.value("p_id", Json())},
+             {"company_id", company},
+             {"customer_id", customer},
+             {"title", params.value("p_title", Json())},
+             {"status", "draft"},
+             {"vat_rate", row ? row->value("vat_rate", Json(18)) : Json(18)},
+             {"language", row && row->value("locale", Json()).is_string() ? (*row)["locale"] : Json("sq")},
+             {"notes", row ? row->value("quote_terms", Json()) : Json()},
+             {"valid_until", QDateTime::currentDateTimeUtc().date().addDays(validDays).toString(Qt::ISODate).toStdString()}});
+}
+
 Json scaledPrices(Json lines, double factor, const char *key) {
     if (!lines.is_array()) return lines;
     for (Json &line : lines) {
@@ -315,35 +343,33 @@ QuoteProcedures::QuoteProcedures(BackendServer &backend) {
             (void)RestTables::cast(ColumnType::Uuid, params.value("p_id", Json()));
             (void)RestTables::cast(ColumnType::Uuid, params.value("p_customer", Json()));
             const std::string company = procedureText(RestTables::cast(ColumnType::Uuid, params.value("p_company", Json())));
-            const std::optional<Json> row = findRow(tables, "companies", "id", company);
             ProcedureRoles::require(*server, request, QStringLiteral("create_quote_with_id"), QString::fromStdString(company));
-            // A quote only for a customer of its own company: another company's customer is as
-            // missing as one that does not exist.
-            const Json customer = params.value("p_customer", Json());
-            if (customer.is_string()) {
-                const std::optional<Json> known = findRow(tables, "customers", "id", customer.get<std::string>());
-                if (!known || procedureText((*known)["company_id"]) != company) {
-                    throw rest::missingParent(QStringLiteral("quotes"), QStringLiteral("customer_id"));
-                }
-            }
-            const int validDays = row && row->value("quote_valid_days", Json()).is_number()
-                                      ? (*row)["quote_valid_days"].get<int>()
-                                      : 15;
-            const Json stored = tables.insert(
-                QStringLiteral("quotes"),
-                Json{{"id", params.value("p_id", Json())},
-                     {"company_id", params.value("p_company", Json())},
-                     {"customer_id", params.value("p_customer", Json())},
-                     {"title", params.value("p_title", Json())},
-                     {"status", "draft"},
-                     {"vat_rate", row ? row->value("vat_rate", Json(18)) : Json(18)},
-                     {"language", row && row->value("locale", Json()).is_string() ? (*row)["locale"] : Json("sq")},
-                     {"notes", row ? row->value("quote_terms", Json()) : Json()},
-                     {"valid_until", QDateTime::currentDateTimeUtc().date().addDays(validDays).toString(Qt::ISODate).toStdString()}});
+            const Json stored = makeQuote(tables, params, Json(company));
             state->creations << QString::fromStdString(procedureText(stored["id"]));
             return stored["id"];
         },
         QStringList{"p_id", "p_company", "p_customer", "p_title"});
+
+    backend.onRpc(
+        QStringLiteral("create_quote_for_measurement"),
+        [server, &tables, state = _state](const Json &params, const HttpRequest &request) {
+            state->calls.push_back({QStringLiteral("create_quote_for_measurement"), params});
+            (void)RestTables::cast(ColumnType::Uuid, params.value("p_id", Json()));
+            (void)RestTables::cast(ColumnType::Uuid, params.value("p_customer", Json()));
+            const Json visitId = RestTables::cast(ColumnType::Uuid, params.value("p_visit", Json()));
+            std::optional<Json> visit = visitId.is_string() ? findRow(tables, "visits", "id", visitId.get<std::string>()) : std::nullopt;
+            if (visit && visit->value("kind", Json()) != Json("measurement")) visit.reset();
+            ProcedureRoles::require(*server, request, QStringLiteral("create_quote_for_measurement"), visit ? &*visit : nullptr,
+                                    RestRefusal(QStringLiteral("P0002"), QStringLiteral("measurement not found")));
+            // Made already, by another computer or by this call sent before with its answer lost.
+            const Json linked = visit->value("quote_id", Json());
+            if (linked.is_string()) return linked;
+            const Json stored = makeQuote(tables, params, (*visit)["company_id"]);
+            tables.update(QStringLiteral("visits"), QStringLiteral("id"), visitId, Json{{"quote_id", stored["id"]}});
+            state->creations << QString::fromStdString(procedureText(stored["id"]));
+            return stored["id"];
+        },
+        QStringList{"p_id", "p_visit", "p_customer", "p_title"});
 
     backend.onRpc(
         QStringLiteral("recalc_quote"),

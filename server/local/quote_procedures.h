@@ -19,6 +19,11 @@ namespace tesmaro::test {
 //   language from its locale, terms as notes, valid for its quote_valid_days, 15 when unset);
 //   an id that exists is refused as a duplicate key (409 23505), a malformed one as 22P02, a
 //   customer that is missing or another company's as a missing parent (409 23503).
+// - `create_quote_for_measurement`(p_id, p_visit, p_customer, p_title): the same quote, for the
+//   company of the site measurement p_visit, which is linked to it in the same step; answers the
+//   quote's id. A measurement that holds a quote already answers that quote and makes none (another
+//   computer made it, or this call was sent before and its answer lost). A measurement that does
+//   not exist or is another company's answers 500 P0002 "measurement not found".
 // - `recalc_quote`(p_quote): each position's line_total = unit_price × qty rounded to cents; the
 //   subtotal adds the services (qty × price, a missing qty counting 1); discount from
 //   discount_pct, VAT from vat_rate on the net amount, and the total (QuoteAmounts). A change of a
@@ -69,7 +74,7 @@ public:
     // writes), and for which quotes, in order.
     [[nodiscard]] int recalcs() const { return int(_state->recalced.size()); }
     [[nodiscard]] const QStringList &recalcedQuotes() const { return _state->recalced; }
-    // The quote ids `create_quote_with_id` made, in order.
+    // The quote ids `create_quote_with_id` and `create_quote_for_measurement` made, in order.
     [[nodiscard]] const QStringList &creations() const { return _state->creations; }
     // Every call of these procedures, in order, and the parameters of each call of one of them.
     [[nodiscard]] const std::vector<Call> &calls() const { return _state->calls; }

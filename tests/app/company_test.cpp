@@ -10,16 +10,16 @@ namespace {
 
 // What each role's screens offer, as the backend's procedure table and row security allow it:
 // costs; quotes and customers; sending to production and invoicing; an order's stages and
-// material; the company's profile.
+// material; the company's profile; selling prices.
 TEST(Company, EachRoleIsOfferedWhatTheBackendLetsItDo) {
     const struct {
         const char *role;
-        bool costs, quotes, production, invoices, orders, company;
-    } cases[] = {{"owner", true, true, true, true, true, true},          {"admin", true, true, true, true, true, true},
-                 {"accountant", true, true, true, true, true, false},    {"sales", false, true, true, true, true, false},
-                 {"partner", false, true, false, false, false, false},   {"production", false, false, false, false, true, false},
-                 {"field", false, false, false, false, false, false},    {"Owner", false, false, false, false, false, false},
-                 {"", false, false, false, false, false, false}};
+        bool costs, quotes, production, invoices, orders, company, prices;
+    } cases[] = {{"owner", true, true, true, true, true, true, true},          {"admin", true, true, true, true, true, true, true},
+                 {"accountant", true, true, true, true, true, false, true},    {"sales", false, true, true, true, true, false, true},
+                 {"partner", false, true, false, false, false, false, true},   {"production", false, false, false, false, true, false, false},
+                 {"field", false, false, false, false, false, false, false},   {"Owner", false, false, false, false, false, false, false},
+                 {"", false, false, false, false, false, false, false}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.role);
         const Company company("c-1", "Alfa PVC", c.role, false);
@@ -29,6 +29,7 @@ TEST(Company, EachRoleIsOfferedWhatTheBackendLetsItDo) {
         EXPECT_EQ(company.canInvoice(), c.invoices);
         EXPECT_EQ(company.canRunProduction(), c.orders);
         EXPECT_EQ(company.canManageCompany(), c.company);
+        EXPECT_EQ(company.seesPrices(), c.prices);
     }
 }
 

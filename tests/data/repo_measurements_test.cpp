@@ -1,11 +1,12 @@
 // Site measurements against the strict local backend: the visits row's defaults, row security
 // for the field role (its own rows and those given to it), the lists filtered on the server, a
 // new measurement written once on its id, a draft rewritten only while unsent, and the quote
-// link that never replaces another user's quote.
+// made with its link once, never replacing another user's quote.
 #include "data/backend/backend_error.h"
 #include "data/no_row_error.h"
 #include "data/repo.h"
 #include "tests/support/backend_test.h"
+#include "tests/support/quote_backend.h"
 
 #include <set>
 
@@ -57,6 +58,7 @@ protected:
 
     QString owner, fieldA, fieldB;
     Repo repo{qidFor("c-1")};
+    QuoteBackend procedures{backend};
 };
 
 TEST_F(RepoMeasurementsTest, AnAgendaInsertGetsTheDefaults) {
@@ -156,17 +158,36 @@ TEST_F(RepoMeasurementsTest, ASentMeasurementIsNotRewrittenAsADraft) {
     EXPECT_EQ(stored("v-a-draft")["contact_name"], "fresh");
 }
 
-TEST_F(RepoMeasurementsTest, TheQuoteLinkKeepsAnotherUsersQuote) {
+// The quote is made with its link in one step, once: the same id again (its answer lost) and
+// another user's id both answer the quote the measurement holds, and nothing more is made.
+TEST_F(RepoMeasurementsTest, TheMeasurementsQuoteIsMadeOnceAndKeptAgainstAnotherUsers) {
     signInAs(QStringLiteral("owner@example.com"));
-    const Json first = backend.tables().insert(QStringLiteral("quotes"), {{"company_id", idFor("c-1")}, {"number", "Q-1"}});
-    const Json second = backend.tables().insert(QStringLiteral("quotes"), {{"company_id", idFor("c-1")}, {"number", "Q-2"}});
-    const QString firstId = QString::fromStdString(first["id"].get<std::string>());
-    const QString secondId = QString::fromStdString(second["id"].get<std::string>());
+    const QString first = Repo::newId();
+    const QString second = Repo::newId();
     EXPECT_EQ(awaitTask(repo.measurementQuote(qidFor("v-a"))), std::nullopt);
-    EXPECT_EQ(awaitTask(repo.linkMeasurementQuote(qidFor("v-a"), firstId)), firstId);
-    EXPECT_EQ(awaitTask(repo.linkMeasurementQuote(qidFor("v-a"), secondId)), firstId);
-    EXPECT_EQ(awaitTask(repo.measurementQuote(qidFor("v-a"))), std::optional<QString>(firstId));
-    EXPECT_EQ(stored("v-a")["quote_id"], first["id"]);
+    EXPECT_EQ(awaitTask(repo.createMeasurementQuote(qidFor("v-a"), first, std::nullopt, QStringLiteral("Measurement"))), first);
+    EXPECT_EQ(awaitTask(repo.createMeasurementQuote(qidFor("v-a"), first, std::nullopt, QStringLiteral("Measurement"))), first);
+    EXPECT_EQ(awaitTask(repo.createMeasurementQuote(qidFor("v-a"), second, std::nullopt, QStringLiteral("Measurement"))), first);
+    EXPECT_EQ(awaitTask(repo.measurementQuote(qidFor("v-a"))), std::optional<QString>(first));
+    EXPECT_EQ(stored("v-a")["quote_id"], first.toStdString());
+    ASSERT_EQ(backend.tables().rows(QStringLiteral("quotes")).size(), 1U);
+    EXPECT_EQ(backend.tables().rows(QStringLiteral("quotes")).front()["title"], "Measurement");
+}
+
+// A visit that is no measurement, or does not exist, has no quote to make.
+TEST_F(RepoMeasurementsTest, OnlyAMeasurementGetsAQuote) {
+    backend.tables().insert(QStringLiteral("visits"), {{"id", idFor("v-install")}, {"company_id", idFor("c-1")}, {"kind", "install"}});
+    signInAs(QStringLiteral("owner@example.com"));
+    for (const char *visit : {"v-install", "v-nobody"}) {
+        try {
+            (void)awaitTask(repo.createMeasurementQuote(qidFor(visit), Repo::newId(), std::nullopt, QStringLiteral("Measurement")));
+            ADD_FAILURE() << visit << ": made";
+        } catch (const BackendError &e) {
+            EXPECT_EQ(e.code(), QStringLiteral("P0002")) << visit;
+            EXPECT_EQ(e.message(), QStringLiteral("measurement not found")) << visit;
+        }
+    }
+    EXPECT_TRUE(backend.tables().rows(QStringLiteral("quotes")).empty());
 }
 
 } // namespace

@@ -9,7 +9,9 @@
 // Another run sends a sent quote to production from its editor, and its order page moves every
 // unit of the order one stage on. In another, the office plans a measurement at a customer's for
 // a field worker, who measures a window in the measurement editor and sends it to the office,
-// where the owner opens it from the bell and makes its quote. An operator
+// where the owner opens it from the bell and makes its quote. In another, people of one company
+// use the program one after the other: a reseller makes a measurement's quote, an accountant's
+// floating message goes with the sign-out, and production starts on its dashboard. An operator
 // named on the backend program's command line signs in and reaches the operator console, whose
 // logins list the program's own open.
 #include "root/tesmaro_app.h"
@@ -21,6 +23,10 @@
 #include "features/portal/accept_dialog.h"
 #include "features/portal/portal_page.h"
 #include "features/field/measure_card.h"
+#include "app/push.h"
+#include "shared/navigator.h"
+#include "shared/v_toast.h"
+#include "shared/v_toast_host.h"
 #include "shared/v_button.h"
 #include "server/local/admin_procedures.h"
 #include "server/local/company_procedures.h"
@@ -1512,7 +1518,7 @@ TEST_F(LocalRunTest, AVisitTheOfficePlannedIsMeasuredInTheFieldAndQuotedFromTheB
     screenshot(QStringLiteral("field_06_site_measurements"));
     const qsizetype beforeQuote = local->lines().size();
     clickAt(spots.createQuote);
-    ASSERT_TRUE(eventually([&] { return local->answered(QStringLiteral("PATCH /rest/v1/visits"), beforeQuote); }, 30s))
+    ASSERT_TRUE(eventually([&] { return local->answered(QStringLiteral("POST /rest/v1/rpc/create_quote_for_measurement"), beforeQuote); }, 30s))
         << local->output().toStdString();
     settle();
     screenshot(QStringLiteral("field_07_quote_made"));
@@ -1530,6 +1536,267 @@ TEST_F(LocalRunTest, AVisitTheOfficePlannedIsMeasuredInTheFieldAndQuotedFromTheB
     ASSERT_TRUE(items.is_array() && items.size() == 1) << items.dump();
     EXPECT_EQ(items[0].value("quote_id", Json()), quote["id"]);
     EXPECT_EQ(items[0].value("name", Json()), Json("Kuzhina · Dritare 2 krahë")) << items[0].dump();
+    EXPECT_EQ(program->state(), QProcess::Running);
+}
+
+// Where the sign-in inputs, the rail's entries of the partner's field work and the accountant's
+// finance, the hub's site measurements, their "Create quote", the profile and its "Sign out" sit.
+struct RoleSpots {
+    QPoint email, password, partnerField, measurementsTab, createQuote, profile, signOut, accountantFinance;
+};
+
+// Several people of one company use the program one after the other on the same computer. A
+// reseller (partner), who makes quotes but writes no visits, turns a sent site measurement into
+// its quote: one quote, linked to the measurement, with its position. An accountant opens the
+// finances, where a floating message tells that another company took them in; after the sign-out
+// nothing of it is on the sign-in screen, and production, who has no finances, starts on the
+// dashboard.
+TEST_F(LocalRunTest, AResellerQuotesAMeasurementAndEachNextUserStartsOnTheirOwnScreen) {
+    RoleSpots spots;
+    {
+        const std::string company = idFor("e2e-roles-company");
+        backend.tables().insert(QStringLiteral("companies"), Json{{"id", company},
+                                                                  {"name", kCompanyName.toStdString()},
+                                                                  {"onboarding", {{"hidden", true}}}});
+        const auto member = [&](const QString &email, const char *role) {
+            const QString user = auth.addUser(email, kPassword);
+            backend.tables().insert(QStringLiteral("memberships"),
+                                    Json{{"company_id", company}, {"user_id", user.toStdString()}, {"role", role}, {"is_active", true}});
+            return user;
+        };
+        const QString partner = member(QStringLiteral("partner-probe@example.com"), "partner");
+        (void)member(QStringLiteral("accountant-probe@example.com"), "accountant");
+        backend.tables().insert(QStringLiteral("visits"),
+                                Json{{"id", idFor("e2e-roles-visit")}, {"company_id", company}, {"kind", "measurement"},
+                                     {"status", "done"}, {"contact_name", "Arta Berisha"},
+                                     {"measurements", Json::array({{{"room", "Kuzhina"}, {"kind", "window2"}, {"width", 1200},
+                                                                    {"height", 1400}, {"qty", 1}, {"shutter", false}, {"notes", ""}}})},
+                                     {"created_by", partner.toStdString()}, {"sent_at", "2026-12-14T09:00:00Z"}});
+        auto probeClient = std::make_unique<AuthClient>();
+        auto root = std::make_unique<TesmaroApp>(TesmaroApp::StartParams{}, *probeClient);
+        root->resize(kWidth, kHeight);
+        showAndWait(root.get());
+        auto shown = [&](QWidget *within, const QString &name) {
+            QWidget *found = nullptr;
+            (void)eventually([&] { return (found = findByName(within, name)) != nullptr && found->isVisible(); }, 20s);
+            QTest::qWait(400);
+            return findByName(within, name);
+        };
+        auto centre = [&](QWidget *found) { return found != nullptr ? found->mapTo(root.get(), found->rect().center()) : QPoint(); };
+        spots.email = centre(shown(root.get(), QStringLiteral("email")));
+        spots.password = centre(shown(root.get(), QStringLiteral("password")));
+        awaitTask(root->session().signIn(QStringLiteral("partner-probe@example.com"), kPassword));
+        QWidget *field = shown(root.get(), QStringLiteral("shell-nav-5"));
+        spots.partnerField = centre(field);
+        if (field != nullptr) click(field);
+        QWidget *tabs = shown(root.get(), QStringLiteral("fieldHubTabs"));
+        QWidget *measurements = tabs != nullptr ? shown(tabs, QStringLiteral("segment-1")) : nullptr;
+        spots.measurementsTab = centre(measurements);
+        if (measurements != nullptr) click(measurements);
+        spots.createQuote = centre(shown(root.get(), QStringLiteral("measureCreateQuote")));
+        if (spots.createQuote.isNull()) saveGrab(root.get(), QStringLiteral("e2e/probe_roles_hub"));
+        // A floating message on screen, as the accountant will have one: the profile's "Sign out"
+        // must stay clear of it.
+        Q_EMIT Push::instance().incoming(AppNotification::fromJson(
+            Json{{"id", idFor("e2e-roles-note")}, {"kind", "added_to_company"}, {"title", "Added"}, {"body", "You were added."},
+                 {"data", {{"company", "Beta"}}}, {"created_at", "2026-12-14T09:00:00Z"}}));
+        QWidget *profile = shown(root.get(), QStringLiteral("shell-profile"));
+        spots.profile = centre(profile);
+        if (profile != nullptr) click(profile);
+        QWidget *signOut = shown(root.get(), QStringLiteral("signOut"));
+        spots.signOut = centre(signOut);
+        if (VToast *toast = root->navigator()->messages()->current(); toast != nullptr && signOut != nullptr) {
+            const QRect box = toast->box().translated(toast->mapTo(root.get(), QPoint(0, 0)));
+            const QRect button(signOut->mapTo(root.get(), QPoint(0, 0)), signOut->size());
+            EXPECT_FALSE(box.intersects(button)) << "the message covers Sign out";
+        }
+        saveGrab(root.get(), QStringLiteral("e2e/probe_roles_profile"));
+        awaitTask(root->session().signOut());
+        awaitTask(root->session().signIn(QStringLiteral("accountant-probe@example.com"), kPassword));
+        spots.accountantFinance = centre(shown(root.get(), QStringLiteral("shell-nav-6")));
+        awaitTask(root->session().signOut());
+        root.reset();
+        probeClient.reset();
+    }
+    for (const QPoint &spot : {spots.email, spots.password, spots.partnerField, spots.measurementsTab, spots.createQuote, spots.profile,
+                               spots.signOut, spots.accountantFinance}) {
+        ASSERT_FALSE(spot.isNull());
+        ASSERT_TRUE(QRect(0, 0, kWidth, kHeight).contains(spot)) << spot.x() << "," << spot.y();
+    }
+
+    // Five people sign up at the backend program with the codes it prints: the owners of two
+    // companies, a reseller, an accountant and a production worker.
+    ASSERT_TRUE(local->start()) << local->output().toStdString();
+    const auto signUp = [&](const QString &email) {
+        (void)callLocal("POST", QStringLiteral("/auth/v1/signup"), BackendServer::kKey,
+                        QByteArray::fromStdString(Json({{"email", email.toStdString()}, {"password", kPassword.toStdString()}}).dump()));
+        if (!eventually([&] { return !local->signUpCode(email).isEmpty(); }, 10s)) return std::string();
+        const Json session = callLocal(
+            "POST", QStringLiteral("/auth/v1/verify"), BackendServer::kKey,
+            QByteArray::fromStdString(Json({{"type", "signup"}, {"email", email.toStdString()}, {"token", local->signUpCode(email).toStdString()}})
+                                          .dump()));
+        return session.is_object() && session.contains("user") ? session["user"].value("id", std::string()) : std::string();
+    };
+    const QString partnerEmail = QStringLiteral("reseller@example.com");
+    const QString accountantEmail = QStringLiteral("accountant@example.com");
+    const QString productionEmail = QStringLiteral("production@example.com");
+    const QString otherOwnerEmail = QStringLiteral("beta@example.com");
+    ASSERT_FALSE(signUp(kEmail).empty()) << local->output().toStdString();
+    const std::string partnerUser = signUp(partnerEmail);
+    const std::string accountantUser = signUp(accountantEmail);
+    const std::string productionUser = signUp(productionEmail);
+    ASSERT_FALSE(signUp(otherOwnerEmail).empty());
+    ASSERT_FALSE(partnerUser.empty() || accountantUser.empty() || productionUser.empty());
+    const std::string company = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+    const std::string otherCompany = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+    const auto createCompany = [&](const QString &email, const std::string &id, const char *name) {
+        return callLocal("POST", QStringLiteral("/rest/v1/rpc/create_company"), tokenOf(email),
+                         QByteArray::fromStdString(Json({{"p_id", id}, {"p_name", name}, {"p_city", "Prishtina"}, {"p_phone", "044123456"}}).dump()));
+    };
+    ASSERT_EQ(createCompany(kEmail, company, "Dritare Gashi"), Json(company)) << local->output().toStdString();
+    ASSERT_EQ(createCompany(otherOwnerEmail, otherCompany, "Beta Alu"), Json(otherCompany)) << local->output().toStdString();
+    // Members join through no call a client may make: their memberships are written into the
+    // backend's data file while it is stopped, beside the owner's.
+    local->stop();
+    {
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(home.filePath(QStringLiteral("data/backend.sqlite")).toUtf8().constData(), &db), SQLITE_OK);
+        sqlite3_stmt *read = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT data FROM row_store WHERE tbl = 'memberships'", -1, &read, nullptr), SQLITE_OK);
+        Json owners;
+        while (sqlite3_step(read) == SQLITE_ROW) {
+            const Json row = Json::parse(reinterpret_cast<const char *>(sqlite3_column_text(read, 0)));
+            if (row.value("company_id", Json()) == Json(company)) owners = row;
+        }
+        sqlite3_finalize(read);
+        ASSERT_TRUE(owners.is_object());
+        for (const auto &[user, role] : {std::pair{partnerUser, "partner"}, std::pair{accountantUser, "accountant"},
+                                         std::pair{productionUser, "production"}}) {
+            Json member = owners;
+            const std::string memberId = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+            member["id"] = memberId;
+            member["user_id"] = user;
+            member["role"] = role;
+            sqlite3_stmt *write = nullptr;
+            ASSERT_EQ(sqlite3_prepare_v2(db, "INSERT INTO row_store(tbl, pk, data) VALUES('memberships', ?1, ?2)", -1, &write, nullptr),
+                      SQLITE_OK);
+            const std::string data = member.dump();
+            sqlite3_bind_text(write, 1, memberId.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(write, 2, data.c_str(), -1, SQLITE_TRANSIENT);
+            EXPECT_EQ(sqlite3_step(write), SQLITE_DONE);
+            sqlite3_finalize(write);
+        }
+        sqlite3_close(db);
+    }
+    ASSERT_TRUE(local->start()) << local->output().toStdString();
+    const QByteArray ownerToken = tokenOf(kEmail);
+    ASSERT_TRUE(companiesOf(partnerEmail).contains(QStringLiteral("Dritare Gashi"))) << local->output().toStdString();
+    // The first steps' card is put away, and a measurement sent from the field waits in the office.
+    (void)callLocal("PATCH", QStringLiteral("/rest/v1/companies?id=eq.") + QString::fromStdString(company), ownerToken,
+                    QByteArray::fromStdString(Json({{"onboarding", {{"hidden", true}}}}).dump()));
+    const std::string visitId = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+    (void)callLocal("POST", QStringLiteral("/rest/v1/visits"), ownerToken,
+                    QByteArray::fromStdString(Json({{"id", visitId}, {"company_id", company}, {"kind", "measurement"}, {"status", "done"},
+                                                    {"contact_name", "Arta Berisha"}, {"contact_phone", "044 555 123"},
+                                                    {"measurements", Json::array({{{"room", "Kuzhina"}, {"kind", "window2"}, {"width", 1200},
+                                                                                   {"height", 1400}, {"qty", 1}, {"shutter", false},
+                                                                                   {"notes", ""}}})},
+                                                    {"sent_at", QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString()}})
+                                                  .dump()));
+    const auto visits = [&] { return callLocal("GET", QStringLiteral("/rest/v1/visits?select=*"), ownerToken, {}); };
+    ASSERT_EQ(visits().size(), 1U) << visits().dump();
+
+    ASSERT_TRUE(startDisplay());
+    profile = QStringLiteral("shop");
+    QDir().mkpath(home.filePath(profile));
+    ASSERT_TRUE(startProgram()) << "no window";
+    QTest::qWait(1500);
+    settle(800ms, 20s);
+    const QImage signInFirst(screenshot(QStringLiteral("roles_01_sign_in")));
+    const auto signIn = [&](const QString &email) {
+        const qsizetype before = local->lines().size();
+        clickAt(spots.email);
+        type(email);
+        clickAt(spots.password);
+        type(kPassword);
+        key(QStringLiteral("Return"));
+        EXPECT_TRUE(eventually([&] { return local->answered(QStringLiteral("GET /rest/v1/quotes"), before); }, 60s))
+            << local->output().toStdString();
+        settle();
+        return before;
+    };
+    const auto signOut = [&] {
+        clickAt(spots.profile);
+        QTest::qWait(800);
+        clickAt(spots.signOut);
+        EXPECT_TRUE(eventually([&] { return local->output().contains(QStringLiteral("POST /auth/v1/logout")); }, 20s));
+        settle(1000ms, 20s);
+    };
+
+    // The reseller makes the measurement's quote: one press, one quote, linked, with its position,
+    // and no write of the visit of its own.
+    (void)signIn(partnerEmail);
+    clickAt(spots.partnerField);
+    settle(800ms, 20s);
+    clickAt(spots.measurementsTab);
+    settle(800ms, 20s);
+    screenshot(QStringLiteral("roles_02_reseller_measurements"));
+    const qsizetype beforeQuote = local->lines().size();
+    clickAt(spots.createQuote);
+    ASSERT_TRUE(eventually([&] { return local->answered(QStringLiteral("POST /rest/v1/rpc/create_quote_for_measurement"), beforeQuote); },
+                           30s))
+        << local->output().toStdString();
+    settle();
+    screenshot(QStringLiteral("roles_03_reseller_quote"));
+    const Json quotes = callLocal("GET", QStringLiteral("/rest/v1/quotes?select=*"), ownerToken, {});
+    ASSERT_TRUE(quotes.is_array() && quotes.size() == 1) << quotes.dump();
+    EXPECT_FALSE(quotes[0].value("customer_id", Json()).is_null()) << quotes.dump();
+    EXPECT_EQ(visits()[0].value("quote_id", Json()), quotes[0]["id"]);
+    const Json items = callLocal("GET", QStringLiteral("/rest/v1/quote_items?select=*"), ownerToken, {});
+    ASSERT_TRUE(items.is_array() && items.size() == 1) << items.dump();
+    for (const QString &line : local->lines().mid(beforeQuote)) {
+        EXPECT_FALSE(line.startsWith(QStringLiteral("PATCH /rest/v1/visits"))) << line.toStdString();
+        EXPECT_FALSE(line.contains(QRegularExpression(QStringLiteral(" 4\\d\\d$")))) << line.toStdString();
+    }
+    signOut();
+
+    // The accountant opens the finances; another company takes them in meanwhile, which a floating
+    // message tells. After the sign-out the sign-in screen is as the program started with it.
+    (void)signIn(accountantEmail);
+    const qsizetype beforeFinance = local->lines().size();
+    clickAt(spots.accountantFinance);
+    ASSERT_TRUE(eventually([&] { return local->answered(QStringLiteral("GET /rest/v1/invoices"), beforeFinance); }, 30s))
+        << local->output().toStdString();
+    settle(800ms, 20s);
+    const QImage finance(screenshot(QStringLiteral("roles_04_accountant_finance")));
+    const Json added = callLocal("POST", QStringLiteral("/rest/v1/rpc/invite_member"), tokenOf(otherOwnerEmail),
+                                 QByteArray::fromStdString(Json({{"p_request", QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString()},
+                                                                 {"p_company", otherCompany},
+                                                                 {"p_email", accountantEmail.toStdString()},
+                                                                 {"p_role", "sales"}})
+                                                               .dump()));
+    ASSERT_EQ(added.value("joined", Json()), Json(true)) << added.dump();
+    // The message fades in at the bottom of the window.
+    // Below the sign-in page's drawing, which draws itself in, and right of its rail.
+    const QRect messageBand(240, kHeight - 100, kWidth - 240, 100);
+    ASSERT_TRUE(eventually([&] {
+        return QImage(screenshot(QStringLiteral("roles_05_message"))).copy(messageBand) != finance.copy(messageBand);
+    }, 20s));
+    QTest::qWait(600);
+    screenshot(QStringLiteral("roles_05_message"));
+    signOut();
+    const QImage signedOut(screenshot(QStringLiteral("roles_06_signed_out")));
+    EXPECT_EQ(signedOut.copy(messageBand), signInFirst.copy(messageBand)) << "something of the accountant is still on screen";
+
+    // Production, which has no finances, starts on the dashboard: it reads the dashboard's quotes
+    // and figures, and never the invoices.
+    const qsizetype beforeProduction = signIn(productionEmail);
+    const QImage productionHome(screenshot(QStringLiteral("roles_07_production_dashboard")));
+    EXPECT_FALSE(productionHome.isNull());
+    for (const QString &line : local->lines().mid(beforeProduction)) {
+        EXPECT_FALSE(line.startsWith(QStringLiteral("GET /rest/v1/invoices"))) << line.toStdString();
+        EXPECT_FALSE(line.startsWith(QStringLiteral("GET /rest/v1/expenses"))) << line.toStdString();
+    }
     EXPECT_EQ(program->state(), QProcess::Running);
 }
 

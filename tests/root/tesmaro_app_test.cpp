@@ -7,6 +7,7 @@
 #include "features/field/field_page.h"
 #include "features/field/measure_card.h"
 #include "features/field/measures_page.h"
+#include "features/dashboard/dashboard_page.h"
 #include "features/finance/finance_page.h"
 #include "engine/design.h"
 #include "features/quotes/editor/commit_text.h"
@@ -23,6 +24,7 @@
 #include "shared/loader_base.h"
 #include "shared/navigator.h"
 #include "shared/overlay_layer.h"
+#include "shared/show_v_dialog.h"
 #include "shared/v_label.h"
 #include "shared/v_segmented_base.h"
 #include "shared/v_text_input.h"
@@ -40,6 +42,7 @@
 
 #include <QCoro/QCoroTimer>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 
 #include <memory>
@@ -75,6 +78,7 @@ const char *nameOf(Screen screen) {
 struct PaletteGate {
     int calls = 0;
     std::optional<PaletteAnswer> answer;
+    QSet<int> hidden; // the modules the last opening was told to leave out
 };
 
 QCoro::Task<PaletteAnswer> gatedPalette(std::shared_ptr<PaletteGate> gate) {
@@ -132,8 +136,9 @@ protected:
             ++picker->calls;
             return answerPick(picker->pick);
         };
-        services.palette = [this](QWidget *, Repo, bool) {
+        services.palette = [this](QWidget *, Repo, bool, QSet<int> hidden) {
             ++palette->calls;
+            palette->hidden = std::move(hidden);
             return gatedPalette(palette);
         };
     }
@@ -527,18 +532,72 @@ TEST_F(RootTest, ALateCatalogueOfThePreviousCompanyIsNotInstalled) {
     EXPECT_EQ(Catalog::current(), app->state().catalog);
 }
 
-TEST_F(RootTest, SigningOutDropsRepositoryAndCatalogueButKeepsTheModule) {
+// Signing out drops the repository and the catalogue, and what the user left on screen: the
+// next person sees neither their module nor a dialog or floating message of theirs.
+TEST_F(RootTest, SigningOutDropsRepositoryCatalogueAndWhatWasOnScreen) {
     addUser(QStringLiteral("ana@example.com"), "c-alfa");
     open();
     signIn(QStringLiteral("ana@example.com"));
     ASSERT_TRUE(reaches(Screen::shell));
     app->_go(6);
+    app->editState().openQuoteId = QStringLiteral("q-7");
+    app->editState().fieldTab = 1;
+    Q_EMIT Push::instance().incoming(AppNotification::fromJson(notificationJson("added_to_company", {{"company", "Beta Alu"}})));
+    ASSERT_NE(app->navigator()->messages()->current(), nullptr);
+    (void)showVDialog<bool>(app->navigator(), new QLabel(QStringLiteral("Ana's")), QStringLiteral("Ana's dialog"));
+    ASSERT_EQ(app->navigator()->layerCount(), 1);
     signOut();
     ASSERT_TRUE(reaches(Screen::signIn));
+    processEvents();
     EXPECT_FALSE(app->state().repo);
     EXPECT_FALSE(app->state().catalog);
     EXPECT_FALSE(app->state().lastCompanyId);
-    EXPECT_EQ(app->state().moduleIndex, 6);
+    EXPECT_EQ(app->state().moduleIndex, 0);
+    EXPECT_FALSE(app->state().openQuoteId);
+    EXPECT_EQ(app->state().fieldTab, 0);
+    EXPECT_EQ(app->navigator()->layerCount(), 0);
+    EXPECT_EQ(app->navigator()->messages()->current(), nullptr);
+    EXPECT_EQ(app->navigator()->messages()->queued(), 0);
+    saveGrab(app.get(), QStringLiteral("root/signed_out_clean"));
+    // A notification that arrives after the sign-out is not shown to the next person.
+    Q_EMIT Push::instance().incoming(AppNotification::fromJson(notificationJson("added_to_company", {{"company", "Beta Alu"}})));
+    EXPECT_EQ(app->navigator()->messages()->current(), nullptr);
+}
+
+// After sign-in the first screen is one the role has: an accountant left Finance, and production,
+// which has no Finance, starts on the dashboard; so does the same user in a company where the
+// role lacks the module.
+TEST_F(RootTest, TheNextUserStartsOnAScreenTheirRoleHas) {
+    addUser(QStringLiteral("accountant@example.com"), "c-alfa", "accountant");
+    const QString production = addUser(QStringLiteral("production@example.com"), "c-alfa", "production");
+    open();
+    signIn(QStringLiteral("accountant@example.com"));
+    ASSERT_TRUE(reaches(Screen::shell));
+    app->_go(6);
+    app->rebuild();
+    ASSERT_NE(app->findChild<FinancePage *>(), nullptr);
+    signOut();
+    ASSERT_TRUE(reaches(Screen::signIn));
+    signIn(QStringLiteral("production@example.com"));
+    ASSERT_TRUE(reaches(Screen::shell));
+    app->rebuild();
+    EXPECT_EQ(app->state().moduleIndex, 0);
+    EXPECT_EQ(app->findChild<FinancePage *>(), nullptr);
+    EXPECT_NE(app->findChild<DashboardPage *>(), nullptr);
+    // The same user moved to a company where the role has no quotes module: the dashboard again.
+    app->_go(5);
+    app->rebuild();
+    backend.tables().clear("memberships");
+    join(production, "c-beta", "partner");
+    awaitTask(app->session().refresh());
+    ASSERT_TRUE(eventually([&] { return app->state().catalog && app->screen() == Screen::shell; }));
+    EXPECT_EQ(app->state().moduleIndex, 5);
+    backend.tables().clear("memberships");
+    join(production, "c-alfa", "partner");
+    app->_go(3);
+    awaitTask(app->session().refresh());
+    ASSERT_TRUE(eventually([&] { return app->state().catalog && app->screen() == Screen::shell; }));
+    EXPECT_EQ(app->state().moduleIndex, 0);
 }
 
 // --- routing -----------------------------------------------------------------------------
@@ -677,14 +736,30 @@ TEST_F(RootTest, TheBellOpensAQuoteReadOnlyForProduction) {
         auto *found = findByName<QWidget>(editor, QString::fromUtf8(name));
         return found != nullptr && found->isVisible();
     };
-    for (const char *name : {"preview", "pdf", "sketches", "copyLink", "acceptedBanner"}) EXPECT_TRUE(shown(name)) << name;
-    for (const char *name : {"toProduction", "email", "cost", "addPosition", "fromPhoto", "saveStandard", "totalEdit"}) {
+    for (const char *name : {"sketches", "acceptedBanner"}) EXPECT_TRUE(shown(name)) << name;
+    // Production's role has no prices: neither the documents with prices nor the customer's link.
+    for (const char *name : {"preview", "pdf", "copyLink", "toProduction", "email", "cost", "addPosition", "fromPhoto",
+                             "saveStandard", "totalEdit", "services", "discountField"}) {
         EXPECT_FALSE(shown(name)) << name;
+    }
+    for (VLabel *label : editor->findChildren<VLabel *>()) {
+        if (label->isVisible()) EXPECT_FALSE(label->text().contains(QStringLiteral("€"))) << label->text().toStdString();
     }
     EXPECT_FALSE(editor->introField()->input()->isEnabled());
     // The quotes module stays out of production's navigation.
     EXPECT_TRUE(TesmaroApp::hiddenModulesFor(QStringLiteral("production")).contains(1));
     saveGrab(app.get(), QStringLiteral("root/bell_quote_for_production"));
+    // Back goes to the dashboard, not to a quotes list with its totals.
+    clickByName(editor, QStringLiteral("back"));
+    ASSERT_TRUE(eventually([&] { return app->screenWidget()->findChild<DashboardPage *>() != nullptr; }));
+    EXPECT_EQ(app->state().moduleIndex, 0);
+    EXPECT_FALSE(app->state().openQuoteId);
+    // The palette offers the modules production has, and no other.
+    QTest::keyClick(app->screenWidget(), Qt::Key_K, Qt::ControlModifier);
+    ASSERT_TRUE(eventually([&] { return palette->calls == 1; }));
+    EXPECT_EQ(palette->hidden, TesmaroApp::hiddenModulesFor(QStringLiteral("production")));
+    palette->answer = PaletteAnswer{};
+    ASSERT_TRUE(eventually([&] { return !app->state().paletteOpen; }));
 }
 
 // What a role reaches through the palette or a notification offers only what its procedures and
@@ -752,6 +827,9 @@ INSTANTIATE_TEST_SUITE_P(
                       RoleOfferCase{"partner", 3, "moveTo", false},
                       RoleOfferCase{"partner", 3, "takeMaterial", false},
                       RoleOfferCase{"owner", 5, "measureCreateQuote", true},
+                      RoleOfferCase{"sales", 5, "measureCreateQuote", true},
+                      RoleOfferCase{"accountant", 5, "measureCreateQuote", true},
+                      RoleOfferCase{"partner", 5, "measureCreateQuote", true},
                       RoleOfferCase{"production", 5, "measureCreateQuote", false}),
     [](const auto &info) {
         return std::string(info.param.role) + "_" + std::to_string(info.param.module) + "_" + std::to_string(info.index);

@@ -508,6 +508,51 @@ TEST_F(HostedConcurrency, ACrowdInvoicingWhileTheQuoteChanges) {
               "1200.00 300.00 162.00 1062.00");
 }
 
+// A site measurement turned into a quote on two computers at the same moment, each with an id of
+// its own: the second waits for the first and answers the quote the first made.
+TEST_F(HostedConcurrency, TwoPressesOnAMeasurementMakeOneQuote) {
+    const std::vector<std::string> visits = column(db().exec(
+        "insert into public.visits (company_id, kind, status, sent_at) select $1, 'measurement', 'done', now()"
+        " from generate_series(1, $2::int) returning id",
+        {company, std::to_string(kRounds)}));
+    for (int round = 0; round < kRounds; ++round) {
+        const auto call = [&](const char *who) {
+            return "select public.create_quote_for_measurement('" + idFor("race-mq-" + std::to_string(round) + who) + "', '" +
+                   visits[round] + "', null, 'Measurement')";
+        };
+        const Outcome outcome = race(call("a"), call("b"));
+        ASSERT_TRUE(outcome.first.ok()) << outcome.first.message;
+        ASSERT_TRUE(outcome.second.ok()) << outcome.second.message;
+        EXPECT_EQ(outcome.first.value(), idFor("race-mq-" + std::to_string(round) + "a"));
+        EXPECT_EQ(outcome.second.value(), outcome.first.value());
+    }
+    const long long doubles = std::stoll(db().exec("select count(*) - $2::int from public.quotes where company_id = $1",
+                                                   {company, std::to_string(kRounds)})
+                                             .value());
+    report("quotes from measurements", kRounds, doubles);
+    EXPECT_EQ(doubles, 0);
+}
+
+// Three computers turn the same site measurements into quotes at once: each measurement gets one
+// quote, linked to it, and no quote stays without its measurement; no call fails.
+TEST_F(HostedConcurrency, ACrowdOfPressesOnEachMeasurement) {
+    const std::vector<std::string> visits = column(db().exec(
+        "insert into public.visits (company_id, kind, status, sent_at) select $1, 'measurement', 'done', now()"
+        " from generate_series(1, $2::int) returning id",
+        {company, std::to_string(kCrowdRounds)}));
+    const CrowdFigures figures = crowd("quotes from one measurement", [&](int session, int round) {
+        return "select public.create_quote_for_measurement('" + idFor("crowd-mq-" + std::to_string(session) + "-" + std::to_string(round)) +
+               "', '" + visits[round] + "', null, 'Measurement')";
+    });
+    EXPECT_EQ(figures.failed, 0);
+    EXPECT_EQ(db().exec("select count(*) || ' ' || count(distinct v.quote_id) || ' ' ||"
+                        " (select count(*) from public.quotes q where not exists (select 1 from public.visits w where w.quote_id = q.id))"
+                        " from public.visits v where v.company_id = $1 and v.quote_id is not null",
+                        {company})
+                  .value(),
+              std::to_string(kCrowdRounds) + " " + std::to_string(kCrowdRounds) + " 0");
+}
+
 // Goods received at the same moment: two computers receive orders of the same two articles listed
 // in opposite order, a third adds lines to one order and receives it in turn. Every line is booked
 // once.

@@ -549,6 +549,9 @@ TEST_F(RoleRules, EveryProcedureAnswersEachRoleAsItsLineSays) {
         store("quote_items", {{"id", idFor("rr-i-" + name)}, {"quote_id", idFor("rr-q-" + name)}, {"company_id", rowId("companies", "a")},
                               {"position", "P1"}, {"sort", 0}, {"qty", 1}, {"unit_price", 100}, {"line_total", 100},
                               {"manual_price", false}});
+        store("visits", {{"id", idFor("rr-mv-" + name)}, {"company_id", rowId("companies", "a")}, {"kind", "measurement"},
+                         {"status", "done"}, {"contact_name", name}, {"created_by", person("field")},
+                         {"sent_at", "2026-03-04T05:06:07+00:00"}});
     }
     ASSERT_TRUE(db().exec("delete from private.mail_outbox; delete from private.push_outbox").ok());
     const Json position{{"id", "[i2-^]"}, {"quote_id", "[q-^]"}, {"company_id", "[companies-a]"}, {"position", "P2"},
@@ -561,6 +564,9 @@ TEST_F(RoleRules, EveryProcedureAnswersEachRoleAsItsLineSays) {
         {"create_quote_with_id",
          {{"p_id", "[new-%]"}, {"p_company", "[companies-a]"}, {"p_customer", "[customers-a]"}, {"p_title", "%"}},
          "done done done 42501 42501 done done 42501 42501 42501"},
+        {"create_quote_for_measurement",
+         {{"p_id", "[mq-%]"}, {"p_visit", "[mv-^]"}, {"p_customer", "[customers-a]"}, {"p_title", "%"}},
+         "done done done 42501 42501 done done P0002 P0002 42501"},
         {"save_quote_item", {{"p_quote", "[q-^]"}, {"p_item", position}, {"p_cost", nullptr}},
          "done done done 42501 42501 done done 23503 23503 42501"},
         {"save_quote_item", {{"p_quote", "[q-^]"}, {"p_item", deleted}, {"p_cost", nullptr}},
@@ -640,6 +646,8 @@ TEST_F(RoleRules, EveryProcedureAnswersEachRoleAsItsLineSays) {
     const std::vector<EffectLine> effects{
         // owner admin sales production field accountant partner
         {"quotes", "[new-%]", "status", "draft draft draft - - draft draft"},
+        {"quotes", "[mq-%]", "status", "draft draft draft - - draft draft"},
+        {"visits", "[mv-%]", "quote_id", "[mq-owner] [mq-admin] [mq-sales] null null [mq-accountant] [mq-partner]"},
         {"quote_items", "[i2-%]", "position", "P2 P2 P2 - - P2 P2"},
         {"quote_items", "[i3-%]", "position", "- - - - - - -"},
         {"quote_items", "[i-%]", "manual_price", "true true true false false true true"},
@@ -840,6 +848,9 @@ TEST_F(RoleRules, AnotherCompanysKeyAnswersAsAKeyNobodyHas) {
     const auto newQuote = [](const char *company, Json customer) {
         return Json{{"p_id", "[x-quote]"}, {"p_company", company}, {"p_customer", customer}, {"p_title", nullptr}};
     };
+    const auto measurementQuote = [](const char *visit, Json customer) {
+        return Json{{"p_id", "[x-quote]"}, {"p_visit", visit}, {"p_customer", customer}, {"p_title", nullptr}};
+    };
     const auto invoice = [](const char *company, Json customer) {
         return Json{{"p_id", "[x-invoice]"}, {"p_company", company}, {"p_customer", customer},
                     {"p_lines", Json::array({{{"description", "Montage"}, {"qty", 1}, {"unit_price", 10}}})},
@@ -872,6 +883,10 @@ TEST_F(RoleRules, AnotherCompanysKeyAnswersAsAKeyNobodyHas) {
          {{"p_request", "[x-resend-2]"}, {"p_invite", "[no-invitation]"}}, "500 P0002 invitation not found"},
         {"create_quote_with_id", newQuote("[companies-a]", "[customers-b]"), newQuote("[companies-a]", "[no-customer]"),
          "409 23503 insert or update on table \"quotes\" violates foreign key constraint \"quotes_customer_id_fkey\""},
+        {"create_quote_for_measurement", measurementQuote("[sent]", "[customers-b]"), measurementQuote("[sent]", "[no-customer]"),
+         "409 23503 insert or update on table \"quotes\" violates foreign key constraint \"quotes_customer_id_fkey\""},
+        {"create_quote_for_measurement", measurementQuote("[visits-b]", nullptr), measurementQuote("[no-visit]", nullptr),
+         "500 P0002 measurement not found"},
         {"create_invoice", invoice("[companies-a]", "[customers-b]"), invoice("[companies-a]", "[no-customer]"),
          "500 P0002 customer not found"},
         {"create_purchase_order", {{"p_id", "[x-po]"}, {"p_company", "[companies-a]"}, {"p_supplier", "[suppliers-b]"}},

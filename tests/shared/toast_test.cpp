@@ -2,6 +2,7 @@
 
 #include "core/frame_driver.h"
 #include "shared/navigator.h"
+#include "shared/overlay_layer.h"
 #include "shared/v_toast.h"
 #include "shared/v_toast_host.h"
 #include "tests/shared/palette_scope.h"
@@ -74,6 +75,29 @@ TEST(Toast, AMessageThatStaysMakesWayForLaterOnesAndComesBack) {
     test::click(first, first->closeRect().center());
     EXPECT_EQ(screen.shown(), QStringLiteral("Quote accepted"));
     EXPECT_EQ(messages->queued(), 0);
+}
+
+// Closing everything (a sign-out) takes the message on screen and those waiting, the ones that
+// stay until tapped too, and the open layers with them.
+TEST(Toast, ClosingEverythingTakesEveryMessageAndLayer) {
+    test::ManualAnimationDriver driver;
+    Screen screen;
+    VToastHost *messages = screen.navigator->messages();
+    const VToastHost::Action stays{.label = QStringLiteral("Open"), .onTap = {}, .durationMs = 6000, .persist = true};
+    messages->show(QStringLiteral("You were added to Beta"), false, stays);
+    showVToast(screen.navigator.get(), QStringLiteral("Saved"));
+    auto *content = new QWidget;
+    content->resize(200, 100);
+    (void)screen.navigator->open(new OverlayLayer(content, {}));
+    driver.advance(400);
+    ASSERT_EQ(screen.navigator->layerCount(), 1);
+    ASSERT_EQ(messages->queued(), 1);
+    screen.navigator->closeAll();
+    EXPECT_EQ(screen.toast(), nullptr);
+    EXPECT_EQ(messages->queued(), 0);
+    EXPECT_EQ(screen.navigator->layerCount(), 0);
+    driver.advance(8000);
+    EXPECT_EQ(screen.toast(), nullptr);
 }
 
 TEST(Toast, FadesInAndOutWithinItsTime) {

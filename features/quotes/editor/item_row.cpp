@@ -139,6 +139,30 @@ private:
     bool _editable;
 };
 
+// The quantity in pieces, in the screen's language ("3 pcs"), where a role that sees no prices
+// would see the unit price and the total.
+class ItemQtyCell final : public VLabel {
+public:
+    explicit ItemQtyCell(int qty) : VLabel(QString(), VText::num, &VColors::textSecondary), _qty(qty) {
+        setObjectName(QStringLiteral("itemQty"));
+        setAlignment(Qt::AlignRight);
+        setMinimumWidth(ItemRow::kQtyWidth * 2);
+    }
+
+protected:
+    void showEvent(QShowEvent *event) override {
+        setText(StringsX::s(this).pieces(_qty));
+        VLabel::showEvent(event);
+    }
+    void changeEvent(QEvent *event) override {
+        VLabel::changeEvent(event);
+        if (event->type() == QEvent::LanguageChange) setText(StringsX::s(this).pieces(_qty));
+    }
+
+private:
+    int _qty;
+};
+
 VLabel *itemRowLabel(const QString &text, const VTextStyle &style, VColorRef color, const char *name) {
     auto *label = new VLabel(text, style, color);
     label->setObjectName(QString::fromUtf8(name));
@@ -200,15 +224,21 @@ ItemRow::ItemRow(Config config, QWidget *parent)
         detailsLabel->setMaxLines(2);
         texts->addWidget(detailsLabel);
     }
-    if (_config.compact) {
+    if (_config.compact && _config.prices) {
         const QString money = QString::number(item.qty) + QStringLiteral(" × ") + euro(item.unitPrice) + QStringLiteral(" = ") +
                               euro(item.lineTotal);
         texts->addWidget(itemRowLabel(money, VText::numS, &VColors::text, "itemMoney"));
+    } else if (_config.compact) {
+        auto *qty = new ItemQtyCell(item.qty);
+        qty->setAlignment(Qt::AlignLeft);
+        texts->addWidget(qty);
     }
     texts->addStretch(1);
     row->addLayout(texts, 1);
 
-    if (!_config.compact) {
+    if (!_config.compact && !_config.prices) {
+        row->addWidget(new ItemQtyCell(item.qty), 0, Qt::AlignTop);
+    } else if (!_config.compact) {
         VLabel *qty = itemRowLabel(QString::number(item.qty), VText::num, &VColors::textSecondary, "itemQty");
         qty->setAlignment(Qt::AlignRight);
         qty->setFixedWidth(kQtyWidth);

@@ -20,7 +20,8 @@ class VIconButton;
 class VLabel;
 class WindowThumb;
 
-// One position of the quote editor: its drawing, name, size, details and money, and a menu to
+// One position of the quote editor: its drawing, name, size, details and money (the quantity
+// alone for a role that sees no prices), and a menu to
 // edit, reprice, rename, duplicate or delete it. A tap on the row edits the position, on the name
 // renames it, on the unit price changes the price; a converted quote's rows take no tap and show
 // no menu. It draws the position with the catalogue current when it is made and keeps nothing.
@@ -32,6 +33,7 @@ public:
         bool last = false;     // no divider under it
         bool readOnly = false; // the quote is converted
         bool compact = false;  // the window is narrower than 760 px
+        bool prices = true;    // false: the quantity alone, no unit price or total (a role without prices)
         std::function<void()> onEdit = {};
         std::function<void()> onPrice = {};
         std::function<void()> onRename = {};

@@ -339,8 +339,15 @@ void QuoteEditorPage::showState(bool force) {
     showUpper(force || upperKey != _upperKey);
     _upperKey = upperKey;
     showTexts();
-    showServices();
-    showTotals();
+    // A role that sees no prices is shown neither the services with their prices nor the totals;
+    // the texts end the page, and the rows above keep their own height.
+    if (_config.company.seesPrices()) {
+        showServices();
+        showTotals();
+    } else if (!_endsWithTexts) {
+        _content->addStretch(1);
+        _endsWithTexts = true;
+    }
     keepScrolled(scrolled);
     // Last: a press that came while a change was being saved runs once the editor shows it.
     _controls->setBusy(busy());
@@ -438,9 +445,12 @@ std::vector<QWidget *> QuoteEditorPage::headerActions() {
     };
     // The documents and the e-mail wait for the quote's number (showNumber turns them on).
     const bool documents = has && quote.numbered();
-    add("preview", editorText3(s, "Shiko", "Preview", "Pregled"), QuoteIcons::eye(), documents,
-        [self] { if (self) self->_pdf(true); });
-    add("pdf", QStringLiteral("PDF"), QuoteIcons::pdf(), documents, [self] { if (self) self->_pdf(false); });
+    // The quote's document shows its prices: not for a role that sees none.
+    if (_config.company.seesPrices()) {
+        add("preview", editorText3(s, "Shiko", "Preview", "Pregled"), QuoteIcons::eye(), documents,
+            [self] { if (self) self->_pdf(true); });
+        add("pdf", QStringLiteral("PDF"), QuoteIcons::pdf(), documents, [self] { if (self) self->_pdf(false); });
+    }
     add("sketches", editorText3(s, "Skicat", "Sketches", "Skice"), QuoteIcons::drawing(), documents,
         [self] { if (self) self->_sketches(); });
     if (_config.company.canSeeCosts()) {
@@ -538,8 +548,8 @@ QWidget *QuoteEditorPage::headerFields() {
     }, !locked);
     flow->addWidget(new HeaderField(editorText3(s, "Gjuha e ofertës", "Quote language", "Jezik ponude"), language));
 
-    if (quote.status != "draft") {
-        // The customer link waits for the number too: the portal shows it.
+    // The customer's link opens the quote with its prices, and waits for the number: the portal shows it.
+    if (quote.status != "draft" && _config.company.seesPrices()) {
         auto *link = new VButton({.label = s.copyLink(),
                                   .onPressed = quote.numbered() ? std::function<void()>([self] { if (self) self->_copyLink(); })
                                                                 : std::function<void()>(),
@@ -688,6 +698,7 @@ QWidget *QuoteEditorPage::positionsBox() {
                                  .last = i + 1 == items.size(),
                                  .readOnly = locked,
                                  .compact = _narrow,
+                                 .prices = _config.company.seesPrices(),
                                  .onEdit = [self, item] { if (self) self->_positions->_configure(item); },
                                  .onPrice = [self, item] { if (self) self->_positions->_editPrice(item); },
                                  .onRename = [self, item] { if (self) self->_positions->_editName(item); },

@@ -177,6 +177,7 @@ private:
     bool _following = false;
     bool _followAgain = false;
     bool _followForced = false;
+    bool _endsWithTexts = false; // without prices: a stretch after the texts, added once
     ServicesBlock *_services = nullptr;
     QWidget *_totals = nullptr;
     MmField *_discount = nullptr;

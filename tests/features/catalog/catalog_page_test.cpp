@@ -19,6 +19,7 @@ struct CatalogRoleCase {
     const char *role;
     bool manage;
     bool costs;
+    bool prices; // production's role has no prices: the articles and the glass show none
 };
 
 void PrintTo(const CatalogRoleCase &c, std::ostream *os) { *os << c.role; }
@@ -31,12 +32,25 @@ TEST_P(CatalogRoles, ManagersChangeAndCostRolesSeeCosts) {
     const Json system = addSystem("PVC 70", 0);
     const Json article = addArticle("DOR-01", "Dorezë", "handle", 10);
     addCost(article, 6);
+    backend.tables().insert(QStringLiteral("glass_types"), {{"id", catalogUuid()}, {"company_id", companyId}, {"code", "4-16-4"},
+                                                            {"name", "Float"}, {"price_m2", 30}, {"sort", 1}, {"is_active", true}});
     open(0);
     // Header buttons only for managers, on every tab but the company's.
     EXPECT_EQ(findByName(page, QStringLiteral("new")) != nullptr, c.manage);
     VTable *articles = table("articlesTable");
     ASSERT_NE(articles, nullptr);
-    EXPECT_EQ(articles->columns().size(), c.costs ? 6u : 4u);
+    EXPECT_EQ(articles->columns().size(), c.costs ? 6u : c.prices ? 4u : 3u);
+    const auto money = [](VTable *list) {
+        QStringList found;
+        for (const VCol &column : list->columns()) {
+            if (column.label.contains(QStringLiteral("Price"))) found << column.label;
+        }
+        for (VLabel *label : list->findChildren<VLabel *>()) {
+            if (label->text().contains(QStringLiteral("€"))) found << label->text();
+        }
+        return found;
+    };
+    EXPECT_EQ(money(articles).isEmpty(), !c.prices) << money(articles).join(u'|').toStdString();
     EXPECT_EQ(articles->tappable(), c.manage);
     tapRow(articles, 0);
     EXPECT_EQ(screen->dialog() != nullptr, c.manage);
@@ -46,6 +60,11 @@ TEST_P(CatalogRoles, ManagersChangeAndCostRolesSeeCosts) {
         clickByName(screen->dialog(), QStringLiteral("cancel"));
         processEvents();
     }
+    selectTab(1);
+    VTable *glass = waitTable("glassTable");
+    ASSERT_NE(glass, nullptr);
+    EXPECT_EQ(money(glass).isEmpty(), !c.prices) << money(glass).join(u'|').toStdString();
+    if (!c.prices) saveGrab(screen->scope.get(), QStringLiteral("catalog/glass_without_prices"));
     selectTab(3);
     VTable *systems = table("systemsTable");
     ASSERT_NE(systems, nullptr);
@@ -55,9 +74,12 @@ TEST_P(CatalogRoles, ManagersChangeAndCostRolesSeeCosts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Catalog, CatalogRoles,
-                         ::testing::Values(CatalogRoleCase{"owner", true, true}, CatalogRoleCase{"admin", true, true},
-                                           CatalogRoleCase{"accountant", false, true},
-                                           CatalogRoleCase{"sales", false, false}));
+                         ::testing::Values(CatalogRoleCase{"owner", true, true, true}, CatalogRoleCase{"admin", true, true, true},
+                                           CatalogRoleCase{"accountant", false, true, true},
+                                           CatalogRoleCase{"sales", false, false, true},
+                                           CatalogRoleCase{"partner", false, false, true},
+                                           CatalogRoleCase{"production", false, false, false}),
+                         [](const auto &info) { return std::string(info.param.role); });
 
 TEST_F(CatalogScreenTest, ASaveOnAFilteredTabKeepsTabFilterAndPageAndShowsTheReloadedRow) {
     signInAs("owner");

@@ -2,6 +2,7 @@
 // figures with their money texts and mark, the eight recent quotes and the empty company.
 #include "features/dashboard/dashboard_page.h"
 
+#include "app/company.h"
 #include "features/dashboard/figure_tile.h"
 #include "features/dashboard/measurements_banner.h"
 #include "features/dashboard/onboarding_card.h"
@@ -37,7 +38,8 @@ struct Calls {
 class DashboardPageTest : public DashboardFixture {
 protected:
     // The page as the root builds it for `role`: owners and admins get the team and catalogue
-    // actions, everyone else neither.
+    // actions, everyone else neither; a role that makes no quotes has no "New quote" and sees no
+    // prices.
     DashboardPage *page(const QString &role = QStringLiteral("owner")) {
         DashboardPage::Config config{
             .repo = Repo(kCompany),
@@ -53,6 +55,9 @@ protected:
             config.onAddStaff = [this] { ++calls.addStaff; };
             config.onCatalogTab = [this](int tab) { calls.tabs << tab; };
         }
+        const Company company(kCompany, QStringLiteral("Dritare Sh.p.k."), role, false);
+        if (!company.canMakeQuotes()) config.onNewQuote = {};
+        config.prices = company.seesPrices();
         return new DashboardPage(std::move(config));
     }
 
@@ -221,6 +226,34 @@ TEST_F(DashboardPageTest, MoneyFiguresAreWholeEurosAndTableTotalsHaveCents) {
         totals << labels.last()->text();
     }
     EXPECT_EQ(totals, QStringList({"99.999,00 €", "765,50 €", "1.234,50 €", "499,60 €", "12.000,40 €"}));
+}
+
+// Production's role has no prices: the open quotes are counted without their sum, the won value
+// is left out, and the recent quotes show no totals; no amount in euro anywhere on the page.
+TEST_F(DashboardPageTest, ARoleWithoutPricesSeesNoMoney) {
+    company({});
+    quote(1, {{"status", "sent"}, {"total", 12000.4}});
+    quote(2, {{"status", "accepted"}, {"total", 1234.5}});
+    backend.tables().insert("orders", {{"id", idFor("o-1")}, {"company_id", cid}, {"status", "ready"}});
+    show(page(QStringLiteral("production")));
+    ASSERT_NE(loaded(), nullptr);
+    const auto shown = tiles();
+    QStringList labels;
+    for (FigureTile *tile : shown) labels << tile->config().label;
+    EXPECT_EQ(labels, QStringList({"Open quotes", "Orders in progress", "Ready to install", "Customers"}));
+    EXPECT_EQ(shown[0]->config().value, QStringLiteral("1"));
+    EXPECT_EQ(shown[0]->config().line, QString());
+    auto *table = requireByName<VTable>(window.get(), QStringLiteral("dashboard-recent"));
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->rowCount(), 2);
+    QStringList headers;
+    for (const VCol &column : table->columns()) headers << column.label;
+    EXPECT_EQ(headers, QStringList({"Number", "Customer", "Status"}));
+    for (VLabel *label : window->findChildren<VLabel *>()) {
+        EXPECT_FALSE(label->text().contains(QStringLiteral("€"))) << label->text().toStdString();
+    }
+    EXPECT_EQ(findByName<VButton>(window.get(), QStringLiteral("dashboard-new-quote")), nullptr);
+    saveGrab(window.get(), QStringLiteral("dashboard/production_no_prices"));
 }
 
 struct OrdersCase {

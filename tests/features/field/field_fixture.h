@@ -7,6 +7,7 @@
 #include "shared/v_toast_host.h"
 #include "tests/support/company_backend_test.h"
 #include "tests/support/ui_harness.h"
+#include "tests/support/wait_until.h"
 
 #include <QTest>
 
@@ -59,6 +60,13 @@ protected:
             if (row["id"] == id) return row;
         }
         return nullptr;
+    }
+
+    // A grab with the toast on screen fully faded in.
+    void grabWithToast(const QString &name) {
+        VToast *toast = navigator->messages()->current();
+        EXPECT_TRUE(toast != nullptr && waitUntil([&] { return toast->presence() >= 1.0; }, 2000));
+        saveGrab(window.get(), name);
     }
 
     [[nodiscard]] int visitRows() { return static_cast<int>(backend.tables().rows(QStringLiteral("visits")).size()); }

@@ -370,7 +370,7 @@ TEST_F(MeasuresPageQuote, CreateQuoteRunsOnceWithItsProgressBarAndOpensTheQuote)
     addVisit("v-2", {{"sent_at", "2026-03-05T10:00:00.000+00:00"}, {"contact_name", "Ben"}, {"created_at", createdAt(1)}});
     QStringList opened;
     showList(true, [&](QString id) { opened << id; });
-    backend.fault("POST", "/rest/v1/rpc/create_quote_with_id", Fault::delay(600, 1));
+    backend.fault("POST", "/rest/v1/rpc/create_quote_for_measurement", Fault::delay(600, 1));
     VButton *create = cardOf("v-1")->action();
     click(create);
     click(create); // a second press while it runs does nothing
@@ -397,6 +397,49 @@ TEST_F(MeasuresPageQuote, AFailedCreateQuoteSaysSo) {
     ASSERT_TRUE(waitUntil([this] { return !list->busy(); }, 8000));
     EXPECT_TRUE(toasts.contains(QStringLiteral("Something went wrong. Please try again.")));
     EXPECT_TRUE(storedVisit(idFor("v-1"))["quote_id"].is_null());
+}
+
+// A reseller makes quotes but writes no visits: its Create quote makes the quote and the link in
+// one step, and opens it, as the owner's does.
+TEST_F(MeasuresPageQuote, APartnersCreateQuoteMakesOneLinkedQuote) {
+    addVisit("v-1", {{"sent_at", "2026-03-05T10:00:00.000+00:00"}, {"contact_name", "Ana"}, {"measurements", lines(3)}});
+    const QString partner = auth.addUser(QStringLiteral("partner@example.com"), QString::fromLatin1(kTestPassword));
+    addMember(companyId, partner, QStringLiteral("partner"));
+    Offline::instance().setUserId(signInAs(QStringLiteral("partner@example.com")));
+    QStringList opened;
+    showList(true, [&](QString id) { opened << id; });
+    click(cardOf("v-1")->action());
+    ASSERT_TRUE(waitUntil([this] { return !list->busy(); }, 8000));
+    ASSERT_TRUE(waitUntil([this] { return cardOf("v-1") != nullptr && cardOf("v-1")->chip() == QStringLiteral("Quoted"); }, 5000));
+    grabWithToast(QStringLiteral("field/measures_partner_quoted"));
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(storedVisit(idFor("v-1"))["quote_id"], opened.front().toStdString());
+    EXPECT_EQ(backend.tables().rows(QStringLiteral("quotes")).size(), 1U);
+    EXPECT_EQ(backend.tables().rows(QStringLiteral("quote_items")).size(), 3U);
+    EXPECT_TRUE(toasts.contains(QStringLiteral("Quote created from the measurements. Check openings and prices.")));
+    EXPECT_FALSE(toasts.contains(QStringLiteral("Something went wrong. Please try again.")));
+}
+
+// A refused step is said in words and leaves no quote; the next press makes the one quote, for
+// the customer the first press stored.
+TEST_F(MeasuresPageQuote, ARefusedQuoteIsSaidInWordsAndTheNextPressMakesOne) {
+    addVisit("v-1", {{"sent_at", "2026-03-05T10:00:00.000+00:00"}, {"contact_name", "Ana"}, {"measurements", lines(1)}});
+    QStringList opened;
+    showList(true, [&](QString id) { opened << id; });
+    backend.fault("POST", "/rest/v1/rpc/create_quote_for_measurement",
+                  Fault::respond(403, {{"code", "42501"}, {"message", "not allowed in this company"}}, 1));
+    click(cardOf("v-1")->action());
+    ASSERT_TRUE(waitUntil([this] { return !list->busy(); }, 8000));
+    grabWithToast(QStringLiteral("field/measures_quote_refused"));
+    EXPECT_TRUE(toasts.contains(QStringLiteral("Your role in this company does not allow this."))) << toasts.join(u'|').toStdString();
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_TRUE(backend.tables().rows(QStringLiteral("quotes")).empty());
+    EXPECT_TRUE(storedVisit(idFor("v-1"))["quote_id"].is_null());
+    click(cardOf("v-1")->action());
+    ASSERT_TRUE(waitUntil([&] { return !list->busy() && opened.size() == 1; }, 8000));
+    EXPECT_EQ(backend.tables().rows(QStringLiteral("quotes")).size(), 1U);
+    EXPECT_EQ(backend.tables().rows(QStringLiteral("customers")).size(), 1U);
+    EXPECT_EQ(storedVisit(idFor("v-1"))["quote_id"], opened.front().toStdString());
 }
 
 class MeasuresPageGrabs : public MeasuresPageTest, public ::testing::WithParamInterface<bool> {
@@ -450,7 +493,7 @@ TEST_P(MeasuresPageGrabs, LookRight) {
             EXPECT_LT(inky * 2, drawn) << "drawing " << t << ": " << inky << " of " << drawn << (dark ? " dark" : " light");
         }
     }
-    backend.fault("POST", "/rest/v1/rpc/create_quote_with_id", Fault::delay(400, 1));
+    backend.fault("POST", "/rest/v1/rpc/create_quote_for_measurement", Fault::delay(400, 1));
     click(cardOf("v-4")->action());
     QTest::qWait(120);
     saveGrab(window.get(), QStringLiteral("field/measures_create_quote_progress") + suffix);

@@ -1,9 +1,11 @@
 // A quote made from a site measurement against the strict local backend with a demo-like
 // catalogue: the customer found by phone or name or made anew, the title, every usable line
-// priced to the cent with its shutter and bill of materials as P1..Pn, the link back, and the
-// refusals that write nothing (offline, a catalogue without systems, a quote made meanwhile).
+// priced to the cent with its shutter and bill of materials as P1..Pn, the link back made with
+// the quote, each role's outcome, a press after a failed one that takes up the quote made, and
+// the refusals that write nothing (offline, a catalogue without systems, a quote made meanwhile).
 #include "features/field/quote_from_measurement.h"
 
+#include "data/backend/backend_error.h"
 #include "engine/pricing.h"
 #include "features/field/measure_line.h"
 #include "tests/features/field/field_fixture.h"
@@ -51,8 +53,16 @@ protected:
         return addVisit("v-1", visit);
     }
 
-    MeasurementQuote make(const Json &visit, std::shared_ptr<const Catalog> catalog = demoLike(), Lang lang = Lang::en) {
-        return awaitTask(quoteFromMeasurement(repo, visit, S(lang), std::move(catalog)));
+    MeasurementQuote make(const Json &visit, std::shared_ptr<const Catalog> catalog = demoLike(), Lang lang = Lang::en,
+                          QString quoteId = Repo::newId()) {
+        return awaitTask(quoteFromMeasurement(repo, visit, S(lang), std::move(catalog), std::move(quoteId)));
+    }
+
+    // A member of the company in that role, signed in instead of the owner.
+    void signInRole(const std::string &role) {
+        const QString email = QString::fromStdString(role) + QStringLiteral("@example.com");
+        if (!auth.userIdOf(email)) addMember(companyId, auth.addUser(email, QString::fromLatin1(kTestPassword)), QString::fromStdString(role));
+        Offline::instance().setUserId(signInAs(email));
     }
 
     [[nodiscard]] std::vector<Json> items() {
@@ -324,6 +334,96 @@ TEST_F(QuoteFromMeasurementTest, AQuoteMadeMeanwhileOpensInsteadOfASecond) {
     EXPECT_EQ(rowsOf("quotes"), 1);
     EXPECT_EQ(rowsOf("customers"), 0);
     EXPECT_EQ(rowsOf("quote_items"), 0);
+}
+
+// Each role against the backend's rules: the roles that make quotes get one quote, linked to the
+// measurement, with its positions, whatever they may write over REST (the reseller writes no
+// visits); the others are refused before a quote or a customer is stored.
+struct RoleCase {
+    const char *role;
+    const char *refusal; // none: the quote is made
+};
+
+void PrintTo(const RoleCase &c, std::ostream *out) {
+    *out << c.role;
+}
+
+class QuoteFromMeasurementByRole : public QuoteFromMeasurementTest, public ::testing::WithParamInterface<RoleCase> {};
+
+TEST_P(QuoteFromMeasurementByRole, MakesOneLinkedQuoteOrNothing) {
+    const Json visit = row({{"contact_name", "Ana"}, {"contact_phone", "044 123 456"}},
+                           Json::parse(R"([{"kind":"fixed","width":1000,"height":1000},{"kind":"door","width":1000,"height":2100}])"));
+    signInRole(GetParam().role);
+    const QString id = Repo::newId();
+    if (GetParam().refusal == nullptr) {
+        const MeasurementQuote made = make(visit, demoLike(), Lang::en, id);
+        EXPECT_FALSE(made.existing);
+        EXPECT_EQ(made.quoteId, id);
+        EXPECT_EQ(rowsOf("quotes"), 1);
+        EXPECT_EQ(rowsOf("quote_items"), 2);
+        EXPECT_EQ(storedVisit(idFor("v-1"))["quote_id"], id.toStdString());
+        EXPECT_EQ(quoteRow(id)["customer_id"], backend.tables().rows(QStringLiteral("customers")).front()["id"]);
+        return;
+    }
+    try {
+        (void)make(visit, demoLike(), Lang::en, id);
+        FAIL() << "made";
+    } catch (const BackendError &e) {
+        EXPECT_EQ(e.code(), QString::fromLatin1(GetParam().refusal));
+    }
+    EXPECT_EQ(rowsOf("quotes"), 0);
+    EXPECT_EQ(rowsOf("customers"), 0);
+    EXPECT_TRUE(storedVisit(idFor("v-1"))["quote_id"].is_null());
+}
+
+INSTANTIATE_TEST_SUITE_P(Roles, QuoteFromMeasurementByRole,
+                         ::testing::Values(RoleCase{"owner", nullptr}, RoleCase{"admin", nullptr}, RoleCase{"sales", nullptr},
+                                           RoleCase{"accountant", nullptr}, RoleCase{"partner", nullptr},
+                                           // Production may not store the customer; the field worker
+                                           // does not even read the measurement of another.
+                                           RoleCase{"production", "42501"}, RoleCase{"field", "PGRST116"}),
+                         [](const auto &info) { return std::string(info.param.role); });
+
+// A position refused halfway leaves the quote linked with the positions saved so far; the next
+// press with the same id takes that quote up and ends with every position once.
+TEST_F(QuoteFromMeasurementTest, APressAfterAFailedOneTakesUpItsQuote) {
+    const Json visit = row({{"contact_name", "Ana"}}, Json::parse(R"([
+        {"kind":"fixed","width":1000,"height":1000},
+        {"kind":"door","width":1000,"height":2100},
+        {"kind":"window1","width":900,"height":1200}])"));
+    const QString id = Repo::newId();
+    backend.fault("POST", "/rest/v1/rpc/save_quote_item",
+                  Fault::respond(400, {{"code", "23514"}, {"message", "new row violates check constraint"}}, 1).after(1));
+    EXPECT_ANY_THROW((void)make(visit, demoLike(), Lang::en, id));
+    backend.server().clearFaults();
+    EXPECT_EQ(rowsOf("quote_items"), 1);
+    EXPECT_EQ(storedVisit(idFor("v-1"))["quote_id"], id.toStdString());
+    const MeasurementQuote again = make(visit, demoLike(), Lang::en, id);
+    EXPECT_FALSE(again.existing);
+    EXPECT_EQ(again.quoteId, id);
+    EXPECT_EQ(rowsOf("quotes"), 1);
+    EXPECT_EQ(rowsOf("customers"), 1);
+    const std::vector<Json> saved = items();
+    ASSERT_EQ(saved.size(), 3U);
+    EXPECT_EQ(saved[0]["position"], "P1");
+    EXPECT_EQ(saved[1]["position"], "P2");
+    EXPECT_EQ(saved[2]["position"], "P3");
+    EXPECT_EQ(saved[1]["kind"], "door");
+}
+
+// The answer of the quote's creation is lost on its way back: the same call goes once more and
+// is answered with the quote the first one made.
+TEST_F(QuoteFromMeasurementTest, ALostAnswerMakesNoSecondQuote) {
+    const Json visit = row({{"contact_name", "Ana"}}, Json::parse(R"([{"kind":"fixed","width":1000,"height":1000}])"));
+    const QString id = Repo::newId();
+    backend.fault("POST", "/rest/v1/rpc/create_quote_for_measurement", Fault::lose(1));
+    const MeasurementQuote made = make(visit, demoLike(), Lang::en, id);
+    EXPECT_EQ(made.quoteId, id);
+    EXPECT_FALSE(made.existing);
+    EXPECT_EQ(requestsTo("POST /rest/v1/rpc/create_quote_for_measurement"), 2);
+    EXPECT_EQ(rowsOf("quotes"), 1);
+    EXPECT_EQ(rowsOf("quote_items"), 1);
+    EXPECT_EQ(storedVisit(idFor("v-1"))["quote_id"], id.toStdString());
 }
 
 } // namespace

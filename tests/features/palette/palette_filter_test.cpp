@@ -144,5 +144,29 @@ TEST(PaletteFilter, ARoleThatMakesNoQuotesIsOfferedNoneToStart) {
     EXPECT_EQ(std::get<QuoteRow>(quotes[0].entries[0].answer).id, "q3");
 }
 
+// The modules a role does not have are not offered, as the shell does not list them: production
+// goes neither to the quotes with their totals nor to the finances it cannot read.
+TEST(PaletteFilter, OnlyTheModulesOfTheRole) {
+    const S s(Lang::en);
+    const struct {
+        const char *role;
+        QSet<int> hidden;
+        std::vector<int> offered;
+    } cases[] = {{"owner", {}, {0, 1, 2, 3, 4, 5, 6, 7}},
+                 {"production", {1, 2, 6, 8}, {0, 3, 4, 5, 7}},
+                 {"partner", {3, 4, 6, 8}, {0, 1, 2, 5, 7}},
+                 {"sales", {8}, {0, 1, 2, 3, 4, 5, 6, 7}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.role);
+        std::vector<int> offered;
+        for (const PaletteSection &section : PaletteFilter::sections(QString(), kCustomers, kQuotes, s, true, c.hidden)) {
+            for (const auto &entry : section.entries) {
+                if (const int *module = std::get_if<int>(&entry.answer)) offered.push_back(*module);
+            }
+        }
+        EXPECT_EQ(offered, c.offered);
+    }
+}
+
 } // namespace
 } // namespace tesmaro

@@ -98,9 +98,10 @@ protected:
         return out;
     }
 
-    void open(const QString &orderId, QSize size = kOrderWide, Lang lang = Lang::en, bool waitCheck = true) {
+    void open(const QString &orderId, QSize size = kOrderWide, Lang lang = Lang::en, bool waitCheck = true,
+              const QString &role = QStringLiteral("owner")) {
         page = new OrderPage({.repo = repo,
-                              .company = Company(companyId, QStringLiteral("Dritare Sh.p.k."), QStringLiteral("owner"), false),
+                              .company = Company(companyId, QStringLiteral("Dritare Sh.p.k."), role, false),
                               .orderId = orderId,
                               .onBack = [this] { ++backs; }});
         screen = std::make_unique<DialogScreen>(lang, size, page);
@@ -610,6 +611,29 @@ TEST_F(OrderPageTest, BannerAndDialogTexts) {
 
 // Grabs: each tab, the stepper at four statuses, the banner with 3 and 5 shortages, the dialog
 // with 14 (twelve rows and "… +2"), busy, both palettes.
+// Production's role has no prices: its order page, read under its own row security, shows the
+// positions, the cut list and the glass without an amount in euro, though the quote has prices.
+TEST_F(OrderPageTest, ProductionSeesNoPrice) {
+    const Json customer = addCustomer("Arben Krasniqi");
+    const QString id = addOrder("Q-1", {{Design::single(1000, 1200), 2}, {Design::single(800, 1400), 1}}, customer["id"]);
+    addMember(companyId, auth.addUser(QStringLiteral("production@example.com"), QString::fromLatin1(kTestPassword)),
+              QStringLiteral("production"));
+    Offline::instance().setUserId(signInAs(QStringLiteral("production@example.com")));
+    open(id, kOrderWide, Lang::en, true, QStringLiteral("production"));
+    ASSERT_EQ(page->order()->id, id.toStdString());
+    for (int tab : {0, 1, 2}) {
+        auto *tabs = findByName<VSegmentedBase>(page, QStringLiteral("orderTabs"));
+        ASSERT_NE(tabs, nullptr);
+        auto *segment = findByName<QWidget>(tabs, QStringLiteral("segment-%1").arg(tab));
+        ASSERT_NE(segment, nullptr);
+        QTest::mouseClick(segment, Qt::LeftButton, {}, segment->rect().center());
+        processEvents();
+        for (VLabel *label : page->findChildren<VLabel *>()) {
+            if (label->isVisible()) EXPECT_FALSE(label->text().contains(QStringLiteral("€"))) << tab << ": " << label->text().toStdString();
+        }
+    }
+}
+
 TEST_F(OrderPageTest, Grabs) {
     std::vector<std::string> ids;
     Json bom = Json::array();

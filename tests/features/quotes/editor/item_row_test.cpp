@@ -98,11 +98,12 @@ TEST(ItemRowTone, LightColoursAndUnknownOnesDrawInTheDefaultColours) {
 
 class ItemRowTest : public ::testing::Test {
 protected:
-    ItemRow *make(QuoteItem item, bool readOnly = false, bool compact = false, Lang lang = Lang::en) {
+    ItemRow *make(QuoteItem item, bool readOnly = false, bool compact = false, Lang lang = Lang::en, bool prices = true) {
         sheet = std::make_unique<QuoteBlockSheet>(lang, QSize(compact ? 520 : 900, 300));
         row = sheet->add(new ItemRow({.item = std::move(item),
                                       .readOnly = readOnly,
                                       .compact = compact,
+                                      .prices = prices,
                                       .onEdit = [this] { calls << "edit"; },
                                       .onPrice = [this] { calls << "price"; },
                                       .onRename = [this] { calls << "name"; },
@@ -154,6 +155,19 @@ TEST_F(ItemRowTest, ACompactRowWritesTheMoneyUnderItsTexts) {
     EXPECT_EQ(findByName(row, QStringLiteral("itemPrice")), nullptr);
     EXPECT_EQ(findByName(row, QStringLiteral("itemTotal")), nullptr);
     EXPECT_EQ(row->thumb()->edge(), ItemRow::kThumbCompact);
+}
+
+// A role without prices sees the pieces, in the screen's language, where the others see the
+// unit price and the total: wide and compact.
+TEST_F(ItemRowTest, WithoutPricesTheRowShowsItsPiecesAndNoMoney) {
+    for (const bool compact : {false, true}) {
+        SCOPED_TRACE(compact ? "compact" : "wide");
+        make(itemRowPosition(Design::single(900, 1200)), true, compact, Lang::sq, false);
+        EXPECT_EQ(text("itemQty"), QStringLiteral("2 copë"));
+        for (const char *name : {"itemPrice", "itemTotal", "itemMoney"}) EXPECT_EQ(findByName(row, QString::fromLatin1(name)), nullptr) << name;
+        for (VLabel *label : row->findChildren<VLabel *>()) EXPECT_FALSE(label->text().contains(QStringLiteral("€")));
+        sheet->grab(QStringLiteral("item_row_without_prices") + (compact ? QStringLiteral("_compact") : QString()));
+    }
 }
 
 TEST_F(ItemRowTest, EachTapLeadsToItsAction) {

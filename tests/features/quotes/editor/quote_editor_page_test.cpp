@@ -309,10 +309,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Each role is offered only what its procedures and writes take: the partner makes and sends
 // quotes but sends none to production; production reads quotes and changes none, so its editor
-// is read-only but for the documents and the customer link.
+// is read-only, and, its role having no prices, shows no unit price, total, service or document
+// with prices (the quote's PDF and the customer link): only the positions and the sketches.
 struct EditorRoleCase {
     const char *role;
-    bool email, markAccepted, toProduction, cost, editable, standardTexts;
+    bool email, markAccepted, toProduction, cost, editable, standardTexts, prices;
 };
 void PrintTo(const EditorRoleCase &c, std::ostream *os) { *os << c.role; }
 
@@ -333,15 +334,33 @@ TEST_P(QuoteEditorRole, OffersWhatTheRoleMayDo) {
     EXPECT_EQ(button("saveStandard") != nullptr, c.standardTexts);
     EXPECT_EQ(findByName(page, QStringLiteral("totalEdit")) != nullptr, c.editable);
     EXPECT_EQ(page->introField()->input()->isEnabled(), c.editable);
-    EXPECT_EQ(requireByName<MmField>(page, QStringLiteral("discountField"))->isEnabled(), c.editable);
     EXPECT_EQ(requireByName<HeaderPick>(page, QStringLiteral("designPick"))->state().enabled, c.editable);
     EXPECT_EQ(requireByName<HeaderPick>(page, QStringLiteral("languagePick"))->state().enabled, c.editable);
     for (ItemRow *row : rows()) EXPECT_EQ(row->readOnly(), !c.editable);
-    for (const char *name : {"preview", "pdf", "sketches", "copyLink"}) EXPECT_TRUE(offered(name)) << name;
+    EXPECT_TRUE(offered("sketches"));
+    for (const char *name : {"preview", "pdf", "copyLink"}) EXPECT_EQ(offered(name), c.prices) << name;
+    if (c.prices) {
+        EXPECT_EQ(requireByName<MmField>(page, QStringLiteral("discountField"))->isEnabled(), c.editable);
+    } else {
+        // Neither the totals nor the services, and not an amount in euro anywhere; each position
+        // shows its pieces where the others see its prices.
+        for (const char *name : {"discountField", "services", "itemPrice", "itemTotal", "totalLabel"}) {
+            EXPECT_EQ(findByName(page, QString::fromLatin1(name)), nullptr) << name;
+        }
+        for (VLabel *label : page->findChildren<VLabel *>()) {
+            if (label->isVisible()) EXPECT_FALSE(label->text().contains(QStringLiteral("€"))) << label->text().toStdString();
+        }
+        ASSERT_FALSE(rows().empty());
+        for (ItemRow *row : rows()) {
+            auto *qty = findByName<VLabel>(row, QStringLiteral("itemQty"));
+            ASSERT_NE(qty, nullptr);
+            EXPECT_EQ(qty->text(), row->item().qty == 1 ? QStringLiteral("1 pc") : QStringLiteral("%1 pcs").arg(row->item().qty));
+        }
+    }
     if (!c.editable) {
         // Neither a tap on the customer nor on the VAT label opens anything.
         clickByName(page, QStringLiteral("customerPick"));
-        clickByName(page, QStringLiteral("vatLabel"));
+        if (c.prices) clickByName(page, QStringLiteral("vatLabel"));
         processEvents();
         EXPECT_EQ(screen->layers(), 0);
     }
@@ -351,12 +370,12 @@ TEST_P(QuoteEditorRole, OffersWhatTheRoleMayDo) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Roles, QuoteEditorRole,
-                         ::testing::Values(EditorRoleCase{"owner", true, true, true, true, true, true},
-                                           EditorRoleCase{"admin", true, true, true, true, true, true},
-                                           EditorRoleCase{"sales", true, true, true, false, true, false},
-                                           EditorRoleCase{"accountant", true, true, true, true, true, false},
-                                           EditorRoleCase{"partner", true, true, false, false, true, false},
-                                           EditorRoleCase{"production", false, false, false, false, false, false}),
+                         ::testing::Values(EditorRoleCase{"owner", true, true, true, true, true, true, true},
+                                           EditorRoleCase{"admin", true, true, true, true, true, true, true},
+                                           EditorRoleCase{"sales", true, true, true, false, true, false, true},
+                                           EditorRoleCase{"accountant", true, true, true, true, true, false, true},
+                                           EditorRoleCase{"partner", true, true, false, false, true, false, true},
+                                           EditorRoleCase{"production", false, false, false, false, false, false, false}),
                          [](const auto &info) { return std::string(info.param.role); });
 
 // Production opens a draft whose texts are empty: nothing is written for it.
