@@ -307,7 +307,7 @@ QuoteProcedures::QuoteProcedures(BackendServer &backend) {
     backend.onRpc(
         QStringLiteral("create_quote_with_id"),
         [server, &tables, state = _state](const Json &params, const HttpRequest &request) {
-            state->calls.push_back({QStringLiteral("create_quote_with_id"), params});
+            if (server->keepsRecords()) state->calls.push_back({QStringLiteral("create_quote_with_id"), params});
             (void)RestTables::cast(ColumnType::Uuid, params.value("p_id", Json()));
             (void)RestTables::cast(ColumnType::Uuid, params.value("p_customer", Json()));
             const std::string company = procedureText(RestTables::cast(ColumnType::Uuid, params.value("p_company", Json())));
@@ -336,7 +336,7 @@ QuoteProcedures::QuoteProcedures(BackendServer &backend) {
                      {"language", row && row->value("locale", Json()).is_string() ? (*row)["locale"] : Json("sq")},
                      {"notes", row ? row->value("quote_terms", Json()) : Json()},
                      {"valid_until", QDateTime::currentDateTimeUtc().date().addDays(validDays).toString(Qt::ISODate).toStdString()}});
-            state->creations << QString::fromStdString(procedureText(stored["id"]));
+            if (server->keepsRecords()) state->creations << QString::fromStdString(procedureText(stored["id"]));
             return stored["id"];
         },
         QStringList{"p_id", "p_company", "p_customer", "p_title"});
@@ -344,9 +344,9 @@ QuoteProcedures::QuoteProcedures(BackendServer &backend) {
     backend.onRpc(
         QStringLiteral("recalc_quote"),
         [server, &tables, state = _state](const Json &params, const HttpRequest &request) {
-            state->calls.push_back({QStringLiteral("recalc_quote"), params});
+            if (server->keepsRecords()) state->calls.push_back({QStringLiteral("recalc_quote"), params});
             const Json quote = quoteOf(*server, request, params, QStringLiteral("recalc_quote"));
-            state->recalced << QString::fromStdString(procedureText(quote["id"]));
+            if (server->keepsRecords()) state->recalced << QString::fromStdString(procedureText(quote["id"]));
             recalc(tables, procedureText(quote["id"]));
             return RestTables::voidResult();
         },
@@ -355,9 +355,9 @@ QuoteProcedures::QuoteProcedures(BackendServer &backend) {
     backend.onRpc(
         QStringLiteral("save_quote_item"),
         [server, state = _state](const Json &params, const HttpRequest &request) {
-            state->calls.push_back({QStringLiteral("save_quote_item"), params});
+            if (server->keepsRecords()) state->calls.push_back({QStringLiteral("save_quote_item"), params});
             const Json saved = saveItem(*server, request, params);
-            state->recalced << QString::fromStdString(procedureText(params["p_quote"]));
+            if (server->keepsRecords()) state->recalced << QString::fromStdString(procedureText(params["p_quote"]));
             return saved;
         },
         QStringList{"p_quote", "p_item", "p_cost"});
@@ -365,9 +365,9 @@ QuoteProcedures::QuoteProcedures(BackendServer &backend) {
     backend.onRpc(
         QStringLiteral("delete_quote_item"),
         [server, state = _state](const Json &params, const HttpRequest &request) {
-            state->calls.push_back({QStringLiteral("delete_quote_item"), params});
+            if (server->keepsRecords()) state->calls.push_back({QStringLiteral("delete_quote_item"), params});
             const Json deleted = deleteItem(*server, request, params);
-            state->recalced << QString::fromStdString(procedureText(params["p_quote"]));
+            if (server->keepsRecords()) state->recalced << QString::fromStdString(procedureText(params["p_quote"]));
             return deleted;
         },
         QStringList{"p_quote", "p_item"});
@@ -375,7 +375,7 @@ QuoteProcedures::QuoteProcedures(BackendServer &backend) {
     backend.onRpc(
         QStringLiteral("set_quote_total"),
         [server, &tables, state = _state](const Json &params, const HttpRequest &request) {
-            state->calls.push_back({QStringLiteral("set_quote_total"), params});
+            if (server->keepsRecords()) state->calls.push_back({QStringLiteral("set_quote_total"), params});
             const Json quote = quoteOf(*server, request, params, QStringLiteral("set_quote_total"));
             const std::string id = procedureText(quote["id"]);
             recalc(tables, id);
@@ -402,7 +402,7 @@ QuoteProcedures::QuoteProcedures(BackendServer &backend) {
     backend.onRpc(
         QStringLiteral("quote_to_order"),
         [server, &tables, state = _state](const Json &params, const HttpRequest &request) {
-            state->calls.push_back({QStringLiteral("quote_to_order"), params});
+            if (server->keepsRecords()) state->calls.push_back({QStringLiteral("quote_to_order"), params});
             const Json quote = quoteOf(*server, request, params, QStringLiteral("quote_to_order"));
             const Json orderId = RestTables::cast(ColumnType::Uuid, params.value("p_order", Json()));
             if (procedureText(quote["status"]) == "converted") {
@@ -453,7 +453,7 @@ QuoteProcedures::QuoteProcedures(BackendServer &backend) {
     backend.onRpc(
         QStringLiteral("scan_unit"),
         [server, &tables, state = _state](const Json &params, const HttpRequest &request) {
-            state->calls.push_back({QStringLiteral("scan_unit"), params});
+            if (server->keepsRecords()) state->calls.push_back({QStringLiteral("scan_unit"), params});
             const std::string status = procedureText(params.value("p_status", Json()));
             if (!kStages.contains(QString::fromStdString(status)) && status != "cancelled") {
                 throw RestRefusal(QStringLiteral("22023"), QStringLiteral("unknown status"));
