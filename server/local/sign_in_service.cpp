@@ -483,6 +483,8 @@ void SignInService::restore(const Json &state) {
     const auto serial = state.find("serial");
     _serial = serial != state.end() && serial->is_number_integer() ? serial->get<int>() : 0;
     _dirty.clear();
+    // What ended while the state was away is looked for at the next change.
+    _lastSweepMs = 0;
 }
 
 std::vector<RestTables::Change> SignInService::rows() const {
