@@ -402,6 +402,27 @@ TEST_F(ValueRules, ALongNameGivenAtSignUpIsKeptToWhatTheProfileHolds) {
     EXPECT_EQ(db().exec("select full_name from public.profiles where id = $1", {id.toStdString()}).value(), name.substr(0, 200));
 }
 
+// JSON nested past what either backend reads: the database runs out of the stack it allows itself
+// (near 13 000 levels), the local backend stops at 512; both answer 54001 in a body and in a
+// procedure's parameter, and keep nothing. JSON nested as deep as the program's own is taken.
+TEST_F(ValueRules, JsonNestedTooDeepIsRefusedAlikeOnBothBackends) {
+    // Spaced, so that no "[…]" in it reads as a row's name.
+    const auto arrays = [](int levels) {
+        std::string text = "@";
+        for (int i = 0; i < levels; ++i) text += "[ ";
+        text += "1";
+        for (int i = 0; i < levels; ++i) text += " ]";
+        return text;
+    };
+    const std::string tooDeep = "refused 54001 stack depth limit exceeded";
+    expectAll({
+        {"owner", "keeps onboarding nested 30000 deep", ValueWrite{"companies", {{"onboarding", arrays(30000)}}, "[companies-a]"}, tooDeep},
+        {"owner", "keeps onboarding nested 200 deep", ValueWrite{"companies", {{"onboarding", arrays(200)}}, "[companies-a]"}, "changed 1"},
+        {"sales", "saves a position whose design is nested 30000 deep", ValueCall{"save_quote_item", positionChange({{"design", arrays(30000)}})},
+         tooDeep},
+    });
+}
+
 // U+0000, which no text of the database holds: in a body's text or JSON column and in any
 // parameter of a procedure, the REST service hands the request's JSON to the database, which
 // cannot turn "\u0000" into text (22P05); a filter's value reaches it as a parameter's bytes,
