@@ -336,6 +336,7 @@ Json companyDetail(const RestTables &tables, const Json &company) {
 
 AdminProcedures::AdminProcedures(BackendServer &backend, SignInService &auth, MailOut *mail) {
     RestTables &tables = backend.tables();
+    BackendServer *const server = &backend;
     backend.onRpc(
         QStringLiteral("admin_overview"),
         [&auth, &tables, state = _state](const Json &, const HttpRequest &request) {
@@ -389,7 +390,7 @@ AdminProcedures::AdminProcedures(BackendServer &backend, SignInService &auth, Ma
         QStringList{"p_request", "p_emails", "p_subject", "p_body", "p_button", "p_link", "p_audience"});
     backend.onRpc(
         QStringLiteral("admin_send_push"),
-        [&auth, &tables, state = _state, mail](const Json &params, const HttpRequest &request) {
+        [server, &auth, &tables, state = _state, mail](const Json &params, const HttpRequest &request) {
             const QString caller = requireOperator(auth, tables, request);
             if (HandledRequests::earlier(tables, params, caller, QStringLiteral("admin_send_push"))) return RestTables::voidResult();
             const QStringList companies = textList(params, "p_companies");
@@ -397,7 +398,7 @@ AdminProcedures::AdminProcedures(BackendServer &backend, SignInService &auth, Ma
             const QString title = textParam(params, "p_title", true);
             const QString body = textParam(params, "p_body", true);
             const QString audience = textParam(params, "p_audience", false);
-            state->pushes.push_back({companies, title, body});
+            if (server->keepsRecords()) state->pushes.push_back({companies, title, body});
             if (mail != nullptr) {
                 mail->send({QStringLiteral("the members of %1 companies (push)").arg(companies.size()), title, body.split(u'\n')});
             }

@@ -2,6 +2,7 @@
 
 #include "app/build_settings.h"
 #include "data/backend/backend_client.h"
+#include "server/local/json_depth.h"
 #include "server/local/sign_in_service.h"
 
 namespace tesmaro::test {
@@ -25,6 +26,10 @@ BackendServer::BackendServer() : _auth(new SignInService(*this)) {
             return found->second(body, request);
         } catch (const RestRefusal &refusal) {
             return refusal.response(std::get<Caller>(caller).kind != Caller::Kind::Anonymous);
+        } catch (const JsonDepth::TooDeep &) {
+            return HttpResponse::json(400, {{"code", "bad_json"},
+                                            {"message", "The request body nests arrays and objects deeper than " +
+                                                            std::to_string(JsonDepth::kMax) + " levels"}});
         }
     });
 }

@@ -78,6 +78,15 @@ public:
     void refuse() { _server.refuse(); }
     [[nodiscard]] bool resume() { return _server.resume(); }
 
+    // Whether the backend keeps records of what it was asked, for a test to read back: the log of
+    // requests, the calls of the procedures and the sign-in service's e-mails. On unless set off:
+    // a program that runs for months keeps none, nothing per call (LocalBackend).
+    void setKeepRecords(bool keep) {
+        _keepRecords = keep;
+        _server.setKeepLog(keep);
+    }
+    [[nodiscard]] bool keepsRecords() const { return _keepRecords; }
+
     [[nodiscard]] std::vector<LoggedRequest> requests() const { return _server.log(); }
     // The request lines ("GET /rest/v1/…") since the log was last cleared.
     [[nodiscard]] QList<QByteArray> requestLines() const;
@@ -89,6 +98,7 @@ private:
     std::unique_ptr<SignInService> _auth;
     std::map<QString, FunctionHandler> _functions;
     BearerCheck _bearerCheck;
+    bool _keepRecords = true;
 };
 
 } // namespace tesmaro::test

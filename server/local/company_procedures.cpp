@@ -7,9 +7,10 @@ namespace tesmaro::test {
 
 CompanyProcedures::CompanyProcedures(BackendServer &backend, SignInService &auth) {
     RestTables &tables = backend.tables();
+    BackendServer *const server = &backend;
     backend.onRpc(QStringLiteral("create_company"),
-                  [&tables, &auth, state = _state](const Json &params, const HttpRequest &request) {
-                      state->calls.push_back(params);
+                  [server, &tables, &auth, state = _state](const Json &params, const HttpRequest &request) {
+                      if (server->keepsRecords()) state->calls.push_back(params);
                       const std::optional<QString> user = auth.userOf(request);
                       if (!user) {
                           throw RestRefusal(QStringLiteral("42501"), QStringLiteral("not signed in"));

@@ -1,5 +1,7 @@
 #include "server/local/http_request.h"
 
+#include "server/local/json_depth.h"
+
 #include <cmath>
 #include <cstdlib>
 
@@ -89,10 +91,10 @@ std::string overflowingNumbersQuoted(const std::string &text) {
 
 Json HttpRequest::json() const {
     const std::string text = body.toStdString();
-    Json parsed = Json::parse(text, nullptr, false);
+    Json parsed = JsonDepth::read(text);
     if (parsed.is_discarded()) {
         const std::string quoted = overflowingNumbersQuoted(text);
-        if (quoted != text) parsed = Json::parse(quoted, nullptr, false);
+        if (quoted != text) parsed = JsonDepth::read(quoted);
     }
     return parsed;
 }

@@ -31,6 +31,8 @@ struct HttpRequest {
     [[nodiscard]] QByteArray header(const QByteArray &name) const;
     // "METHOD /path?query", as a golden request line.
     [[nodiscard]] QByteArray line() const { return method + ' ' + target; }
+    // The body's JSON value (discarded when it is none); raises JsonDepth::TooDeep for a body
+    // nested deeper than the backend reads.
     [[nodiscard]] Json json() const;
 };
 

@@ -182,7 +182,7 @@ InvoiceProcedures::InvoiceProcedures(BackendServer &backend) {
     backend.onRpc(
         QStringLiteral("create_invoice"),
         [server, &tables, state = _state](const Json &params, const HttpRequest &request) {
-            state->calls.push_back({QStringLiteral("create_invoice"), params});
+            if (server->keepsRecords()) state->calls.push_back({QStringLiteral("create_invoice"), params});
             const InvoiceTerms terms = InvoiceTerms::of(params);
             const std::string company = invoiceText(RestTables::cast(ColumnType::Uuid, params.value("p_company", Json())));
             ProcedureRoles::require(*server, request, QStringLiteral("create_invoice"), QString::fromStdString(company));
@@ -235,7 +235,7 @@ InvoiceProcedures::InvoiceProcedures(BackendServer &backend) {
     backend.onRpc(
         QStringLiteral("invoice_from_quote"),
         [server, &tables, state = _state](const Json &params, const HttpRequest &request) {
-            state->calls.push_back({QStringLiteral("invoice_from_quote"), params});
+            if (server->keepsRecords()) state->calls.push_back({QStringLiteral("invoice_from_quote"), params});
             const InvoiceTerms terms = InvoiceTerms::of(params);
             const std::string quoteId = invoiceText(RestTables::cast(ColumnType::Uuid, params.value("p_quote", Json())));
             const std::optional<Json> quote = invoiceRowOf(tables, "quotes", quoteId);

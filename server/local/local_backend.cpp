@@ -1,5 +1,7 @@
 #include "server/local/local_backend.h"
 
+#include "server/local/json_depth.h"
+#include "server/local/rest_values.h"
 #include "server/local/sign_in_service.h"
 
 #include <algorithm>
@@ -44,24 +46,73 @@ std::vector<Json> currentRows(const TableDef &table, std::vector<Json> rows, Tab
     return rows;
 }
 
+// The members of stored rows that were cut for nesting too deep take their column's default
+// (null for most), and the rows are stored so again.
+std::vector<Json> withDefaultsForCut(const TableDef &table, std::vector<Json> rows,
+                                     const std::vector<std::pair<QString, std::vector<std::string>>> &cut, TableStore &store) {
+    const std::map<QString, std::vector<std::string>> byKey(cut.begin(), cut.end());
+    std::vector<RestTables::Change> repaired;
+    for (Json &row : rows) {
+        if (!row.is_object()) continue;
+        const QString key = rest::keyOf(table, row);
+        const auto found = byKey.find(key);
+        if (found == byKey.end()) continue;
+        for (const std::string &member : found->second) {
+            const ColumnDef *column = table.column(QString::fromStdString(member));
+            row[member] = column == nullptr ? Json() : column->defaultValue;
+        }
+        repaired.push_back({table.name, key, row});
+    }
+    if (!repaired.empty()) store.save(repaired);
+    return rows;
+}
+
 } // namespace
 
 LocalBackend::LocalBackend(Options options)
     : _options(std::move(options)), _store(std::make_unique<TableStore>(_options.dataFile)) {
     RestTables &tables = _backend.tables();
-    for (auto &[table, rows] : _store->rows()) {
-        if (BackendSchema::hosted().table(table) == nullptr) {
-            if (_options.print) _options.print(QStringLiteral("Skipping the rows of the former table %1").arg(table));
+    // A program that runs for months keeps nothing per call; a test may ask to read it back.
+    _backend.setKeepRecords(_options.keepRecords);
+    _mail.setKeepSent(_options.keepRecords);
+    const auto tell = [this](const QString &line) {
+        if (_options.print) _options.print(line);
+    };
+    // Values nested deeper than any backend takes in, which a file written before the limit may
+    // hold: no request could have them either, and each ended the program when it was read.
+    std::map<QString, std::vector<std::pair<QString, std::vector<std::string>>>> cut;
+    const auto onCut = [&](const QString &table, const QString &key, const std::vector<std::string> &members) {
+        cut[table].emplace_back(key, members);
+        for (const std::string &member : members) {
+            tell(QStringLiteral("The stored value of %1.%2 in the row %3 was nested deeper than %4 levels: it is cleared")
+                     .arg(table, QString::fromStdString(member), key)
+                     .arg(JsonDepth::kMax));
+        }
+    };
+    for (auto &[table, rows] : _store->rows(onCut)) {
+        const TableDef *def = BackendSchema::hosted().table(table);
+        if (def == nullptr) {
+            tell(QStringLiteral("Skipping the rows of the former table %1").arg(table));
             continue;
         }
-        tables.restore(table, currentRows(*BackendSchema::hosted().table(table), std::move(rows), *_store));
+        if (cut.count(table) != 0) rows = withDefaultsForCut(*def, std::move(rows), cut[table], *_store);
+        tables.restore(table, currentRows(*def, std::move(rows), *_store));
     }
     SignInService &auth = _backend.auth();
-    auth.restore(_store->state(QString::fromLatin1(kAuthState)));
-    // Every change is on disk before its request is answered.
     TableStore *store = _store.get();
+    const Json whole = store->state(QString::fromLatin1(kAuthState));
+    if (whole.is_object()) {
+        // A file of before kept the sign-in state as one value: it becomes rows, once.
+        auth.restore(whole);
+        store->saveSignIn(auth.rows(), QString::fromLatin1(kAuthState));
+    } else {
+        auth.restoreRows(store->signInRows(onCut));
+        // A user's data cut for nesting too deep is stored as the empty data it now is.
+        if (cut.count(QStringLiteral("users")) != 0) store->saveSignIn(auth.rows());
+    }
+    // Every change is on disk before its request is answered.
     tables.setPersistence([store](const std::vector<RestTables::Change> &changes) { store->save(changes); });
-    auth.setOnChange([store, &auth] { store->saveState(QString::fromLatin1(kAuthState), auth.state()); });
+    auth.setOnChange([store](const std::vector<RestTables::Change> &rows) { store->saveSignIn(rows); });
     _mail.setPrinter(_options.print);
     // Only a confirmed address counts: anyone may sign up with any address.
     tables.setOperatorCheck([&auth, emails = _options.operatorEmails](const QString &userId) {
@@ -77,8 +128,6 @@ LocalBackend::LocalBackend(Options options)
                                         {"error", "not_configured"},
                                         {"message", notAvailableText(QStringLiteral("Reading a sketch")).toStdString()}});
     });
-    // A program that runs for long keeps no log of answered requests.
-    _backend.server().setKeepLog(false);
     if (_options.verbose && _options.print) {
         _backend.server().setObserver([print = _options.print](const LoggedRequest &logged) {
             // The request line carries no secret: tokens and passwords travel in headers and bodies.

@@ -41,6 +41,9 @@ public:
         bool verbose = false; // print every request line with its status
         // The e-mail addresses of the service's operators: once confirmed, they see the console.
         QStringList operatorEmails;
+        // Keep what a test reads back (BackendServer::keepsRecords, the e-mails sent); a program
+        // that runs for months keeps nothing per call.
+        bool keepRecords = false;
     };
 
     // Opens the data file and loads what it holds; raises std::runtime_error when it cannot.

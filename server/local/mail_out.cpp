@@ -11,7 +11,7 @@ bool MailOut::send(Mail mail) {
         _printer(QStringLiteral("E-mail to %1: %2").arg(mail.to, mail.subject));
         for (const QString &line : mail.lines) _printer(QStringLiteral("    ") + line);
     }
-    _sent.push_back(std::move(mail));
+    if (_keepSent) _sent.push_back(std::move(mail));
     return true;
 }
 

@@ -10,7 +10,8 @@ namespace tesmaro::test {
 
 // The e-mails the hosted backend would send (sign-up and reset codes, invitations, quotes). The
 // local backend delivers none: each is printed, recipient and subject first, then its lines
-// indented, to the printer (the program's terminal, never a log file), and kept for tests.
+// indented, to the printer (the program's terminal, never a log file), and kept for tests
+// unless set not to keep them.
 class MailOut {
 public:
     struct Mail {
@@ -24,6 +25,8 @@ public:
     // Answers whether the e-mail went out: not while the mail service is down.
     bool send(Mail mail);
     [[nodiscard]] const std::vector<Mail> &sent() const { return _sent; }
+    // A program that runs for months keeps none of them once printed.
+    void setKeepSent(bool keep) { _keepSent = keep; }
     // A mail service that is down sends nothing until it is up again (for tests of that case).
     void setDown(bool down) { _down = down; }
 
@@ -31,6 +34,7 @@ private:
     Printer _printer;
     std::vector<Mail> _sent;
     bool _down = false;
+    bool _keepSent = true;
 };
 
 } // namespace tesmaro::test

@@ -82,7 +82,7 @@ PurchaseProcedures::PurchaseProcedures(BackendServer &backend) {
     backend.onRpc(
         QStringLiteral("create_purchase_order"),
         [server, state = _state](const Json &params, const HttpRequest &request) {
-            state->calls.push_back(params);
+            if (server->keepsRecords()) state->calls.push_back(params);
             RestTables &tables = server->tables();
             const std::string company = purchaseIdText(RestTables::cast(ColumnType::Uuid, params.value("p_company", Json())));
             const std::string supplier = purchaseIdText(RestTables::cast(ColumnType::Uuid, params.value("p_supplier", Json())));
@@ -117,7 +117,7 @@ PurchaseProcedures::PurchaseProcedures(BackendServer &backend) {
     backend.onRpc(
         QStringLiteral("receive_purchase_order"),
         [server, state = _state](const Json &params, const HttpRequest &request) {
-            state->receipts.push_back(params);
+            if (server->keepsRecords()) state->receipts.push_back(params);
             const Json receiptId = RestTables::cast(ColumnType::Uuid, params.value("p_id", Json()));
             const Json orderId = RestTables::cast(ColumnType::Uuid, params.value("p_order", Json()));
             return receive(*server, request, receiptId, purchaseIdText(orderId));

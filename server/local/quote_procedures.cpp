@@ -339,13 +339,13 @@ QuoteProcedures::QuoteProcedures(BackendServer &backend) {
     backend.onRpc(
         QStringLiteral("create_quote_with_id"),
         [server, &tables, state = _state](const Json &params, const HttpRequest &request) {
-            state->calls.push_back({QStringLiteral("create_quote_with_id"), params});
+            if (server->keepsRecords()) state->calls.push_back({QStringLiteral("create_quote_with_id"), params});
             (void)RestTables::cast(ColumnType::Uuid, params.value("p_id", Json()));
             (void)RestTables::cast(ColumnType::Uuid, params.value("p_customer", Json()));
             const std::string company = procedureText(RestTables::cast(ColumnType::Uuid, params.value("p_company", Json())));
             ProcedureRoles::require(*server, request, QStringLiteral("create_quote_with_id"), QString::fromStdString(company));
             const Json stored = makeQuote(tables, params, Json(company));
-            state->creations << QString::fromStdString(procedureText(stored["id"]));
+            if (server->keepsRecords()) state->creations << QString::fromStdString(procedureText(stored["id"]));
             return stored["id"];
         },
         QStringList{"p_id", "p_company", "p_customer", "p_title"});
@@ -353,7 +353,7 @@ QuoteProcedures::QuoteProcedures(BackendServer &backend) {
     backend.onRpc(
         QStringLiteral("create_quote_for_measurement"),
         [server, &tables, state = _state](const Json &params, const HttpRequest &request) {
-            state->calls.push_back({QStringLiteral("create_quote_for_measurement"), params});
+            if (server->keepsRecords()) state->calls.push_back({QStringLiteral("create_quote_for_measurement"), params});
             (void)RestTables::cast(ColumnType::Uuid, params.value("p_id", Json()));
             (void)RestTables::cast(ColumnType::Uuid, params.value("p_customer", Json()));
             const Json visitId = RestTables::cast(ColumnType::Uuid, params.value("p_visit", Json()));
@@ -366,7 +366,7 @@ QuoteProcedures::QuoteProcedures(BackendServer &backend) {
             if (linked.is_string()) return linked;
             const Json stored = makeQuote(tables, params, (*visit)["company_id"]);
             tables.update(QStringLiteral("visits"), QStringLiteral("id"), visitId, Json{{"quote_id", stored["id"]}});
-            state->creations << QString::fromStdString(procedureText(stored["id"]));
+            if (server->keepsRecords()) state->creations << QString::fromStdString(procedureText(stored["id"]));
             return stored["id"];
         },
         QStringList{"p_id", "p_visit", "p_customer", "p_title"});
@@ -374,9 +374,9 @@ QuoteProcedures::QuoteProcedures(BackendServer &backend) {
     backend.onRpc(
         QStringLiteral("recalc_quote"),
         [server, &tables, state = _state](const Json &params, const HttpRequest &request) {
-            state->calls.push_back({QStringLiteral("recalc_quote"), params});
+            if (server->keepsRecords()) state->calls.push_back({QStringLiteral("recalc_quote"), params});
             const Json quote = quoteOf(*server, request, params, QStringLiteral("recalc_quote"));
-            state->recalced << QString::fromStdString(procedureText(quote["id"]));
+            if (server->keepsRecords()) state->recalced << QString::fromStdString(procedureText(quote["id"]));
             recalc(tables, procedureText(quote["id"]));
             return RestTables::voidResult();
         },
@@ -385,9 +385,9 @@ QuoteProcedures::QuoteProcedures(BackendServer &backend) {
     backend.onRpc(
         QStringLiteral("save_quote_item"),
         [server, state = _state](const Json &params, const HttpRequest &request) {
-            state->calls.push_back({QStringLiteral("save_quote_item"), params});
+            if (server->keepsRecords()) state->calls.push_back({QStringLiteral("save_quote_item"), params});
             const Json saved = saveItem(*server, request, params);
-            state->recalced << QString::fromStdString(procedureText(params["p_quote"]));
+            if (server->keepsRecords()) state->recalced << QString::fromStdString(procedureText(params["p_quote"]));
             return saved;
         },
         QStringList{"p_quote", "p_item", "p_cost"});
@@ -395,9 +395,9 @@ QuoteProcedures::QuoteProcedures(BackendServer &backend) {
     backend.onRpc(
         QStringLiteral("delete_quote_item"),
         [server, state = _state](const Json &params, const HttpRequest &request) {
-            state->calls.push_back({QStringLiteral("delete_quote_item"), params});
+            if (server->keepsRecords()) state->calls.push_back({QStringLiteral("delete_quote_item"), params});
             const Json deleted = deleteItem(*server, request, params);
-            state->recalced << QString::fromStdString(procedureText(params["p_quote"]));
+            if (server->keepsRecords()) state->recalced << QString::fromStdString(procedureText(params["p_quote"]));
             return deleted;
         },
         QStringList{"p_quote", "p_item"});
@@ -405,7 +405,7 @@ QuoteProcedures::QuoteProcedures(BackendServer &backend) {
     backend.onRpc(
         QStringLiteral("set_quote_total"),
         [server, &tables, state = _state](const Json &params, const HttpRequest &request) {
-            state->calls.push_back({QStringLiteral("set_quote_total"), params});
+            if (server->keepsRecords()) state->calls.push_back({QStringLiteral("set_quote_total"), params});
             const Json quote = quoteOf(*server, request, params, QStringLiteral("set_quote_total"));
             const std::string id = procedureText(quote["id"]);
             recalc(tables, id);
@@ -432,7 +432,7 @@ QuoteProcedures::QuoteProcedures(BackendServer &backend) {
     backend.onRpc(
         QStringLiteral("quote_to_order"),
         [server, &tables, state = _state](const Json &params, const HttpRequest &request) {
-            state->calls.push_back({QStringLiteral("quote_to_order"), params});
+            if (server->keepsRecords()) state->calls.push_back({QStringLiteral("quote_to_order"), params});
             const Json quote = quoteOf(*server, request, params, QStringLiteral("quote_to_order"));
             const Json orderId = RestTables::cast(ColumnType::Uuid, params.value("p_order", Json()));
             if (procedureText(quote["status"]) == "converted") {
@@ -483,7 +483,7 @@ QuoteProcedures::QuoteProcedures(BackendServer &backend) {
     backend.onRpc(
         QStringLiteral("scan_unit"),
         [server, &tables, state = _state](const Json &params, const HttpRequest &request) {
-            state->calls.push_back({QStringLiteral("scan_unit"), params});
+            if (server->keepsRecords()) state->calls.push_back({QStringLiteral("scan_unit"), params});
             const std::string status = procedureText(params.value("p_status", Json()));
             if (!kStages.contains(QString::fromStdString(status)) && status != "cancelled") {
                 throw RestRefusal(QStringLiteral("22023"), QStringLiteral("unknown status"));

@@ -1,5 +1,6 @@
 #include "server/local/realtime_service.h"
 
+#include "server/local/json_depth.h"
 #include "server/local/sign_in_service.h"
 #include "server/local/rest_refusal.h"
 #include "server/local/backend_server.h"
@@ -107,7 +108,14 @@ void RealtimeService::reply(WebSocketConnection *socket, const Json &message, co
 
 void RealtimeService::receive(WebSocketConnection *socket, const QString &text) {
     Connection *connection = connectionOf(socket);
-    const Json message = Json::parse(text.toStdString(), nullptr, false);
+    Json message;
+    try {
+        message = JsonDepth::read(text.toStdString());
+    } catch (const JsonDepth::TooDeep &) {
+        // Too big to take in, though not in bytes.
+        socket->close(1009, "Message nested too deeply");
+        return;
+    }
     if (connection == nullptr || !message.is_object()) return;
     if (_keptReceived > 0) {
         _received.push_back(message);

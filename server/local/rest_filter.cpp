@@ -14,45 +14,6 @@ QString filterText(const Json &value) {
     return QString::fromStdString(value.dump());
 }
 
-struct PatternToken {
-    enum Kind { Any, One, Literal } kind;
-    QChar c;
-};
-
-// LIKE with % and _ as wildcards and a backslash before a character that should match itself.
-bool likeMatches(const QString &text, const QString &pattern) {
-    std::vector<PatternToken> tokens;
-    for (qsizetype i = 0; i < pattern.size(); ++i) {
-        const QChar c = pattern[i];
-        if (c == u'\\' && i + 1 < pattern.size()) {
-            tokens.push_back({PatternToken::Literal, pattern[++i]});
-        } else if (c == u'%') {
-            tokens.push_back({PatternToken::Any, c});
-        } else if (c == u'_') {
-            tokens.push_back({PatternToken::One, c});
-        } else {
-            tokens.push_back({PatternToken::Literal, c});
-        }
-    }
-    // row[j]: the text read so far is matched by the first j tokens.
-    std::vector<bool> row(tokens.size() + 1, false);
-    row[0] = true;
-    for (std::size_t j = 1; j <= tokens.size(); ++j) row[j] = row[j - 1] && tokens[j - 1].kind == PatternToken::Any;
-    for (const QChar c : text) {
-        std::vector<bool> next(tokens.size() + 1, false);
-        for (std::size_t j = 1; j <= tokens.size(); ++j) {
-            const PatternToken &token = tokens[j - 1];
-            if (token.kind == PatternToken::Any) {
-                next[j] = next[j - 1] || row[j];
-            } else {
-                next[j] = row[j - 1] && (token.kind == PatternToken::One || token.c == c);
-            }
-        }
-        row = std::move(next);
-    }
-    return row[tokens.size()];
-}
-
 int compareTo(const Json &value, const QString &literal, bool &comparable) {
     comparable = true;
     if (value.is_number()) {
@@ -239,6 +200,20 @@ void RestFilter::canonicalize(
 }
 
 void RestFilter::remember() {
+    if (_op == QStringLiteral("like") || _op == QStringLiteral("ilike")) {
+        // The backend reads '*' as the many-character wildcard, quoted or not.
+        QString pattern = _value;
+        pattern.replace(u'*', u'%');
+        const qsizetype characters = pattern.toUcs4().size();
+        if (characters > LikePattern::kMaxCharacters) {
+            throw RestRefusal(QStringLiteral("54000"), QStringLiteral("LIKE pattern is too long"),
+                              QStringLiteral("The pattern has %1 characters; at most %2 are allowed.")
+                                  .arg(characters)
+                                  .arg(LikePattern::kMaxCharacters)
+                                  .toStdString());
+        }
+        _like = std::make_shared<const LikePattern>(_op == QStringLiteral("ilike") ? pattern.toCaseFolded() : pattern);
+    }
     _valueUtf8 = _value.toStdString();
     bool ok = false;
     const double number = _value.toDouble(&ok);
@@ -311,13 +286,7 @@ std::optional<bool> RestFilter::condition(const Json &value) const {
         }
         return _listTexts.count(value.dump()) != 0;
     }
-    if (_op == QStringLiteral("like") || _op == QStringLiteral("ilike")) {
-        // The backend reads '*' as the many-character wildcard, quoted or not.
-        QString pattern = _value;
-        pattern.replace(u'*', u'%');
-        if (_op == QStringLiteral("ilike")) return likeMatches(filterText(value).toCaseFolded(), pattern.toCaseFolded());
-        return likeMatches(filterText(value), pattern);
-    }
+    if (_like) return _like->matches(_op == QStringLiteral("ilike") ? filterText(value).toCaseFolded() : filterText(value));
     if (value.is_string() && (_op == QStringLiteral("eq") || _op == QStringLiteral("neq"))) {
         return (value.get_ref<const std::string &>() == _valueUtf8) == (_op == QStringLiteral("eq"));
     }

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "engine/format_error.h"
+#include "server/local/like_pattern.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -53,8 +55,11 @@ private:
     // Read when a row first holds a number: most lists are ids.
     mutable std::optional<std::unordered_set<double>> _listNumbers;
     std::vector<RestFilter> _children;
+    // A like or ilike condition's pattern, read once for all rows (folded for ilike).
+    std::shared_ptr<const LikePattern> _like;
 
-    // Keeps the compared value in the forms rows are compared with.
+    // Keeps the compared value in the forms rows are compared with; raises RestRefusal (54000) for
+    // a like pattern longer than LikePattern::kMaxCharacters.
     void remember();
     void rememberList();
     [[nodiscard]] std::optional<bool> evaluate(const Json &row) const;

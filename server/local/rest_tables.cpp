@@ -1,5 +1,6 @@
 #include "server/local/rest_tables.h"
 
+#include "server/local/json_depth.h"
 #include "server/local/procedure_roles.h"
 #include "server/local/rest_refusal.h"
 #include "server/local/rest_transaction.h"
@@ -318,6 +319,8 @@ HttpResponse RestTables::handle(const HttpRequest &request, const Caller &caller
         return run(request, caller);
     } catch (const RestRefusal &refusal) {
         return refusal.response(caller.kind != Caller::Kind::Anonymous);
+    } catch (const JsonDepth::TooDeep &) {
+        return stackDepthExceeded().response(caller.kind != Caller::Kind::Anonymous);
     }
 }
 
@@ -389,6 +392,8 @@ HttpResponse RestTables::callRpc(const QString &name, const HttpRequest &request
     if (caller.kind == Caller::Kind::Anonymous && _anonymousProcedures.count(name) == 0) {
         throw RestRefusal(QStringLiteral("42501"), QStringLiteral("permission denied for function %1").arg(name));
     }
+    // The parameters reach the procedure as text: from a body's JSON, or as the query gave them.
+    if (holdsNul(params)) throw readOnly ? nulInText() : nulInJson();
     const RpcHandler handler = found->second.first;
     TxnScope scope(_open, *this);
     scope.txn().readOnly = readOnly;

@@ -251,6 +251,8 @@ bool canonicalUuid(const std::string &text) {
 
 Json castValue(const ColumnDef &column, Json value) {
     if (value.is_null()) return nullptr;
+    // Whatever the column's type, its value is read from JSON text first.
+    if (holdsNul(value)) throw nulInJson();
     if (column.type == ColumnType::Json) return value;
     if (value.is_string() && column.type == ColumnType::Text) {
         return column.maxLength > 0 ? Json(limitedText(value.get<std::string>(), column.maxLength)) : value;
@@ -314,6 +316,7 @@ Json castValue(const ColumnDef &column, Json value) {
 
 // A filter's value in the stored form of its column, so that it compares as the database would.
 QString castLiteral(const TableDef &table, const ColumnDef &column, const QString &op, const QString &literal) {
+    if (holdsNul(literal)) throw nulInText();
     if (op == u"like" || op == u"ilike") {
         if (column.type == ColumnType::Text) return literal;
         throw RestRefusal(QStringLiteral("42883"),
@@ -491,6 +494,35 @@ RestRefusal missingParent(const QString &table, const QString &column, Json deta
     return {QStringLiteral("23503"),
             QStringLiteral("insert or update on table \"%1\" violates foreign key constraint \"%1_%2_fkey\"").arg(table, column),
             std::move(details)};
+}
+
+RestRefusal stackDepthExceeded() {
+    return {QStringLiteral("54001"), QStringLiteral("stack depth limit exceeded"), nullptr,
+            "Increase the configuration parameter \"max_stack_depth\" (currently 2048kB), after ensuring the platform's "
+            "stack depth limit is adequate."};
+}
+
+bool holdsNul(const QString &text) {
+    return text.contains(QChar(u'\0'));
+}
+
+bool holdsNul(const Json &value) {
+    // One call per level: a value the backend took in nests at most JsonDepth::kMax deep.
+    if (value.is_string()) return value.get_ref<const std::string &>().find('\0') != std::string::npos;
+    if (value.is_array()) return std::any_of(value.begin(), value.end(), [](const Json &each) { return holdsNul(each); });
+    if (!value.is_object()) return false;
+    for (const auto &[name, each] : value.items()) {
+        if (name.find('\0') != std::string::npos || holdsNul(each)) return true;
+    }
+    return false;
+}
+
+RestRefusal nulInJson() {
+    return {QStringLiteral("22P05"), QStringLiteral("unsupported Unicode escape sequence"), "\\u0000 cannot be converted to text."};
+}
+
+RestRefusal nulInText() {
+    return {QStringLiteral("22021"), QStringLiteral("invalid byte sequence for encoding \"UTF8\": 0x00")};
 }
 
 QByteArray contentRange(std::size_t first, std::size_t count, std::optional<std::size_t> total) {

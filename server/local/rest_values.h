@@ -57,6 +57,18 @@ namespace tesmaro::test::rest {
 // company's).
 [[nodiscard]] RestRefusal missingParent(const QString &table, const QString &column, Json details = nullptr);
 [[nodiscard]] bool fitsInteger(qlonglong number);
+// 54001: JSON nested deeper than the backend reads (JsonDepth), as the database refuses a value
+// that would exhaust its stack.
+[[nodiscard]] RestRefusal stackDepthExceeded();
+// Whether a text, or any text (key or value) within a JSON value, holds the character U+0000,
+// which the database's texts cannot.
+[[nodiscard]] bool holdsNul(const Json &value);
+[[nodiscard]] bool holdsNul(const QString &text);
+// 22P05: a JSON value holding U+0000 where the database converts it to text (a text or JSON
+// column, a procedure's parameter).
+[[nodiscard]] RestRefusal nulInJson();
+// 22021: a text given as such (a filter's value) holding U+0000.
+[[nodiscard]] RestRefusal nulInText();
 
 [[nodiscard]] std::optional<QString> uuidText(const QString &text);
 [[nodiscard]] std::optional<QString> timestampText(const QString &text);

@@ -50,11 +50,12 @@ Json userAgentOf(const HttpRequest &request) {
 
 RootProcedures::RootProcedures(BackendServer &backend, SignInService &auth) {
     RestTables &tables = backend.tables();
+    BackendServer *const server = &backend;
     backend.onRpc(
         QStringLiteral("track_open"),
-        [&auth, &tables, state = _state](const Json &params, const HttpRequest &request) {
+        [server, &auth, &tables, state = _state](const Json &params, const HttpRequest &request) {
             const std::optional<QString> user = auth.userOf(request);
-            state->opens.push_back({user, params});
+            if (server->keepsRecords()) state->opens.push_back({user, params});
             if (user) {
                 const Json company = RestTables::cast(ColumnType::Uuid, params.value("p_company", Json()));
                 const bool member = company.is_string() && tables.rolesOf(*user).count(QString::fromStdString(company.get<std::string>())) != 0;
@@ -89,7 +90,7 @@ RootProcedures::RootProcedures(BackendServer &backend, SignInService &auth) {
         QStringList{});
     backend.onRpc(
         QStringLiteral("delete_my_account"),
-        [&auth, &tables, state = _state](const Json &, const HttpRequest &request) {
+        [server, &auth, &tables, state = _state](const Json &, const HttpRequest &request) {
             const std::optional<QString> user = auth.userOf(request);
             if (!user) {
                 throw RestRefusal(QStringLiteral("42501"), QStringLiteral("not signed in"));
@@ -130,7 +131,7 @@ RootProcedures::RootProcedures(BackendServer &backend, SignInService &auth) {
                 if (removed.status >= 400) throw RestRefusal(QStringLiteral("XX000"), QString::fromUtf8(removed.body));
             }
             auth.removeUser(*user);
-            state->deleted.push_back(*user);
+            if (server->keepsRecords()) state->deleted.push_back(*user);
             return RestTables::voidResult();
         },
         QStringList{});

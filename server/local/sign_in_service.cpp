@@ -1,6 +1,7 @@
 #include "server/local/sign_in_service.h"
 
 #include "server/local/backend_server.h"
+#include "server/local/json_depth.h"
 #include "server/local/rest_values.h"
 
 #include <QDate>
@@ -144,6 +145,7 @@ QString SignInService::addUser(const QString &email, const QString &password, co
     user.confirmed = confirmed;
     user.metadata = metadata;
     _users.push_back(user);
+    touch("users", user.id);
     addProfile(user);
     changed();
     return user.id;
@@ -247,25 +249,54 @@ void SignInService::removeUser(const QString &userId) {
     if (user == nullptr) return;
     const QString email = user->email;
     std::erase_if(_users, [&](const User &each) { return each.id == userId; });
-    std::erase_if(_accessTokens, [&](const auto &each) { return each.second.userId == userId; });
-    std::erase_if(_refreshTokens, [&](const auto &each) { return each.second.userId == userId; });
-    std::erase_if(_codes, [&](const SentCode &code) { return code.email == email; });
-    _wrongGuessesMs.erase(email);
+    touch("users", userId);
+    std::erase_if(_accessTokens, [&](const auto &each) {
+        if (each.second.userId == userId) touch("access", each.first);
+        return each.second.userId == userId;
+    });
+    std::erase_if(_refreshTokens, [&](const auto &each) {
+        if (each.second.userId == userId) touch("refresh", each.first);
+        return each.second.userId == userId;
+    });
+    std::erase_if(_codes, [&](const SentCode &code) {
+        if (code.email == email) touch("codes", code.id);
+        return code.email == email;
+    });
+    // Its wrong guesses, from every client.
+    std::erase_if(_wrongGuessesMs, [&](const auto &each) {
+        const bool its = each.first.startsWith(email + u'\n');
+        if (its) touch("guesses", each.first);
+        return its;
+    });
     changed();
 }
 
 void SignInService::expireAccessTokens() {
-    for (auto &[token, access] : _accessTokens) access.expiresAtMs = std::min(access.expiresAtMs, nowMs());
+    for (auto &[token, access] : _accessTokens) {
+        access.expiresAtMs = std::min(access.expiresAtMs, nowMs());
+        touch("access", token);
+    }
     changed();
 }
 
 void SignInService::expireCodes() {
-    for (SentCode &code : _codes) code.expiresAtMs = std::min(code.expiresAtMs, nowMs());
+    for (SentCode &code : _codes) {
+        code.expiresAtMs = std::min(code.expiresAtMs, nowMs());
+        touch("codes", code.id);
+    }
     changed();
 }
 
 HttpResponse SignInService::handle(const HttpRequest &request) {
-    const HttpResponse answer = route(request);
+    HttpResponse answer;
+    try {
+        answer = route(request);
+    } catch (const JsonDepth::TooDeep &deep) {
+        // As the service's JSON reader refuses a body nested past its limit.
+        answer = refusal(400, "bad_json",
+                         QStringLiteral("Could not parse request body as JSON: invalid character '%1' exceeded max depth")
+                             .arg(QLatin1Char(deep.bracket())));
+    }
     try {
         changed();
     } catch (const std::exception &error) {
@@ -277,37 +308,113 @@ HttpResponse SignInService::handle(const HttpRequest &request) {
 }
 
 void SignInService::changed() {
-    if (_onChange) _onChange();
+    dropEnded();
+    if (!_onChange) {
+        _dirty.clear();
+        return;
+    }
+    if (_dirty.empty()) return;
+    std::vector<RestTables::Change> rows;
+    rows.reserve(_dirty.size());
+    for (const auto &[kind, key] : _dirty) rows.push_back({kind, key, rowOf(kind, key)});
+    _onChange(rows);
+    // Kept until stored: a store that failed takes them with the next change.
+    _dirty.clear();
+}
+
+void SignInService::dropEnded() {
+    const qint64 now = nowMs();
+    if (now - _lastSweepMs < kSweepIntervalMs) return;
+    _lastSweepMs = now;
+    const qint64 endedBefore = now - kKeptAfterEndMs;
+    std::erase_if(_accessTokens, [&](const auto &each) {
+        const bool drop = each.second.expiresAtMs < endedBefore;
+        if (drop) touch("access", each.first);
+        return drop;
+    });
+    std::erase_if(_refreshTokens, [&](const auto &each) {
+        const RefreshToken &token = each.second;
+        const qint64 endedAt = std::max(token.used ? token.usedAtMs : 0, token.revoked ? token.revokedAtMs : 0);
+        const bool drop = (token.used || token.revoked) && endedAt < endedBefore;
+        if (drop) touch("refresh", each.first);
+        return drop;
+    });
+    std::erase_if(_codes, [&](const SentCode &code) {
+        const bool drop = code.expiresAtMs < endedBefore;
+        if (drop) touch("codes", code.id);
+        return drop;
+    });
+    const qint64 guessedBefore = now - kGuessWindowMs;
+    for (auto each = _wrongGuessesMs.begin(); each != _wrongGuessesMs.end();) {
+        if (std::erase_if(each->second, [&](qint64 at) { return at <= guessedBefore; }) > 0) touch("guesses", each->first);
+        each = each->second.empty() ? _wrongGuessesMs.erase(each) : std::next(each);
+    }
+    const qint64 mailedBefore = now - qint64(_emailInterval) * 1000;
+    std::erase_if(_lastMailMs, [&](const auto &each) { return each.second <= mailedBefore; });
+}
+
+Json SignInService::userRow(const User &user) {
+    return {{"id", utf8(user.id)},
+            {"email", utf8(user.email)},
+            {"salt", utf8(user.salt)},
+            {"password", utf8(user.passwordDigest)},
+            {"confirmed", user.confirmed},
+            {"metadata", user.metadata}};
+}
+
+Json SignInService::accessRow(const AccessToken &token) {
+    return {{"user", utf8(token.userId)}, {"expires", token.expiresAtMs}, {"signed_out", token.signedOut}};
+}
+
+Json SignInService::refreshRow(const RefreshToken &token) {
+    return {{"user", utf8(token.userId)},   {"used", token.used},       {"used_at", token.usedAtMs},
+            {"child", utf8(token.child)},   {"family", utf8(token.family)}, {"revoked", token.revoked},
+            {"revoked_at", token.revokedAtMs}};
+}
+
+Json SignInService::codeRow(const SentCode &code) {
+    return {{"id", utf8(code.id)},
+            {"email", utf8(code.email)},
+            {"type", utf8(code.type)},
+            {"code", utf8(code.code)},
+            {"expires", code.expiresAtMs},
+            {"used", code.used},
+            {"tries", code.wrongTries}};
+}
+
+Json SignInService::rowOf(const QString &kind, const QString &key) const {
+    if (kind == QLatin1String("users")) {
+        const auto found = std::find_if(_users.begin(), _users.end(), [&](const User &user) { return user.id == key; });
+        return found == _users.end() ? Json() : userRow(*found);
+    }
+    if (kind == QLatin1String("access")) {
+        const auto found = _accessTokens.find(key);
+        return found == _accessTokens.end() ? Json() : accessRow(found->second);
+    }
+    if (kind == QLatin1String("refresh")) {
+        const auto found = _refreshTokens.find(key);
+        return found == _refreshTokens.end() ? Json() : refreshRow(found->second);
+    }
+    if (kind == QLatin1String("codes")) {
+        const auto found = std::find_if(_codes.begin(), _codes.end(), [&](const SentCode &code) { return code.id == key; });
+        return found == _codes.end() ? Json() : codeRow(*found);
+    }
+    if (kind == QLatin1String("guesses")) {
+        const auto found = _wrongGuessesMs.find(key);
+        return found == _wrongGuessesMs.end() ? Json() : Json(found->second);
+    }
+    return _serial;
 }
 
 Json SignInService::state() const {
     Json users = Json::array();
-    for (const User &user : _users) {
-        users.push_back({{"id", utf8(user.id)},
-                         {"email", utf8(user.email)},
-                         {"salt", utf8(user.salt)},
-                         {"password", utf8(user.passwordDigest)},
-                         {"confirmed", user.confirmed},
-                         {"metadata", user.metadata}});
-    }
+    for (const User &user : _users) users.push_back(userRow(user));
     Json access = Json::object();
-    for (const auto &[token, each] : _accessTokens) {
-        access[utf8(token)] = {{"user", utf8(each.userId)}, {"expires", each.expiresAtMs}, {"signed_out", each.signedOut}};
-    }
+    for (const auto &[token, each] : _accessTokens) access[utf8(token)] = accessRow(each);
     Json refresh = Json::object();
-    for (const auto &[token, each] : _refreshTokens) {
-        refresh[utf8(token)] = {{"user", utf8(each.userId)}, {"used", each.used},     {"used_at", each.usedAtMs},
-                                {"child", utf8(each.child)},  {"family", utf8(each.family)}, {"revoked", each.revoked}};
-    }
+    for (const auto &[token, each] : _refreshTokens) refresh[utf8(token)] = refreshRow(each);
     Json codes = Json::array();
-    for (const SentCode &code : _codes) {
-        codes.push_back({{"email", utf8(code.email)},
-                         {"type", utf8(code.type)},
-                         {"code", utf8(code.code)},
-                         {"expires", code.expiresAtMs},
-                         {"used", code.used},
-                         {"tries", code.wrongTries}});
-    }
+    for (const SentCode &code : _codes) codes.push_back(codeRow(code));
     Json guesses = Json::object();
     for (const auto &[email, times] : _wrongGuessesMs) guesses[utf8(email)] = times;
     return {{"users", users}, {"access", access}, {"refresh", refresh}, {"codes", codes}, {"guesses", guesses}, {"serial", _serial}};
@@ -316,42 +423,97 @@ Json SignInService::state() const {
 void SignInService::restore(const Json &state) {
     if (!state.is_object()) return;
     const auto text = [](const Json &object, const char *key) { return textOf(object, key); };
-    const Json users = state.value("users", Json::array());
-    const Json access = state.value("access", Json::object());
-    const Json refresh = state.value("refresh", Json::object());
-    const Json codes = state.value("codes", Json::array());
+    const auto number = [](const Json &object, const char *key) {
+        const auto found = object.find(key);
+        return found != object.end() && found->is_number_integer() ? found->get<qint64>() : qint64(0);
+    };
+    const auto flag = [](const Json &object, const char *key) {
+        const auto found = object.find(key);
+        return found != object.end() && found->is_boolean() && found->get<bool>();
+    };
+    // By reference: a state from a file of before may hold a user's data nested too deep to copy.
+    static const Json noList = Json::array();
+    static const Json none = Json::object();
+    const auto part = [&](const char *key, const Json &fallback) -> const Json & {
+        const auto found = state.find(key);
+        return found != state.end() && found->type() == fallback.type() ? *found : fallback;
+    };
+    const qint64 now = nowMs();
     _users.clear();
-    for (const Json &each : users) {
-        _users.push_back({text(each, "id"), text(each, "email"), text(each, "salt"), text(each, "password"),
-                          each.value("confirmed", false), each.value("metadata", Json::object())});
+    for (const Json &each : part("users", noList)) {
+        if (!each.is_object()) continue;
+        const auto metadata = each.find("metadata");
+        // A user's data nested deeper than the service reads (taken in before it had its limit)
+        // is empty, as is data that is no object.
+        const bool kept = metadata != each.end() && metadata->is_object() && !JsonDepth::deeperThan(*metadata, JsonDepth::kMax - 1);
+        _users.push_back({text(each, "id"), text(each, "email"), text(each, "salt"), text(each, "password"), flag(each, "confirmed"),
+                          kept ? *metadata : Json::object()});
     }
     _accessTokens.clear();
-    for (const auto &[token, each] : access.items()) {
-        _accessTokens[QString::fromStdString(token)] = {text(each, "user"), each.value("expires", qint64(0)),
-                                                        each.value("signed_out", false)};
+    for (const auto &[token, each] : part("access", none).items()) {
+        if (!each.is_object()) continue;
+        _accessTokens[QString::fromStdString(token)] = {text(each, "user"), number(each, "expires"), flag(each, "signed_out")};
     }
     _refreshTokens.clear();
-    for (const auto &[token, each] : refresh.items()) {
+    for (const auto &[token, each] : part("refresh", none).items()) {
+        if (!each.is_object()) continue;
         const QString key = QString::fromStdString(token);
         const QString family = text(each, "family");
-        _refreshTokens[key] = {text(each, "user"), each.value("used", false), each.value("used_at", qint64(0)),
-                               text(each, "child"), family.isEmpty() ? key : family, each.value("revoked", false)};
+        const bool revoked = flag(each, "revoked");
+        // A token revoked in a file of before, without its time, is kept another day from now.
+        const qint64 revokedAt = revoked && number(each, "revoked_at") == 0 ? now : number(each, "revoked_at");
+        _refreshTokens[key] = {text(each, "user"),     flag(each, "used"), number(each, "used_at"), text(each, "child"),
+                               family.isEmpty() ? key : family, revoked, revokedAt};
     }
     _codes.clear();
-    for (const Json &each : codes) {
-        _codes.push_back({text(each, "email"), text(each, "type"), text(each, "code"), each.value("expires", qint64(0)),
-                          each.value("used", false), each.value("tries", 0)});
+    for (const Json &each : part("codes", noList)) {
+        if (!each.is_object()) continue;
+        const QString id = text(each, "id");
+        _codes.push_back({id.isEmpty() ? newId() : id, text(each, "email"), text(each, "type"), text(each, "code"),
+                          number(each, "expires"), flag(each, "used"), int(number(each, "tries"))});
     }
     _wrongGuessesMs.clear();
-    const Json guesses = state.value("guesses", Json::object());
-    for (const auto &[email, times] : guesses.items()) {
+    for (const auto &[email, times] : part("guesses", none).items()) {
         if (!times.is_array()) continue;
         std::vector<qint64> &kept = _wrongGuessesMs[QString::fromStdString(email)];
         for (const Json &time : times) {
             if (time.is_number_integer()) kept.push_back(time.get<qint64>());
         }
     }
-    _serial = state.value("serial", 0);
+    const auto serial = state.find("serial");
+    _serial = serial != state.end() && serial->is_number_integer() ? serial->get<int>() : 0;
+    _dirty.clear();
+    // What ended while the state was away is looked for at the next change.
+    _lastSweepMs = 0;
+}
+
+std::vector<RestTables::Change> SignInService::rows() const {
+    std::vector<RestTables::Change> out;
+    for (const User &user : _users) out.push_back({QStringLiteral("users"), user.id, userRow(user)});
+    for (const auto &[token, each] : _accessTokens) out.push_back({QStringLiteral("access"), token, accessRow(each)});
+    for (const auto &[token, each] : _refreshTokens) out.push_back({QStringLiteral("refresh"), token, refreshRow(each)});
+    for (const SentCode &code : _codes) out.push_back({QStringLiteral("codes"), code.id, codeRow(code)});
+    for (const auto &[key, times] : _wrongGuessesMs) out.push_back({QStringLiteral("guesses"), key, Json(times)});
+    out.push_back({QStringLiteral("serial"), QStringLiteral("serial"), _serial});
+    return out;
+}
+
+void SignInService::restoreRows(const std::vector<RestTables::Change> &rows) {
+    Json state{{"users", Json::array()}, {"access", Json::object()}, {"refresh", Json::object()},
+               {"codes", Json::array()}, {"guesses", Json::object()}, {"serial", 0}};
+    for (const RestTables::Change &row : rows) {
+        const std::string kind = row.table.toStdString();
+        if (!state.contains(kind)) continue;
+        Json &part = state[kind];
+        if (part.is_array()) {
+            part.push_back(row.row);
+        } else if (part.is_object()) {
+            part[row.key.toStdString()] = row.row;
+        } else {
+            part = row.row;
+        }
+    }
+    restore(state);
 }
 
 HttpResponse SignInService::route(const HttpRequest &request) {
@@ -381,12 +543,16 @@ std::optional<HttpResponse> SignInService::mail(const QString &email, const QStr
     _lastMailMs[address] = now;
     // Only the newest code of a type is good.
     for (SentCode &code : _codes) {
-        if (code.email == address && code.type == type) code.used = true;
+        if (code.email != address || code.type != type || code.used) continue;
+        code.used = true;
+        touch("codes", code.id);
     }
     const QString code = sixDigits();
-    _codes.push_back({address, type, digest(code), now + kCodeLifetimeMs, false});
-    _mailbox.push_back({address, type, code, redirectTo});
-    if (_mailListener) _mailListener(_mailbox.back());
+    _codes.push_back({newId(), address, type, digest(code), now + kCodeLifetimeMs, false});
+    touch("codes", _codes.back().id);
+    const Mail sent{address, type, code, redirectTo};
+    if (_backend.keepsRecords()) _mailbox.push_back(sent);
+    if (_mailListener) _mailListener(sent);
     return std::nullopt;
 }
 
@@ -408,12 +574,15 @@ Json SignInService::userJson(const User &user) {
 
 Json SignInService::session(const User &user) {
     ++_serial;
+    touch("serial", QStringLiteral("serial"));
     const QString access = QStringLiteral("access-%1-%2").arg(_serial).arg(newId());
     const QString refresh = QStringLiteral("refresh-%1-%2").arg(_serial).arg(newId());
     const qint64 expiresAt = nowMs() / 1000 + _tokenLifetime;
     _accessTokens[digest(access)] = {user.id, expiresAt * 1000};
+    touch("access", digest(access));
     const QString key = digest(refresh);
-    _refreshTokens[key] = {user.id, false, 0, {}, key, false};
+    _refreshTokens[key] = {user.id, false, 0, {}, key, false, 0};
+    touch("refresh", key);
     return {{"access_token", utf8(access)},
             {"token_type", "bearer"},
             {"expires_in", _tokenLifetime},
@@ -426,7 +595,7 @@ HttpResponse SignInService::signUp(const HttpRequest &request) {
     const Json body = request.json();
     const QString email = textOf(body, "email").trimmed().toLower();
     const QString password = textOf(body, "password");
-    if (!email.contains(QLatin1Char('@'))) {
+    if (!email.contains(QLatin1Char('@')) || rest::holdsNul(email)) {
         return refusal(400, "validation_failed", QStringLiteral("Unable to validate email address: invalid format"));
     }
     if (password.size() < _minPasswordLength) {
@@ -434,6 +603,8 @@ HttpResponse SignInService::signUp(const HttpRequest &request) {
     }
     const bool hasData = body.is_object() && body.contains("data") && body["data"].is_object();
     const Json data = hasData ? body["data"] : Json::object();
+    // The service keeps the user's data in the database, whose texts cannot hold U+0000.
+    if (rest::holdsNul(data)) return refusal(500, "unexpected_failure", QStringLiteral("Database error saving new user"));
     const QString redirectTo = queryValue(request, QStringLiteral("redirect_to"));
     if (User *existing = find(email)) {
         if (!_confirmationRequired) {
@@ -452,6 +623,7 @@ HttpResponse SignInService::signUp(const HttpRequest &request) {
         if (auto limited = mail(email, QStringLiteral("signup"), redirectTo)) return *limited;
         setPassword(*existing, password);
         existing->metadata = data;
+        touch("users", existing->id);
         return HttpResponse::json(200, userJson(*existing));
     }
     User user;
@@ -463,10 +635,12 @@ HttpResponse SignInService::signUp(const HttpRequest &request) {
     if (_confirmationRequired) {
         if (auto limited = mail(email, QStringLiteral("signup"), redirectTo)) return *limited;
         _users.push_back(user);
+        touch("users", user.id);
         addProfile(user);
         return HttpResponse::json(200, userJson(user));
     }
     _users.push_back(user);
+    touch("users", user.id);
     addProfile(user);
     const Json made = session(_users.back());
     if (_confirmedListener) _confirmedListener(user.id, user.email);
@@ -499,6 +673,7 @@ Json SignInService::refreshedSession(const User &user, const QString &replaced) 
     RefreshToken &old = _refreshTokens.at(replaced);
     old.child = key;
     _refreshTokens.at(key).family = old.family;
+    touch("refresh", replaced);
     return made;
 }
 
@@ -513,6 +688,7 @@ HttpResponse SignInService::refresh(const QString &token) {
     if (!presented.used) {
         presented.used = true;
         presented.usedAtMs = now;
+        touch("refresh", key);
         return HttpResponse::json(200, refreshedSession(*user, key));
     }
     // Used already. Shortly after, and while its replacement has never been used, the answer
@@ -522,6 +698,8 @@ HttpResponse SignInService::refresh(const QString &token) {
     const bool unseen = replacement != _refreshTokens.end() && !replacement->second.used && !replacement->second.revoked;
     if (unseen && now - presented.usedAtMs < kRefreshReuseMs) {
         replacement->second.revoked = true;
+        replacement->second.revokedAtMs = now;
+        touch("refresh", replacement->first);
         return HttpResponse::json(200, refreshedSession(*user, key));
     }
     revokeFamily(key);
@@ -531,7 +709,10 @@ HttpResponse SignInService::refresh(const QString &token) {
 void SignInService::revokeFamily(const QString &token) {
     const QString family = _refreshTokens.at(token).family;
     for (auto &[key, each] : _refreshTokens) {
-        if (each.family == family) each.revoked = true;
+        if (each.family != family || each.revoked) continue;
+        each.revoked = true;
+        each.revokedAtMs = nowMs();
+        touch("refresh", key);
     }
 }
 
@@ -539,7 +720,7 @@ bool SignInService::guessesExhausted(const QString &email, const HttpRequest &re
     const auto found = _wrongGuessesMs.find(guessKey(email, request));
     if (found == _wrongGuessesMs.end()) return false;
     const qint64 since = nowMs() - kGuessWindowMs;
-    std::erase_if(found->second, [since](qint64 at) { return at <= since; });
+    if (std::erase_if(found->second, [since](qint64 at) { return at <= since; }) > 0) touch("guesses", found->first);
     if (found->second.empty()) {
         _wrongGuessesMs.erase(found);
         return false;
@@ -548,7 +729,9 @@ bool SignInService::guessesExhausted(const QString &email, const HttpRequest &re
 }
 
 void SignInService::wrongGuess(const QString &email, const HttpRequest &request) {
-    _wrongGuessesMs[guessKey(email, request)].push_back(nowMs());
+    const QString key = guessKey(email, request);
+    _wrongGuessesMs[key].push_back(nowMs());
+    touch("guesses", key);
     changed();
 }
 
@@ -556,6 +739,7 @@ void SignInService::wrongCode(const QString &email, const QString &type, const H
     for (SentCode &sent : _codes) {
         if (sent.email != email || sent.type != type || sent.used) continue;
         if (++sent.wrongTries >= kTriesPerCode) sent.used = true;
+        touch("codes", sent.id);
     }
     wrongGuess(email, request);
 }
@@ -574,8 +758,10 @@ HttpResponse SignInService::verify(const HttpRequest &request) {
         if (sent.email != email || sent.type != type || sent.code != digest(code) || sent.used) continue;
         if (nowMs() >= sent.expiresAtMs) return invalidCode();
         sent.used = true;
+        touch("codes", sent.id);
         const bool confirming = type == QLatin1String("signup") && !user->confirmed;
         if (type == QLatin1String("signup")) user->confirmed = true;
+        touch("users", user->id);
         const Json made = session(*user);
         if (confirming && _confirmedListener) _confirmedListener(user->id, user->email);
         return HttpResponse::json(200, made);
@@ -634,6 +820,10 @@ HttpResponse SignInService::user(const HttpRequest &request) {
     if (user == nullptr) return refusal(404, "user_not_found", QStringLiteral("User not found"));
     if (request.method == "PUT") {
         const Json body = request.json();
+        const bool hasData = body.is_object() && body.contains("data") && body["data"].is_object();
+        // The service keeps the data in the database, whose texts cannot hold U+0000: the whole
+        // change fails there.
+        if (hasData && rest::holdsNul(body["data"])) return refusal(500, "unexpected_failure", QStringLiteral("Error updating user"));
         if (body.is_object() && body.contains("password")) {
             const QString password = textOf(body, "password");
             if (password.size() < _minPasswordLength) {
@@ -641,9 +831,10 @@ HttpResponse SignInService::user(const HttpRequest &request) {
             }
             setPassword(*user, password);
         }
-        if (body.is_object() && body.contains("data") && body["data"].is_object()) {
+        if (hasData) {
             for (const auto &[key, value] : body["data"].items()) user->metadata[key] = value;
         }
+        touch("users", user->id);
     }
     return HttpResponse::json(200, userJson(*user));
 }
@@ -653,10 +844,15 @@ HttpResponse SignInService::logout(const HttpRequest &request) {
     const std::optional<QString> userId = bearerUser(request, refused);
     if (!userId) return refused;
     for (auto &[token, access] : _accessTokens) {
-        if (access.userId == *userId) access.signedOut = true;
+        if (access.userId != *userId || access.signedOut) continue;
+        access.signedOut = true;
+        touch("access", token);
     }
     for (auto &[token, refresh] : _refreshTokens) {
-        if (refresh.userId == *userId) refresh.revoked = true;
+        if (refresh.userId != *userId || refresh.revoked) continue;
+        refresh.revoked = true;
+        refresh.revokedAtMs = nowMs();
+        touch("refresh", token);
     }
     return HttpResponse::empty(204);
 }

@@ -2,12 +2,14 @@
 
 #include "engine/format_error.h"
 #include "server/local/http_server.h"
+#include "server/local/rest_tables.h"
 
 #include <QString>
 
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace tesmaro::test {
@@ -26,6 +28,9 @@ class BackendServer;
 // table, procedure and function calls run as the user of a valid access token. Signing out ends
 // the session at the sign-in API and its refresh tokens; its access tokens, being signed
 // tokens, still pass the table calls until they expire, as on the hosted backend.
+// What has ended (an access token past its expiry, a refresh token used or revoked, a code past
+// its lifetime) is kept for a day, as the hosted service's clean-up keeps it, then dropped; the
+// state is kept as rows, and each change writes only the rows it changed.
 class SignInService {
 public:
     struct Mail {
@@ -45,6 +50,9 @@ public:
     // How long a refresh token just replaced still serves (its replacement's answer may have
     // been lost on the way to the client).
     static constexpr qint64 kRefreshReuseMs = 10 * 1000;
+    // How long what has ended is kept before it is dropped, and how often that is looked for.
+    static constexpr qint64 kKeptAfterEndMs = 24 * 3600 * 1000;
+    static constexpr qint64 kSweepIntervalMs = 60 * 1000;
 
     struct Session {
         QString userId;
@@ -77,8 +85,9 @@ public:
     // not confirmed the address); the user must exist.
     [[nodiscard]] Session sessionFor(const QString &email);
 
+    // The e-mails sent, while the backend keeps records for a test (BackendServer::keepsRecords).
     [[nodiscard]] const std::vector<Mail> &mailbox() const { return _mailbox; }
-    // The newest code of that type sent to the address; empty when none was.
+    // The newest code of that type sent to the address, from the mailbox; empty when none was.
     [[nodiscard]] QString lastCode(const QString &email, const QString &type) const;
 
     // With confirmation on (the default), a sign-up waits for its code; off, it signs in at once.
@@ -101,8 +110,14 @@ public:
     // (passwords salted, tokens and codes hashed), and its restoration at a start.
     [[nodiscard]] Json state() const;
     void restore(const Json &state);
-    // Called after every change of that state, before the request that made it is answered.
-    void setOnChange(std::function<void()> onChange) { _onChange = std::move(onChange); }
+    // The same state as rows, as a store keeps them: `table` is the kind ("users", "access",
+    // "refresh", "codes", "guesses", "serial"), `key` the row's key and `row` its JSON.
+    [[nodiscard]] std::vector<RestTables::Change> rows() const;
+    void restoreRows(const std::vector<RestTables::Change> &rows);
+    // Called with the rows changed since the last call (`row` null for one that is gone) after
+    // every change of the state, before the request that made it is answered.
+    using OnChange = std::function<void(const std::vector<RestTables::Change> &rows)>;
+    void setOnChange(OnChange onChange) { _onChange = std::move(onChange); }
     // Called with every e-mail the service sends (a program prints it for whoever runs it).
     void setMailListener(std::function<void(const Mail &)> listener) { _mailListener = std::move(listener); }
     // Called when a user's address is confirmed by sign-up (its code, or at once when
@@ -135,8 +150,10 @@ private:
         QString child;         // the digest of the token that replaced it
         QString family;        // the digest of the first token of its session
         bool revoked = false;  // signed out, or its family was: never serves again
+        qint64 revokedAtMs = 0;
     };
     struct SentCode {
+        QString id;
         QString email;
         QString type;
         QString code; // its digest
@@ -146,7 +163,18 @@ private:
     };
 
     [[nodiscard]] HttpResponse route(const HttpRequest &request);
+    // Drops what ended long enough ago (at most once per sweep interval), then hands the rows
+    // changed since the last call to the store.
     void changed();
+    void dropEnded();
+    // A row of the state changed, came or went.
+    void touch(const char *kind, const QString &key) { _dirty.emplace(QString::fromLatin1(kind), key); }
+    // The row of that kind and key as the state holds it now; null when it is gone.
+    [[nodiscard]] Json rowOf(const QString &kind, const QString &key) const;
+    [[nodiscard]] static Json userRow(const User &user);
+    [[nodiscard]] static Json accessRow(const AccessToken &token);
+    [[nodiscard]] static Json refreshRow(const RefreshToken &token);
+    [[nodiscard]] static Json codeRow(const SentCode &code);
     static void setPassword(User &user, const QString &password);
     [[nodiscard]] static bool passwordMatches(const User &user, const QString &password);
     [[nodiscard]] HttpResponse signUp(const HttpRequest &request);
@@ -194,7 +222,10 @@ private:
     int _emailInterval = 0;
     int _minPasswordLength = 6;
     int _serial = 0;
-    std::function<void()> _onChange;
+    // The rows changed since the store last took them, by kind and key.
+    std::set<std::pair<QString, QString>> _dirty;
+    qint64 _lastSweepMs = 0;
+    OnChange _onChange;
     std::function<void(const Mail &)> _mailListener;
     std::function<void(const QString &, const QString &)> _confirmedListener;
 };

@@ -1,5 +1,7 @@
 #include "server/local/table_store.h"
 
+#include "server/local/json_depth.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -100,6 +102,8 @@ TableStore::TableStore(const QString &path) : _db(std::make_unique<Database>()) 
     execute(db, "PRAGMA synchronous=FULL; PRAGMA fullfsync=ON; PRAGMA checkpoint_fullfsync=ON");
     execute(db, "CREATE TABLE IF NOT EXISTS row_store(tbl TEXT NOT NULL, pk TEXT NOT NULL, data TEXT NOT NULL, "
                 "PRIMARY KEY(tbl, pk));"
+                "CREATE TABLE IF NOT EXISTS sign_in_store(kind TEXT NOT NULL, key TEXT NOT NULL, data TEXT NOT NULL, "
+                "PRIMARY KEY(kind, key));"
                 "CREATE TABLE IF NOT EXISTS state(name TEXT PRIMARY KEY, value TEXT NOT NULL)");
     // Takes the write lock once, so that an unwritable folder shows now and not at the first write.
     execute(db, "BEGIN IMMEDIATE; COMMIT");
@@ -107,25 +111,31 @@ TableStore::TableStore(const QString &path) : _db(std::make_unique<Database>()) 
 
 TableStore::~TableStore() = default;
 
-std::map<QString, std::vector<Json>> TableStore::rows() const {
-    std::map<QString, std::vector<Json>> tables;
-    Statement select(_db->db, "SELECT tbl, data FROM row_store ORDER BY rowid");
-    while (select.step()) {
-        Json row = Json::parse(select.text(1).toStdString(), nullptr, false);
+namespace {
+
+// The rows of one of the store's tables (tbl or kind, key, data), in the order first written.
+std::vector<RestTables::Change> storedRows(sqlite3 *db, const char *select, const TableStore::OnCut &onCut) {
+    std::vector<RestTables::Change> rows;
+    Statement statement(db, select);
+    while (statement.step()) {
+        const QString table = QString::fromUtf8(statement.text(0));
+        const QString key = QString::fromUtf8(statement.text(1));
+        std::vector<std::string> cut;
+        Json row = JsonDepth::readStored(statement.text(2).toStdString(), cut);
         if (row.is_discarded()) throw std::runtime_error("a stored row is no JSON");
-        tables[QString::fromUtf8(select.text(0))].push_back(std::move(row));
+        if (!cut.empty() && onCut) onCut(table, key, cut);
+        rows.push_back({table, key, std::move(row)});
     }
-    return tables;
+    return rows;
 }
 
-void TableStore::save(const std::vector<RestTables::Change> &changes) {
-    sqlite3 *db = _db->db;
+// Writes changed rows in one transaction; `also` runs in it last.
+void saveRows(sqlite3 *db, const char *upsertSql, const char *eraseSql, const std::vector<RestTables::Change> &changes,
+              const std::function<void()> &also = {}) {
     execute(db, "BEGIN IMMEDIATE");
     try {
-        // An update keeps the row's rowid, and with it its place in the table.
-        Statement upsert(db, "INSERT INTO row_store(tbl, pk, data) VALUES(?1, ?2, ?3) "
-                             "ON CONFLICT(tbl, pk) DO UPDATE SET data = excluded.data");
-        Statement erase(db, "DELETE FROM row_store WHERE tbl = ?1 AND pk = ?2");
+        Statement upsert(db, upsertSql);
+        Statement erase(db, eraseSql);
         for (const RestTables::Change &change : changes) {
             Statement &statement = change.row.is_null() ? erase : upsert;
             statement.bind(1, change.table.toUtf8());
@@ -134,6 +144,7 @@ void TableStore::save(const std::vector<RestTables::Change> &changes) {
             (void)statement.step();
             statement.again();
         }
+        if (also) also();
         execute(db, "COMMIT");
     } catch (...) {
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -141,18 +152,45 @@ void TableStore::save(const std::vector<RestTables::Change> &changes) {
     }
 }
 
+} // namespace
+
+std::map<QString, std::vector<Json>> TableStore::rows(const OnCut &onCut) const {
+    std::map<QString, std::vector<Json>> tables;
+    for (RestTables::Change &row : storedRows(_db->db, "SELECT tbl, pk, data FROM row_store ORDER BY rowid", onCut)) {
+        tables[row.table].push_back(std::move(row.row));
+    }
+    return tables;
+}
+
+void TableStore::save(const std::vector<RestTables::Change> &changes) {
+    // An update keeps the row's rowid, and with it its place in the table.
+    saveRows(_db->db,
+             "INSERT INTO row_store(tbl, pk, data) VALUES(?1, ?2, ?3) ON CONFLICT(tbl, pk) DO UPDATE SET data = excluded.data",
+             "DELETE FROM row_store WHERE tbl = ?1 AND pk = ?2", changes);
+}
+
+std::vector<RestTables::Change> TableStore::signInRows(const OnCut &onCut) const {
+    return storedRows(_db->db, "SELECT kind, key, data FROM sign_in_store ORDER BY rowid", onCut);
+}
+
+void TableStore::saveSignIn(const std::vector<RestTables::Change> &rows, const QString &replacedState) {
+    sqlite3 *db = _db->db;
+    saveRows(db,
+             "INSERT INTO sign_in_store(kind, key, data) VALUES(?1, ?2, ?3) "
+             "ON CONFLICT(kind, key) DO UPDATE SET data = excluded.data",
+             "DELETE FROM sign_in_store WHERE kind = ?1 AND key = ?2", rows, [&] {
+                 if (replacedState.isEmpty()) return;
+                 Statement drop(db, "DELETE FROM state WHERE name = ?1");
+                 drop.bind(1, replacedState.toUtf8());
+                 (void)drop.step();
+             });
+}
+
 Json TableStore::state(const QString &name) const {
     Statement select(_db->db, "SELECT value FROM state WHERE name = ?1");
     select.bind(1, name.toUtf8());
     if (!select.step()) return nullptr;
     return Json::parse(select.text(0).toStdString(), nullptr, false);
-}
-
-void TableStore::saveState(const QString &name, const Json &value) {
-    Statement upsert(_db->db, "INSERT INTO state(name, value) VALUES(?1, ?2) ON CONFLICT(name) DO UPDATE SET value = excluded.value");
-    upsert.bind(1, name.toUtf8());
-    upsert.bind(2, QByteArray::fromStdString(value.dump()));
-    (void)upsert.step();
 }
 
 } // namespace tesmaro::test

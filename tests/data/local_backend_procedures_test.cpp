@@ -46,7 +46,7 @@ protected:
         ASSERT_TRUE(folder.isValid());
         local = std::make_unique<LocalBackend>(LocalBackend::Options{
             .dataFile = folder.filePath(QStringLiteral("backend.sqlite")), .port = 0,
-            .print = [this](const QString &line) { printed << line; }, .verbose = false});
+            .print = [this](const QString &line) { printed << line; }, .verbose = false, .keepRecords = true});
         ASSERT_TRUE(local->start());
         local->backend().connectClient();
         awaitTask(client.signUp(kOwner, kOwnerPassword, {{"full_name", "Mira Hoxha"}, {"locale", "sq"}}, "https://app.tesmaro.app"));

@@ -25,10 +25,57 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 namespace tesmaro::test {
 namespace {
 
 const QString kDea = QStringLiteral("dea@example.com");
+
+// The data file opened as another program would, to write what a file of before held.
+class BackendFile {
+public:
+    explicit BackendFile(const QString &path) {
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &_db, SQLITE_OPEN_READWRITE, nullptr);
+    }
+    ~BackendFile() { sqlite3_close_v2(_db); }
+    BackendFile(const BackendFile &) = delete;
+    BackendFile &operator=(const BackendFile &) = delete;
+
+    // Runs the statement with its text parameters; answers the first column of each row.
+    QList<QByteArray> run(const char *sql, const QList<QByteArray> &params = {}) {
+        QList<QByteArray> rows;
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_prepare_v2(_db, sql, -1, &statement, nullptr) != SQLITE_OK) {
+            ADD_FAILURE() << sqlite3_errmsg(_db);
+            return rows;
+        }
+        for (int i = 0; i < params.size(); ++i) {
+            sqlite3_bind_text64(statement, i + 1, params[i].constData(), sqlite3_uint64(params[i].size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+        }
+        int rc = SQLITE_ROW;
+        while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+            rows << QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)), sqlite3_column_bytes(statement, 0));
+        }
+        if (rc != SQLITE_DONE) ADD_FAILURE() << sqlite3_errmsg(_db);
+        sqlite3_finalize(statement);
+        return rows;
+    }
+
+private:
+    sqlite3 *_db = nullptr;
+};
+
+// The JSON text of a stored row with one member's value replaced by a text as it stands.
+QByteArray withMemberText(const QByteArray &row, const char *member, const QByteArray &text) {
+    Json value = Json::parse(row.toStdString());
+    value[member] = "@member@";
+    return QByteArray::fromStdString(value.dump()).replace("\"@member@\"", text);
+}
+
+QByteArray objectsNested(int levels) {
+    return QByteArray("{\"a\":").repeated(levels) + "1" + QByteArray(levels, '}');
+}
 const QString kDeaPassword = QStringLiteral("dritare-2026");
 
 class LocalBackendTest : public ::testing::Test {
@@ -229,6 +276,105 @@ TEST_F(LocalBackendTest, ADeletedAccountIsGoneForGoodAndTheOnlyOwnerOfATeamMustH
     }
     AuthClient again;
     EXPECT_ANY_THROW(awaitTask(again.signInWithPassword(kDea, kDeaPassword)));
+}
+
+// A file of before kept the sign-in state as one JSON value, rewritten whole on every change: at
+// the first start it becomes rows, written one by one from then on, and every user and session
+// of it goes on.
+TEST_F(LocalBackendTest, AFileOfBeforeKeepsItsUsersAndSessionsInRowsOfTheirOwn) {
+    local.reset();
+    BackendServer before;
+    const QString dea = before.auth().addUser(kDea, kDeaPassword, {{"full_name", "Dea Krasniqi"}});
+    const SignInService::Session session = before.auth().sessionFor(kDea);
+    Json state = before.auth().state();
+    for (auto &[token, each] : state["refresh"].items()) each.erase("revoked_at");
+    BackendFile(dataFile()).run("INSERT INTO state(name, value) VALUES('auth', ?1)", {QByteArray::fromStdString(state.dump())});
+
+    for (int start = 0; start < 2; ++start) {
+        open();
+        EXPECT_EQ(local->backend().auth().tokenState(session.accessToken), SignInService::TokenState::Valid) << start;
+        EXPECT_EQ(local->backend().auth().metadataOf(kDea), Json({{"full_name", "Dea Krasniqi"}}));
+        AuthClient client;
+        awaitTask(client.signInWithPassword(kDea, kDeaPassword));
+        EXPECT_EQ(client.currentUser()->id, dea);
+        local.reset();
+        BackendFile file(dataFile());
+        EXPECT_TRUE(file.run("SELECT name FROM state").isEmpty());
+        EXPECT_EQ(file.run("SELECT key FROM sign_in_store WHERE kind = 'users'"), QList<QByteArray>{dea.toUtf8()});
+    }
+    // The session of before refreshes.
+    open();
+    HttpRequest refresh;
+    refresh.method = "POST";
+    refresh.target = "/auth/v1/token?grant_type=refresh_token";
+    refresh.headers = {{"apikey", BackendServer::kKey}};
+    refresh.body = QByteArray::fromStdString(Json{{"refresh_token", session.refreshToken.toStdString()}}.dump());
+    EXPECT_EQ(local->backend().auth().handle(refresh).status, 200);
+}
+
+// A value nested deeper than any backend takes in, which a file of before may hold (such a value
+// ended the program whenever it was read): at the start it is cleared, with a line that says so,
+// and the rest of its row and of the file serves on.
+TEST_F(LocalBackendTest, AValueNestedTooDeepInAFileOfBeforeIsClearedAtTheStart) {
+    AuthClient client;
+    const QString company = signUpWithACompany(client);
+    const QString dea = client.currentUser()->id;
+    local.reset();
+    {
+        BackendFile file(dataFile());
+        const QByteArray row = file.run("SELECT data FROM row_store WHERE tbl = 'companies'").value(0);
+        file.run("UPDATE row_store SET data = ?1 WHERE tbl = 'companies'", {withMemberText(row, "onboarding", objectsNested(30000))});
+        const QByteArray user = file.run("SELECT data FROM sign_in_store WHERE kind = 'users'").value(0);
+        file.run("UPDATE sign_in_store SET data = ?1 WHERE kind = 'users'", {withMemberText(user, "metadata", objectsNested(100000))});
+    }
+    printed.clear();
+    open();
+    EXPECT_EQ(printed.filter(QStringLiteral("nested deeper than 512 levels: it is cleared")),
+              QStringList({QStringLiteral("The stored value of companies.onboarding in the row %1 was nested deeper than 512 levels: it is cleared").arg(company),
+                           QStringLiteral("The stored value of users.metadata in the row %1 was nested deeper than 512 levels: it is cleared").arg(dea)}))
+        << printed.join(u'\n').toStdString();
+    AuthClient again;
+    awaitTask(again.signInWithPassword(kDea, kDeaPassword));
+    EXPECT_EQ(local->backend().auth().metadataOf(kDea), Json::object());
+    const std::vector<Json> companies = awaitTask(BackendClient::instance().from("companies").select("name,onboarding").list());
+    ASSERT_EQ(companies.size(), 1U);
+    EXPECT_EQ(companies[0], Json({{"name", "Dritare Dea"}, {"onboarding", nullptr}}));
+    // Cleared in the file too: the next start says nothing.
+    printed.clear();
+    open();
+    EXPECT_TRUE(printed.filter(QStringLiteral("nested deeper")).isEmpty()) << printed.join(u'\n').toStdString();
+}
+
+// The program keeps nothing per call (the calls' parameters, the e-mails it printed), but the id
+// of a call that must happen once stays, so that its repeat, even after a restart, answers the
+// first answer and sends nothing.
+TEST_F(LocalBackendTest, NothingIsKeptPerCallButTheIdsOfCallsThatHappenOnce) {
+    AuthClient client;
+    const Repo repo(signUpWithACompany(client));
+    const Customer arta = awaitTask(repo.saveCustomer({{"name", "Arta"}, {"email", "arta@example.com"}}));
+    const QString quote = awaitTask(repo.createQuote(QString::fromStdString(arta.id), QStringLiteral("Shtëpia")));
+    for (int i = 0; i < 20; ++i) {
+        awaitTask(repo.saveItem(Design::single(1000 + i, 1200), {}, ItemMeta{.kind = "window"}, QStringLiteral("Dritare"), 1, 250, quote));
+    }
+    const Json call{{"p_request", Repo::newId().toStdString()},
+                    {"p_quote", quote.toStdString()},
+                    {"p_to", "arta@example.com"},
+                    {"p_message", "Oferta"},
+                    {"p_pdf", QByteArray("%PDF-1.7").toBase64().toStdString()},
+                    {"p_lang", "sq"}};
+    const auto mailsToArta = [this] { return printed.filter(QStringLiteral("E-mail to arta@example.com")).size(); };
+    const Json first = awaitTask(BackendClient::instance().rpc("send_quote_email", call));
+    EXPECT_EQ(first, Json({{"ok", true}}));
+    EXPECT_EQ(awaitTask(BackendClient::instance().rpc("send_quote_email", call)), first);
+    EXPECT_EQ(mailsToArta(), 1);
+    EXPECT_TRUE(local->mail().sent().empty());
+    EXPECT_TRUE(local->backend().auth().mailbox().empty());
+    EXPECT_TRUE(local->backend().requests().empty());
+    const QString token = client.currentSession()->accessToken;
+    open();
+    BackendClient::instance().setSession(client.currentUser()->id, token);
+    EXPECT_EQ(awaitTask(BackendClient::instance().rpc("send_quote_email", call)), first);
+    EXPECT_EQ(mailsToArta(), 1);
 }
 
 TEST_F(LocalBackendTest, ServerFunctionsThatNeedOutsideServicesSaySo) {

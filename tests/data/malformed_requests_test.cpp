@@ -3,6 +3,8 @@
 // holds, and everyone else is served on. The same for the frames of the realtime socket, and for
 // clients that are slow, idle, too many, read nothing, or end their side early.
 #include "server/local/http_request_reader.h"
+#include "server/local/json_depth.h"
+#include "server/local/like_pattern.h"
 #include "server/local/realtime_service.h"
 #include "server/local/websocket_connection.h"
 #include "server/local/websocket_frame_reader.h"
@@ -231,10 +233,13 @@ QByteArray clientFrame(quint8 first, const QByteArray &payload, bool masked = tr
     if (length.isEmpty()) {
         if (payload.size() < 126) {
             length = QByteArray(1, char(payload.size()));
-        } else {
+        } else if (payload.size() <= 0xffff) {
             length = QByteArray(1, char(126));
             length.append(char(payload.size() >> 8));
             length.append(char(payload.size() & 0xff));
+        } else {
+            length = QByteArray(1, char(127));
+            for (int shift = 56; shift >= 0; shift -= 8) length.append(char((quint64(payload.size()) >> shift) & 0xff));
         }
     }
     if (masked) length[0] = char(quint8(length[0]) | 0x80);
@@ -305,6 +310,12 @@ TEST_P(RealtimeFrames, AreReadOrRefusedWithTheirCloseCode) {
 
 const QByteArray kJoin = joinMessage("1");
 
+// JSON text nested `levels` deep: arrays ("[[1]]") or objects ("{"a":{"a":1}}").
+QByteArray nestedJson(int levels, char open = '[') {
+    const QByteArray in = open == '[' ? QByteArray("[") : QByteArray("{\"a\":");
+    return in.repeated(levels) + '1' + QByteArray(levels, open == '[' ? ']' : '}');
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Realtime, RealtimeFrames,
     ::testing::Values(
@@ -327,7 +338,9 @@ INSTANTIATE_TEST_SUITE_P(
         FrameCase{"ALengthNotInItsShortestForm", clientFrame(0x81, "{}", true, QByteArray::fromHex("7e0002")), 1002},
         FrameCase{"TextThatIsNoText", clientFrame(0x81, QByteArray::fromHex("c328")), 1007},
         FrameCase{"ACloseWithOneByte", clientFrame(0x88, "x"), 1002},
-        FrameCase{"ACloseWithNoCode", clientFrame(0x88, QByteArray::fromHex("03e7")), 1002}),
+        FrameCase{"ACloseWithNoCode", clientFrame(0x88, QByteArray::fromHex("03e7")), 1002},
+        // Once overflowed the stack: too big to take in, though not in bytes.
+        FrameCase{"AMessageNestedTooDeep", clientFrame(0x81, nestedJson(100000)), 1009}),
     [](const ::testing::TestParamInfo<FrameCase> &info) { return std::string(info.param.name); });
 
 TEST_F(RealtimeFrames, AnUpgradeThatIsNoneIsRefused) {
@@ -345,6 +358,100 @@ TEST_F(RealtimeFrames, APingIsAnswered) {
     const QByteArray pong = WebSocketConnection::frame(0xa, "hello");
     EXPECT_EQ(socket->until([&](const QByteArray &got) { return got.size() >= pong.size(); }), pong);
 }
+
+// Values no backend takes in, sent by clients with an account or without: JSON nested deeper
+// than the backend reads (once each overflowed the stack and ended it), text holding U+0000,
+// a like pattern longer than the backend matches. Each is refused as the hosted backend refuses
+// it, nothing of it is kept, and the next client is served.
+struct HostileValue {
+    const char *name;
+    QByteArray method;
+    QByteArray target; // "{company}" stands for the owner's company
+    QByteArray body;
+    bool asOwner; // with the owner's token; else with the publishable key alone
+    int status;
+    const char *code; // the answer's code ("" for none)
+};
+
+void PrintTo(const HostileValue &c, std::ostream *out) { *out << c.name; }
+
+class HostileValues : public BackendTest, public ::testing::WithParamInterface<HostileValue> {};
+
+const QByteArray kOnboarding = R"({"welcome":true,"steps":[{"done":["company"]}]})";
+
+TEST_P(HostileValues, AreRefusedAsTheHostedBackendRefusesThemAndOthersAreServed) {
+    const HostileValue &c = GetParam();
+    const QString owner = signInAs(QStringLiteral("owner@example.com"));
+    const QString company = QString::fromStdString(idFor("hostile-company"));
+    addCompany(company, {{"onboarding", Json::parse(kOnboarding.toStdString())}});
+    addMember(company, owner);
+    const auto filled = [&](QByteArray text) { return text.replace("{company}", company.toUtf8()); };
+    RawSocket bad(backend.url().port());
+    ASSERT_TRUE(bad.connected());
+    const QByteArray bearer = c.asOwner ? accessToken.toUtf8() : QByteArray(BackendServer::kKey);
+    bad.send(c.method + ' ' + filled(c.target) + " HTTP/1.1\r\nHost: 127.0.0.1\r\napikey: " + BackendServer::kKey +
+             "\r\nAuthorization: Bearer " + bearer + "\r\nX-Supabase-Api-Version: 2024-01-01\r\nContent-Type: application/json" +
+             "\r\nContent-Length: " + QByteArray::number(c.body.size()) + "\r\n\r\n" + filled(c.body));
+    const QByteArray answer = bad.until([](const QByteArray &got) {
+        const qsizetype head = got.indexOf("\r\n\r\n");
+        const qsizetype length = got.indexOf("Content-Length: ");
+        return head > 0 && length > 0 && got.size() >= head + 4 + got.mid(length + 16, got.indexOf("\r\n", length) - length - 16).toLongLong();
+    });
+    EXPECT_EQ(statusOf(answer), c.status) << answer.left(400).toStdString();
+    const Json body = Json::parse(answer.mid(answer.indexOf("\r\n\r\n") + 4).toStdString(), nullptr, false);
+    EXPECT_EQ(body.is_object() ? body.value("code", std::string()) : std::string(), c.code) << answer.left(400).toStdString();
+    // Nothing of a refused one is kept: no user, no change of the company.
+    if (c.status >= 400) {
+        EXPECT_FALSE(auth.userIdOf(QStringLiteral("neli@example.com")));
+        EXPECT_EQ(backend.tables().rows("companies").at(0)["onboarding"], Json::parse(kOnboarding.toStdString()));
+        EXPECT_EQ(backend.tables().rows("customers").size(), 0U);
+        EXPECT_EQ(auth.metadataOf(QStringLiteral("owner@example.com")), Json::object());
+    }
+    // The same connection and a new client are served on.
+    bad.forget(answer.size());
+    bad.send("GET /rest/v1/companies?select=name HTTP/1.1\r\nHost: 127.0.0.1\r\napikey: " + QByteArray(BackendServer::kKey) +
+             "\r\nAuthorization: Bearer " + accessToken.toUtf8() + "\r\n\r\n");
+    EXPECT_EQ(statusOf(bad.until([](const QByteArray &got) { return got.contains("Dritare"); })), 200);
+    EXPECT_EQ(awaitTask(client().from(QStringLiteral("companies")).list()).size(), 1U);
+}
+
+QByteArray signUpWith(const QByteArray &email, const QByteArray &data) {
+    return R"({"email":")" + email + R"(","password":"neli-pass-1","data":)" + data + "}";
+}
+
+const QByteArray kOnboardingOfTheCompany = "/rest/v1/companies?id=eq.{company}";
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, HostileValues,
+    ::testing::Values(
+        // Nested too deep: refused as the database refuses JSON that would exhaust its stack
+        // (54001), and by the sign-in service as JSON past its reader's depth.
+        HostileValue{"SignUpDataNestedTooDeep", "POST", "/auth/v1/signup", signUpWith("neli@example.com", nestedJson(100000)), false,
+                     400, "bad_json"},
+        HostileValue{"OnboardingNestedTooDeep", "PATCH", kOnboardingOfTheCompany,
+                     R"({"onboarding":)" + nestedJson(30000, '{') + "}", true, 500, "54001"},
+        HostileValue{"RowsNestedTooDeep", "POST", "/rest/v1/customers", nestedJson(100000), true, 500, "54001"},
+        HostileValue{"PortalParameterNestedTooDeep", "POST", "/rest/v1/rpc/portal_quote",
+                     R"({"p_token":)" + nestedJson(100000) + "}", false, 500, "54001"},
+        HostileValue{"OnboardingAtTheDepthLimit", "PATCH", kOnboardingOfTheCompany,
+                     R"({"onboarding":)" + nestedJson(JsonDepth::kMax - 1, '{') + "}", true, 204, ""},
+        HostileValue{"OnboardingOneLevelPastTheLimit", "PATCH", kOnboardingOfTheCompany,
+                     R"({"onboarding":)" + nestedJson(JsonDepth::kMax, '{') + "}", true, 500, "54001"},
+        // U+0000, which the database's texts cannot hold (the tables' and procedures' cases are
+        // compared with the database in the db tests).
+        HostileValue{"SignUpNameWithNul", "POST", "/auth/v1/signup", signUpWith("neli@example.com", R"({"full_name":"Neli\u0000"})"),
+                     false, 500, "unexpected_failure"},
+        HostileValue{"SignUpAddressWithNul", "POST", "/auth/v1/signup", signUpWith("neli@example.com\\u0000", "{}"), false, 400,
+                     "validation_failed"},
+        HostileValue{"UserDataWithNul", "PUT", "/auth/v1/user", R"({"data":{"full_name":"Owner\u0000"}})", true, 500,
+                     "unexpected_failure"},
+        // A like pattern past the bound; at the bound it is matched (in time linear in the text).
+        HostileValue{"LikePatternTooLong", "GET",
+                     "/rest/v1/customers?notes=like." + QByteArray(LikePattern::kMaxCharacters + 1, 'a'), {}, true, 500, "54000"},
+        HostileValue{"LikePatternAtItsBound", "GET",
+                     "/rest/v1/customers?notes=ilike.*" + QByteArray("a_*").repeated(LikePattern::kMaxCharacters / 3 - 1) + "*", {},
+                     true, 200, ""}),
+    [](const ::testing::TestParamInfo<HostileValue> &info) { return std::string(info.param.name); });
 
 // Hostile clients, or clients that stop reading: each holds the server's memory and time only
 // within its limits (set small here), and another client is served meanwhile.

@@ -402,6 +402,89 @@ TEST_F(ValueRules, ALongNameGivenAtSignUpIsKeptToWhatTheProfileHolds) {
     EXPECT_EQ(db().exec("select full_name from public.profiles where id = $1", {id.toStdString()}).value(), name.substr(0, 200));
 }
 
+// JSON nested past what either backend reads: the database runs out of the stack it allows itself
+// (near 13 000 levels), the local backend stops at 512; both answer 54001 in a body and in a
+// procedure's parameter, and keep nothing. JSON nested as deep as the program's own is taken.
+TEST_F(ValueRules, JsonNestedTooDeepIsRefusedAlikeOnBothBackends) {
+    // Spaced, so that no "[…]" in it reads as a row's name.
+    const auto arrays = [](int levels) {
+        std::string text = "@";
+        for (int i = 0; i < levels; ++i) text += "[ ";
+        text += "1";
+        for (int i = 0; i < levels; ++i) text += " ]";
+        return text;
+    };
+    const std::string tooDeep = "refused 54001 stack depth limit exceeded";
+    expectAll({
+        {"owner", "keeps onboarding nested 30000 deep", ValueWrite{"companies", {{"onboarding", arrays(30000)}}, "[companies-a]"}, tooDeep},
+        {"owner", "keeps onboarding nested 200 deep", ValueWrite{"companies", {{"onboarding", arrays(200)}}, "[companies-a]"}, "changed 1"},
+        {"sales", "saves a position whose design is nested 30000 deep", ValueCall{"save_quote_item", positionChange({{"design", arrays(30000)}})},
+         tooDeep},
+    });
+}
+
+// U+0000, which no text of the database holds: in a body's text or JSON column and in any
+// parameter of a procedure, the REST service hands the request's JSON to the database, which
+// cannot turn "\u0000" into text (22P05); a filter's value reaches it as a parameter's bytes,
+// refused as no UTF-8 text (22021); the sign-in service keeps a user's data in the database too.
+// Both backends refuse alike and keep nothing.
+TEST_F(ValueRules, TextHoldingNulIsRefusedAsTheDatabaseRefusesIt) {
+    const std::string nul = std::string("Arta") + '\0' + " Berisha";
+    const std::string escape = "refused 22P05 unsupported Unicode escape sequence";
+    expectAll({
+        {"owner", "names a customer with U+0000", ValueWrite{"customers", {{"company_id", "[companies-a]"}, {"name", nul}}},
+         escape + " +details"},
+        {"owner", "keeps U+0000 in a JSON column",
+         ValueWrite{"companies", {{"bank_accounts", Json::array({{{"bank", "BKT"}, {"iban", nul}}})}}, "[companies-a]"},
+         escape + " +details"},
+        {"owner", "keeps U+0000 in a JSON column's key",
+         ValueWrite{"companies", {{"onboarding", {{nul, true}}}}, "[companies-a]"}, escape + " +details"},
+        {"owner", "names a customer without it", ValueWrite{"customers", {{"company_id", "[companies-a]"}, {"name", "Arta Berisha"}}},
+         "changed 1"},
+    });
+    // Procedures, called as the REST service calls them: their parameters from the request's JSON.
+    struct NulCall {
+        const char *what;
+        ValueCall call;
+    };
+    const NulCall calls[] = {
+        {"a position's name (JSON)", {"save_quote_item", positionChange({{"name", nul}})}},
+        {"an invoice's notes (text)", {"create_invoice", freeInvoice("nul", Json::array({invoiceLine(1, 10)}), 18, nul)}},
+        {"a quote's id (uuid)", {"recalc_quote", {{"p_quote", nul}}}},
+    };
+    for (const NulCall &each : calls) {
+        const ValueCall sent{each.call.name, filled(each.call.params)};
+        EXPECT_EQ(callLocal(sent, "owner"), escape) << "local backend: " << each.what;
+        const PgResult result = asCaller(callerOf("owner"), procedureCall(sent.name), {sent.params.dump()});
+        EXPECT_EQ(dbRefusalOf(result, false), escape) << "database: " << each.what;
+    }
+    // A filter's value.
+    HttpRequest read;
+    read.method = "GET";
+    read.target = "/rest/v1/customers?name=eq.Arta%00";
+    const std::string utf8 = "refused 22021 invalid byte sequence for encoding \"UTF8\": 0x00";
+    EXPECT_EQ(localRefusal(backend.tables().handle(read, callerOf("owner")), false), utf8);
+    const PgResult filtered =
+        asCaller(callerOf("owner"), "select count(*) from public.customers where name = convert_from($1::bytea, 'UTF8')", {"\\x417200"});
+    EXPECT_EQ(dbRefusalOf(filtered, false), utf8);
+    // A user's data at sign-up: the local service answers as the hosted one when its database refuses.
+    HttpRequest signUp;
+    signUp.method = "POST";
+    signUp.target = "/auth/v1/signup";
+    signUp.headers = {{"apikey", BackendServer::kKey}, {"X-Supabase-Api-Version", "2024-01-01"}};
+    signUp.body = QByteArray::fromStdString(Json{{"email", "nul@rules.example"}, {"password", "nul-pass-1"}, {"data", {{"full_name", nul}}}}.dump());
+    const HttpResponse answer = auth.handle(signUp);
+    EXPECT_EQ(answer.status, 500);
+    EXPECT_EQ(Json::parse(answer.body.toStdString()).value("code", std::string()), "unexpected_failure");
+    EXPECT_FALSE(auth.userIdOf(QStringLiteral("nul@rules.example")));
+    const PgResult stored = db().exec("insert into auth.users (id, email, raw_user_meta_data) values ($1, 'nul@rules.example', $2::jsonb)",
+                                      {idFor("vr-nul-user"), Json{{"full_name", nul}}.dump()});
+    EXPECT_EQ(stored.code, "22P05") << stored.message;
+    // Nothing of it was kept.
+    EXPECT_EQ(db().exec("select count(*) from public.customers where name like 'Arta%'").value(), "1");
+    EXPECT_EQ(backend.tables().rowsWhere(QStringLiteral("customers"), QStringLiteral("name"), Json("Arta Berisha")).size(), 1U);
+}
+
 struct Probe {
     Json value;
     std::string expected;
