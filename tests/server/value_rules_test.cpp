@@ -434,16 +434,134 @@ std::vector<Probe> probesOf(const ColumnDef &column, const std::function<std::si
         probes.push_back({QString(most, QChar(0x161)).toStdString(), "ok"});
         probes.push_back({QString(most, QChar(0x161)).toStdString() + "x", "refused 22001"});
     }
-    if (column.maxJsonBytes > 0 && !column.rule) {
-        // {"a": ["…", "é\n"]}: escapes and two-byte characters counted as the database counts them.
-        const auto sized = [&](std::size_t bytes) {
-            Json value{{"a", Json::array({"", "\xC3\xA9\n"})}};
-            value["a"][0] = std::string(bytes - jsonBytes(value), 'y');
-            return value;
-        };
-        probes.push_back({sized(std::size_t(column.maxJsonBytes)), "ok"});
-        probes.push_back({sized(std::size_t(column.maxJsonBytes) + 1), "refused 23514"});
+    if (!column.oneOf.isEmpty()) {
+        // Each of the few values, and what is none of them: another text, an empty one, a value in
+        // other letters.
+        for (const QString &value : column.oneOf) probes.push_back({value.toStdString(), "ok"});
+        for (const std::string other : {std::string("unknown"), std::string(), column.oneOf.front().toUpper().toStdString()}) {
+            probes.push_back({other, "refused 23514"});
+        }
     }
+    if (column.maxJsonBytes > 0) {
+        // {"a": ["…", "é\n"]}: escapes and two-byte characters counted as the database counts them;
+        // in a list of one for a rule that takes lists of objects. A rule that takes neither (a
+        // list of ids) has its size told by its own probes.
+        const Json object{{"a", Json::array({"", "\xC3\xA9\n"})}};
+        const bool inList = column.rule && !column.rule(object);
+        if (!column.rule || column.rule(object) || column.rule(Json::array({object}))) {
+            const auto sized = [&](std::size_t bytes) {
+                Json value = inList ? Json::array({object}) : object;
+                Json &text = inList ? value[0]["a"][0] : value["a"][0];
+                text = std::string(bytes - jsonBytes(value), 'y');
+                return value;
+            };
+            probes.push_back({sized(std::size_t(column.maxJsonBytes)), "ok"});
+            probes.push_back({sized(std::size_t(column.maxJsonBytes) + 1), "refused 23514"});
+        }
+    }
+    return probes;
+}
+
+Json lines(std::size_t count, const Json &line = Json::object()) {
+    return Json(std::vector<Json>(count, line));
+}
+
+// What each JSON rule lets through and what it does not, at its bounds: the numbers inside the
+// value within the range of the column each stands for, the shape the program writes. Every
+// column with a rule has its line here.
+const std::map<std::string, std::vector<Probe>> &ruleProbes() {
+    static const std::map<std::string, std::vector<Probe>> probes{
+        {"quotes.services",
+         {{Json::array(), "ok"},
+          {lines(1, {{"kind", "transport"}, {"name", "Transport"}, {"qty", 2}, {"unit", "paushall"}, {"price", 50}}), "ok"},
+          {lines(1, {{"price", 999999999999.99}}), "ok"}, // a missing qty counts 1
+          {lines(1, {{"qty", -999999999.5}, {"price", 1}}), "ok"},
+          {lines(1, {{"qty", 2}, {"price", 4.9e11}}), "ok"},
+          {lines(1, {{"price", nullptr}}), "ok"},
+          {lines(1000), "ok"},
+          {lines(1001), "refused 23514"},
+          {lines(1, {{"price", 1e300}}), "refused 23514"},
+          {lines(1, {{"price", "@1e400"}}), "refused 23514"},
+          {lines(1, {{"price", 1e12}}), "refused 23514"},
+          {lines(1, {{"qty", 1e9}, {"price", 0}}), "refused 23514"},
+          {lines(1, {{"qty", 2}, {"price", 5e11}}), "refused 23514"}, // an amount of a trillion
+          {lines(1, {{"price", "50"}}), "refused 23514"},
+          {Json::array({"Transport"}), "refused 23514"},
+          {Json{{"price", 50}}, "refused 23514"}}},
+        {"quote_items.extras",
+         {{lines(1, {{"kind", "shutter"}, {"name", "Roletë"}, {"qty", 1.68}, {"unit", "m²"}, {"price", 84}, {"cost", 0},
+                     {"article_id", nullptr}}),
+           "ok"},
+          {lines(1, {{"cost", -999999999999.99}, {"price", 999999999999.99}, {"qty", 999999999}}), "ok"},
+          {lines(1000), "ok"},
+          {lines(1001), "refused 23514"},
+          {lines(1, {{"price", 1e300}}), "refused 23514"},
+          {lines(1, {{"cost", 1e12}}), "refused 23514"},
+          {lines(1, {{"qty", -1e9}}), "refused 23514"},
+          {lines(1, {{"cost", "@-1e400"}}), "refused 23514"},
+          {Json::array({5}), "refused 23514"}}},
+        {"quote_item_costs.bom",
+         {{lines(1, {{"article_id", "a1"}, {"qty", 12.345}, {"unit", "m"}, {"label", "Rama"}}), "ok"},
+          {lines(1, {{"qty", -999999999}}), "ok"},
+          {lines(2000), "ok"},
+          {lines(1, {{"qty", 1e9}}), "refused 23514"},
+          {lines(1, {{"qty", "@1e400"}}), "refused 23514"},
+          {lines(1, {{"qty", "2"}}), "refused 23514"},
+          {Json::array({"Rama"}), "refused 23514"}}},
+        {"systems.geometry",
+         {{Json{{"frame_face", 64}, {"mullion_face", 84}, {"sash_face", 76}, {"sash_overlap", 8}, {"threshold_face", 20},
+                {"weld_allowance", 3}, {"mullion_allowance", 2}, {"glass_gap_fixed", 12}, {"glass_gap_sash", 12},
+                {"reinforcement_deduction", 25}, {"welded", true}},
+           "ok"},
+          {Json{{"frame_face", 100000}, {"sash_overlap", 0}}, "ok"},
+          {Json{{"note", -5}}, "ok"}, // not a size of the geometry
+          {Json{{"frame_face", 100000.5}}, "refused 23514"},
+          {Json{{"sash_overlap", -1}}, "refused 23514"},
+          {Json{{"reinforcement_deduction", 1e300}}, "refused 23514"},
+          {Json{{"glass_gap_sash", "@1e400"}}, "refused 23514"},
+          {Json::array(), "refused 23514"}}},
+        {"invoices.lines",
+         {{lines(1, {{"position", 1}, {"description", "Montim"}, {"qty", 2}, {"unit_price", 10.5}, {"total", 21}}), "ok"},
+          {lines(1, {{"qty", -999999999}, {"unit_price", -999999999999.99}, {"total", -999999999999999}}), "ok"},
+          {lines(3000), "ok"},
+          {lines(1, {{"unit_price", 1e12}}), "refused 23514"},
+          {lines(1, {{"total", 1e15}}), "refused 23514"},
+          {lines(1, {{"qty", 1e300}}), "refused 23514"},
+          {lines(1, {{"total", "@1e400"}}), "refused 23514"},
+          {Json{{"qty", 1}}, "refused 23514"}}},
+        {"companies.bank_accounts",
+         {{lines(1, {{"bank", "Banka"}, {"iban", "XK05 1212 0123 4567 8906"}}), "ok"},
+          {lines(1, {{"bank", "Banka"}, {"n", 999999999999999}}), "ok"},
+          {lines(1, {{"n", 1e15}}), "refused 23514"},
+          {lines(1, {{"n", "@1e400"}}), "refused 23514"},
+          {Json::array({Json::array({Json::array({-1e15})})}), "refused 23514"}}},
+        {"companies.quote_texts",
+         {{Json{{"sq", {{"intro", "Hyrje"}, {"terms", "Kushtet"}}}}, "ok"},
+          {Json{{"de", {{"days", -999999999999999}}}}, "ok"},
+          {Json{{"de", {{"days", 1e300}}}}, "refused 23514"}}},
+        {"companies.onboarding",
+         {{Json{{"company", true}, {"hidden", false}}, "ok"},
+          {Json{{"steps", 3}}, "ok"},
+          {Json{{"steps", "@-1e400"}}, "refused 23514"}}},
+        {"visits.assignees",
+         {{Json::array(), "ok"},
+          {Json::array({"0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d", "0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D"}), "ok"},
+          {Json::array({"0a1b2c3d4e5f4a6b8c7d9e0f1a2b3c4d"}), "refused 23514"},
+          {Json::array({"{0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d}"}), "refused 23514"},
+          {Json::array({"Arta"}), "refused 23514"},
+          {Json::array({5}), "refused 23514"},
+          {Json::array({nullptr}), "refused 23514"},
+          {Json{{"a", "0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d"}}, "refused 23514"}}},
+        {"visits.measurements",
+         {{lines(1, {{"room", "Kuzhina"}, {"kind", "window2"}, {"width", 1200}, {"height", 1400}, {"qty", 1}, {"shutter", false},
+                     {"notes", ""}}),
+           "ok"},
+          {lines(500, {{"width", 100000}, {"height", 0}, {"qty", 10000}}), "ok"},
+          {lines(501), "refused 23514"},
+          {lines(1, {{"width", 100000.5}}), "refused 23514"},
+          {lines(1, {{"qty", 0}}), "refused 23514"},
+          {lines(1, {{"room", std::string(201, 'r')}}), "refused 23514"}}},
+    };
     return probes;
 }
 
@@ -470,7 +588,13 @@ TEST_F(ValueRules, EveryBoundedColumnKeepsItsBoundsOnBothBackends) {
         const Json key = rowOf(table, "a").value(keyColumn.toStdString(), Json(rowId(table.name, "a")));
         for (const ColumnDef &column : table.columns) {
             const std::string columnName = column.name.toStdString();
-            for (const Probe &probe : probesOf(column, jsonBytes)) {
+            std::vector<Probe> probes = probesOf(column, jsonBytes);
+            if (column.rule) {
+                const auto found = ruleProbes().find(table.name.toStdString() + "." + columnName);
+                ASSERT_NE(found, ruleProbes().end()) << "no probes of the rule of " << table.name.toStdString() << "." << columnName;
+                probes.insert(probes.end(), found->second.begin(), found->second.end());
+            }
+            for (const Probe &probe : probes) {
                 const Json values{{columnName, probe.value}};
                 // The values as the local backend reads a request's body.
                 HttpRequest sent;
