@@ -581,7 +581,7 @@ std::vector<Probe> probesOf(const ColumnDef &column, const std::function<std::si
         // Each of the few values, and what is none of them: another text, an empty one, a value in
         // other letters.
         for (const QString &value : column.oneOf) probes.push_back({value.toStdString(), "ok"});
-        for (const std::string other : {std::string("unknown"), std::string(), column.oneOf.front().toUpper().toStdString()}) {
+        for (const std::string &other : {std::string("unknown"), std::string(), column.oneOf.front().toUpper().toStdString()}) {
             probes.push_back({other, "refused 23514"});
         }
     }
