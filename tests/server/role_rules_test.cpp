@@ -480,14 +480,15 @@ TEST_F(RoleRules, ASentMeasurementsNotificationNamesWhomItMeasured) {
     EXPECT_EQ(remote.rows.at(0).at(1).value_or(""), "t");
 }
 
-PgResult twoAtOnce(const std::string &user, const std::string &change) {
+// The second may make another change than the first (`secondChange`).
+PgResult twoAtOnce(const std::string &user, const std::string &change, std::string secondChange = {}) {
     PgConnection first(PostgresCluster::instance().conninfo());
     PgConnection second(PostgresCluster::instance().conninfo());
     const std::string pid = second.exec("select pg_backend_pid()").value();
     const std::string begin = "begin; set local role authenticated; select set_config('request.jwt.claims', " +
                               first.literal(Json{{"sub", user}, {"role", "authenticated"}}.dump()) + ", true); ";
     for (const PgResult &result : first.script(begin + change)) EXPECT_TRUE(result.ok()) << result.message;
-    EXPECT_TRUE(second.send(begin + change + "; commit"));
+    EXPECT_TRUE(second.send(begin + (secondChange.empty() ? change : secondChange) + "; commit"));
     EXPECT_TRUE(waitUntil(
         [&] { return DbTest::db().exec("select wait_event_type from pg_stat_activity where pid = $1", {pid}).value() == "Lock"; }, 10000));
     EXPECT_TRUE(first.exec("commit").ok());
@@ -502,6 +503,16 @@ TEST_F(RoleRules, SendingAMeasurementFromTwoSessionsAtOnceTellsTheOfficeOnce) {
     // The second finds the measurement sent, and sent it stays.
     EXPECT_EQ(second.code, "42501") << second.message;
     EXPECT_EQ(db().exec("select count(*) from public.notifications where kind = 'measurement_sent'").value(), "4"); // owner, admin, sales, both
+}
+
+// The draft is sent on one computer while another deletes it: the deletion waits for the send's
+// row lock, then finds the measurement sent, and sent it stays.
+TEST_F(RoleRules, AMeasurementSentWhileAnotherComputerDeletesItStays) {
+    const std::string draft = idFor("rr-draft");
+    const PgResult second = twoAtOnce(person("field"), "update public.visits set sent_at = now(), status = 'done' where id = '" + draft + "'",
+                                      "delete from public.visits where id = '" + draft + "'");
+    EXPECT_EQ(second.code, "42501") << second.message;
+    EXPECT_EQ(db().exec("select status from public.visits where id = $1", {draft}).value(), "done");
 }
 
 TEST_F(RoleRules, LeavingFromTwoSessionsAtOnceLeavesOnce) {
