@@ -125,21 +125,22 @@ grant execute on function private.json_number_within(jsonb, numrange), private.j
 -- again.
 do $$
 declare
-    mended uuid[];
     each_quote uuid;
 begin
-    select array_agg(id) into mended from public.quotes where services is not null and not private.quote_services_fit(services);
-    update public.quotes q
-        set services = (select coalesce(jsonb_agg(line order by position), '[]'::jsonb)
-                            from jsonb_array_elements(case when jsonb_typeof(q.services) = 'array' then q.services else '[]'::jsonb end)
-                                 with ordinality t(line, position)
-                            where position <= 1000 and private.quote_services_fit(jsonb_build_array(line)))
-        where id = any (mended);
-    foreach each_quote in array coalesce(mended, '{}') loop
+    for each_quote in select id from public.quotes where services is not null and not private.quote_services_fit(services) loop
         begin
-            perform private.recalc_quote(each_quote);
+            update public.quotes q
+                set services = (select coalesce(jsonb_agg(line order by position), '[]'::jsonb)
+                                    from jsonb_array_elements(case when jsonb_typeof(q.services) = 'array' then q.services
+                                                                   else '[]'::jsonb end) with ordinality t(line, position)
+                                    where position <= 1000 and private.quote_services_fit(jsonb_build_array(line)))
+                where id = each_quote;
+            if to_regprocedure('private.recalc_quote(uuid)') is not null then
+                execute 'select private.recalc_quote($1)' using each_quote;
+            end if;
         exception when check_violation then
-            raise warning 'the totals of quote % could not be counted again', each_quote;
+            -- Its positions' totals are beyond a total's range too: left for the final check to name.
+            raise warning 'the services of quote % could not be mended with its totals', each_quote;
         end;
     end loop;
 end
