@@ -10,6 +10,7 @@
 #include "shared/navigator.h"
 #include "shared/overlay_layer.h"
 #include "shared/overline.h"
+#include "shared/refusal_words.h"
 #include "shared/show_v_toast.h"
 #include "shared/strings_of.h"
 #include "shared/v_button.h"
@@ -88,6 +89,21 @@ QString editorErrorText(const S &s) {
     return s.t(QStringLiteral("Diçka shkoi keq. Provoni përsëri."), QStringLiteral("Something went wrong. Please try again."),
                QStringLiteral("Nešto nije u redu. Pokušajte ponovo."),
                QStringLiteral("Etwas ist schiefgelaufen. Bitte versuchen Sie es erneut."));
+}
+
+// A measurement goes to the office naming whom it measured, so that the office can make its quote:
+// a field worker names the customer by name or phone (customers are not theirs to read); one the
+// office planned names its customer or quote already.
+QString editorNobodyNamedText(const S &s) {
+    return s.t(QStringLiteral("Shkruani emrin ose telefonin e klientit para se ta dërgoni."),
+               QStringLiteral("Enter the customer's name or phone before sending."),
+               QStringLiteral("Upišite ime ili telefon kupca pre slanja."));
+}
+
+bool editorRowNames(const std::optional<Json> &row, const char *key) {
+    if (!row || !row->is_object()) return false;
+    const auto found = row->find(key);
+    return found != row->end() && found->is_string() && !found->get_ref<const std::string &>().empty();
 }
 
 } // namespace
@@ -368,6 +384,11 @@ QCoro::Task<> MeasureEditor::save(bool send) {
                    true);
         co_return;
     }
+    if (send && _name->text().trimmed().isEmpty() && _phone->text().trimmed().isEmpty() &&
+        !editorRowNames(_config.visit, "customer_id") && !editorRowNames(_config.visit, "quote_id")) {
+        showVToast(this, editorNobodyNamedText(s), true);
+        co_return;
+    }
     QPointer<MeasureEditor> self(this);
     setBusy(true);
     bool sentMeanwhile = false;
@@ -410,8 +431,11 @@ QCoro::Task<> MeasureEditor::save(bool send) {
     } catch (const std::exception &e) {
         qDebug().noquote() << "MEASURE_SAVE:" << e.what();
         if (!self) co_return;
-        // A refusal that a retry cannot mend is said in words.
-        showVToast(this, visitRefusalText(s, e).value_or(editorErrorText(s)), true);
+        // A refusal that a retry cannot mend is said in words; a send naming nobody (its planned
+        // customer taken away meanwhile) as the check before sending says it.
+        const std::optional<QString> code = RefusalWords::codeOf(e);
+        showVToast(this, send && code == QLatin1String("23502") ? editorNobodyNamedText(s) : visitRefusalText(s, e).value_or(editorErrorText(s)),
+                   true);
     }
     if (!self) co_return;
     setBusy(false);

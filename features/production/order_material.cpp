@@ -39,6 +39,9 @@ OrderMaterial::Need OrderMaterial::need(const std::vector<OrderItem> &items, con
             found->second += line.qty * item.qty;
         }
     }
+    // An article needed to less than the thousandth its move is written with is no need: a move
+    // of nothing means nothing, and the backend takes none.
+    std::erase_if(need, [](const auto &each) { return std::round(each.second * 1000.0) == 0; });
     return need;
 }
 

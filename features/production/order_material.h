@@ -43,7 +43,8 @@ public:
     // Shortfalls up to this much are rounding, not missing stock.
     static constexpr double kTolerance = 0.005;
 
-    // Bill quantity × position quantity per article; articles the catalogue lacks are left out.
+    // Bill quantity × position quantity per article; articles the catalogue lacks, and those
+    // needed to less than a thousandth, are left out.
     [[nodiscard]] static Need need(const std::vector<OrderItem> &items, const Catalog &catalog);
     // The articles of the need that the stock does not cover, articles of kind "other" aside;
     // none once the order's material was taken. Reads the levels of the needed articles only.

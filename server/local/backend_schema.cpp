@@ -2,6 +2,9 @@
 
 #include "server/local/company_roles.h"
 #include "server/local/rest_values.h"
+#include "server/local/value_sets.h"
+
+#include <QRegularExpression>
 
 #include <cmath>
 
@@ -55,6 +58,9 @@ const NumberRange kThermal{0, true, 100, false};         // U values, W/m²K
 const NumberRange kWeight{0, true, 1e6, false};          // kg per unit
 const NumberRange kThickness{0, false, 1000, false};     // mm of glass
 const NumberRange kArea{0, true, 1000, false};           // m²
+const NumberRange kAnyQuantityButZero{-kQuantity, false, kQuantity, false, false};
+const NumberRange kPanes{1, true, 10, true};
+const NumberRange kValidDays{0, true, 3650, true};       // up to ten years
 
 // A JSON value that is missing or null, or a number within the bounds.
 bool jsonNumberFits(const Json &line, const char *key, double low, double high) {
@@ -82,6 +88,94 @@ bool measurementLinesFit(const Json &lines) {
                jsonNumberFits(line, "height", 0, kMillimetres) && jsonNumberFits(line, "qty", 1, 10000) &&
                jsonTextFits(line, "room", kName) && jsonTextFits(line, "kind", 50) && jsonTextFits(line, "notes", 2000);
     });
+}
+
+// --- numbers inside JSON, each within the range of the column it stands for ---
+
+using KeyRanges = std::vector<std::pair<const char *, NumberRange>>;
+
+// A value that is missing or null, or a number within the range (a number too large for a double,
+// which a request carries as its digits, is none).
+bool numberWithin(const Json &object, const char *key, const NumberRange &range) {
+    const auto found = object.find(key);
+    if (found == object.end() || found->is_null()) return true;
+    return found->is_number() && range.holds(found->get<double>());
+}
+
+// An object whose numbers under these keys fit their ranges.
+bool objectFits(const Json &value, const KeyRanges &ranges) {
+    return value.is_object() && std::all_of(ranges.begin(), ranges.end(), [&](const auto &each) {
+               return numberWithin(value, each.first, each.second);
+           });
+}
+
+// A list of such objects, of at most `most` (0: any number).
+bool linesFit(const Json &lines, std::size_t most, const KeyRanges &ranges) {
+    return lines.is_array() && (most == 0 || lines.size() <= most) &&
+           std::all_of(lines.begin(), lines.end(), [&](const Json &line) { return objectFits(line, ranges); });
+}
+
+// Every number anywhere in the value within the range; a number's digits carried as a text for
+// being too large for a double count as a number out of it.
+bool numbersWithin(const Json &value, const NumberRange &range) {
+    if (value.is_number()) return range.holds(value.get<double>());
+    if (value.is_string()) return !rest::overflowingNumber(value.get_ref<const std::string &>());
+    if (!value.is_structured()) return true;
+    return std::all_of(value.begin(), value.end(), [&](const Json &each) { return numbersWithin(each, range); });
+}
+
+// A quote's services: at most 1000 lines (like an invoice's), each quantity and price within their
+// columns' ranges, and each line's amount (qty × price, a missing qty counting 1) below a trillion
+// euro, so that their sum stays within a total's range.
+bool servicesFit(const Json &services) {
+    if (!linesFit(services, 1000, {{"qty", kAnyQuantity}, {"price", kAnyMoney}})) return false;
+    return std::all_of(services.begin(), services.end(), [](const Json &line) {
+        const auto number = [&](const char *key, double fallback) {
+            const auto found = line.find(key);
+            return found != line.end() && found->is_number() ? found->get<double>() : fallback;
+        };
+        return kAnyMoney.holds(number("qty", 1) * number("price", 0));
+    });
+}
+
+// A position's add-on lines: their quantities, prices and costs (already for one unit).
+bool extrasFit(const Json &extras) {
+    return linesFit(extras, 1000, {{"qty", kAnyQuantity}, {"price", kAnyMoney}, {"cost", kAnyMoney}});
+}
+
+// A position's bill of materials: the quantity of each article.
+bool materialsFit(const Json &bom) {
+    return linesFit(bom, 0, {{"qty", kAnyQuantity}});
+}
+
+// A system's geometry: its sizes are millimetres from 0 to 100 m.
+bool geometryFits(const Json &geometry) {
+    KeyRanges sizes;
+    for (const char *key : {"frame_face", "mullion_face", "sash_face", "sash_overlap", "threshold_face", "weld_allowance",
+                            "mullion_allowance", "glass_gap_fixed", "glass_gap_sash", "reinforcement_deduction"}) {
+        sizes.emplace_back(key, kMillimetresFromZero);
+    }
+    return objectFits(geometry, sizes);
+}
+
+// An invoice's lines: quantities, unit prices and line totals within their columns' ranges.
+bool invoiceLinesFit(const Json &lines) {
+    return linesFit(lines, 0, {{"qty", kAnyQuantity}, {"unit_price", kAnyMoney}, {"total", kAnySum}});
+}
+
+// A company's settings (its bank accounts, quote texts, set-up checklist) hold texts; a number
+// anywhere in them stays within the widest range of any column, a total's.
+bool settingsFit(const Json &settings) {
+    return numbersWithin(settings, kAnySum);
+}
+
+// A list of user ids, each written as the database writes a uuid (either case).
+bool idsFit(const Json &ids) {
+    static const QRegularExpression uuid(
+        QStringLiteral("^[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}$"));
+    return ids.is_array() && std::all_of(ids.begin(), ids.end(), [](const Json &id) {
+               return id.is_string() && uuid.match(QString::fromStdString(id.get<std::string>())).hasMatch();
+           });
 }
 
 bool isNull(const Json &row, const char *column) {
@@ -169,6 +263,11 @@ public:
         _def.columns.back().maxJsonBytes = bytes;
         return *this;
     }
+    // The last column added holds only one of these texts (a check).
+    Table &oneOf(QStringList values) {
+        _def.columns.back().oneOf = std::move(values);
+        return *this;
+    }
     Table &checkedBy(std::function<bool(const Json &value)> rule) {
         _def.columns.back().rule = std::move(rule);
         return *this;
@@ -215,6 +314,10 @@ public:
         _def.sealedNeeds = QString::fromLatin1(needs);
         return *this;
     }
+    Table &sealedNaming(QStringList oneOf) {
+        _def.sealingNeedsOneOf = std::move(oneOf);
+        return *this;
+    }
     Table &stampedWithCaller(const char *column) {
         _def.callerColumn = QString::fromLatin1(column);
         return *this;
@@ -249,12 +352,12 @@ std::vector<TableDef> hostedTables() {
                          .optional("email", Type::Text).upTo(kEmail)
                          .optional("vat_rate", Type::Number, 18).within(kPercent)
                          .optional("quote_terms", Type::Text).upTo(kNote)
-                         .optional("quote_valid_days", Type::Integer)
+                         .optional("quote_valid_days", Type::Integer).within(kValidDays)
                          .optional("brand_color", Type::Text).upTo(20)
-                         .optional("bank_accounts", Type::Json, Json::array()).jsonUpTo(kJsonList)
-                         .optional("quote_texts", Type::Json, Json::object()).jsonUpTo(kJsonDocument)
-                         .optional("onboarding", Type::Json).jsonUpTo(kJsonList)
-                         .optional("locale", Type::Text, "sq")
+                         .optional("bank_accounts", Type::Json, Json::array()).jsonUpTo(kJsonList).checkedBy(settingsFit)
+                         .optional("quote_texts", Type::Json, Json::object()).jsonUpTo(kJsonDocument).checkedBy(settingsFit)
+                         .optional("onboarding", Type::Json).jsonUpTo(kJsonList).checkedBy(settingsFit)
+                         .optional("locale", Type::Text, "sq").oneOf(values::kLanguages)
                          .required("status", Type::Text, "active")
                          .createdAt()
                          .access(kEveryMember, kNobody, kManagers, kNobody)
@@ -266,7 +369,10 @@ std::vector<TableDef> hostedTables() {
                          .optional("full_name", Type::Text).upTo(kName)
                          .optional("email", Type::Text)
                          .createdAt()
-                         .access(kAllowed, kNobody, kAllowed, kNobody));
+                         .access(kAllowed, kNobody, kAllowed, kNobody)
+                         // The account's address, which the sign-in service keeps: no request
+                         // writes another (two members would carry one address).
+                         .keptByBackend("email"));
     tables.push_back(Table("memberships", RowScope::Membership)
                          .id()
                          .company()
@@ -291,8 +397,8 @@ std::vector<TableDef> hostedTables() {
                          .id()
                          .company()
                          .required("kind", Type::Text)
-                         .optional("mime", Type::Text)
-                         .optional("data", Type::Text)
+                         .optional("mime", Type::Text).upTo(kCode)
+                         .optional("data", Type::Text).upTo(kPicture)
                          .optional("updated_at", Type::Timestamp)
                          .createdAt()
                          .unique({QStringLiteral("company_id"), QStringLiteral("kind")})
@@ -316,12 +422,12 @@ std::vector<TableDef> hostedTables() {
                          .id()
                          .company()
                          .generated("number", Type::Text, Generated::Number, "Q")
-                         .required("status", Type::Text, "draft")
+                         .required("status", Type::Text, "draft").oneOf(values::kQuoteStatuses)
                          .reference("customer_id", "customers", Delete::Restrict)
                          .optional("title", Type::Text).upTo(kName)
                          .optional("intro_text", Type::Text).upTo(kNote)
                          .optional("notes", Type::Text).upTo(kNote)
-                         .optional("services", Type::Json, Json::array()).jsonUpTo(kJsonList)
+                         .optional("services", Type::Json, Json::array()).jsonUpTo(kJsonList).checkedBy(servicesFit)
                          .optional("subtotal", Type::Number, 0).within(kAnySum)
                          .optional("discount_pct", Type::Number, 0).within(kPercent)
                          .optional("discount", Type::Number, 0).within(kAnySum)
@@ -330,9 +436,9 @@ std::vector<TableDef> hostedTables() {
                          .optional("total", Type::Number, 0).within(kAnySum)
                          .generated("public_token", Type::Text, Generated::Token)
                          .optional("valid_until", Type::Date)
-                         .required("template", Type::Text, "plan")
-                         .required("language", Type::Text, "sq")
-                         .optional("signature_data", Type::Text)
+                         .required("template", Type::Text, "plan").oneOf(values::kQuoteTemplates)
+                         .required("language", Type::Text, "sq").oneOf(values::kLanguages)
+                         .optional("signature_data", Type::Text).upTo(kSignature)
                          .optional("accepted_name", Type::Text).upTo(kName)
                          .optional("accepted_at", Type::Timestamp)
                          .optional("rejected_reason", Type::Text).upTo(kNote)
@@ -342,7 +448,7 @@ std::vector<TableDef> hostedTables() {
                          .optional("updated_at", Type::Timestamp)
                          // Column → the time of the edit that set it last, stamped by the update
                          // trigger; a replayed edit sets only the columns no later edit has set.
-                         .optional("edited_at", Type::Json)
+                         .optional("edited_at", Type::Json).jsonUpTo(kJsonList)
                          .unique({QStringLiteral("public_token")})
                          // Numbers restart per company and are unique in it.
                          .unique({QStringLiteral("company_id"), QStringLiteral("number")})
@@ -352,7 +458,8 @@ std::vector<TableDef> hostedTables() {
                          .id()
                          .reference("quote_id", "quotes", Delete::Cascade, true)
                          .company()
-                         .required("kind", Type::Text, "window")
+                         // A sketch's reading may name a kind of its own, which the quote keeps.
+                         .required("kind", Type::Text, "window").upTo(kKind)
                          .optional("name", Type::Text).upTo(kName)
                          .required("qty", Type::Integer, 1).within(kPieces)
                          .optional("width_mm", Type::Integer).within(kMillimetresFromZero)
@@ -360,7 +467,7 @@ std::vector<TableDef> hostedTables() {
                          .optional("design", Type::Json).jsonUpTo(kJsonDocument)
                          .optional("unit_price", Type::Number, 0).within(kAnyMoney)
                          .optional("manual_price", Type::Boolean, false)
-                         .optional("extras", Type::Json, Json::array()).jsonUpTo(kJsonList)
+                         .optional("extras", Type::Json, Json::array()).jsonUpTo(kJsonList).checkedBy(extrasFit)
                          .optional("notes", Type::Text).upTo(kNote)
                          .required("position", Type::Text)
                          .optional("sort", Type::Integer, 0)
@@ -380,8 +487,8 @@ std::vector<TableDef> hostedTables() {
                          .reference("item_id", "quote_items", Delete::Cascade, true)
                          .company()
                          // No default: a position saved by a role without costs has none.
-                         .optional("unit_cost", Type::Number).within(kAnyMoney)
-                         .optional("bom", Type::Json, Json::array()).jsonUpTo(kJsonDocument)
+                         .optional("unit_cost", Type::Number).within(kMoneyFromZero)
+                         .optional("bom", Type::Json, Json::array()).jsonUpTo(kJsonDocument).checkedBy(materialsFit)
                          .createdAt()
                          // The edit times of the position's save that wrote the row, as for
                          // positions, so that a late save never puts back an older cost.
@@ -392,9 +499,9 @@ std::vector<TableDef> hostedTables() {
                          .id()
                          .company()
                          .reference("quote_id", "quotes", Delete::Cascade, true)
-                         .optional("result", Type::Json)
-                         .optional("photo", Type::Text)
-                         .required("status", Type::Text, "open")
+                         .optional("result", Type::Json).jsonUpTo(kJsonDocument)
+                         .optional("photo", Type::Text).upTo(kSketchPhoto)
+                         .required("status", Type::Text, "open").oneOf(values::kSketchReadStatuses)
                          .createdAt()
                          // Stored by the photo import and closed (done or dropped), never deleted by a request.
                          .access(kOfficeRoles, kQuoteRoles, kQuoteRoles, kNobody));
@@ -447,8 +554,8 @@ std::vector<TableDef> hostedTables() {
                          .company()
                          .required("name", Type::Text).upTo(kName)
                          .optional("brand", Type::Text).upTo(kName)
-                         .required("material", Type::Text, "pvc")
-                         .optional("geometry", Type::Json).jsonUpTo(kJsonList)
+                         .required("material", Type::Text, "pvc").oneOf(values::kMaterials)
+                         .optional("geometry", Type::Json).jsonUpTo(kJsonList).checkedBy(geometryFits)
                          .optional("uf", Type::Number).within(kThermal)
                          .optional("sort", Type::Integer, 0)
                          .optional("is_active", Type::Boolean, true)
@@ -460,8 +567,8 @@ std::vector<TableDef> hostedTables() {
                          .reference("system_id", "systems", Delete::SetNull)
                          .required("code", Type::Text).upTo(kCode)
                          .required("name", Type::Text).upTo(kName)
-                         .required("kind", Type::Text, "other")
-                         .required("unit", Type::Text, "pcs")
+                         .required("kind", Type::Text, "other").oneOf(values::kArticleKinds)
+                         .required("unit", Type::Text, "pcs").oneOf(values::kUnits)
                          .optional("sell_price", Type::Number, 0).within(kMoneyFromZero)
                          .optional("waste_pct", Type::Number, 0).within(kPercent)
                          .optional("bar_length_mm", Type::Integer).within(kMillimetresFromOne)
@@ -478,7 +585,7 @@ std::vector<TableDef> hostedTables() {
                          .required("code", Type::Text).upTo(kCode)
                          .required("name", Type::Text).upTo(kName)
                          .optional("composition", Type::Text).upTo(kName)
-                         .optional("panes", Type::Integer)
+                         .optional("panes", Type::Integer).within(kPanes)
                          .optional("thickness_mm", Type::Number).within(kThickness)
                          .optional("ug", Type::Number).within(kThermal)
                          .optional("price_m2", Type::Number, 0).within(kMoneyFromZero)
@@ -493,7 +600,7 @@ std::vector<TableDef> hostedTables() {
                          .company()
                          .required("code", Type::Text).upTo(kCode)
                          .required("name", Type::Text).upTo(kName)
-                         .optional("hex", Type::Text)
+                         .optional("hex", Type::Text).upTo(20)
                          .optional("surcharge_pct", Type::Number, 0).within(kSurchargePercent)
                          .optional("is_foil", Type::Boolean, false)
                          .optional("sort", Type::Integer, 0)
@@ -506,7 +613,7 @@ std::vector<TableDef> hostedTables() {
                          .reference("article_id", "articles", Delete::Cascade, true)
                          .required("qty_formula", Type::Text).upTo(kFormula)
                          .reference("system_id", "systems", Delete::Cascade)
-                         .optional("opening", Type::Text)
+                         .optional("opening", Type::Text).oneOf(values::kNormOpenings)
                          .optional("condition", Type::Text).upTo(kFormula)
                          .optional("sort", Type::Integer, 0)
                          .optional("is_active", Type::Boolean, true)
@@ -560,7 +667,7 @@ std::vector<TableDef> hostedTables() {
                          .id()
                          .company()
                          .generated("number", Type::Text, Generated::Number, "PO")
-                         .required("status", Type::Text, "draft")
+                         .required("status", Type::Text, "draft").oneOf(values::kPurchaseOrderStatuses)
                          .reference("supplier_id", "suppliers", Delete::Restrict)
                          .optional("total", Type::Number, 0).within(kSumFromZero)
                          .optional("notes", Type::Text).upTo(kNote)
@@ -574,7 +681,7 @@ std::vector<TableDef> hostedTables() {
                          .reference("article_id", "articles", Delete::Restrict)
                          .optional("description", Type::Text).upTo(kLine)
                          .optional("qty", Type::Number).within(kQuantityAboveZero)
-                         .optional("unit", Type::Text)
+                         .optional("unit", Type::Text).oneOf(values::kUnits)
                          .optional("unit_cost", Type::Number, 0).within(kMoneyFromZero)
                          .optional("received_qty", Type::Number).within(kQuantityFromZero)
                          .createdAt()
@@ -583,8 +690,9 @@ std::vector<TableDef> hostedTables() {
                          .id()
                          .company()
                          .reference("article_id", "articles", Delete::Cascade, true)
-                         .required("kind", Type::Text)
-                         .required("qty", Type::Number).within(kAnyQuantity)
+                         .required("kind", Type::Text).oneOf(values::kStockMoveKinds)
+                         // A move of nothing means nothing.
+                         .required("qty", Type::Number).within(kAnyQuantityButZero)
                          .optional("note", Type::Text).upTo(kNote)
                          .optional("actor", Type::Uuid)
                          .reference("po_id", "purchase_orders", Delete::SetNull)
@@ -610,8 +718,8 @@ std::vector<TableDef> hostedTables() {
     tables.push_back(Table("visits", RowScope::Company)
                          .id()
                          .company()
-                         .required("kind", Type::Text, "measurement")
-                         .required("status", Type::Text, "planned")
+                         .required("kind", Type::Text, "measurement").oneOf(values::kVisitKinds)
+                         .required("status", Type::Text, "planned").oneOf(values::kVisitStatuses)
                          .reference("customer_id", "customers", Delete::Restrict)
                          .optional("contact_name", Type::Text).upTo(kName)
                          .optional("contact_phone", Type::Text).upTo(kPhone)
@@ -622,7 +730,7 @@ std::vector<TableDef> hostedTables() {
                          .checkedBy(measurementLinesFit)
                          .optional("starts_at", Type::Timestamp)
                          .optional("ends_at", Type::Timestamp)
-                         .optional("assignees", Type::Json, Json::array()).jsonUpTo(kJsonList)
+                         .optional("assignees", Type::Json, Json::array()).jsonUpTo(kJsonList).checkedBy(idsFit)
                          .optional("created_by", Type::Uuid)
                          .createdAt()
                          .optional("sent_at", Type::Timestamp)
@@ -637,7 +745,11 @@ std::vector<TableDef> hostedTables() {
                          .sealedBy("sent_at", {QStringLiteral("quote_id")},
                                    {QStringLiteral("customer_id"), QStringLiteral("starts_at"), QStringLiteral("ends_at"),
                                     QStringLiteral("address"), QStringLiteral("notes"), QStringLiteral("assignees")},
-                                   "customer_id"));
+                                   "customer_id")
+                         // Sent, it names whom it measured (the contact's name or phone) or the
+                         // customer or quote it was planned for: the office makes its quote.
+                         .sealedNaming({QStringLiteral("customer_id"), QStringLiteral("quote_id"), QStringLiteral("contact_name"),
+                                        QStringLiteral("contact_phone")}));
 
     // --- finance ---
     tables.push_back(Table("invoices", RowScope::Company)
@@ -650,7 +762,7 @@ std::vector<TableDef> hostedTables() {
                          .required("status", Type::Text, "issued")
                          .generated("issue_date", Type::Date, Generated::Today)
                          .optional("due_date", Type::Date)
-                         .optional("lines", Type::Json, Json::array())
+                         .optional("lines", Type::Json, Json::array()).checkedBy(invoiceLinesFit)
                          .optional("subtotal", Type::Number, 0)
                          .optional("vat_rate", Type::Number, 0)
                          .optional("vat", Type::Number, 0)
@@ -683,7 +795,7 @@ std::vector<TableDef> hostedTables() {
                          .required("amount", Type::Number).within(kAnyMoney)
                          .generated("spent_at", Type::Date, Generated::Today)
                          .optional("notes", Type::Text).upTo(kNote)
-                         .optional("recurring", Type::Text)
+                         .optional("recurring", Type::Text).oneOf(values::kRecurrences)
                          .reference("order_id", "orders", Delete::SetNull)
                          .optional("created_by", Type::Uuid)
                          .createdAt()

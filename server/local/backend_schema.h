@@ -25,6 +25,15 @@ constexpr int kLine = 500;     // a line's description
 constexpr int kFormula = 2000; // a norm's formula or condition
 constexpr int kNote = 10000;   // notes, messages, texts of a quote
 constexpr int kTag = 100;      // what the program says of itself (platform, build)
+constexpr int kKind = 50;      // a kind no list of a few values holds (a position's)
+// Pictures as base64 text. A drawn signature is a PNG of the signature pad (a dense scribble over
+// the whole pad is under 200 kB): at most 1 MiB of PNG. A company's picture is a brand image (at
+// most 500 kB) or a system photo (a JPEG of at most 1600 px, under 2 MB even for noise): at most
+// 3 MiB. A sketch's photo is a photo shrunk likewise or a PDF's first page as a PNG of at most
+// 1600 px: at most 7.5 MiB, the longest text the database's varchar takes.
+constexpr int kSignature = 1398104;
+constexpr int kPicture = 4194304;
+constexpr int kSketchPhoto = 10485760;
 } // namespace textLimits
 
 // The hosted backend's tables as the local backend enforces them, described once as data:
@@ -49,14 +58,17 @@ enum class Generated {
 
 // The numbers a column's check lets through: only finite ones (never NaN or an infinity), and of
 // those only the ones within the bounds.
+// A range may leave out 0 (a stock move of nothing means nothing).
 struct NumberRange {
     double low = 0;
     bool lowIncluded = true;
     double high = 0;
     bool highIncluded = true;
+    bool zeroIncluded = true;
 
     [[nodiscard]] bool holds(double value) const {
-        return (lowIncluded ? value >= low : value > low) && (highIncluded ? value <= high : value < high);
+        return (lowIncluded ? value >= low : value > low) && (highIncluded ? value <= high : value < high) &&
+               (zeroIncluded || value != 0);
     }
 };
 
@@ -70,13 +82,17 @@ struct ColumnDef {
     // A text column's most characters, as the database's varchar(N); 0: no limit.
     int maxLength = 0;
     // The column's check constraint ("<table>_<column>_check"), which a null value always passes:
-    // a number within `range`; a JSON value whose text, as the database writes it, has at most
-    // `maxJsonBytes` bytes; and whatever `rule` adds (the lines of a site measurement).
+    // a number within `range`; a text that is one of `oneOf` (a status, a kind, a language, a
+    // unit); a JSON value whose text, as the database writes it, has at most `maxJsonBytes` bytes;
+    // and whatever `rule` adds (the lines of a site measurement, the numbers inside a JSON value).
     std::optional<NumberRange> range = std::nullopt;
+    QStringList oneOf = {};
     int maxJsonBytes = 0;
     std::function<bool(const Json &value)> rule = {};
 
-    [[nodiscard]] bool checked() const { return range.has_value() || maxJsonBytes > 0 || static_cast<bool>(rule); }
+    [[nodiscard]] bool checked() const {
+        return range.has_value() || !oneOf.isEmpty() || maxJsonBytes > 0 || static_cast<bool>(rule);
+    }
 };
 
 struct ForeignKey {
@@ -156,11 +172,14 @@ struct TableDef {
     QStringList backendColumns;
     // once `sealColumn` is set, a row that nothing changes but `stillChangeable` (a sent
     // measurement, which gets the quote made from it), and `openWhileSealed` only with
-    // `sealedNeeds` set (its agenda columns, with a customer);
+    // `sealedNeeds` set (its agenda columns, with a customer), and that no request deletes; a row
+    // is sealed only naming one of `sealingNeedsOneOf` (a customer, a quote, the contact's name
+    // or phone: a blank text names nothing);
     QString sealColumn;
     QStringList stillChangeable;
     QStringList openWhileSealed;
     QString sealedNeeds;
+    QStringList sealingNeedsOneOf;
     // a column that a user's insert fills with that user, whatever the request says.
     QString callerColumn;
 

@@ -1,6 +1,8 @@
 #include "server/local/portal_procedures.h"
 
+#include "server/local/backend_schema.h"
 #include "server/local/rest_refusal.h"
+#include "server/local/rest_values.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -181,6 +183,8 @@ PortalProcedures::PortalProcedures(BackendServer &backend) {
             if (!isOpen(quote)) return Json{{"ok", false}, {"code", "not_open"}};
             const QString name = QString::fromStdString(portalString(params.value("p_name", Json()))).trimmed();
             const std::string signature = portalString(params.value("p_signature", Json()));
+            // A signature beyond what the pad draws is refused before it is decoded, let alone stored.
+            if (rest::textLength(signature) > std::size_t(textLimits::kSignature)) return Json{{"ok", false}, {"code", "invalid"}};
             const QByteArray png = QByteArray::fromBase64(QByteArray::fromStdString(signature));
             if (name.isEmpty() || !png.startsWith("\x89PNG")) return Json{{"ok", false}, {"code", "invalid"}};
             tables.update(QStringLiteral("quotes"), QStringLiteral("id"), quote["id"],

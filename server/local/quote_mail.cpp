@@ -5,6 +5,7 @@
 #include "server/local/procedure_roles.h"
 #include "server/local/rest_refusal.h"
 #include "server/local/rest_values.h"
+#include "server/local/value_sets.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -68,7 +69,17 @@ QuoteMail::QuoteMail(BackendServer &backend, MailOut &mail) {
             if (rest::textLength(text.toStdString()) > std::size_t(textLimits::kNote)) {
                 throw RestRefusal(QStringLiteral("22023"), QStringLiteral("p_message must be at most %1 characters").arg(textLimits::kNote));
             }
-            const QByteArray pdf = QByteArray::fromBase64(mailText(params.value("p_pdf", Json())).toLatin1());
+            const Json language = params.value("p_lang", Json());
+            if (!language.is_string() || !values::kLanguages.contains(mailText(language))) {
+                throw RestRefusal(QStringLiteral("22023"), QStringLiteral("p_lang must be one of %1").arg(values::kLanguages.join(QStringLiteral(", "))));
+            }
+            // The PDF as base64, checked before it is decoded: a mail's attachment stays below what
+            // mail servers take (25 MB).
+            const Json attachment = params.value("p_pdf", Json());
+            if (attachment.is_string() && rest::textLength(attachment.get_ref<const std::string &>()) > std::size_t(kMostPdfCharacters)) {
+                throw RestRefusal(QStringLiteral("22023"), QStringLiteral("p_pdf must be at most %1 characters").arg(kMostPdfCharacters));
+            }
+            const QByteArray pdf = QByteArray::fromBase64(mailText(attachment).toLatin1());
             if (!pdf.startsWith("%PDF")) throw RestRefusal(QStringLiteral("22023"), QStringLiteral("the attachment is no PDF"));
             if (sentToday(tables, "company_id", quote["company_id"]) >= kDailyLimit ||
                 sentToday(tables, "sent_by", Json(user->toStdString())) >= kDailyLimit) {

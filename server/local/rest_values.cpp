@@ -68,6 +68,12 @@ std::string jsonbText(const Json &value) {
     return value.dump();
 }
 
+bool overflowingNumber(std::string_view text) {
+    static const QRegularExpression number(QStringLiteral("^-?(?:0|[1-9]\\d*)(?:\\.\\d+)?(?:[eE][+-]?\\d+)?$"));
+    if (!number.match(QString::fromUtf8(text.data(), qsizetype(text.size()))).hasMatch()) return false;
+    return std::isinf(std::strtod(std::string(text).c_str(), nullptr));
+}
+
 QString textOf(const Json &value) {
     if (value.is_string()) return QString::fromStdString(value.get<std::string>());
     if (value.is_null()) return {};
@@ -164,6 +170,9 @@ std::optional<double> numericOf(const QString &given) {
 // Whether a stored value passes its column's check.
 bool passesCheck(const ColumnDef &column, const Json &value) {
     if (column.range && !(value.is_number() && column.range->holds(value.get<double>()))) return false;
+    if (!column.oneOf.isEmpty() && !(value.is_string() && column.oneOf.contains(QString::fromStdString(value.get<std::string>())))) {
+        return false;
+    }
     if (column.maxJsonBytes > 0 && jsonbText(value).size() > std::size_t(column.maxJsonBytes)) return false;
     return !column.rule || column.rule(value);
 }

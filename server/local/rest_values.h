@@ -35,6 +35,9 @@ namespace tesmaro::test::rest {
 // (numbers as this backend writes them: the database keeps the digits a client sent, which
 // differ only in spelling, as 1e2 for 100).
 [[nodiscard]] std::string jsonbText(const Json &value);
+// Whether the text is a JSON number too large for a double (1e400): a request's body carries such
+// a number as a text of its digits (HttpRequest::json), which the database reads as a number.
+[[nodiscard]] bool overflowingNumber(std::string_view text);
 // A stored value as text (a string as it is, null as empty, anything else as its JSON).
 [[nodiscard]] QString textOf(const Json &value);
 [[nodiscard]] Json valueOf(const Json &row, const QString &column);

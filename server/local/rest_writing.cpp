@@ -50,6 +50,27 @@ RestRefusal refusedChange(const QString &message) {
     return {QStringLiteral("42501"), message};
 }
 
+// Whether the value names something: not null, and for a text not blank (the database trims the
+// blanks of btrim(…, E' \t\n\r\f\v')).
+bool names(const Json &value) {
+    if (value.is_null()) return false;
+    if (!value.is_string()) return true;
+    return value.get_ref<const std::string &>().find_first_not_of(" \t\n\r\f\v") != std::string::npos;
+}
+
+// A row sealed now (its seal column set by this write) names one of the columns it must name.
+void checkSealing(const TableDef &table, const Json *before, const Json &row) {
+    if (table.sealColumn.isEmpty() || table.sealingNeedsOneOf.isEmpty() || valueOf(row, table.sealColumn).is_null()) return;
+    if (before != nullptr && !valueOf(*before, table.sealColumn).is_null()) return;
+    const bool named = std::any_of(table.sealingNeedsOneOf.begin(), table.sealingNeedsOneOf.end(),
+                                   [&](const QString &column) { return names(valueOf(row, column)); });
+    if (!named) {
+        throw RestRefusal(QStringLiteral("23502"),
+                          QStringLiteral("a row of table \"%1\" whose %2 is set names one of %3")
+                              .arg(table.name, table.sealColumn, table.sealingNeedsOneOf.join(QStringLiteral(", "))));
+    }
+}
+
 // A stored value as the database prints it in an error's detail, null as "null", cut after 64
 // bytes (never inside a character) with "..." after it.
 QString printedValue(const ColumnDef &column, const Json &value) {
@@ -92,6 +113,7 @@ void RestTables::applyWriteRules(const Context &context, const TableDef &table, 
         if (!table.callerColumn.isEmpty() && context.caller.kind == Caller::Kind::User) {
             row[key(table.callerColumn)] = context.caller.userId.toStdString();
         }
+        checkSealing(table, nullptr, row);
         return;
     }
     const auto changed = [&](const QString &column) { return valueOf(*before, column) != valueOf(row, column); };
@@ -121,6 +143,7 @@ void RestTables::applyWriteRules(const Context &context, const TableDef &table, 
             throw notNullViolation(table.name, table.sealedNeeds);
         }
     }
+    checkSealing(table, before, row);
 }
 
 // What the database's triggers make after a write: a measurement sent to the office tells the
@@ -453,6 +476,11 @@ HttpResponse RestTables::erase(Txn &txn, const Context &context, const Query &qu
         const Json &row = store.slots[slot];
         if (!matchesAll(query.filters, row) || !mayRead(context, table, row) || !mayWrite(context, table, row, table.remove)) {
             continue;
+        }
+        // A sealed row (a measurement sent to the office) stays; the backend's own deletions (a
+        // company's, with its rows) are no request's.
+        if (!table.sealColumn.isEmpty() && !valueOf(row, table.sealColumn).is_null() && context.caller.kind != Caller::Kind::Service) {
+            throw refusedChange(QStringLiteral("a row of table \"%1\" whose %2 is set cannot be deleted").arg(table.name, table.sealColumn));
         }
         slots.push_back(slot);
         affected.push_back(row);

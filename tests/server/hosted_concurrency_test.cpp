@@ -405,6 +405,33 @@ TEST_F(HostedConcurrency, ACrowdOfStockMovesOfTwoArticles) {
               std::to_string(4 * kCrowdRounds) + " " + std::to_string(3 * kCrowdRounds));
 }
 
+// One order's material taken by three computers at the same moment, its two articles listed in
+// opposite orders: one takes it, the others find it taken (23505), none waits on another that
+// waits on it (a deadlock, 40P01).
+TEST_F(HostedConcurrency, ACrowdTakesOneOrdersMaterialInOppositeOrders) {
+    const std::string profile = idFor("crowd-profile");
+    const std::string glass = idFor("crowd-glass");
+    ASSERT_TRUE(db().exec("insert into public.articles (id, company_id, code, name) values ($1, $3, 'P70', 'Profil'), ($2, $3, 'G4', 'Xham')",
+                          {profile, glass, company})
+                    .ok());
+    const std::vector<std::string> orders = column(
+        db().exec("insert into public.orders (company_id) select $1 from generate_series(1, $2::int) returning id", {company, std::to_string(kCrowdRounds)}));
+    const auto move = [&](const std::string &order, const std::string &article, const char *qty) {
+        return "('" + company + "', '" + article + "', 'consume', " + qty + ", '" + order + "')";
+    };
+    const CrowdFigures figures = crowd("one order's material, articles in opposite orders", [&](int session, int round) {
+        const std::string &order = orders[std::size_t(round)];
+        const bool profileFirst = session != 1;
+        return "insert into public.stock_moves (company_id, article_id, kind, qty, order_id) values " +
+               (profileFirst ? move(order, profile, "-7.5") + ", " + move(order, glass, "-2")
+                             : move(order, glass, "-2") + ", " + move(order, profile, "-7.5"));
+    });
+    EXPECT_EQ(figures.codes, (std::map<std::string, int>{{"23505", (kCrowd - 1) * kCrowdRounds}}));
+    EXPECT_EQ(db().exec("select count(*) from public.stock_moves").value(), std::to_string(2 * kCrowdRounds));
+    EXPECT_EQ(db().exec("select string_agg(on_hand::float8::text, ' ' order by article_id = $1) from public.stock_levels", {profile}).value(),
+              std::to_string(-2 * kCrowdRounds) + " " + std::to_string(-15 * kCrowdRounds / 2));
+}
+
 // Positions saved to one quote at the same moment, while the quote's own values are edited (which
 // has the totals counted again): every position gets its own label and the totals count them all.
 TEST_F(HostedConcurrency, ACrowdOfPositionsSavedToOneQuote) {

@@ -514,8 +514,8 @@ TEST_F(HostedProcedures, AWorkedExampleFromCompanyToPaidInvoiceIsTheSameOnBothBa
 
     // Stock levels follow the moves.
     store("articles", {{"id", idFor("proc-article")}, {"company_id", company}, {"code", "PR-70"}, {"name", "Profil 70"}});
-    store("stock_moves", {{"company_id", company}, {"article_id", idFor("proc-article")}, {"kind", "in"}, {"qty", 12.5}});
-    store("stock_moves", {{"company_id", company}, {"article_id", idFor("proc-article")}, {"kind", "out"}, {"qty", -4.25}});
+    store("stock_moves", {{"company_id", company}, {"article_id", idFor("proc-article")}, {"kind", "adjust"}, {"qty", 12.5}});
+    store("stock_moves", {{"company_id", company}, {"article_id", idFor("proc-article")}, {"kind", "adjust"}, {"qty", -4.25}});
     sameRows("stock_levels", {"company_id", "article_id", "warehouse_id", "on_hand"});
 
     // Purchase orders for the cost roles, of the company's own suppliers.

@@ -59,9 +59,10 @@ TEST_F(HostedSchema, HasEveryTableOfTheLocalBackendAndNoOther) {
         "where table_schema in ('public', 'private') and table_type = 'BASE TABLE' order by 1");
     ASSERT_TRUE(tables.ok()) << tables.message;
     QStringList actual = lines(tables);
-    // The deployment's own: the outboxes that senders outside the database drain and the log of
-    // the console's messages (the local backend prints its e-mails and keeps that log in memory).
-    for (const char *own : {"private.mail_outbox", "private.push_outbox", "private.console_messages"}) {
+    // The deployment's own: the outboxes that senders outside the database drain, the log of the
+    // console's messages (the local backend prints its e-mails and keeps that log in memory) and
+    // the record of the migrations applied.
+    for (const char *own : {"private.mail_outbox", "private.push_outbox", "private.console_messages", "private.schema_migrations"}) {
         actual.removeAll(QString::fromLatin1(own));
     }
     actual.sort();

@@ -191,9 +191,19 @@ const std::set<std::string> kCallableBySignedIn{
     "private.caller()",
     "private.co_members()",
     "private.is_operator()",
-    // The checks of a site measurement's lines, about the value checked alone.
+    // The checks of the values inside JSON (a site measurement's lines, a quote's services, …),
+    // about the value checked alone.
+    "private.geometry_fits(jsonb)",
+    "private.invoice_lines_fit(jsonb)",
+    "private.item_extras_fit(jsonb)",
+    "private.json_ids(jsonb)",
+    "private.json_lines_fit(jsonb,integer,jsonb)",
     "private.json_number_fits(jsonb,numeric,numeric)",
+    "private.json_number_within(jsonb,numrange)",
+    "private.json_numbers_within(jsonb,numrange)",
+    "private.json_object_fits(jsonb,jsonb)",
     "private.json_text_fits(jsonb,integer)",
+    "private.materials_fit(jsonb)",
     "private.measurement_lines_fit(jsonb)",
     "private.member_companies(text[])",
     "private.new_token()",
@@ -202,6 +212,7 @@ const std::set<std::string> kCallableBySignedIn{
     "private.parent_in_company(text,uuid,uuid)",
     "private.procedure_role(text,uuid,text,text)",
     "private.quote_company(uuid,text)",
+    "private.quote_services_fit(jsonb)",
     "private.suspended_companies()",
     "private.today()",
 };

@@ -6,6 +6,7 @@
 // member of both, the second's owner and an operator.
 #include "server/local/admin_procedures.h"
 #include "server/local/company_procedures.h"
+#include "server/local/company_roles.h"
 #include "server/local/invoice_procedures.h"
 #include "server/local/local_backend.h"
 #include "server/local/portal_procedures.h"
@@ -198,6 +199,7 @@ TableRequest insert(Json body) { return {{}, Kind::Insert, std::move(body), {}, 
 TableRequest upsert(Json body) { return {{}, Kind::Upsert, std::move(body), {}, {}}; }
 TableRequest update(const std::string &key, Json body) { return {{}, Kind::Update, std::move(body), key, {}}; }
 TableRequest readAll(const std::string &column = {}) { return {{}, Kind::Read, nullptr, {}, column}; }
+TableRequest remove(const std::string &key) { return {{}, Kind::Delete, nullptr, key, {}}; }
 TableRequest readOne(const std::string &key, const std::string &column) { return {{}, Kind::Read, nullptr, key, column}; }
 
 Json move(const char *kind, double qty) {
@@ -386,6 +388,74 @@ TEST_F(RoleRules, ASentMeasurementKeepsItsLinesAndSentStateAndIsStillPlanned) {
               Json::parse(R"([{"room":"Kitchen","width":1200,"height":1400}])"));
 }
 
+// A sent measurement stays, for every role: the roles that plan visits are refused its deletion,
+// the others reach no visit to delete. A draft goes as before.
+TEST_F(RoleRules, ASentMeasurementIsNotDeleted) {
+    std::vector<RoleCase> lines;
+    for (const char *role : kRolesOfA) {
+        const bool planner = roles::kVisitRoles.contains(QString::fromLatin1(role));
+        lines.push_back({role, "deletes the measurement sent to the office", remove("[sent]"), "visits",
+                         planner ? "refused 42501" : "changed 0"});
+    }
+    lines.push_back({"owner", "reads it", readOne("[sent]", "status"), "visits", "seen done"});
+    lines.push_back({"production", "deletes the draft", remove("[draft]"), "visits", "changed 0"});
+    lines.push_back({"field", "deletes its draft", remove("[draft]"), "visits", "changed 1"});
+    expectAll(lines);
+}
+
+// A measurement is sent naming whom it measured: the contact's name or phone (blanks name
+// nobody), or the customer or quote the office planned it for. The rule comes before row
+// security, as the database's trigger does: every role that sends a nameless one is told 23502.
+TEST_F(RoleRules, AMeasurementIsSentNamingWhomItMeasured) {
+    store("visits", {{"id", idFor("rr-nameless")}, {"company_id", rowId("companies", "a")}, {"kind", "measurement"},
+                     {"status", "in_progress"}, {"contact_name", " \t "}, {"contact_phone", ""}, {"created_by", person("field")},
+                     {"assignees", Json::array({person("field")})}});
+    const Json sending{{"sent_at", "2026-03-05T08:00:00+00:00"}, {"status", "done"}};
+    std::vector<RoleCase> lines;
+    for (const char *role : kRolesOfA) {
+        const bool planner = roles::kVisitRoles.contains(QString::fromLatin1(role));
+        Json nameless = sent(measured("done"));
+        nameless["id"] = std::string("[nameless-") + role + "]";
+        nameless["company_id"] = "[companies-a]";
+        nameless["created_by"] = "{field}";
+        nameless["assignees"] = Json::array({"{field}"});
+        nameless["contact_name"] = "";
+        nameless["contact_phone"] = "  ";
+        lines.push_back({role, "records a measurement sent without whom it measured", insert(nameless), "visits", "refused 23502"});
+        lines.push_back({role, "sends the draft that names nobody", update("[nameless]", sending), "visits",
+                         planner ? "refused 23502" : "changed 0"});
+    }
+    Json phoned = sending;
+    phoned["contact_phone"] = "044 123 456";
+    lines.push_back({"field", "names the customer's phone and sends it", update("[nameless]", phoned), "visits", "changed 1"});
+    lines.push_back({"owner", "reads the notification", readAll("kind"), "notifications", "seen measurement_sent"});
+    expectAll(lines);
+}
+
+// A profile's e-mail address is its account's: no role writes another into its own profile (two
+// members would carry one address), nor reaches another's; the name stays the member's to change.
+TEST_F(RoleRules, AProfilesAddressIsItsAccounts) {
+    std::vector<RoleCase> lines;
+    for (const char *role : kRolesOfA) {
+        const std::string own = std::string("{") + role + "}";
+        lines.push_back({role, "writes the owner's address into its own profile", update(own, {{"email", "owner@rules.example"}}),
+                         "profiles", std::string(role) == "owner" ? "changed 1" : "refused 42501"});
+        lines.push_back({role, "writes another address into it", update(own, {{"email", "someone@rules.example"}}), "profiles",
+                         "refused 42501"});
+        lines.push_back({role, "empties it", update(own, {{"email", nullptr}}), "profiles", "refused 42501"});
+        lines.push_back({role, "renames itself", update(own, {{"full_name", std::string("Emri ") + role}}), "profiles", "changed 1"});
+        lines.push_back({role, "changes the owner of B's address", update("{b-owner}", {{"email", "someone@rules.example"}}), "profiles",
+                         "changed 0"});
+    }
+    lines.push_back({"both", "reads the addresses of A's and B's members", readAll("email"), "profiles",
+                     "seen accountant@rules.example admin@rules.example b-owner@rules.example both@rules.example "
+                     "field@rules.example owner@rules.example partner@rules.example production@rules.example sales@rules.example"});
+    expectAll(lines);
+    // The address follows the account's when the sign-in service changes it.
+    ASSERT_TRUE(db().exec("update auth.users set email = 'arta@rules.example' where id = $1", {person("sales")}).ok());
+    EXPECT_EQ(db().exec("select email from public.profiles where id = $1", {person("sales")}).value(), "arta@rules.example");
+}
+
 // Two sessions of one user make the same change at once: the second waits for the first's row
 // lock and then finds the change made. Answers the second's last result.
 // A sent measurement's notification names whom it measured (the contact, else the address; null
@@ -410,14 +480,15 @@ TEST_F(RoleRules, ASentMeasurementsNotificationNamesWhomItMeasured) {
     EXPECT_EQ(remote.rows.at(0).at(1).value_or(""), "t");
 }
 
-PgResult twoAtOnce(const std::string &user, const std::string &change) {
+// The second may make another change than the first (`secondChange`).
+PgResult twoAtOnce(const std::string &user, const std::string &change, std::string secondChange = {}) {
     PgConnection first(PostgresCluster::instance().conninfo());
     PgConnection second(PostgresCluster::instance().conninfo());
     const std::string pid = second.exec("select pg_backend_pid()").value();
     const std::string begin = "begin; set local role authenticated; select set_config('request.jwt.claims', " +
                               first.literal(Json{{"sub", user}, {"role", "authenticated"}}.dump()) + ", true); ";
     for (const PgResult &result : first.script(begin + change)) EXPECT_TRUE(result.ok()) << result.message;
-    EXPECT_TRUE(second.send(begin + change + "; commit"));
+    EXPECT_TRUE(second.send(begin + (secondChange.empty() ? change : secondChange) + "; commit"));
     EXPECT_TRUE(waitUntil(
         [&] { return DbTest::db().exec("select wait_event_type from pg_stat_activity where pid = $1", {pid}).value() == "Lock"; }, 10000));
     EXPECT_TRUE(first.exec("commit").ok());
@@ -432,6 +503,16 @@ TEST_F(RoleRules, SendingAMeasurementFromTwoSessionsAtOnceTellsTheOfficeOnce) {
     // The second finds the measurement sent, and sent it stays.
     EXPECT_EQ(second.code, "42501") << second.message;
     EXPECT_EQ(db().exec("select count(*) from public.notifications where kind = 'measurement_sent'").value(), "4"); // owner, admin, sales, both
+}
+
+// The draft is sent on one computer while another deletes it: the deletion waits for the send's
+// row lock, then finds the measurement sent, and sent it stays.
+TEST_F(RoleRules, AMeasurementSentWhileAnotherComputerDeletesItStays) {
+    const std::string draft = idFor("rr-draft");
+    const PgResult second = twoAtOnce(person("field"), "update public.visits set sent_at = now(), status = 'done' where id = '" + draft + "'",
+                                      "delete from public.visits where id = '" + draft + "'");
+    EXPECT_EQ(second.code, "42501") << second.message;
+    EXPECT_EQ(db().exec("select status from public.visits where id = $1", {draft}).value(), "done");
 }
 
 TEST_F(RoleRules, LeavingFromTwoSessionsAtOnceLeavesOnce) {

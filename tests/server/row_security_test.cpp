@@ -77,7 +77,9 @@ Json companyRow(const TableDef &table, const char *company, const std::string &t
         } else if (column.name == QStringLiteral("id")) {
             row[name] = rowId(table.name, tag + owner);
         } else if (column.notNull && column.defaultValue.is_null() && column.generated == Generated::None) {
-            row[name] = valueOfType(column.type, table.name.toStdString() + "-" + tag + owner);
+            // A column of a few values holds one of them.
+            row[name] = column.oneOf.isEmpty() ? valueOfType(column.type, table.name.toStdString() + "-" + tag + owner)
+                                               : Json(column.oneOf.front().toStdString());
         }
     }
     return row;
@@ -160,7 +162,9 @@ const ColumnDef *changeableColumn(const TableDef &table) {
     return nullptr;
 }
 
+// Another of a column's few values than a fixture row holds (its first).
 Json changedValue(const ColumnDef &column) {
+    if (!column.oneOf.isEmpty()) return column.oneOf.back().toStdString();
     return column.type == ColumnType::Boolean ? Json(false) : valueOfType(column.type, "changed");
 }
 

@@ -6,6 +6,7 @@
 // its bounds by the backend itself, gives both backends the outcome its description says.
 #include "server/local/invoice_procedures.h"
 #include "server/local/mail_out.h"
+#include "server/local/portal_procedures.h"
 #include "server/local/quote_mail.h"
 #include "server/local/quote_procedures.h"
 #include "server/local/team_procedures.h"
@@ -208,6 +209,7 @@ protected:
     MailOut mail;
     QuoteMail quoteMail{backend, mail};
     TeamProcedures team{backend, backend.auth(), mail};
+    PortalProcedures portal{backend};
 };
 
 Json paymentOf(const Json &amount, const char *invoice = "[invoices-a]") {
@@ -237,6 +239,11 @@ Json freeInvoice(const std::string &id, Json lines, const Json &vat = 18, const 
 
 Json invoiceLine(const Json &qty, const Json &price, const Json &description = "Montim") {
     return {{"description", description}, {"qty", qty}, {"unit_price", price}};
+}
+
+// A list of `count` copies of the line.
+Json lines(std::size_t count, const Json &line = Json::object()) {
+    return Json(std::vector<Json>(count, line));
 }
 
 Json measurementOf(const Json &width, const Json &qty = 1) {
@@ -386,6 +393,142 @@ TEST_F(ValueRules, BadNumbersAndLongTextsAreRefusedAlikeOnBothBackends) {
     EXPECT_EQ(backend.tables().rowsWhere(QStringLiteral("customers"), QStringLiteral("name"), Json(name.toStdString())).size(), 1U);
 }
 
+// What was still unbounded, as the roles write it: numbers inside JSON values (a service priced
+// 1e300 would leave its quote unsaveable and go into its invoice), texts and pictures, the
+// columns of a few values, values that mean nothing, the quote e-mail's language and PDF.
+TEST_F(ValueRules, WhatWasStillUnboundedIsRefusedAlikeOnBothBackends) {
+    const std::string pdf = QByteArray("%PDF-1.4 quote").toBase64().toStdString();
+    const auto mail = [&](const char *request, const Json &language, const std::string &attachment) {
+        return ValueCall{"send_quote_email",
+                         {{"p_request", request}, {"p_quote", "[quotes-a]"}, {"p_to", "ana@example.com"}, {"p_message", ""},
+                          {"p_pdf", attachment}, {"p_lang", language}}};
+    };
+    const auto change = [](const char *table, Json body) { return ValueWrite{table, std::move(body), std::string("[") + table + "-a]"}; };
+    Json cost{{"p_quote", "[quotes-a]"},
+              {"p_item", {{"id", "[quote_items-a]"}, {"quote_id", "[quotes-a]"}}},
+              {"p_cost", {{"item_id", "[quote_items-a]"}, {"company_id", "[companies-a]"}, {"unit_cost", -1}}}};
+    Json materials = cost;
+    materials["p_cost"] = {{"item_id", "[quote_items-a]"}, {"company_id", "[companies-a]"}, {"bom", lines(1, {{"qty", 1e300}})}};
+    expectAll({
+        // Numbers inside JSON values.
+        {"sales", "prices a service at 1e300", change("quotes", {{"services", lines(1, {{"name", "Montim"}, {"price", 1e300}})}}),
+         checkRefusal("quotes", "services")},
+        {"sales", "orders 2 of a service at 600 billion",
+         change("quotes", {{"services", lines(1, {{"name", "Montim"}, {"qty", 2}, {"price", 6e11}})}}), checkRefusal("quotes", "services")},
+        {"sales", "prices a service at 120", change("quotes", {{"services", lines(1, {{"name", "Montim"}, {"qty", 2}, {"price", 120}})}}),
+         "changed 1"},
+        {"sales", "prices a position's add-on at 1e300",
+         ValueCall{"save_quote_item", positionChange({{"extras", lines(1, {{"kind", "shutter"}, {"price", 1e300}})}})},
+         checkRefusal("quote_items", "extras")},
+        {"owner", "costs a position at -1", ValueCall{"save_quote_item", cost}, checkRefusal("quote_item_costs", "unit_cost")},
+        {"owner", "needs 1e300 of an article", ValueCall{"save_quote_item", materials}, checkRefusal("quote_item_costs", "bom")},
+        {"owner", "makes a system's frame 1e300 mm wide", change("systems", {{"geometry", {{"frame_face", 1e300}}}}),
+         checkRefusal("systems", "geometry")},
+        {"owner", "keeps 1e300 in the company's bank accounts", change("companies", {{"bank_accounts", lines(1, {{"bank", 1e300}})}}),
+         checkRefusal("companies", "bank_accounts")},
+        {"field", "sends a name to the measurement as its assignee", ValueWrite{"visits", {{"assignees", Json::array({"Arta"})}}, "[draft]"},
+         checkRefusal("visits", "assignees")},
+        // Values that mean nothing.
+        {"production", "moves 0", ValueWrite{"stock_moves", handMove(0)}, checkRefusal("stock_moves", "qty")},
+        {"owner", "makes a glass of 0 panes", change("glass_types", {{"panes", 0}}), checkRefusal("glass_types", "panes")},
+        {"owner", "makes quotes valid for -1 days", change("companies", {{"quote_valid_days", -1}}),
+         checkRefusal("companies", "quote_valid_days")},
+        // Columns of a few values.
+        {"owner", "makes an article a \"profile\"", change("articles", {{"kind", "profile"}}), checkRefusal("articles", "kind")},
+        {"owner", "counts an article in \"copë\"", change("articles", {{"unit", "copë"}}), checkRefusal("articles", "unit")},
+        {"owner", "sets the company's language to \"es\"", change("companies", {{"locale", "es"}}), checkRefusal("companies", "locale")},
+        {"owner", "repeats an expense weekly", change("expenses", {{"recurring", "weekly"}}), checkRefusal("expenses", "recurring")},
+        {"owner", "counts a norm per \"tiltTurnLeft\"", change("norms", {{"opening", "tiltTurnLeft"}}), checkRefusal("norms", "opening")},
+        {"owner", "loses a purchase order", change("purchase_orders", {{"status", "lost"}}), checkRefusal("purchase_orders", "status")},
+        {"owner", "orders in \"meters\"", change("purchase_order_lines", {{"unit", "meters"}}),
+         checkRefusal("purchase_order_lines", "unit")},
+        {"sales", "archives a quote", change("quotes", {{"status", "archived"}}), checkRefusal("quotes", "status")},
+        {"sales", "writes a quote in \"es\"", change("quotes", {{"language", "es"}}), checkRefusal("quotes", "language")},
+        {"sales", "designs a quote \"fancy\"", change("quotes", {{"template", "fancy"}}), checkRefusal("quotes", "template")},
+        {"sales", "closes a photo reading", change("sketch_reads", {{"status", "closed"}}), checkRefusal("sketch_reads", "status")},
+        {"production", "books a move \"in\"", ValueWrite{"stock_moves", {{"company_id", "[companies-a]"}, {"article_id", "[articles-a]"},
+                                                                         {"kind", "in"}, {"qty", 5}}},
+         checkRefusal("stock_moves", "kind")},
+        {"owner", "makes a system of steel", change("systems", {{"material", "steel"}}), checkRefusal("systems", "material")},
+        {"field", "makes its measurement a repair", ValueWrite{"visits", {{"kind", "repair"}}, "[draft]"}, checkRefusal("visits", "kind")},
+        {"field", "pauses its measurement", ValueWrite{"visits", {{"status", "paused"}}, "[draft]"}, checkRefusal("visits", "status")},
+        {"field", "finishes its measurement", ValueWrite{"visits", {{"status", "done"}}, "[draft]"}, "changed 1"},
+        // Texts, pictures and JSON with a limit.
+        {"sales", "signs a quote with 5 MB", change("quotes", {{"signature_data", std::string(5 << 20, 'A')}}), tooLongRefusal(1398104)},
+        {"sales", "stamps a quote's edits with 1 MB", change("quotes", {{"edited_at", {{"notes", kOneMegabyte}}}}),
+         checkRefusal("quotes", "edited_at")},
+        {"owner", "colours with 1 MB", change("colors", {{"hex", kOneMegabyte}}), tooLongRefusal(20)},
+        {"owner", "keeps a 5 MB logo", change("company_assets", {{"data", std::string(5 << 20, 'A')}}), tooLongRefusal(4194304)},
+        {"owner", "types its logo as 1 MB", change("company_assets", {{"mime", kOneMegabyte}}), tooLongRefusal(100)},
+        {"sales", "stores an 11 MB sketch", change("sketch_reads", {{"photo", std::string(11 << 20, 'A')}}), tooLongRefusal(10485760)},
+        {"sales", "stores a 1 MB reading of it", change("sketch_reads", {{"result", {{"notes", kOneMegabyte}}}}),
+         checkRefusal("sketch_reads", "result")},
+        {"sales", "names a position's kind with 51 characters", ValueCall{"save_quote_item", positionChange({{"kind", std::string(51, 'k')}})},
+         tooLongRefusal(50)},
+        // The quote e-mail: the documents' languages, a PDF that mail servers take.
+        {"sales", "e-mails a quote in \"es\"", mail("[mail-lang]", "es", pdf), parameterRefusal("p_lang must be one of sq, en, sr, de, it, fr")},
+        {"sales", "e-mails a quote in no language", mail("[mail-none]", nullptr, pdf),
+         parameterRefusal("p_lang must be one of sq, en, sr, de, it, fr")},
+        {"sales", "e-mails a 16 MB PDF", mail("[mail-big]", "de", std::string(20971524, 'A')),
+         parameterRefusal("p_pdf must be at most 20971520 characters")},
+        {"sales", "e-mails a quote in German", mail("[mail-de]", "de", pdf), "done"},
+    });
+    // Nothing of what was refused stayed: the service is the one priced 120 (compared whatever the
+    // order of its keys).
+    const nlohmann::json kept = nlohmann::json::parse(R"([{"name": "Montim", "qty": 2, "price": 120}])");
+    EXPECT_EQ(nlohmann::json::parse(db().exec("select services::text from public.quotes where id = $1", {rowId("quotes", "a")}).value()), kept);
+    EXPECT_EQ(nlohmann::json::parse(
+                  backend.tables().rowsWhere(QStringLiteral("quotes"), QStringLiteral("id"), Json(rowId("quotes", "a")))[0]["services"].dump()),
+              kept);
+}
+
+// The anonymous portal takes a drawn signature of what the pad draws, not more: one longer than
+// 1 MiB of PNG is "invalid" on both backends before it is decoded, and the quote keeps none.
+TEST_F(ValueRules, ThePortalStoresNoSignatureBeyondWhatThePadDraws) {
+    Json sent = rowOf(*BackendSchema::hosted().table(QStringLiteral("quotes")), "a");
+    sent["id"] = idFor("vr-sent-quote");
+    sent["status"] = "sent";
+    sent["public_token"] = "vr-portal-token";
+    store("quotes", sent);
+    // A PNG's signature, then zeros: base64 of any length that is a multiple of four.
+    const auto signature = [](std::size_t characters) { return "iVBORw0KGgo" + std::string(characters - 11, 'A'); };
+    const auto accept = [&](const std::string &png) {
+        const Json params{{"p_token", "vr-portal-token"}, {"p_name", "Arta"}, {"p_signature", png}};
+        HttpRequest request;
+        request.method = "POST";
+        request.target = "/rest/v1/rpc/portal_accept";
+        request.headers = {{"apikey", BackendServer::kKey}, {"Authorization", QByteArray("Bearer ") + BackendServer::kKey},
+                           {"Content-Type", "application/json"}};
+        request.body = QByteArray::fromStdString(params.dump());
+        const HttpResponse local = backend.tables().handle(request, Caller::anonymous());
+        const PgResult remote = asCaller(Caller::anonymous(), procedureCall("portal_accept"), {params.dump()}, true);
+        EXPECT_TRUE(remote.ok()) << remote.message;
+        return std::pair{Json::parse(local.body.toStdString(), nullptr, false).dump(), Json::parse(remote.value(), nullptr, false).dump()};
+    };
+    const auto stored = [&] {
+        const Json local = backend.tables().rowsWhere(QStringLiteral("quotes"), QStringLiteral("id"), Json(idFor("vr-sent-quote")))[0];
+        const std::string remote =
+            db().exec("select status || ' ' || coalesce(char_length(signature_data)::text, 'none') from public.quotes where id = $1",
+                      {idFor("vr-sent-quote")})
+                .value();
+        const Json signature = local.value("signature_data", Json());
+        return std::pair{local["status"].get<std::string>() + " " +
+                             (signature.is_string() ? std::to_string(signature.get<std::string>().size()) : std::string("none")),
+                         remote};
+    };
+    const std::string invalid = R"({"code":"invalid","ok":false})";
+    for (const std::size_t beyond : {std::size_t(1398108), std::size_t(5) << 20}) {
+        const auto [local, remote] = accept(signature(beyond));
+        EXPECT_EQ(nlohmann::json::parse(local), nlohmann::json::parse(invalid)) << beyond;
+        EXPECT_EQ(nlohmann::json::parse(remote), nlohmann::json::parse(invalid)) << beyond;
+        EXPECT_EQ(stored(), std::pair(std::string("sent none"), std::string("sent none")));
+    }
+    const auto [local, remote] = accept(signature(1398104));
+    EXPECT_EQ(nlohmann::json::parse(local), nlohmann::json::parse(R"({"ok":true})"));
+    EXPECT_EQ(nlohmann::json::parse(remote), nlohmann::json::parse(R"({"ok":true})"));
+    EXPECT_EQ(stored(), std::pair(std::string("accepted 1398104"), std::string("accepted 1398104")));
+}
+
 // A value sent to a column and what its description says of it: "ok" or "refused <code>".
 // The sign-in service takes any name at sign-up; the profile keeps its first 200 characters, on
 // both backends, so that a sign-up never fails on a long name.
@@ -517,16 +660,130 @@ std::vector<Probe> probesOf(const ColumnDef &column, const std::function<std::si
         probes.push_back({QString(most, QChar(0x161)).toStdString(), "ok"});
         probes.push_back({QString(most, QChar(0x161)).toStdString() + "x", "refused 22001"});
     }
-    if (column.maxJsonBytes > 0 && !column.rule) {
-        // {"a": ["…", "é\n"]}: escapes and two-byte characters counted as the database counts them.
-        const auto sized = [&](std::size_t bytes) {
-            Json value{{"a", Json::array({"", "\xC3\xA9\n"})}};
-            value["a"][0] = std::string(bytes - jsonBytes(value), 'y');
-            return value;
-        };
-        probes.push_back({sized(std::size_t(column.maxJsonBytes)), "ok"});
-        probes.push_back({sized(std::size_t(column.maxJsonBytes) + 1), "refused 23514"});
+    if (!column.oneOf.isEmpty()) {
+        // Each of the few values, and what is none of them: another text, an empty one, a value in
+        // other letters.
+        for (const QString &value : column.oneOf) probes.push_back({value.toStdString(), "ok"});
+        for (const std::string &other : {std::string("unknown"), std::string(), column.oneOf.front().toUpper().toStdString()}) {
+            probes.push_back({other, "refused 23514"});
+        }
     }
+    if (column.maxJsonBytes > 0) {
+        // {"a": ["…", "é\n"]}: escapes and two-byte characters counted as the database counts them;
+        // in a list of one for a rule that takes lists of objects. A rule that takes neither (a
+        // list of ids) has its size told by its own probes.
+        const Json object{{"a", Json::array({"", "\xC3\xA9\n"})}};
+        const bool inList = column.rule && !column.rule(object);
+        if (!column.rule || column.rule(object) || column.rule(Json::array({object}))) {
+            const auto sized = [&](std::size_t bytes) {
+                Json value = inList ? Json::array({object}) : object;
+                Json &text = inList ? value[0]["a"][0] : value["a"][0];
+                text = std::string(bytes - jsonBytes(value), 'y');
+                return value;
+            };
+            probes.push_back({sized(std::size_t(column.maxJsonBytes)), "ok"});
+            probes.push_back({sized(std::size_t(column.maxJsonBytes) + 1), "refused 23514"});
+        }
+    }
+    return probes;
+}
+
+// What each JSON rule lets through and what it does not, at its bounds: the numbers inside the
+// value within the range of the column each stands for, the shape the program writes. Every
+// column with a rule has its line here.
+const std::map<std::string, std::vector<Probe>> &ruleProbes() {
+    static const std::map<std::string, std::vector<Probe>> probes{
+        {"quotes.services",
+         {{Json::array(), "ok"},
+          {lines(1, {{"kind", "transport"}, {"name", "Transport"}, {"qty", 2}, {"unit", "paushall"}, {"price", 50}}), "ok"},
+          {lines(1, {{"price", 999999999999.99}}), "ok"}, // a missing qty counts 1
+          {lines(1, {{"qty", -999999999.5}, {"price", 1}}), "ok"},
+          {lines(1, {{"qty", 2}, {"price", 4.9e11}}), "ok"},
+          {lines(1, {{"price", nullptr}}), "ok"},
+          {lines(1000), "ok"},
+          {lines(1001), "refused 23514"},
+          {lines(1, {{"price", 1e300}}), "refused 23514"},
+          {lines(1, {{"price", "@1e400"}}), "refused 23514"},
+          {lines(1, {{"price", 1e12}}), "refused 23514"},
+          {lines(1, {{"qty", 1e9}, {"price", 0}}), "refused 23514"},
+          {lines(1, {{"qty", 2}, {"price", 5e11}}), "refused 23514"}, // an amount of a trillion
+          {lines(1, {{"price", "50"}}), "refused 23514"},
+          {Json::array({"Transport"}), "refused 23514"},
+          {Json{{"price", 50}}, "refused 23514"}}},
+        {"quote_items.extras",
+         {{lines(1, {{"kind", "shutter"}, {"name", "Roletë"}, {"qty", 1.68}, {"unit", "m²"}, {"price", 84}, {"cost", 0},
+                     {"article_id", nullptr}}),
+           "ok"},
+          {lines(1, {{"cost", -999999999999.99}, {"price", 999999999999.99}, {"qty", 999999999}}), "ok"},
+          {lines(1000), "ok"},
+          {lines(1001), "refused 23514"},
+          {lines(1, {{"price", 1e300}}), "refused 23514"},
+          {lines(1, {{"cost", 1e12}}), "refused 23514"},
+          {lines(1, {{"qty", -1e9}}), "refused 23514"},
+          {lines(1, {{"cost", "@-1e400"}}), "refused 23514"},
+          {Json::array({5}), "refused 23514"}}},
+        {"quote_item_costs.bom",
+         {{lines(1, {{"article_id", "a1"}, {"qty", 12.345}, {"unit", "m"}, {"label", "Rama"}}), "ok"},
+          {lines(1, {{"qty", -999999999}}), "ok"},
+          {lines(2000), "ok"},
+          {lines(1, {{"qty", 1e9}}), "refused 23514"},
+          {lines(1, {{"qty", "@1e400"}}), "refused 23514"},
+          {lines(1, {{"qty", "2"}}), "refused 23514"},
+          {Json::array({"Rama"}), "refused 23514"}}},
+        {"systems.geometry",
+         {{Json{{"frame_face", 64}, {"mullion_face", 84}, {"sash_face", 76}, {"sash_overlap", 8}, {"threshold_face", 20},
+                {"weld_allowance", 3}, {"mullion_allowance", 2}, {"glass_gap_fixed", 12}, {"glass_gap_sash", 12},
+                {"reinforcement_deduction", 25}, {"welded", true}},
+           "ok"},
+          {Json{{"frame_face", 100000}, {"sash_overlap", 0}}, "ok"},
+          {Json{{"note", -5}}, "ok"}, // not a size of the geometry
+          {Json{{"frame_face", 100000.5}}, "refused 23514"},
+          {Json{{"sash_overlap", -1}}, "refused 23514"},
+          {Json{{"reinforcement_deduction", 1e300}}, "refused 23514"},
+          {Json{{"glass_gap_sash", "@1e400"}}, "refused 23514"},
+          {Json::array(), "refused 23514"}}},
+        {"invoices.lines",
+         {{lines(1, {{"position", 1}, {"description", "Montim"}, {"qty", 2}, {"unit_price", 10.5}, {"total", 21}}), "ok"},
+          {lines(1, {{"qty", -999999999}, {"unit_price", -999999999999.99}, {"total", -999999999999999}}), "ok"},
+          {lines(3000), "ok"},
+          {lines(1, {{"unit_price", 1e12}}), "refused 23514"},
+          {lines(1, {{"total", 1e15}}), "refused 23514"},
+          {lines(1, {{"qty", 1e300}}), "refused 23514"},
+          {lines(1, {{"total", "@1e400"}}), "refused 23514"},
+          {Json{{"qty", 1}}, "refused 23514"}}},
+        {"companies.bank_accounts",
+         {{lines(1, {{"bank", "Banka"}, {"iban", "XK05 1212 0123 4567 8906"}}), "ok"},
+          {lines(1, {{"bank", "Banka"}, {"n", 999999999999999}}), "ok"},
+          {lines(1, {{"n", 1e15}}), "refused 23514"},
+          {lines(1, {{"n", "@1e400"}}), "refused 23514"},
+          {Json::array({Json::array({Json::array({-1e15})})}), "refused 23514"}}},
+        {"companies.quote_texts",
+         {{Json{{"sq", {{"intro", "Hyrje"}, {"terms", "Kushtet"}}}}, "ok"},
+          {Json{{"de", {{"days", -999999999999999}}}}, "ok"},
+          {Json{{"de", {{"days", 1e300}}}}, "refused 23514"}}},
+        {"companies.onboarding",
+         {{Json{{"company", true}, {"hidden", false}}, "ok"},
+          {Json{{"steps", 3}}, "ok"},
+          {Json{{"steps", "@-1e400"}}, "refused 23514"}}},
+        {"visits.assignees",
+         {{Json::array(), "ok"},
+          {Json::array({"0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d", "0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D"}), "ok"},
+          {Json::array({"0a1b2c3d4e5f4a6b8c7d9e0f1a2b3c4d"}), "refused 23514"},
+          {Json::array({"{0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d}"}), "refused 23514"},
+          {Json::array({"Arta"}), "refused 23514"},
+          {Json::array({5}), "refused 23514"},
+          {Json::array({nullptr}), "refused 23514"},
+          {Json{{"a", "0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d"}}, "refused 23514"}}},
+        {"visits.measurements",
+         {{lines(1, {{"room", "Kuzhina"}, {"kind", "window2"}, {"width", 1200}, {"height", 1400}, {"qty", 1}, {"shutter", false},
+                     {"notes", ""}}),
+           "ok"},
+          {lines(500, {{"width", 100000}, {"height", 0}, {"qty", 10000}}), "ok"},
+          {lines(501), "refused 23514"},
+          {lines(1, {{"width", 100000.5}}), "refused 23514"},
+          {lines(1, {{"qty", 0}}), "refused 23514"},
+          {lines(1, {{"room", std::string(201, 'r')}}), "refused 23514"}}},
+    };
     return probes;
 }
 
@@ -553,7 +810,13 @@ TEST_F(ValueRules, EveryBoundedColumnKeepsItsBoundsOnBothBackends) {
         const Json key = rowOf(table, "a").value(keyColumn.toStdString(), Json(rowId(table.name, "a")));
         for (const ColumnDef &column : table.columns) {
             const std::string columnName = column.name.toStdString();
-            for (const Probe &probe : probesOf(column, jsonBytes)) {
+            std::vector<Probe> probes = probesOf(column, jsonBytes);
+            if (column.rule) {
+                const auto found = ruleProbes().find(table.name.toStdString() + "." + columnName);
+                ASSERT_NE(found, ruleProbes().end()) << "no probes of the rule of " << table.name.toStdString() << "." << columnName;
+                probes.insert(probes.end(), found->second.begin(), found->second.end());
+            }
+            for (const Probe &probe : probes) {
                 const Json values{{columnName, probe.value}};
                 // The values as the local backend reads a request's body.
                 HttpRequest sent;

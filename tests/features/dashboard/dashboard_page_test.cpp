@@ -14,6 +14,7 @@
 #include "shared/v_table.h"
 #include "tests/features/dashboard/dashboard_fixture.h"
 #include "tests/shared/palette_scope.h"
+#include "tests/support/unchecked_value.h"
 #include "tests/support/wait_until.h"
 
 #include <QTest>
@@ -515,13 +516,15 @@ TEST_P(DashboardGrab, Saves) {
         backend.tables().insert("customers", {{"id", idFor("k-1")}, {"company_id", cid}, {"name", "Arben Krasniqi"}});
         backend.tables().insert("customers", {{"id", idFor("k-2")}, {"company_id", cid},
                                               {"name", "Ndërtimi Kosova Sh.p.k. – Objekti i ri në Prishtinë, hyrja B"}});
-        const char *statuses[] = {"draft", "sent", "viewed", "accepted", "rejected", "expired", "converted", "archived", "sent"};
+        const char *statuses[] = {"draft", "sent", "viewed", "accepted", "rejected", "expired", "converted", "draft", "sent"};
         for (int i = 1; i <= 9; ++i) {
             Json more{{"status", statuses[i - 1]}, {"total", 1850.75 * i}};
             if (i % 3 == 1) more["customer_id"] = idFor("k-1");
             if (i % 3 == 2) more["customer_id"] = idFor("k-2");
             quote(i, more);
         }
+        // A status of its own, as a store kept from before the statuses were bounded holds one.
+        holdUncheckedValue(backend.tables(), QStringLiteral("quotes"), Json(idFor("q-8")), "status", "archived");
         backend.tables().insert("orders", {{"id", idFor("o-1")}, {"company_id", cid}, {"status", "ready"}});
         backend.tables().insert("orders", {{"id", idFor("o-2")}, {"company_id", cid}, {"status", "cutting"}});
         measurements(3);

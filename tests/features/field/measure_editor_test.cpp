@@ -154,6 +154,7 @@ TEST_F(MeasureEditorTest, WhileBusyTheBodyTakesNoKeysAndNoPresses) {
 
 TEST_F(MeasureEditorTest, SendNeedsAUsableLineButKeepsTheUnusableOnes) {
     open();
+    typeInto(requireByName<VTextInput>(editor, QStringLiteral("measure-contact_name")), QStringLiteral("Ana"));
     sizes(0, QStringLiteral("250"), QStringLiteral("1200"));
     pressSave(true);
     EXPECT_TRUE(toasts.contains(QStringLiteral("Enter at least one size (width and height, min. 300 mm).")));
@@ -167,6 +168,53 @@ TEST_F(MeasureEditorTest, SendNeedsAUsableLineButKeepsTheUnusableOnes) {
     const Json row = storedVisit(editor->visitId().toStdString());
     ASSERT_EQ(row["measurements"].size(), 2U);
     EXPECT_EQ(row["measurements"][0]["width"], 250.0);
+}
+
+// A measurement goes to the office naming whom it measured: the customer's name or phone (blanks
+// name nobody), or the customer or quote the office planned it for. Sending one that names nobody
+// is refused in words before anything is written; a draft may name nobody yet.
+TEST_F(MeasureEditorTest, SendNamesWhomItMeasured) {
+    open();
+    sizes(0, QStringLiteral("1200"), QStringLiteral("1400"));
+    typeInto(requireByName<VTextInput>(editor, QStringLiteral("measure-contact_name")), QStringLiteral("   "));
+    pressSave(true);
+    EXPECT_TRUE(toasts.contains(QStringLiteral("Enter the customer's name or phone before sending."))) << toasts.join(u'|').toStdString();
+    EXPECT_EQ(visitWrites(), 0);
+    EXPECT_TRUE(closed.empty());
+    typeInto(requireByName<VTextInput>(editor, QStringLiteral("measure-contact_phone")), QStringLiteral("044 123 456"));
+    pressSave(true);
+    ASSERT_EQ(closed, std::vector<bool>{true});
+    const Json row = storedVisit(editor->visitId().toStdString());
+    EXPECT_EQ(row["contact_name"], "");
+    EXPECT_EQ(row["contact_phone"], "044 123 456");
+    EXPECT_FALSE(row["sent_at"].is_null());
+}
+
+TEST_F(MeasureEditorTest, AMeasurementPlannedForACustomerIsSentWithoutANameTyped) {
+    backend.tables().insert(QStringLiteral("customers"), {{"id", idFor("k-1")}, {"company_id", cid}, {"name", "Arta"}});
+    const Json planned = addVisit("v-planned", {{"status", "planned"}, {"customer_id", idFor("k-1")}, {"created_by", userId.toStdString()},
+                                                {"assignees", Json::array({userId.toStdString()})}});
+    open(planned);
+    sizes(0, QStringLiteral("1200"), QStringLiteral("1400"));
+    pressSave(true);
+    ASSERT_EQ(closed, std::vector<bool>{true});
+    EXPECT_FALSE(storedVisit(idFor("v-planned"))["sent_at"].is_null());
+}
+
+// The customer the office planned it for was taken off the visit meanwhile: the backend refuses
+// the send, and the editor says what is missing, keeping everything typed.
+TEST_F(MeasureEditorTest, ASendTheBackendFindsNamingNobodySaysWhatIsMissing) {
+    backend.tables().insert(QStringLiteral("customers"), {{"id", idFor("k-1")}, {"company_id", cid}, {"name", "Arta"}});
+    const Json planned = addVisit("v-planned", {{"status", "planned"}, {"customer_id", idFor("k-1")}, {"created_by", userId.toStdString()},
+                                                {"assignees", Json::array({userId.toStdString()})}});
+    open(planned);
+    backend.tables().update(QStringLiteral("visits"), "id", idFor("v-planned"), {{"customer_id", nullptr}});
+    sizes(0, QStringLiteral("1200"), QStringLiteral("1400"));
+    pressSave(true);
+    EXPECT_TRUE(closed.empty());
+    EXPECT_TRUE(toasts.contains(QStringLiteral("Enter the customer's name or phone before sending."))) << toasts.join(u'|').toStdString();
+    EXPECT_TRUE(storedVisit(idFor("v-planned"))["sent_at"].is_null());
+    EXPECT_EQ(card(0)->widthInput()->text(), QStringLiteral("1200"));
 }
 
 TEST_F(MeasureEditorTest, ADraftMayHoldOnlyIncompleteLines) {
@@ -260,6 +308,7 @@ TEST_F(MeasureEditorTest, ASecondSaveAfterAFailureWritesTheSameRow) {
 
 TEST_F(MeasureEditorTest, ASaveAfterASendWhoseAnswerWasLostKeepsTheSentRow) {
     open();
+    typeInto(requireByName<VTextInput>(editor, QStringLiteral("measure-contact_phone")), QStringLiteral("044 123 456"));
     sizes(0, QStringLiteral("1200"), QStringLiteral("1400"));
     // Lost twice: the client's own repeat of the send is lost too.
     backend.fault("POST", "/rest/v1/visits", Fault::lose(2));

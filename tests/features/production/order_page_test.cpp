@@ -273,7 +273,7 @@ class OrderNeedCases : public OrderPageTest, public ::testing::WithParamInterfac
 
 TEST_P(OrderNeedCases, CheckAndConsume) {
     const NeedCase &c = GetParam();
-    std::vector<std::string> ids{addArticle("Frame"), addArticle("Screws", "other"), addArticle("Seal", "seal", "m")};
+    std::vector<std::string> ids{addArticle("Frame"), addArticle("Screws", "other"), addArticle("Seal", "gasket", "m")};
     const std::string missing = orderUuid();  // not in the catalogue
     const auto bomOf = [&](const std::vector<std::pair<int, double>> &lines) {
         Json bom = Json::array();
@@ -347,7 +347,7 @@ TEST_F(OrderPageTest, ConsumptionIsAllOrNothing) {
     ghost.id = orderUuid();
     ghost.code = "G-1";
     ghost.name = "Seal";
-    ghost.kind = "seal";
+    ghost.kind = "gasket";
     ghost.unit = "m";
     articles.push_back(ghost);
     Catalog::setCurrent(std::make_shared<const Catalog>(Catalog::Contents{.articles = articles}));
@@ -359,10 +359,28 @@ TEST_F(OrderPageTest, ConsumptionIsAllOrNothing) {
     EXPECT_TRUE(consumeMoves().empty());
     EXPECT_TRUE(waitUntil([&] { return toasts.contains(QStringLiteral("Something went wrong. Please try again.")); }, 8000));
     backend.tables().insert(QStringLiteral("articles"), {{"id", ghost.id}, {"company_id", cid}, {"code", "G-1"}, {"name", "Seal"},
-                                                        {"kind", "seal"}, {"unit", "m"}, {"sell_price", 1}, {"is_active", true}});
+                                                        {"kind", "gasket"}, {"unit", "m"}, {"sell_price", 1}, {"is_active", true}});
     press("takeMaterial");
     waitIdle();
     EXPECT_EQ(consumeMoves().size(), 2u);
+}
+
+// An article the positions need none of (a norm that counts nothing, to the thousandth the moves
+// are written with) gets no move, which the backend would refuse: the rest is taken.
+TEST_F(OrderPageTest, AnArticleNeededToNothingIsNotMoved) {
+    const std::string frame = addArticle("Frame");
+    const std::string seal = addArticle("Seal");
+    const QString id = addOrder("Q-1", {{Design::single(1000, 1200), 1}});
+    setBoms(id, {Json::array({{{"article_id", frame}, {"qty", 1.5}}, {{"article_id", seal}, {"qty", 0.0004}}})});
+    open(id);
+    press("takeMaterial");
+    waitIdle();
+    const std::vector<Json> moves = consumeMoves();
+    ASSERT_EQ(moves.size(), 1u);
+    EXPECT_EQ(moves[0]["article_id"], frame);
+    EXPECT_EQ(moves[0]["qty"], -1.5);
+    EXPECT_TRUE(waitUntil([&] { return toasts.contains(QStringLiteral("Material taken from stock (1 article).")); }, 8000))
+        << toasts.join(u'|').toStdString();
 }
 
 // Two clients consume the same order at the same moment: the backend keeps one set, and the
@@ -638,7 +656,7 @@ TEST_F(OrderPageTest, Grabs) {
     std::vector<std::string> ids;
     Json bom = Json::array();
     for (int i = 0; i < 14; ++i) {
-        ids.push_back(addArticle("Profile article " + std::to_string(i + 1), "profile", i % 2 ? "m" : "m2"));
+        ids.push_back(addArticle("Profile article " + std::to_string(i + 1), "frame", i % 2 ? "m" : "m2"));
         bom.push_back({{"article_id", ids.back()}, {"qty", 1.25 * (i + 1)}});
     }
     const Json customer = addCustomer("Arben Krasniqi");

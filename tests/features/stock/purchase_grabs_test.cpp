@@ -3,10 +3,12 @@
 // Delete, in both palettes.
 #include "core/v_theme_x.h"
 #include "features/stock/purchase_detail.h"
+#include "server/local/value_sets.h"
 #include "shared/v_button.h"
 #include "shared/v_chip.h"
 #include "tests/features/stock/stock_fixture.h"
 #include "tests/support/pixel_probe.h"
+#include "tests/support/unchecked_value.h"
 #include "tests/support/wait_until.h"
 
 #include <gtest/gtest.h>
@@ -19,8 +21,11 @@ protected:
     void grab(const QString &name) { EXPECT_FALSE(saveGrab(screen->scope.get(), QStringLiteral("purchase/") + name).isEmpty()); }
     std::string order(const std::string &supplier, const std::string &status, double total) {
         const std::string id = stockUuid();
+        // A status the backend no longer takes is one a store kept from before holds.
+        const bool taken = values::kPurchaseOrderStatuses.contains(QString::fromStdString(status));
         backend.tables().insert(QStringLiteral("purchase_orders"), {{"id", id}, {"company_id", companyId}, {"supplier_id", supplier},
-                                                                    {"status", status}, {"total", total}});
+                                                                    {"status", taken ? status : "draft"}, {"total", total}});
+        if (!taken) holdUncheckedValue(backend.tables(), QStringLiteral("purchase_orders"), Json(id), "status", status);
         return id;
     }
     void line(const std::string &po, const CatalogArticle &a, double qty, Json received) {

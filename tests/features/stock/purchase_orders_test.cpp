@@ -2,13 +2,15 @@
 // the backend's procedure, the detail's actions per status, the line editor, "Add what is low",
 // marking as sent and receiving into stock once, also when its answer was lost or another
 // computer received the order meanwhile.
-#include "features/stock/purchase_detail.h"
-#include "shared/v_button.h"
 #include "core/v_theme_x.h"
+#include "features/stock/purchase_detail.h"
+#include "server/local/value_sets.h"
+#include "shared/v_button.h"
 #include "shared/v_chip.h"
 #include "shared/v_field_frame.h"
 #include "shared/v_paint.h"
 #include "tests/features/stock/stock_fixture.h"
+#include "tests/support/unchecked_value.h"
 #include "tests/support/wait_until.h"
 
 #include <gtest/gtest.h>
@@ -28,8 +30,11 @@ protected:
         storeArticles();
         if (supplierId.empty()) supplierId = addSupplier("Profilo Sh.p.k.");
         const std::string id = stockUuid();
+        // A status the backend no longer takes is one a store kept from before holds.
+        const bool taken = values::kPurchaseOrderStatuses.contains(QString::fromStdString(status));
         backend.tables().insert(QStringLiteral("purchase_orders"),
-                                {{"id", id}, {"company_id", companyId}, {"supplier_id", supplierId}, {"status", status}});
+                                {{"id", id}, {"company_id", companyId}, {"supplier_id", supplierId}, {"status", taken ? status : "draft"}});
+        if (!taken) holdUncheckedValue(backend.tables(), QStringLiteral("purchase_orders"), Json(id), "status", status);
         for (const auto &[article, qty, received, cost] : lines) {
             backend.tables().insert(
                 QStringLiteral("purchase_order_lines"),

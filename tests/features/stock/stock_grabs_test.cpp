@@ -22,7 +22,9 @@ protected:
         addArticle("SRV", "Montim", "other", "pcs");
         addMove(frame, 120);
         addMove(sash, 32.5);
-        addMove(handle, 0);
+        // Taken out again: a level of 0 (a move of nothing the backend takes not).
+        addMove(handle, 20);
+        addMove(handle, -20, "consume");
         addMove(hinge, 48);
         addMove(glass, -3, "consume");
         backend.tables().insert(QStringLiteral("offcuts"),

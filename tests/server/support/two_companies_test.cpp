@@ -50,6 +50,10 @@ Json TwoCompaniesTest::rowOf(const TableDef &table, const std::string &company) 
         } else if (column.name == QStringLiteral("id")) {
             row[name] = rowId(table.name, company);
         } else if (column.notNull && column.defaultValue.is_null() && column.generated == Generated::None) {
+            if (!column.oneOf.isEmpty()) {
+                row[name] = column.oneOf.front().toStdString();
+                continue;
+            }
             switch (column.type) {
             case ColumnType::Integer: row[name] = 1; break;
             case ColumnType::Number: row[name] = 2.5; break;

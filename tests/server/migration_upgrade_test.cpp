@@ -1,0 +1,140 @@
+// An existing deployment upgrades by applying the newer migration files in order of their names.
+// A database made by the files before the one that bounds the values, holding rows its rules
+// refuse, takes it and the files after it: the rows are mended as the file says, every new check
+// holds (one that rows nothing could mend still break stays unvalidated, and still holds for every
+// new write), the file is recorded, and applying it again fails before it changes anything.
+#include "tests/server/support/db_test.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace tesmaro::test {
+namespace {
+
+const QString kBounds = QStringLiteral("0016_value_bounds.sql");
+
+class MigrationUpgrade : public DbTest {
+protected:
+    void SetUp() override {
+        DbTest::SetUp();
+        if (IsSkipped()) return;
+        ASSERT_TRUE(db().exec("drop database if exists upgrade_check").ok());
+        ASSERT_TRUE(db().exec("create database upgrade_check").ok());
+        std::string conninfo = PostgresCluster::instance().conninfo();
+        conninfo.replace(conninfo.find("dbname=postgres"), 15, "dbname=upgrade_check");
+        _old = std::make_unique<PgConnection>(conninfo);
+        ASSERT_TRUE(_old->connected()) << _old->error();
+    }
+    void TearDown() override {
+        _old.reset();
+        if (available()) db().exec("drop database if exists upgrade_check");
+    }
+
+    // Applies the migration files whose names sort before (or from) `kBounds`, as a deployment's
+    // runner applies each file: in one transaction.
+    void apply(bool fromBounds) {
+        const QString folder = PostgresCluster::instance().sqlFolder();
+        for (const QString &name : QDir(folder).entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name)) {
+            if ((name < kBounds) == fromBounds) continue;
+            QFile file(folder + u'/' + name);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+            const PgResult applied = old().exec(file.readAll().toStdString());
+            ASSERT_TRUE(applied.ok()) << name.toStdString() << ": " << applied.message;
+        }
+    }
+
+    PgConnection &old() { return *_old; }
+    std::string value(const std::string &sql) {
+        const PgResult result = old().exec(sql);
+        EXPECT_TRUE(result.ok()) << sql << ": " << result.message;
+        return result.value();
+    }
+
+private:
+    std::unique_ptr<PgConnection> _old;
+};
+
+// Rows that the earlier files let in and the new rules refuse, one of each kind, written as the
+// deployment's owner (no row security, no checks but the old ones).
+const char *const kOldRows = R"sql(
+insert into auth.users (id, email) values ('00000000-0000-4000-8000-000000000001', 'ana@old.example');
+update public.profiles set email = 'owner@old.example' where id = '00000000-0000-4000-8000-000000000001';
+insert into public.companies (id, name, locale, quote_valid_days) values ('00000000-0000-4000-8000-0000000000c1', 'Old', 'es', -5);
+insert into public.articles (id, company_id, code, name, kind, unit)
+    values ('00000000-0000-4000-8000-0000000000a1', '00000000-0000-4000-8000-0000000000c1', 'P', 'Profil', 'profile', 'copë');
+insert into public.quotes (id, company_id, number, status, language, template, vat_rate, services, signature_data)
+    values ('00000000-0000-4000-8000-0000000000e1', '00000000-0000-4000-8000-0000000000c1', 'Q-0001', 'archived', 'es', 'fancy', 0,
+            '[{"name": "Transport", "price": 1e300}, {"name": "Montim", "qty": 2, "price": 50}]', repeat('A', 1398108));
+insert into public.quote_items (id, quote_id, company_id, position, kind, qty, unit_price, extras)
+    values ('00000000-0000-4000-8000-0000000000f1', '00000000-0000-4000-8000-0000000000e1', '00000000-0000-4000-8000-0000000000c1',
+            'P1', repeat('k', 60), 1, 200, '[{"kind": "shutter", "price": 1e300}, {"kind": "motor", "price": 85}]');
+insert into public.quote_item_costs (item_id, company_id, unit_cost, bom)
+    values ('00000000-0000-4000-8000-0000000000f1', '00000000-0000-4000-8000-0000000000c1', -3, '[{"qty": 1e400}, {"qty": 2}]');
+insert into public.systems (company_id, name, material, geometry)
+    values ('00000000-0000-4000-8000-0000000000c1', 'PVC', 'steel', '{"frame_face": -5, "sash_face": 76, "welded": true}');
+insert into public.glass_types (company_id, code, name, panes) values ('00000000-0000-4000-8000-0000000000c1', 'G', 'Xham', 0);
+insert into public.colors (company_id, code, name, hex) values ('00000000-0000-4000-8000-0000000000c1', 'W', 'E bardhë', '#FFFFFF' || repeat(' x', 20));
+insert into public.norms (company_id, article_id, qty_formula, opening)
+    values ('00000000-0000-4000-8000-0000000000c1', '00000000-0000-4000-8000-0000000000a1', 'N', 'tiltTurnLeft');
+insert into public.expenses (company_id, category, amount, recurring) values ('00000000-0000-4000-8000-0000000000c1', 'fuel', 10, 'weekly');
+insert into public.suppliers (id, company_id, name) values ('00000000-0000-4000-8000-0000000000b1', '00000000-0000-4000-8000-0000000000c1', 'S');
+insert into public.purchase_orders (id, company_id, number, status, supplier_id)
+    values ('00000000-0000-4000-8000-0000000000d1', '00000000-0000-4000-8000-0000000000c1', 'PO-0001', 'lost', '00000000-0000-4000-8000-0000000000b1');
+insert into public.purchase_order_lines (company_id, po_id, article_id, qty, unit)
+    values ('00000000-0000-4000-8000-0000000000c1', '00000000-0000-4000-8000-0000000000d1', '00000000-0000-4000-8000-0000000000a1', 3, 'meters');
+insert into public.stock_moves (company_id, article_id, kind, qty)
+    values ('00000000-0000-4000-8000-0000000000c1', '00000000-0000-4000-8000-0000000000a1', 'in', 4),
+           ('00000000-0000-4000-8000-0000000000c1', '00000000-0000-4000-8000-0000000000a1', 'adjust', 0);
+insert into public.sketch_reads (company_id, quote_id, status)
+    values ('00000000-0000-4000-8000-0000000000c1', '00000000-0000-4000-8000-0000000000e1', 'closed');
+insert into public.visits (company_id, kind, status, contact_name, sent_at, assignees)
+    values ('00000000-0000-4000-8000-0000000000c1', 'repair', 'paused', 'Besa', now(),
+            '["Arta", "00000000-0000-4000-8000-000000000001"]');
+insert into public.invoices (company_id, number, lines)
+    values ('00000000-0000-4000-8000-0000000000c1', 'F-0001', '[{"description": "Montim", "qty": 1e300, "unit_price": 1}]');
+)sql";
+
+TEST_F(MigrationUpgrade, AnOldDatabaseWithRowsTheNewRulesRefuseTakesTheNewFiles) {
+    apply(false);
+    const PgResult stored = old().exec(kOldRows);
+    ASSERT_TRUE(stored.ok()) << stored.message;
+    apply(true);
+    // Mended: a list keeps what fits, a picture beyond its limit goes, a name is cut, a value
+    // outside its few becomes the column's default or what keeps its meaning.
+    EXPECT_EQ(value("select email from public.profiles"), "ana@old.example");
+    EXPECT_EQ(value("select locale || ' ' || coalesce(quote_valid_days::text, 'none') from public.companies"), "sq none");
+    EXPECT_EQ(value("select kind || ' ' || unit from public.articles"), "other pcs");
+    EXPECT_EQ(value("select status || ' ' || language || ' ' || template || ' ' || coalesce(signature_data, 'none') || ' '"
+                    " || services::text || ' ' || subtotal from public.quotes"),
+              R"(draft sq plan none [{"qty": 2, "name": "Montim", "price": 50}] 300.00)");
+    EXPECT_EQ(value("select kind || ' ' || extras::text from public.quote_items"), std::string(50, 'k') + R"( [{"kind": "motor", "price": 85}])");
+    EXPECT_EQ(value("select coalesce(unit_cost::text, 'none') || ' ' || bom::text from public.quote_item_costs"), R"(none [{"qty": 2}])");
+    EXPECT_EQ(value("select material || ' ' || geometry::text from public.systems"), R"(pvc {"welded": true, "sash_face": 76})");
+    EXPECT_EQ(value("select coalesce(panes::text, 'none') from public.glass_types"), "none");
+    EXPECT_EQ(value("select hex from public.colors"), "#FFFFFF x x x x x x ");
+    EXPECT_EQ(value("select coalesce(opening, 'none') || ' ' || is_active from public.norms"), "none false");
+    EXPECT_EQ(value("select coalesce(recurring, 'none') from public.expenses"), "none");
+    EXPECT_EQ(value("select status from public.purchase_orders"), "cancelled");
+    EXPECT_EQ(value("select coalesce(unit, 'none') from public.purchase_order_lines"), "none");
+    EXPECT_EQ(value("select string_agg(kind || ' ' || qty, ',') from public.stock_moves"), "adjust 4");
+    EXPECT_EQ(value("select on_hand::float8 from public.stock_levels"), "4");
+    EXPECT_EQ(value("select status from public.sketch_reads"), "dropped");
+    EXPECT_EQ(value("select kind || ' ' || status || ' ' || assignees::text from public.visits"),
+              R"(service planned ["00000000-0000-4000-8000-000000000001"])");
+    // Every new check holds but the one an invoice's lines break, which no mend may change: it
+    // still refuses a new invoice of such lines.
+    EXPECT_EQ(value("select string_agg(conname, ',' order by conname) from pg_constraint where contype = 'c' and not convalidated"),
+              "invoices_lines_check");
+    const PgResult newInvoice = old().exec("insert into public.invoices (company_id, number, lines)"
+                                           " values ('00000000-0000-4000-8000-0000000000c1', 'F-0002', '[{\"qty\": 1e300}]')");
+    EXPECT_EQ(newInvoice.code, "23514") << newInvoice.message;
+    // Recorded, and not applied twice.
+    EXPECT_EQ(value("select string_agg(name, ',') from private.schema_migrations where name like '0016%'"), "0016_value_bounds");
+    QFile again(PostgresCluster::instance().sqlFolder() + u'/' + kBounds);
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old().exec(again.readAll().toStdString()).code, "23505");
+    EXPECT_EQ(value("select count(*) from pg_trigger where tgname = 'keep_email'"), "1");
+}
+
+} // namespace
+} // namespace tesmaro::test
