@@ -176,7 +176,7 @@ TEST_F(RepoMeasurementsTest, TheMeasurementsQuoteIsMadeOnceAndKeptAgainstAnother
 
 // A visit that is no measurement, or does not exist, has no quote to make.
 TEST_F(RepoMeasurementsTest, OnlyAMeasurementGetsAQuote) {
-    backend.tables().insert(QStringLiteral("visits"), {{"id", idFor("v-install")}, {"company_id", idFor("c-1")}, {"kind", "install"}});
+    backend.tables().insert(QStringLiteral("visits"), {{"id", idFor("v-install")}, {"company_id", idFor("c-1")}, {"kind", "installation"}});
     signInAs(QStringLiteral("owner@example.com"));
     for (const char *visit : {"v-install", "v-nobody"}) {
         try {

@@ -539,7 +539,7 @@ TEST_F(HostedConcurrency, ACrowdInvoicingWhileTheQuoteChanges) {
 // its own: the second waits for the first and answers the quote the first made.
 TEST_F(HostedConcurrency, TwoPressesOnAMeasurementMakeOneQuote) {
     const std::vector<std::string> visits = column(db().exec(
-        "insert into public.visits (company_id, kind, status, sent_at) select $1, 'measurement', 'done', now()"
+        "insert into public.visits (company_id, kind, status, sent_at, contact_name) select $1, 'measurement', 'done', now(), 'Ana'"
         " from generate_series(1, $2::int) returning id",
         {company, std::to_string(kRounds)}));
     for (int round = 0; round < kRounds; ++round) {
@@ -564,7 +564,7 @@ TEST_F(HostedConcurrency, TwoPressesOnAMeasurementMakeOneQuote) {
 // quote, linked to it, and no quote stays without its measurement; no call fails.
 TEST_F(HostedConcurrency, ACrowdOfPressesOnEachMeasurement) {
     const std::vector<std::string> visits = column(db().exec(
-        "insert into public.visits (company_id, kind, status, sent_at) select $1, 'measurement', 'done', now()"
+        "insert into public.visits (company_id, kind, status, sent_at, contact_name) select $1, 'measurement', 'done', now(), 'Ana'"
         " from generate_series(1, $2::int) returning id",
         {company, std::to_string(kCrowdRounds)}));
     const CrowdFigures figures = crowd("quotes from one measurement", [&](int session, int round) {

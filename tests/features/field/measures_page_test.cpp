@@ -325,6 +325,10 @@ TEST_F(MeasuresPageTest, LeavingDuringASendWaitsForItThenTheListShowsItSent) {
     typeText(width->editor(), QStringLiteral("1200"));
     click(height->editor());
     typeText(height->editor(), QStringLiteral("1400"));
+    // A measurement is sent naming whom it measured.
+    auto *contact = requireByName<VTextInput>(editor, QStringLiteral("measure-contact_name"));
+    click(contact->editor());
+    typeText(contact->editor(), QStringLiteral("Ana"));
     processEvents();
     // The office's answer is held while the worker tries to leave.
     backend.fault("POST", "/rest/v1/visits", Fault::delay(1500, 1));
