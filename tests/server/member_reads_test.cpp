@@ -6,10 +6,10 @@
 // would guess that a member's companies hold most rows: the case in which it is most tempted to
 // scan a table from its start to fill the REST layer's page. Every role of a, and a user of no
 // company, reads every table as the REST layer sends the read (with the row limit, without a
-// filter and with the filters the client sends) and gets a's rows only, the same on both backends,
-// having looked at a's rows only: on the database no sequential scan that runs, no more than a
-// few rows thrown away, also by the helpers the policies call; on the local backend no more than
-// a few rows looked at.
+// filter, with the filters the client sends, with the rows it embeds) and gets a's rows only, the
+// same on both backends, having looked at a's rows only: on the database no sequential scan that
+// runs, no more than a few rows thrown away, also by the helpers the policies call; on the local
+// backend no more than a few rows looked at.
 #include "server/local/backend_schema.h"
 #include "tests/server/support/two_companies_test.h"
 #include "tests/support/named_ids.h"
@@ -131,18 +131,68 @@ std::string bulkInsert(const TableDef &table, const std::vector<BulkColumn> &col
            " from generate_series(1, " + std::to_string(kOthersRows) + ") n";
 }
 
-// One read as the client sends it: equality filters, and the newest rows first.
+// A table embedded in each row read, along the one foreign key between the two: a parent (one
+// row or null), or children (a list, or one row or null where their key is unique).
+struct Embedded {
+    const TableDef *table = nullptr;
+    std::string column; // the key: the read table's (a parent) or the other's (children)
+    bool parent = false;
+    bool one = false;
+};
+
+// One read as the client sends it: equality filters, the newest rows first, the rows related to
+// each.
 struct ReadShape {
     std::string what;
     std::vector<std::pair<std::string, std::string>> filters;
     bool newestFirst = false;
+    std::vector<Embedded> embedded;
 };
 
+// The tables related to this one along exactly one foreign key (which a read may embed without
+// naming the key), that members read.
+std::vector<Embedded> relatedTables(const TableDef &table) {
+    std::vector<Embedded> related;
+    for (const TableDef &other : BackendSchema::hosted().tables()) {
+        if (!readByMembers(other)) continue;
+        std::vector<Embedded> found;
+        for (const ForeignKey &foreign : table.foreignKeys) {
+            if (foreign.target == other.name) found.push_back({&other, foreign.column.toStdString(), true, true});
+        }
+        for (const ForeignKey &foreign : other.foreignKeys) {
+            if (foreign.target != table.name) continue;
+            // Children whose key is a key of their own alone: one row or none.
+            const QStringList key{foreign.column};
+            const bool one = other.primaryKey == key || std::find(other.unique.begin(), other.unique.end(), key) != other.unique.end();
+            found.push_back({&other, foreign.column.toStdString(), false, one});
+        }
+        if (found.size() == 1) related.push_back(found.front());
+    }
+    return related;
+}
+
 // The statement the REST layer runs for the read: the page in a common table expression, with
-// the service's row limit, aggregated to the JSON it answers.
+// the service's row limit, each embedded table joined laterally, aggregated to the JSON it answers.
 std::string restStatement(const TableDef &table, const ReadShape &shape) {
     const std::string name = "\"public\".\"" + table.name.toStdString() + "\"";
-    std::string source = "SELECT " + name + ".* FROM " + name;
+    std::string columns = name + ".*";
+    std::string joins;
+    for (const Embedded &embedded : shape.embedded) {
+        const std::string other = embedded.table->name.toStdString();
+        const std::string alias = "\"" + table.name.toStdString() + "_" + other + "_1\"";
+        const std::string rows = "SELECT \"" + other + "_1\".* FROM \"public\".\"" + other + "\" AS \"" + other + "_1\" WHERE " +
+                                 (embedded.parent ? "\"" + other + "_1\".\"id\" = " + name + ".\"" + embedded.column + "\""
+                                                  : "\"" + other + "_1\".\"" + embedded.column + "\" = " + name + ".\"id\"");
+        if (embedded.one) {
+            columns += ", row_to_json(" + alias + ".*)::jsonb AS \"" + other + "\"";
+            joins += " LEFT JOIN LATERAL (" + rows + ") AS " + alias + " ON TRUE";
+        } else {
+            columns += ", COALESCE(" + alias + "." + alias + ", '[]') AS \"" + other + "\"";
+            joins += " LEFT JOIN LATERAL (SELECT json_agg(" + alias + ") AS " + alias + " FROM (" + rows + ") AS " + alias + ") AS " +
+                     alias + " ON TRUE";
+        }
+    }
+    std::string source = "SELECT " + columns + " FROM " + name + joins;
     for (std::size_t i = 0; i < shape.filters.size(); ++i) {
         source += (i == 0 ? " WHERE " : " AND ") + name + ".\"" + shape.filters[i].first + "\" = " +
                   DbTest::db().literal(shape.filters[i].second);
@@ -157,6 +207,7 @@ std::string restStatement(const TableDef &table, const ReadShape &shape) {
 
 QByteArray restTarget(const TableDef &table, const ReadShape &shape) {
     QByteArray target = "/rest/v1/" + table.name.toUtf8() + "?select=*";
+    for (const Embedded &embedded : shape.embedded) target += "," + embedded.table->name.toUtf8() + "(*)";
     for (const auto &[column, value] : shape.filters) target += "&" + QByteArray::fromStdString(column) + "=eq." + QByteArray::fromStdString(value);
     if (shape.newestFirst) target += "&order=created_at.desc";
     return target;
@@ -191,8 +242,9 @@ void walkPlan(const Json &node, PlanWork &work, int depth = 0) {
 }
 
 // The answered rows by what tells them apart on both backends, sorted: their ids, parents, names
-// and other texts, but not what each backend makes up itself (the id of a row it makes, a token).
-std::vector<std::string> answeredKeys(const TableDef &table, const Json &rows) {
+// and other texts, but not what each backend makes up itself (the id of a row it makes, a token);
+// and so the rows embedded in each.
+std::vector<std::string> answeredKeys(const TableDef &table, const Json &rows, const std::vector<Embedded> &embedded = {}) {
     std::vector<std::string> keys;
     for (const Json &row : rows) {
         std::string key;
@@ -200,6 +252,14 @@ std::vector<std::string> answeredKeys(const TableDef &table, const Json &rows) {
             const bool told = (column.type == ColumnType::Uuid || column.type == ColumnType::Text) &&
                               column.generated != Generated::Uuid && column.generated != Generated::Token;
             if (told) key += row.value(column.name.toStdString(), Json()).dump() + "|";
+        }
+        for (const Embedded &each : embedded) {
+            const Json value = row.value(each.table->name.toStdString(), Json());
+            key += each.table->name.toStdString() + "[";
+            for (const std::string &inner : answeredKeys(*each.table, value.is_array() ? value : value.is_null() ? Json::array() : Json::array({value}))) {
+                key += inner + ";";
+            }
+            key += "]";
         }
         keys.push_back(key);
     }
@@ -258,23 +318,25 @@ protected:
         }
     }
 
-    // A table's reads: without a filter, the newest first, by the company (a's, newest first, as
-    // the repository lists a company's rows; b's), by each parent (a's, and b's, which holds the
-    // others' many rows).
+    // A table's reads: without a filter, the newest first, with its parents and children embedded,
+    // by the company (a's, newest first, as the repository lists a company's rows; b's), by each
+    // parent (a's, and b's, which holds the others' many rows).
     [[nodiscard]] std::vector<ReadShape> shapesOf(const TableDef &table) const {
-        std::vector<ReadShape> shapes{{"without a filter", {}, false}};
+        std::vector<ReadShape> shapes{{"without a filter", {}, false, {}}};
         const bool dated = table.column(QStringLiteral("created_at")) != nullptr;
-        if (dated) shapes.push_back({"the newest first", {}, true});
+        if (dated) shapes.push_back({"the newest first", {}, true, {}});
+        const std::vector<Embedded> related = relatedTables(table);
+        if (!related.empty()) shapes.push_back({"with its parents and children", {}, false, related});
         if (table.column(QStringLiteral("company_id")) != nullptr) {
-            shapes.push_back({"a's, the newest first", {{"company_id", rowId("companies", "a")}}, dated});
-            shapes.push_back({"b's", {{"company_id", rowId("companies", "b")}}, false});
+            shapes.push_back({"a's, the newest first", {{"company_id", rowId("companies", "a")}}, dated, {}});
+            shapes.push_back({"b's", {{"company_id", rowId("companies", "b")}}, false, {}});
         }
         for (const ForeignKey &foreign : table.foreignKeys) {
             if (foreign.column == QStringLiteral("company_id")) continue;
             const std::string column = foreign.column.toStdString();
             for (const char *company : {"a", "b"}) {
                 const Json value = rowOf(table, company)[column];
-                if (value.is_string()) shapes.push_back({"by " + column + " of " + company, {{column, value.get<std::string>()}}, false});
+                if (value.is_string()) shapes.push_back({"by " + column + " of " + company, {{column, value.get<std::string>()}}, false, {}});
             }
         }
         return shapes;
@@ -344,14 +406,14 @@ TEST_F(MemberReads, EachReadFindsTheReadersRowsThroughAnIndexBesideOthersHundred
                 // The same rows on both, none of the others'.
                 const Json fromDb = Json::parse(answer.rows[0][2].value_or("[]"));
                 const Json fromLocal = Json::parse(response.body.toStdString());
-                EXPECT_EQ(answeredKeys(table, fromDb), answeredKeys(table, fromLocal)) << context;
+                EXPECT_EQ(answeredKeys(table, fromDb, shape.embedded), answeredKeys(table, fromLocal, shape.embedded)) << context;
                 const char *companyColumn = table.scope == RowScope::CompanyRow ? "id" : "company_id";
                 for (const Json &row : fromDb) {
                     for (const char *other : {"b", "c"}) {
                         EXPECT_NE(row.value(companyColumn, Json()), Json(rowId("companies", other))) << context << ": " << row.dump();
                     }
                 }
-                if (shape.filters.empty() && !shape.newestFirst) {
+                if (shape.filters.empty()) {
                     if (const std::optional<std::size_t> count = plainCount(table, reader)) EXPECT_EQ(fromDb.size(), *count) << context;
                 }
             }
