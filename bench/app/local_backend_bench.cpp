@@ -3,7 +3,8 @@
 // signed-in owner under row security, in memory and with the program's SQLite file; and what
 // 100 000 rows cost in memory. The page at offset 99 000 is also read from PostgreSQL 15 with the
 // same rows under the hosted schema's row security (the database tests' private cluster), as the
-// REST service asks it, so that both are measured in one run.
+// REST service asks it, so that both are measured in one run. And a member's reads of a small
+// company beside a large one, which row security narrows to the member's rows.
 #ifdef TESMARO_BENCH_BACKEND
 #include "server/local/invoice_procedures.h"
 #include "server/local/local_backend.h"
@@ -203,6 +204,67 @@ void BM_LocalBackendReadAllPages(benchmark::State &state) {
     }
 }
 BENCHMARK(BM_LocalBackendReadAllPages)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A member of a small company among the rows of a large one: company A (an owner, three quotes
+// of two positions) beside company B with 100 000 members (each a profile), 100 000 companies in
+// all, and one quote of 100 000 positions. Each read is the owner's, or that of a user of no
+// company, without a filter unless the argument names one, as the REST service answers it.
+// Argument 0: quote_items; 1: quote_items by a user of no company; 2: quote_items of B's quote by
+// its id; 3: quote_items of company B by its id; 4: memberships; 5: profiles; 6: companies.
+void BM_LocalBackendMemberRead(benchmark::State &state) {
+    constexpr const char *kSmall = "00000000-0000-4000-8000-00000000000a";
+    constexpr const char *kLarge = "00000000-0000-4000-8000-00000000000b";
+    constexpr const char *kNobody = "00000000-0000-4000-8000-0000000000bb";
+    test::BackendServer backend;
+    test::RestTables &tables = backend.tables();
+    Json companies = Json::array({{{"id", kSmall}, {"name", "Dritare A"}}, {{"id", kLarge}, {"name", "Dritare B"}}});
+    for (int c = 0; c < 99998; ++c) companies.push_back({{"id", uuidOf(6, c)}, {"name", "Kompania " + std::to_string(c)}});
+    tables.insert(QStringLiteral("companies"), companies);
+    Json profiles = Json::array({{{"id", kOwner}}, {{"id", kNobody}}});
+    Json members = Json::array({{{"company_id", kSmall}, {"user_id", kOwner}, {"role", "owner"}}});
+    for (int m = 0; m < 100000; ++m) {
+        profiles.push_back({{"id", uuidOf(7, m)}});
+        members.push_back({{"company_id", kLarge}, {"user_id", uuidOf(7, m)}, {"role", m == 0 ? "owner" : "sales"}});
+    }
+    tables.insert(QStringLiteral("profiles"), profiles);
+    tables.insert(QStringLiteral("memberships"), members);
+    Json quotes = Json::array({{{"id", uuidOf(2, 0)}, {"company_id", kLarge}}});
+    for (int q = 1; q <= 3; ++q) quotes.push_back({{"id", uuidOf(2, q)}, {"company_id", kSmall}});
+    tables.insert(QStringLiteral("quotes"), quotes);
+    for (int part = 0; part < 100; ++part) {
+        Json rows = SizedCompany::positions(0, part * 1000, 1000);
+        for (Json &row : rows) row["company_id"] = kLarge;
+        tables.insert(QStringLiteral("quote_items"), rows);
+    }
+    for (int q = 1; q <= 3; ++q) {
+        Json rows = SizedCompany::positions(q, 0, 2);
+        for (Json &row : rows) row["company_id"] = kSmall;
+        tables.insert(QStringLiteral("quote_items"), rows);
+    }
+    const QByteArray targets[] = {"/rest/v1/quote_items?select=*",
+                                  "/rest/v1/quote_items?select=*",
+                                  "/rest/v1/quote_items?select=*&quote_id=eq." + QByteArray::fromStdString(uuidOf(2, 0)),
+                                  QByteArray("/rest/v1/quote_items?select=*&company_id=eq.") + kLarge,
+                                  "/rest/v1/memberships?select=*",
+                                  "/rest/v1/profiles?select=*",
+                                  "/rest/v1/companies?select=*"};
+    const auto which = static_cast<std::size_t>(state.range(0));
+    test::HttpRequest request;
+    request.method = "GET";
+    request.target = targets[which];
+    const test::Caller caller = test::Caller::user(QString::fromLatin1(which == 1 ? kNobody : kOwner));
+    QByteArray body;
+    for (auto _ : state) {
+        const test::HttpResponse response = tables.handle(request, caller);
+        if (response.status != 200) {
+            state.SkipWithError(response.body.constData());
+            break;
+        }
+        body = response.body;
+    }
+    state.counters["rows"] = double(Json::parse(body.toStdString()).size());
+}
+BENCHMARK(BM_LocalBackendMemberRead)->DenseRange(0, 6)->Unit(benchmark::kMicrosecond);
 
 // `create_invoice` by the owner (through the REST request, as the client calls it) when the
 // company has this many invoices already: a procedure finds what it checks through the indexes,

@@ -200,6 +200,7 @@ std::vector<std::size_t> RestTables::reach(const Context &context, const TableDe
                                            const ReadGate *gate, bool *admitted, const RestFilter **gathered) const {
     if (admitted != nullptr) *admitted = false;
     if (gathered != nullptr) *gathered = nullptr;
+    if (context.caller.kind == Caller::Kind::Anonymous) return {};
     const Table &table = storeOf(def);
     const auto indexOn = [&](const QString &column) -> const Index * {
         for (const Index &index : table.indexes) {
@@ -207,43 +208,54 @@ std::vector<std::size_t> RestTables::reach(const Context &context, const TableDe
         }
         return nullptr;
     };
-    const auto gather = [](const Index &index, const QStringList &values) {
-        std::vector<std::size_t> slots;
-        for (const QString &value : values) {
-            const std::string wanted = value.toStdString();
-            if (index.unique) {
-                const auto found = index.one.find(wanted);
-                if (found != index.one.end()) slots.push_back(found->second);
-            } else {
-                const auto found = index.many.find(wanted);
-                if (found != index.many.end()) slots.insert(slots.end(), found->second.begin(), found->second.end());
+    // Values looked up in one index.
+    struct Lookup {
+        const Index *index = nullptr;
+        QStringList values;
+    };
+    // How many slots lookups find, counted before any is gathered.
+    const auto count = [](const std::vector<Lookup> &lookups) {
+        std::size_t found = 0;
+        for (const Lookup &lookup : lookups) {
+            for (const QString &value : lookup.values) {
+                const std::string wanted = value.toStdString();
+                if (lookup.index->unique) {
+                    found += lookup.index->one.count(wanted);
+                } else {
+                    const auto slots = lookup.index->many.find(wanted);
+                    if (slots != lookup.index->many.end()) found += slots->second.size();
+                }
             }
         }
-        if (values.size() > 1) {
+        return found;
+    };
+    // The slots lookups find, in table order, each once.
+    const auto gather = [](const std::vector<Lookup> &lookups) {
+        std::vector<std::size_t> slots;
+        std::size_t values = 0;
+        for (const Lookup &lookup : lookups) {
+            for (const QString &value : lookup.values) {
+                ++values;
+                const std::string wanted = value.toStdString();
+                if (lookup.index->unique) {
+                    const auto found = lookup.index->one.find(wanted);
+                    if (found != lookup.index->one.end()) slots.push_back(found->second);
+                } else {
+                    const auto found = lookup.index->many.find(wanted);
+                    if (found != lookup.index->many.end()) slots.insert(slots.end(), found->second.begin(), found->second.end());
+                }
+            }
+        }
+        if (values > 1) {
             std::sort(slots.begin(), slots.end());
             slots.erase(std::unique(slots.begin(), slots.end()), slots.end());
         }
         return slots;
     };
-    // How many slots an index finds for these values, counted before any is gathered: the
-    // narrowest equality is the only one gathered (a company's index alone can hold every row).
-    const auto count = [](const Index &index, const QStringList &values) {
-        std::size_t found = 0;
-        for (const QString &value : values) {
-            const std::string wanted = value.toStdString();
-            if (index.unique) {
-                found += index.one.count(wanted);
-            } else {
-                const auto slots = index.many.find(wanted);
-                if (slots != index.many.end()) found += slots->second.size();
-            }
-        }
-        return found;
-    };
-    const Index *narrowest = nullptr;
-    const RestFilter *narrowestFilter = nullptr;
-    QStringList narrowestValues;
-    std::size_t narrowestCount = 0;
+    // The narrowest equality filter that an index serves.
+    std::vector<Lookup> byFilter;
+    const RestFilter *filterUsed = nullptr;
+    std::size_t byFilterCount = 0;
     for (const RestFilter &filter : filters) {
         const auto equal = filter.equalities();
         if (!equal) continue;
@@ -255,51 +267,84 @@ std::vector<std::size_t> RestTables::reach(const Context &context, const TableDe
         }
         const Index *index = indexOn(equal->first);
         if (index == nullptr) continue;
-        const std::size_t found = count(*index, equal->second);
-        if (narrowest == nullptr || found < narrowestCount) {
-            narrowest = index;
-            narrowestFilter = &filter;
-            narrowestValues = equal->second;
-            narrowestCount = found;
+        std::vector<Lookup> lookups{{index, equal->second}};
+        const std::size_t found = count(lookups);
+        if (filterUsed == nullptr || found < byFilterCount) {
+            byFilter = std::move(lookups);
+            filterUsed = &filter;
+            byFilterCount = found;
         }
     }
-    std::optional<std::vector<std::size_t>> best;
-    if (context.caller.kind == Caller::Kind::Anonymous) return {};
-    if (narrowest != nullptr) {
-        best = gather(*narrowest, narrowestValues);
-        if (gathered != nullptr) *gathered = narrowestFilter;
-    }
-    if (!best && context.caller.kind == Caller::Kind::User) {
-        // Row security limits a user to the rows of their companies, or their own.
-        QStringList values;
-        const Index *index = nullptr;
-        if (def.scope == RowScope::Company) {
-            index = indexOn(QStringLiteral("company_id"));
+    // Every row row security lets a signed-in user reach, through the indexes on the columns it
+    // compares with what the user is: the user's companies, the user's own rows, the profiles of
+    // the user's fellow members. A user of a small company beside a large one, or of none, looks
+    // at the rows of neither, whatever the request filters on (another company's id, a parent of
+    // another company).
+    std::optional<std::vector<Lookup>> bySecurity;
+    bool securityAdmits = false;
+    if (context.caller.kind == Caller::Kind::User) {
+        std::vector<Lookup> lookups;
+        bool indexed = true;
+        const auto lookUp = [&](const char *column, QStringList values) {
+            const Index *index = indexOn(QString::fromLatin1(column));
+            if (index == nullptr) indexed = false;
+            lookups.push_back({index, std::move(values)});
+        };
+        QStringList companies;
+        for (const auto &[company, role] : context.roles) companies << company;
+        switch (def.scope) {
+        case RowScope::Company: {
             // A company's rows all carry its id, so where the caller's role there reads every row,
             // its index entry is what the read may answer, without a look at each row.
             const bool gated = gate != nullptr && gate->byCompany &&
                                std::none_of(gate->companies.begin(), gate->companies.end(),
                                             [](const ReadGate::Company &company) { return company.ownRowsOnly; });
             if (gated) {
-                for (const ReadGate::Company &company : gate->companies) values << QString::fromStdString(company.id);
-            } else {
-                for (const auto &[company, role] : context.roles) values << company;
+                companies.clear();
+                for (const ReadGate::Company &company : gate->companies) companies << QString::fromStdString(company.id);
             }
-            if (admitted != nullptr) *admitted = gated && index != nullptr;
-        } else if (def.scope == RowScope::OwnUser) {
-            index = indexOn(QStringLiteral("user_id"));
-            values << context.caller.userId;
+            lookUp("company_id", companies);
+            securityAdmits = gated;
+            break;
         }
-        if (index != nullptr) best = gather(*index, values);
-        if (index != nullptr && values.size() > 1) std::sort(best->begin(), best->end());
+        case RowScope::CompanyRow:
+            for (const QString &company : context.suspended) companies << company;
+            lookUp("id", companies);
+            break;
+        case RowScope::Membership:
+            lookUp("user_id", {context.caller.userId});
+            lookUp("company_id", companies);
+            break;
+        case RowScope::Profile: {
+            QStringList users{context.caller.userId};
+            for (const QString &user : context.coMembers) users << user;
+            lookUp("id", users);
+            break;
+        }
+        case RowScope::OwnUser: lookUp("user_id", {context.caller.userId}); break;
+        case RowScope::Operator:
+            // The service's operators read every row; nobody else any.
+            if (context.isOperator) indexed = false;
+            break;
+        case RowScope::Internal: break;
+        }
+        if (indexed) bySecurity = std::move(lookups);
     }
-    if (best) return std::move(*best);
-    std::vector<std::size_t> all;
-    all.reserve(table.live);
-    for (std::size_t slot = 0; slot < table.slots.size(); ++slot) {
-        if (!table.slots[slot].is_null()) all.push_back(slot);
+    std::vector<std::size_t> slots;
+    if (filterUsed != nullptr && (!bySecurity || byFilterCount <= count(*bySecurity))) {
+        slots = gather(byFilter);
+        if (gathered != nullptr) *gathered = filterUsed;
+    } else if (bySecurity) {
+        slots = gather(*bySecurity);
+        if (admitted != nullptr) *admitted = securityAdmits;
+    } else {
+        slots.reserve(table.live);
+        for (std::size_t slot = 0; slot < table.slots.size(); ++slot) {
+            if (!table.slots[slot].is_null()) slots.push_back(slot);
+        }
     }
-    return all;
+    _rowsLookedAt += slots.size();
+    return slots;
 }
 
 } // namespace tesmaro::test

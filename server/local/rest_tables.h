@@ -110,6 +110,11 @@ public:
     // keys say.
     void remove(const QString &table, const Json &id);
 
+    // How many stored rows the requests have looked at so far: those the indexes gave them, or
+    // every row of a table that a request had to scan (as the database counts the rows its scans
+    // read). What a read costs, for a test to hold.
+    [[nodiscard]] std::uint64_t rowsLookedAt() const { return _rowsLookedAt; }
+
     // The most rows a read answers.
     void setRowCap(int rows) { _rowCap = rows; }
     [[nodiscard]] int rowCap() const { return _rowCap; }
@@ -335,8 +340,9 @@ private:
                                                         const Json &row) const;
     // The row of the table with this id, or null.
     [[nodiscard]] const Json *rowById(const QString &table, const Json &id) const;
-    // The slots a filtered request need look at, in table order: those an index on an equality
-    // filter or on the caller's companies finds, or every slot.
+    // The slots a filtered request need look at, in table order: the fewer of those an index on an
+    // equality filter finds and those the indexes on what row security compares find (the
+    // caller's companies, own rows, fellow members), or every slot.
     // Given a read's gate, a read of a company's table gathers only the companies whose rows the
     // caller's role reads, and `admitted` tells whether every slot answered is one the gate admits.
     // `gathered` tells which filter's index gathered the slots (each of them matches it), if any.
@@ -363,6 +369,7 @@ private:
     int _nextListener = 0;
     Persist _persist;
     int _rowCap = kRowCap;
+    mutable std::uint64_t _rowsLookedAt = 0;
     Txn *_open = nullptr; // the transaction of the request or procedure being handled
     std::function<bool(const QString &userId)> _operatorCheck;
 };

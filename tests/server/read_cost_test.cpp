@@ -147,14 +147,6 @@ TEST_F(ReadCost, TheProfilesReadFiltersOnceOverTheTable) {
     EXPECT_EQ(owner.value(), "2");
 }
 
-// The rows each table of ours has given to sequential scans in this session.
-std::map<std::string, long> rowsScanned() {
-    std::map<std::string, long> rows;
-    const PgResult counts = DbTest::db().exec("select relname, seq_tup_read from pg_stat_xact_user_tables");
-    for (const auto &row : counts.rows) rows[row[0].value_or("")] = std::stol(row[1].value_or("0"));
-    return rows;
-}
-
 // Every read of a member goes through indexes, also inside the helpers its policy calls: no table
 // of the service at size is scanned whole (the session's counters see the helpers' reads, which
 // a plan does not show).

@@ -102,6 +102,13 @@ std::string DbTest::procedureCall(const char *name, bool *returnsVoid) {
     return voidResult ? "select " + call + "::text" : "select to_jsonb(" + call + ")::text";
 }
 
+std::map<std::string, long> DbTest::rowsScanned() {
+    std::map<std::string, long> rows;
+    const PgResult counts = db().exec("select relname, seq_tup_read from pg_stat_xact_user_tables");
+    for (const auto &row : counts.rows) rows[row[0].value_or("")] = std::stol(row[1].value_or("0"));
+    return rows;
+}
+
 PgResult DbTest::collectAnswer() {
     PgConnection &connection = db();
     std::vector<PgResult> results = connection.collect();

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
+#include <string>
 
 namespace tesmaro::test {
 
@@ -44,6 +46,10 @@ public:
     // the REST layer calls it (a procedure that returns nothing answers its text, null, and sets
     // `returnsVoid`); empty for a procedure the database does not have.
     [[nodiscard]] static std::string procedureCall(const char *name, bool *returnsVoid = nullptr);
+    // The rows each of our tables has given to sequential scans in the open transaction (the
+    // database's own counters, which also see the reads of the functions a policy calls, which a
+    // plan does not show).
+    [[nodiscard]] static std::map<std::string, long> rowsScanned();
     // Deletes every row of every table the schema describes, the sign-in service's users and the
     // deployment's outboxes, with triggers and foreign key checks off.
     static void clearTables();
