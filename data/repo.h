@@ -113,7 +113,8 @@ public:
     [[nodiscard]] QCoro::Task<T> rpcOnce(QString name, Json params, QString key = {},
                                          std::optional<std::chrono::milliseconds> timeLimit = std::nullopt) const;
 
-    // Now as a UTC ISO-8601 timestamp, from the current Clock.
+    // Now in the backend's time (BackendClient::backendNow) as a UTC ISO-8601 timestamp: the time
+    // edits and the moments of actions are stamped with.
     [[nodiscard]] static QString utcNow();
 
     // --- customers (repo_customers.cpp) ---
