@@ -392,7 +392,8 @@ QCoro::Task<> Offline::keepBackendClock() {
 
 QCoro::Task<> Offline::storeBackendClock(BackendClock::Bounds bounds) {
     try {
-        co_await Prefs::set(QString::fromLatin1(backendClockKey), QString::fromStdString(Json{{"low", bounds.low}, {"high", bounds.high}}.dump()));
+        const Json stored{{"low", bounds.low}, {"high", bounds.high}};
+        co_await Prefs::set(QString::fromLatin1(backendClockKey), QString::fromStdString(stored.dump()));
     } catch (const std::exception &error) {
         qWarning().noquote() << "The backend's clock could not be kept:" << LogText::kindOf(error);
     }
