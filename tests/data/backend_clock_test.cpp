@@ -110,17 +110,15 @@ TEST_F(BackendDate, TheClientLearnsTheBackendsClockFromItsAnswers) {
     backend.setClock(&backendsClock);
     signInAs(QStringLiteral("owner@example.com"));
     (void)awaitTask(client().from(QStringLiteral("companies")).select(QStringLiteral("id")).list());
-    const std::vector<LoggedRequest> logged = backend.requests();
-    ASSERT_FALSE(logged.empty());
     ASSERT_TRUE(client().clock().bounds().has_value());
     EXPECT_LE(client().clock().bounds()->low, -7 * 60 * 1000);
     EXPECT_GE(client().clock().bounds()->high, -7 * 60 * 1000);
     EXPECT_LE(qAbs(client().backendNow().msecsTo(backendsClock.now())), 1000);
-    // A refusal is dated too.
-    const BackendClock::Bounds before = *client().clock().bounds();
-    local.advance(60 * 60 * 1000);
+    // A refusal is dated too: the backend's clock, set three minutes back meanwhile, is learnt from it.
+    const ShiftedClock setBack(local, -10 * 60 * 1000);
+    backend.setClock(&setBack);
     EXPECT_THROW((void)awaitTask(client().from(QStringLiteral("no_such_table")).select(QStringLiteral("id")).list()), std::exception);
-    EXPECT_EQ(*client().clock().bounds(), before);
+    EXPECT_LE(qAbs(client().backendNow().msecsTo(setBack.now())), 1000);
     backend.setClock(nullptr);
     Clock::install(nullptr);
 }
