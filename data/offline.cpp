@@ -345,6 +345,8 @@ QCoro::Task<> Offline::init() {
     _repair = repair;
     _storedUnread = unread;
     _refused = std::move(refused);
+    co_await keepBackendClock();
+    if (generation != _generation) co_return;
     // Entries queued before the start (none in the program) stay behind the stored ones.
     entries.insert(entries.end(), _outbox.begin(), _outbox.end());
     _outbox = std::move(entries);
@@ -356,6 +358,36 @@ QCoro::Task<> Offline::init() {
         _timer->start();
     }
     if (!_outbox.empty()) startSync();
+}
+
+QCoro::Task<> Offline::keepBackendClock() {
+    BackendClock &clock = BackendClient::instance().clock();
+    try {
+        const std::optional<QString> stored = co_await Prefs::get(QString::fromLatin1(backendClockKey));
+        const Json bounds = stored ? Json::parse(stored->toStdString(), nullptr, false) : Json();
+        if (!clock.bounds() && bounds.is_object() && bounds.value("low", Json()).is_number_integer() &&
+            bounds.value("high", Json()).is_number_integer()) {
+            clock.assume({bounds["low"].get<qint64>(), bounds["high"].get<qint64>()});
+        }
+    } catch (const std::exception &error) {
+        qWarning().noquote() << "The backend's clock of an earlier run could not be read:" << LogText::kindOf(error);
+    }
+    // Stored again only when the time it gives moves noticeably: narrower bounds move it little.
+    constexpr qint64 kNoticeableMs = 250;
+    clock.onChanged([this](const BackendClock::Bounds &bounds) {
+        if (_storedClock && std::abs(_storedClock->middle() - bounds.middle()) < kNoticeableMs) return;
+        _storedClock = bounds;
+        storeBackendClock(bounds);
+    });
+}
+
+QCoro::Task<> Offline::storeBackendClock(BackendClock::Bounds bounds) {
+    try {
+        const Json stored{{"low", bounds.low}, {"high", bounds.high}};
+        co_await Prefs::set(QString::fromLatin1(backendClockKey), QString::fromStdString(stored.dump()));
+    } catch (const std::exception &error) {
+        qWarning().noquote() << "The backend's clock could not be kept:" << LogText::kindOf(error);
+    }
 }
 
 QCoro::Task<std::optional<Json>> Offline::get(QString key) const {
@@ -430,7 +462,6 @@ QCoro::Task<> Offline::retrySetAside(QString key) {
     const unsigned generation = _generation;
     const std::optional<Json> group = _refused.find(key);
     if (!group || !_userId || !isOf(*group, _userId)) throw std::invalid_argument("No such set-aside group of the signed-in user");
-    const std::string now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toStdString();
     std::vector<Json> entries((*group)["entries"].begin(), (*group)["entries"].end());
     // A position deleted meanwhile stays deleted; sent again by the user, the edits make it a new
     // position, as the user's copy holds it with the edits.
@@ -439,10 +470,8 @@ QCoro::Task<> Offline::retrySetAside(QString key) {
     if (!newId.is_null()) entries = asNewPosition(std::move(entries), newId);
     std::vector<Json> next = _outbox;
     for (Json entry : entries) {
-        // Sent again as the user decides now: a later edit by someone else no longer stands over it.
-        for (const char *part : {"values", "row"}) {
-            if (entry.contains(part) && entry[part].is_object() && entry[part].contains("updated_at")) entry[part]["updated_at"] = now;
-        }
+        // Each edit keeps the time it was made: the backend keeps what was edited later, whichever
+        // group is sent again first, and a later edit (the user's own or a colleague's) stands.
         entry[userKey] = _userId->toStdString();
         next.push_back(std::move(entry));
     }
@@ -850,6 +879,7 @@ void Offline::reset() {
     _repair.reset();
     _saveFailed = false;
     _userId.reset();
+    _storedClock.reset();
     _refreshToken = {};
     _timings = Timings{};
     for (QTimer **timer : {&_timer, &_retryTimer}) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/attempt.h"
+#include "data/backend/backend_clock.h"
 #include "data/refused_edits.h"
 #include "engine/format_error.h"
 
@@ -58,6 +59,9 @@ public:
     // How many entries the stored outbox holds, kept apart from it so that a repaired store can
     // tell how many it lost.
     static constexpr const char *outboxCountKey = "qm.outbox.count";
+    // What the backend's answers told of its clock (BackendClock's bounds), kept for the next
+    // start: edits made then before the first answer are stamped in the backend's time too.
+    static constexpr const char *backendClockKey = "qm.backend_clock";
 
     [[nodiscard]] static Offline &instance();
 
@@ -78,7 +82,8 @@ public:
     // refused token calls it before it sends again.
     void setTokenRefresher(std::function<QCoro::Task<>()> refresher);
 
-    // Loads the stored outbox and the set-aside entries, asks the store how it stands, starts the
+    // Loads the stored outbox, the set-aside entries and what the backend's clock was learnt to
+    // be (and keeps it from then on), asks the store how it stands, starts the
     // periodic timer and, with edits pending, a synchronisation. A stored outbox that is not a
     // JSON list of objects is set aside under "qm.outbox.unreadable." + time and the outbox starts
     // empty; one that cannot be read at all is never written over.
@@ -121,8 +126,8 @@ public:
     [[nodiscard]] std::vector<Json> setAside() const { return _refused.groups(); }
     // The signed-in user's set-aside groups, oldest first.
     [[nodiscard]] std::vector<Json> ownSetAside() const;
-    // Queues the group's entries again, at the end of the outbox and stamped now, then removes
-    // the group; raises when the group is not the signed-in user's or the store fails. A position
+    // Queues the group's entries again, at the end of the outbox with the times they were made,
+    // then removes the group; raises when the group is not the signed-in user's or the store fails. A position
     // deleted meanwhile stays deleted: its edits then make a new position (a new id, in the
     // user's copy too) as the user's copy held it, with the edits.
     QCoro::Task<> retrySetAside(QString key);
@@ -194,6 +199,10 @@ private:
     void startSync();
     static QCoro::Task<> runDetached(Offline *self);
     QCoro::Task<> saveOutbox();
+    // Takes the backend's clock as an earlier run learnt it, unless this run's answers told it
+    // already, and keeps what they tell from now on.
+    QCoro::Task<> keepBackendClock();
+    static QCoro::Task<> storeBackendClock(BackendClock::Bounds bounds);
     [[nodiscard]] bool belongsToSignedIn(const Json &entry) const;
     [[nodiscard]] bool mayReplay(const Json &entry) const;
     // The first of the user's entries whose quote is not held back in this run.
@@ -234,6 +243,8 @@ private:
     std::optional<Repair> _repair;
     bool _saveFailed = false;
     std::optional<QString> _userId;
+    // The backend's clock as last stored.
+    std::optional<BackendClock::Bounds> _storedClock;
     std::function<QCoro::Task<>()> _refreshToken;
     Timings _timings;
     // Changed by reset; a run of an earlier generation touches nothing any more.

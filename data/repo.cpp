@@ -1,6 +1,5 @@
 #include "data/repo.h"
 
-#include "core/clock.h"
 #include "data/backend/backend_client.h"
 #include "data/backend/backend_error.h"
 #include "data/no_row_error.h"
@@ -143,7 +142,7 @@ QCoro::Task<> Repo::removeReached(QString table, QString id) const {
 }
 
 QString Repo::utcNow() {
-    return Clock::current().now().toUTC().toString(Qt::ISODateWithMs);
+    return BackendClient::instance().backendNow().toString(Qt::ISODateWithMs);
 }
 
 QCoro::Task<Json> Repo::rpcJson(QString name, Json params, std::optional<std::chrono::milliseconds> timeLimit) const {

@@ -113,7 +113,8 @@ public:
     [[nodiscard]] QCoro::Task<T> rpcOnce(QString name, Json params, QString key = {},
                                          std::optional<std::chrono::milliseconds> timeLimit = std::nullopt) const;
 
-    // Now as a UTC ISO-8601 timestamp, from the current Clock.
+    // Now in the backend's time (BackendClient::backendNow) as a UTC ISO-8601 timestamp: the time
+    // edits and the moments of actions are stamped with.
     [[nodiscard]] static QString utcNow();
 
     // --- customers (repo_customers.cpp) ---
@@ -144,6 +145,10 @@ public:
     // Inserts every row under this company, each with an id made here unless it names one, in
     // one request: the backend stores all of them or none.
     [[nodiscard]] QCoro::Task<> insertAll(QString table, std::vector<Json> rows) const;
+    // Makes a "draft" purchase order for the supplier and answers its id. The order's id is made
+    // here and kept until an answer about it arrives: asked again for the same supplier after a
+    // send whose answer was lost, it answers that order rather than making a second.
+    [[nodiscard]] QCoro::Task<QString> createPurchaseOrder(QString supplierId) const;
 
     // --- production orders (repo_orders.cpp) ---
     // The newest kOrdersLimit orders; a list that holds that many may have stopped short.

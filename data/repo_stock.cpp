@@ -1,6 +1,7 @@
 #include "data/repo.h"
 
 #include "data/backend/backend_client.h"
+#include "data/backend/once_calls.h"
 
 #include <stdexcept>
 
@@ -46,6 +47,13 @@ QCoro::Task<> Repo::insertAll(QString table, std::vector<Json> rows) const {
         values.push_back(std::move(row));
     }
     return BackendClient::instance().from(std::move(table)).insert(values);
+}
+
+QCoro::Task<QString> Repo::createPurchaseOrder(QString supplierId) const {
+    // The order's id travels as p_id; the company and the supplier name the press.
+    const Json params{{"p_company", companyId().toStdString()}, {"p_supplier", supplierId.toStdString()}};
+    return repo_detail::convert<QString>(QStringLiteral("create_purchase_order"),
+                                         OnceCalls::rpc(QStringLiteral("create_purchase_order"), params, {}, std::nullopt, QStringLiteral("p_id")));
 }
 
 } // namespace tesmaro

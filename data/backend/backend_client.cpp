@@ -1,5 +1,7 @@
 #include "data/backend/backend_client.h"
 
+#include "core/clock.h"
+
 #include "data/backend/backend_error.h"
 #include "data/backend/error_code.h"
 #include "data/backend/rest_encoding.h"
@@ -102,7 +104,8 @@ private:
 // The reply is awaited once through its finished signal, which fires exactly once, also after
 // abort(); the time limit aborts it so that a late answer can never arrive.
 QCoro::Task<BackendResponse> transmit(QNetworkRequest request, QByteArray method, QByteArray body,
-                                      std::chrono::milliseconds limit, bool resendable) {
+                                      std::chrono::milliseconds limit, bool resendable, std::shared_ptr<BackendClock> clock) {
+    const QDateTime sent = Clock::current().now();
     QNetworkReply *reply = nullptr;
     if (resendable || body.isEmpty()) {
         reply = BackendClient::network()->sendCustomRequest(request, method, body);
@@ -124,6 +127,10 @@ QCoro::Task<BackendResponse> transmit(QNetworkRequest request, QByteArray method
     reply->deleteLater();
 
     if (*timedOut) throw BackendError::timeout(limit);
+    // Every answer, a refusal too, tells the backend's time.
+    if (const std::optional<QDateTime> date = BackendClock::dateOf(reply->rawHeader("Date"))) {
+        clock->observe(*date, sent, Clock::current().now());
+    }
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QByteArray answer = reply->readAll();
     if (statusAttribute.isValid()) {
@@ -150,14 +157,15 @@ constexpr int kRollbackSends = 4;
 constexpr std::chrono::milliseconds kRollbackWait{25};
 
 QCoro::Task<BackendResponse> transmitPastRollbacks(QNetworkRequest request, QByteArray method, QByteArray body,
-                                                   std::chrono::milliseconds limit, bool resendable) {
+                                                   std::chrono::milliseconds limit, bool resendable,
+                                                   std::shared_ptr<BackendClock> clock) {
     const QDeadlineTimer deadline(limit);
     for (int send = 1;; ++send) {
         std::exception_ptr failure;
         const auto left = std::max(std::chrono::milliseconds(1),
                                    std::chrono::duration_cast<std::chrono::milliseconds>(deadline.remainingTimeAsDuration()));
         try {
-            co_return co_await transmit(request, method, body, send == 1 ? limit : left, resendable);
+            co_return co_await transmit(request, method, body, send == 1 ? limit : left, resendable, clock);
         } catch (const BackendError &error) {
             if (!ErrorCode::isRollback(error) || send == kRollbackSends) throw;
             failure = std::current_exception();
@@ -190,6 +198,7 @@ BackendClient &BackendClient::setup(QUrl endpoint, QString key) {
     BackendClient &client = instance();
     client._endpoint = std::move(endpoint);
     client._key = std::move(key);
+    client._clock = std::make_shared<BackendClock>();
     client.clearSession();
     return client;
 }
@@ -202,6 +211,10 @@ void BackendClient::setSession(QString userId, QString accessToken) {
 void BackendClient::clearSession() {
     _userId.reset();
     _accessToken.clear();
+}
+
+QDateTime BackendClient::backendNow() const {
+    return _clock->now(Clock::current().now());
 }
 
 QNetworkAccessManager *BackendClient::network() {
@@ -285,9 +298,10 @@ QCoro::Task<BackendResponse> BackendClient::send(BackendRequest request) const {
     http.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     const std::chrono::milliseconds limit = request.timeLimit.value_or(_timeLimit);
     if (!request.target.startsWith("/rest/v1/")) {
-        return transmit(std::move(http), std::move(request.method), std::move(request.body), limit, request.resendable);
+        return transmit(std::move(http), std::move(request.method), std::move(request.body), limit, request.resendable, _clock);
     }
-    return transmitPastRollbacks(std::move(http), std::move(request.method), std::move(request.body), limit, request.resendable);
+    return transmitPastRollbacks(std::move(http), std::move(request.method), std::move(request.body), limit, request.resendable,
+                                 _clock);
 }
 
 } // namespace tesmaro

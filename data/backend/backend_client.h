@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/backend/backend_clock.h"
 #include "data/backend/backend_request.h"
 #include "data/backend/query_builder.h"
 #include "engine/format_error.h"
@@ -10,6 +11,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 
 class QNetworkAccessManager;
@@ -37,6 +39,12 @@ public:
     void setSession(QString userId, QString accessToken);
     void clearSession();
     [[nodiscard]] std::optional<QString> userId() const { return _userId; }
+
+    // The backend's clock as its answers tell it; set-up starts it anew.
+    [[nodiscard]] BackendClock &clock() const { return *_clock; }
+    // Now in the backend's time: the current Clock corrected by what the answers told. Edits are
+    // stamped with it, so that the backend orders them as they were made, whoever's clock is off.
+    [[nodiscard]] QDateTime backendNow() const;
 
     static constexpr std::chrono::milliseconds kDefaultTimeLimit{30000};
 
@@ -73,6 +81,8 @@ private:
     QString _accessToken;
     QByteArray _userAgent;
     std::chrono::milliseconds _timeLimit = kDefaultTimeLimit;
+    // Shared with the requests in flight, which tell it their answers' dates.
+    std::shared_ptr<BackendClock> _clock = std::make_shared<BackendClock>();
 };
 
 } // namespace tesmaro

@@ -21,32 +21,50 @@ bool closedBeforeTheAnswer(const BackendError &error) {
 
 } // namespace
 
-std::map<QString, QString> &OnceCalls::pending() {
-    static std::map<QString, QString> calls;
+std::map<QString, OnceCalls::Call> &OnceCalls::pending() {
+    static std::map<QString, Call> calls;
     return calls;
 }
 
 QString OnceCalls::idOf(const QString &name, const QString &key) {
-    QString &id = pending()[pendingKey(name, key)];
-    if (id.isEmpty()) id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    return id;
+    Call &call = pending()[pendingKey(name, key)];
+    if (call.id.isEmpty()) call.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    return call.id;
 }
 
-QCoro::Task<Json> OnceCalls::rpc(QString name, Json params, QString key, std::optional<std::chrono::milliseconds> timeLimit) {
-    params.erase("p_request");
+void OnceCalls::settle(const QString &callKey, const QString &id, bool mayHaveTakenEffect) {
+    const auto found = pending().find(callKey);
+    if (found == pending().end() || found->second.id != id) return;
+    if (mayHaveTakenEffect) {
+        found->second.mayHaveTakenEffect = true;
+    } else if (!found->second.mayHaveTakenEffect) {
+        pending().erase(found);
+    }
+}
+
+QCoro::Task<Json> OnceCalls::rpc(QString name, Json params, QString key, std::optional<std::chrono::milliseconds> timeLimit,
+                                 QString idParam) {
+    const std::string idName = idParam.toStdString();
+    params.erase(idName);
     if (key.isEmpty()) key = QString::fromStdString(params.dump());
     const QString callKey = pendingKey(name, key);
-    params["p_request"] = idOf(name, key).toStdString();
+    const QString id = idOf(name, key);
+    params[idName] = id.toStdString();
     for (int attempt = 1;; ++attempt) {
         std::exception_ptr failure;
         try {
             Json answer = co_await BackendClient::instance().rpc(name, params, timeLimit);
-            pending().erase(callKey);
+            // The call's own answer (the first send's, when a repeat found it done): the id is spent.
+            if (const auto found = pending().find(callKey); found != pending().end() && found->second.id == id) pending().erase(found);
             co_return answer;
         } catch (const BackendError &error) {
-            // Answered without being carried out (a refusal on purpose, a rollback): the id is free again.
-            if (ErrorCode::tookNoEffect(error)) pending().erase(callKey);
+            // Answered without being carried out (a refusal on purpose, a rollback) frees the id,
+            // unless an earlier send of it may have been carried out.
+            settle(callKey, id, !ErrorCode::tookNoEffect(error));
             if (attempt == 1 && closedBeforeTheAnswer(error)) continue;
+            failure = std::current_exception();
+        } catch (...) {
+            settle(callKey, id, true);
             failure = std::current_exception();
         }
         std::rethrow_exception(failure);

@@ -2,7 +2,6 @@
 
 #include "core/formatting.h"
 #include "core/v_text.h"
-#include "data/backend/backend_error.h"
 #include "features/stock/purchase_detail.h"
 #include "features/stock/stock_page.h"
 #include "l10n/strings_scope.h"
@@ -217,20 +216,13 @@ QCoro::Task<> PurchaseTab::create(QPointer<StockPage> page) {
         page->release(StockPage::PurchaseOrders);
         co_return;
     }
-    // The order's id is made here, so a call repeated after a lost answer gets the same order.
-    const Json params{{"p_id", Repo::newId().toStdString()},
-                      {"p_company", repo.companyId().toStdString()},
-                      {"p_supplier", form->value(QStringLiteral("supplier_id")).toString().toStdString()}};
+    // One order per press: after a lost answer the same press again (the same supplier) answers
+    // the order the first one made.
     std::optional<QString> id;
-    for (int attempt = 0; attempt < 2 && !id; ++attempt) {
-        try {
-            id = co_await repo.rpc<QString>(QStringLiteral("create_purchase_order"), params);
-        } catch (const BackendError &error) {
-            if (error.isRefusal()) break;
-        } catch (const std::exception &) {
-            break;
-        }
-        if (!page) co_return;
+    try {
+        id = co_await repo.createPurchaseOrder(form->value(QStringLiteral("supplier_id")).toString());
+    } catch (const std::exception &) {
+        id.reset();
     }
     if (!page) co_return;
     page->release(StockPage::PurchaseOrders);

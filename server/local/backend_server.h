@@ -59,6 +59,12 @@ public:
     void onFunction(const QString &name, FunctionHandler handler);
     // A route of its own below the endpoint, for the services that later work adds.
     void mount(const QByteArray &prefix, HttpServer::Handler handler) { _server.route(prefix, std::move(handler)); }
+    // The backend's clock (the system's unless set): its transactions' time, the latest edit time
+    // it takes, and the Date of its answers. The caller keeps it alive.
+    void setClock(const Clock *clock) {
+        _tables.setClock(clock);
+        _server.setClock(clock);
+    }
     // The most rows one read answers (1000 unless set).
     void setRowCap(int rows) { _tables.setRowCap(rows); }
 

@@ -1,6 +1,8 @@
 #include "server/local/http_server.h"
 
+#include <QDateTime>
 #include <QHostAddress>
+#include <QLocale>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -49,8 +51,15 @@ QByteArray reasonOf(int status) {
     }
 }
 
-QByteArray serialise(const HttpResponse &response) {
+// The moment of an answer as every HTTP server dates it (RFC 9110's IMF-fixdate), to the second:
+// the program learns the backend's clock from it.
+QByteArray httpDate(const QDateTime &at) {
+    return QLocale::c().toString(at.toUTC(), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'")).toLatin1();
+}
+
+QByteArray serialise(const HttpResponse &response, const QDateTime &at) {
     QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonOf(response.status) + "\r\n";
+    out += "Date: " + httpDate(at) + "\r\n";
     for (const auto &[name, value] : response.headers) out += name + ": " + value + "\r\n";
     out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n\r\n";
     out += response.body;
@@ -73,7 +82,7 @@ private:
 void refuseAtOnce(qintptr descriptor) {
     HttpResponse busy = HttpResponse::json(503, {{"message", "Too many connections"}});
     busy.headers.append(qMakePair(QByteArray("Connection"), QByteArray("close")));
-    const QByteArray bytes = serialise(busy);
+    const QByteArray bytes = serialise(busy, QDateTime::currentDateTimeUtc());
     const int fd = int(descriptor);
     static_cast<void>(::send(fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL | MSG_DONTWAIT));
     ::shutdown(fd, SHUT_WR);
@@ -268,7 +277,7 @@ void HttpServer::close(Connection &connection) {
 void HttpServer::refuseConnection(Connection &connection, int status, const QByteArray &reason) {
     HttpResponse response = HttpResponse::json(status, {{"message", reason.toStdString()}});
     response.headers.append(qMakePair(QByteArray("Connection"), QByteArray("close")));
-    connection.socket->write(serialise(response));
+    connection.socket->write(serialise(response, now()));
     connection.moved.restart();
     // Nothing more is read as requests: what still arrives is dropped until the client closes.
     close(connection);
@@ -424,7 +433,7 @@ void HttpServer::finish(AcceptedSocket *socket, std::size_t entry, const HttpRes
         std::erase(connection.open, entry);
         // Nothing is written for a client that is gone.
         if (!socket->isClosed()) {
-            socket->write(serialise(response));
+            socket->write(serialise(response, now()));
             connection.moved.restart();
         }
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/clock.h"
 #include "engine/format_error.h"
 #include "server/local/accepted_socket.h"
 #include "server/local/http_request.h"
@@ -124,6 +125,10 @@ public:
     void addFault(const QByteArray &method, const QByteArray &pathPrefix, Fault fault);
     void clearFaults();
 
+    // The clock the answers' Date header reads (the system's when none is set); the caller keeps
+    // it alive.
+    void setClock(const Clock *clock) { _clock = clock; }
+
     // Tests set small limits; the number of connections is also kept below the process's files.
     void setLimits(const Limits &limits) { _limits = limits; }
     [[nodiscard]] const Limits &limits() const { return _limits; }
@@ -174,6 +179,7 @@ private:
     void close(Connection &connection);
     void dropped(AcceptedSocket *socket);
     [[nodiscard]] int connectionCap() const;
+    [[nodiscard]] QDateTime now() const { return _clock != nullptr ? _clock->now() : QDateTime::currentDateTimeUtc(); }
     void dispatch(AcceptedSocket *socket, HttpRequest request);
     [[nodiscard]] std::optional<Fault> faultFor(const HttpRequest &request);
     [[nodiscard]] HttpResponse answer(const HttpRequest &request) const;
@@ -182,6 +188,7 @@ private:
     QTcpServer *_listener = nullptr;
     quint16 _port = 0;
     Limits _limits;
+    const Clock *_clock = nullptr;
     int _takenOver = 0;
     std::map<QByteArray, Handler> _routes;
     std::map<QByteArray, Takeover> _takeovers;

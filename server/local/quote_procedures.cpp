@@ -98,10 +98,11 @@ const auto editedLater = RowWrite::editedLater;
 // (none when there is none): a column whose own last edit (the stored edited_at) is later than the
 // edit keeps its stored value, every other column takes the edit's value and time, and the row
 // keeps the later of the two times. The key columns pass as given. Without a time the row passes
-// as it is.
-Json unlessNewer(const Json &row, const std::optional<Json> &stored, std::initializer_list<const char *> keys) {
-    const Json stamp = row.value("updated_at", Json());
-    if (!stamp.is_string()) return row;
+// as it is. The edit's time is the backend's: one later than `now` counts as `now`, and one that
+// is no time is refused.
+Json unlessNewer(const Json &row, const std::optional<Json> &stored, std::initializer_list<const char *> keys, const QString &now) {
+    const Json stamp = rest::editTime(row.value("updated_at", Json()), now);
+    if (stamp.is_null()) return row;
     const Json storedAt = stored ? stored->value("updated_at", Json()) : Json();
     const bool later = editedLater(storedAt, stamp);
     Json edited = stored ? stored->value("edited_at", Json()) : Json();
@@ -198,7 +199,8 @@ Json saveItem(BackendServer &backend, const HttpRequest &request, const Json &pa
     } else {
         placeLast(childrenOf(tables, "quote_items", "quote_id", *quote), row);
     }
-    writeAsBackend(tables, "/rest/v1/quote_items?on_conflict=id", unlessNewer(row, stored, {"id", "quote_id", "company_id", "position", "sort"}));
+    writeAsBackend(tables, "/rest/v1/quote_items?on_conflict=id",
+                   unlessNewer(row, stored, {"id", "quote_id", "company_id", "position", "sort"}, tables.now()));
     if (cost.is_object()) {
         // The cost row is part of the position's edit and carries its time.
         Json costRow = cost;
@@ -206,7 +208,7 @@ Json saveItem(BackendServer &backend, const HttpRequest &request, const Json &pa
         costRow.erase("edited_at");
         if (item.value("updated_at", Json()).is_string()) costRow["updated_at"] = item["updated_at"];
         const std::optional<Json> storedCost = findRow(tables, "quote_item_costs", "item_id", itemId.get<std::string>());
-        writeAsBackend(tables, "/rest/v1/quote_item_costs?on_conflict=item_id", unlessNewer(costRow, storedCost, {"item_id", "company_id"}));
+        writeAsBackend(tables, "/rest/v1/quote_item_costs?on_conflict=item_id", unlessNewer(costRow, storedCost, {"item_id", "company_id"}, tables.now()));
     }
     recalc(tables, quoteId.get<std::string>());
     return RestTables::voidResult();

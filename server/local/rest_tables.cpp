@@ -310,6 +310,14 @@ void RestTables::remove(const QString &table, const Json &id) {
     commit(txn);
 }
 
+QString RestTables::startTime() {
+    return rest::transactionTime(_clock != nullptr ? _clock->now() : QDateTime::currentDateTimeUtc(), _lastMicros);
+}
+
+QString RestTables::now() {
+    return _open != nullptr ? _open->now : startTime();
+}
+
 HttpResponse RestTables::handle(const HttpRequest &request) {
     return handle(request, Caller::service());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/clock.h"
 #include "engine/format_error.h"
 #include "server/local/backend_schema.h"
 #include "server/local/http_server.h"
@@ -114,6 +115,13 @@ public:
     // every row of a table that a request had to scan (as the database counts the rows its scans
     // read). What a read costs, for a test to hold.
     [[nodiscard]] std::uint64_t rowsLookedAt() const { return _rowsLookedAt; }
+
+    // The clock the backend's transactions read (the system's when none is set): a test sets one
+    // to have the backend's time run apart from the program's. The caller keeps it alive.
+    void setClock(const Clock *clock) { _clock = clock; }
+    // The time of the transaction under way (of a new one when none is): what the rows written
+    // now carry, and the latest edit time the backend takes.
+    [[nodiscard]] QString now();
 
     // The most rows a read answers.
     void setRowCap(int rows) { _rowCap = rows; }
@@ -371,6 +379,10 @@ private:
     int _rowCap = kRowCap;
     mutable std::uint64_t _rowsLookedAt = 0;
     Txn *_open = nullptr; // the transaction of the request or procedure being handled
+    const Clock *_clock = nullptr;
+    qint64 _lastMicros = 0; // the latest transaction time given
+    // The time of a transaction that starts now.
+    [[nodiscard]] QString startTime();
     std::function<bool(const QString &userId)> _operatorCheck;
 };
 

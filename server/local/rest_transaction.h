@@ -32,7 +32,7 @@ struct RestTables::Txn {
     Txn *parent = nullptr;
     std::vector<Undo> undo;
     std::vector<std::pair<QString, std::size_t>> inserted; // slots of inserted rows, for the listeners
-    QString now = parent != nullptr ? parent->now : rest::transactionTime();
+    QString now = parent != nullptr ? parent->now : owner.startTime();
     bool done = false; // committed or rolled back
     bool readOnly = parent != nullptr && parent->readOnly; // a write is refused (25006)
 };

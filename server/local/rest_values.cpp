@@ -460,15 +460,34 @@ QString randomToken() {
     return token;
 }
 
-// now() of a transaction: the rows it writes share it; later transactions get later moments, to
-// the microsecond, as on the hosted database.
-QString transactionTime() {
-    static qint64 last = 0;
-    qint64 micros = QDateTime::currentMSecsSinceEpoch() * 1000;
+QString transactionTime(const QDateTime &now, qint64 &last) {
+    qint64 micros = now.toMSecsSinceEpoch() * 1000;
     if (micros <= last) micros = last + 1;
     last = micros;
     const QString seconds = QDateTime::fromSecsSinceEpoch(micros / 1000000, Qt::UTC).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
     return *timestampText(seconds + QStringLiteral(".%1Z").arg(micros % 1000000, 6, 10, QLatin1Char('0')));
+}
+
+namespace {
+
+// Microseconds since the epoch of a time in the stored form ("2026-03-04T05:06:07.123+00:00").
+qint64 microsOf(const QString &stored) {
+    qint64 micros = QDateTime::fromString(stored.left(19) + u'Z', Qt::ISODate).toSecsSinceEpoch() * 1000000;
+    if (stored.size() > 19 && stored[19] == u'.') {
+        const qsizetype end = stored.indexOf(u'+', 20);
+        micros += stored.mid(20, end - 20).leftJustified(6, u'0').toLongLong();
+    }
+    return micros;
+}
+
+} // namespace
+
+Json editTime(const Json &value, const QString &now) {
+    if (value.is_null()) return value;
+    const QString text = value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString::fromStdString(value.dump());
+    const std::optional<QString> stamp = value.is_string() ? timestampText(text) : std::nullopt;
+    if (!stamp) throw invalidInput(ColumnType::Timestamp, text);
+    return microsOf(*stamp) > microsOf(now) ? Json(now.toStdString()) : value;
 }
 
 // A value as an index keys it: a string as it is, anything else as its JSON.

@@ -6,6 +6,7 @@
 #include "server/local/rest_tables.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -97,7 +98,13 @@ void checkColumns(const TableDef &table, const Json &row);
 [[nodiscard]] QString keyOf(const TableDef &table, const Json &row);
 [[nodiscard]] QString refusalDetail(const QStringList &columns, const QStringList &values);
 [[nodiscard]] QString randomToken();
-[[nodiscard]] QString transactionTime();
+// now() of a transaction that starts at `now`: the rows it writes share it; later transactions get
+// later moments, to the microsecond, as on the hosted database (`last` keeps the latest given).
+[[nodiscard]] QString transactionTime(const QDateTime &now, qint64 &last);
+// An edit's time as the backend takes it (a row's "updated_at", a column's in "edited_at"): the
+// value itself, or `now` (the transaction's time) when it is later; null stays null. A value the
+// database reads as no time, an infinity included, is refused (22007).
+[[nodiscard]] Json editTime(const Json &value, const QString &now);
 // The Content-Range of an answer: "first-last/total", "*" for a total not counted.
 [[nodiscard]] QByteArray contentRange(std::size_t first, std::size_t count, std::optional<std::size_t> total);
 

@@ -31,6 +31,25 @@ void stampEdits(const TableDef &table, const Json &values, Json &row) {
     row["edited_at"] = edited;
 }
 
+// The database's trigger that keeps edit times the backend's, on the tables that keep the time of
+// each column's last edit: a row's "updated_at" and the times in its "edited_at", where a write
+// sets them, are times (22007 for anything else, an infinity included) and no later than the
+// transaction's (a later one counts as that: the moment the edit arrived). It runs before the
+// trigger that stamps the columns with the row's time.
+Json keptEditTimes(const TableDef &table, const QString &now, Json values, const Json *before) {
+    const ColumnDef *times = table.column(QStringLiteral("edited_at"));
+    if (times == nullptr || times->type != ColumnType::Json) return values;
+    const auto sets = [&](const char *column) {
+        const auto given = values.find(column);
+        return given != values.end() && (before == nullptr || valueOf(*before, QString::fromLatin1(column)) != *given);
+    };
+    if (sets("updated_at")) values["updated_at"] = editTime(values["updated_at"], now);
+    if (sets("edited_at") && values["edited_at"].is_object()) {
+        for (auto &[name, at] : values["edited_at"].items()) at = editTime(at, now);
+    }
+    return values;
+}
+
 // The columns that columns= names, taken from a body object; one it lacks is null when asked.
 Json chosenColumns(const Json &object, const QStringList &columns, bool missingAsNull) {
     Json chosen = Json::object();
@@ -363,9 +382,9 @@ HttpResponse RestTables::write(Txn &txn, const Context &context, const Query &qu
     std::vector<std::size_t> touched;
     bool insertedAny = false;
     for (Json &raw : incoming) {
-        Json values = castValues(table, std::move(raw));
+        const Json values = keptEditTimes(table, txn.now, castValues(table, std::move(raw)), nullptr);
         refuseNumbers(context.caller, table, values, nullptr);
-        Json proposed = upsert ? newRow(txn, table, values) : newRow(txn, table, std::move(values));
+        Json proposed = newRow(txn, table, values);
         keepNumbers(txn, table, proposed);
         applyWriteRules(context, table, nullptr, proposed);
         if (!mayWrite(context, table, proposed, table.insert)) throw rowSecurity(table);
@@ -446,10 +465,11 @@ HttpResponse RestTables::change(Txn &txn, const Context &context, const Query &q
         if (!matchesAll(query.filters, row) || !mayRead(context, table, row) || !mayWrite(context, table, row, table.update)) {
             continue;
         }
-        refuseNumbers(context.caller, table, values, &row);
+        const Json kept = keptEditTimes(table, txn.now, values, &row);
+        refuseNumbers(context.caller, table, kept, &row);
         Json changed = row;
-        for (const auto &[name, value] : values.items()) changed[name] = value;
-        stampEdits(table, values, changed);
+        for (const auto &[name, value] : kept.items()) changed[name] = value;
+        stampEdits(table, kept, changed);
         applyWriteRules(context, table, &row, changed);
         if (!mayWrite(context, table, changed, table.update)) throw rowSecurity(table);
         if (representation && !mayRead(context, table, changed)) throw rowSecurity(table);

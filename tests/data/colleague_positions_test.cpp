@@ -218,6 +218,47 @@ TEST_F(ColleaguePositionsTest, TwoSetAsideEditsOfADeletedPositionMakeItAnewOnce)
     EXPECT_EQ(labels(), QStringList({"Dritare y:P1", "Dritare z:P2", "Dritare x2:P3"}));
 }
 
+// Two saves of a position a colleague deleted, a second apart, each set aside alone: whichever
+// group the owner sends again first, the position is made anew as the later save left it.
+struct RetryOrderCase {
+    const char *name;
+    bool laterFirst;
+};
+
+void PrintTo(const RetryOrderCase &c, std::ostream *out) { *out << c.name; }
+
+class RetryOrder : public ColleaguePositionsTest, public ::testing::WithParamInterface<RetryOrderCase> {};
+
+TEST_P(RetryOrder, KeepsTheOrderTheEditsWereMadeIn) {
+    awaitTask(repo.items(qidFor("q-1")));
+    toColleague();
+    awaitTask(repo.deleteItem(qidFor("q-1"), qidFor("x")));
+    toOwner();
+    for (const auto &[name, price] : {std::pair{"Dritare x1", 100.0}, std::pair{"Dritare x2", 250.0}}) {
+        later(1);
+        cutOff();
+        awaitTask(repo.saveItem(Design::single(1000, 1200), {}, ItemMeta{}, QString::fromLatin1(name), 1, price, qidFor("q-1"),
+                                {.itemId = qidFor("x")}));
+        reconnect();
+        ASSERT_TRUE(waitSent());
+    }
+    std::vector<Json> groups = offline().ownSetAside();
+    ASSERT_EQ(groups.size(), 2u);
+    if (GetParam().laterFirst) std::reverse(groups.begin(), groups.end());
+    for (const Json &group : groups) {
+        later(1);
+        awaitTask(offline().retrySetAside(QString::fromStdString(group["key"].get<std::string>())));
+        ASSERT_TRUE(waitSent());
+    }
+    EXPECT_TRUE(offline().ownSetAside().empty());
+    EXPECT_EQ(labels(), QStringList({"Dritare y:P1", "Dritare z:P2", "Dritare x2:P3"}));
+    EXPECT_DOUBLE_EQ(quoteRow()["subtotal"].get<double>(), 50 + 30 + 250);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RetryOrder,
+                         ::testing::Values(RetryOrderCase{"earlier_group_first", false}, RetryOrderCase{"later_group_first", true}),
+                         [](const ::testing::TestParamInfo<RetryOrderCase> &info) { return std::string(info.param.name); });
+
 // --- a save replayed after a newer one -----------------------------------------------------------
 
 const Json kOlderBom = Json::array({{{"article_id", "a-older"}, {"qty", 1}}});

@@ -3,6 +3,7 @@
 #include "data/backend/backend_error.h"
 #include "tests/data/support/offline_repo_test.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/shifted_clock.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -43,13 +44,17 @@ protected:
         OfflineRepoTest::SetUp();
         clock.setNow(QDateTime(QDate(2026, 1, 15), QTime(12, 0), Qt::UTC));
         Clock::install(&clock);
+        // The backend's clock runs three minutes ahead of this computer's.
+        backend.setClock(&backendsClock);
     }
     void TearDown() override {
         Clock::install(nullptr);
+        backend.setClock(nullptr);
         OfflineRepoTest::TearDown();
     }
 
     FakeClock clock;
+    ShiftedClock backendsClock{clock, 3 * 60 * 1000};
 };
 
 // --- reading ---------------------------------------------------------------------------------
@@ -337,8 +342,9 @@ TEST_F(RepoQuotesTest, OfflineTheTotalsAreRecalculatedLocallyToTheCent) {
     EXPECT_DOUBLE_EQ(quote.discountPct, 10);
     EXPECT_EQ(cached("quotes.c-1")[0]["total"], 297.89);
     ASSERT_EQ(outbox().size(), 1u);
+    // Stamped in the backend's time, as its answers told it (to within their second).
     EXPECT_EQ(quoteEntryOf(outbox()[0]),
-              Json({{"op", "update_quote"}, {"quote", idFor("q-1")}, {"values", {{"discount_pct", 10}, {"updated_at", "2026-01-15T12:00:00.000Z"}}}}));
+              Json({{"op", "update_quote"}, {"quote", idFor("q-1")}, {"values", {{"discount_pct", 10}, {"updated_at", "2026-01-15T12:03:00.500Z"}}}}));
 }
 
 TEST_F(RepoQuotesTest, OfflineAQuoteThatIsNotCachedCannotBeChanged) {

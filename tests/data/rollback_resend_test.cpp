@@ -9,6 +9,7 @@
 #include "tests/support/backend_test.h"
 
 #include <ostream>
+#include <set>
 
 namespace tesmaro::test {
 namespace {
@@ -32,8 +33,13 @@ protected:
         BackendTest::SetUp();
         addCompany(qidFor("c-1"));
         addMember(qidFor("c-1"), signInAs(QStringLiteral("owner@example.com")));
+        // As the backend keeps an id: a repeat answers the first answer and does nothing more.
         backend.onRpc(QString::fromLatin1(kOnceCall), [this](const Json &params, const HttpRequest &) {
-            carriedOut.push_back(params);
+            const std::string id = params.value("p_request", std::string());
+            if (answered.count(id) == 0) {
+                carriedOut.push_back(params);
+                answered.insert(id);
+            }
             return Json{{"ok", true}};
         }, QStringList{"p_request", "p_to"});
     }
@@ -49,6 +55,7 @@ protected:
     }
 
     std::vector<Json> carriedOut;
+    std::set<std::string> answered;
 };
 
 TEST_P(RollbackResend, SendsAgainOnlyWhatTookNoEffect) {
@@ -89,6 +96,46 @@ INSTANTIATE_TEST_SUITE_P(
         ResendCase{"not_found", {{"body", {{"code", "P0002"}, {"message", "invitation not found"}}}}, 1, 1, false, false},
         ResendCase{"rule", {{"status", 400}, {"body", {{"code", "P0001"}, {"message", "not_open"}}}}, 1, 1, false, false}),
     [](const ::testing::TestParamInfo<ResendCase> &info) { return std::string(info.param.name); });
+
+// After a send whose answer was lost, an answer to a resend that says the resend took no effect
+// (a rollback that does not clear, a statement called off, a refusal) says nothing of the first
+// send: the id stays, and the next time the call is asked it carries the same id, which the
+// backend answers as the call it carried out once.
+struct AfterLostCase {
+    const char *name;
+    int status;
+    const char *code;
+    int times;  // the resend's answers of that kind (the network layer sends a rollback again)
+};
+
+class AfterALostAnswer : public RollbackResend {};
+
+TEST_F(AfterALostAnswer, NoLaterAnswerOfAResendFreesTheId) {
+    const std::vector<AfterLostCase> cases{{"deadlock", 500, "40P01", 4},
+                                           {"serialisation", 500, "40001", 4},
+                                           {"statement_time_out", 500, "57014", 1},
+                                           {"refusal", 403, "42501", 1}};
+    for (const AfterLostCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        backend.clearRequests();
+        carriedOut.clear();
+        const Json params{{"p_to", std::string(c.name) + "@example.com"}};
+        backend.fault("POST", QByteArray("/rest/v1/rpc/") + kOnceCall, Fault::lose(1));
+        backend.fault("POST", QByteArray("/rest/v1/rpc/") + kOnceCall,
+                      Fault::respond(c.status, {{"code", c.code}, {"message", "the resend took no effect"}}, c.times));
+        EXPECT_THROW((void)awaitTask(OnceCalls::rpc(QString::fromLatin1(kOnceCall), params)), BackendError);
+        ASSERT_EQ(carriedOut.size(), 1u);
+        // Pressed again: the same id, answered as the first send, carried out no second time.
+        EXPECT_EQ(awaitTask(OnceCalls::rpc(QString::fromLatin1(kOnceCall), params)), Json({{"ok", true}}));
+        const std::vector<Json> ids = sentIds();
+        ASSERT_EQ(int(ids.size()), 2 + c.times);
+        for (const Json &id : ids) EXPECT_EQ(id, ids.front());
+        EXPECT_EQ(carriedOut.size(), 1u);
+        // Answered, the call is done: asked once more it is a new call.
+        (void)awaitTask(OnceCalls::rpc(QString::fromLatin1(kOnceCall), params));
+        EXPECT_NE(sentIds().back(), ids.front());
+    }
+}
 
 // A plain insert carries the client's id: rolled back, it is sent again and stored once; a server
 // error that may have come after the insert is not repeated.

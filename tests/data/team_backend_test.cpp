@@ -263,6 +263,27 @@ TEST_F(TeamBackendTest, SendingAgainMailsOrFailsAndNeverReachesAnotherCompany) {
     EXPECT_EQ(mail.sent().size(), 2U);
 }
 
+// The invitation is stored and mailed, its answer lost, and the resend rolled back for a conflict
+// that does not clear (or called off): the owner's next press is the same invitation, mailed once.
+TEST_F(TeamBackendTest, AnInvitationWhoseAnswerIsLostIsMailedOnceWhateverTheResendIsAnswered) {
+    // A rollback is sent again by the network layer until it gives up; a call called off is not.
+    for (const auto &[code, times] : {std::pair{"40P01", 4}, std::pair{"57014", 1}}) {
+        SCOPED_TRACE(code);
+        const QString email = QStringLiteral("drita-%1@example.com").arg(QString::fromLatin1(code).toLower());
+        const std::size_t mailed = mail.sent().size();
+        backend.fault("POST", "/rest/v1/rpc/invite_member", Fault::lose(1));
+        backend.fault("POST", "/rest/v1/rpc/invite_member", Fault::respond(500, {{"code", code}, {"message", "rolled back"}}, times));
+        EXPECT_THROW((void)invite(email, QStringLiteral("field")), BackendError);
+        EXPECT_EQ(mail.sent().size(), mailed + 1);
+        const Json answer = invite(email, QStringLiteral("field"));
+        EXPECT_EQ(answer.value("emailed", false), true);
+        EXPECT_EQ(mail.sent().size(), mailed + 1);
+        int stored = 0;
+        for (const Json &row : invitations()) stored += row.value("email", "") == email.toStdString() ? 1 : 0;
+        EXPECT_EQ(stored, 1);
+    }
+}
+
 // The invited person signs up with the address and confirms it: they are a member at once.
 TEST_F(TeamBackendTest, AnInvitationIsTakenUpWhenTheAddressIsConfirmed) {
     (void)invite(QStringLiteral("besa@example.com"), QStringLiteral("production"));

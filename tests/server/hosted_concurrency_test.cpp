@@ -622,6 +622,46 @@ TEST_F(HostedConcurrency, ACrowdOfPurchaseOrderReceipts) {
               std::to_string(2 * kCrowdRounds) + " " + std::to_string(3 * kCrowdRounds));
 }
 
+// One press of "New purchase order" sent by three computers at once (its sends after lost answers
+// arriving together): one order per id, and every send answers it.
+TEST_F(HostedConcurrency, ACrowdOfOnePurchaseOrderPerId) {
+    const std::string supplier = idFor("crowd-po-supplier");
+    ASSERT_TRUE(db().exec("insert into public.suppliers (id, company_id, name) values ($1, $2, 'Profile')", {supplier, company}).ok());
+    const CrowdFigures figures = crowd("purchase orders made with one id", [&](int, int round) {
+        return "select public.create_purchase_order('" + idFor("crowd-po-one-" + std::to_string(round)) + "', '" + company + "', '" +
+               supplier + "')";
+    });
+    EXPECT_EQ(figures.failed, 0);
+    EXPECT_EQ(db().exec("select count(*) || ' ' || count(distinct number) from public.purchase_orders").value(),
+              std::to_string(kCrowdRounds) + " " + std::to_string(kCrowdRounds));
+}
+
+// A once-only send (the console's e-mail) whose id arrives from three computers at once, and a
+// repeat of it after a send that was rolled back: one e-mail per id.
+TEST_F(HostedConcurrency, ACrowdOfOnceOnlySendsWithOneIdEach) {
+    ASSERT_TRUE(db().exec("insert into private.platform_admins (user_id) values ($1)", {owner}).ok());
+    const auto send = [](const std::string &request) {
+        return "select public.admin_send_email('" + request + "', '[\"ana@dritare.example\"]', 'Lajm', 'Përshëndetje {name}', null, null,"
+               " 'contact')";
+    };
+    const CrowdFigures figures = crowd("once-only sends with one id", [&](int, int round) {
+        return send(idFor("crowd-send-" + std::to_string(round)));
+    });
+    EXPECT_EQ(figures.failed, 0);
+    EXPECT_EQ(db().exec("select count(*) from private.mail_outbox").value(), std::to_string(kCrowdRounds));
+
+    // Sent, then a resend rolled back, then the user's next press with the same id.
+    const std::string again = idFor("crowd-send-again");
+    PgConnection &connection = first->connection;
+    EXPECT_TRUE(connection.script(asOwner(connection) + send(again)).back().ok());
+    EXPECT_TRUE(connection.exec("commit").ok());
+    EXPECT_TRUE(connection.script(asOwner(connection) + send(again)).back().ok());
+    EXPECT_TRUE(connection.exec("rollback").ok());
+    EXPECT_TRUE(connection.script(asOwner(connection) + send(again)).back().ok());
+    EXPECT_TRUE(connection.exec("commit").ok());
+    EXPECT_EQ(db().exec("select count(*) from private.mail_outbox").value(), std::to_string(kCrowdRounds + 1));
+}
+
 // The units of one order scanned at the same moment: the order and its position stand where the
 // least advanced unit is.
 TEST_F(HostedConcurrency, ACrowdOfUnitsOfOneOrderScanned) {

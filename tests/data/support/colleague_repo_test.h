@@ -8,7 +8,8 @@
 namespace tesmaro::test {
 
 // Two users of one company at one computer: the owner (signed in at the start) and a sales
-// colleague, with a clock the test moves so that later edits carry later times.
+// colleague, with a clock the test moves so that later edits carry later times. The backend's
+// clock is the same one: true time, which a computer's own clock may run apart from.
 class ColleagueRepoTest : public OfflineRepoTest {
 protected:
     explicit ColleagueRepoTest(QTime start) : _start(start) {}
@@ -17,12 +18,14 @@ protected:
         OfflineRepoTest::SetUp();
         clock.setNow(QDateTime(QDate(2026, 2, 2), _start, Qt::UTC));
         Clock::install(&clock);
+        backend.setClock(&clock);
         colleagueId = signInAs(QStringLiteral("sales@example.com"));
         addMember(companyId, colleagueId, QStringLiteral("sales"));
         signInAs(QStringLiteral("owner@example.com"));
     }
     void TearDown() override {
         Clock::install(nullptr);
+        backend.setClock(nullptr);
         OfflineRepoTest::TearDown();
     }
 

@@ -240,6 +240,45 @@ TEST_F(PurchaseOrdersTest, AnOrderWhoseAnswerIsLostIsMadeOnce) {
     EXPECT_EQ(shownToasts.size(), 0u);
 }
 
+// Every answer of a press is lost (the call's own resend too): the press fails, and the order it
+// made is the one the user's next press for that supplier opens. A press after that makes a new one.
+TEST_F(PurchaseOrdersTest, APressWhoseAnswersAreAllLostMakesNoSecondOrderOnTheNextPress) {
+    signInAs("owner");
+    addSupplier("Alumin");
+    open();
+    selectStrip(2);
+    backend.fault("POST", "/rest/v1/rpc/create_purchase_order", Fault::lose(3));
+    const auto press = [this] {
+        clickByName(page, QStringLiteral("new"));
+        (void)waitUntil([this] { return screen->dialog() != nullptr; }, 5000);
+        ASSERT_NE(screen->dialog(), nullptr);
+        pick("supplier_id", 0);
+        pressInDialog("save");
+        (void)waitUntil([this] { return screen->dialog() == nullptr && !page->busy(StockPage::PurchaseOrders); }, 8000);
+        waitIdle();
+    };
+    press();
+    ASSERT_EQ(detail(), nullptr);
+    EXPECT_EQ(nextToast(), QStringLiteral("Something went wrong. Please try again."));
+    ASSERT_EQ(stored("purchase_orders").size(), 1u);
+    const std::string made = stored("purchase_orders")[0].value("id", "");
+
+    // Pressed again: as many answers as the backend lets through, still that one order, opened.
+    while (detail() == nullptr && purchases.calls().size() < 8) press();
+    ASSERT_NE(detail(), nullptr);
+    EXPECT_EQ(detail()->data().order.value("id", Json()), made);
+    ASSERT_EQ(stored("purchase_orders").size(), 1u);
+    for (const Json &call : purchases.calls()) EXPECT_EQ(call["p_id"], made);
+
+    // Answered, the press is done: the next one is a new order.
+    page->setOpenOrder(std::nullopt);
+    waitIdle();
+    press();
+    ASSERT_NE(detail(), nullptr);
+    EXPECT_EQ(stored("purchase_orders").size(), 2u);
+    EXPECT_NE(detail()->data().order.value("id", Json()), made);
+}
+
 TEST_F(PurchaseOrdersTest, TheProcedureIsForTheCostRolesOfTheCompanyOnly) {
     signInAs("production");
     const std::string supplier = addSupplier("Alumin");
