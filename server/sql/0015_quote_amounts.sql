@@ -6,6 +6,14 @@
 -- a quote bills what the quote says at that moment, under the quote's lock, and carries the
 -- discount as a line of its own, so that its lines add up to its net.
 
+-- Which migrations a database has: each from this one on records its name first, so that one
+-- applied twice fails before it changes anything.
+create table if not exists private.schema_migrations (
+    name text not null primary key,
+    applied_at timestamptz not null default now()
+);
+insert into private.schema_migrations (name) values ('0015_quote_amounts');
+
 -- The amounts of a quote from its positions as they stand and the given services, discount
 -- percentage and VAT rate: each position's line unit price × pieces and each service's quantity
 -- (1 when it has none) × price, to the cent; their sum, the discount from its percentage, VAT on
@@ -165,9 +173,19 @@ $$;
 revoke all on function private.quote_amounts(uuid, uuid, jsonb, numeric, numeric), private.keep_quote_amounts(),
     private.tally_quote_amounts() from public;
 
--- The quotes stored before: their amounts as these rules make them.
+-- The quotes stored before: their amounts as these rules make them. A quote whose services hold
+-- amounts beyond a total's range keeps its figures until the file that bounds the values mends its
+-- services and counts it again.
 do $$
+declare
+    each_quote uuid;
 begin
-    perform private.recalc_quote(id) from public.quotes;
+    for each_quote in select id from public.quotes loop
+        begin
+            perform private.recalc_quote(each_quote);
+        exception when check_violation or numeric_value_out_of_range then
+            raise warning 'the amounts of quote % are beyond their range: left as they were', each_quote;
+        end;
+    end loop;
 end
 $$;

@@ -11,12 +11,7 @@
 -- validated at the end. A check that rows of an unforeseen kind still break stays NOT VALID (it
 -- holds for every new write) and a warning names it.
 
--- Which migrations a database has: each from this one on records its name first, so that one
--- applied twice fails before it changes anything.
-create table if not exists private.schema_migrations (
-    name text not null primary key,
-    applied_at timestamptz not null default now()
-);
+-- Recorded first, so that the file applied twice fails before it changes anything.
 insert into private.schema_migrations (name) values ('0016_value_bounds');
 
 -- --- numbers inside JSON values ---

@@ -6,6 +6,9 @@
 -- moment the edit arrives) and refuses one that is no time or is infinite (22007, as a time the
 -- database cannot read).
 
+-- Recorded first, so that the file applied twice fails before it changes anything.
+insert into private.schema_migrations (name) values ('0017_edit_times');
+
 -- An edit's time given as a JSON value (a row's updated_at, a column's in edited_at): the value
 -- itself, or now() when it is later; null passes.
 create or replace function private.edit_time(p_value jsonb) returns jsonb

@@ -16,6 +16,10 @@
 -- their shares stay as sampled, so a read of one named company (a procedure's) is still planned
 -- from what that company holds. The figure counts from the next statistics of each table, taken
 -- here at once.
+
+-- Recorded first, so that the file applied twice fails before it changes anything.
+insert into private.schema_migrations (name) values ('0018_member_reads');
+
 do $$
 declare
     target record;

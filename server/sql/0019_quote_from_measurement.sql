@@ -3,6 +3,9 @@
 -- would be refused (the reseller makes quotes but writes no visits), and a measurement gets one
 -- quote however many computers press at once.
 
+-- Recorded first, so that the file applied twice fails before it changes anything.
+insert into private.schema_migrations (name) values ('0019_quote_from_measurement');
+
 -- The table of who calls each procedure gains its line; the lines written before stay as they are.
 alter function private.procedure_roles() rename to procedure_roles_before_measurement_quotes;
 create function private.procedure_roles() returns table (name text, checks text, roles text[])

@@ -1,8 +1,9 @@
 // An existing deployment upgrades by applying the newer migration files in order of their names.
-// A database made by the files before the one that bounds the values, holding rows its rules
-// refuse, takes it and the files after it: the rows are mended as the file says, every new check
-// holds (one that rows nothing could mend still break stays unvalidated, and still holds for every
-// new write), the file is recorded, and applying it again fails before it changes anything.
+// A database made by the files of before (up to the write rules), holding rows the new rules
+// refuse, takes the newer files: the rows are mended as the file that bounds the values says,
+// every new check holds (one that rows nothing could mend still break stays unvalidated, and still
+// holds for every new write), each newer file is recorded, and applying one again fails before it
+// changes anything.
 #include "tests/server/support/db_test.h"
 
 #include <QDir>
@@ -11,6 +12,8 @@
 namespace tesmaro::test {
 namespace {
 
+// The first file a deployment of before lacks, and the one that bounds the values.
+const QString kFirstNew = QStringLiteral("0015_quote_amounts.sql");
 const QString kBounds = QStringLiteral("0016_value_bounds.sql");
 
 class MigrationUpgrade : public DbTest {
@@ -30,12 +33,12 @@ protected:
         if (available()) db().exec("drop database if exists upgrade_check");
     }
 
-    // Applies the migration files whose names sort before (or from) `kBounds`, as a deployment's
+    // Applies the migration files whose names sort before (or from) `kFirstNew`, as a deployment's
     // runner applies each file: in one transaction.
-    void apply(bool fromBounds) {
+    void apply(bool newer) {
         const QString folder = PostgresCluster::instance().sqlFolder();
         for (const QString &name : QDir(folder).entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name)) {
-            if ((name < kBounds) == fromBounds) continue;
+            if ((name < kFirstNew) == newer) continue;
             QFile file(folder + u'/' + name);
             ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
             const PgResult applied = old().exec(file.readAll().toStdString());
@@ -128,8 +131,12 @@ TEST_F(MigrationUpgrade, AnOldDatabaseWithRowsTheNewRulesRefuseTakesTheNewFiles)
     const PgResult newInvoice = old().exec("insert into public.invoices (company_id, number, lines)"
                                            " values ('00000000-0000-4000-8000-0000000000c1', 'F-0002', '[{\"qty\": 1e300}]')");
     EXPECT_EQ(newInvoice.code, "23514") << newInvoice.message;
-    // Recorded, and not applied twice.
-    EXPECT_EQ(value("select string_agg(name, ',') from private.schema_migrations where name like '0016%'"), "0016_value_bounds");
+    // Each newer file recorded, and none applied twice.
+    QStringList newer;
+    for (const QString &name : QDir(PostgresCluster::instance().sqlFolder()).entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name)) {
+        if (name >= kFirstNew) newer << name.chopped(4);
+    }
+    EXPECT_EQ(value("select string_agg(name, ',' order by name) from private.schema_migrations"), newer.join(u',').toStdString());
     QFile again(PostgresCluster::instance().sqlFolder() + u'/' + kBounds);
     ASSERT_TRUE(again.open(QIODevice::ReadOnly));
     EXPECT_EQ(old().exec(again.readAll().toStdString()).code, "23505");
