@@ -276,6 +276,13 @@ std::string nested(int depth) {
     return std::string(std::size_t(depth), '[') + std::string(std::size_t(depth), ']');
 }
 
+// JSON nested that deep in objects.
+std::string nestedObjects(int depth) {
+    std::string out;
+    for (int i = 0; i < depth; ++i) out += R"({"d":)";
+    return out + "1" + std::string(std::size_t(depth), '}');
+}
+
 // --- the backend as a program ---
 
 // The data every case starts from, made once: the two owners, their companies, customers and a
@@ -469,12 +476,14 @@ int holdMany(const Attack &attack, int count, const std::string &bytes, bool rea
 
 void deepRealtimeMessage(Attack &attack) {
     Connection socket(attack.port);
-    if (upgrade(socket)) socket.send(textFrame(nested(100000)));
+    const std::string message = R"({"topic":"realtime:x","event":"phx_join","ref":"1","payload":)" + nested(100000) + "}";
+    if (upgrade(socket)) socket.send(textFrame(message));
     socket.wait(seconds(3));
 }
 
 void deepSignUpData(Attack &attack) {
-    const std::string body = R"({"email":"deep@example.com","password":"dritare-2026","data":)" + nested(100000) + "}";
+    const std::string body =
+        R"({"email":"deep@example.com","password":"dritare-2026","data":{"full_name":"Ana","more":)" + nestedObjects(100000) + "}}";
     const std::optional<Answer> answer = ask(attack.port, httpRequest("POST", "/auth/v1/signup", kKey, body), seconds(30));
     attack.count("answer_status", answer ? answer->status : 0);
 }
@@ -690,8 +699,9 @@ std::function<void(Attack &, Backend &)> plain() {
 
 const std::vector<HostileCase> &cases() {
     static const std::vector<HostileCase> table{
-        {"DeepRealtimeMessage", "a realtime message nested 100 000 arrays deep, with the public key; 3 s", plain<deepRealtimeMessage>()},
-        {"DeepSignUpData", "a sign-up whose user data is nested 100 000 arrays deep", plain<deepSignUpData>()},
+        {"DeepRealtimeMessage", "a realtime join whose payload is nested 100 000 arrays deep, with the public key; 3 s",
+         plain<deepRealtimeMessage>()},
+        {"DeepSignUpData", "a sign-up whose user data is nested 100 000 objects deep", plain<deepSignUpData>()},
         {"DeepOnboarding", "the owner's company onboarding nested 30 000 arrays deep", plain<deepOnboarding>()},
         {"SilentRealtimeSockets", "512 realtime sockets opened with the public key, then silent; 60 s", plain<silentRealtimeSockets>()},
         {"ManyChannelsOneSocket", "100 000 joins on one socket, then 20 inserts timed", plain<manyChannelsOneSocket>()},
