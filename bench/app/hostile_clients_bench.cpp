@@ -114,12 +114,13 @@ public:
     bool exchange(std::string_view out, const std::function<bool(std::string &)> &done, milliseconds limit, bool take = true) {
         const Clock::time_point deadline = Clock::now() + limit;
         std::size_t sent = 0;
-        while (open()) {
-            if (sent == out.size() && done(_in)) return true;
+        for (bool last = false; open() && !last;) {
+            // What arrived is looked at as it arrives, also while the bytes are being sent.
+            if (done(_in) && sent == out.size()) return true;
             const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
-            if (left <= 0) break;
+            last = left <= 0;
             pollfd watched{_fd, short((take ? POLLIN : 0) | (sent < out.size() ? POLLOUT : 0)), 0};
-            if (::poll(&watched, 1, int(std::min<long long>(left, 100))) <= 0) continue;
+            if (::poll(&watched, 1, int(std::clamp<long long>(left, 0, 100))) <= 0) continue;
             if (take && (watched.revents & (POLLIN | POLLHUP | POLLERR)) != 0) takeArrived();
             if ((watched.revents & POLLOUT) != 0 && open()) {
                 const ssize_t wrote = ::send(_fd, out.data() + sent, out.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
@@ -127,7 +128,7 @@ public:
                 if (wrote < 0 && errno != EAGAIN && errno != EINTR) _ended = true;
             }
         }
-        return sent == out.size() && done(_in);
+        return done(_in) && sent == out.size();
     }
     // Sends the bytes; with `take` false, what arrives meanwhile is left unread.
     bool send(std::string_view bytes, milliseconds limit = seconds(60), bool take = true) {
@@ -181,17 +182,34 @@ struct Answer {
     std::string body;
 };
 
-// Takes one whole answer off the front of the bytes, if they hold one.
-std::optional<Answer> takeAnswer(std::string &bytes) {
-    const std::size_t headEnd = bytes.find("\r\n\r\n");
+// The whole answer at `at` of the bytes, if they hold one; `at` moves past it.
+std::optional<Answer> answerAt(const std::string &bytes, std::size_t &at) {
+    const std::size_t headEnd = bytes.find("\r\n\r\n", at);
     if (headEnd == std::string::npos) return std::nullopt;
     std::size_t length = 0;
-    const std::size_t field = bytes.find("Content-Length: ");
+    const std::size_t field = bytes.find("Content-Length: ", at);
     if (field != std::string::npos && field < headEnd) length = std::stoul(bytes.substr(field + 16, 20));
     if (bytes.size() < headEnd + 4 + length) return std::nullopt;
-    Answer answer{std::atoi(bytes.c_str() + 9), bytes.substr(headEnd + 4, length)};
-    bytes.erase(0, headEnd + 4 + length);
+    Answer answer{std::atoi(bytes.c_str() + at + 9), bytes.substr(headEnd + 4, length)};
+    at = headEnd + 4 + length;
     return answer;
+}
+
+// Takes one whole answer off the front of the bytes, if they hold one.
+std::optional<Answer> takeAnswer(std::string &bytes) {
+    std::size_t at = 0;
+    std::optional<Answer> answer = answerAt(bytes, at);
+    bytes.erase(0, at);
+    return answer;
+}
+
+// Takes every whole answer off the front of the bytes; answers how many there were.
+int takeAnswers(std::string &bytes) {
+    int count = 0;
+    std::size_t at = 0;
+    while (answerAt(bytes, at)) ++count;
+    bytes.erase(0, at);
+    return count;
 }
 
 // Sends one request on the connection and waits for its answer.
@@ -245,9 +263,9 @@ std::string textFrame(std::string_view payload) {
     return out;
 }
 
-// Takes the whole frames the server sent off the front of the bytes; answers how many hold `word`.
-int takeFrames(std::string &bytes, std::string_view word) {
-    int count = 0;
+// Takes the whole frames the server sent off the front of the bytes, as their payloads.
+std::vector<std::string> takeMessages(std::string &bytes) {
+    std::vector<std::string> messages;
     std::size_t at = 0;
     for (;;) {
         if (bytes.size() - at < 2) break;
@@ -264,11 +282,11 @@ int takeFrames(std::string &bytes, std::string_view word) {
             head = 10;
         }
         if (bytes.size() - at < head + length) break;
-        if (std::string_view(bytes).substr(at + head, length).find(word) != std::string_view::npos) ++count;
+        messages.push_back(bytes.substr(at + head, length));
         at += head + length;
     }
     bytes.erase(0, at);
-    return count;
+    return messages;
 }
 
 // JSON nested that deep in arrays.
@@ -360,6 +378,17 @@ public:
     // The resident memory now, and its peak since the last reset (MB).
     [[nodiscard]] double residentMB() const { return statusMB("VmRSS:"); }
     [[nodiscard]] double peakMB() const { return statusMB("VmHWM:"); }
+    // The sockets the backend holds open: its listener and its connections.
+    [[nodiscard]] int openSockets() const {
+        const QString folder = QStringLiteral("/proc/%1/fd").arg(_pid);
+        int sockets = 0;
+        for (const QString &fd : QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+            char target[64] = {};
+            const ssize_t length = ::readlink((folder + u'/' + fd).toLocal8Bit().constData(), target, sizeof target - 1);
+            if (length > 0 && std::string_view(target, std::size_t(length)).rfind("socket:", 0) == 0) ++sockets;
+        }
+        return sockets;
+    }
     void resetPeak() const {
         std::ofstream clear("/proc/" + std::to_string(_pid) + "/clear_refs");
         clear << "5";
@@ -458,19 +487,23 @@ double insertMs(const Attack &attack, int count, int from) {
 
 // Connections that each send the same bytes and are then held open for `hold`, reading what
 // arrives or not; answers how many the backend refused or closed meanwhile.
-int holdMany(const Attack &attack, int count, const std::string &bytes, bool reads, milliseconds hold) {
+int holdMany(const Attack &attack, Backend &backend, int count, const std::string &bytes, bool reads, milliseconds hold) {
     std::vector<std::unique_ptr<Connection>> held;
     for (int i = 0; i < count; ++i) {
         held.push_back(std::make_unique<Connection>(attack.port, reads ? 0 : 4096));
         held.back()->send(bytes, seconds(5), reads);
     }
     const Clock::time_point until = Clock::now() + hold;
+    int mostSockets = 0;
     while (Clock::now() < until) {
         if (reads) {
             for (const auto &connection : held) connection->wait(milliseconds(0));
         }
+        mostSockets = std::max(mostSockets, backend.openSockets());
         std::this_thread::sleep_for(milliseconds(100));
     }
+    attack.count("backend_sockets_most", mostSockets);
+    attack.count("backend_sockets_end", backend.openSockets());
     return int(std::count_if(held.begin(), held.end(), [](const auto &connection) { return connection->closedUnread(); }));
 }
 
@@ -534,9 +567,10 @@ void manyChannelsOneSocket(Attack &attack) {
     int accepted = 0;
     const Clock::time_point start = Clock::now();
     socket.exchange(joins, [&](std::string &in) {
-        std::string copy = in;
-        accepted += takeFrames(copy, "\"status\":\"ok\"");
-        replies += takeFrames(in, "phx_reply");
+        for (const std::string &message : takeMessages(in)) {
+            replies += message.find("phx_reply") != std::string::npos ? 1 : 0;
+            accepted += message.find("\"status\":\"ok\"") != std::string::npos ? 1 : 0;
+        }
         return replies == kJoins;
     }, seconds(180));
     attack.count("joins_s", msSince(start) / 1000.0);
@@ -579,15 +613,15 @@ void slowBodies(Attack &attack) {
     attack.count("answered_408", timedOut);
 }
 
-void bigBodies(Attack &attack) {
+void bigBodies(Attack &attack, Backend &backend) {
     // Each body but its last byte: held whole, never handled.
     const std::string request = httpRequest("POST", "/rest/v1/rpc/recalc_quote", kKey, std::string(32 * kMiB, ' '));
-    attack.count("refused_or_closed", holdMany(attack, 20, request.substr(0, request.size() - 1), true, seconds(5)));
+    attack.count("refused_or_closed", holdMany(attack, backend, 20, request.substr(0, request.size() - 1), true, seconds(5)));
 }
 
-void unreadAnswers(Attack &attack) {
+void unreadAnswers(Attack &attack, Backend &backend) {
     const std::string read = httpRequest("GET", std::string("/rest/v1/customers?company_id=eq.") + kBigCompany, attack.bigOwnerToken);
-    attack.count("refused_or_closed", holdMany(attack, 50, read, false, seconds(10)));
+    attack.count("refused_or_closed", holdMany(attack, backend, 50, read, false, seconds(10)));
 }
 
 void pipelinedRequests(Attack &attack) {
@@ -600,7 +634,7 @@ void pipelinedRequests(Attack &attack) {
     int answers = 0;
     const Clock::time_point start = Clock::now();
     connection.exchange(all, [&](std::string &in) {
-        while (takeAnswer(in)) ++answers;
+        answers += takeAnswers(in);
         return answers == kRequests;
     }, seconds(180));
     attack.count("flood_s", msSince(start) / 1000.0);
@@ -706,8 +740,8 @@ const std::vector<HostileCase> &cases() {
         {"SilentRealtimeSockets", "512 realtime sockets opened with the public key, then silent; 60 s", plain<silentRealtimeSockets>()},
         {"ManyChannelsOneSocket", "100 000 joins on one socket, then 20 inserts timed", plain<manyChannelsOneSocket>()},
         {"SlowBodies", "8 bodies of 32 MiB, one byte every 30 s; 75 s", plain<slowBodies>()},
-        {"BigBodies", "20 connections each with a 32 MiB body all but sent; 5 s", plain<bigBodies>()},
-        {"UnreadAnswers", "50 clients that never read their 10 MB answers; 10 s", plain<unreadAnswers>()},
+        {"BigBodies", "20 connections each with a 32 MiB body all but sent; 5 s", &bigBodies},
+        {"UnreadAnswers", "50 clients that never read their 10 MB answers; 10 s", &unreadAnswers},
         {"PipelinedRequests", "200 000 pipelined reads on one connection, answers taken", plain<pipelinedRequests>()},
         {"LargeJsonBodies", "four 32 MiB JSON lists sent at once with the public key", plain<largeJsonBodies>()},
         {"LongLikePattern", "a like pattern of 2 000 characters over 100 notes of 10 000 letters", plain<longLikePattern>()},
