@@ -529,10 +529,15 @@ void deepOnboarding(Attack &attack) {
 }
 
 void silentRealtimeSockets(Attack &attack) {
+    // As many as the backend takes: the last ones are tried again while another client's
+    // connection holds a place.
     std::vector<std::unique_ptr<Connection>> silent;
-    for (int i = 0; i < 512; ++i) {
+    for (int refused = 0; silent.size() < 512 && refused < 20;) {
         silent.push_back(std::make_unique<Connection>(attack.port));
-        if (!upgrade(*silent.back())) silent.pop_back();
+        if (upgrade(*silent.back())) continue;
+        silent.pop_back();
+        ++refused;
+        std::this_thread::sleep_for(milliseconds(20));
     }
     attack.count("sockets_opened", double(silent.size()));
     const Clock::time_point start = Clock::now();
@@ -737,7 +742,8 @@ const std::vector<HostileCase> &cases() {
          plain<deepRealtimeMessage>()},
         {"DeepSignUpData", "a sign-up whose user data is nested 100 000 objects deep", plain<deepSignUpData>()},
         {"DeepOnboarding", "the owner's company onboarding nested 30 000 arrays deep", plain<deepOnboarding>()},
-        {"SilentRealtimeSockets", "512 realtime sockets opened with the public key, then silent; 60 s", plain<silentRealtimeSockets>()},
+        {"SilentRealtimeSockets", "realtime sockets opened with the public key up to the backend's 512, then silent; 60 s",
+         plain<silentRealtimeSockets>()},
         {"ManyChannelsOneSocket", "100 000 joins on one socket, then 20 inserts timed", plain<manyChannelsOneSocket>()},
         {"SlowBodies", "8 bodies of 32 MiB, one byte every 30 s; 75 s", plain<slowBodies>()},
         {"BigBodies", "20 connections each with a 32 MiB body all but sent; 5 s", &bigBodies},

@@ -113,8 +113,7 @@ void RealtimeService::listen(WebSocketConnection *socket, const QString &topic, 
 }
 
 void RealtimeService::join(Connection &connection, WebSocketConnection *socket, const QString &topic, const QString &text,
-                           const Json &message) {
-    const Json payload = message.value("payload", Json::object());
+                           const Json &message, const Json &payload) {
     const QString token = realtimeField(payload, "access_token");
     if (!tokenAccepted(token)) {
         reply(socket, message, {{"status", "error"}, {"response", {{"reason", "Invalid token"}}}});
@@ -191,12 +190,13 @@ void RealtimeService::receive(WebSocketConnection *socket, const QString &text) 
     const QString topic = realtimeField(message, "topic");
     const QString event = realtimeField(message, "event");
     const Json payload = message.value("payload", Json::object());
+
     if (topic == QLatin1String("phoenix") && event == QLatin1String("heartbeat")) {
         if (_answerHeartbeats) reply(socket, message, {{"status", "ok"}, {"response", Json::object()}});
         return;
     }
     if (event == QLatin1String("phx_join")) {
-        join(*connection, socket, topic, text, message);
+        join(*connection, socket, topic, text, message, payload);
         return;
     }
     if (event == QLatin1String("phx_leave")) {

@@ -107,7 +107,8 @@ private:
     void reply(WebSocketConnection *socket, const Json &message, const Json &payload);
     [[nodiscard]] Connection *connectionOf(WebSocketConnection *socket);
     [[nodiscard]] bool tokenAccepted(const QString &token) const;
-    void join(Connection &connection, WebSocketConnection *socket, const QString &topic, const QString &text, const Json &message);
+    void join(Connection &connection, WebSocketConnection *socket, const QString &topic, const QString &text, const Json &message,
+              const Json &payload);
     void leave(Connection &connection, WebSocketConnection *socket, const QString &topic);
     // Adds or takes away the channel's bindings in the index of listeners.
     void listen(WebSocketConnection *socket, const QString &topic, const Joined &joined, bool on);

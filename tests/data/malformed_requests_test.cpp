@@ -162,6 +162,26 @@ TEST(HttpRequestReaderTest, HoldsNoMoreThanItsLimits) {
     EXPECT_EQ(reader.room(), HttpRequestReader::kMaxBodyBytes + head.size());
 }
 
+// A connection is read for what its request can still use: the rest of a head's limit, then the
+// rest of the body its head announced, which is handed over whole once it arrived.
+TEST(HttpRequestReaderTest, WantsWhatTheRequestBeingReadCanUse) {
+    HttpRequestReader reader;
+    EXPECT_EQ(reader.wanted(), HttpRequestReader::kMaxHeadBytes);
+    reader.feed("POST /rest/v1/rpc/a HTTP/1.1\r\nContent-Length: 10\r\n\r\nabc");
+    ASSERT_TRUE(std::holds_alternative<HttpRequestReader::More>(reader.next()));
+    EXPECT_TRUE(reader.readingBody());
+    EXPECT_EQ(reader.bodyLength(), 10);
+    EXPECT_EQ(reader.bodyMissing(), 7);
+    EXPECT_EQ(reader.wanted(), 7);
+    reader.feed("defghij");
+    const HttpRequestReader::Read read = reader.next();
+    ASSERT_TRUE(std::holds_alternative<HttpRequest>(read));
+    EXPECT_EQ(std::get<HttpRequest>(read).body, "abcdefghij");
+    EXPECT_FALSE(reader.readingBody());
+    EXPECT_EQ(reader.bodyMissing(), 0);
+    EXPECT_EQ(reader.wanted(), HttpRequestReader::kMaxHeadBytes);
+}
+
 // Requests sent one after the other on one connection, whole or a byte at a time, read the same.
 TEST(HttpRequestReaderTest, ReadsRequestsWhateverPiecesTheyArriveIn) {
     const QByteArray two = "POST /rest/v1/rpc/a HTTP/1.1\r\nContent-Length: 2\r\nX-A: x\r\n\r\n{}GET /rest/v1/b?c=1 HTTP/1.1\r\n\r\n";
