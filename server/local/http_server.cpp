@@ -367,10 +367,12 @@ void HttpServer::readFrom(AcceptedSocket *socket) {
     request.peer = socket->peer().toString().toUtf8();
     if (connection.first && handedOver(socket, request)) return;
     connection.first = false;
-    // Its next request waits for the others' turns.
-    socket->setReading(false);
+    // A request read already behind this one (pipelined) waits for the next turn, after the other
+    // connections'; otherwise the connection is read on as its bytes arrive, one request a time.
+    const bool behind = !connection.reader.buffered().isEmpty();
+    socket->setReading(!behind);
     take(socket, std::move(request));
-    queueTurn(socket);
+    if (behind) queueTurn(socket);
 }
 
 void HttpServer::queueTurn(AcceptedSocket *socket) {
@@ -411,6 +413,8 @@ void HttpServer::take(AcceptedSocket *socket, HttpRequest request) {
     }
     Connection &connection = _connections[socket];
     connection.parsing = true;
+    // Nothing more of it is read until its request was handled.
+    socket->setReading(false);
     watch(connection);
     if (!_parser) _parser = std::make_unique<BodyParser>();
     _parser->parse(std::move(request), [this, socket](HttpRequest parsed) {
