@@ -30,7 +30,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <spawn.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,6 +38,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -608,14 +608,17 @@ void slowBodies(Attack &attack) {
         std::this_thread::sleep_for(milliseconds(100));
     }
     int timedOut = 0;
+    int refused = 0;
     double longest = 0;
     for (int i = 0; i < kBodies; ++i) {
         longest = std::max(longest, slow[std::size_t(i)]->open() ? 75.0 : heldFor[std::size_t(i)]);
-        std::string &in = slow[std::size_t(i)]->received();
-        if (const std::optional<Answer> answer = takeAnswer(in); answer && answer->status == 408) ++timedOut;
+        const std::optional<Answer> answer = takeAnswer(slow[std::size_t(i)]->received());
+        timedOut += answer && answer->status == 408 ? 1 : 0;
+        refused += answer && answer->status == 503 ? 1 : 0;
     }
     attack.count("held_s", longest);
     attack.count("answered_408", timedOut);
+    attack.count("answered_503", refused);
 }
 
 void bigBodies(Attack &attack, Backend &backend) {
