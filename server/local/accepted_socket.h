@@ -36,6 +36,9 @@ public:
     // Sends the bytes as the client takes them; what it does not take yet waits here.
     void write(const QByteArray &bytes);
     [[nodiscard]] qsizetype unsent() const { return _unsent; }
+    // What those bytes hold in memory: the answer being sent is held whole until its last byte
+    // went.
+    [[nodiscard]] qsizetype held() const { return _unsent + _sentOfFront; }
     // Sends what is unsent, ends this side and closes once the client has ended too (what it
     // still sends meanwhile is dropped); `finished` then.
     void closeAfterSending();

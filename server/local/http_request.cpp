@@ -90,6 +90,10 @@ std::string overflowingNumbersQuoted(const std::string &text) {
 } // namespace
 
 Json HttpRequest::json() const {
+    if (parsed && !parsed->taken) {
+        parsed->taken = true;
+        return std::move(parsed->value);
+    }
     const std::string text = body.toStdString();
     Json parsed = JsonDepth::read(text);
     if (parsed.is_discarded()) {

@@ -7,12 +7,19 @@
 #include <QPair>
 #include <QString>
 
+#include <memory>
 #include <utility>
 #include <vector>
 
 namespace tesmaro::test {
 
 using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
+
+// A body parsed as JSON before its request is handled, handed over once (HttpRequest::json).
+struct ParsedBody {
+    Json value;
+    bool taken = false;
+};
 
 // One request as it arrived: the target is the raw path with its encoded query.
 struct HttpRequest {
@@ -34,6 +41,11 @@ struct HttpRequest {
     // The body's JSON value (discarded when it is none); raises JsonDepth::TooDeep for a body
     // nested deeper than the backend reads.
     [[nodiscard]] Json json() const;
+
+    // The body parsed beforehand, off the event loop's thread (HttpServer does it for large
+    // bodies), shared by the request's copies: the first `json()` takes it, later ones parse
+    // again.
+    std::shared_ptr<ParsedBody> parsed;
 };
 
 } // namespace tesmaro::test

@@ -1,6 +1,7 @@
 #include "server/local/http_request_reader.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace tesmaro::test {
 namespace {
@@ -40,6 +41,11 @@ QByteArrayView trimmedBlanks(QByteArrayView text) {
 qsizetype HttpRequestReader::room() const {
     if (_refusal) return 0;
     return std::max<qsizetype>(0, kMaxHeadBytes + kMaxBodyBytes - _buffer.size());
+}
+
+qsizetype HttpRequestReader::wanted() const {
+    const qsizetype end = _awaitingBody ? _requestEnd : kMaxHeadBytes;
+    return std::min(room(), std::max<qsizetype>(0, end - _buffer.size()));
 }
 
 void HttpRequestReader::feed(QByteArrayView bytes) {
@@ -107,12 +113,22 @@ HttpRequestReader::Read HttpRequestReader::next() {
     if (bodyLength > kMaxBodyBytes) return refuse(413, "Content Too Large");
     const qsizetype bodyStart = headEnd + 4;
     if (_buffer.size() - bodyStart < bodyLength) {
+        // Room for the whole body at once: a large one is not copied each time it grows.
+        if (!_awaitingBody) _buffer.reserve(bodyStart + bodyLength);
         _scanned = headEnd;
         _awaitingBody = true;
+        _bodyStart = bodyStart;
+        _requestEnd = bodyStart + bodyLength;
         return More{};
     }
-    request.body = _buffer.mid(bodyStart, bodyLength);
-    _buffer.remove(0, bodyStart + bodyLength);
+    if (_buffer.size() == bodyStart + bodyLength) {
+        // The body is the rest of the buffer: it is handed over, not copied.
+        _buffer.remove(0, bodyStart);
+        request.body = std::exchange(_buffer, QByteArray());
+    } else {
+        request.body = _buffer.mid(bodyStart, bodyLength);
+        _buffer.remove(0, bodyStart + bodyLength);
+    }
     _scanned = 0;
     _awaitingBody = false;
     return request;

@@ -46,6 +46,15 @@ public:
     [[nodiscard]] bool refused() const { return _refusal.has_value(); }
     // Part of a head has arrived and not yet its end (as the last `next` found).
     [[nodiscard]] bool readingHead() const { return !_refusal && !_buffer.isEmpty() && !_awaitingBody; }
+    // The head is read and its body is still arriving (as the last `next` found).
+    [[nodiscard]] bool readingBody() const { return !_refusal && _awaitingBody; }
+    // The length of the body still arriving, as its head announced it; 0 when none is.
+    [[nodiscard]] qsizetype bodyLength() const { return readingBody() ? _requestEnd - _bodyStart : 0; }
+    // The bytes of that body that have not arrived yet.
+    [[nodiscard]] qsizetype bodyMissing() const { return readingBody() ? _requestEnd - _buffer.size() : 0; }
+    // How many more bytes the request being read can use: the rest of the head's limit while its
+    // head arrives, the rest of its body once the head is read. Within `room`.
+    [[nodiscard]] qsizetype wanted() const;
 
 private:
     Read refuse(int status, const char *reason);
@@ -55,6 +64,9 @@ private:
     qsizetype _scanned = 0;
     // The head is read and its body is still arriving.
     bool _awaitingBody = false;
+    // Where that body starts and where the request ends, in the buffer.
+    qsizetype _bodyStart = 0;
+    qsizetype _requestEnd = 0;
     std::optional<Refusal> _refusal;
 };
 

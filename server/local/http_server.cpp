@@ -9,7 +9,11 @@
 
 #include <algorithm>
 #include <climits>
+#include <tuple>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -92,6 +96,18 @@ void refuseAtOnce(qintptr descriptor) {
     }
     ::close(fd);
 }
+
+// After a burst the allocator keeps the memory freed (a parsed list of a million small objects
+// leaves hundreds of megabytes): it is given back to the system, for a backend that runs for
+// months.
+void giveBackFreedMemory() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
+// A body from this size up is followed by giving back the memory its handling freed.
+constexpr qsizetype kGiveBackAfter = 4 * 1024 * 1024;
 
 int openFileLimit() {
     rlimit files{};
@@ -191,6 +207,15 @@ qsizetype HttpServer::heldBytes() const {
     return held;
 }
 
+qsizetype HttpServer::budgetedBytes() const {
+    qsizetype budgeted = 0;
+    for (const auto &[socket, connection] : _connections) {
+        budgeted += connection.reader.buffered().size() + connection.reader.bodyMissing() + socket->held();
+    }
+    for (const QTcpSocket *socket : _taken) budgeted += socket->bytesToWrite();
+    return budgeted;
+}
+
 std::vector<LoggedRequest> HttpServer::log() const {
     const std::size_t from = std::max(_logStart, _logBase) - _logBase;
     return {_log.begin() + static_cast<std::ptrdiff_t>(std::min(from, _log.size())), _log.end()};
@@ -260,8 +285,8 @@ bool HttpServer::handedOver(AcceptedSocket *socket, const HttpRequest &request) 
         }
         // The socket keeps no more than this unread: the rest waits in the system's buffers.
         taken->setReadBufferSize(kSocketBufferBytes);
-        ++_takenOver;
-        connect(taken, &QObject::destroyed, this, [this] { --_takenOver; });
+        _taken.insert(taken);
+        connect(taken, &QObject::destroyed, this, [this, taken] { _taken.erase(taken); });
         takeover(taken, request, rest);
         return true;
     }
@@ -284,64 +309,158 @@ void HttpServer::refuseConnection(Connection &connection, int status, const QByt
 }
 
 void HttpServer::readFrom(AcceptedSocket *socket) {
-    for (;;) {
-        const auto found = _connections.find(socket);
-        if (found == _connections.end()) return;
-        Connection &connection = found->second;
-        if (connection.closing || socket->isClosed()) return;
-        // Answers the client has not taken yet hold its next request back.
-        if (!connection.busy && socket->unsent() > _limits.unsentBytes) {
-            connection.heldBack = true;
-            socket->setReading(false);
-            watch(connection);
-            return;
-        }
-        const qsizetype room = connection.reader.room();
-        if (room > 0) {
-            const QByteArray bytes = socket->read(room);
-            if (!bytes.isEmpty()) {
-                connection.reader.feed(bytes);
-                connection.moved.restart();
-            }
-            if (socket->isClosed()) return;
-        }
-        if (connection.busy) {
-            // A client that leaves while its answer is held back gives it up.
-            if (socket->ended()) {
-                dropped(socket);
-                return;
-            }
-            socket->setReading(connection.reader.room() > 0);
-            return;
-        }
-        HttpRequestReader::Read read = connection.reader.next();
-        if (std::holds_alternative<HttpRequestReader::More>(read)) {
-            // The client ended its side: what it asked in full is answered, a request it cut
-            // short is not.
-            if (socket->ended()) {
-                close(connection);
-                return;
-            }
-            if (!connection.reader.readingHead()) {
-                connection.headStarted.invalidate();
-            } else if (!connection.headStarted.isValid()) {
-                connection.headStarted.start();
-            }
-            socket->setReading(true);
-            watch(connection);
-            return;
-        }
-        if (const auto *refusal = std::get_if<HttpRequestReader::Refusal>(&read)) {
-            refuseConnection(connection, refusal->status, refusal->reason);
-            return;
-        }
-        HttpRequest request = std::get<HttpRequest>(std::move(read));
-        connection.headStarted.invalidate();
-        request.peer = socket->peer().toString().toUtf8();
-        if (connection.first && handedOver(socket, request)) return;
-        connection.first = false;
-        dispatch(socket, std::move(request));
+    const auto found = _connections.find(socket);
+    if (found == _connections.end()) return;
+    Connection &connection = found->second;
+    if (connection.closing || connection.parsing || socket->isClosed()) return;
+    // Answers the client has not taken yet hold its next request back.
+    if (!connection.busy && socket->unsent() > _limits.unsentBytes) {
+        connection.heldBack = true;
+        socket->setReading(false);
+        watch(connection);
+        return;
     }
+    // A turn reads what the request being read can use, up to a turn's share: the rest waits for
+    // the next notice, after the other connections' turns.
+    const auto readSome = [&] {
+        const qsizetype wanted = std::min(connection.reader.wanted(), kReadPerTurn);
+        if (wanted <= 0) return;
+        const QByteArray bytes = socket->read(wanted);
+        if (bytes.isEmpty()) return;
+        connection.reader.feed(bytes);
+        connection.moved.restart();
+    };
+    if (connection.busy) {
+        readSome();
+        if (socket->isClosed()) return;
+        // A client that leaves while its answer is held back gives it up.
+        if (socket->ended()) {
+            dropped(socket);
+            return;
+        }
+        socket->setReading(connection.reader.wanted() > 0);
+        return;
+    }
+    HttpRequestReader::Read read = connection.reader.next();
+    if (std::holds_alternative<HttpRequestReader::More>(read)) {
+        readSome();
+        if (socket->isClosed()) return;
+        read = connection.reader.next();
+    }
+    if (std::holds_alternative<HttpRequestReader::More>(read)) {
+        // The client ended its side: what it asked in full is answered, a request it cut
+        // short is not.
+        if (socket->ended()) {
+            close(connection);
+            return;
+        }
+        if (connection.reader.readingBody()) {
+            connection.headStarted.invalidate();
+            if (!connection.bodyStarted.isValid() && !admitBody(connection)) return;
+        } else if (!connection.reader.readingHead()) {
+            connection.headStarted.invalidate();
+        } else if (!connection.headStarted.isValid()) {
+            connection.headStarted.start();
+        }
+        socket->setReading(true);
+        watch(connection);
+        return;
+    }
+    if (const auto *refusal = std::get_if<HttpRequestReader::Refusal>(&read)) {
+        refuseConnection(connection, refusal->status, refusal->reason);
+        return;
+    }
+    HttpRequest request = std::get<HttpRequest>(std::move(read));
+    connection.headStarted.invalidate();
+    connection.bodyStarted.invalidate();
+    request.peer = socket->peer().toString().toUtf8();
+    if (connection.first && handedOver(socket, request)) return;
+    connection.first = false;
+    // A request read already behind this one (pipelined) waits for the next turn, after the other
+    // connections'; otherwise the connection is read on as its bytes arrive, one request a time.
+    const bool behind = !connection.reader.buffered().isEmpty();
+    socket->setReading(!behind);
+    take(socket, std::move(request));
+    if (behind) queueTurn(socket);
+}
+
+void HttpServer::queueTurn(AcceptedSocket *socket) {
+    const auto found = _connections.find(socket);
+    if (found == _connections.end() || found->second.turnQueued) return;
+    found->second.turnQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this, socket] {
+            const auto again = _connections.find(socket);
+            if (again == _connections.end()) return;
+            again->second.turnQueued = false;
+            readFrom(socket);
+        },
+        Qt::QueuedConnection);
+}
+
+bool HttpServer::admitBody(Connection &connection) {
+    const qsizetype length = connection.reader.bodyLength();
+    // Refused before it is read: nothing of it was handled, and the client may send it later.
+    if (length > kSmallBody && budgetedBytes() > _limits.byteBudget) {
+        refuseConnection(connection, 503, "Service Unavailable");
+        return false;
+    }
+    connection.bodyStarted.start();
+    return true;
+}
+
+qint64 HttpServer::bodyTimeMs(const Connection &connection) const {
+    const qsizetype arrived = connection.reader.bodyLength() - connection.reader.bodyMissing();
+    return _limits.bodyTime.count() + qint64(double(arrived) * 1000.0 / double(std::max<qsizetype>(1, _limits.bodyRate)));
+}
+
+void HttpServer::take(AcceptedSocket *socket, HttpRequest request) {
+    if (request.body.size() < kParsedAside) {
+        dispatch(socket, std::move(request));
+        return;
+    }
+    Connection &connection = _connections[socket];
+    connection.parsing = true;
+    // Nothing more of it is read until its request was handled.
+    socket->setReading(false);
+    watch(connection);
+    if (!_parser) _parser = std::make_unique<BodyParser>();
+    _parser->parse(std::move(request), [this, socket](HttpRequest parsed) {
+        const auto found = _connections.find(socket);
+        // A client that broke off meanwhile is not answered, and its request not handled.
+        if (found == _connections.end()) return;
+        found->second.parsing = false;
+        const bool large = parsed.body.size() >= kGiveBackAfter;
+        dispatch(socket, std::move(parsed));
+        if (large) giveBackFreedMemory();
+        queueTurn(socket);
+    });
+}
+
+void HttpServer::keepBudget() {
+    bool droppedAny = false;
+    while (budgetedBytes() > _limits.byteBudget) {
+        AcceptedSocket *accepted = nullptr;
+        QTcpSocket *taken = nullptr;
+        qsizetype most = _limits.unsentBytes;
+        for (const auto &[socket, connection] : _connections) {
+            if (socket->unsent() > _limits.unsentBytes && socket->held() > most) std::tie(accepted, most) = std::pair(socket, socket->held());
+        }
+        for (QTcpSocket *socket : _taken) {
+            if (socket->bytesToWrite() > most) std::tie(accepted, taken, most) = std::tuple(nullptr, socket, socket->bytesToWrite());
+        }
+        if (accepted != nullptr) {
+            dropped(accepted);
+        } else if (taken != nullptr) {
+            // Its service learns of it as of any dropped connection.
+            taken->abort();
+        } else {
+            break;
+        }
+        droppedAny = true;
+    }
+    if (droppedAny) giveBackFreedMemory();
 }
 
 void HttpServer::sent(AcceptedSocket *socket) {
@@ -358,13 +477,16 @@ void HttpServer::sent(AcceptedSocket *socket) {
 }
 
 void HttpServer::watch(Connection &connection) {
-    if (connection.busy) {
+    if (connection.busy || connection.parsing) {
         connection.deadline->stop();
         return;
     }
     qint64 left = _limits.idleTime.count() - connection.moved.elapsed();
     if (!connection.closing && connection.headStarted.isValid()) {
         left = std::min(left, _limits.headTime.count() - connection.headStarted.elapsed());
+    }
+    if (!connection.closing && connection.bodyStarted.isValid()) {
+        left = std::min(left, bodyTimeMs(connection) - connection.bodyStarted.elapsed());
     }
     connection.deadline->start(int(std::clamp<qint64>(left, 0, INT_MAX)));
 }
@@ -373,10 +495,13 @@ void HttpServer::overdue(AcceptedSocket *socket) {
     const auto found = _connections.find(socket);
     if (found == _connections.end()) return;
     Connection &connection = found->second;
-    if (connection.busy) return;
+    if (connection.busy || connection.parsing) return;
     const bool headLate = !connection.closing && connection.headStarted.isValid() &&
                           connection.headStarted.elapsed() >= _limits.headTime.count();
-    if (!headLate && connection.moved.elapsed() < _limits.idleTime.count()) {
+    const bool bodyLate = !connection.closing && connection.bodyStarted.isValid() &&
+                          connection.bodyStarted.elapsed() >= bodyTimeMs(connection);
+    const bool late = headLate || bodyLate;
+    if (!late && connection.moved.elapsed() < _limits.idleTime.count()) {
         watch(connection);
         return;
     }
@@ -386,7 +511,7 @@ void HttpServer::overdue(AcceptedSocket *socket) {
         return;
     }
     // A request that did not arrive in time is answered so; an idle connection just closes.
-    if (headLate || !connection.reader.buffered().isEmpty()) {
+    if (late || !connection.reader.buffered().isEmpty()) {
         refuseConnection(connection, 408, "Request Timeout");
         return;
     }
@@ -443,6 +568,8 @@ void HttpServer::finish(AcceptedSocket *socket, std::size_t entry, const HttpRes
         close(found->second);
     }
     forgetAnswered();
+    // Last: the connection just answered may be the one dropped.
+    if (_connections.count(socket) != 0 && socket->unsent() > _limits.unsentBytes) keepBudget();
 }
 
 void HttpServer::dispatch(AcceptedSocket *socket, HttpRequest request) {

@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "engine/format_error.h"
 #include "server/local/accepted_socket.h"
+#include "server/local/body_parser.h"
 #include "server/local/http_request.h"
 #include "server/local/http_request_reader.h"
 
@@ -20,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -78,9 +80,17 @@ struct LoggedRequest {
 // connection closed, while every other connection is served on. A connection holds bounded
 // memory and time (Limits): it is not read on while its request is being answered or while more
 // than `unsentBytes` of its answers wait for the client to take them; a head that does not
-// arrive whole in `headTime` is answered 408 and closed; a connection on which nothing moves for
-// `idleTime` is closed; and beyond `connections` open at once a new one is answered 503 and
-// closed. A client that ends its side after its requests still gets their answers; nothing is
+// arrive whole in `headTime` is answered 408 and closed, and so is a body that does not keep
+// arriving at `bodyRate` bytes a second on average after `bodyTime` of grace; a connection on
+// which nothing moves for `idleTime` is closed; and beyond `connections` open at once a new one
+// is answered 503 and closed. The connections share one budget of bytes (`byteBudget`) for the
+// bodies they read and the answers and messages they have not sent (websockets taken over among
+// them): a body larger than kSmallBody that would take them past it is answered 503 and its
+// connection closed before it is read, and while answers not taken keep them past it, the
+// connection that holds the most, of those with more than `unsentBytes` unsent, is dropped. Connections take turns: each turn of the event loop reads and answers at most one
+// request of a connection, so that a client's pipelined requests wait for everyone else's; a
+// large body is parsed as JSON off the event loop's thread (BodyParser) before its request is
+// handled. A client that ends its side after its requests still gets their answers; nothing is
 // written to a connection that broke.
 class HttpServer : public QObject {
     Q_OBJECT
@@ -96,16 +106,33 @@ public:
     // At most half of the process's files (the rest is for its data, Qt and refusals).
     static constexpr int kMaxConnections = 512;
     static constexpr qsizetype kMaxUnsentBytes = 1024 * 1024;
+    // The slowest a body may arrive on average: a client on this computer sends far faster.
+    static constexpr qsizetype kBodyBytesPerSecond = 1024 * 1024;
+    // Four bodies of the largest size at once, with room beside them for heads and answers.
+    static constexpr qsizetype kByteBudget = 160 * 1024 * 1024;
+    // A body up to this size is read whatever the budget holds: the budget decides over large ones.
+    static constexpr qsizetype kSmallBody = 64 * 1024;
+    // A body from this size up is parsed off the event loop's thread.
+    static constexpr qsizetype kParsedAside = 64 * 1024;
+    // The most bytes one turn reads from one connection.
+    static constexpr qsizetype kReadPerTurn = 1024 * 1024;
 
     struct Limits {
         // A request's head arrives whole within this time of its first byte.
         std::chrono::milliseconds headTime = kHeadTime;
+        // A body is late once more than this time has passed since the end of its head, plus a
+        // second for each `bodyRate` bytes of it that arrived.
+        std::chrono::milliseconds bodyTime = kHeadTime;
+        qsizetype bodyRate = kBodyBytesPerSecond;
         // A connection on which no byte arrives or leaves for this long is closed.
         std::chrono::milliseconds idleTime = kIdleTime;
         // Connections open at once, websockets taken over among them.
         int connections = kMaxConnections;
         // Bytes of answers waiting for the client past which its next request is not read.
         qsizetype unsentBytes = kMaxUnsentBytes;
+        // Bytes of bodies (read, or announced and still arriving) and of unsent answers, over all
+        // connections.
+        qsizetype byteBudget = kByteBudget;
     };
 
     HttpServer();
@@ -133,9 +160,17 @@ public:
     void setLimits(const Limits &limits) { _limits = limits; }
     [[nodiscard]] const Limits &limits() const { return _limits; }
     // Open connections, websockets taken over among them.
-    [[nodiscard]] int openConnections() const { return int(_connections.size()) + _takenOver; }
+    [[nodiscard]] int openConnections() const { return int(_connections.size() + _taken.size()); }
     // The bytes the connections hold: read and not yet answered, answered and not yet sent.
     [[nodiscard]] qsizetype heldBytes() const;
+    // What the budget counts: those (the answer being sent counted whole, as it is held), the
+    // bytes of bodies announced and still arriving, and what the websockets taken over have not
+    // sent.
+    [[nodiscard]] qsizetype budgetedBytes() const;
+    // While the budget is exceeded, drops the connection holding the most bytes of answers among
+    // those with more than `unsentBytes` unsent. Called after every answer, and by a websocket's
+    // service after it sent.
+    void keepBudget();
 
     // The requests since the last clearLog, oldest first.
     [[nodiscard]] std::vector<LoggedRequest> log() const;
@@ -152,12 +187,16 @@ private:
         QTimer *deadline = nullptr;
         // Since the first byte of a head still being read; invalid between requests.
         QElapsedTimer headStarted;
+        // Since the end of the head of a body still arriving; invalid otherwise.
+        QElapsedTimer bodyStarted;
         // Since a byte last arrived or left.
         QElapsedTimer moved;
         bool busy = false;             // its request is being answered later (a fault)
         bool first = true;             // no request read yet: a takeover may have it
         bool closing = false;          // answered its last and closing
         bool heldBack = false;         // not read while its answers wait unsent
+        bool parsing = false;          // its request's body is being parsed aside
+        bool turnQueued = false;       // its next request waits for the next turn
         std::vector<std::size_t> open; // log entries still waiting for their answer
     };
     struct FaultRule {
@@ -168,6 +207,15 @@ private:
 
     void accept(qintptr descriptor);
     void readFrom(AcceptedSocket *socket);
+    // Reads the connection again at the next turn of the event loop.
+    void queueTurn(AcceptedSocket *socket);
+    // Starts the clock of a body whose head was just read, or refuses it when the budget has no
+    // room for it; answers whether it is read.
+    [[nodiscard]] bool admitBody(Connection &connection);
+    // How long the body being read may have taken so far, by what of it arrived.
+    [[nodiscard]] qint64 bodyTimeMs(const Connection &connection) const;
+    // Hands the request on, its body parsed aside first when it is large.
+    void take(AcceptedSocket *socket, HttpRequest request);
     [[nodiscard]] bool handedOver(AcceptedSocket *socket, const HttpRequest &request);
     // Answers what the reader refused and closes the connection.
     void refuseConnection(Connection &connection, int status, const QByteArray &reason);
@@ -186,10 +234,12 @@ private:
     void finish(AcceptedSocket *socket, std::size_t entry, const HttpResponse &response);
 
     QTcpServer *_listener = nullptr;
+    std::unique_ptr<BodyParser> _parser;
     quint16 _port = 0;
     Limits _limits;
     const Clock *_clock = nullptr;
-    int _takenOver = 0;
+    // The websockets taken over, until they are deleted.
+    std::set<QTcpSocket *> _taken;
     std::map<QByteArray, Handler> _routes;
     std::map<QByteArray, Takeover> _takeovers;
     std::vector<FaultRule> _faults;

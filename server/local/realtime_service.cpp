@@ -58,7 +58,7 @@ RealtimeService::RealtimeService(BackendServer &backend, const SignInService *au
 RealtimeService::~RealtimeService() {
     _backend.tables().removeListener(_insertListener);
     _backend.server().takeOver("/realtime/v1/", [](QTcpSocket *socket, const HttpRequest &, const QByteArray &) { socket->abort(); });
-    for (Connection &connection : _connections) {
+    for (auto &[socket, connection] : _connections) {
         if (!connection.socket) continue;
         connection.socket->disconnect(this);
         delete connection.socket;
@@ -68,8 +68,13 @@ RealtimeService::~RealtimeService() {
 void RealtimeService::accept(QTcpSocket *socket, const HttpRequest &upgrade, const QByteArray &rest) {
     auto *connection = new WebSocketConnection(socket, upgrade, rest, this);
     connection->setMaxUnsentBytes(_maxUnsentBytes);
+    connection->setSilenceTime(_silenceTime);
     connect(connection, &WebSocketConnection::disconnected, this, [this, connection] {
-        std::erase_if(_connections, [connection](const Connection &each) { return each.socket == connection; });
+        const auto found = _connections.find(connection);
+        if (found != _connections.end()) {
+            for (const auto &[topic, joined] : found->second.channels) listen(connection, topic, joined, false);
+            _connections.erase(found);
+        }
         connection->deleteLater();
     });
     if (!connection->isOpen()) return;
@@ -81,15 +86,84 @@ void RealtimeService::accept(QTcpSocket *socket, const HttpRequest &upgrade, con
         connection->close(1008, "Invalid API key or version");
         return;
     }
-    _connections.push_back({connection, {}});
+    _connections[connection].socket = connection;
     connect(connection, &WebSocketConnection::textReceived, this, [this, connection](const QString &text) { receive(connection, text); });
 }
 
 RealtimeService::Connection *RealtimeService::connectionOf(WebSocketConnection *socket) {
-    for (Connection &connection : _connections) {
-        if (connection.socket == socket) return &connection;
+    const auto found = _connections.find(socket);
+    return found == _connections.end() ? nullptr : &found->second;
+}
+
+void RealtimeService::listen(WebSocketConnection *socket, const QString &topic, const Joined &joined, bool on) {
+    for (const Binding &binding : joined.bindings) {
+        auto &byColumn = _listeners[binding.table];
+        auto &byValue = byColumn[binding.filterColumn];
+        auto &listeners = byValue[binding.filterValue];
+        if (on) {
+            listeners.emplace(socket, topic);
+            continue;
+        }
+        listeners.erase({socket, topic});
+        if (!listeners.empty()) continue;
+        byValue.erase(binding.filterValue);
+        if (!byValue.empty()) continue;
+        byColumn.erase(binding.filterColumn);
+        if (byColumn.empty()) _listeners.erase(binding.table);
     }
-    return nullptr;
+}
+
+void RealtimeService::join(Connection &connection, WebSocketConnection *socket, const QString &topic, const QString &text,
+                           const Json &message, const Json &payload) {
+    const QString token = realtimeField(payload, "access_token");
+    if (!tokenAccepted(token)) {
+        reply(socket, message, {{"status", "error"}, {"response", {{"reason", "Invalid token"}}}});
+        return;
+    }
+    // A join of a topic joined already takes its place.
+    const auto joinedBefore = connection.channels.find(topic);
+    const bool again = joinedBefore != connection.channels.end();
+    const qsizetype chars = connection.channelChars - (again ? joinedBefore->second.chars : 0) + text.size();
+    if ((!again && connection.channels.size() >= kMaxChannels) || chars > kMaxChannelChars) {
+        reply(socket, message, {{"status", "error"}, {"response", {{"reason", "too_many_channels"}}}});
+        return;
+    }
+    Joined joined{realtimeField(message, "join_ref"), token, {}, text.size()};
+    Json answered = Json::array();
+    const Json config = payload.value("config", Json::object());
+    for (const Json &change : config.value("postgres_changes", Json::array())) {
+        Binding binding;
+        binding.id = ++_bindingIds;
+        binding.table = realtimeField(change, "table");
+        const QString filter = realtimeField(change, "filter");
+        const qsizetype equals = filter.indexOf(QLatin1String("=eq."));
+        if (equals > 0) {
+            binding.filterColumn = filter.left(equals);
+            binding.filterValue = filter.mid(equals + 4);
+        }
+        // Only inserts are pushed: a binding to other events or another schema never matches.
+        if (sameOrAny(realtimeField(change, "event"), QStringLiteral("INSERT")) &&
+            realtimeField(change, "schema") == QLatin1String("public")) {
+            joined.bindings.push_back(binding);
+        }
+        Json echoed = change;
+        echoed["id"] = binding.id;
+        answered.push_back(echoed);
+    }
+    if (again) leave(connection, socket, topic);
+    listen(socket, topic, joined, true);
+    connection.channelChars += joined.chars;
+    connection.channels.emplace(topic, std::move(joined));
+    ++_joins;
+    reply(socket, message, {{"status", "ok"}, {"response", {{"postgres_changes", answered}}}});
+}
+
+void RealtimeService::leave(Connection &connection, WebSocketConnection *socket, const QString &topic) {
+    const auto found = connection.channels.find(topic);
+    if (found == connection.channels.end()) return;
+    listen(socket, topic, found->second, false);
+    connection.channelChars -= found->second.chars;
+    connection.channels.erase(found);
 }
 
 bool RealtimeService::tokenAccepted(const QString &token) const {
@@ -130,46 +204,25 @@ void RealtimeService::receive(WebSocketConnection *socket, const QString &text) 
         return;
     }
     if (event == QLatin1String("phx_join")) {
-        const QString token = realtimeField(payload, "access_token");
-        if (!tokenAccepted(token)) {
-            reply(socket, message, {{"status", "error"}, {"response", {{"reason", "Invalid token"}}}});
-            return;
-        }
-        Joined joined{topic, realtimeField(message, "join_ref"), token, {}};
-        Json answered = Json::array();
-        const Json config = payload.value("config", Json::object());
-        for (const Json &change : config.value("postgres_changes", Json::array())) {
-            Binding binding;
-            binding.id = ++_bindingIds;
-            binding.event = realtimeField(change, "event");
-            binding.schema = realtimeField(change, "schema");
-            binding.table = realtimeField(change, "table");
-            const QString filter = realtimeField(change, "filter");
-            const qsizetype equals = filter.indexOf(QLatin1String("=eq."));
-            if (equals > 0) {
-                binding.filterColumn = filter.left(equals);
-                binding.filterValue = filter.mid(equals + 4);
-            }
-            joined.bindings.push_back(binding);
-            Json echoed = change;
-            echoed["id"] = binding.id;
-            answered.push_back(echoed);
-        }
-        std::erase_if(connection->channels, [&](const Joined &each) { return each.topic == topic; });
-        connection->channels.push_back(joined);
-        ++_joins;
-        reply(socket, message, {{"status", "ok"}, {"response", {{"postgres_changes", answered}}}});
+        join(*connection, socket, topic, text, message, payload);
         return;
     }
     if (event == QLatin1String("phx_leave")) {
-        std::erase_if(connection->channels, [&](const Joined &each) { return each.topic == topic; });
+        leave(*connection, socket, topic);
         reply(socket, message, {{"status", "ok"}, {"response", Json::object()}});
         return;
     }
     if (event == QLatin1String("access_token")) {
-        for (Joined &joined : connection->channels) {
-            if (joined.topic == topic) joined.accessToken = realtimeField(payload, "access_token");
-        }
+        const auto found = connection->channels.find(topic);
+        if (found == connection->channels.end()) return;
+        Joined &joined = found->second;
+        const QString token = realtimeField(payload, "access_token");
+        const qsizetype chars = joined.chars - joined.accessToken.size() + token.size();
+        // A token beyond the socket's share is not taken: the channel keeps the one it has.
+        if (connection->channelChars - joined.chars + chars > kMaxChannelChars) return;
+        connection->channelChars += chars - joined.chars;
+        joined.chars = chars;
+        joined.accessToken = token;
     }
 }
 
@@ -180,57 +233,64 @@ Json RealtimeService::insertNotification(const Json &row) {
 }
 
 void RealtimeService::push(const QString &table, const Json &record) {
+    const auto byTable = _listeners.find(table);
+    if (byTable == _listeners.end()) return;
+    // The channels bound to the table without a filter or with a filter the row meets.
+    std::set<Listener> reached;
+    for (const auto &[column, byValue] : byTable->second) {
+        const QString value = column.isEmpty() ? QString() : valueText(record.value(realtimeUtf8(column), Json()));
+        const auto hit = byValue.find(value);
+        if (hit != byValue.end()) reached.insert(hit->second.begin(), hit->second.end());
+    }
     // Sent once every channel is looked at: a socket that falls behind is dropped on a send.
     std::vector<std::pair<QPointer<WebSocketConnection>, QString>> outgoing;
-    for (Connection &connection : _connections) {
-        if (!connection.socket) continue;
-        for (const Joined &joined : connection.channels) {
-            // Realtime delivers only what the channel's token may read.
-            const std::optional<QString> reader = _auth->tokenState(joined.accessToken) == SignInService::TokenState::Valid
-                                                      ? _auth->userOfToken(joined.accessToken)
-                                                      : std::nullopt;
-            bool readable = false;
-            try {
-                readable = reader && _backend.tables().canRead(Caller::user(*reader), table, record);
-            } catch (const RestRefusal &) {
-                readable = false; // a table the backend does not have
-            }
-            if (!readable) continue;
-            Json ids = Json::array();
-            for (const Binding &binding : joined.bindings) {
-                if (!sameOrAny(binding.event, QStringLiteral("INSERT")) || binding.schema != QLatin1String("public")
-                    || binding.table != table) {
-                    continue;
-                }
-                if (!binding.filterColumn.isEmpty()
-                    && valueText(record.value(realtimeUtf8(binding.filterColumn), Json())) != binding.filterValue) {
-                    continue;
-                }
-                ids.push_back(binding.id);
-            }
-            if (ids.empty()) continue;
-            const Json data = {{"schema", "public"},
-                               {"table", realtimeUtf8(table)},
-                               {"commit_timestamp", realtimeUtf8(QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs))},
-                               {"type", "INSERT"},
-                               {"columns", columnsOf(record)},
-                               {"record", record},
-                               {"errors", nullptr}};
-            const Json message = {{"topic", realtimeUtf8(joined.topic)},
-                                  {"event", "postgres_changes"},
-                                  {"payload", {{"ids", ids}, {"data", data}}},
-                                  {"ref", nullptr}};
-            outgoing.emplace_back(connection.socket, QString::fromStdString(message.dump()));
+    for (const auto &[socket, topic] : reached) {
+        const Connection *connection = connectionOf(socket);
+        if (connection == nullptr || !connection->socket) continue;
+        const Joined &joined = connection->channels.at(topic);
+        // Realtime delivers only what the channel's token may read.
+        const std::optional<QString> reader = _auth->tokenState(joined.accessToken) == SignInService::TokenState::Valid
+                                                  ? _auth->userOfToken(joined.accessToken)
+                                                  : std::nullopt;
+        bool readable = false;
+        try {
+            readable = reader && _backend.tables().canRead(Caller::user(*reader), table, record);
+        } catch (const RestRefusal &) {
+            readable = false; // a table the backend does not have
         }
+        if (!readable) continue;
+        Json ids = Json::array();
+        for (const Binding &binding : joined.bindings) {
+            if (binding.table != table) continue;
+            if (!binding.filterColumn.isEmpty()
+                && valueText(record.value(realtimeUtf8(binding.filterColumn), Json())) != binding.filterValue) {
+                continue;
+            }
+            ids.push_back(binding.id);
+        }
+        const Json data = {{"schema", "public"},
+                           {"table", realtimeUtf8(table)},
+                           {"commit_timestamp", realtimeUtf8(QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs))},
+                           {"type", "INSERT"},
+                           {"columns", columnsOf(record)},
+                           {"record", record},
+                           {"errors", nullptr}};
+        const Json message = {{"topic", realtimeUtf8(topic)},
+                              {"event", "postgres_changes"},
+                              {"payload", {{"ids", ids}, {"data", data}}},
+                              {"ref", nullptr}};
+        outgoing.emplace_back(connection->socket, QString::fromStdString(message.dump()));
     }
     for (const auto &[socket, text] : outgoing) {
         if (socket) socket->sendText(text);
     }
+    // What the sockets did not send counts against the connections' budget.
+    if (!outgoing.empty()) _backend.server().keepBudget();
 }
 
 void RealtimeService::dropSockets() {
     std::vector<QPointer<WebSocketConnection>> sockets;
-    for (const Connection &connection : _connections) sockets.push_back(connection.socket);
+    for (const auto &[socket, connection] : _connections) sockets.push_back(connection.socket);
     for (const QPointer<WebSocketConnection> &socket : sockets) {
         if (socket) socket->abort();
     }
@@ -243,7 +303,7 @@ void RealtimeService::keepReceived(std::size_t last) {
 
 qsizetype RealtimeService::unsentBytes() const {
     qsizetype unsent = 0;
-    for (const Connection &connection : _connections) {
+    for (const auto &[socket, connection] : _connections) {
         if (connection.socket) unsent += connection.socket->unsentBytes();
     }
     return unsent;
@@ -251,13 +311,13 @@ qsizetype RealtimeService::unsentBytes() const {
 
 int RealtimeService::openSockets() const {
     return int(std::count_if(_connections.begin(), _connections.end(),
-                             [](const Connection &each) { return !each.socket.isNull(); }));
+                             [](const auto &each) { return !each.second.socket.isNull(); }));
 }
 
 QStringList RealtimeService::joinedTopics() const {
     QStringList topics;
-    for (const Connection &connection : _connections) {
-        for (const Joined &joined : connection.channels) topics << joined.topic;
+    for (const auto &[socket, connection] : _connections) {
+        for (const auto &[topic, joined] : connection.channels) topics << topic;
     }
     return topics;
 }

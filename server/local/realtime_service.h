@@ -10,7 +10,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <deque>
+#include <map>
+#include <set>
+#include <utility>
 #include <vector>
 
 class QTcpSocket;
@@ -28,12 +32,23 @@ class BackendServer;
 // the row under row security (a channel joined with the key alone receives nothing). A join
 // needs the key or a valid access token. Each socket is a WebSocketConnection, which reads its
 // frames within fixed limits, closes a socket whose frames it refuses and drops one that falls
-// behind. What a client sends is kept only as long as it is handled, unless a test asks to keep
-// the last messages. Tests can drop every socket, leave heartbeats unanswered, and read what the
-// clients sent.
+// behind, and closes one that sends nothing for its silence time; what the sockets have not sent
+// counts against the HTTP server's budget of bytes, which drops the one holding the most when
+// the connections together hold too much (HttpServer::keepBudget). A socket joins at most
+// kMaxChannels channels, whose join messages keep at most kMaxChannelChars characters in all; a
+// join past either is refused with the reason "too_many_channels", as the hosted service refuses
+// it. A channel is found by its topic, and an inserted row reaches the channels bound to its
+// table (and to its value of a filter's column) without a look at the others. What a client
+// sends is kept only as long as it is handled, unless a test asks to keep the last messages.
+// Tests can drop every socket, leave heartbeats unanswered, and read what the clients sent.
 class RealtimeService : public QObject {
     Q_OBJECT
 public:
+    // The hosted service's limit of channels per client.
+    static constexpr std::size_t kMaxChannels = 100;
+    // A hundred channels with tokens of a thousand characters each fit.
+    static constexpr qsizetype kMaxChannelChars = 256 * 1024;
+
     // The sign-in API checks the tokens; the backend's own unless another is given.
     explicit RealtimeService(BackendServer &backend, const SignInService *auth = nullptr);
     ~RealtimeService() override;
@@ -59,38 +74,52 @@ public:
     [[nodiscard]] std::vector<Json> received(const QString &event) const;
     // A socket with more than this of its messages not yet taken by its client is dropped.
     void setMaxUnsentBytes(qsizetype bytes) { _maxUnsentBytes = bytes; }
+    // A socket that sends nothing for this long is closed (WebSocketConnection::kSilenceTime
+    // unless set); for the sockets that open from now on.
+    void setSilenceTime(std::chrono::milliseconds time) { _silenceTime = time; }
     // What the sockets hold that their clients have not taken yet.
     [[nodiscard]] qsizetype unsentBytes() const;
 
 private:
+    // A binding that inserts into the table can reach (the others never match an insert).
     struct Binding {
         int id = 0;
-        QString event;
-        QString schema;
         QString table;
         QString filterColumn;  // empty without a filter
         QString filterValue;
     };
     struct Joined {
-        QString topic;
         QString joinRef;
         QString accessToken;
         std::vector<Binding> bindings;
+        qsizetype chars = 0;  // of its join message, against the socket's share
     };
     struct Connection {
         QPointer<WebSocketConnection> socket;
-        std::vector<Joined> channels;
+        std::map<QString, Joined> channels;  // by topic
+        qsizetype channelChars = 0;
     };
+    // A channel: its socket and topic.
+    using Listener = std::pair<WebSocketConnection *, QString>;
 
     void accept(QTcpSocket *socket, const HttpRequest &upgrade, const QByteArray &rest);
     void receive(WebSocketConnection *socket, const QString &text);
     void reply(WebSocketConnection *socket, const Json &message, const Json &payload);
     [[nodiscard]] Connection *connectionOf(WebSocketConnection *socket);
     [[nodiscard]] bool tokenAccepted(const QString &token) const;
+    void join(Connection &connection, WebSocketConnection *socket, const QString &topic, const QString &text, const Json &message,
+              const Json &payload);
+    void leave(Connection &connection, WebSocketConnection *socket, const QString &topic);
+    // Adds or takes away the channel's bindings in the index of listeners.
+    void listen(WebSocketConnection *socket, const QString &topic, const Joined &joined, bool on);
 
     BackendServer &_backend;
     const SignInService *_auth;
-    std::vector<Connection> _connections;
+    std::map<WebSocketConnection *, Connection> _connections;
+    // The channels an insert may reach: by table, then filter column (empty for none), then the
+    // value the filter asks for.
+    std::map<QString, std::map<QString, std::map<QString, std::set<Listener>>>> _listeners;
+    std::chrono::milliseconds _silenceTime = WebSocketConnection::kSilenceTime;
     std::deque<Json> _received;
     std::size_t _keptReceived = 0;
     qsizetype _maxUnsentBytes = WebSocketConnection::kMaxUnsentBytes;

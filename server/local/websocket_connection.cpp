@@ -2,6 +2,7 @@
 
 #include <QCryptographicHash>
 #include <QTcpSocket>
+#include <QTimer>
 
 namespace tesmaro::test {
 namespace {
@@ -58,6 +59,10 @@ WebSocketConnection::WebSocketConnection(QTcpSocket *socket, const HttpRequest &
     socket->write("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Accept: " +
                   acceptKey(upgrade.header("Sec-WebSocket-Key")) + "\r\n\r\n");
     _open = true;
+    _silence = new QTimer(this);
+    _silence->setSingleShot(true);
+    connect(_silence, &QTimer::timeout, this, [this] { close(1000, "No message within the heartbeat interval"); });
+    _silence->start(kSilenceTime);
     _reader.feed(rest);
     connect(socket, &QTcpSocket::readyRead, this, &WebSocketConnection::read);
     read();
@@ -68,6 +73,12 @@ WebSocketConnection::~WebSocketConnection() {
         _socket->disconnect(this);
         _socket->abort();
     }
+}
+
+void WebSocketConnection::setSilenceTime(std::chrono::milliseconds time) {
+    if (_silence == nullptr) return;
+    _silence->setInterval(time);
+    if (_silence->isActive()) _silence->start();
 }
 
 void WebSocketConnection::sendText(const QString &text) {
@@ -101,6 +112,7 @@ void WebSocketConnection::close(quint16 code, const QByteArray &reason) {
         send(frame(0x8, payload + reason.left(123)));
     }
     _open = false;
+    if (_silence != nullptr) _silence->stop();
     // What still arrives is dropped: bytes left unread would reset the connection too early.
     _socket->readAll();
     _socket->disconnectFromHost();
@@ -108,6 +120,7 @@ void WebSocketConnection::close(quint16 code, const QByteArray &reason) {
 
 void WebSocketConnection::abort() {
     _open = false;
+    if (_silence != nullptr) _silence->stop();
     if (_socket) _socket->abort();
 }
 
@@ -131,6 +144,7 @@ void WebSocketConnection::read() {
             return;
         }
         const auto &message = std::get<WebSocketFrameReader::Message>(next);
+        _silence->start();
         switch (message.kind) {
         case WebSocketFrameReader::Kind::Text:
             Q_EMIT textReceived(QString::fromUtf8(message.payload));

@@ -8,7 +8,10 @@
 #include <QString>
 #include <QUrl>
 
+#include <chrono>
+
 class QTcpSocket;
+class QTimer;
 
 namespace tesmaro::test {
 
@@ -18,11 +21,15 @@ namespace tesmaro::test {
 // WebSocketFrameReader: what it refuses is answered with a close frame of its code and the
 // connection closed; pings are answered, a close is answered and ends the connection. Text
 // messages arrive through `textReceived`. A client that falls behind, with more than
-// `maxUnsentBytes` of frames it has not taken, is dropped instead of held in memory.
+// `maxUnsentBytes` of frames it has not taken, is dropped instead of held in memory; one that
+// sends no message for `silenceTime`, from its opening or its last message, is closed (1000).
 class WebSocketConnection : public QObject {
     Q_OBJECT
 public:
     static constexpr qsizetype kMaxUnsentBytes = 4 * 1024 * 1024;
+    // The official realtime client joins at once and sends a heartbeat every 25 to 30 seconds;
+    // a socket silent for longer, with a margin, holds a connection for nothing.
+    static constexpr std::chrono::milliseconds kSilenceTime{45'000};
 
     // Takes the socket (it becomes this object's); `rest` holds what arrived after the request.
     WebSocketConnection(QTcpSocket *socket, const HttpRequest &upgrade, const QByteArray &rest, QObject *parent = nullptr);
@@ -36,6 +43,7 @@ public:
     // Frames waiting for the client to take them.
     [[nodiscard]] qsizetype unsentBytes() const;
     void setMaxUnsentBytes(qsizetype bytes) { _maxUnsentBytes = bytes; }
+    void setSilenceTime(std::chrono::milliseconds time);
     // Sends a close frame and ends the connection.
     void close(quint16 code, const QByteArray &reason = {});
     // Ends the connection at once, as a dropped connection.
@@ -57,6 +65,7 @@ private:
     void send(const QByteArray &frame);
 
     QPointer<QTcpSocket> _socket;
+    QTimer *_silence = nullptr;
     WebSocketFrameReader _reader;
     QUrl _url;
     bool _open = false;

@@ -13,9 +13,12 @@
 
 #include <QElapsedTimer>
 #include <QTcpSocket>
+#include <QThread>
 #include <QTimer>
 
+#include <map>
 #include <ostream>
+#include <set>
 
 #include <sys/socket.h>
 
@@ -159,6 +162,26 @@ TEST(HttpRequestReaderTest, HoldsNoMoreThanItsLimits) {
     // What came after it is the start of the next request, which has room again.
     EXPECT_EQ(reader.buffered().size(), HttpRequestReader::kMaxHeadBytes - head.size());
     EXPECT_EQ(reader.room(), HttpRequestReader::kMaxBodyBytes + head.size());
+}
+
+// A connection is read for what its request can still use: the rest of a head's limit, then the
+// rest of the body its head announced, which is handed over whole once it arrived.
+TEST(HttpRequestReaderTest, WantsWhatTheRequestBeingReadCanUse) {
+    HttpRequestReader reader;
+    EXPECT_EQ(reader.wanted(), HttpRequestReader::kMaxHeadBytes);
+    reader.feed("POST /rest/v1/rpc/a HTTP/1.1\r\nContent-Length: 10\r\n\r\nabc");
+    ASSERT_TRUE(std::holds_alternative<HttpRequestReader::More>(reader.next()));
+    EXPECT_TRUE(reader.readingBody());
+    EXPECT_EQ(reader.bodyLength(), 10);
+    EXPECT_EQ(reader.bodyMissing(), 7);
+    EXPECT_EQ(reader.wanted(), 7);
+    reader.feed("defghij");
+    const HttpRequestReader::Read read = reader.next();
+    ASSERT_TRUE(std::holds_alternative<HttpRequest>(read));
+    EXPECT_EQ(std::get<HttpRequest>(read).body, "abcdefghij");
+    EXPECT_FALSE(reader.readingBody());
+    EXPECT_EQ(reader.bodyMissing(), 0);
+    EXPECT_EQ(reader.wanted(), HttpRequestReader::kMaxHeadBytes);
 }
 
 // Requests sent one after the other on one connection, whole or a byte at a time, read the same.
@@ -461,6 +484,8 @@ constexpr qsizetype kRealtimeUnsent = 256 * 1024;
 HttpServer::Limits smallLimits() {
     HttpServer::Limits limits;
     limits.headTime = std::chrono::milliseconds(300);
+    limits.bodyTime = std::chrono::milliseconds(300);
+    limits.bodyRate = 256 * 1024;
     limits.idleTime = std::chrono::milliseconds(600);
     limits.connections = 24;
     limits.unsentBytes = 64 * 1024;
@@ -490,6 +515,56 @@ int takeFrames(QByteArray &bytes, QByteArrayView word) {
     }
 }
 
+// Takes the whole text frames a server sent off the front of `bytes`, as JSON messages.
+std::vector<Json> takeMessages(QByteArray &bytes) {
+    std::vector<Json> messages;
+    for (;;) {
+        if (bytes.size() < 2) return messages;
+        qsizetype length = quint8(bytes[1]) & 0x7f;
+        qsizetype head = 2;
+        if (length == 126) {
+            if (bytes.size() < 4) return messages;
+            length = (quint8(bytes[2]) << 8) | quint8(bytes[3]);
+            head = 4;
+        } else if (length == 127) {
+            if (bytes.size() < 10) return messages;
+            length = 0;
+            for (int i = 2; i < 10; ++i) length = (length << 8) | quint8(bytes[i]);
+            head = 10;
+        }
+        if (bytes.size() < head + length) return messages;
+        if ((quint8(bytes[0]) & 0x0f) == 0x1) messages.push_back(Json::parse(bytes.mid(head, length).toStdString(), nullptr, false));
+        bytes.remove(0, head + length);
+    }
+}
+
+// A message a client sends on a channel.
+QByteArray channelMessage(const std::string &topic, const char *event, const std::string &ref, const Json &payload = Json::object()) {
+    return clientFrame(0x81, QByteArray::fromStdString(
+                                 Json{{"topic", topic}, {"event", event}, {"ref", ref}, {"join_ref", ref}, {"payload", payload}}.dump()));
+}
+
+// A join of the topic, bound to inserts into the table (filtered when a filter is given).
+QByteArray joinOf(const std::string &topic, const std::string &ref, const QString &token, const char *table = "notifications",
+                  const std::string &filter = {}) {
+    Json change{{"event", "INSERT"}, {"schema", "public"}, {"table", table}};
+    if (!filter.empty()) change["filter"] = filter;
+    return channelMessage(topic, "phx_join", ref,
+                          {{"config", {{"postgres_changes", Json::array({change})}}}, {"access_token", token.toStdString()}});
+}
+
+// The replies among the messages, by their ref: "ok", or the reason of an error.
+std::map<std::string, std::string> repliesByRef(const std::vector<Json> &messages) {
+    std::map<std::string, std::string> replies;
+    for (const Json &message : messages) {
+        if (message.value("event", "") != "phx_reply") continue;
+        const Json &payload = message["payload"];
+        replies[message.value("ref", "")] =
+            payload.value("status", "") == "ok" ? "ok" : payload["response"].value("reason", "error");
+    }
+    return replies;
+}
+
 class HostileClients;
 
 struct HostileCase {
@@ -515,6 +590,7 @@ public:
 
     [[nodiscard]] quint16 port() const { return backend.url().port(); }
     [[nodiscard]] HttpServer &server() { return backend.server(); }
+    void mount(const QByteArray &prefix, HttpServer::Handler handler) { backend.mount(prefix, std::move(handler)); }
     [[nodiscard]] static QByteArray big(qsizetype bytes) {
         return "GET /big/?bytes=" + QByteArray::number(bytes) + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
     }
@@ -745,8 +821,338 @@ INSTANTIATE_TEST_SUITE_P(
                                 EXPECT_EQ(statusOf(answer), length <= kMax ? 200 : 431) << length << (inPieces ? " in pieces" : " whole");
                             }
                         }
+                    }},
+        // A body that does not keep arriving at the body rate after the body time is answered
+        // 408, though its bytes keep coming; one that keeps up is answered, however much longer
+        // than the body time it took.
+        HostileCase{"SlowBody",
+                    [](HostileClients &t) {
+                        constexpr qsizetype kLength = 256 * 1024;  // a second at the rate, sent in 800 ms
+                        const QByteArray head = "POST /big/?bytes=1 HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
+                                                QByteArray::number(kLength) + "\r\n\r\n";
+                        RawSocket slow(t.port());
+                        RawSocket steady(t.port());
+                        ASSERT_TRUE(slow.connected() && steady.connected());
+                        slow.send(head + "{");
+                        steady.send(head);
+                        QElapsedTimer clock;
+                        clock.start();
+                        QTimer drip;
+                        int pieces = 0;
+                        QObject::connect(&drip, &QTimer::timeout, [&] {
+                            if (!slow.closed()) slow.send(" ");
+                            if (pieces++ < 8) steady.send(QByteArray(kLength / 8, ' '));
+                        });
+                        drip.start(100);
+                        EXPECT_EQ(statusOf(slow.untilClosed()), 408);
+                        EXPECT_GE(clock.elapsed(), smallLimits().bodyTime.count() - 50);
+                        EXPECT_LT(clock.elapsed(), 700);
+                        const QByteArray answered = steady.until([](const QByteArray &got) { return got.contains("\r\n\r\nb"); });
+                        EXPECT_EQ(statusOf(answered), 200);
+                        EXPECT_GE(clock.elapsed(), 700);
+                    }},
+        // Large bodies are read while the connections' shared budget has room for them; past it,
+        // one is answered 503 before a byte of it is read. A small body is read all the same, and
+        // an answered body's room serves the next.
+        HostileCase{"BodiesPastTheBudget",
+                    [](HostileClients &t) {
+                        HttpServer::Limits limits = smallLimits();
+                        limits.byteBudget = 2 * 1024 * 1024;
+                        // The bodies held wait for their turn longer than a body may take.
+                        limits.bodyTime = std::chrono::milliseconds(5000);
+                        t.server().setLimits(limits);
+                        constexpr qsizetype kLength = 900 * 1024;
+                        const auto head = [](qsizetype length) {
+                            return "POST /big/?bytes=1 HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + QByteArray::number(length) +
+                                   "\r\n\r\n";
+                        };
+                        const auto answered = [](RawSocket &socket) {
+                            return statusOf(socket.until([](const QByteArray &got) { return got.contains("\r\n\r\nb"); }));
+                        };
+                        std::vector<std::unique_ptr<RawSocket>> held;
+                        for (int i = 0; i < 2; ++i) {
+                            held.push_back(std::make_unique<RawSocket>(t.port()));
+                            ASSERT_TRUE(held.back()->connected());
+                            held.back()->send(head(kLength) + QByteArray(100, ' '));
+                        }
+                        ASSERT_TRUE(waitUntil([&] { return t.server().budgetedBytes() >= 2 * kLength; }));
+                        RawSocket refused(t.port());
+                        ASSERT_TRUE(refused.connected());
+                        refused.send(head(kLength) + QByteArray(100, ' '));
+                        EXPECT_EQ(statusOf(refused.untilClosed()), 503);
+                        RawSocket small(t.port());
+                        ASSERT_TRUE(small.connected());
+                        small.send(head(HttpServer::kSmallBody) + QByteArray(HttpServer::kSmallBody, ' '));
+                        EXPECT_EQ(answered(small), 200);
+                        held[0]->send(QByteArray(kLength - 100, ' '));
+                        EXPECT_EQ(answered(*held[0]), 200);
+                        RawSocket next(t.port());
+                        ASSERT_TRUE(next.connected());
+                        next.send(head(kLength) + QByteArray(kLength, ' '));
+                        EXPECT_EQ(answered(next), 200);
+                        held[1]->send(QByteArray(kLength - 100, ' '));
+                        EXPECT_EQ(answered(*held[1]), 200);
+                    }},
+        // Answers their clients do not take count against the same budget: past it, the
+        // connections holding the most of them are dropped at once, and a client that reads
+        // gets its own.
+        HostileCase{"AnswersPastTheBudget",
+                    [](HostileClients &t) {
+                        // Answers larger than the system's buffers take, of which each hog keeps
+                        // more than half of the budget unsent.
+                        constexpr qsizetype kHuge = 16 * kAnswerBytes;
+                        HttpServer::Limits limits = smallLimits();
+                        limits.byteBudget = 20 * kAnswerBytes;
+                        limits.idleTime = std::chrono::milliseconds(2000);
+                        t.server().setLimits(limits);
+                        std::vector<std::unique_ptr<RawSocket>> hogs;
+                        for (int i = 0; i < 8; ++i) {
+                            hogs.push_back(std::make_unique<RawSocket>(t.port(), 4096));
+                            ASSERT_TRUE(hogs.back()->connected());
+                            hogs.back()->send(HostileClients::big(kHuge));
+                        }
+                        QElapsedTimer clock;
+                        clock.start();
+                        ASSERT_TRUE(waitUntil([&] { return t.answered("/big/") == 8 && t.server().openConnections() <= 2; }));
+                        EXPECT_LT(clock.elapsed(), limits.idleTime.count());
+                        EXPECT_LE(t.server().budgetedBytes(), limits.byteBudget);
+                        RawSocket reader(t.port());
+                        ASSERT_TRUE(reader.connected());
+                        reader.send(HostileClients::big(kAnswerBytes));
+                        const QByteArray answer = reader.until([](const QByteArray &got) {
+                            const qsizetype body = got.indexOf("\r\n\r\n");
+                            return body >= 0 && got.size() - body - 4 >= kAnswerBytes;
+                        });
+                        EXPECT_EQ(statusOf(answer), 200);
+                        EXPECT_TRUE(answer.endsWith("\r\n\r\n" + QByteArray(kAnswerBytes, 'b')));
+                        // Idle, the rest are let go.
+                        EXPECT_TRUE(waitUntil([&] { return t.server().heldBytes() == 0; }));
+                    }},
+        // A realtime subscriber's unsent messages count against the same budget: past it, the
+        // socket holding the most is dropped long before its own limit, and one that reads gets
+        // every row.
+        HostileCase{"RealtimeSubscriberPastTheBudget",
+                    [](HostileClients &t) {
+                        HttpServer::Limits limits = smallLimits();
+                        limits.byteBudget = 512 * 1024;
+                        t.server().setLimits(limits);
+                        t.realtime.setMaxUnsentBytes(64 * 1024 * 1024);
+                        std::unique_ptr<RawSocket> hog = t.subscriber(4096);
+                        std::unique_ptr<RawSocket> reader = t.subscriber();
+                        Json record{{"user_id", t.userId.toStdString()}, {"kind", "note"}, {"title", "Matje"},
+                                    {"body", std::string(64 * 1024, 'b')}};
+                        QByteArray arrived;
+                        int delivered = 0;
+                        for (int i = 0; i < 150; ++i) {
+                            record["id"] = idFor("n-" + std::to_string(i));
+                            t.realtime.push(QStringLiteral("notifications"), record);
+                            EXPECT_LE(t.server().budgetedBytes(), limits.byteBudget + 2 * 65536);
+                            ASSERT_TRUE(waitUntil([&] {
+                                arrived += reader->take();
+                                delivered += takeFrames(arrived, "postgres_changes");
+                                return delivered == i + 1;
+                            }));
+                        }
+                        EXPECT_EQ(t.realtime.openSockets(), 1);
+                        EXPECT_FALSE(reader->closed());
+                    }},
+        // A client's pipelined requests take turns with everyone else's: another client is
+        // answered long before the last of them.
+        HostileCase{"PipelinedRequestsTakeTurns",
+                    [](HostileClients &t) {
+                        constexpr int kRequests = 300;
+                        t.mount("/slow/", [](const HttpRequest &) {
+                            QThread::msleep(2);
+                            return HttpResponse{200, {}, "s"};
+                        });
+                        RawSocket flood(t.port());
+                        ASSERT_TRUE(flood.connected());
+                        QByteArray pipelined;
+                        for (int i = 0; i < kRequests; ++i) pipelined += "GET /slow/ HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+                        flood.send(pipelined);
+                        ASSERT_TRUE(waitUntil([&] { return t.answered("/slow/") > 0; }));
+                        RawSocket other(t.port());
+                        ASSERT_TRUE(other.connected());
+                        other.send(HostileClients::big(10));
+                        EXPECT_EQ(statusOf(other.until([](const QByteArray &got) { return got.endsWith("bbbbbbbbbb"); })), 200);
+                        EXPECT_LT(t.answered("/slow/"), kRequests / 3);
+                        EXPECT_TRUE(waitUntil([&] { return t.answered("/slow/") == kRequests; }));
+                        EXPECT_EQ(flood.until([](const QByteArray &got) { return got.count("200 OK") == kRequests; }).count("200 OK"), kRequests);
+                    }},
+        // A realtime socket that sends nothing within the silence time is closed, whether it
+        // never joined or went silent after its join; one that beats its heart stays, and the
+        // closed ones' connections serve new clients.
+        HostileCase{"SilentRealtimeSockets",
+                    [](HostileClients &t) {
+                        constexpr auto kSilence = std::chrono::milliseconds(400);
+                        t.realtime.setSilenceTime(kSilence);
+                        std::vector<std::unique_ptr<RawSocket>> silent;
+                        for (int i = 0; i < 3; ++i) silent.push_back(upgradedSocket(t.port()));
+                        silent.push_back(t.subscriber());
+                        std::unique_ptr<RawSocket> beating = t.subscriber();
+                        QElapsedTimer clock;
+                        clock.start();
+                        QTimer beat;
+                        QObject::connect(&beat, &QTimer::timeout, [&] {
+                            beating->send(channelMessage("phoenix", "heartbeat", std::to_string(clock.elapsed())));
+                        });
+                        beat.start(100);
+                        for (const auto &socket : silent) {
+                            const QByteArray answer = socket->untilClosed();
+                            EXPECT_TRUE(socket->closed());
+                            ASSERT_GE(answer.size(), 4);
+                            EXPECT_EQ(quint8(answer[0]), 0x88) << "a close frame";
+                            EXPECT_EQ((quint8(answer[2]) << 8) | quint8(answer[3]), 1000);
+                        }
+                        EXPECT_GE(clock.elapsed(), kSilence.count() - 150);
+                        waitUntil([] { return false; }, 2 * int(kSilence.count()));
+                        EXPECT_FALSE(beating->closed());
+                        EXPECT_EQ(t.realtime.openSockets(), 1);
+                        EXPECT_TRUE(waitUntil([&] { return t.server().openConnections() == 1; }));
+                    }},
+        // A socket joins at most kMaxChannels channels, and its joins keep at most
+        // kMaxChannelChars characters: a join past either is refused as the hosted service
+        // refuses it, while a topic joined again, or joined after its leave, takes no more room.
+        // Other sockets' channels go on.
+        HostileCase{"TooManyChannels",
+                    [](HostileClients &t) {
+                        std::unique_ptr<RawSocket> other = t.subscriber();
+                        std::unique_ptr<RawSocket> socket = upgradedSocket(t.port());
+                        const QString key = QString::fromLatin1(BackendServer::kKey);
+                        constexpr int kMax = int(RealtimeService::kMaxChannels);
+                        QByteArray frames;
+                        for (int i = 0; i < kMax; ++i) frames += joinOf("realtime:c" + std::to_string(i), std::to_string(i), key);
+                        frames += joinOf("realtime:extra", "extra", key);
+                        frames += joinOf("realtime:c0", "again", key);
+                        frames += channelMessage("realtime:c1", "phx_leave", "leave");
+                        frames += joinOf("realtime:extra", "after-leave", key);
+                        socket->send(frames);
+                        std::vector<Json> messages;
+                        QByteArray arrived;
+                        ASSERT_TRUE(waitUntil([&] {
+                            arrived += socket->take();
+                            for (Json &message : takeMessages(arrived)) messages.push_back(std::move(message));
+                            return messages.size() == std::size_t(kMax) + 4;
+                        }));
+                        const std::map<std::string, std::string> replies = repliesByRef(messages);
+                        for (int i = 0; i < kMax; ++i) EXPECT_EQ(replies.at(std::to_string(i)), "ok") << i;
+                        EXPECT_EQ(replies.at("extra"), "too_many_channels");
+                        EXPECT_EQ(replies.at("again"), "ok");
+                        EXPECT_EQ(replies.at("leave"), "ok");
+                        EXPECT_EQ(replies.at("after-leave"), "ok");
+                        EXPECT_EQ(t.realtime.joinedTopics().size(), kMax + 1);
+
+                        // Long topics: a few fill a socket's share of characters.
+                        arrived.clear();
+                        std::unique_ptr<RawSocket> longer = upgradedSocket(t.port());
+                        const std::string topic(RealtimeService::kMaxChannelChars / 4 - 400, 't');
+                        QByteArray joins;
+                        for (int i = 0; i < 5; ++i) joins += joinOf(topic + std::to_string(i), std::to_string(i), key);
+                        longer->send(joins);
+                        messages.clear();
+                        ASSERT_TRUE(waitUntil([&] {
+                            arrived += longer->take();
+                            for (Json &message : takeMessages(arrived)) messages.push_back(std::move(message));
+                            return messages.size() == 5;
+                        }));
+                        const std::map<std::string, std::string> longReplies = repliesByRef(messages);
+                        for (int i = 0; i < 4; ++i) EXPECT_EQ(longReplies.at(std::to_string(i)), "ok") << i;
+                        EXPECT_EQ(longReplies.at("4"), "too_many_channels");
+
+                        // The other socket's channel still gets its rows.
+                        t.realtime.insertNotification({{"id", idFor("n-1")}, {"user_id", t.userId.toStdString()}, {"kind", "note"},
+                                                       {"title", "Matje"}, {"body", "1"}});
+                        EXPECT_TRUE(other->until([](const QByteArray &got) { return got.contains("postgres_changes"); })
+                                        .contains("postgres_changes"));
                     }}),
     [](const ::testing::TestParamInfo<HostileCase> &info) { return std::string(info.param.name); });
+
+// Realtime channels are found by their bindings: a row reaches each channel bound to its table
+// with no filter or with a filter its row meets, on any socket, and no other; a channel left, or
+// on a socket that closed, gets nothing more.
+class RealtimeChannels : public HostileClients {};
+
+TEST_F(RealtimeChannels, ARowReachesEveryChannelItsBindingsMatchAndNoOther) {
+    const std::string user = userId.toStdString();
+    const std::string stranger = idFor("stranger");
+    std::unique_ptr<RawSocket> first = upgradedSocket(port());
+    std::unique_ptr<RawSocket> second = upgradedSocket(port());
+    std::unique_ptr<RawSocket> closing = upgradedSocket(port());
+    const auto joinAll = [&](RawSocket &socket, const std::vector<QByteArray> &joins) {
+        QByteArray frames;
+        for (const QByteArray &join : joins) frames += join;
+        socket.send(frames);
+        QByteArray arrived;
+        std::size_t replies = 0;
+        ASSERT_TRUE(waitUntil([&] {
+            arrived += socket.take();
+            replies += repliesByRef(takeMessages(arrived)).size();
+            return replies == joins.size();
+        }));
+    };
+    joinAll(*first, {joinOf("mine", "1", accessToken, "notifications", "user_id=eq." + user),
+                     joinOf("strangers", "2", accessToken, "notifications", "user_id=eq." + stranger),
+                     joinOf("all", "3", accessToken), joinOf("customers", "4", accessToken, "customers"),
+                     joinOf("kinds", "5", accessToken, "notifications", "kind=eq.note")});
+    joinAll(*second, {joinOf("mine", "1", accessToken, "notifications", "user_id=eq." + user), joinOf("left", "2", accessToken)});
+    joinAll(*closing, {joinOf("mine", "1", accessToken)});
+    second->send(channelMessage("left", "phx_leave", "3"));
+    ASSERT_TRUE(second->until([](const QByteArray &got) { return got.contains("phx_reply"); }).contains("\"ok\""));
+    static_cast<void>(second->take());
+    closing.reset();
+    ASSERT_TRUE(waitUntil([&] { return realtime.openSockets() == 2; }));
+
+    realtime.insertNotification({{"id", idFor("n-1")}, {"user_id", user}, {"kind", "note"}, {"title", "Matje"}, {"body", "1"}});
+    const auto topicsReached = [](RawSocket &socket, std::size_t expected) {
+        std::multiset<std::string> topics;
+        QByteArray arrived;
+        waitUntil([&] {
+            arrived += socket.take();
+            for (const Json &message : takeMessages(arrived)) {
+                if (message.value("event", "") == "postgres_changes") topics.insert(message.value("topic", ""));
+            }
+            return topics.size() >= expected;
+        });
+        waitUntil([] { return false; }, 100);
+        arrived += socket.take();
+        for (const Json &message : takeMessages(arrived)) topics.insert(message.value("topic", ""));
+        return topics;
+    };
+    EXPECT_EQ(topicsReached(*first, 3), (std::multiset<std::string>{"all", "kinds", "mine"}));
+    EXPECT_EQ(topicsReached(*second, 1), (std::multiset<std::string>{"mine"}));
+}
+
+// A large body is parsed off the event loop's thread before its route reads it: the route reads
+// the same JSON as from a small body, again on a second reading, and a body that is no JSON is
+// none either.
+class LargeBodies : public HostileClients {};
+
+TEST_F(LargeBodies, ReachTheirRouteParsed) {
+    backend.mount("/json/", [](const HttpRequest &request) {
+        const Json first = request.json();
+        const Json second = request.json();
+        if (first.is_discarded() || second.is_discarded()) return HttpResponse::json(400, {{"discarded", first.is_discarded() && second.is_discarded()}});
+        return HttpResponse::json(200, {{"same", first == second}, {"size", first.size()}, {"last", first.back()}});
+    });
+    Json rows = Json::array();
+    // Rows of about 25 bytes: four times what is parsed aside.
+    for (qsizetype i = 0; i < HttpServer::kParsedAside * 4 / 20; ++i) rows.push_back({{"name", "Ana"}, {"n", i}});
+    for (const QByteArray &body : {QByteArray::fromStdString(rows.dump()), QByteArray("[1,2,3]"), QByteArray(HttpServer::kParsedAside * 2, '{')}) {
+        RawSocket socket(port());
+        ASSERT_TRUE(socket.connected());
+        socket.send("POST /json/ HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+        const QByteArray answer = socket.until([](const QByteArray &got) { return got.endsWith("}"); });
+        const Json answered = Json::parse(answer.mid(answer.indexOf("\r\n\r\n") + 4).toStdString(), nullptr, false);
+        const Json sent = Json::parse(body.toStdString(), nullptr, false);
+        if (sent.is_discarded()) {
+            EXPECT_EQ(statusOf(answer), 400);
+            EXPECT_EQ(answered, (Json{{"discarded", true}}));
+            continue;
+        }
+        EXPECT_EQ(statusOf(answer), 200);
+        EXPECT_EQ(answered, (Json{{"same", true}, {"size", sent.size()}, {"last", sent.back()}})) << body.size();
+    }
+}
 
 } // namespace
 } // namespace tesmaro::test

@@ -116,6 +116,23 @@ TEST_F(RealtimeClientTest, SendsHeartbeatsAtItsIntervalAndStaysConnectedWhileThe
     EXPECT_TRUE(client().isConnected());
 }
 
+// The backend closes a socket that sends nothing for its silence time: the client's heartbeats
+// keep its socket open past it, and a socket closed for its silence is opened and joined again.
+TEST_F(RealtimeClientTest, ItsHeartbeatsKeepTheSocketOpenPastTheBackendsSilenceTime) {
+    EXPECT_LT(RealtimeClient::kHeartbeatInterval, WebSocketConnection::kSilenceTime);
+    realtime.setSilenceTime(milliseconds(600));
+    client().setHeartbeatInterval(milliseconds(150));
+    RealtimeChannel *channel = notificationsOf(dea);
+    ASSERT_TRUE(joined(channel));
+    QTest::qWait(2000);
+    EXPECT_EQ(realtime.joins(), 1);
+    EXPECT_EQ(channel->state(), RealtimeChannel::State::Joined);
+
+    client().setHeartbeatInterval(std::chrono::seconds(30));
+    ASSERT_TRUE(eventually([&] { return realtime.joins() >= 2; }));
+    EXPECT_TRUE(joined(channel));
+}
+
 TEST_F(RealtimeClientTest, AnUnansweredHeartbeatDropsTheSocketAndTheChannelJoinsAgain) {
     client().setHeartbeatInterval(milliseconds(40));
     realtime.setHeartbeatAnswers(false);
