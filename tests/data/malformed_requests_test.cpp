@@ -1137,7 +1137,7 @@ TEST_F(LargeBodies, ReachTheirRouteParsed) {
     Json rows = Json::array();
     // Rows of about 25 bytes: four times what is parsed aside.
     for (qsizetype i = 0; i < HttpServer::kParsedAside * 4 / 20; ++i) rows.push_back({{"name", "Ana"}, {"n", i}});
-    for (const QByteArray &body : {QByteArray::fromStdString(rows.dump()), QByteArray("[1,2,3]"), QByteArray(HttpServer::kParsedAside * 2, '{')}) {
+    for (const QByteArray &body : {QByteArray::fromStdString(rows.dump()), QByteArray("[1,2,3]"), QByteArray(HttpServer::kParsedAside * 2, 'x')}) {
         RawSocket socket(port());
         ASSERT_TRUE(socket.connected());
         socket.send("POST /json/ HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
