@@ -51,14 +51,81 @@ bool JsonDepth::deeperThan(const Json &value, int levels) {
     return false;
 }
 
+std::string JsonDepth::capped(std::string_view text, std::vector<std::string> *topKeys, int limit) {
+    std::string out;
+    out.reserve(text.size());
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    std::size_t keyStart = std::string_view::npos; // the last string begun at the top object's level
+    std::string_view key;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (escaped) {
+                escaped = false;
+            } else if (c == '\\') {
+                escaped = true;
+            } else if (c == '"') {
+                inString = false;
+                if (keyStart != std::string_view::npos) key = text.substr(keyStart, i + 1 - keyStart);
+            }
+            out += c;
+            continue;
+        }
+        if ((c == '[' || c == '{') && depth + 1 > limit) {
+            // Skipped to its closing bracket, strings and all, without building anything.
+            int skipped = 0;
+            bool quoted = false;
+            bool escape = false;
+            for (; i < text.size(); ++i) {
+                const char d = text[i];
+                if (quoted) {
+                    if (escape) escape = false;
+                    else if (d == '\\') escape = true;
+                    else if (d == '"') quoted = false;
+                } else if (d == '"') {
+                    quoted = true;
+                } else if (d == '[' || d == '{') {
+                    ++skipped;
+                } else if ((d == ']' || d == '}') && --skipped == 0) {
+                    break;
+                }
+            }
+            out += "null";
+            if (topKeys != nullptr && !key.empty()) {
+                const Json name = Json::parse(key, nullptr, false);
+                if (name.is_string() && std::find(topKeys->begin(), topKeys->end(), name.get<std::string>()) == topKeys->end()) {
+                    topKeys->push_back(name.get<std::string>());
+                }
+            }
+            continue;
+        }
+        switch (c) {
+        case '"':
+            inString = true;
+            keyStart = depth == 1 ? i : std::string_view::npos;
+            break;
+        case '[':
+        case '{': ++depth; break;
+        case ']':
+        case '}': depth = std::max(0, depth - 1); break;
+        default: break;
+        }
+        out += c;
+    }
+    return out;
+}
+
 Json JsonDepth::readStored(std::string_view text, std::vector<std::string> &cut) {
-    // Reading and dropping a value do not recurse: only what stays is held to the limit.
-    Json row = Json::parse(text, nullptr, false);
-    if (!firstTooDeep(text)) return row;
+    if (!firstTooDeep(text)) return Json::parse(text, nullptr, false);
+    // A value is never built past the limit (building one copies it, and a copy recurses): what
+    // lies past it is read as null, and the top object's member that held it is cleared whole.
+    std::vector<std::string> members;
+    Json row = Json::parse(capped(text, &members), nullptr, false);
     if (!row.is_object()) return Json(Json::value_t::discarded);
-    for (auto &[name, value] : row.items()) {
-        if (!deeperThan(value, kMax - 1)) continue;
-        value = nullptr;
+    for (const std::string &name : members) {
+        row[name] = nullptr;
         cut.push_back(name);
     }
     return row;

@@ -11,10 +11,10 @@
 namespace tesmaro::test {
 
 // Every JSON text the local backend reads (request bodies, realtime messages, its stored rows)
-// is read here, no deeper than kMax nested arrays and objects. Reading itself does not recurse,
-// but copying, comparing and writing a value do, one stack frame or more per level: a value
-// nested a hundred thousand deep ended the process. Since no value deeper than kMax is ever
-// taken in, none is ever copied or written either.
+// is read here, no deeper than kMax nested arrays and objects. Copying, comparing and writing a
+// value recurse, one stack frame or more per level, and so does building one (an object's members
+// are copied when it grows): a value nested a hundred thousand deep ended the process. Since no
+// value deeper than kMax is ever built, none is ever copied or written either.
 class JsonDepth {
 public:
     // Far above anything the program writes (a position's design nests about 200 deep), and far
@@ -39,8 +39,12 @@ public:
     // The text's value; discarded when it is no JSON. Raises TooDeep first.
     [[nodiscard]] static Json read(std::string_view text);
     // Whether the value nests arrays and objects more than `levels` deep; walks it without
-    // recursion, so it may be asked of any value, even one read past the limit.
+    // recursion.
     [[nodiscard]] static bool deeperThan(const Json &value, int levels);
+    // The text with each array or object that opens past `limit` levels written as null, read in
+    // one pass without building anything; `topKeys` (when given) gets the names of the top
+    // object's members that held one.
+    [[nodiscard]] static std::string capped(std::string_view text, std::vector<std::string> *topKeys = nullptr, int limit = kMax);
     // A row the backend stored itself, where a file written before this limit may hold a member
     // nested deeper: each member of the top object that nests deeper than the row may is read as
     // null, and its name added to `cut`. Discarded when the text is no JSON, or no object and too

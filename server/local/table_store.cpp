@@ -190,7 +190,9 @@ Json TableStore::state(const QString &name) const {
     Statement select(_db->db, "SELECT value FROM state WHERE name = ?1");
     select.bind(1, name.toUtf8());
     if (!select.step()) return nullptr;
-    return Json::parse(select.text(0).toStdString(), nullptr, false);
+    // Kept whole by versions before the limit on depth: read capped a few levels below a row's
+    // members, so that nothing past the limit is built and the reader can tell what went past it.
+    return Json::parse(JsonDepth::capped(select.text(0).toStdString(), nullptr, JsonDepth::kMax + 4), nullptr, false);
 }
 
 } // namespace tesmaro::test

@@ -312,6 +312,24 @@ TEST_F(LocalBackendTest, AFileOfBeforeKeepsItsUsersAndSessionsInRowsOfTheirOwn) 
     EXPECT_EQ(local->backend().auth().handle(refresh).status, 200);
 }
 
+// The whole sign-in state of a file of before, whose user data a version without a limit on depth
+// took in nested far too deep: the user stays, with no data, and nothing deeper than the limit is
+// ever built (building it ended the checking build).
+TEST_F(LocalBackendTest, AFileOfBeforeWithUserDataNestedTooDeepKeepsTheUserWithNoData) {
+    local.reset();
+    BackendServer before;
+    const QString dea = before.auth().addUser(kDea, kDeaPassword, {{"full_name", "Dea Krasniqi"}});
+    Json state = before.auth().state();
+    state["users"][0]["metadata"] = "@member@";
+    const QByteArray text = QByteArray::fromStdString(state.dump()).replace("\"@member@\"", objectsNested(100000));
+    BackendFile(dataFile()).run("INSERT INTO state(name, value) VALUES('auth', ?1)", {text});
+    open();
+    EXPECT_EQ(local->backend().auth().metadataOf(kDea), Json::object());
+    AuthClient client;
+    awaitTask(client.signInWithPassword(kDea, kDeaPassword));
+    EXPECT_EQ(client.currentUser()->id, dea);
+}
+
 // A value nested deeper than any backend takes in, which a file of before may hold (such a value
 // ended the program whenever it was read): at the start it is cleared, with a line that says so,
 // and the rest of its row and of the file serves on.
