@@ -3,7 +3,7 @@
 -- whose program does not word it itself. The e-mails are in English.
 
 -- Recorded first, so that the file applied twice fails before it changes anything.
-insert into private.schema_migrations (name) values ('0021_invitation_role_names');
+insert into private.schema_migrations (name) values ('0020_invitation_role_names');
 
 -- A role's name in the e-mails; a key it does not know as it is.
 create or replace function private.role_name(p_role text) returns text
