@@ -10,6 +10,7 @@
 #include "features/dashboard/dashboard_page.h"
 #include "features/finance/finance_page.h"
 #include "engine/design.h"
+#include "features/configurator/page/configurator_page.h"
 #include "features/quotes/editor/commit_text.h"
 #include "features/quotes/editor/quote_editor_page.h"
 #include "features/quotes/editor/quote_editor_page_state.h"
@@ -37,6 +38,7 @@
 #include "tests/support/pixel_probe.h"
 #include "server/local/quote_procedures.h"
 #include "server/local/root_procedures.h"
+#include "tests/support/double_press.h"
 #include "tests/support/sign_in_test.h"
 #include "tests/support/ui_harness.h"
 
@@ -707,6 +709,55 @@ TEST_F(RootTest, TheBellShowsTheSiteMeasurementsAfterTheHubSwitchedToTheAgenda) 
     ManualAnimationDriver animations;
     animations.advance(VSegmentedBase::kAnimationMs + 50);
     saveGrab(app.get(), QStringLiteral("root/bell_site_measurements_again"));
+}
+
+// A double press on a measurement's "Create quote" makes one quote and opens it; the second press
+// lands on the editor that took the list's place, whose "Add position" stands there: it opens no
+// configurator, since its own press was never pressed.
+TEST_F(RootTest, ADoublePressOnCreateQuoteOpensTheQuoteAndNothingOfTheEditorUnderThePointer) {
+    addUser(QStringLiteral("ana@example.com"), "c-alfa");
+    backend.tables().insert("visits", {{"id", idFor("v-9")}, {"company_id", idFor("c-alfa")}, {"kind", "measurement"},
+                                       {"status", "done"}, {"contact_name", "Ana"},
+                                       {"measurements", Json::array({{{"kind", "window2"}, {"width", 1200}, {"height", 1400},
+                                                                      {"qty", 1}}})},
+                                       {"sent_at", "2026-03-05T10:00:00.000+00:00"}});
+    // The quote's positions are priced with a glass and a colour of the company's.
+    backend.tables().insert("glass_types", {{"id", idFor("g-9")}, {"company_id", idFor("c-alfa")}, {"code", "4-16-4"},
+                                            {"name", "Float"}, {"price_m2", 30}, {"sort", 0}, {"is_active", true}});
+    backend.tables().insert("colors", {{"id", idFor("col-9")}, {"company_id", idFor("c-alfa")}, {"code", "9016"},
+                                       {"name", "White"}, {"hex", "#FFFFFF"}, {"sort", 0}, {"is_active", true}});
+    open({{QStringLiteral("lang"), QStringLiteral("en")}});
+    signIn(QStringLiteral("ana@example.com"));
+    ASSERT_TRUE(reaches(Screen::shell));
+    app->editState().moduleIndex = 5;
+    app->editState().fieldTab = 1;
+    app->rebuild();
+    MeasuresPage *list = nullptr;
+    ASSERT_TRUE(eventually([&] {
+        list = app->screenWidget()->findChild<MeasuresPage *>();
+        return list != nullptr && list->face() == MeasuresPage::Face::list && !list->cards().empty() &&
+               list->cards()[0]->action() != nullptr && list->cards()[0]->action()->isVisible();
+    }));
+    VButton *create = list->cards()[0]->action();
+    ASSERT_EQ(create->label(), QStringLiteral("Create quote"));
+    processEvents();
+    const QPoint at = create->mapTo(app.get(), create->rect().center());
+    doublePress(app.get(), at, [&] {
+        // The quote is made and its editor is on screen, its "Add position" under the pointer.
+        ASSERT_TRUE(eventually([&] {
+            auto *editor = app->screenWidget()->findChild<QuoteEditorPage *>();
+            auto *add = editor != nullptr ? findByName<VButton>(editor, QStringLiteral("addPosition")) : nullptr;
+            return add != nullptr && add->isVisible() && add->enabled() &&
+                   QRect(add->mapTo(app.get(), QPoint(0, 0)), add->size()).contains(at);
+        }));
+    });
+    processEvents();
+    QTest::qWait(300);
+    EXPECT_EQ(app->navigator()->layerCount(), 0);
+    EXPECT_EQ(app->findChild<ConfiguratorPage *>(), nullptr);
+    EXPECT_EQ(backend.tables().rows(QStringLiteral("quotes")).size(), 1U);
+    EXPECT_EQ(app->state().moduleIndex, 1);
+    saveGrab(app.get(), QStringLiteral("root/double_press_create_quote"));
 }
 
 // Production reads quotes and changes none: a customer's acceptance opened from the bell shows
