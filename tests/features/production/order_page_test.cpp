@@ -20,6 +20,8 @@
 #include "tests/support/order_backend_test.h"
 #include "tests/support/wait_until.h"
 
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QUuid>
 
@@ -233,6 +235,38 @@ INSTANTIATE_TEST_SUITE_P(
                       StepperCase{"CancelledTapCuttingAsks", "cancelled", 1, "cutting", "cancel", false},
                       StepperCase{"CancelledTapMaterialsNoQuestion", "cancelled", 1, "materials", "none", true}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// The strip of stages is wider than the page beside the shell's rail: the order's own stage is
+// scrolled into sight when the page opens and when a move reaches a stage beyond the edge, so its
+// label is never cut off; a reload at the same stage leaves the strip where the user scrolled it.
+TEST_F(OrderPageTest, TheOrdersStageStaysInSightOfTheStepperStrip) {
+    const QString id = addOrder("Q-1", {{Design::single(1000, 1200), 1}});
+    setOrder(id, {{"status", "ready"}});
+    open(id, {1048, 760});
+    auto *strip = findByName<QScrollArea>(page, QStringLiteral("orderStepperStrip"));
+    ASSERT_NE(strip, nullptr);
+    OrderStepper *stepper = page->stepper();
+    ASSERT_GT(stepper->width(), strip->viewport()->width());
+    const auto inSight = [&](const char *code) {
+        const QRect stage = stepper->stageRect(OrderStages::indexOf(code));
+        const QRect shown(stepper->mapTo(strip->viewport(), stage.topLeft()), stage.size());
+        return strip->viewport()->rect().contains(shown);
+    };
+    EXPECT_TRUE(inSight("ready"));
+    press("moveTo");
+    waitIdle();
+    ASSERT_EQ(page->order()->status, "installing");
+    EXPECT_TRUE(inSight("installing"));
+    grabBoth(QStringLiteral("order_page_stage_in_sight"));
+    // Scrolled back by hand, it stays there while the stage does not change.
+    strip->horizontalScrollBar()->setValue(0);
+    tapStage("new");
+    processEvents();
+    EXPECT_EQ(strip->horizontalScrollBar()->value(), 0);
+    waitIdle();
+    EXPECT_TRUE(inSight("new"));
+    EXPECT_EQ(strip->horizontalScrollBar()->value(), 0);
+}
 
 TEST_F(OrderPageTest, NoMoveButtonAtDoneOrCancelled) {
     for (const char *status : {"done", "cancelled"}) {
