@@ -28,6 +28,8 @@
 #include "shared/show_v_dialog.h"
 #include "shared/v_label.h"
 #include "shared/v_segmented_base.h"
+#include "shared/v_tabs.h"
+#include "shared/v_table.h"
 #include "shared/v_text_input.h"
 #include "shared/v_toast.h"
 #include "shared/v_toast_host.h"
@@ -758,6 +760,42 @@ TEST_F(RootTest, ADoublePressOnCreateQuoteOpensTheQuoteAndNothingOfTheEditorUnde
     EXPECT_EQ(backend.tables().rows(QStringLiteral("quotes")).size(), 1U);
     EXPECT_EQ(app->state().moduleIndex, 1);
     saveGrab(app.get(), QStringLiteral("root/double_press_create_quote"));
+}
+
+// The last offcut marked used leaves the empty register in place of the list the user clicked:
+// the keyboard focus stays in the tab instead of passing, as a Tab would, to the shell's first
+// control, the bell, which would light its focus ring.
+TEST_F(RootTest, TheLastOffcutUsedLightsNoFocusRingOnTheBell) {
+    addUser(QStringLiteral("ana@example.com"), "c-alfa");
+    const std::string bar = idFor("a-bar");
+    backend.tables().insert("articles", {{"id", bar}, {"company_id", idFor("c-alfa")}, {"code", "P70-R"}, {"name", "Rama PVC 70"},
+                                         {"kind", "frame"}, {"unit", "m"}, {"bar_length_mm", 6500}, {"sell_price", 5},
+                                         {"is_active", true}});
+    backend.tables().insert("offcuts", {{"company_id", idFor("c-alfa")}, {"article_id", bar}, {"length_mm", 1250},
+                                        {"location", "R3"}, {"used_at", nullptr}});
+    open({{QStringLiteral("lang"), QStringLiteral("en")}});
+    signIn(QStringLiteral("ana@example.com"));
+    ASSERT_TRUE(reaches(Screen::shell));
+    app->editState().moduleIndex = 4;
+    app->rebuild();
+    VTabs *tabs = nullptr;
+    ASSERT_TRUE(eventually([&] { return (tabs = findByName<VTabs>(app->screenWidget(), QStringLiteral("stockTabs"))) != nullptr; }));
+    click(tabs->tab(1));
+    VTable *list = nullptr;
+    ASSERT_TRUE(eventually([&] {
+        list = findByName<VTable>(app->screenWidget(), QStringLiteral("offcutsTable"));
+        return list != nullptr && list->isVisible() && list->rowCount() == 1;
+    }));
+    processEvents();
+    click(list, list->rowButtonRect(0).center());
+    ASSERT_TRUE(eventually([&] { return findByName(app->screenWidget(), QStringLiteral("offcutsEmpty")) != nullptr; }));
+    processEvents();
+    QStringList ringed;
+    for (VAbstractButton *button : app->findChildren<VAbstractButton *>()) {
+        if (button->focusVisible()) ringed << QString::fromUtf8(button->metaObject()->className()) + u' ' + button->objectName();
+    }
+    EXPECT_TRUE(ringed.isEmpty()) << ringed.join(u',').toStdString();
+    saveGrab(app.get(), QStringLiteral("root/last_offcut_used"));
 }
 
 // Production reads quotes and changes none: a customer's acceptance opened from the bell shows
