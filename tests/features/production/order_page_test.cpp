@@ -10,6 +10,7 @@
 #include "features/production/shortage_banner.h"
 #include "features/production/shortage_dialog.h"
 #include "features/production/unit_card.h"
+#include "shared/page_header.h"
 #include "shared/v_button.h"
 #include "shared/v_label.h"
 #include "shared/v_segmented_base.h"
@@ -266,6 +267,28 @@ TEST_F(OrderPageTest, TheOrdersStageStaysInSightOfTheStepperStrip) {
     waitIdle();
     EXPECT_TRUE(inSight("new"));
     EXPECT_EQ(strip->horizontalScrollBar()->value(), 0);
+}
+
+// In Albanian beside the shell's rail the header's actions take two lines; the move to
+// "Montimi i mekanizmave" needs a third: the header grows and the button stays on screen.
+TEST_F(OrderPageTest, TheMoveButtonStaysOnScreenWhenItsNextStageNeedsAnotherLine) {
+    const QString id = addOrder("Q-1", {{Design::single(1000, 1200), 1}});
+    setOrder(id, {{"status", "welding"}});
+    open(id, {1048, 760}, Lang::sq);
+    press("moveTo");
+    waitIdle();
+    ASSERT_EQ(page->order()->status, "cleaning");
+    VButton *move = button("moveTo");
+    ASSERT_NE(move, nullptr);
+    EXPECT_EQ(move->label(), QStringLiteral("Kalo në: Montimi i mekanizmave"));
+    QWidget *header = move->parentWidget();
+    while (header != nullptr && header->objectName() != QStringLiteral("pageHeader") && qobject_cast<PageHeader *>(header) == nullptr) {
+        header = header->parentWidget();
+    }
+    ASSERT_NE(header, nullptr);
+    EXPECT_TRUE(header->rect().contains(QRect(move->mapTo(header, QPoint(0, 0)), move->size())));
+    EXPECT_EQ(move->visibleRegion().boundingRect(), move->rect());
+    grabBoth(QStringLiteral("order_page_move_on_a_third_line"));
 }
 
 TEST_F(OrderPageTest, NoMoveButtonAtDoneOrCancelled) {
