@@ -6,6 +6,7 @@
 #include "shared/v_label.h"
 #include "shared/v_spinner.h"
 
+#include <QApplication>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -118,6 +119,10 @@ void LoaderBase::showFace(Face face, QWidget *widget) {
         return;
     }
     if (_shown) {
+        // The face going may hold the keyboard focus (a list the user clicked): the loader keeps
+        // it, or hiding the face would pass it on to the window's next control as a Tab would,
+        // with its focus ring.
+        if (_shown->isAncestorOf(QApplication::focusWidget())) setFocus(Qt::OtherFocusReason);
         // Later: the old face may be the one whose button asked for this.
         _shown->hide();
         _shown->deleteLater();

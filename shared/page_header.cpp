@@ -60,6 +60,8 @@ PageHeader::PageHeader(Config config, QWidget *parent) : QWidget(parent) {
             actions->addWidget(action);
         }
         _flow->addWidget(_actions);
+        // An action changed in place (a longer label, one shown or hidden) may need another line.
+        _actions->installEventFilter(this);
     }
 }
 
@@ -149,6 +151,11 @@ void PageHeader::showEvent(QShowEvent *event) {
 }
 
 bool PageHeader::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == _actions && event->type() == QEvent::LayoutRequest) {
+        // The header's own height follows: without it a further line would lie cut off below.
+        reflow();
+        return QWidget::eventFilter(watched, event);
+    }
     if (watched == _watchedWindow && event->type() == QEvent::Resize) {
         // The paddings read the window's width; the header's own width may not change.
         updateGeometry();

@@ -50,22 +50,29 @@ private:
 
 QWidget *colorTable(CatalogPage *page, const std::vector<Json> &rows) {
     const S s = StringsX::s(page);
+    // The surcharge is part of the selling price: the roles without prices see the colours alone.
+    const bool prices = page->seesPrices();
     std::vector<VCol> columns{
         {.label = QString(), .width = 40.0},
         {.label = s.name(), .flex = 3},
         {.label = s.t(QStringLiteral("Kodi"), QStringLiteral("Code"), QStringLiteral("Šifra")), .width = 110.0},
-        {.label = s.t(QStringLiteral("Shtesa"), QStringLiteral("Surcharge"), QStringLiteral("Doplata")), .width = 100.0,
-         .numeric = true},
     };
+    if (prices) {
+        columns.push_back({.label = s.t(QStringLiteral("Shtesa"), QStringLiteral("Surcharge"), QStringLiteral("Doplata")),
+                           .width = 100.0, .numeric = true});
+    }
     std::vector<VTable::Row> cells;
     int index = 0;
     for (const Json &row : rows) {
         auto *swatch = new ColorSwatch(ColorsTab::swatch(colorText(row, "hex")));
         swatch->setObjectName(QStringLiteral("swatch-%1").arg(index++));
-        cells.push_back({swatch, CatalogRows::cell(colorText(row, "name"), VText::weight(VText::body, 500), &VColors::text),
-                         CatalogRows::cell(colorText(row, "code"), VText::numS, &VColors::textSecondary),
-                         CatalogRows::cell(ColorsTab::surchargeText(colorNumber(row, "surcharge_pct")), VText::num, &VColors::text,
-                                   true)});
+        VTable::Row line{swatch, CatalogRows::cell(colorText(row, "name"), VText::weight(VText::body, 500), &VColors::text),
+                         CatalogRows::cell(colorText(row, "code"), VText::numS, &VColors::textSecondary)};
+        if (prices) {
+            line.push_back(CatalogRows::cell(ColorsTab::surchargeText(colorNumber(row, "surcharge_pct")), VText::num,
+                                             &VColors::text, true));
+        }
+        cells.push_back(std::move(line));
     }
     auto *table = CatalogRows::table(
         page, std::move(columns), std::move(cells), rows,

@@ -4,6 +4,7 @@
 #include "shared/navigator.h"
 #include "shared/overlay_layer.h"
 #include "shared/refusal_text.h"
+#include "shared/refusal_words.h"
 #include "shared/show_v_dialog.h"
 #include "shared/strings_of.h"
 #include "shared/v_button.h"
@@ -35,6 +36,14 @@ QString text(const std::optional<std::string> &value) {
 Json nullable(const QString &typed) {
     const QString trimmed = typed.trimmed();
     return trimmed.isEmpty() ? Json() : Json(trimmed.toStdString());
+}
+
+// Why a customer is not deleted: rows of the company still name it.
+QString stillNamedText(const S &s) {
+    return s.t(QStringLiteral("Ky klient ka oferta, porosi ose fatura, prandaj nuk mund të fshihet."),
+               QStringLiteral("This customer has quotes, orders or invoices, so it cannot be deleted."),
+               QStringLiteral("Ovaj kupac ima ponude, naloge ili fakture, pa se ne može obrisati."),
+               QStringLiteral("Dieser Kunde hat Angebote, Aufträge oder Rechnungen und kann daher nicht gelöscht werden."));
 }
 
 // The body of the customer dialog: the kind, the seven fields, the error text and the buttons.
@@ -200,10 +209,12 @@ private:
         const std::function<void()> late = _onLateWrite;
         setRunning(Running::remove);
         bool removed = false;
+        std::exception_ptr failure;
         try {
             co_await _repo.deleteCustomer(QString::fromStdString(existing.id));
             removed = true;
         } catch (...) {
+            failure = std::current_exception();
         }
         if (!self || self->closed()) {
             if (removed && late) late();
@@ -214,9 +225,10 @@ private:
             co_return;
         }
         // Said in the dialog, which stays open with its values: a silent failure would look
-        // like a deletion that did not take.
+        // like a deletion that did not take. A customer that quotes, orders, visits or invoices
+        // still name is kept by the backend (23503) however often Delete is pressed.
         setRunning(Running::nothing);
-        showError(_s.somethingWrong());
+        showError(RefusalWords::codeOf(failure) == QStringLiteral("23503") ? stillNamedText(_s) : _s.somethingWrong());
     }
 
     // Save and Delete never run at the same time: while one runs it shows its spinner and the

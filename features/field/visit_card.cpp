@@ -213,6 +213,9 @@ void VisitCard::showAction(const S &s, const QString &status) {
                                .height = 32});
     }
     _action->setObjectName(QStringLiteral("visitAction"));
+    // Finish takes Start's place under the pointer: the second press of a double press on Start
+    // is no press of Finish.
+    _action->setIgnoresStrayDoubleClicks(true);
     _line->addWidget(_action, 0, Qt::AlignVCenter);
 }
 

@@ -65,10 +65,17 @@ QString stageCode(std::string_view code) {
     return QString::fromLatin1(code.data(), static_cast<qsizetype>(code.size()));
 }
 
-// The stepper's strip: the panel colour behind it.
+// The stepper's strip: the panel colour behind it. The order's own stage is scrolled into sight
+// when it changes (and, when that happens before the strip has its width, once it has it); the
+// strip stays where the user scrolled it otherwise.
 class StepperStrip : public VScrollArea {
 public:
     StepperStrip() { setObjectName(QStringLiteral("orderStepperStrip")); }
+
+    void keepInSight(QRect stage) {
+        _pending = stage;
+        bringIntoSight();
+    }
 
 protected:
     void paintEvent(QPaintEvent *event) override {
@@ -76,6 +83,20 @@ protected:
         painter.fillRect(viewport()->rect(), VThemeX::v().panel);
         VScrollArea::paintEvent(event);
     }
+
+    void resizeEvent(QResizeEvent *event) override {
+        VScrollArea::resizeEvent(event);
+        bringIntoSight();
+    }
+
+private:
+    void bringIntoSight() {
+        if (_pending.isNull() || viewport()->width() <= 0 || widget() == nullptr || widget()->width() <= 0) return;
+        ensureVisible(_pending.center().x(), _pending.center().y(), _pending.width() / 2 + OrderStepper::kPadding, 0);
+        _pending = QRect();
+    }
+
+    QRect _pending;
 };
 
 } // namespace
@@ -341,6 +362,7 @@ void OrderPage::buildMain() {
         if (self && !self->_busy) (void)self->_move(std::move(code));
     });
     auto *strip = new StepperStrip;
+    _stepperStrip = strip;
     strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     strip->setContent(_stepper);
     strip->setFixedHeight(OrderStepper::kHeight);
@@ -439,7 +461,9 @@ void OrderPage::refresh() {
         const S s = StringsX::s(this);
         _moveButton->setLabel(s.moveTo() + QStringLiteral(": ") + s.orderStatus(*next));
     }
-    _stepper->setCurrent(OrderStages::indexOf(_order->status));
+    const int stage = OrderStages::indexOf(_order->status);
+    if (stage != _stepper->current() && stage >= 0) static_cast<StepperStrip *>(_stepperStrip)->keepInSight(_stepper->stageRect(stage));
+    _stepper->setCurrent(stage);
     _stepper->setEnabled(!_busy && _config.company.canRunProduction());
     _banner->setShortages(_shortages);
     _banner->setVisible(!_shortages.empty());

@@ -92,6 +92,7 @@ private:
     QPointer<VButton> _moveButton;
     ShortageBanner *_banner = nullptr;
     OrderStepper *_stepper = nullptr;
+    VScrollArea *_stepperStrip = nullptr;
     VSegmented<int> *_tabs = nullptr;
     VScrollArea *_content = nullptr;
     bool _headerHasNext = false;

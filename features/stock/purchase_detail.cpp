@@ -148,6 +148,9 @@ PurchaseDetail::PurchaseDetail(QPointer<StockPage> page, Data data, QWidget *par
     const auto addButton = [&](const char *name, const QString &label, VButtonKind kind, auto onPressed) {
         auto *button = new VButton({.label = label, .kind = kind});
         button->setObjectName(QString::fromLatin1(name));
+        // The actions close up once one of them goes (Mark as sent): the second press of a double
+        // press that began on it is not the press of the one now under the pointer.
+        button->setIgnoresStrayDoubleClicks(true);
         QPointer<VButton> pointer(button);
         button->setOnPressed([onPressed, pointer] { onPressed(pointer); });
         actionRow->addWidget(button);

@@ -7,6 +7,7 @@
 #include "l10n/strings_scope.h"
 #include "shared/loader_base.h"
 #include "shared/refusal_text.h"
+#include "shared/refusal_words.h"
 #include "shared/show_v_toast.h"
 #include "shared/v_button.h"
 #include "shared/v_icons.h"
@@ -149,7 +150,7 @@ void StockPage::openNew() {
     if (_tab == Suppliers) SuppliersTab::edit(self, std::nullopt);
 }
 
-QCoro::Task<bool> StockPage::run(int tab, Action action, std::optional<QString> done) {
+QCoro::Task<bool> StockPage::run(int tab, Action action, std::optional<QString> done, std::optional<QString> stillNamed) {
     QPointer<StockPage> self(this);
     const S s = StringsX::s(this);
     bool ok = true;
@@ -158,7 +159,7 @@ QCoro::Task<bool> StockPage::run(int tab, Action action, std::optional<QString> 
         co_await action();
     } catch (const std::exception &error) {
         ok = false;
-        refused = refusalText(s, error);
+        refused = stillNamed && RefusalWords::codeOf(error) == QStringLiteral("23503") ? stillNamed : refusalText(s, error);
     }
     if (!self) co_return ok;
     release(tab);

@@ -69,9 +69,12 @@ public:
     void release(int tab);
 
     // Runs an action of `tab` whose slot is claimed: the action, then the reload and the toast
-    // `done` ("Saved" when none); a failure shows "Something went wrong. Please try again." and
-    // reloads nothing. Gives the slot back. Never raises; answers whether the action went through.
-    QCoro::Task<bool> run(int tab, Action action, std::optional<QString> done = std::nullopt);
+    // `done` ("Saved" when none); a failure shows "Something went wrong. Please try again." (a
+    // refused value in words, and `stillNamed` for a deletion the backend refuses because other
+    // rows name the row, 23503) and reloads nothing. Gives the slot back. Never raises; answers
+    // whether the action went through.
+    QCoro::Task<bool> run(int tab, Action action, std::optional<QString> done = std::nullopt,
+                          std::optional<QString> stillNamed = std::nullopt);
 
     // The header's action of the tab on screen ("Add offcut", "New order", "New supplier").
     void openNew();

@@ -173,7 +173,13 @@ QCoro::Task<> SuppliersTab::edit(QPointer<StockPage> page, std::optional<Json> r
     }
     const Repo repo = page->repo();
     StockPage::Action action;
+    std::optional<QString> stillNamed;
     if (form->value(QStringLiteral("_delete")).toBool()) {
+        // The backend keeps a supplier that purchase orders name, however often it is deleted.
+        stillNamed = s.t(QStringLiteral("Ky furnitor ka porosi blerjeje, prandaj nuk mund të fshihet."),
+                         QStringLiteral("This supplier has purchase orders, so it cannot be deleted."),
+                         QStringLiteral("Ovaj dobavljač ima porudžbenice, pa se ne može obrisati."),
+                         QStringLiteral("Dieser Lieferant hat Bestellungen und kann daher nicht gelöscht werden."));
         action = [repo, id]() -> QCoro::Task<> { co_await repo.removeReached(QStringLiteral("suppliers"), id); };
     } else if (isNew) {
         Json stored = values(*form);
@@ -183,7 +189,7 @@ QCoro::Task<> SuppliersTab::edit(QPointer<StockPage> page, std::optional<Json> r
         const Json changed = values(*form);
         action = [repo, id, changed]() -> QCoro::Task<> { co_await repo.updateReached(QStringLiteral("suppliers"), id, changed); };
     }
-    (void)co_await page->run(StockPage::Suppliers, std::move(action));
+    (void)co_await page->run(StockPage::Suppliers, std::move(action), std::nullopt, std::move(stillNamed));
 }
 
 } // namespace tesmaro

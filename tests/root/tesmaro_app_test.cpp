@@ -10,6 +10,7 @@
 #include "features/dashboard/dashboard_page.h"
 #include "features/finance/finance_page.h"
 #include "engine/design.h"
+#include "features/configurator/page/configurator_page.h"
 #include "features/quotes/editor/commit_text.h"
 #include "features/quotes/editor/quote_editor_page.h"
 #include "features/quotes/editor/quote_editor_page_state.h"
@@ -27,6 +28,8 @@
 #include "shared/show_v_dialog.h"
 #include "shared/v_label.h"
 #include "shared/v_segmented_base.h"
+#include "shared/v_tabs.h"
+#include "shared/v_table.h"
 #include "shared/v_text_input.h"
 #include "shared/v_toast.h"
 #include "shared/v_toast_host.h"
@@ -37,6 +40,7 @@
 #include "tests/support/pixel_probe.h"
 #include "server/local/quote_procedures.h"
 #include "server/local/root_procedures.h"
+#include "tests/support/double_press.h"
 #include "tests/support/sign_in_test.h"
 #include "tests/support/ui_harness.h"
 
@@ -707,6 +711,91 @@ TEST_F(RootTest, TheBellShowsTheSiteMeasurementsAfterTheHubSwitchedToTheAgenda) 
     ManualAnimationDriver animations;
     animations.advance(VSegmentedBase::kAnimationMs + 50);
     saveGrab(app.get(), QStringLiteral("root/bell_site_measurements_again"));
+}
+
+// A double press on a measurement's "Create quote" makes one quote and opens it; the second press
+// lands on the editor that took the list's place, whose "Add position" stands there: it opens no
+// configurator, since its own press was never pressed.
+TEST_F(RootTest, ADoublePressOnCreateQuoteOpensTheQuoteAndNothingOfTheEditorUnderThePointer) {
+    addUser(QStringLiteral("ana@example.com"), "c-alfa");
+    backend.tables().insert("visits", {{"id", idFor("v-9")}, {"company_id", idFor("c-alfa")}, {"kind", "measurement"},
+                                       {"status", "done"}, {"contact_name", "Ana"},
+                                       {"measurements", Json::array({{{"kind", "window2"}, {"width", 1200}, {"height", 1400},
+                                                                      {"qty", 1}}})},
+                                       {"sent_at", "2026-03-05T10:00:00.000+00:00"}});
+    // The quote's positions are priced with a glass and a colour of the company's.
+    backend.tables().insert("glass_types", {{"id", idFor("g-9")}, {"company_id", idFor("c-alfa")}, {"code", "4-16-4"},
+                                            {"name", "Float"}, {"price_m2", 30}, {"sort", 0}, {"is_active", true}});
+    backend.tables().insert("colors", {{"id", idFor("col-9")}, {"company_id", idFor("c-alfa")}, {"code", "9016"},
+                                       {"name", "White"}, {"hex", "#FFFFFF"}, {"sort", 0}, {"is_active", true}});
+    open({{QStringLiteral("lang"), QStringLiteral("en")}});
+    signIn(QStringLiteral("ana@example.com"));
+    ASSERT_TRUE(reaches(Screen::shell));
+    app->editState().moduleIndex = 5;
+    app->editState().fieldTab = 1;
+    app->rebuild();
+    MeasuresPage *list = nullptr;
+    ASSERT_TRUE(eventually([&] {
+        list = app->screenWidget()->findChild<MeasuresPage *>();
+        return list != nullptr && list->face() == MeasuresPage::Face::list && !list->cards().empty() &&
+               list->cards()[0]->action() != nullptr && list->cards()[0]->action()->isVisible();
+    }));
+    VButton *create = list->cards()[0]->action();
+    ASSERT_EQ(create->label(), QStringLiteral("Create quote"));
+    processEvents();
+    const QPoint at = create->mapTo(app.get(), create->rect().center());
+    doublePress(app.get(), at, [&] {
+        // The quote is made and its editor is on screen, its "Add position" under the pointer.
+        ASSERT_TRUE(eventually([&] {
+            auto *editor = app->screenWidget()->findChild<QuoteEditorPage *>();
+            auto *add = editor != nullptr ? findByName<VButton>(editor, QStringLiteral("addPosition")) : nullptr;
+            return add != nullptr && add->isVisible() && add->enabled() &&
+                   QRect(add->mapTo(app.get(), QPoint(0, 0)), add->size()).contains(at);
+        }));
+    });
+    processEvents();
+    QTest::qWait(300);
+    EXPECT_EQ(app->navigator()->layerCount(), 0);
+    EXPECT_EQ(app->findChild<ConfiguratorPage *>(), nullptr);
+    EXPECT_EQ(backend.tables().rows(QStringLiteral("quotes")).size(), 1U);
+    EXPECT_EQ(app->state().moduleIndex, 1);
+    saveGrab(app.get(), QStringLiteral("root/double_press_create_quote"));
+}
+
+// The last offcut marked used leaves the empty register in place of the list the user clicked:
+// the keyboard focus stays in the tab instead of passing, as a Tab would, to the shell's first
+// control, the bell, which would light its focus ring.
+TEST_F(RootTest, TheLastOffcutUsedLightsNoFocusRingOnTheBell) {
+    addUser(QStringLiteral("ana@example.com"), "c-alfa");
+    const std::string bar = idFor("a-bar");
+    backend.tables().insert("articles", {{"id", bar}, {"company_id", idFor("c-alfa")}, {"code", "P70-R"}, {"name", "Rama PVC 70"},
+                                         {"kind", "frame"}, {"unit", "m"}, {"bar_length_mm", 6500}, {"sell_price", 5},
+                                         {"is_active", true}});
+    backend.tables().insert("offcuts", {{"company_id", idFor("c-alfa")}, {"article_id", bar}, {"length_mm", 1250},
+                                        {"location", "R3"}, {"used_at", nullptr}});
+    open({{QStringLiteral("lang"), QStringLiteral("en")}});
+    signIn(QStringLiteral("ana@example.com"));
+    ASSERT_TRUE(reaches(Screen::shell));
+    app->editState().moduleIndex = 4;
+    app->rebuild();
+    VTabs *tabs = nullptr;
+    ASSERT_TRUE(eventually([&] { return (tabs = findByName<VTabs>(app->screenWidget(), QStringLiteral("stockTabs"))) != nullptr; }));
+    click(tabs->tab(1));
+    VTable *list = nullptr;
+    ASSERT_TRUE(eventually([&] {
+        list = findByName<VTable>(app->screenWidget(), QStringLiteral("offcutsTable"));
+        return list != nullptr && list->isVisible() && list->rowCount() == 1;
+    }));
+    processEvents();
+    click(list, list->rowButtonRect(0).center());
+    ASSERT_TRUE(eventually([&] { return findByName(app->screenWidget(), QStringLiteral("offcutsEmpty")) != nullptr; }));
+    processEvents();
+    QStringList ringed;
+    for (VAbstractButton *button : app->findChildren<VAbstractButton *>()) {
+        if (button->focusVisible()) ringed << QString::fromUtf8(button->metaObject()->className()) + u' ' + button->objectName();
+    }
+    EXPECT_TRUE(ringed.isEmpty()) << ringed.join(u',').toStdString();
+    saveGrab(app.get(), QStringLiteral("root/last_offcut_used"));
 }
 
 // Production reads quotes and changes none: a customer's acceptance opened from the bell shows

@@ -3,10 +3,14 @@
 #include "core/v_text.h"
 #include "data/backend/backend_error.h"
 #include "l10n/strings_scope.h"
+#include "shared/v_button.h"
 #include "shared/v_label.h"
 #include "tests/support/ui_harness.h"
 
+#include <QApplication>
 #include <QCoro/QCoroFuture>
+#include <QTest>
+#include <QVBoxLayout>
 #include <QFuture>
 #include <QPromise>
 
@@ -223,6 +227,40 @@ TEST(Loader, AReloadKeepsTheOldViewUntilTheNewValueArrives) {
     loads.deliver(1, 2);
     EXPECT_EQ(shownText(loader), QStringLiteral("2"));
     EXPECT_TRUE(first.isNull() || !first->isVisible());
+}
+
+// A view with the keyboard focus (a list the user clicked) that a reload replaces, by another
+// view or an empty state, hands the focus to the loader: it does not wander to the first control
+// of the window, which would show a focus ring there as if the user had tabbed to it.
+TEST(Loader, AReplacedViewWithTheFocusLeavesItInTheLoaderNotOnAnotherButton) {
+    test::ManualAnimationDriver driver;
+    ManualLoads<int> loads;
+    std::function<void()> reload;
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    auto *first = new VButton({.label = QStringLiteral("Bell"), .onPressed = [] {}});
+    column->addWidget(first);
+    auto *loader = new Loader<int>(loads.load(), [&reload](QWidget *, const int &value, std::function<void()> again) -> QWidget * {
+        reload = again;
+        auto *list = new VLabel(QString::number(value), VText::body, &VColors::text);
+        list->setFocusPolicy(Qt::StrongFocus);
+        list->setObjectName(QStringLiteral("list"));
+        return list;
+    });
+    column->addWidget(loader);
+    window.resize(300, 200);
+    test::showAndWait(&window);
+    loads.deliver(0, 1);
+    QWidget *list = loader->view();
+    ASSERT_NE(list, nullptr);
+    QTest::mouseClick(list, Qt::LeftButton, {}, list->rect().center());
+    ASSERT_TRUE(list->hasFocus());
+    reload();
+    loads.deliver(1, 2);
+    EXPECT_EQ(shownText(*loader), QStringLiteral("2"));
+    EXPECT_FALSE(first->hasFocus());
+    EXPECT_FALSE(first->focusVisible());
+    EXPECT_TRUE(loader->isAncestorOf(QApplication::focusWidget()) || loader->hasFocus());
 }
 
 TEST(Loader, AReloadThatFailsReplacesTheViewWithTheError) {

@@ -135,5 +135,29 @@ TEST(PageHeader, ActionsThemselvesWrapEightPixelsApart) {
     EXPECT_EQ(actions.back()->y() - actions.front()->geometry().bottom() - 1, 8);
 }
 
+// An action whose label grows in place (the order page's "Move to: …" naming the next stage)
+// may need another line of the actions: the header grows with it, so the action stays on screen
+// inside the header instead of lying cut off below it.
+TEST(PageHeader, AnActionWhoseLabelGrowsInPlaceTakesAnotherLineInsideTheHeader) {
+    std::vector<QWidget *> actions;
+    for (const char *label : {"Print cutting list", "Order sheet", "Print labels"}) {
+        actions.push_back(new VButton({.label = QString::fromUtf8(label), .onPressed = [] {}, .kind = VButtonKind::secondary}));
+    }
+    auto *move = new VButton({.label = QStringLiteral("Move to: Welding"), .onPressed = [] {}, .kind = VButtonKind::accent});
+    actions.push_back(move);
+    HeaderWindow w(760, {.title = QStringLiteral("Order P-0001"), .actions = actions});
+    const int before = w.header->height();
+    const auto shown = [&] {
+        const QRect inHeader(move->mapTo(w.header, QPoint(0, 0)), move->size());
+        return w.header->rect().contains(inHeader) && move->visibleRegion().boundingRect() == move->rect();
+    };
+    ASSERT_TRUE(shown());
+    move->setLabel(QStringLiteral("Move to: Assembly of the hardware and the long fittings"));
+    test::processEvents();
+    EXPECT_GT(w.header->height(), before);
+    EXPECT_TRUE(shown());
+    test::saveGrab(w.window.get(), QStringLiteral("shared/page_header_label_grew"));
+}
+
 } // namespace
 } // namespace tesmaro

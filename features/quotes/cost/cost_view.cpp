@@ -4,6 +4,7 @@
 #include "core/v_text.h"
 #include "core/v_theme_x.h"
 #include "data/catalog/catalog.h"
+#include "features/quotes/documents/document_names.h"
 #include "l10n/s.h"
 #include "shared/navigator.h"
 #include "shared/overline.h"
@@ -233,7 +234,7 @@ QWidget *CostView::positionsTable() {
         VColorRef marginColor = &VColors::textMuted;
         if (margin.has_value()) marginColor = *margin >= kGoodMargin ? &VColors::success : &VColors::warning;
         rows.push_back({costCell(QString::fromStdString(item.position), VText::numS, &VColors::textSecondary),
-                        costCell(nameOf(item), VText::body, &VColors::text, false, true),
+                        costCell(nameOf(item, s), VText::body, &VColors::text, false, true),
                         costCell(QString::number(item.qty), VText::num, &VColors::text, true),
                         costCell(unitCost > 0 ? euro(unitCost * item.qty) : kCostDash, VText::num,
                                  unitCost > 0 ? VColorRef(&VColors::text) : VColorRef(&VColors::textMuted), true),
@@ -288,8 +289,8 @@ QString CostView::wholePercent(double fraction) {
     return QString::number(static_cast<qint64>(percent == 0 ? 0.0 : percent)) + u'%';
 }
 
-QString CostView::nameOf(const QuoteItem &item) {
-    if (!item.name.empty()) return QString::fromStdString(item.name);
+QString CostView::nameOf(const QuoteItem &item, const S &s) {
+    if (!item.name.empty()) return itemName(item, s);
     const Design &d = item.design;
     const auto whole = [](double mm) { return QString::number(static_cast<qint64>(std::llround(mm))); };
     return whole(d.width() + d.extLeft() + d.extRight()) + QStringLiteral(" × ") +

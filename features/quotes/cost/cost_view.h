@@ -51,8 +51,9 @@ public:
     [[nodiscard]] static std::optional<double> rowMargin(const QuoteItem &item, double unitCost);
     // A whole percentage with "%" ("33%"); "-0" never shows.
     [[nodiscard]] static QString wholePercent(double fraction);
-    // The position's name, or its outer size "W × H" in whole mm when it has none.
-    [[nodiscard]] static QString nameOf(const QuoteItem &item);
+    // The position's name, a name the program gave it in the screen's language as the quote's
+    // rows show it, or its outer size "W × H" in whole mm when it has none.
+    [[nodiscard]] static QString nameOf(const QuoteItem &item, const S &s);
     // "12", "12,50 m": a quantity as every quantity of the screens, with the money beside it
     // (whole without decimals, others with two and a comma).
     [[nodiscard]] static QString quantityText(double qty, const QString &unitCode);

@@ -19,7 +19,7 @@ struct CatalogRoleCase {
     const char *role;
     bool manage;
     bool costs;
-    bool prices; // production's role has no prices: the articles and the glass show none
+    bool prices; // production's role has no prices: the articles, the glass and the colours' surcharges show none
 };
 
 void PrintTo(const CatalogRoleCase &c, std::ostream *os) { *os << c.role; }
@@ -34,6 +34,9 @@ TEST_P(CatalogRoles, ManagersChangeAndCostRolesSeeCosts) {
     addCost(article, 6);
     backend.tables().insert(QStringLiteral("glass_types"), {{"id", catalogUuid()}, {"company_id", companyId}, {"code", "4-16-4"},
                                                             {"name", "Float"}, {"price_m2", 30}, {"sort", 1}, {"is_active", true}});
+    backend.tables().insert(QStringLiteral("colors"), {{"id", catalogUuid()}, {"company_id", companyId}, {"code", "7016"},
+                                                       {"name", "Antracit"}, {"hex", "#3B4045"}, {"surcharge_pct", 18},
+                                                       {"sort", 1}, {"is_active", true}});
     open(0);
     // Header buttons only for managers, on every tab but the company's.
     EXPECT_EQ(findByName(page, QStringLiteral("new")) != nullptr, c.manage);
@@ -65,6 +68,18 @@ TEST_P(CatalogRoles, ManagersChangeAndCostRolesSeeCosts) {
     ASSERT_NE(glass, nullptr);
     EXPECT_EQ(money(glass).isEmpty(), !c.prices) << money(glass).join(u'|').toStdString();
     if (!c.prices) saveGrab(screen->scope.get(), QStringLiteral("catalog/glass_without_prices"));
+    selectTab(2);
+    VTable *colours = waitTable("colorsTable");
+    ASSERT_NE(colours, nullptr);
+    QStringList surcharges;
+    for (const VCol &column : colours->columns()) {
+        if (column.label == QStringLiteral("Surcharge")) surcharges << column.label;
+    }
+    for (VLabel *label : colours->findChildren<VLabel *>()) {
+        if (label->text().contains(u'%')) surcharges << label->text();
+    }
+    EXPECT_EQ(surcharges.isEmpty(), !c.prices) << surcharges.join(u'|').toStdString();
+    if (!c.prices) saveGrab(screen->scope.get(), QStringLiteral("catalog/colours_without_surcharges"));
     selectTab(3);
     VTable *systems = table("systemsTable");
     ASSERT_NE(systems, nullptr);

@@ -260,6 +260,34 @@ TEST_F(CustomerDialogTest, AFailedDeletionSaysSoAndLeavesTheDialogOpen) {
     EXPECT_TRUE(backend.tables().rows(QStringLiteral("customers")).empty());
 }
 
+// A customer that a quote names cannot be deleted (the backend refuses it, 23503): pressing again
+// cannot change that, so the dialog says why in the interface's language instead of "try again".
+TEST_F(CustomerDialogTest, ACustomerWithQuotesIsNotDeletedAndTheDialogSaysWhy) {
+    struct Case { Lang lang; const char *text; };
+    for (const Case &c : {Case{Lang::en, "This customer has quotes, orders or invoices, so it cannot be deleted."},
+                          Case{Lang::sq, "Ky klient ka oferta, porosi ose fatura, prandaj nuk mund të fshihet."},
+                          Case{Lang::sr, "Ovaj kupac ima ponude, naloge ili fakture, pa se ne može obrisati."}}) {
+        SCOPED_TRACE(c.lang.code().toStdString());
+        backend.tables().clear(QStringLiteral("quotes"));
+        backend.tables().clear(QStringLiteral("customers"));
+        const Customer besa = Customer::fromJson(addCustomer("Besa Gashi"));
+        backend.tables().insert(QStringLiteral("quotes"), {{"id", idFor("q-1")}, {"company_id", cid}, {"status", "draft"},
+                                                           {"customer_id", besa.id}});
+        open(besa, c.lang);
+        press("customerDelete");
+        ASSERT_TRUE(waitUntil([&] { return !error().isEmpty(); }, 5000));
+        EXPECT_EQ(error(), QString::fromUtf8(c.text));
+        EXPECT_EQ(screen->layers(), 1);
+        EXPECT_EQ(backend.tables().rows(QStringLiteral("customers")).size(), 1u);
+        auto *remove = requireByName<VButton>(screen->dialog(), QStringLiteral("customerDelete"));
+        EXPECT_TRUE(remove->enabled());
+        processEvents();
+        if (c.lang == Lang::en) saveGrab(screen->scope.get(), QStringLiteral("customers/delete_refused"));
+        screen.reset();
+        answer.reset();
+    }
+}
+
 TEST_F(CustomerDialogTest, SaveAndDeleteNeverRunAtTheSameTime) {
     const struct {
         const char *first;

@@ -21,6 +21,7 @@
 
 #include <set>
 #include "tests/shared/dialog_screen.h"
+#include "tests/support/double_press.h"
 #include "tests/shared/palette_scope.h"
 #include "tests/support/pixel_probe.h"
 #include "core/v_theme_x.h"
@@ -403,6 +404,30 @@ TEST_F(FieldPageTest, AStartPressedTwiceWritesOnce) {
     ASSERT_TRUE(waitToast(QStringLiteral("Saved")));
     waitLoaded();
     EXPECT_EQ(requestsTo("PATCH /rest/v1/visits"), 1);
+}
+
+// A double press on Start starts the visit and nothing more: the Finish that takes Start's place
+// under the pointer is not pressed by the second press, which began on Start.
+TEST_F(FieldPageTest, ADoublePressOnStartDoesNotFinishTheVisit) {
+    planned("v-1", kToday, QTime(9, 0));
+    showPage();
+    VButton *start = cardOf("v-1")->action();
+    ASSERT_EQ(start->label(), QStringLiteral("Start"));
+    const QPoint at = start->mapTo(window.get(), start->rect().center());
+    doublePress(window.get(), at, [&] {
+        ASSERT_TRUE(waitUntil([&] {
+            VisitCard *card = cardOf("v-1");
+            VButton *finish = card != nullptr ? card->action() : nullptr;
+            return finish != nullptr && finish->isVisible() && finish->label() == QStringLiteral("Finish") &&
+                   QRect(finish->mapTo(window.get(), QPoint(0, 0)), finish->size()).contains(at);
+        }, 5000));
+    });
+    QTest::qWait(300);
+    waitLoaded();
+    EXPECT_EQ(requestsTo("PATCH /rest/v1/visits"), 1);
+    EXPECT_EQ(storedVisit(idFor("v-1"))["status"], "in_progress");
+    ASSERT_NE(cardOf("v-1"), nullptr);
+    EXPECT_EQ(cardOf("v-1")->chip(), QStringLiteral("In progress"));
 }
 
 TEST_F(FieldPageTest, ReadOnlyRolesSeeTheListWithoutButtonsAndCardsDoNothing) {

@@ -10,6 +10,7 @@
 #include "features/production/shortage_banner.h"
 #include "features/production/shortage_dialog.h"
 #include "features/production/unit_card.h"
+#include "shared/page_header.h"
 #include "shared/v_button.h"
 #include "shared/v_label.h"
 #include "shared/v_segmented_base.h"
@@ -20,6 +21,8 @@
 #include "tests/support/order_backend_test.h"
 #include "tests/support/wait_until.h"
 
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QUuid>
 
@@ -233,6 +236,60 @@ INSTANTIATE_TEST_SUITE_P(
                       StepperCase{"CancelledTapCuttingAsks", "cancelled", 1, "cutting", "cancel", false},
                       StepperCase{"CancelledTapMaterialsNoQuestion", "cancelled", 1, "materials", "none", true}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// The strip of stages is wider than the page beside the shell's rail: the order's own stage is
+// scrolled into sight when the page opens and when a move reaches a stage beyond the edge, so its
+// label is never cut off; a reload at the same stage leaves the strip where the user scrolled it.
+TEST_F(OrderPageTest, TheOrdersStageStaysInSightOfTheStepperStrip) {
+    const QString id = addOrder("Q-1", {{Design::single(1000, 1200), 1}});
+    setOrder(id, {{"status", "ready"}});
+    open(id, {1048, 760});
+    auto *strip = findByName<QScrollArea>(page, QStringLiteral("orderStepperStrip"));
+    ASSERT_NE(strip, nullptr);
+    OrderStepper *stepper = page->stepper();
+    ASSERT_GT(stepper->width(), strip->viewport()->width());
+    const auto inSight = [&](const char *code) {
+        const QRect stage = stepper->stageRect(OrderStages::indexOf(code));
+        const QRect shown(stepper->mapTo(strip->viewport(), stage.topLeft()), stage.size());
+        return strip->viewport()->rect().contains(shown);
+    };
+    EXPECT_TRUE(inSight("ready"));
+    press("moveTo");
+    waitIdle();
+    ASSERT_EQ(page->order()->status, "installing");
+    EXPECT_TRUE(inSight("installing"));
+    grabBoth(QStringLiteral("order_page_stage_in_sight"));
+    // Scrolled back by hand, it stays there while the stage does not change.
+    strip->horizontalScrollBar()->setValue(0);
+    tapStage("new");
+    processEvents();
+    EXPECT_EQ(strip->horizontalScrollBar()->value(), 0);
+    waitIdle();
+    EXPECT_TRUE(inSight("new"));
+    EXPECT_EQ(strip->horizontalScrollBar()->value(), 0);
+}
+
+// In Albanian beside the shell's rail the header's actions take two lines; the move to
+// "Montimi i mekanizmave" needs a third: the header grows and the button stays on screen.
+TEST_F(OrderPageTest, TheMoveButtonStaysOnScreenWhenItsNextStageNeedsAnotherLine) {
+    const QString id = addOrder("Q-1", {{Design::single(1000, 1200), 1}});
+    setOrder(id, {{"status", "welding"}});
+    open(id, {1048, 760}, Lang::sq);
+    press("moveTo");
+    waitIdle();
+    ASSERT_EQ(page->order()->status, "cleaning");
+    VButton *move = button("moveTo");
+    ASSERT_NE(move, nullptr);
+    EXPECT_EQ(move->label(), QStringLiteral("Kalo në: Montimi i mekanizmave"));
+    QWidget *header = move->parentWidget();
+    while (header != nullptr && header->objectName() != QStringLiteral("pageHeader") && qobject_cast<PageHeader *>(header) == nullptr) {
+        header = header->parentWidget();
+    }
+    ASSERT_NE(header, nullptr);
+    EXPECT_TRUE(header->rect().contains(QRect(move->mapTo(header, QPoint(0, 0)), move->size())));
+    EXPECT_EQ(move->visibleRegion().boundingRect(), move->rect());
+    grabBoth(QStringLiteral("order_page_move_on_a_third_line"));
+}
 
 TEST_F(OrderPageTest, NoMoveButtonAtDoneOrCancelled) {
     for (const char *status : {"done", "cancelled"}) {

@@ -10,6 +10,7 @@
 #include "shared/v_field_frame.h"
 #include "shared/v_paint.h"
 #include "tests/features/stock/stock_fixture.h"
+#include "tests/support/double_press.h"
 #include "tests/support/unchecked_value.h"
 #include "tests/support/wait_until.h"
 
@@ -489,6 +490,33 @@ TEST_F(PurchaseOrdersTest, MarkAsSentWritesTheStatus) {
     EXPECT_EQ(nextToast(), QStringLiteral("Saved"));
     EXPECT_EQ(orderRow(id)["status"], "sent");
     EXPECT_EQ(buttons(), (std::vector<std::string>{"addLine", "suggest", "receive"}));
+}
+
+// Marked as sent, the order's actions close up: "Add what is low" takes the place of "Mark as
+// sent" under the pointer. The second press of a double press on "Mark as sent" adds nothing.
+TEST_F(PurchaseOrdersTest, ADoublePressOnMarkAsSentAddsNothingToTheSentOrder) {
+    signInAs("owner");
+    const CatalogArticle a = addArticle("A", "Handle", "handle", "pcs");
+    const CatalogArticle low = addArticle("L", "Low", "hinge", "pcs", 4.0, 1.0);
+    open(1048);
+    const std::string id = addOrder("draft", {{a, 1, nullptr, 1.0}});
+    openOrder(id);
+    VButton *markSent = button("markSent");
+    ASSERT_NE(markSent, nullptr);
+    QWidget *window = screen->scope.get();
+    const QPoint at = markSent->mapTo(window, markSent->rect().center());
+    doublePress(window, at, [&] {
+        ASSERT_TRUE(waitUntil([&] {
+            VButton *suggest = button("suggest");
+            return button("markSent") == nullptr && suggest != nullptr && suggest->isVisible() &&
+                   QRect(suggest->mapTo(window, QPoint(0, 0)), suggest->size()).contains(at);
+        }, 5000));
+    });
+    QTest::qWait(300);
+    waitIdle();
+    EXPECT_EQ(orderRow(id)["status"], "sent");
+    EXPECT_EQ(linesOf(id).size(), 1u);
+    (void)low;
 }
 
 TEST_F(PurchaseOrdersTest, ReceivingBooksWhatIsOpenAndClosesTheOrder) {

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QScrollBar>
+#include <QUuid>
 #include "tests/features/stock/stock_fixture.h"
 
 #include <gtest/gtest.h>
@@ -370,6 +371,22 @@ TEST_F(StockScreenTest, SuppliersAreAddedChangedAndDeleted) {
     EXPECT_EQ(nextToast(), QStringLiteral("Saved"));
     EXPECT_TRUE(stored("suppliers").empty());
     EXPECT_NE(findByName(page, QStringLiteral("suppliersEmpty")), nullptr);
+}
+
+// A supplier that purchase orders name cannot be deleted (the backend refuses it, 23503): the
+// toast says why, in the interface's language, instead of asking to try again.
+TEST_F(StockScreenTest, ASupplierWithPurchaseOrdersIsNotDeletedAndTheToastSaysWhy) {
+    signInAs("owner");
+    const std::string supplier = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+    backend.tables().insert(QStringLiteral("suppliers"), {{"id", supplier}, {"company_id", companyId}, {"name", "Profilo Sh.p.k."}});
+    backend.tables().insert(QStringLiteral("purchase_orders"), {{"company_id", companyId}, {"supplier_id", supplier}, {"status", "draft"}});
+    open();
+    selectStrip(3);
+    tapRow(table("suppliersTable"), 0);
+    pressInDialog("delete");
+    EXPECT_EQ(nextToast(), QStringLiteral("This supplier has purchase orders, so it cannot be deleted."));
+    EXPECT_EQ(stored("suppliers").size(), 1u);
+    EXPECT_EQ(table("suppliersTable")->rowCount(), 1);
 }
 
 TEST_F(StockScreenTest, AChangeOfASupplierThatIsGoneIsNotReportedAsSaved) {

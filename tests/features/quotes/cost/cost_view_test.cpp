@@ -3,6 +3,7 @@
 #include "features/quotes/cost/cost_view.h"
 
 #include "data/catalog/catalog.h"
+#include "engine/opening.h"
 #include "shared/navigator.h"
 #include "shared/overline.h"
 #include "shared/v_label.h"
@@ -175,8 +176,21 @@ TEST(CostViewTexts, UnitsQuantitiesPercentagesAndNames) {
 
     QuoteItem unnamed = costViewItem("1", 1, 100, "");
     unnamed.design = costViewExtended();
-    EXPECT_EQ(CostView::nameOf(unnamed), QStringLiteral("1300 × 1440"));
-    EXPECT_EQ(CostView::nameOf(item), QStringLiteral("Kitchen"));
+    EXPECT_EQ(CostView::nameOf(unnamed, S(Lang::en)), QStringLiteral("1300 × 1440"));
+    EXPECT_EQ(CostView::nameOf(item, S(Lang::sr)), QStringLiteral("Kitchen"));
+}
+
+// A name the program gave a position in the language it was drawn in reads in the language of
+// the screen, as the quote's rows say it; a typed name stays as typed.
+TEST(CostViewTexts, AGeneratedNameIsTheScreensAndATypedOneStays) {
+    QuoteItem generated = costViewItem("1", 1, 100, "Window · 2 fields");
+    generated.design = Design::columns({Opening(Opening::fixed), Opening(Opening::fixed)}, 1300, 1400);
+    EXPECT_EQ(CostView::nameOf(generated, S(Lang::sr)), QStringLiteral("Prozor · 2 polja"));
+    EXPECT_EQ(CostView::nameOf(generated, S(Lang::sq)), QStringLiteral("Dritare · 2 fusha"));
+    EXPECT_EQ(CostView::nameOf(generated, S(Lang::en)), QStringLiteral("Window · 2 fields"));
+    QuoteItem typed = generated;
+    typed.name = "Window, 2 sashes";
+    EXPECT_EQ(CostView::nameOf(typed, S(Lang::sr)), QStringLiteral("Window, 2 sashes"));
 }
 
 TEST(CostViewSize, EightHundredWideFromAWindowOf840OnAndEightyFivePercentHigh) {
@@ -263,6 +277,25 @@ TEST_F(CostViewDialog, ShowsTheFiguresTheTableAndTheMaterialsAndClosesWithItsBut
         EXPECT_EQ(screen.layers(), 0);
         task.reset();
     }
+}
+
+// A quote drawn with an English screen, costed with a Serbian one: the table's name is Serbian,
+// as the quote's row above it.
+TEST_F(CostViewDialog, ThePositionsTableNamesAGeneratedNameInTheScreensLanguage) {
+    QuoteItem generated = costViewItem("1", 1, 346.22, "Window · 2 fields");
+    generated.design = Design::columns({Opening(Opening::fixed), Opening(Opening::fixed)}, 1300, 1400);
+    DialogScreen screen(Lang::sr, {1000, 760});
+    CostView *view = openOn(screen, QuoteCost({generated}, {{"1", costViewRow("1", 200.21)}}, 346.22));
+    ASSERT_NE(view, nullptr);
+    auto *table = requireByName<VTable>(view, QStringLiteral("positionsTable"));
+    ASSERT_EQ(table->rowCount(), 1);
+    QStringList texts;
+    for (auto *label : table->row(0)->findChildren<VLabel *>()) texts << label->text();
+    EXPECT_EQ(texts, QStringList({"P1", "Prozor · 2 polja", "1", "200,21 €", "346,22 €", "42%"}));
+    saveGrab(screen.scope.get(), QStringLiteral("quotes/cost_view_serbian_screen"));
+    Navigator::dismiss(view);
+    ASSERT_TRUE(waitUntil([&] { return task->isReady(); }, 3000));
+    task.reset();
 }
 
 TEST_F(CostViewDialog, AQuoteWithoutCostsHasNoMarginAHintAndNoMaterials) {
