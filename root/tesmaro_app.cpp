@@ -282,6 +282,9 @@ void TesmaroApp::forgetPreviousUser() {
     _state.openOrderId.reset();
     _state.fieldTab = 0;
     _state.catalogTab = 0;
+    // An invitation's link named the person who signed up with it: not the next one.
+    _params.remove(QStringLiteral("signup"));
+    _params.remove(QStringLiteral("email"));
     // Dialogs, drawers, the palette, the profile and the floating messages.
     if (_navigator) {
         _navigator->closeAll();

@@ -434,6 +434,26 @@ TEST_F(RootTest, ASignUpLinkWithAnAddressOpensSignUpFilledIn) {
     EXPECT_EQ(email->text(), QStringLiteral("besa+work@example.com"));
 }
 
+// The invited person signed up through the link and then out: the next person at the computer
+// finds the plain sign-in, not the invited address in a sign-up form.
+TEST_F(RootTest, TheInvitedAddressGoesWithThePersonWhoSignedOut) {
+    addUser(QStringLiteral("besa+work@example.com"), "c-alfa", "sales");
+    open({{QStringLiteral("signup"), QStringLiteral("1")}, {QStringLiteral("email"), QStringLiteral("besa+work@example.com")}});
+    ASSERT_TRUE(reaches(Screen::signIn));
+    signIn(QStringLiteral("besa+work@example.com"));
+    ASSERT_TRUE(reaches(Screen::shell));
+    signOut();
+    ASSERT_TRUE(reaches(Screen::signIn));
+    processEvents();
+    auto *page = app->findChild<SignInPage *>();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->mode(), SignInPage::_Mode::signIn);
+    auto *email = findByName<VTextInput>(page, QStringLiteral("email"));
+    ASSERT_NE(email, nullptr);
+    EXPECT_EQ(email->text(), QString());
+    saveGrab(app.get(), QStringLiteral("root/signed_out_after_invitation"));
+}
+
 // --- usage report ------------------------------------------------------------------------
 
 TEST_F(RootTest, TheOpenIsReportedOncePerChangeOfUser) {
