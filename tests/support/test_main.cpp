@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QThreadPool>
 
 #include <string>
 #include <vector>
@@ -86,6 +87,9 @@ int main(int argc, char **argv) {
     // singletons, which under load made an occasional passed run end in a crash.
     std::fflush(nullptr);
 #ifdef TESMARO_SANITIZE
+    // The global pool's idle workers would otherwise still be alive for the check, and the leak
+    // checker misreads the dynamic thread-local storage a worker used for a task and crashes.
+    QThreadPool::globalInstance()->waitForDone(10000);
     // _Exit skips the leak check at the end of the process; it runs here instead, with the
     // application and its singletons still held, so that only what the tests lost is reported.
     __lsan_do_leak_check();
