@@ -1,6 +1,7 @@
 #include "server/local/http_request.h"
 
 #include "server/local/json_depth.h"
+#include "server/local/json_strings.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -52,23 +53,14 @@ namespace {
 std::string overflowingNumbersQuoted(const std::string &text) {
     std::string out;
     out.reserve(text.size() + 8);
-    bool inString = false;
-    bool escaped = false;
+    JsonStrings strings;
     for (std::size_t i = 0; i < text.size();) {
         const char c = text[i];
-        if (inString) {
-            if (escaped) {
-                escaped = false;
-            } else if (c == '\\') {
-                escaped = true;
-            } else if (c == '"') {
-                inString = false;
-            }
+        if (strings.take(c)) {
             out += c;
             ++i;
             continue;
         }
-        if (c == '"') inString = true;
         if (c != '-' && (c < '0' || c > '9')) {
             out += c;
             ++i;

@@ -1,26 +1,17 @@
 #include "server/local/json_depth.h"
 
+#include "server/local/json_strings.h"
+
 #include <algorithm>
 
 namespace tesmaro::test {
 
 std::optional<char> JsonDepth::firstTooDeep(std::string_view text) {
     int depth = 0;
-    bool inString = false;
-    bool escaped = false;
+    JsonStrings strings;
     for (const char c : text) {
-        if (inString) {
-            if (escaped) {
-                escaped = false;
-            } else if (c == '\\') {
-                escaped = true;
-            } else if (c == '"') {
-                inString = false;
-            }
-            continue;
-        }
+        if (strings.take(c)) continue;
         switch (c) {
-        case '"': inString = true; break;
         case '[':
         case '{':
             if (++depth > kMax) return c;
@@ -55,20 +46,17 @@ std::string JsonDepth::capped(std::string_view text, std::vector<std::string> *t
     std::string out;
     out.reserve(text.size());
     int depth = 0;
-    bool inString = false;
-    bool escaped = false;
+    JsonStrings strings;
     std::size_t keyStart = std::string_view::npos; // the last string begun at the top object's level
     std::string_view key;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
-        if (inString) {
-            if (escaped) {
-                escaped = false;
-            } else if (c == '\\') {
-                escaped = true;
-            } else if (c == '"') {
-                inString = false;
-                if (keyStart != std::string_view::npos) key = text.substr(keyStart, i + 1 - keyStart);
+        const bool wasInString = strings.inString();
+        if (strings.take(c)) {
+            if (!wasInString) {
+                keyStart = depth == 1 ? i : std::string_view::npos;
+            } else if (!strings.inString() && keyStart != std::string_view::npos) {
+                key = text.substr(keyStart, i + 1 - keyStart);
             }
             out += c;
             continue;
@@ -76,17 +64,11 @@ std::string JsonDepth::capped(std::string_view text, std::vector<std::string> *t
         if ((c == '[' || c == '{') && depth + 1 > limit) {
             // Skipped to its closing bracket, strings and all, without building anything.
             int skipped = 0;
-            bool quoted = false;
-            bool escape = false;
+            JsonStrings skippedStrings;
             for (; i < text.size(); ++i) {
                 const char d = text[i];
-                if (quoted) {
-                    if (escape) escape = false;
-                    else if (d == '\\') escape = true;
-                    else if (d == '"') quoted = false;
-                } else if (d == '"') {
-                    quoted = true;
-                } else if (d == '[' || d == '{') {
+                if (skippedStrings.take(d)) continue;
+                if (d == '[' || d == '{') {
                     ++skipped;
                 } else if ((d == ']' || d == '}') && --skipped == 0) {
                     break;
@@ -102,10 +84,6 @@ std::string JsonDepth::capped(std::string_view text, std::vector<std::string> *t
             continue;
         }
         switch (c) {
-        case '"':
-            inString = true;
-            keyStart = depth == 1 ? i : std::string_view::npos;
-            break;
         case '[':
         case '{': ++depth; break;
         case ']':
