@@ -858,8 +858,11 @@ INSTANTIATE_TEST_SUITE_P(
                     [](HostileClients &t) {
                         HttpServer::Limits limits = smallLimits();
                         limits.byteBudget = 2 * 1024 * 1024;
-                        // The bodies held wait for their turn longer than a body may take.
-                        limits.bodyTime = std::chrono::milliseconds(5000);
+                        // The bodies held wait for their turn longer than a body may take, and
+                        // neither they nor their connections run out of time on a machine busy
+                        // with other tests.
+                        limits.bodyTime = std::chrono::milliseconds(60000);
+                        limits.idleTime = std::chrono::milliseconds(60000);
                         t.server().setLimits(limits);
                         constexpr qsizetype kLength = 900 * 1024;
                         const auto head = [](qsizetype length) {
@@ -903,7 +906,9 @@ INSTANTIATE_TEST_SUITE_P(
                         constexpr qsizetype kHuge = 16 * kAnswerBytes;
                         HttpServer::Limits limits = smallLimits();
                         limits.byteBudget = 20 * kAnswerBytes;
-                        limits.idleTime = std::chrono::milliseconds(2000);
+                        // Far longer than dropping them takes even on a busy machine, so that a
+                        // hog closed in that time was dropped by the budget, not for idleness.
+                        limits.idleTime = std::chrono::milliseconds(6000);
                         t.server().setLimits(limits);
                         std::vector<std::unique_ptr<RawSocket>> hogs;
                         for (int i = 0; i < 8; ++i) {
@@ -926,7 +931,7 @@ INSTANTIATE_TEST_SUITE_P(
                         EXPECT_EQ(statusOf(answer), 200);
                         EXPECT_TRUE(answer.endsWith("\r\n\r\n" + QByteArray(kAnswerBytes, 'b')));
                         // Idle, the rest are let go.
-                        EXPECT_TRUE(waitUntil([&] { return t.server().heldBytes() == 0; }));
+                        EXPECT_TRUE(waitUntil([&] { return t.server().heldBytes() == 0; }, limits.idleTime + std::chrono::seconds(5)));
                     }},
         // A realtime subscriber's unsent messages count against the same budget: past it, the
         // socket holding the most is dropped long before its own limit, and one that reads gets

@@ -372,7 +372,10 @@ TEST_F(MemberReads, EachReadFindsTheReadersRowsThroughAnIndexBesideOthersHundred
                 const std::string context = std::string(reader) + " reading " + table.name.toStdString() + ", " + shape.what;
                 const std::string statement = restStatement(table, shape);
                 const Json claims{{"sub", person(reader)}, {"role", "authenticated"}};
-                ASSERT_TRUE(db().exec("begin; set local role authenticated; select set_config('request.jwt.claims', " +
+                // The estimate of a read that embeds a table counts the others' rows, and past a
+                // threshold the database compiles the read before it runs it: about 140 ms a read
+                // here, with the same plan and the same rows.
+                ASSERT_TRUE(db().exec("begin; set local role authenticated; set local jit = off; select set_config('request.jwt.claims', " +
                                       db().literal(claims.dump()) + ", true)").ok());
                 const std::map<std::string, long> before = rowsScanned();
                 const PgResult answer = db().exec(statement);
