@@ -158,7 +158,9 @@ void PostgresCluster::start() {
     }
     const QString build = executableFolder();
     _sqlFolder = sourceFolder(build) + QStringLiteral("/server/sql");
-    _folder = build + QStringLiteral("/db-cluster");
+    // A cluster of its own for each shard of the test binary, which run at the same time.
+    const QByteArray shard = qgetenv("GTEST_SHARD_INDEX");
+    _folder = build + QStringLiteral("/db-cluster") + (shard.isEmpty() ? QString() : u'-' + QString::fromLatin1(shard));
     // The server refuses to run as root: the cluster belongs to the postgres user then.
     _asPostgres = geteuid() == 0;
     QDir(_folder).removeRecursively();
