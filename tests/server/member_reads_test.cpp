@@ -71,7 +71,12 @@ std::vector<BulkColumn> bulkColumns(const TableDef &table, std::size_t tableInde
             continue;
         }
         if (!rowOfB.contains(name)) continue;
-        BulkColumn bulk{name, rowOfB[name], {}, false, nullptr};
+        // What the others' rows hold beside their keys is read by nobody: a JSON value is left to
+        // the column's default (or null), or is an empty one of its kind, instead of being copied,
+        // and checked number by number, in every row.
+        if (column.type == ColumnType::Json && (!column.notNull || !column.defaultValue.is_null())) continue;
+        const Json value = column.type != ColumnType::Json ? rowOfB[name] : rowOfB[name].is_array() ? Json::array() : Json::object();
+        BulkColumn bulk{name, value, {}, false, nullptr};
         if (column.name == QStringLiteral("company_id")) {
             bulk.inOddRows = companyC;
         } else if (inAKey(table, column.name)) {
