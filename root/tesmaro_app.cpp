@@ -194,16 +194,7 @@ bool TesmaroApp::dark() const {
 }
 
 QSet<int> TesmaroApp::hiddenModulesFor(const QString &role) {
-    if (role == QLatin1String("owner") || role == QLatin1String("admin")) {
-        return {};
-    }
-    if (role == QLatin1String("production")) {
-        return {1, 2, 6, 8};
-    }
-    if (role == QLatin1String("partner")) {
-        return {3, 4, 6, 8};
-    }
-    return {8};
+    return RoleRights::of(role).hiddenModules();
 }
 
 QString TesmaroApp::platformName() {
@@ -250,7 +241,7 @@ void TesmaroApp::_onSession() {
     }
     if (_state.lastCompanyId == company->id()) {
         // Reactivated while running: what was read while suspended (nothing) is read again.
-        if (_lastSuspended == true && !company->suspended() && company->role() != QLatin1String("field")) {
+        if (_lastSuspended == true && !company->suspended() && !company->fieldHome()) {
             _state.catalog.reset();
             ignoringFailure(_reloadCatalog());
         }
@@ -271,7 +262,7 @@ void TesmaroApp::_onSession() {
     }
     _state.catalog.reset();
     _state.guest = false;
-    if (company->role() != QLatin1String("field")) {
+    if (!company->fieldHome()) {
         ignoringFailure(_reloadCatalog());
     }
 }
@@ -593,7 +584,7 @@ TesmaroApp::Screen TesmaroApp::choose() {
     if (company && company->suspended()) {
         return Screen::suspended;
     }
-    if (company && company->role() == QLatin1String("field") && _state.repo) {
+    if (company && company->fieldHome() && _state.repo) {
         return Screen::fieldHome;
     }
     if (!_state.catalog) {
@@ -947,7 +938,7 @@ void TesmaroApp::_openNotification(const AppNotification &notification) {
     // Opened from the bell: its floating message has nothing more to offer.
     if (_navigator) _navigator->messages()->dismiss(notification.id());
     const std::optional<Company> &company = _session->company();
-    if (company && company->role() == QLatin1String("field")) {
+    if (company && company->fieldHome()) {
         return;
     }
     _state.openQuoteId.reset();
