@@ -104,61 +104,43 @@ QCoro::Task<std::vector<RoleProbes::Answer>> RoleProbes::ask(QString userId) {
 
     std::vector<Answer> answers;
     const auto add = [&answers](RoleRights::Right right, const char *what, bool allowed) { answers.push_back({right, what, allowed}); };
+    const std::string self = userId.toStdString();
 
-    add(RoleRights::MakeQuotes, "adds a customer",
-        co_await goesThrough([repo]() -> QCoro::Task<> { (void)co_await repo.insert(QStringLiteral("customers"), {{"name", "Drita"}, {"kind", "person"}}); },
-                             "adds a customer"));
-    add(RoleRights::MakeQuotes, "creates a quote",
-        co_await goesThrough([repo, company]() -> QCoro::Task<> {
-            (void)co_await repo.rpc<QString>(QStringLiteral("create_quote_with_id"), {{"p_id", newId()}, {"p_company", company}, {"p_customer", nullptr}, {"p_title", nullptr}});
-        }, "creates a quote"));
+    const Json customerRow{{"name", "Drita"}, {"kind", "person"}};
+    const Json quoteCall{{"p_id", newId()}, {"p_company", company}, {"p_customer", nullptr}, {"p_title", nullptr}};
+    const Json orderCall{{"p_quote", quote["id"]}, {"p_order", newId()}};
+    const Json scanCall{{"p_code", "PROBE-" + company}, {"p_status", "materials"}};
+    const Json stockMove{{"article_id", article["id"]}, {"kind", "adjust"}, {"qty", 1}};
+    const Json visit{{"kind", "measurement"}, {"status", "planned"}, {"contact_name", "Arben"}, {"created_by", self},
+                     {"assignees", Json::array({self})}};
+    const Json invoiceLine{{"description", "Montimi"}, {"qty", 1}, {"unit_price", 80}};
+    const Json invoiceCall{{"p_id", newId()},   {"p_company", company}, {"p_customer", customer["id"]}, {"p_lines", Json::array({invoiceLine})},
+                           {"p_vat_rate", 18}, {"p_due_days", 14},     {"p_notes", ""}};
+    const Json articleRow{{"code", "NEW-" + run}, {"name", "Sill"}};
+    const auto inserts = [repo](QString table, Json values) -> std::function<QCoro::Task<>()> {
+        return [repo, table, values]() -> QCoro::Task<> { (void)co_await repo.insert(table, values); };
+    };
+    const auto calls = [repo](QString procedure, Json params) -> std::function<QCoro::Task<>()> {
+        return [repo, procedure, params]() -> QCoro::Task<> { co_await repo.rpc(procedure, params); };
+    };
+
+    add(RoleRights::MakeQuotes, "adds a customer", co_await goesThrough(inserts(QStringLiteral("customers"), customerRow), "adds a customer"));
+    add(RoleRights::MakeQuotes, "creates a quote", co_await goesThrough(calls(QStringLiteral("create_quote_with_id"), quoteCall), "creates a quote"));
     add(RoleRights::SeeCosts, "reads the positions' costs", co_await finds(repo, QStringLiteral("quote_item_costs")));
     add(RoleRights::SeeCosts, "reads the expenses", co_await finds(repo, QStringLiteral("expenses")));
     add(RoleRights::SeeCosts, "reads the suppliers", co_await finds(repo, QStringLiteral("suppliers")));
-    const std::string quoteId = quote["id"].get<std::string>();
     add(RoleRights::SendToProduction, "sends a quote to production",
-        co_await goesThrough([repo, quoteId]() -> QCoro::Task<> {
-            (void)co_await repo.rpc<QString>(QStringLiteral("quote_to_order"), {{"p_quote", quoteId}, {"p_order", newId()}});
-        }, "sends a quote to production"));
+        co_await goesThrough(calls(QStringLiteral("quote_to_order"), orderCall), "sends a quote to production"));
     add(RoleRights::RunProduction, "reads the stock moves", co_await finds(repo, QStringLiteral("stock_moves")));
-    add(RoleRights::RunProduction, "moves a unit to its next stage",
-        co_await goesThrough([repo, company]() -> QCoro::Task<> {
-            co_await repo.rpc(QStringLiteral("scan_unit"), {{"p_code", "PROBE-" + company}, {"p_status", "materials"}});
-        }, "moves a unit"));
-    const Json articleId = article["id"];
-    add(RoleRights::MoveStock, "moves stock by hand",
-        co_await goesThrough([repo, articleId]() -> QCoro::Task<> {
-            (void)co_await repo.insert(QStringLiteral("stock_moves"), {{"article_id", articleId}, {"kind", "adjust"}, {"qty", 1}});
-        }, "moves stock by hand"));
+    add(RoleRights::RunProduction, "moves a unit to its next stage", co_await goesThrough(calls(QStringLiteral("scan_unit"), scanCall), "moves a unit"));
+    add(RoleRights::MoveStock, "moves stock by hand", co_await goesThrough(inserts(QStringLiteral("stock_moves"), stockMove), "moves stock by hand"));
     add(RoleRights::SeeField, "reads the visits", co_await finds(repo, QStringLiteral("visits")));
-    const std::string self = userId.toStdString();
-    add(RoleRights::PlanVisits, "plans a visit",
-        co_await goesThrough([repo, self]() -> QCoro::Task<> {
-            (void)co_await repo.insert(QStringLiteral("visits"), {{"kind", "measurement"},
-                                                                  {"status", "planned"},
-                                                                  {"contact_name", "Arben"},
-                                                                  {"created_by", self},
-                                                                  {"assignees", Json::array({self})}});
-        }, "plans a visit"));
+    add(RoleRights::PlanVisits, "plans a visit", co_await goesThrough(inserts(QStringLiteral("visits"), visit), "plans a visit"));
     add(RoleRights::Invoice, "reads the invoices", co_await finds(repo, QStringLiteral("invoices")));
     add(RoleRights::Invoice, "reads the payments", co_await finds(repo, QStringLiteral("payments")));
-    const Json customerId = customer["id"];
-    add(RoleRights::Invoice, "issues an invoice",
-        co_await goesThrough([repo, company, customerId]() -> QCoro::Task<> {
-            (void)co_await repo.rpc<QString>(QStringLiteral("create_invoice"),
-                                             {{"p_id", newId()},
-                                              {"p_company", company},
-                                              {"p_customer", customerId},
-                                              {"p_lines", Json::array({{{"description", "Montimi"}, {"qty", 1}, {"unit_price", 80}}})},
-                                              {"p_vat_rate", 18},
-                                              {"p_due_days", 14},
-                                              {"p_notes", ""}});
-        }, "issues an invoice"));
+    add(RoleRights::Invoice, "issues an invoice", co_await goesThrough(calls(QStringLiteral("create_invoice"), invoiceCall), "issues an invoice"));
     add(RoleRights::ManageCompany, "reads the invitations", co_await finds(repo, QStringLiteral("invitations")));
-    add(RoleRights::ManageCompany, "adds an article",
-        co_await goesThrough([repo, run]() -> QCoro::Task<> {
-            (void)co_await repo.insert(QStringLiteral("articles"), {{"code", "NEW-" + run}, {"name", "Sill"}});
-        }, "adds an article"));
+    add(RoleRights::ManageCompany, "adds an article", co_await goesThrough(inserts(QStringLiteral("articles"), articleRow), "adds an article"));
     co_return answers;
 }
 
