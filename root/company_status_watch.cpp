@@ -53,7 +53,7 @@ QCoro::Task<> CompanyStatusWatch::check() {
     if (_companyId != id) co_return;
     if (_ended) {
         // Readable again: the user's access is back.
-        if (suspended) Q_EMIT changed();
+        if (suspended.has_value()) Q_EMIT changed();
         co_return;
     }
     if (gone) {
