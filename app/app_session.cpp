@@ -106,6 +106,8 @@ QCoro::Task<> AppSession::_refresh() {
         _stage = AuthStage::signedOut;
         _companies.clear();
         _company.reset();
+        _ended.reset();
+        _readFor.reset();
         _isPlatformAdmin = false;
         announce();
         co_return;
@@ -141,6 +143,9 @@ QCoro::Task<> AppSession::_refresh() {
 
     _isPlatformAdmin = operatorFlag;
     if (!failure) {
+        co_await noteEnded(userId, loaded);
+        if (!self) co_return;
+        if (!signedInAs(userId)) co_return;
         _companies = loaded;
         _company = keptOrFirst(_companies);
         _stage = _company ? AuthStage::ready : AuthStage::needsCompany;
@@ -174,6 +179,34 @@ QCoro::Task<> AppSession::_refresh() {
         _stage = AuthStage::needsCompany;
     }
     announce();
+}
+
+QCoro::Task<> AppSession::noteEnded(QString userId, std::vector<Company> loaded) {
+    QPointer<AppSession> self(this);
+    const auto holds = [&loaded](const QString &id) {
+        return std::any_of(loaded.begin(), loaded.end(), [&id](const Company &each) { return each.id() == id; });
+    };
+    if (_readFor != userId) {
+        // Another user's end is not this one's.
+        _ended.reset();
+        _readFor = userId;
+        if (loaded.empty()) {
+            // The first read of the run finds no company: the last run's copy tells whether the
+            // user had one, whose access ended while the program was closed.
+            std::vector<Company> before;
+            try {
+                if (const std::optional<Json> stored = co_await Offline::instance().get(cacheKeyOf(userId))) before = companiesOfCopy(*stored);
+            } catch (const std::exception &error) {
+                qWarning() << "SESSION: the offline copy of the companies is unreadable:" << LogText::kindOf(error);
+            }
+            if (!self) co_return;
+            if (!before.empty() && _readFor == userId) _ended = before.front();
+        }
+    } else if (_company && !holds(_company->id()) && _leaving != _company->id()) {
+        _ended = _company;
+    }
+    // Access given back: the company is the user's again.
+    if (_ended && holds(_ended->id())) _ended.reset();
 }
 
 QCoro::Task<> AppSession::signIn(QString email, QString password) {
@@ -242,9 +275,17 @@ QCoro::Task<> AppSession::createCompany(QString id, QString name, QString city, 
 
 QCoro::Task<> AppSession::leaveCompany(QString companyId) {
     QPointer<AppSession> self(this);
-    co_await BackendClient::instance().rpc(QStringLiteral("leave_company"), leaveParams(companyId));
+    // Set before the call: a reload that another event starts meanwhile sees the company go too.
+    _leaving = companyId;
+    try {
+        co_await BackendClient::instance().rpc(QStringLiteral("leave_company"), leaveParams(companyId));
+    } catch (...) {
+        if (self) _leaving.reset();
+        throw;
+    }
     if (!self) co_return;
     co_await refresh();
+    if (self) _leaving.reset();
 }
 
 QCoro::Task<> AppSession::signOut() {

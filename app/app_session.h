@@ -37,6 +37,11 @@ public:
     [[nodiscard]] const std::optional<Company> &company() const { return _company; }
     [[nodiscard]] bool isPlatformAdmin() const { return _isPlatformAdmin; }
     [[nodiscard]] bool recovering() const { return _recovering; }
+    // The company that was the user's current one until their access to it ended in this run (an
+    // owner or admin switched it off or took them off the team, or the company went), not by
+    // leaving it from this program; a start that finds none of the companies of the last run's
+    // copy names the first of those. None after a sign-out, and once it is current again.
+    [[nodiscard]] const std::optional<Company> &endedCompany() const { return _ended; }
     // The signed-in user of the sign-in service, or none.
     [[nodiscard]] std::optional<AuthUser> user() const;
 
@@ -76,6 +81,9 @@ private:
     void announce();
     [[nodiscard]] bool signedInAs(const QString &userId) const;
     [[nodiscard]] std::optional<Company> keptOrFirst(const std::vector<Company> &companies) const;
+    // After a read of the user's companies: whether the company that was current (or, at the
+    // first read of the run, one of the stored copy's) has gone from them.
+    QCoro::Task<> noteEnded(QString userId, std::vector<Company> loaded);
 
     QPointer<AuthClient> _auth;
     QMetaObject::Connection _sub;
@@ -84,6 +92,11 @@ private:
     std::optional<Company> _company;
     bool _isPlatformAdmin = false;
     bool _recovering = false;
+    std::optional<Company> _ended;
+    // The company this program is leaving: its going is the user's own doing.
+    std::optional<QString> _leaving;
+    // The user whose companies were read in this run.
+    std::optional<QString> _readFor;
 };
 
 } // namespace tesmaro

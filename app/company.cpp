@@ -32,34 +32,4 @@ Json Company::toCopy() const {
             {"suspended", _suspended}};
 }
 
-bool Company::canSeeCosts() const {
-    return _role == QLatin1String("owner") || _role == QLatin1String("admin") || _role == QLatin1String("accountant");
-}
-
-bool Company::seesPrices() const {
-    // The roles that make quotes, and no other (an unknown role sees none).
-    return canMakeQuotes();
-}
-
-bool Company::canMakeQuotes() const {
-    return canSendToProduction() || _role == QLatin1String("partner");
-}
-
-bool Company::canSendToProduction() const {
-    return _role == QLatin1String("owner") || _role == QLatin1String("admin") || _role == QLatin1String("sales") ||
-           _role == QLatin1String("accountant");
-}
-
-bool Company::canInvoice() const {
-    return canSendToProduction();
-}
-
-bool Company::canRunProduction() const {
-    return canSendToProduction() || _role == QLatin1String("production");
-}
-
-bool Company::canManageCompany() const {
-    return _role == QLatin1String("owner") || _role == QLatin1String("admin");
-}
-
 } // namespace tesmaro

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/role_rights.h"
 #include "engine/format_error.h"
 
 #include <QString>
@@ -23,24 +24,24 @@ public:
     [[nodiscard]] const QString &role() const { return _role; }
     // The company's status is "suspended".
     [[nodiscard]] bool suspended() const { return _suspended; }
+    // What the role sees and may do (RoleRights, which the shell and the team page read too).
+    [[nodiscard]] RoleRights rights() const { return RoleRights::of(_role); }
     // Costs, margins and purchase prices are shown and loaded for owners, admins and accountants.
-    [[nodiscard]] bool canSeeCosts() const;
+    [[nodiscard]] bool canSeeCosts() const { return rights().has(RoleRights::SeeCosts); }
     // Selling prices (quote totals, unit prices, catalogue prices, the money figures of the
     // dashboard) are shown to the roles that make quotes; production and the field worker, whose
     // roles are described as having no prices, see none.
-    [[nodiscard]] bool seesPrices() const;
-    // What a role's screens offer, as the backend's procedures and row security allow it:
-    // quotes and customers are made and changed by the quotes module's roles (owner, admin,
-    // sales, accountant, partner; production reads them for its orders);
-    [[nodiscard]] bool canMakeQuotes() const;
-    // a quote goes to production, and invoices are issued, by those but the partner, a reseller;
-    [[nodiscard]] bool canSendToProduction() const;
-    [[nodiscard]] bool canInvoice() const;
-    // an order's stages move, and its material is taken from stock, by every role with orders but
-    // the partner; the company's profile (its standard texts among them), catalogue and team are
-    // kept by its owners and admins.
-    [[nodiscard]] bool canRunProduction() const;
-    [[nodiscard]] bool canManageCompany() const;
+    [[nodiscard]] bool seesPrices() const { return rights().has(RoleRights::MakeQuotes); }
+    // What a role's screens offer, as the backend's procedures and row security allow it.
+    [[nodiscard]] bool canMakeQuotes() const { return rights().has(RoleRights::MakeQuotes); }
+    [[nodiscard]] bool canSendToProduction() const { return rights().has(RoleRights::SendToProduction); }
+    [[nodiscard]] bool canInvoice() const { return rights().has(RoleRights::Invoice); }
+    [[nodiscard]] bool canRunProduction() const { return rights().has(RoleRights::RunProduction); }
+    [[nodiscard]] bool canMoveStock() const { return rights().has(RoleRights::MoveStock); }
+    [[nodiscard]] bool canPlanVisits() const { return rights().has(RoleRights::PlanVisits); }
+    [[nodiscard]] bool canManageCompany() const { return rights().has(RoleRights::ManageCompany); }
+    // The role works from the field worker's home instead of the shell.
+    [[nodiscard]] bool fieldHome() const { return rights().fieldHome(); }
 
     friend bool operator==(const Company &, const Company &) = default;
 

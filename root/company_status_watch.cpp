@@ -17,9 +17,10 @@ CompanyStatusWatch::CompanyStatusWatch(QObject *parent) : QObject(parent) {
     }
 }
 
-void CompanyStatusWatch::watch(std::optional<QString> companyId, bool suspended) {
+void CompanyStatusWatch::watch(std::optional<QString> companyId, bool suspended, bool ended) {
     _companyId = std::move(companyId);
     _suspended = suspended;
+    _ended = ended;
     if (_companyId) {
         if (!_timer.isActive()) _timer.start();
     } else {
@@ -50,6 +51,11 @@ QCoro::Task<> CompanyStatusWatch::check() {
     _reading = false;
     // Another company meanwhile: the next read decides.
     if (_companyId != id) co_return;
+    if (_ended) {
+        // Readable again: the user's access is back.
+        if (suspended.has_value()) Q_EMIT changed();
+        co_return;
+    }
     if (gone) {
         Q_EMIT changed();
         co_return;

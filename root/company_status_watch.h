@@ -14,7 +14,8 @@ namespace tesmaro {
 // company's status (a read that a suspended company's members may still make) every minute,
 // whenever the program comes back to the front and when asked (a move to another module), and
 // announces `changed` when the status differs from the one the session holds or the company's
-// row is no longer there to read. A read that fails changes nothing; the next one tries again.
+// row is no longer there to read; for a company whose access ended, when its row can be read
+// again. A read that fails changes nothing; the next one tries again.
 class CompanyStatusWatch : public QObject {
     Q_OBJECT
 public:
@@ -23,7 +24,9 @@ public:
     explicit CompanyStatusWatch(QObject *parent = nullptr);
 
     // The company to watch and whether the session holds it suspended; none stops the watch.
-    void watch(std::optional<QString> companyId, bool suspended);
+    // `ended`: the user's access to it ended, and the watch tells when the company can be read
+    // again (access given back) instead.
+    void watch(std::optional<QString> companyId, bool suspended, bool ended = false);
     [[nodiscard]] const std::optional<QString> &companyId() const { return _companyId; }
     [[nodiscard]] const QTimer &timer() const { return _timer; }
     // Reads the status now (one read at a time).
@@ -37,6 +40,7 @@ Q_SIGNALS:
 private:
     std::optional<QString> _companyId;
     bool _suspended = false;
+    bool _ended = false;
     bool _reading = false;
     QTimer _timer;
 };

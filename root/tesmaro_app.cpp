@@ -1,6 +1,7 @@
 #include "root/tesmaro_app.h"
 
 #include "app/build_settings.h"
+#include "root/access_ended_notice.h"
 #include "root/company_status_watch.h"
 #include "root/delete_account_dialog.h"
 #include "root/linked_portal.h"
@@ -32,6 +33,8 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QSysInfo>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -113,6 +116,7 @@ const char *screenName(TesmaroApp::Screen screen) {
     case TesmaroApp::Screen::admin: return "operator console";
     case TesmaroApp::Screen::pin: return "PIN";
     case TesmaroApp::Screen::setup: return "company set-up";
+    case TesmaroApp::Screen::accessEnded: return "access ended notice";
     case TesmaroApp::Screen::suspended: return "suspended notice";
     case TesmaroApp::Screen::fieldHome: return "field home";
     case TesmaroApp::Screen::shell: return "shell";
@@ -169,6 +173,7 @@ TesmaroApp::TesmaroApp(StartParams params, AuthClient &auth, Services services, 
     qApp->installEventFilter(this);
     // An operator suspended or reactivated the company meanwhile: the session reads it again.
     connect(_statusWatch, &CompanyStatusWatch::changed, this, [this] { ignoringFailure(_session->refresh()); });
+    watchRefusals();
     connect(&Push::instance(), &Push::incoming, this, &TesmaroApp::showIncoming);
     connect(&Push::instance(), &Push::opened, this, &TesmaroApp::_openNotification);
     rebuild();
@@ -194,16 +199,7 @@ bool TesmaroApp::dark() const {
 }
 
 QSet<int> TesmaroApp::hiddenModulesFor(const QString &role) {
-    if (role == QLatin1String("owner") || role == QLatin1String("admin")) {
-        return {};
-    }
-    if (role == QLatin1String("production")) {
-        return {1, 2, 6, 8};
-    }
-    if (role == QLatin1String("partner")) {
-        return {3, 4, 6, 8};
-    }
-    return {8};
+    return RoleRights::of(role).hiddenModules();
 }
 
 QString TesmaroApp::platformName() {
@@ -234,10 +230,23 @@ void TesmaroApp::_onSession() {
     }
     _screensOf = userId;
     const std::optional<Company> &company = _session->company();
-    // Operators see the console, not a company's screens: nothing of theirs to watch.
-    _statusWatch->watch(company && !_session->isPlatformAdmin() ? std::optional<QString>(company->id()) : std::nullopt,
-                        company && company->suspended());
+    const std::optional<Company> &ended = _session->endedCompany();
+    // Operators see the console, not a company's screens: nothing of theirs to watch. A company
+    // whose access ended is watched still, so that access given back shows without a restart.
+    std::optional<QString> watched;
+    if (!_session->isPlatformAdmin()) {
+        if (company) watched = company->id();
+        else if (ended) watched = ended->id();
+    }
+    _statusWatch->watch(watched, company && company->suspended(), !company && ended);
+    if (_state.lastCompanyId && ended && ended->id() == *_state.lastCompanyId && (!company || company->id() != ended->id())) {
+        forgetEndedCompany();
+        if (company && _navigator) {
+            showVToast(_navigator.data(), AccessEndedNotice::endedText(S(interfaceLang()), ended->name()), true);
+        }
+    }
     if (company) {
+        _state.ownCompanySetup = false;
         _trackOpen();
     }
     if (!company) {
@@ -250,7 +259,7 @@ void TesmaroApp::_onSession() {
     }
     if (_state.lastCompanyId == company->id()) {
         // Reactivated while running: what was read while suspended (nothing) is read again.
-        if (_lastSuspended == true && !company->suspended() && company->role() != QLatin1String("field")) {
+        if (_lastSuspended == true && !company->suspended() && !company->fieldHome()) {
             _state.catalog.reset();
             ignoringFailure(_reloadCatalog());
         }
@@ -271,7 +280,7 @@ void TesmaroApp::_onSession() {
     }
     _state.catalog.reset();
     _state.guest = false;
-    if (company->role() != QLatin1String("field")) {
+    if (!company->fieldHome()) {
         ignoringFailure(_reloadCatalog());
     }
 }
@@ -282,6 +291,7 @@ void TesmaroApp::forgetPreviousUser() {
     _state.openOrderId.reset();
     _state.fieldTab = 0;
     _state.catalogTab = 0;
+    _state.ownCompanySetup = false;
     // An invitation's link named the person who signed up with it: not the next one.
     _params.remove(QStringLiteral("signup"));
     _params.remove(QStringLiteral("email"));
@@ -289,6 +299,29 @@ void TesmaroApp::forgetPreviousUser() {
     if (_navigator) {
         _navigator->closeAll();
     }
+}
+
+void TesmaroApp::forgetEndedCompany() {
+    // Its quote or order is no other company's.
+    _state.openQuoteId.reset();
+    _state.openOrderId.reset();
+    _state.ownCompanySetup = false;
+    // What the user had open there (the new customer they were typing, a drawer, the palette,
+    // the company's floating messages) cannot be saved or acted on any more.
+    if (_navigator) {
+        _navigator->closeAll();
+    }
+}
+
+void TesmaroApp::watchRefusals() {
+    Self self(this);
+    connect(BackendClient::network(), &QNetworkAccessManager::finished, this, [self](QNetworkReply *reply) {
+        if (!self || !self->_session->company()) return;
+        const QUrl api = BackendClient::instance().endpoint().resolved(QUrl(QStringLiteral("/rest/v1/")));
+        if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 403 && api.isParentOf(reply->url())) {
+            ignoringFailure(self->_statusWatch->check());
+        }
+    });
 }
 
 void TesmaroApp::_trackOpen() {
@@ -525,6 +558,26 @@ void TesmaroApp::rebuild() {
     case Screen::setup:
         present(chosen, {}, [&] { return new CompanySetupPage(_session); });
         break;
+    case Screen::accessEnded: {
+        const QString name = _session->endedCompany()->name();
+        present(chosen, name, [&] {
+            return new AccessEndedNotice(
+                name,
+                [self] {
+                    if (self) {
+                        self->_state.ownCompanySetup = true;
+                        self->scheduleRebuild();
+                    }
+                },
+                [self] { return signOutOf(self); }, interfaceLang(),
+                [self](Lang picked) {
+                    if (self) {
+                        self->setLang(picked);
+                    }
+                });
+        });
+        break;
+    }
     case Screen::suspended:
         present(chosen, {}, [&] {
             return new SuspendedNotice(BuildSettings::supportEmail(), [self] { return signOutOf(self); }, interfaceLang(),
@@ -588,12 +641,14 @@ TesmaroApp::Screen TesmaroApp::choose() {
         return Screen::pin;
     }
     if (_session->stage() == AuthStage::needsCompany) {
-        return Screen::setup;
+        // Not invited to set up a company as if nothing had happened: told first that their
+        // access ended, and set up one of their own only when they ask.
+        return _session->endedCompany() && !_state.ownCompanySetup ? Screen::accessEnded : Screen::setup;
     }
     if (company && company->suspended()) {
         return Screen::suspended;
     }
-    if (company && company->role() == QLatin1String("field") && _state.repo) {
+    if (company && company->fieldHome() && _state.repo) {
         return Screen::fieldHome;
     }
     if (!_state.catalog) {
@@ -947,7 +1002,7 @@ void TesmaroApp::_openNotification(const AppNotification &notification) {
     // Opened from the bell: its floating message has nothing more to offer.
     if (_navigator) _navigator->messages()->dismiss(notification.id());
     const std::optional<Company> &company = _session->company();
-    if (company && company->role() == QLatin1String("field")) {
+    if (company && company->fieldHome()) {
         return;
     }
     _state.openQuoteId.reset();

@@ -57,6 +57,7 @@ public:
         splashPin,
         pin,
         setup,
+        accessEnded,
         suspended,
         fieldHome,
         splashCatalog,
@@ -90,6 +91,7 @@ public:
         bool paletteOpen = false;
         bool guest = false;                     // trying the configurator without signing in
         std::optional<QString> trackedUserId;   // the user whose open was last reported
+        bool ownCompanySetup = false;           // asked, after their access ended, to set up a company
     };
 
     static constexpr int kNotificationMs = 6000;
@@ -173,6 +175,13 @@ private:
     // The signed-in user changed (a sign-out, or another user): what the one before left on
     // screen goes, and the next starts on the dashboard (or the field worker's home).
     void forgetPreviousUser();
+    // The user's access to the company the screens show ended: what belonged to it goes (its
+    // dialogs, drawers and messages, its open quote or order) before the next company's screens,
+    // or the notice that says so, show.
+    void forgetEndedCompany();
+    // A write the backend refused as not allowed (403) may be the first sign that the user's
+    // access ended: the company's status is read again at once instead of at the next minute.
+    void watchRefusals();
 
     StartParams _params;
     Services _services;

@@ -211,9 +211,7 @@ void FieldPage::buildChrome() {
 }
 
 bool FieldPage::canEdit() const {
-    static const QStringList editors{QStringLiteral("owner"), QStringLiteral("admin"), QStringLiteral("sales"),
-                                     QStringLiteral("field")};
-    return editors.contains(_company.role());
+    return _company.canPlanVisits();
 }
 
 QVariant FieldPage::loadKey() const {

@@ -35,9 +35,7 @@ StockPage::StockPage(Config config, QWidget *parent)
     : TabbedPage(QStringLiteral("stock"), parent), _config(std::move(config)) {}
 
 bool StockPage::canMove() const {
-    const QString &role = _config.company.role();
-    return role == QLatin1String("owner") || role == QLatin1String("admin") || role == QLatin1String("production") ||
-           role == QLatin1String("sales");
+    return _config.company.canMoveStock();
 }
 
 std::vector<int> StockPage::visibleTabs() const {

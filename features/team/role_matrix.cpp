@@ -19,7 +19,7 @@ public:
     explicit MatrixGrid(KeyLabels labels) : _labels(std::move(labels)) {
         setObjectName(QStringLiteral("roleMatrixGrid"));
         // Room under the last row for the sideways scrollbar, which floats over the content.
-        const int height = RoleMatrix::kHeaderHeight + RoleMatrix::kRowHeight * int(RoleMatrix::areas().size()) + 10;
+        const int height = RoleMatrix::kHeaderHeight + RoleMatrix::kRowHeight * int(RoleRights::areas().size()) + 10;
         setMinimumSize(2 * RoleMatrix::kPaddingX + RoleMatrix::kAreaWidth + RoleMatrix::kRoleWidth * int(_labels.size()), height);
         setFixedHeight(height);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -39,12 +39,13 @@ protected:
             VPaint::text(painter, head, VText::overline, p.textMuted, RoleMatrix::head(_labels[i].second), Qt::AlignCenter);
         }
         double y = RoleMatrix::kHeaderHeight;
-        for (const RoleMatrix::Area &area : RoleMatrix::areas()) {
+        int row = 0;
+        for (const RoleArea area : RoleRights::areas()) {
             painter.fillRect(QRectF(0, y, width(), 1), p.line);
-            const QString name = s.t(QString::fromUtf8(area.sq), QString::fromUtf8(area.en), QString::fromUtf8(area.sr));
+            const QString name = RoleMatrix::areaName(s, area);
             VPaint::text(painter, QRectF(left, y, roles - left - 8, RoleMatrix::kRowHeight), VText::body, p.text, name);
             for (std::size_t i = 0; i < _labels.size(); ++i) {
-                const QRectF cell(roles + RoleMatrix::kRoleWidth * double(i), y, RoleMatrix::kRoleWidth, RoleMatrix::kRowHeight);
+                const QRectF cell = cellIn(row, int(i));
                 if (RoleMatrix::sees(area, _labels[i].first)) {
                     QPainterPath mark;
                     const QPointF c = cell.center();
@@ -59,7 +60,16 @@ protected:
                 }
             }
             y += RoleMatrix::kRowHeight;
+            ++row;
         }
+    }
+
+public:
+    // The cell of an area's row and a role's column; a wider box gives its room to the names.
+    [[nodiscard]] QRectF cellIn(int row, int column) const {
+        const double roles = width() - RoleMatrix::kPaddingX - RoleMatrix::kRoleWidth * double(_labels.size());
+        return {roles + RoleMatrix::kRoleWidth * double(column), RoleMatrix::kHeaderHeight + RoleMatrix::kRowHeight * double(row),
+                RoleMatrix::kRoleWidth, RoleMatrix::kRowHeight};
     }
 
 private:
@@ -68,22 +78,31 @@ private:
 
 } // namespace
 
-const std::vector<RoleMatrix::Area> &RoleMatrix::areas() {
-    static const std::vector<Area> all{
-        {"quotes", "Oferta, klientë dhe çmime", "Quotes, customers and prices", "Ponude, kupci i cene",
-         {"owner", "admin", "sales", "accountant", "partner"}},
-        {"costs", "Kosto dhe marzha", "Costs and margins", "Troškovi i marže", {"owner", "admin", "accountant"}},
-        {"production", "Prodhimi dhe stoku", "Production and stock", "Proizvodnja i zalihe", {"owner", "admin", "production", "sales"}},
-        {"measure", "Matjet dhe terreni", "Measurements and field", "Merenja i teren", {"owner", "admin", "sales", "field"}},
-        {"finance", "Fatura dhe shpenzime", "Invoices and expenses", "Fakture i rashodi", {"owner", "admin", "accountant"}},
-        {"catalog", "Katalogu dhe çmimet", "Catalogue and price lists", "Katalog i cenovnici", {"owner", "admin"}},
-        {"team", "Ekipi dhe rolet", "Team and roles", "Tim i uloge", {"owner", "admin"}},
+QString RoleMatrix::areaName(const S &s, RoleArea area) {
+    const auto t = [&s](const char *sq, const char *en, const char *sr) {
+        return s.t(QString::fromUtf8(sq), QString::fromUtf8(en), QString::fromUtf8(sr));
     };
-    return all;
+    switch (area) {
+    case RoleArea::quotes: return t("Oferta, klientë dhe çmime", "Quotes, customers and prices", "Ponude, kupci i cene");
+    case RoleArea::costs: return t("Kosto, marzha dhe shpenzime", "Costs, margins and expenses", "Troškovi, marže i rashodi");
+    case RoleArea::production: return t("Prodhimi dhe stoku", "Production and stock", "Proizvodnja i zalihe");
+    case RoleArea::measure: return t("Matjet dhe terreni", "Measurements and field", "Merenja i teren");
+    case RoleArea::finance: return t("Fatura dhe pagesa", "Invoices and payments", "Fakture i uplate");
+    // Every role of the shell reads the catalogue; the row tells who changes it.
+    case RoleArea::catalog: return t("Ndryshon katalogun dhe çmimet", "Changes the catalogue and prices", "Menja katalog i cene");
+    case RoleArea::team: return t("Menaxhon ekipin dhe rolet", "Manages the team and roles", "Upravlja timom i ulogama");
+    }
+    return {};
 }
 
-bool RoleMatrix::sees(const Area &area, const QString &role) {
-    return std::any_of(area.roles.begin(), area.roles.end(), [&role](const char *each) { return role == QLatin1String(each); });
+bool RoleMatrix::sees(RoleArea area, const QString &role) {
+    return RoleRights::of(role).has(area);
+}
+
+QRect RoleMatrix::cellRect(int area, int role) const {
+    const auto *grid = static_cast<const MatrixGrid *>(_scroll->widget());
+    const QRect cell = grid->cellIn(area, role).toRect();
+    return {grid->mapTo(this, cell.topLeft()), cell.size()};
 }
 
 QString RoleMatrix::head(const QString &label) {

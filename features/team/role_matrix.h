@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/role_rights.h"
 #include "features/catalog/kind_labels.h"
 
 #include <QWidget>
@@ -8,9 +9,10 @@ namespace tesmaro {
 
 class VScrollArea;
 
-// The table of what each role sees: one row per area of the program, one column per role, a
-// check where the role sees the area. It only explains; nothing grants or withholds by it. It
-// scrolls sideways inside its bordered box when the page is narrower than the table.
+// The table of what each role sees: one row per area of the company's work, one column per role,
+// a check where the role has the area. It reads the roles' rights (RoleRights), which decide
+// what each role's program shows, so that it tells what the program does. It scrolls sideways
+// inside its bordered box when the page is narrower than the table.
 class RoleMatrix : public QWidget {
     Q_OBJECT
 public:
@@ -21,16 +23,10 @@ public:
     static constexpr int kPaddingX = 16;
     static constexpr double kRadius = 10;
 
-    struct Area {
-        const char *key;
-        const char *sq;
-        const char *en;
-        const char *sr;
-        std::vector<const char *> roles;
-    };
-    // The areas in the order shown, each with the roles that see it.
-    [[nodiscard]] static const std::vector<Area> &areas();
-    [[nodiscard]] static bool sees(const Area &area, const QString &role);
+    // An area's name in the interface language.
+    [[nodiscard]] static QString areaName(const S &s, RoleArea area);
+    // Whether the table checks the area for the role.
+    [[nodiscard]] static bool sees(RoleArea area, const QString &role);
 
     // `labels`: the roles in their order with their names in the interface language.
     explicit RoleMatrix(KeyLabels labels, QWidget *parent = nullptr);
@@ -38,6 +34,8 @@ public:
     // A role's column head: the first word of its name, in capitals.
     [[nodiscard]] static QString head(const QString &label);
     [[nodiscard]] VScrollArea *scrollArea() const { return _scroll; }
+    // Where the cell of the `area`-th row and the `role`-th column stands, in this widget.
+    [[nodiscard]] QRect cellRect(int area, int role) const;
 
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override;

@@ -185,6 +185,9 @@ TEST_F(AppSessionTest, AMembershipThatDisappearsMakesTheFirstRemainingCurrent) {
     awaitTask(session->refresh());
 
     EXPECT_EQ(currentId(), "c-beta");
+    // The screens are told which company's access ended.
+    ASSERT_TRUE(session->endedCompany());
+    EXPECT_EQ(withNames(session->endedCompany()->id()), "c-alfa");
 }
 
 TEST_F(AppSessionTest, AUserWhoseOnlyMembershipIsSwitchedOffLandsOnCompanySetUp) {
@@ -200,6 +203,37 @@ TEST_F(AppSessionTest, AUserWhoseOnlyMembershipIsSwitchedOffLandsOnCompanySetUp)
     EXPECT_EQ(session->stage(), AuthStage::needsCompany);
     EXPECT_TRUE(session->companies().empty());
     EXPECT_FALSE(session->company());
+    ASSERT_TRUE(session->endedCompany());
+    EXPECT_EQ(session->endedCompany()->name(), "Alfa PVC");
+}
+
+// The company whose access ended is the user's to be told of: access given back, a sign-out or
+// another user clears it, and a company the user left from this program never is one.
+TEST_F(AppSessionTest, AnEndedCompanyIsTheUsersUntilGivenBackOrSignedOut) {
+    join(anaId, "c-alfa", "sales");
+    open();
+    signIn();
+    ASSERT_TRUE(settled(AuthStage::ready));
+    backend.tables().update("memberships", "user_id", Json(anaId.toStdString()), {{"is_active", false}});
+    awaitTask(session->refresh());
+    ASSERT_TRUE(session->endedCompany());
+    backend.tables().update("memberships", "user_id", Json(anaId.toStdString()), {{"is_active", true}});
+    awaitTask(session->refresh());
+    EXPECT_EQ(currentId(), "c-alfa");
+    EXPECT_FALSE(session->endedCompany());
+
+    backend.tables().update("memberships", "user_id", Json(anaId.toStdString()), {{"is_active", false}});
+    awaitTask(session->refresh());
+    ASSERT_TRUE(session->endedCompany());
+    awaitTask(session->signOut());
+    ASSERT_TRUE(settled(AuthStage::signedOut));
+    EXPECT_FALSE(session->endedCompany());
+
+    // Another user who never had a company is invited to set one up.
+    auth.addUser(QStringLiteral("besa@example.com"), kPassword);
+    awaitTask(session->signIn(QStringLiteral("besa@example.com"), kPassword));
+    ASSERT_TRUE(settled(AuthStage::needsCompany));
+    EXPECT_FALSE(session->endedCompany());
 }
 
 TEST_F(AppSessionTest, AnOfflineStartWithAStoredSignInServesTheCopyOfTheCompanies) {

@@ -261,7 +261,8 @@ TEST_F(RunningProgramTest, AFieldWorkerLeavesFromTheHomeForTheNextCompanyThenThe
 }
 
 // A member taken out of the company elsewhere (left from another computer, or removed by an admin)
-// moves on at the next read of the company's status, as a suspension shows.
+// moves on at the next read of the company's status, as a suspension shows: told that the access
+// ended, with the set-up of a company of their own when they ask for it.
 TEST_F(RunningProgramTest, AMemberWhoLeftElsewhereMovesOnAtTheNextRead) {
     const QString worker = addUser(QStringLiteral("besa@alfa.com"), "c-alfa", "field");
     open({{QStringLiteral("lang"), QStringLiteral("en")}});
@@ -271,8 +272,10 @@ TEST_F(RunningProgramTest, AMemberWhoLeftElsewhereMovesOnAtTheNextRead) {
         backend.tables().remove(QStringLiteral("memberships"), member["id"]);
     }
     awaitTask(app->statusWatch().check());
-    ASSERT_TRUE(reaches(Screen::setup));
+    ASSERT_TRUE(reaches(Screen::accessEnded));
     EXPECT_TRUE(app->session().companies().empty());
+    clickByName(app->screenWidget(), QStringLiteral("ownCompany"));
+    ASSERT_TRUE(reaches(Screen::setup));
 }
 
 } // namespace

@@ -70,6 +70,7 @@ const char *nameOf(Screen screen) {
     case Screen::splashPin: return "splashPin";
     case Screen::pin: return "pin";
     case Screen::setup: return "setup";
+    case Screen::accessEnded: return "accessEnded";
     case Screen::suspended: return "suspended";
     case Screen::fieldHome: return "fieldHome";
     case Screen::splashCatalog: return "splashCatalog";

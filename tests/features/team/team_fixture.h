@@ -74,11 +74,11 @@ protected:
         Offline::instance().setUserId(userId);
     }
 
-    void open(int width = 1100, int height = 900) {
+    void open(int width = 1100, int height = 900, Lang lang = Lang::en) {
         screen.reset();
         auto *made = new TeamPage(repo, Company(companyId, QStringLiteral("Dritare Sh.p.k."), role, false));
         page = made;
-        screen = std::make_unique<DialogScreen>(Lang::en, QSize(width, height), made);
+        screen = std::make_unique<DialogScreen>(lang, QSize(width, height), made);
         toasts.clear();
         toastsRead = 0;
         QObject::connect(screen->navigator->messages(), &VToastHost::toastShown, screen->navigator, [this](const QString &text) {

@@ -1,7 +1,12 @@
 // Pictures of the team page for a person to look at (at 759 and 760 px, the role picker and the
 // invitation dialog, in both palettes), and where the card's controls stand at those widths.
+#include "core/v_text.h"
+#include "features/team/role_matrix.h"
+#include "shared/v_label.h"
 #include "tests/features/team/team_fixture.h"
 #include "tests/shared/palette_scope.h"
+
+#include <QFontMetricsF>
 
 #include <gtest/gtest.h>
 
@@ -40,6 +45,30 @@ TEST_F(TeamGrabs, ThePageAtBothSidesOfTheNarrowWidth) {
             }
             saveGrab(screen->scope.get(), QStringLiteral("team/page-%1-%2").arg(width).arg(dark ? "dark" : "light"));
         }
+    }
+}
+
+// The table of roles and the members' lines in Albanian and Serbian: every area's name stands
+// whole in its column, and each line tells the role's areas in the language.
+TEST_F(TeamGrabs, TheTableOfRolesInAlbanianAndSerbian) {
+    fill();
+    const struct {
+        Lang lang;
+        const char *name;
+        const char *sales;
+    } cases[] = {{Lang::sq, "sq", "Oferta, prodhimi, matjet dhe faturat. Nuk sheh kosto as marzha."},
+                 {Lang::sr, "sr", "Ponude, proizvodnja, merenja i fakture. Ne vidi troškove ni marže."}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        open(1100, 1400, c.lang);
+        const S s(c.lang);
+        const QFontMetricsF metrics(VText::body.font());
+        for (const RoleArea area : RoleRights::areas()) {
+            EXPECT_LE(metrics.horizontalAdvance(RoleMatrix::areaName(s, area)), RoleMatrix::kAreaWidth - 8)
+                << RoleMatrix::areaName(s, area).toStdString();
+        }
+        EXPECT_EQ(requireByName<VLabel>(card(QStringLiteral("Sali Gashi")), QStringLiteral("memberHint"))->text(), QString::fromUtf8(c.sales));
+        saveGrab(screen->scope.get(), QStringLiteral("team/page-%1").arg(QString::fromLatin1(c.name)));
     }
 }
 

@@ -351,8 +351,9 @@ TEST_F(TeamPageTest, MembersWithoutANameOrALabelStillShow) {
     EXPECT_EQ(cards[1]->member().initials, QStringLiteral("?"));
     EXPECT_EQ(cards[2]->member().displayName, QStringLiteral("blank"));
     EXPECT_EQ(cards[2]->roleChip()->accessibleName(), QStringLiteral("installer"));
+    // A role the program does not know has no rights: its line does not lend it the reseller's.
     EXPECT_EQ(requireByName<VLabel>(cards[2], QStringLiteral("memberHint"))->text(),
-              QStringLiteral("Reseller: makes quotes with your prices. Sees no costs."));
+              QStringLiteral("A role this program does not know: it sees no prices and changes nothing."));
 }
 
 struct InitialsCase {
