@@ -52,7 +52,7 @@ bool PinEntry::handleKey(const QKeyEvent &event) {
     return false;
 }
 
-void PinEntry::forgot() { leave(_unusable); }
+void PinEntry::forgot() { leave(); }
 
 QCoro::Task<> PinEntry::checkDigits(QString pin) {
     QPointer self(this);
@@ -94,10 +94,10 @@ QCoro::Task<> PinEntry::checkDigits(QString pin) {
     // The digits stay, so the keypad takes nothing more while the user is sent back.
     Q_EMIT tooManyTries();
     if (!self) co_return;
-    co_await leave(false);
+    co_await leave();
 }
 
-QCoro::Task<> PinEntry::leave(bool removeRecord) {
+QCoro::Task<> PinEntry::leave() {
     if (_leaving) {
         co_return;
     }
@@ -105,19 +105,24 @@ QCoro::Task<> PinEntry::leave(bool removeRecord) {
     QPointer self(this);
     const QString userId = _userId;
     const ForgotAction onForgot = _onForgot;
-    if (removeRecord) {
+    bool signedOut = false;
+    try {
+        if (onForgot) {
+            co_await onForgot();
+        }
+        signedOut = true;
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "PIN_FORGOT:" << LogText::kindOf(e);
+    }
+    // Whoever signs in again has proved who they are with the password: the PIN they could not
+    // give is not asked of them again, and they may set a new one. Only once the session is gone,
+    // so that this way never opens the session without the PIN.
+    if (signedOut) {
         try {
             co_await PinLock::instance().clear(userId);
         } catch (const std::exception &e) {
             qWarning().noquote() << "PIN_RECORD:" << LogText::kindOf(e);
         }
-    }
-    try {
-        if (onForgot) {
-            co_await onForgot();
-        }
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "PIN_FORGOT:" << LogText::kindOf(e);
     }
     if (self) {
         _leaving = false;

@@ -35,8 +35,9 @@ public:
     // A key-down whose text is one digit presses it; Backspace goes back. Key-ups and other
     // keys do nothing. Gives whether the event was used.
     bool handleKey(const QKeyEvent &event);
-    // "Forgot the PIN · sign in with e-mail". An unusable record is removed first, so that
-    // signing in again with e-mail does not lead back to a PIN that cannot be entered.
+    // "Forgot the PIN · sign in with e-mail": runs the forgot action (which signs out) and then
+    // removes this user's record, so that signing in again with e-mail and password leads past
+    // the PIN screen. The fifth wrong PIN leaves the same way. Other users' records stay.
     void forgot();
 
 Q_SIGNALS:
@@ -45,14 +46,14 @@ Q_SIGNALS:
     // A wrong PIN below the limit: the screen gives a heavy haptic pulse where there is one.
     void wrongPin();
     // The last allowed wrong PIN: the screen shows the error toast
-    // "Too many tries. Sign in again with e-mail."; the forgot action runs next.
+    // "Too many tries. Sign in again with e-mail."; the way out of forgot() runs next.
     void tooManyTries();
     // The store failed during a check; the digits are emptied so that the user can try again.
     void checkFailed();
 
 private:
     QCoro::Task<> checkDigits(QString pin);
-    QCoro::Task<> leave(bool removeRecord);
+    QCoro::Task<> leave();
 
     QString _userId;
     ForgotAction _onForgot;

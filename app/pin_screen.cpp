@@ -4,6 +4,7 @@
 #include "core/v_text.h"
 #include "core/v_theme_x.h"
 #include "l10n/strings_scope.h"
+#include "shared/navigator.h"
 #include "shared/show_v_toast.h"
 #include "shared/v_abstract_button.h"
 #include "shared/v_button.h"
@@ -11,15 +12,40 @@
 #include "shared/v_label.h"
 #include "shared/v_paint.h"
 #include "shared/v_scroll_area.h"
+#include "shared/v_toast_host.h"
 
 #include <QGridLayout>
+#include <QPointer>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <exception>
+#include <memory>
+
 namespace tesmaro {
+
+// The message the screen owes the user once the way back to e-mail sign-in has been taken.
+struct PinScreen::Notice {
+    QPointer<Navigator> navigator;
+    QString text;
+};
+
 namespace {
+
+// Signing out closes the signed-in user's messages, and the screen with them: a message about
+// the sign-out itself ("Too many tries…") is shown once it is done, whether or not it succeeded.
+QCoro::Task<> forgotThenTell(PinEntry::ForgotAction onForgot, std::shared_ptr<PinScreen::Notice> notice) {
+    std::exception_ptr failure;
+    try {
+        if (onForgot) co_await onForgot();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (notice->navigator && !notice->text.isEmpty()) notice->navigator->messages()->show(notice->text, true);
+    if (failure) std::rethrow_exception(failure);
+}
 
 constexpr int kErrorLineHeight = 20;
 constexpr int kNoticeWidth = 320;
@@ -118,7 +144,11 @@ private:
 } // namespace
 
 PinScreen::PinScreen(QString userId, QString email, PinEntry::ForgotAction onForgot, QWidget *parent)
-    : QWidget(parent), _entry(new PinEntry(std::move(userId), std::move(onForgot), this)), _email(std::move(email)) {
+    : QWidget(parent), _owed(std::make_shared<Notice>()),
+      _entry(new PinEntry(std::move(userId),
+                          [onForgot = std::move(onForgot), notice = _owed] { return forgotThenTell(onForgot, notice); },
+                          this)),
+      _email(std::move(email)) {
     setObjectName(QStringLiteral("pinScreen"));
     setFocusPolicy(Qt::StrongFocus);
     auto *layout = new QVBoxLayout(this);
@@ -130,11 +160,10 @@ PinScreen::PinScreen(QString userId, QString email, PinEntry::ForgotAction onFor
     connect(_entry, &PinEntry::changed, this, &PinScreen::refresh);
     connect(_entry, &PinEntry::tooManyTries, this, [this] {
         const S s = StringsX::s(this);
-        showVToast(this,
-                   s.t(QStringLiteral("Shumë tentime. Hyni sërish me e-mail."),
-                       QStringLiteral("Too many tries. Sign in again with e-mail."),
-                       QStringLiteral("Previše pokušaja. Prijavite se ponovo e-mailom.")),
-                   true);
+        _owed->navigator = Navigator::of(this);
+        _owed->text = s.t(QStringLiteral("Shumë tentime. Hyni sërish me e-mail."),
+                          QStringLiteral("Too many tries. Sign in again with e-mail."),
+                          QStringLiteral("Previše pokušaja. Prijavite se ponovo e-mailom."));
     });
     connect(_entry, &PinEntry::checkFailed, this,
             [this] { showVToast(this, StringsX::s(this).somethingWrong(), true); });

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
+
 namespace tesmaro {
 
 class VButton;
@@ -29,6 +31,8 @@ public:
 
     [[nodiscard]] PinEntry &entry() { return *_entry; }
 
+    struct Notice;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -40,6 +44,8 @@ private:
     void build();
     void refresh();
 
+    // Before the entry, which hands it to its way out.
+    std::shared_ptr<Notice> _owed;
     PinEntry *_entry;
     QString _email;
     VScrollArea *_scroll;

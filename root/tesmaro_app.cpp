@@ -39,6 +39,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <stdexcept>
+
 namespace tesmaro {
 namespace {
 
@@ -88,9 +90,11 @@ QCoro::Task<> catalogChanged(Self self) {
     }
 }
 
+// Signs the user out; raises when there is no root view left to sign out of, so that the PIN
+// screen keeps the record of a session that is still there.
 QCoro::Task<> forgotPin(Self self) {
     if (!self) {
-        co_return;
+        throw std::runtime_error("no view to sign out of");
     }
     PinLock::instance().reset();
     self->editState().pinUserId.reset();

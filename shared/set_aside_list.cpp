@@ -5,6 +5,7 @@
 #include "data/offline.h"
 #include "data/replica.h"
 #include "l10n/strings_scope.h"
+#include "shared/quote_number_text.h"
 #include "shared/refusal_words.h"
 #include "shared/v_button.h"
 #include "shared/v_label.h"
@@ -14,6 +15,9 @@
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QVBoxLayout>
+
+#include <optional>
+#include <utility>
 
 namespace tesmaro {
 namespace {
@@ -107,11 +111,19 @@ QString SetAsideList::reasonOf(const S &s, const Json &group) {
 
 namespace {
 
-QString sentenceOf(const S &s, const Json &group, const std::map<QString, QString> &names) {
+// "Q-0007 “Title”", or "(no number yet) “Title”" for a draft the backend has not numbered.
+QString nameText(const S &s, const QString &number, const QString &title) {
+    const QString shown = quoteNumberText(number, s);
+    return title.isEmpty() ? shown : shown + QStringLiteral(" “%1”").arg(title);
+}
+
+template <typename Names>
+QString sentenceOf(const S &s, const Json &group, const Names &names) {
     const Json entries = group.value("entries", Json::array());
     const Json first = entries.empty() ? Json::object() : entries[0];
     const auto named = names.find(textOf(first, "quote"));
-    QString quote = named != names.end() ? named->second : textOf(first, "quote").left(8);
+    QString quote = named != names.end() ? nameText(s, named->second.number, named->second.title)
+                                         : textOf(first, "quote").left(8);
     for (const Json &entry : entries) {
         if (named == names.end() && textOf(entry, "op") == QLatin1String("create_quote") && !textOf(entry, "title").isEmpty()) {
             quote = textOf(entry, "title");
@@ -131,18 +143,18 @@ QString discardText(const S &s) {
     return s.t(QStringLiteral("Hidh poshtë"), QStringLiteral("Discard"), QStringLiteral("Odbaci"));
 }
 
-// "Q-0007 “Title”" from the user's copy of the quote; empty when there is none.
-QCoro::Task<QString> quoteName(QString userId, QString quoteId) {
+// The number and title of the user's copy of the quote; none without a copy or a number.
+QCoro::Task<std::optional<std::pair<QString, QString>>> quoteName(QString userId, QString quoteId) {
     std::optional<Json> copy;
     try {
         copy = co_await Offline::instance().get(Replica::quoteKeyOf(userId, quoteId));
     } catch (const std::exception &) {
-        co_return QString();
+        co_return std::nullopt;
     }
-    if (!copy || !copy->is_object()) co_return QString();
+    if (!copy || !copy->is_object()) co_return std::nullopt;
     const QString number = textOf(*copy, "number");
-    const QString title = textOf(*copy, "title");
-    co_return title.isEmpty() ? number : number + QStringLiteral(" “%1”").arg(title);
+    if (number.isEmpty()) co_return std::nullopt;
+    co_return std::pair{number, textOf(*copy, "title")};
 }
 
 QCoro::Task<> decideGroup(QString key, bool retry) {
@@ -195,9 +207,9 @@ QString SetAsideList::text(const QString &key) const {
 
 struct SetAsideNaming {
     static QCoro::Task<> run(QPointer<SetAsideList> list, QString userId, QString quoteId) {
-        const QString name = co_await quoteName(userId, quoteId);
-        if (!list || name.isEmpty()) co_return;
-        list->_quoteNames[quoteId] = name;
+        const std::optional<std::pair<QString, QString>> name = co_await quoteName(userId, quoteId);
+        if (!list || !name) co_return;
+        list->_quoteNames[quoteId] = SetAsideList::QuoteName{name->first, name->second};
         list->refresh();
     }
 };

@@ -55,8 +55,13 @@ private:
     VLabel *_empty = nullptr;
     std::map<QString, Row> _shown;
     QStringList _order;
-    // Quote id → its number and title from the user's copy, once read.
-    std::map<QString, QString> _quoteNames;
+    // How the user's copy names a quote, once read; worded in the screen's language when shown.
+    struct QuoteName {
+        QString number;  // as stored: the placeholder of a draft not numbered yet
+        QString title;
+    };
+    // Quote id → its number and title from the user's copy.
+    std::map<QString, QuoteName> _quoteNames;
 };
 
 } // namespace tesmaro

@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tesmaro {
@@ -48,7 +49,8 @@ struct QuoteRow {
 
     [[nodiscard]] static QuoteRow fromJson(const Json &json);
     // The backend has given it its number: no placeholder, no blank.
-    [[nodiscard]] bool numbered() const { return !number.empty() && number != kPlaceholderNumber; }
+    [[nodiscard]] bool numbered() const { return isBackendNumber(number); }
+    [[nodiscard]] static bool isBackendNumber(std::string_view text) { return !text.empty() && text != kPlaceholderNumber; }
 };
 
 } // namespace tesmaro

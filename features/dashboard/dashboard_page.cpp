@@ -12,6 +12,7 @@
 #include "shared/loader.h"
 #include "shared/overline.h"
 #include "shared/page_header.h"
+#include "shared/quote_number_text.h"
 #include "shared/v_button.h"
 #include "shared/v_icons.h"
 #include "shared/v_label.h"
@@ -166,7 +167,9 @@ QWidget *recentTable(QWidget *context, const S &s, const std::vector<QuoteRow> &
     QStringList ids;
     for (std::size_t i = 0; i < count; ++i) {
         const QuoteRow &quote = quotes[i];
-        auto *number = new VLabel(QString::fromStdString(quote.number), VText::numS, &VColors::text);
+        // A missing number is words, muted, not a figure.
+        auto *number = quote.numbered() ? new VLabel(QString::fromStdString(quote.number), VText::numS, &VColors::text)
+                                        : new VLabel(quoteNumberText(quote.number, s), VText::bodyS, &VColors::textMuted);
         number->setMaxLines(1);
         auto *customer = new VLabel(quote.customer ? QString::fromStdString(quote.customer->name) : noCustomer,
                                     VText::body, &VColors::text);

@@ -14,6 +14,7 @@
 #include "shared/hairline.h"
 #include "shared/navigator.h"
 #include "shared/overlay_layer.h"
+#include "shared/quote_number_text.h"
 #include "shared/refusal_text.h"
 #include "shared/show_v_dialog.h"
 #include "shared/v_button.h"
@@ -90,7 +91,7 @@ NewInvoiceDialog::NewInvoiceDialog(Repo repo, std::vector<QuoteRow> quotes, doub
         for (const QuoteRow &quote : _quotes) {
             const QString customer = quote.customer && !quote.customer->name.empty() ? QString::fromStdString(quote.customer->name)
                                                                                      : s.noCustomer();
-            options.emplace_back(QString::fromStdString(quote.id), QString::fromStdString(quote.number) + QStringLiteral(" · ") +
+            options.emplace_back(QString::fromStdString(quote.id), quoteNumberText(quote.number, s) + QStringLiteral(" · ") +
                                                                        customer + QStringLiteral(" · ") +
                                                                        euro(quote.subtotal - quote.discount));
         }

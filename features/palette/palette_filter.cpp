@@ -1,6 +1,7 @@
 #include "features/palette/palette_filter.h"
 
 #include "shared/module_icons.h"
+#include "shared/quote_number_text.h"
 #include "shared/v_icons.h"
 
 namespace tesmaro {
@@ -18,8 +19,10 @@ bool customerMatches(const Customer &customer, const QString &q) {
            (customer.phone.has_value() && QString::fromStdString(*customer.phone).contains(q));
 }
 
-bool quoteMatches(const QuoteRow &quote, const QString &q) {
-    return lower(quote.number).contains(q) || (quote.customer.has_value() && lower(quote.customer->name).contains(q));
+// By the number as shown: a draft not numbered yet by the words that stand for its number.
+bool quoteMatches(const QuoteRow &quote, const QString &q, const S &s) {
+    return quoteNumberText(quote.number, s).toLower().contains(q) ||
+           (quote.customer.has_value() && lower(quote.customer->name).contains(q));
 }
 
 PaletteSection actions(const QString &q, const S &s) {
@@ -59,9 +62,9 @@ PaletteSection quoteSection(const QString &q, const std::vector<QuoteRow> &quote
     PaletteSection section{s.mQuotes(), {}};
     for (const QuoteRow &quote : quotes) {
         if (static_cast<int>(section.entries.size()) >= PaletteFilter::kLimit) break;
-        if (quoteMatches(quote, q)) {
+        if (quoteMatches(quote, q, s)) {
             const QString who = quote.customer.has_value() ? QString::fromStdString(quote.customer->name) : s.noCustomer();
-            section.entries.push_back({ModuleIcons::of(1), QString::fromStdString(quote.number) + QStringLiteral(" · ") + who,
+            section.entries.push_back({ModuleIcons::of(1), quoteNumberText(quote.number, s) + QStringLiteral(" · ") + who,
                                        s.quoteStatus(QString::fromStdString(quote.status)), quote});
         }
     }

@@ -56,11 +56,19 @@ QString CutSection::summary(const ArticlePlan &plan, const S &s) {
     QStringList offcuts;
     for (const double offcut : plan.plan.newOffcuts()) offcuts << cutMm(offcut);
     const QString yield = s.t(QStringLiteral("Shfrytëzimi"), QStringLiteral("Yield"), QStringLiteral("Iskorišćenost"));
-    return QStringLiteral("%1 × %2 mm · ").arg(plan.plan.bars().size()).arg(plan.barLength()) + yield + QLatin1Char(' ') +
-           QString::number(plan.plan.yieldRate() * 100, 'f', 1) + QStringLiteral("% · ") + s.offcut() + QLatin1Char(' ') +
-           offcuts.join(QStringLiteral(", ")) + QStringLiteral(" · ") + s.waste() + QLatin1Char(' ') +
-           QString::number(plan.plan.waste() / 1000, 'f', 2) + QStringLiteral(" m");
+    QStringList parts{QStringLiteral("%1 × %2 mm").arg(plan.plan.bars().size()).arg(plan.barLength()),
+                      yield + QLatin1Char(' ') + QString::number(plan.plan.yieldRate() * 100, 'f', 1) + QLatin1Char('%')};
+    // A plan that leaves no offcut names none, rather than a label with nothing after it.
+    if (!offcuts.isEmpty()) {
+        const QString word = offcuts.size() == 1 ? s.offcut()
+                                                 : s.t(QStringLiteral("Mbetje"), QStringLiteral("Offcuts"), QStringLiteral("Ostaci"));
+        parts << word + QLatin1Char(' ') + offcuts.join(QStringLiteral(", ")) + QStringLiteral(" mm");
+    }
+    parts << s.waste() + QLatin1Char(' ') + QString::number(plan.plan.waste() / 1000, 'f', 2) + QStringLiteral(" m");
+    return parts.join(QStringLiteral(" · "));
 }
+
+QString CutSection::barName(int index) const { return _s.bar() + QLatin1Char(' ') + QString::number(index + 1); }
 
 int CutSection::barsTop() const { return kPadding + kHeadingHeight + kSummaryGap + kSummaryHeight + kToBars; }
 
@@ -182,11 +190,10 @@ void CutSection::paintEvent(QPaintEvent *event) {
     const int last = std::min(static_cast<int>(bars.size()) - 1, (event->rect().bottom() - barsTop()) / step);
     const QColor edge = VPaint::withOpacity(p.text, 0.7);
     const QColor cutFill = VPaint::withOpacity(p.glass, 0.5);
-    const QString barsWord = _s.bars();
     for (int i = first; i <= last; ++i) {
         const QRectF box = barBox(i, w);
         VPaint::text(painter, QRectF(kPadding, box.top(), kNumberColumn - 8, box.height()), VText::numS, p.textMuted,
-                     barsWord + QLatin1Char(' ') + QString::number(i + 1));
+                     barName(i));
         painter.setRenderHint(QPainter::Antialiasing, false);
         for (const Cell &cell : barCells(i, w)) {
             if (cell.remainder) {

@@ -35,8 +35,11 @@ public:
 
     [[nodiscard]] const ArticlePlan &plan() const { return _plan; }
 
-    // "12 × 6500 mm · Yield 87.3% · Offcut 820, 1200 · Waste 1.23 m".
+    // "12 × 6500 mm · Yield 87.3% · Offcuts 820, 1200 mm · Waste 1.23 m"; without an offcut,
+    // no offcut part.
     [[nodiscard]] static QString summary(const ArticlePlan &plan, const S &s);
+    // What stands left of bar `index` (from 0): "Bar 1".
+    [[nodiscard]] QString barName(int index) const;
 
     // Where things are drawn at the widget's width.
     struct Cell {

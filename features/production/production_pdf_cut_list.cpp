@@ -188,7 +188,7 @@ PdfBlockPtr barBlock(int number, const CutBar &bar, const S &s, double width, co
     texts.reserve(bar.cuts.size());
     for (const CutRequest &cut : bar.cuts) texts.push_back(pieceText(cut, s));
     return PdfColumn::make({
-        PdfText::line(s.bars() + QStringLiteral(" %1 · ").arg(number) + roundedMm(bar.stock.length) + QStringLiteral(" mm"),
+        PdfText::line(s.bar() + QStringLiteral(" %1 · ").arg(number) + roundedMm(bar.stock.length) + QStringLiteral(" mm"),
                       mono(8, kGrey)),
         PdfGap::vertical(2),
         PdfCanvas::make(QSizeF(width, kDrawingHeight),

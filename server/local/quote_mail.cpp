@@ -10,6 +10,8 @@
 #include <QDateTime>
 #include <QRegularExpression>
 
+#include <map>
+
 namespace tesmaro::test {
 namespace {
 
@@ -36,6 +38,69 @@ int sentToday(const RestTables &tables, const char *column, const Json &value) {
         if (mailText(row.value("created_at", Json())).startsWith(today)) ++count;
     }
     return count;
+}
+
+// The words of the quote e-mail in one language; "%1" stands for the quote's number, "%2" for
+// the company's name.
+struct MailWords {
+    const char *subject;        // with the company
+    const char *subjectAlone;   // without it
+    const char *greeting;       // where the user wrote no message
+    const char *attached;
+    const char *linkLine;
+    const char *closing;
+};
+
+const MailWords &wordsFor(const QString &lang) {
+    static const std::map<QString, MailWords> words{
+        {QStringLiteral("sq"),
+         {"Oferta %1 nga %2", "Oferta %1", "Përshëndetje,", "Bashkëngjitur gjeni ofertën tonë %1 në PDF.",
+          "Ofertën mund ta shikoni dhe ta pranoni edhe online:", "Me respekt,"}},
+        {QStringLiteral("sr"),
+         {"Ponuda %1 od %2", "Ponuda %1", "Poštovani,", "U prilogu Vam šaljemo našu ponudu %1 u PDF formatu.",
+          "Ponudu možete pogledati i prihvatiti i na internetu:", "Srdačan pozdrav,"}},
+        {QStringLiteral("de"),
+         {"Angebot %1 von %2", "Angebot %1", "Guten Tag,", "Im Anhang erhalten Sie unser Angebot %1 als PDF.",
+          "Sie können das Angebot auch online ansehen und annehmen:", "Mit freundlichen Grüßen"}},
+        {QStringLiteral("it"),
+         {"Offerta %1 di %2", "Offerta %1", "Buongiorno,", "In allegato trova la nostra offerta %1 in formato PDF.",
+          "Può anche visualizzare e accettare l'offerta online:", "Cordiali saluti"}},
+        {QStringLiteral("fr"),
+         {"Offre %1 de la part de %2", "Offre %1", "Bonjour,", "Veuillez trouver ci-joint notre offre %1 au format PDF.",
+          "Vous pouvez également consulter et accepter l'offre en ligne :", "Cordialement,"}},
+    };
+    static const MailWords english{"Quote %1 from %2", "Quote %1", "Hello,", "Please find attached our quote %1 as a PDF.",
+                                   "You can also view the quote online and accept it there:", "Kind regards,"};
+    const auto found = words.find(lang);
+    return found != words.end() ? found->second : english;
+}
+
+// Without the blanks at either end that the database's trim takes away (space, tab, line
+// breaks, form feed, vertical tab), so that both backends write the same words.
+QString trimmedBlanks(const QString &text) {
+    const auto blank = [](QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f' || c == u'\v'; };
+    qsizetype from = 0;
+    qsizetype to = text.size();
+    while (from < to && blank(text[from])) ++from;
+    while (to > from && blank(text[to - 1])) --to;
+    return text.mid(from, to - from);
+}
+
+// The quote e-mail in the quote's language: the user's message where the greeting would stand,
+// what is attached, the customer link, and the closing with the company's name (left out when
+// blank).
+MailOut::Mail quoteMail(const QString &to, const QString &lang, const QString &number, const QString &companyName,
+                        const QString &message, const QString &link) {
+    const MailWords &words = wordsFor(lang);
+    const QString company = trimmedBlanks(companyName);
+    // Both at once, so that a "%1" in the company's name stays as it is.
+    const QString subject = company.isEmpty() ? QString::fromUtf8(words.subjectAlone).arg(number)
+                                              : QString::fromUtf8(words.subject).arg(number, company);
+    QStringList lines = message.isEmpty() ? QStringList{QString::fromUtf8(words.greeting)} : message.split(u'\n');
+    lines << QString() << QString::fromUtf8(words.attached).arg(number) << QString::fromUtf8(words.linkLine) << link << QString()
+          << QString::fromUtf8(words.closing);
+    if (!company.isEmpty()) lines << company;
+    return MailOut::Mail{to, subject, lines};
 }
 
 QString customerLink(const Json &quote) {
@@ -65,7 +130,7 @@ QuoteMail::QuoteMail(BackendServer &backend, MailOut &mail) {
             if (rest::textLength(to.toStdString()) > std::size_t(textLimits::kEmail) || !address.match(to).hasMatch()) {
                 throw RestRefusal(QStringLiteral("22023"), QStringLiteral("not an e-mail address"));
             }
-            const QString text = mailText(params.value("p_message", Json())).trimmed();
+            const QString text = trimmedBlanks(mailText(params.value("p_message", Json())));
             if (rest::textLength(text.toStdString()) > std::size_t(textLimits::kNote)) {
                 throw RestRefusal(QStringLiteral("22023"), QStringLiteral("p_message must be at most %1 characters").arg(textLimits::kNote));
             }
@@ -87,14 +152,9 @@ QuoteMail::QuoteMail(BackendServer &backend, MailOut &mail) {
             }
 
             const std::vector<Json> companies = tables.rowsWhere(QStringLiteral("companies"), QStringLiteral("id"), quote["company_id"]);
-            const QString number = mailText(quote.value("number", Json()));
-            MailOut::Mail message{to, QStringLiteral("Quote %1 from %2").arg(number, companies.empty() ? QString() : mailText(companies[0]["name"])), {}};
-            if (!text.isEmpty()) message.lines << text.split(u'\n');
-            message.lines << QStringLiteral("Attached: oferta-%1.pdf (%2 kB), in the language %3")
-                                 .arg(number)
-                                 .arg((pdf.size() + 1023) / 1024)
-                                 .arg(mailText(params.value("p_lang", Json())));
-            message.lines << QStringLiteral("The customer link: %1").arg(customerLink(quote));
+            MailOut::Mail message = quoteMail(to, mailText(language), mailText(quote.value("number", Json())),
+                                              companies.empty() ? QString() : mailText(companies[0]["name"]), text,
+                                              customerLink(quote));
             tables.insert(QStringLiteral("quote_emails"),
                           Json{{"company_id", quote["company_id"]},
                                {"quote_id", quote["id"]},

@@ -12,9 +12,11 @@ namespace tesmaro::test {
 // language other than the documents' six, or a PDF that is not base64 of a PDF or is longer than
 // kMostPdfCharacters is refused (400 22023). Past the daily limit of the company or of the
 // caller over all the caller's companies (kDailyLimit e-mails each a UTC day) it answers
-// {"ok": false, "code": "limit"}; otherwise the e-mail goes to MailOut with the customer link (the web-app
-// address with "/?oferta=" and the quote's public token), is counted, the quote gets its sent_at
-// and, while a draft, the status "sent", and it answers {"ok": true}.
+// {"ok": false, "code": "limit"}; otherwise the e-mail goes to MailOut, written in p_lang as the
+// hosted backend writes it (the user's message or a greeting, the quote attached, the customer
+// link: the web-app address with "/?oferta=" and the quote's public token, and the closing with the
+// company's name), is counted, the quote gets its sent_at and, while a draft, the status "sent",
+// and it answers {"ok": true}.
 class QuoteMail {
 public:
     static constexpr int kDailyLimit = 100;

@@ -20,6 +20,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -31,9 +32,16 @@ using test::ScopedChannelHandler;
 using test::waitForTask;
 
 const QString kUser = QStringLiteral("user-7");
+const QString kOtherUser = QStringLiteral("user-8");
 const QString kPin = QStringLiteral("2580");
 
 QCoro::Task<> nothing() { co_return; }
+
+// A forgot action whose sign-out failed.
+QCoro::Task<> signOutFails() {
+    co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+    throw std::runtime_error("sign-out failed");
+}
 
 // Holds every call of the preferences channel until the test opens it.
 struct Gate {
@@ -60,7 +68,7 @@ protected:
             if (duringForgot) {
                 duringForgot();
             }
-            return nothing();
+            return forgotFails ? signOutFails() : nothing();
         });
         QObject::connect(made.get(), &PinEntry::wrongPin, [this] { events.push_back("wrong"); });
         QObject::connect(made.get(), &PinEntry::tooManyTries, [this] { events.push_back("too many"); });
@@ -74,12 +82,16 @@ protected:
         }
     }
 
+    [[nodiscard]] bool hasRecord(const QString &user) { return prefs.values().count(PinLock::keyOf(user)) == 1; }
+
     FakePreferences prefs;
     std::vector<std::string> events;
     std::function<void()> duringForgot;
+    bool forgotFails = false;
 };
 
 TEST_F(PinEntryTest, FourWrongPinsEachShowWrongPinAndTheFifthSendsTheUserBackToEmail) {
+    waitForTask(PinLock::instance().set(kOtherUser, QStringLiteral("1112")));
     waitForTask(PinLock::instance().set(kUser, kPin));
     PinLock::instance().reset();
     auto e = entry();
@@ -93,21 +105,30 @@ TEST_F(PinEntryTest, FourWrongPinsEachShowWrongPinAndTheFifthSendsTheUserBackToE
         EXPECT_EQ(events, std::vector<std::string>(attempt, "wrong"));
     }
 
-    // While the user is sent back the four digits stay, and nothing can be typed or taken away.
+    // While the user is sent back the four digits stay, and nothing can be typed or taken away;
+    // the record goes only once the user is signed out.
     QString shownDuringForgot;
+    bool recordDuringForgot = false;
     duringForgot = [&] {
         e->press(3);
         e->back();
         shownDuringForgot = e->digits();
+        recordDuringForgot = hasRecord(kUser);
     };
     type(*e, QStringLiteral("1112"));
-    ASSERT_TRUE(test::waitUntil([&] { return events.size() == 6; }, 5000));
+    ASSERT_TRUE(test::waitUntil([&] { return events.size() == 6 && !hasRecord(kUser); }, 5000));
     EXPECT_EQ(events[4], "too many");
     EXPECT_EQ(events[5], "forgot");
     EXPECT_EQ(shownDuringForgot, QStringLiteral("1112"));
+    EXPECT_TRUE(recordDuringForgot);
     EXPECT_EQ(e->digits(), QStringLiteral("1112"));
     EXPECT_FALSE(PinLock::instance().unlocked());
     EXPECT_EQ(PinLock::instance().failures(), 5);
+    // Signed in again with e-mail and password, the user is not asked the PIN; another user of
+    // this computer still is, with the PIN that user set.
+    EXPECT_FALSE(waitForTask(PinLock::instance().needsUnlock(kUser)));
+    EXPECT_TRUE(waitForTask(PinLock::instance().needsUnlock(kOtherUser)));
+    EXPECT_TRUE(waitForTask(PinLock::instance().check(kOtherUser, QStringLiteral("1112"))));
 }
 
 TEST_F(PinEntryTest, ACorrectPinAfterThreeWrongOnesUnlocksAndStartsTheCountAgain) {
@@ -229,22 +250,51 @@ TEST_F(PinEntryTest, AMalformedRecordLeavesOnlyTheWayBackToEmailAndThatWayRemove
     EXPECT_TRUE(events.empty());
 
     e->forgot();
-    ASSERT_TRUE(test::waitUntil([&] { return !events.empty(); }, 5000));
+    ASSERT_TRUE(test::waitUntil([&] { return !events.empty() && !hasRecord(kUser); }, 5000));
     EXPECT_EQ(events, std::vector<std::string>{"forgot"});
-    EXPECT_EQ(prefs.values().count(PinLock::keyOf(kUser)), 0u);
     // Signing in again with e-mail then leads past the PIN screen.
     EXPECT_FALSE(waitForTask(PinLock::instance().needsUnlock(kUser)));
 }
 
-TEST_F(PinEntryTest, ForgotWithAGoodRecordKeepsIt) {
+TEST_F(PinEntryTest, ForgotRemovesOnlyThisUsersRecordOnceSignedOut) {
+    waitForTask(PinLock::instance().set(kOtherUser, QStringLiteral("1112")));
+    const QString otherRecord = prefs.values()[PinLock::keyOf(kOtherUser)];
     waitForTask(PinLock::instance().set(kUser, kPin));
     PinLock::instance().reset();
+    auto e = entry();
+    bool recordDuringForgot = false;
+    duringForgot = [&] { recordDuringForgot = hasRecord(kUser); };
+
+    e->forgot();
+    ASSERT_TRUE(test::waitUntil([&] { return !events.empty() && !hasRecord(kUser); }, 5000));
+    EXPECT_EQ(events, std::vector<std::string>{"forgot"});
+    EXPECT_TRUE(recordDuringForgot);
+    EXPECT_EQ(prefs.values()[PinLock::keyOf(kOtherUser)], otherRecord);
+    EXPECT_FALSE(waitForTask(PinLock::instance().has(kUser)));
+
+    // The user may set a PIN again, the usual way, and it is asked at the next start.
+    waitForTask(PinLock::instance().set(kUser, QStringLiteral("9731")));
+    PinLock::instance().reset();
+    EXPECT_TRUE(waitForTask(PinLock::instance().needsUnlock(kUser)));
+    EXPECT_TRUE(waitForTask(PinLock::instance().check(kUser, QStringLiteral("9731"))));
+}
+
+// A sign-out that failed leaves a session behind: its PIN stays in front of it.
+TEST_F(PinEntryTest, ForgotKeepsTheRecordWhenTheSignOutFails) {
+    waitForTask(PinLock::instance().set(kUser, kPin));
+    PinLock::instance().reset();
+    forgotFails = true;
     auto e = entry();
 
     e->forgot();
     ASSERT_TRUE(test::waitUntil([&] { return !events.empty(); }, 5000));
-    EXPECT_EQ(events, std::vector<std::string>{"forgot"});
-    EXPECT_TRUE(waitForTask(PinLock::instance().has(kUser)));
+    QTest::qWait(20);
+    EXPECT_TRUE(hasRecord(kUser));
+    EXPECT_TRUE(waitForTask(PinLock::instance().needsUnlock(kUser)));
+    // The way out can be taken again.
+    forgotFails = false;
+    e->forgot();
+    ASSERT_TRUE(test::waitUntil([&] { return events.size() == 2 && !hasRecord(kUser); }, 5000));
 }
 
 TEST_F(PinEntryTest, AStoreFailureDuringTheCheckEmptiesTheDigitsWithoutCountingAFailure) {

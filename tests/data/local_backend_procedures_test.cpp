@@ -106,7 +106,8 @@ TEST_F(LocalProcedures, TheQuoteEmailIsPrintedWithItsCustomerLinkAndTheQuoteIsSe
     EXPECT_EQ(emailQuote(QStringLiteral("  arta@example.com ")), Json({{"ok", true}}));
     ASSERT_FALSE(printed.isEmpty());
     const QString number = QString::fromStdString(quoteRow()["number"].get<std::string>());
-    EXPECT_EQ(printed[0], QStringLiteral("E-mail to arta@example.com: Quote %1 from Dritare Mira").arg(number));
+    // In the quote's language.
+    EXPECT_EQ(printed[0], QStringLiteral("E-mail to arta@example.com: Oferta %1 nga Dritare Mira").arg(number));
     EXPECT_TRUE(printed.contains(QStringLiteral("    Ju lutem shikoni ofertën.")));
     EXPECT_TRUE(printed.filter(QStringLiteral("/?oferta=") + QString::fromStdString(token())).size() == 1) << printed.join(u'\n').toStdString();
     EXPECT_EQ(quoteRow()["status"], "sent");

@@ -172,7 +172,7 @@ public:
         return match.hasMatch() ? match.captured(1) : QString();
     }
     [[nodiscard]] QString customerLink() const {
-        static const QRegularExpression line(QStringLiteral("The customer link: (\\S+)"));
+        static const QRegularExpression line(QStringLiteral("(\\S+/\\?oferta=\\S+)"));
         const QRegularExpressionMatch match = line.match(_output);
         return match.hasMatch() ? match.captured(1) : QString();
     }
@@ -785,7 +785,8 @@ TEST_F(LocalRunTest, SignUpSetUpACompanyQuitStartAgainAndTheCustomerAcceptsTheEm
     ASSERT_TRUE(eventually([&] { return !local->customerLink().isEmpty(); }, 60s)) << local->output().toStdString();
     settle();
     screenshot(QStringLiteral("12_quote_sent"));
-    EXPECT_EQ(local->mailSubject(customer), QStringLiteral("Quote %1 from %2").arg(number, kCompanyName));
+    // In the quote's language (Albanian, the default), as the customer reads it.
+    EXPECT_EQ(local->mailSubject(customer), QStringLiteral("Oferta %1 nga %2").arg(number, kCompanyName));
     const QString link = local->customerLink();
     const QString token = QUrlQuery(QUrl(link)).queryItemValue(QStringLiteral("oferta"));
     ASSERT_FALSE(token.isEmpty()) << link.toStdString();

@@ -96,7 +96,7 @@ const EnglishGetter kEnglishGetters[] = {
     {"addTopLight", &S::addTopLight, "Add top light"},
     {"addToQuote", &S::addToQuote, "Add to quote"},
     {"back", &S::back, "Back"},
-    {"bars", &S::bars, "Bars"},
+    {"bar", &S::bar, "Bar"},
     {"breakdown", &S::breakdown, "Price breakdown"},
     {"business", &S::business, "Business"},
     {"businessNo", &S::businessNo, "Business no."},

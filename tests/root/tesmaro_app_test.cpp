@@ -335,6 +335,91 @@ TEST_F(RootTest, APinIsLookedUpBehindASplashAndACorrectPinOpensTheCompany) {
     ASSERT_TRUE(reaches(Screen::shell));
 }
 
+// Leaving the PIN screen by "Forgot the PIN" or by the fifth wrong PIN signs the user out and
+// forgets the PIN the user could not give: signed in again on the sign-in page with e-mail and
+// password, the user reaches the company without a PIN screen. Another user's PIN on this computer
+// still stands.
+struct ForgottenPinCase {
+    const char *name;
+    bool wrongPins; // five wrong PINs instead of "Forgot the PIN"
+};
+
+void PrintTo(const ForgottenPinCase &c, std::ostream *os) { *os << c.name; }
+
+class ForgottenPin : public RootTest, public ::testing::WithParamInterface<ForgottenPinCase> {
+protected:
+    // Through the sign-in page, as the user would.
+    void signInOnThePage(const QString &email) {
+        QWidget *page = requireByName(app->screenWidget(), QStringLiteral("signInPage"));
+        for (const auto &[field, text] : {std::pair{"email", email}, {"password", kPassword}}) {
+            QLineEdit *line = requireByName<VTextInput>(page, QString::fromLatin1(field))->lineEdit();
+            line->setFocus();
+            line->selectAll();
+            QTest::keyClick(line, Qt::Key_Delete);
+            typeText(line, text);
+        }
+        clickByName(page, QStringLiteral("primary"));
+    }
+};
+
+TEST_P(ForgottenPin, SigningInAgainWithThePasswordLeadsPastThePinScreen) {
+    const ForgottenPinCase &c = GetParam();
+    const QString ana = addUser(QStringLiteral("ana@example.com"), "c-alfa");
+    const QString ben = addUser(QStringLiteral("ben@example.com"), "c-alfa", "sales");
+    awaitTask(PinLock::instance().set(ben, QStringLiteral("1112")));
+    awaitTask(PinLock::instance().set(ana, QStringLiteral("2580")));
+    PinLock::instance().reset();
+    open({{QStringLiteral("lang"), QStringLiteral("en")}});
+    signIn(QStringLiteral("ana@example.com"));
+    ASSERT_TRUE(reaches(Screen::pin));
+
+    QStringList toasts;
+    QObject::connect(app->navigator()->messages(), &VToastHost::toastShown, [&](const QString &text) { toasts << text; });
+    if (c.wrongPins) {
+        for (int attempt = 1; attempt < PinLock::maxFailures; ++attempt) {
+            typeText(app->screenWidget(), QStringLiteral("1111"));
+            ASSERT_TRUE(eventually([&] { return PinLock::instance().failures() == attempt; })) << attempt;
+        }
+        typeText(app->screenWidget(), QStringLiteral("1111"));
+    } else {
+        clickByName(app->screenWidget(), QStringLiteral("forgot"));
+    }
+    ASSERT_TRUE(reaches(Screen::signIn));
+    ASSERT_TRUE(eventually([&] { return prefs.values().count(PinLock::keyOf(ana)) == 0; }));
+    // The sign-in page says why the user is there (signing out closed the messages before it).
+    if (c.wrongPins) {
+        ASSERT_TRUE(eventually([&] { return !toastText().isEmpty(); }));
+        EXPECT_EQ(toastText(), QStringLiteral("Too many tries. Sign in again with e-mail."));
+        EXPECT_EQ(toasts, QStringList{QStringLiteral("Too many tries. Sign in again with e-mail.")});
+        QTest::qWait(500); // the toast slides in
+    } else {
+        EXPECT_EQ(toasts, QStringList());
+    }
+    saveGrab(app.get(), QStringLiteral("root/forgotten_pin_") + QString::fromUtf8(c.name) + QStringLiteral("_sign_in"));
+
+    const std::size_t before = seen.size();
+    signInOnThePage(QStringLiteral("ana@example.com"));
+    ASSERT_TRUE(reaches(Screen::shell));
+    QTest::qWait(100);
+    EXPECT_EQ(app->screen(), Screen::shell);
+    EXPECT_EQ(std::find(seen.begin() + std::ptrdiff_t(before), seen.end(), Screen::pin), seen.end());
+    EXPECT_EQ(findByName(app.get(), QStringLiteral("pinScreen")), nullptr);
+    saveGrab(app.get(), QStringLiteral("root/forgotten_pin_") + QString::fromUtf8(c.name) + QStringLiteral("_shell"));
+
+    // Ben's PIN is still asked of Ben.
+    EXPECT_TRUE(awaitTask(PinLock::instance().has(ben)));
+    signOut();
+    ASSERT_TRUE(reaches(Screen::signIn));
+    signIn(QStringLiteral("ben@example.com"));
+    ASSERT_TRUE(reaches(Screen::pin));
+    typeText(app->screenWidget(), QStringLiteral("1112"));
+    EXPECT_TRUE(reaches(Screen::shell));
+}
+
+INSTANTIATE_TEST_SUITE_P(Root, ForgottenPin,
+                         ::testing::Values(ForgottenPinCase{"forgot", false}, ForgottenPinCase{"five_wrong", true}),
+                         [](const ::testing::TestParamInfo<ForgottenPinCase> &info) { return std::string(info.param.name); });
+
 TEST_F(RootTest, TheSuspendedNoticeOffersOnlySignOut) {
     addUser(QStringLiteral("ana@example.com"), "c-gama");
     open({{QStringLiteral("lang"), QStringLiteral("en")}});

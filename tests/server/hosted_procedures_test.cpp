@@ -819,6 +819,92 @@ TEST_F(HostedProcedures, TheCustomerPortalIsTheSameOnBothBackends) {
     EXPECT_EQ(db().exec("select count(*) from auth.users where id in ($1, $2)", {owner.toStdString(), sales.toStdString()}).value(), "0");
 }
 
+// The quote e-mail as the customer reads it, in the quote's language: "{link}" stands for the
+// customer link.
+struct QuoteMailCase {
+    const char *lang;
+    const char *message;  // none when null
+    const char *subject;
+    const char *body;
+    bool otherCompany = false;  // the other company's Q-0001, with a blank name
+};
+
+TEST_F(HostedProcedures, TheQuoteEmailIsWrittenInTheQuotesLanguageOnBothBackends) {
+    const QString sales = addUser("mail-sales@fensterbau.example");
+    const QString theirSales = addUser("mail-sales@dritare.example");
+    // Two companies whose first quotes are both Q-0001.
+    const std::string company = idFor("mail-company");
+    const std::string other = idFor("mail-other");
+    same("create_company", {{"p_id", company}, {"p_name", "Fensterbau Müller GmbH"}, {"p_city", nullptr}, {"p_phone", nullptr}},
+         addUser("mail-owner@fensterbau.example"));
+    same("create_company", {{"p_id", other}, {"p_name", "Dritare Sh.p.k."}, {"p_city", nullptr}, {"p_phone", nullptr}},
+         addUser("mail-owner@dritare.example"));
+    store("memberships", {{"company_id", company}, {"user_id", sales.toStdString()}, {"role", "sales"}});
+    store("memberships", {{"company_id", other}, {"user_id", theirSales.toStdString()}, {"role", "sales"}});
+    const std::string quote = idFor("mail-quote");
+    const std::string theirQuote = idFor("mail-their-quote");
+    same("create_quote_with_id", {{"p_id", quote}, {"p_company", company}, {"p_customer", nullptr}, {"p_title", nullptr}}, sales);
+    same("create_quote_with_id", {{"p_id", theirQuote}, {"p_company", other}, {"p_customer", nullptr}, {"p_title", nullptr}},
+         theirSales);
+    change("quotes", quote, {{"public_token", "0123456789abcdef0123456789abcdef"}});
+    change("quotes", theirQuote, {{"public_token", "fedcba9876543210fedcba9876543210"}});
+    change("companies", other, {{"name", " \t "}});
+    QString base = BuildSettings::webAppUrl();
+    while (base.endsWith(u'/')) base.chop(1);
+
+    const std::vector<QuoteMailCase> cases{
+        {"sq", nullptr, "Oferta Q-0001 nga Fensterbau Müller GmbH",
+         "Përshëndetje,\n\nBashkëngjitur gjeni ofertën tonë Q-0001 në PDF.\n"
+         "Ofertën mund ta shikoni dhe ta pranoni edhe online:\n{link}\n\nMe respekt,\nFensterbau Müller GmbH"},
+        {"en", nullptr, "Quote Q-0001 from Fensterbau Müller GmbH",
+         "Hello,\n\nPlease find attached our quote Q-0001 as a PDF.\n"
+         "You can also view the quote online and accept it there:\n{link}\n\nKind regards,\nFensterbau Müller GmbH"},
+        {"sr", nullptr, "Ponuda Q-0001 od Fensterbau Müller GmbH",
+         "Poštovani,\n\nU prilogu Vam šaljemo našu ponudu Q-0001 u PDF formatu.\n"
+         "Ponudu možete pogledati i prihvatiti i na internetu:\n{link}\n\nSrdačan pozdrav,\nFensterbau Müller GmbH"},
+        {"de", nullptr, "Angebot Q-0001 von Fensterbau Müller GmbH",
+         "Guten Tag,\n\nIm Anhang erhalten Sie unser Angebot Q-0001 als PDF.\n"
+         "Sie können das Angebot auch online ansehen und annehmen:\n{link}\n\nMit freundlichen Grüßen\nFensterbau Müller GmbH"},
+        {"it", nullptr, "Offerta Q-0001 di Fensterbau Müller GmbH",
+         "Buongiorno,\n\nIn allegato trova la nostra offerta Q-0001 in formato PDF.\n"
+         "Può anche visualizzare e accettare l'offerta online:\n{link}\n\nCordiali saluti\nFensterbau Müller GmbH"},
+        {"fr", nullptr, "Offre Q-0001 de la part de Fensterbau Müller GmbH",
+         "Bonjour,\n\nVeuillez trouver ci-joint notre offre Q-0001 au format PDF.\n"
+         "Vous pouvez également consulter et accepter l'offre en ligne :\n{link}\n\nCordialement,\nFensterbau Müller GmbH"},
+        // The user's message, trimmed, stands where the greeting would.
+        {"de", "\n  Sehr geehrte Frau Weber,\nwie besprochen.\n\t", "Angebot Q-0001 von Fensterbau Müller GmbH",
+         "Sehr geehrte Frau Weber,\nwie besprochen.\n\nIm Anhang erhalten Sie unser Angebot Q-0001 als PDF.\n"
+         "Sie können das Angebot auch online ansehen und annehmen:\n{link}\n\nMit freundlichen Grüßen\nFensterbau Müller GmbH"},
+        // The other company's Q-0001: its own link; without a name, none is written.
+        {"sq", " ", "Oferta Q-0001",
+         "Përshëndetje,\n\nBashkëngjitur gjeni ofertën tonë Q-0001 në PDF.\n"
+         "Ofertën mund ta shikoni dhe ta pranoni edhe online:\n{link}\n\nMe respekt,",
+         true},
+    };
+    const std::string pdf = QByteArray("%PDF-1.7 oferta").toBase64().toStdString();
+    int sent = 0;
+    for (const QuoteMailCase &c : cases) {
+        SCOPED_TRACE(std::string(c.lang) + (c.message != nullptr ? " with a message" : "") + (c.otherCompany ? " other company" : ""));
+        ASSERT_TRUE(db().exec("delete from private.mail_outbox").ok());
+        const Json message = c.message != nullptr ? Json(c.message) : Json();
+        same("send_quote_email",
+             {{"p_request", idFor("mail-" + std::to_string(++sent))}, {"p_quote", c.otherCompany ? theirQuote : quote},
+              {"p_to", "kunde@example.de"}, {"p_message", message}, {"p_pdf", pdf}, {"p_lang", c.lang}},
+             c.otherCompany ? theirSales : sales);
+        const QString link = base + QStringLiteral("/?oferta=") +
+                             QString::fromLatin1(c.otherCompany ? "fedcba9876543210fedcba9876543210" : "0123456789abcdef0123456789abcdef");
+        const std::string body = QString::fromUtf8(c.body).replace(QStringLiteral("{link}"), link).toStdString();
+        const PgResult outbox = db().exec("select subject, body, attachment_name from private.mail_outbox");
+        ASSERT_EQ(outbox.rows.size(), 1U) << outbox.message;
+        ASSERT_EQ(mail.sent().size(), std::size_t(sent));
+        EXPECT_EQ(outbox.rows[0][0].value_or(""), c.subject);
+        EXPECT_EQ(outbox.rows[0][1].value_or(""), body);
+        EXPECT_EQ(outbox.rows[0][2].value_or(""), "oferta-Q-0001.pdf");
+        EXPECT_EQ(mail.sent().back().subject.toStdString(), c.subject);
+        EXPECT_EQ(mail.sent().back().lines.join(u'\n').toStdString(), body);
+    }
+}
+
 // The answer without the keys that hold times, which each backend stamps itself.
 Json withoutTimes(Json value) {
     if (value.is_array()) {

@@ -91,14 +91,14 @@ TEST_F(PinScreenTest, FourWrongPinsSayWrongPinAndTheFifthSendsTheUserBackToEmail
         }
     }
     tap(QStringLiteral("1111"));
-    ASSERT_TRUE(settled([this] { return !forgotDigits.empty(); }));
+    // Once the user is signed out, the PIN they could not give is forgotten: the next e-mail
+    // sign-in does not ask it.
+    ASSERT_TRUE(settled([this] { return !forgotDigits.empty() && prefs.values().count(PinLock::keyOf(kUser)) == 0; }));
     EXPECT_EQ(window->toast(), QStringLiteral("Too many tries. Sign in again with e-mail."));
     // The four digits stay on screen while the user is sent back.
     EXPECT_EQ(forgotDigits, std::vector<QString>{QStringLiteral("1111")});
     EXPECT_EQ(screen->entry().digits(), QStringLiteral("1111"));
     EXPECT_FALSE(PinLock::instance().unlocked());
-    // The record stays for the next e-mail sign-in.
-    EXPECT_EQ(prefs.values().count(PinLock::keyOf(kUser)), 1u);
 }
 
 TEST_F(PinScreenTest, ACorrectPinTypedOnTheKeyboardUnlocksAfterThreeWrongOnes) {
@@ -181,8 +181,8 @@ TEST_F(PinScreenTest, ForgotThePinRunsTheForgotAction) {
     auto *forgot = part<VButton>("forgot");
     EXPECT_EQ(forgot->label(), QStringLiteral("Forgot the PIN · sign in with e-mail"));
     test::click(forgot);
-    ASSERT_TRUE(settled([this] { return !forgotDigits.empty(); }));
-    EXPECT_EQ(prefs.values().count(PinLock::keyOf(kUser)), 1u);
+    ASSERT_TRUE(settled([this] { return !forgotDigits.empty() && prefs.values().count(PinLock::keyOf(kUser)) == 0; }));
+    EXPECT_EQ(forgotDigits, std::vector<QString>{QStringLiteral("12")});
 }
 
 TEST_F(PinScreenTest, AnUnreadableRecordLeavesOnlyTheWayBackToEmailSignIn) {
@@ -201,9 +201,8 @@ TEST_F(PinScreenTest, AnUnreadableRecordLeavesOnlyTheWayBackToEmailSignIn) {
     auto *signIn = part<VButton>("signInWithEmail");
     ASSERT_TRUE(signIn->isVisible());
     test::click(signIn);
-    ASSERT_TRUE(settled([this] { return !forgotDigits.empty(); }));
     // The record that no PIN opens is removed, so that e-mail sign-in does not lead back here.
-    EXPECT_EQ(prefs.values().count(PinLock::keyOf(kUser)), 0u);
+    ASSERT_TRUE(settled([this] { return !forgotDigits.empty() && prefs.values().count(PinLock::keyOf(kUser)) == 0; }));
 }
 
 TEST_F(PinScreenTest, ShowsTheEmailUnderTheHeadingOnlyWhenThereIsOne) {

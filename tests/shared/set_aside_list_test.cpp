@@ -95,6 +95,27 @@ TEST_F(SetAsideListTest, ShowListsEachGroupAndItsButtonsActOnThatGroupOnly) {
     saveGrab(screen.scope.get(), QStringLiteral("set_aside/empty"));
 }
 
+// A draft made offline keeps a placeholder as its number until the backend numbers it: the list
+// names it in words, in the language of the screen, never by the placeholder.
+TEST_F(SetAsideListTest, ADraftNotNumberedYetIsNamedInWordsInTheScreensLanguage) {
+    prefs.values()[QStringLiteral("qm.c.u.u-1.quote.q-1")] =
+        QString::fromStdString(Json({{"id", "q-1"}, {"number", "OFFLINE"}, {"title", "Shtëpia e Anës"}}).dump());
+    auto *banner = new OfflineBanner(new QWidget);
+    DialogScreen screen(Lang::en, {900, 640}, banner);
+    click(banner->showButton());
+    ASSERT_TRUE(waitUntil([&] { return screen.dialog() != nullptr; }));
+    auto *list = screen.scope->findChild<SetAsideList *>();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return list->text(kCreation).startsWith(QStringLiteral("Quote (no")); })) << list->text(kCreation).toStdString();
+    EXPECT_EQ(list->text(kCreation), QStringLiteral("Quote (no number yet) “Shtëpia e Anës”: new quote “Shtëpia e Anës”; quote "
+                                                    "changed: notes. The quote's customer was deleted meanwhile."));
+    saveGrab(screen.scope.get(), QStringLiteral("set_aside/list_not_numbered"));
+    screen.scope->setS(S(Lang::sr));
+    processEvents();
+    EXPECT_TRUE(list->text(kCreation).startsWith(QStringLiteral("Ponuda (još bez broja) “Shtëpia e Anës”: "))) << list->text(kCreation).toStdString();
+    EXPECT_FALSE(list->text(kCreation).contains(QStringLiteral("OFFLINE")));
+}
+
 // Why a group was refused, in the user's words for the codes the backend gives the outbox's
 // changes, the server's own text for any other.
 struct ReasonCase {

@@ -220,7 +220,7 @@ QWidget *CostView::header() {
 QWidget *CostView::positionsTable() {
     const S &s = _s;
     std::vector<VCol> columns{
-        {.label = QStringLiteral("Poz."), .flex = 1},
+        {.label = costT(s, "Poz.", "Pos.", "Poz.", "Pos."), .flex = 1},
         {.label = costT(s, "Emri", "Name", "Naziv", "Name"), .flex = 4},
         {.label = costT(s, "Sasia", "Qty", "Kol.", "Menge"), .flex = 1, .numeric = true},
         {.label = costT(s, "Kosto", "Cost", "Trošak"), .flex = 2, .numeric = true},
@@ -257,7 +257,7 @@ QWidget *CostView::materialsTable(const std::vector<MaterialLine> &lines) {
     std::vector<VTable::Row> rows;
     for (const MaterialLine &line : lines) {
         rows.push_back({costCell(line.label, VText::body, &VColors::text, false, true),
-                        costCell(quantityText(line.qty, line.unit), VText::num, &VColors::textSecondary, true),
+                        costCell(quantityText(line.qty, line.unit, s), VText::num, &VColors::textSecondary, true),
                         costCell(line.cost.has_value() ? euro(*line.cost) : kCostDash, VText::num,
                                  line.cost.has_value() ? VColorRef(&VColors::text) : VColorRef(&VColors::textMuted),
                                  true)});
@@ -297,11 +297,11 @@ QString CostView::nameOf(const QuoteItem &item, const S &s) {
            whole(d.height() + d.above() + d.extBottom());
 }
 
-QString CostView::quantityText(double qty, const QString &unitCode) {
+QString CostView::quantityText(double qty, const QString &unitCode, const S &s) {
     const bool whole = std::abs(qty - std::round(qty)) < 1e-9;
     // A sum of per-piece quantities may miss a whole number by a rounding error.
     const QString number = qtyText(whole ? std::round(qty) : qty);
-    const QString unit = QuoteCost::_unit(unitCode);
+    const QString unit = QuoteCost::_unit(unitCode, s, number == u"1");
     return unit.isEmpty() ? number : number + u' ' + unit;
 }
 

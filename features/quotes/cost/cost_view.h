@@ -54,9 +54,10 @@ public:
     // The position's name, a name the program gave it in the screen's language as the quote's
     // rows show it, or its outer size "W × H" in whole mm when it has none.
     [[nodiscard]] static QString nameOf(const QuoteItem &item, const S &s);
-    // "12", "12,50 m": a quantity as every quantity of the screens, with the money beside it
-    // (whole without decimals, others with two and a comma).
-    [[nodiscard]] static QString quantityText(double qty, const QString &unitCode);
+    // "12", "12,50 m", "3 pcs": a quantity as every quantity of the screens, with the money
+    // beside it (whole without decimals, others with two and a comma), its unit in the language
+    // of `s`.
+    [[nodiscard]] static QString quantityText(double qty, const QString &unitCode, const S &s);
 
 private:
     [[nodiscard]] QWidget *header();

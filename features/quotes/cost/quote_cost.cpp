@@ -136,10 +136,12 @@ std::vector<MaterialLine> QuoteCost::materials(const Catalog &catalog) const {
     return lines;
 }
 
-QString QuoteCost::_unit(const QString &code) {
+QString QuoteCost::_unit(const QString &code, const S &s, bool single) {
     if (code == u"m" || code == u"meter") return QStringLiteral("m");
     if (code == u"m2" || code == u"sqm") return QStringLiteral("m²");
-    if (code == u"pcs" || code == u"piece" || code == QStringLiteral("copë")) return QStringLiteral("copë");
+    if (code == u"pcs" || code == u"piece" || code == QStringLiteral("copë")) {
+        return s.t(QStringLiteral("copë"), single ? QStringLiteral("pc") : QStringLiteral("pcs"), QStringLiteral("kom"));
+    }
     if (code == u"kg") return QStringLiteral("kg");
     return code;
 }

@@ -2,6 +2,7 @@
 
 #include "data/records/quote_item.h"
 #include "engine/format_error.h"
+#include "l10n/s.h"
 
 #include <QString>
 
@@ -54,8 +55,10 @@ public:
     // lists is counted there only.
     [[nodiscard]] std::vector<MaterialLine> materials() const;
     [[nodiscard]] std::vector<MaterialLine> materials(const Catalog &catalog) const;
-    // The label of a stored unit code: "m", "m²", "copë", "kg", or the code itself.
-    [[nodiscard]] static QString _unit(const QString &code);
+    // The label of a stored unit code in the language of `s`: "m", "m²", pieces as the rest of
+    // the program writes them ("copë", "pcs", "kom"; "pc" after a single one), "kg", or the code
+    // itself.
+    [[nodiscard]] static QString _unit(const QString &code, const S &s, bool single = false);
 
     // A stored number as a real number: null (or nothing) gives 0, any JSON number its value;
     // anything else raises RecordError naming `key`.

@@ -29,6 +29,7 @@
 #include "shared/form_options.h"
 #include "shared/load_message.h"
 #include "shared/preview_pdf.h"
+#include "shared/quote_number_text.h"
 #include "shared/save_file.h"
 #include "shared/show_form.h"
 #include "shared/show_v_toast.h"
@@ -402,7 +403,7 @@ QString QuoteEditorPage::headerTitle() const {
     const S s = StringsX::s(const_cast<QuoteEditorPage *>(this));
     const std::optional<QuoteRow> &quote = _state->quote();
     const bool shown = quote.has_value() && !_state->loading() && !_state->error().has_value();
-    return shown ? s.quote() + u' ' + QString::fromStdString(quote->number) : s.quote();
+    return shown ? s.quote() + u' ' + quoteNumberText(quote->number, s) : s.quote();
 }
 
 bool QuoteEditorPage::numbered() const {

@@ -9,6 +9,7 @@
 #include "shared/error_text.h"
 #include "shared/module_icons.h"
 #include "shared/page_header.h"
+#include "shared/quote_number_text.h"
 #include "shared/show_v_toast.h"
 #include "shared/v_button.h"
 #include "shared/v_chip.h"
@@ -228,11 +229,15 @@ QWidget *QuotesPage::table(const std::vector<QuoteRow> &quotes) {
     rows.reserve(quotes.size());
     for (const QuoteRow &quote : quotes) {
         // A quote whose edits the server did not take says so where its number stands.
-        const QString number = quote.unsaved ? QString::fromStdString(quote.number) +
+        const QString number = quote.unsaved ? quoteNumberText(quote.number, s) +
                                                    s.t(QStringLiteral(" · pa ruajtur"), QStringLiteral(" · not saved"),
                                                        QStringLiteral(" · nije sačuvano"))
-                                             : QString::fromStdString(quote.number);
-        VTable::Row row{quotesLine(number, VText::num, quote.unsaved ? &VColors::danger : &VColors::text),
+                                             : quoteNumberText(quote.number, s);
+        // A missing number is words, muted as a missing customer is, not a figure.
+        VTable::Row row{quotesLine(number, quote.numbered() ? VText::num : VText::body,
+                                   quote.unsaved ? VColorRef(&VColors::danger)
+                                   : quote.numbered() ? VColorRef(&VColors::text)
+                                                      : VColorRef(&VColors::textMuted)),
                         quotesCustomerCell(this, s, quote, _narrow)};
         if (!_narrow) {
             row.push_back(quotesLine(_date(quote.createdAt), VText::body, &VColors::textSecondary));

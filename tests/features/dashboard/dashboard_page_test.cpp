@@ -328,6 +328,24 @@ TEST_F(DashboardPageTest, AQuoteWithoutCustomerSaysSoAndItsStatusIsAChip) {
     EXPECT_EQ(table->row(1)->findChild<VChip *>()->label(), QStringLiteral("Approved"));
 }
 
+// A draft made offline holds a placeholder as its number until the backend numbers it: the
+// table says in words that it has none yet, whole in its column.
+TEST_F(DashboardPageTest, ADraftNotNumberedYetSaysSoInWords) {
+    company({});
+    quote(1, {{"status", "sent"}});
+    quote(2, {{"number", "OFFLINE"}});
+    show(page());
+    ASSERT_NE(loaded(), nullptr);
+    auto *table = requireByName<VTable>(window.get(), QStringLiteral("dashboard-recent"));
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->rowCount(), 2);
+    VLabel *draft = table->row(0)->findChildren<VLabel *>().first();
+    EXPECT_EQ(draft->text(), QStringLiteral("(no number yet)"));
+    EXPECT_GE(draft->width(), draft->sizeHint().width());
+    EXPECT_EQ(table->row(1)->findChildren<VLabel *>().first()->text(), QStringLiteral("Q-0001"));
+    saveGrab(table, QStringLiteral("dashboard/recent_not_numbered"));
+}
+
 TEST_F(DashboardPageTest, AtFourHundredEightyPixelsTheCustomerNamesStayReadableAndTotalsWhole) {
     company({});
     backend.tables().insert("customers", {{"id", idFor("k-1")}, {"company_id", kCompany.toStdString()}, {"name", "Arben Krasniqi"}});

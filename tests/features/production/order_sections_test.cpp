@@ -168,31 +168,39 @@ TEST(UnitCard, ShowsLabelNameChipAndUnits) {
 struct CutSummaryCase {
     const char *name;
     std::vector<CutBar> bars;
+    Lang lang;
     const char *summary;
 };
 void PrintTo(const CutSummaryCase &c, std::ostream *os) { *os << c.name; }
 
 class CutSectionSummary : public ::testing::TestWithParam<CutSummaryCase> {};
 
-TEST_P(CutSectionSummary, NamesBarsYieldOffcutsAndWaste) {
-    EXPECT_EQ(CutSection::summary(articlePlan(GetParam().bars), S(Lang::en)), QString::fromUtf8(GetParam().summary));
+TEST_P(CutSectionSummary, NamesBarsYieldOffcutsAndWasteInTheLanguageOfTheScreen) {
+    EXPECT_EQ(CutSection::summary(articlePlan(GetParam().bars), S(GetParam().lang)), QString::fromUtf8(GetParam().summary));
 }
 
+// 6480 usable, 6000 cut, one kerf: 476 left, no offcut; waste 6500 - 6000 = 500 mm.
+const std::vector<CutBar> kNoOffcut{bar(6500, {{6000, "P1 · Frame", 45, 45}})};
+const std::vector<CutBar> kOneOffcut{bar(6500, {{5000, "P1 · Frame", 45, 45}})};
+const std::vector<CutBar> kTwoOffcuts{bar(6500, {{5000, "P1 · Frame", 45, 45}}),
+                                      bar(6500, {{3000, "P2 · Frame", 45, 45}, {2000, "P3", 90, 90}})};
+
+// Without an offcut the summary names none; one offcut is "Offcut", more are "Offcuts".
 INSTANTIATE_TEST_SUITE_P(
     Plans, CutSectionSummary,
     ::testing::Values(
-        // 6480 usable, 6000 cut, one kerf: 476 left, no offcut; waste 6500 - 6000 = 500 mm.
-        CutSummaryCase{"no_offcut", {bar(6500, {{6000, "P1 · Frame", 45, 45}})},
-                       "1 × 6500 mm · Yield 92.3% · Offcut  · Waste 0.50 m"},
-        CutSummaryCase{"two_offcuts",
-                       {bar(6500, {{5000, "P1 · Frame", 45, 45}}), bar(6500, {{3000, "P2 · Frame", 45, 45}, {2000, "P3", 90, 90}})},
-                       "2 × 6500 mm · Yield 76.9% · Offcut 1476, 1472 · Waste 0.05 m"},
-        CutSummaryCase{"no_bars", {}, "0 × 6500 mm · Yield 100.0% · Offcut  · Waste 0.00 m"}));
-
-TEST(CutSection, TheSummaryIsInTheLanguageOfTheScreen) {
-    EXPECT_EQ(CutSection::summary(articlePlan({bar(6500, {{6000, "P1 · Frame", 45, 45}})}), S(Lang::sq)),
-              QStringLiteral("1 × 6500 mm · Shfrytëzimi 92.3% · Mbetje  · Humbje 0.50 m"));
-}
+        CutSummaryCase{"no_offcut", kNoOffcut, Lang::en, "1 × 6500 mm · Yield 92.3% · Waste 0.50 m"},
+        CutSummaryCase{"one_offcut", kOneOffcut, Lang::en, "1 × 6500 mm · Yield 76.9% · Offcut 1476 mm · Waste 0.02 m"},
+        CutSummaryCase{"two_offcuts", kTwoOffcuts, Lang::en, "2 × 6500 mm · Yield 76.9% · Offcuts 1476, 1472 mm · Waste 0.05 m"},
+        CutSummaryCase{"no_bars", {}, Lang::en, "0 × 6500 mm · Yield 100.0% · Waste 0.00 m"},
+        CutSummaryCase{"no_offcut_sq", kNoOffcut, Lang::sq, "1 × 6500 mm · Shfrytëzimi 92.3% · Humbje 0.50 m"},
+        CutSummaryCase{"one_offcut_sq", kOneOffcut, Lang::sq, "1 × 6500 mm · Shfrytëzimi 76.9% · Mbetje 1476 mm · Humbje 0.02 m"},
+        CutSummaryCase{"two_offcuts_sq", kTwoOffcuts, Lang::sq,
+                       "2 × 6500 mm · Shfrytëzimi 76.9% · Mbetje 1476, 1472 mm · Humbje 0.05 m"},
+        CutSummaryCase{"one_offcut_sr", kOneOffcut, Lang::sr, "1 × 6500 mm · Iskorišćenost 76.9% · Ostatak 1476 mm · Otpad 0.02 m"},
+        CutSummaryCase{"two_offcuts_sr", kTwoOffcuts, Lang::sr,
+                       "2 × 6500 mm · Iskorišćenost 76.9% · Ostaci 1476, 1472 mm · Otpad 0.05 m"}),
+    [](const ::testing::TestParamInfo<CutSummaryCase> &info) { return std::string(info.param.name); });
 
 struct RemainderCase {
     double cut;
@@ -231,6 +239,10 @@ TEST(CutSection, CellsAreToScaleAndTheirLabelsAreTooltips) {
     EXPECT_NEAR(cells[1].box.width(), box.width() / 4, 0.01);
     EXPECT_NEAR(cells[2].box.right(), box.right(), 0.01);
     EXPECT_EQ(cells[0].text, QStringLiteral("3250"));
+    // Each bar named in the singular, by its number; the summary names the one offcut.
+    EXPECT_EQ(section->barName(0), QStringLiteral("Bar 1"));
+    EXPECT_EQ(section->barName(1), QStringLiteral("Bar 2"));
+    EXPECT_EQ(CutSection::summary(plan, S(Lang::en)), QStringLiteral("2 × 6500 mm · Yield 83.7% · Offcut 1597 mm · Waste 0.53 m"));
     EXPECT_EQ(section->toolTipAt(cells[1].box.center().toPoint()), QStringLiteral("P1/2 · Frame side"));
     EXPECT_EQ(section->toolTipAt(cells[2].box.center().toPoint()), std::nullopt);  // the remainder
     const QRectF second = section->barCells(1, width)[0].box;

@@ -98,11 +98,11 @@ TEST(ProductionCutList, AnArticleHeadingNeverStandsAloneAndBarsKeepTheirPiecesOn
         qsizetype at = text.indexOf(QStringLiteral("Yield"));
         while (at >= 0) {
             const qsizetype next = text.indexOf(QStringLiteral("Yield"), at + 1);
-            const qsizetype first = text.indexOf(QStringLiteral("Bars 1 ·"), at);
+            const qsizetype first = text.indexOf(QStringLiteral("Bar 1 ·"), at);
             EXPECT_TRUE(first > at && (next < 0 || first < next)) << page << ": " << text.toStdString();
             at = next;
         }
-        bars += static_cast<int>(text.count(QRegularExpression(QStringLiteral("Bars \\d+ · 6[05]00 mm"))));
+        bars += static_cast<int>(text.count(QRegularExpression(QStringLiteral("Bar \\d+ · 6[05]00 mm"))));
     }
     int planned = 0;
     // Named: a range-for over a member of a temporary reads it after the temporary is gone.
@@ -167,7 +167,7 @@ TEST_P(ProductionCutListEmptyArticle, AnArticleWithoutBarsShowsItsHeadingAndWhat
     const QString text = cutText(RenderedPdf(bytes), 0);
     EXPECT_TRUE(text.contains(QStringLiteral("Frame 70 white F70-W %1 · Yield 100.0%").arg(QString::fromUtf8(c.summary))))
         << text.toStdString();
-    EXPECT_FALSE(text.contains(QStringLiteral("Bars 1"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Bar 1"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Not placed 7000: P1 · Frame · top 7000: P1 · Frame · bottom")))
         << text.toStdString();
 }
@@ -190,7 +190,8 @@ TEST(ProductionCutList, PiecesThatFitNoBarAreListedAfterTheBarsOfTheirArticle) {
 TEST(ProductionCutList, ACutShowsItsLengthOverItsAnglesAndItsLabelBeneathTheBar) {
     const CutBar bar = barWith({{1235, "P1 · Rama · lart", 45, 90}, {1100, "P2/3 · Krah · majtas", 44.6, 89.5}});
     const QString text = cutText(RenderedPdf(cutListOf({articleWith({bar})})), 0);
-    EXPECT_TRUE(text.contains(QStringLiteral("Bars 1 · 6500 mm 1235 45°/90° 1100 45°/90° 4137")))
+    // (The extracted text may or may not put a blank between the bar's name and its first cut.)
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Bar 1 · 6500 mm ?1235 45°/90° 1100 45°/90° 4137"))))
         << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("1235: P1 · Frame · top 1100: P2/3 · Sash · left"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("1 × 6500 mm · Yield 35.9%"))) << text.toStdString();
@@ -201,7 +202,10 @@ TEST(ProductionCutList, TheYieldIsTheCutLengthOverTheStockWithOneDecimal) {
     const QString text = cutText(RenderedPdf(cutListOf({articleWith(bars)})), 0);
     // 5250 of 13000 mm.
     EXPECT_TRUE(text.contains(QStringLiteral("2 × 6500 mm · Yield 40.4%"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("Bars 2 · 6500 mm"))) << text.toStdString();
+    // Each bar is named in the singular, by its number.
+    EXPECT_TRUE(text.contains(QStringLiteral("Bar 1 · 6500 mm"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Bar 2 · 6500 mm"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Bars"))) << text.toStdString();
 }
 
 TEST(ProductionCutList, ShortCutsShrinkIntoTheirCellsAndLeaveTheirAnglesOut) {
@@ -225,7 +229,7 @@ TEST(ProductionCutList, ShortCutsShrinkIntoTheirCellsAndLeaveTheirAnglesOut) {
         const double width = kContentWidth * cut.length / 6500;
         const QString figure = QString::number(cut.length);
         const QRegularExpressionMatch match =
-            QRegularExpression(QStringLiteral("\\b%1\\b").arg(figure)).match(all, all.indexOf(QStringLiteral("Bars 1")));
+            QRegularExpression(QStringLiteral("\\b%1\\b").arg(figure)).match(all, all.indexOf(QStringLiteral("Bar 1")));
         ASSERT_TRUE(match.hasMatch()) << figure.toStdString();
         const QRectF at = document.getSelectionAtIndex(0, static_cast<int>(match.capturedStart()), figure.size())
                               .boundingRectangle();
@@ -266,9 +270,9 @@ INSTANTIATE_TEST_SUITE_P(
     Languages, ProductionCutListWords,
     ::testing::Values(WordsCase{Lang::sq, "LISTA E PRERJES", "1 × 6500 mm · Shfrytëzimi 50.0%", "Shufra", "Nuk u vendos",
                                 "3250: P1 · Rama · lart"},
-                      WordsCase{Lang::en, "CUTTING LIST", "1 × 6500 mm · Yield 50.0%", "Bars", "Not placed",
+                      WordsCase{Lang::en, "CUTTING LIST", "1 × 6500 mm · Yield 50.0%", "Bar", "Not placed",
                                 "3250: P1 · Frame · top"},
-                      WordsCase{Lang::sr, "LISTA SEČENJA", "1 × 6500 mm · Iskorišćenost 50.0%", "Šipke",
+                      WordsCase{Lang::sr, "LISTA SEČENJA", "1 × 6500 mm · Iskorišćenost 50.0%", "Šipka",
                                 "Nije raspoređeno", "3250: P1 · Ram · gore"}));
 
 TEST(ProductionCutList, ThePagesAreA4LandscapeAndTheDocumentIsTitledInTheLanguage) {

@@ -149,17 +149,28 @@ TEST(QuoteCostMaterials, EqualCostsKeepTheOrderInWhichTheyFirstAppear) {
 }
 
 TEST(CostViewTexts, UnitsQuantitiesPercentagesAndNames) {
-    struct UnitCase { const char *code; const char *shown; };
-    for (const UnitCase &u : {UnitCase{"m", "m"}, {"meter", "m"}, {"m2", "m²"}, {"sqm", "m²"}, {"pcs", "copë"},
-                              {"piece", "copë"}, {"copë", "copë"}, {"kg", "kg"}, {"bar", "bar"}, {"", ""}}) {
-        EXPECT_EQ(QuoteCost::_unit(QString::fromUtf8(u.code)), QString::fromUtf8(u.shown)) << u.code;
+    // Pieces in the screen's language, as the rest of the program writes them; the other units
+    // are the same in every language.
+    struct UnitCase { const char *code; const char *sq; const char *en; const char *sr; };
+    for (const UnitCase &u : {UnitCase{"m", "m", "m", "m"}, {"meter", "m", "m", "m"}, {"m2", "m²", "m²", "m²"},
+                              {"sqm", "m²", "m²", "m²"}, {"pcs", "copë", "pcs", "kom"}, {"piece", "copë", "pcs", "kom"},
+                              {"copë", "copë", "pcs", "kom"}, {"kg", "kg", "kg", "kg"}, {"bar", "bar", "bar", "bar"},
+                              {"", "", "", ""}}) {
+        EXPECT_EQ(QuoteCost::_unit(QString::fromUtf8(u.code), S(Lang::sq)), QString::fromUtf8(u.sq)) << u.code;
+        EXPECT_EQ(QuoteCost::_unit(QString::fromUtf8(u.code), S(Lang::en)), QString::fromUtf8(u.en)) << u.code;
+        EXPECT_EQ(QuoteCost::_unit(QString::fromUtf8(u.code), S(Lang::sr)), QString::fromUtf8(u.sr)) << u.code;
     }
     // Quantities and percentages are written as the money beside them: a comma before decimals.
-    EXPECT_EQ(CostView::quantityText(12.5, QStringLiteral("m")), QStringLiteral("12,50 m"));
-    EXPECT_EQ(CostView::quantityText(28.72, QStringLiteral("m")), QStringLiteral("28,72 m"));
-    EXPECT_EQ(CostView::quantityText(2.0000000001, QStringLiteral("m")), QStringLiteral("2 m"));
-    EXPECT_EQ(CostView::quantityText(3, QStringLiteral("pcs")), QStringLiteral("3 copë"));
-    EXPECT_EQ(CostView::quantityText(2, QString()), QStringLiteral("2"));
+    const S en(Lang::en);
+    EXPECT_EQ(CostView::quantityText(12.5, QStringLiteral("m"), en), QStringLiteral("12,50 m"));
+    EXPECT_EQ(CostView::quantityText(28.72, QStringLiteral("m"), en), QStringLiteral("28,72 m"));
+    EXPECT_EQ(CostView::quantityText(2.0000000001, QStringLiteral("m"), en), QStringLiteral("2 m"));
+    EXPECT_EQ(CostView::quantityText(3, QStringLiteral("pcs"), S(Lang::sq)), QStringLiteral("3 copë"));
+    EXPECT_EQ(CostView::quantityText(3, QStringLiteral("pcs"), en), QStringLiteral("3 pcs"));
+    EXPECT_EQ(CostView::quantityText(1.0000000001, QStringLiteral("pcs"), en), QStringLiteral("1 pc"));
+    EXPECT_EQ(CostView::quantityText(1.5, QStringLiteral("pcs"), en), QStringLiteral("1,50 pcs"));
+    EXPECT_EQ(CostView::quantityText(1, QStringLiteral("pcs"), S(Lang::sr)), QStringLiteral("1 kom"));
+    EXPECT_EQ(CostView::quantityText(2, QString(), en), QStringLiteral("2"));
     EXPECT_EQ(CostView::marginTileText(0.235), QStringLiteral("23,5%"));
     EXPECT_EQ(CostView::marginTileText(0.414), QStringLiteral("41,4%"));
     EXPECT_EQ(CostView::marginTileText(-0.0525), QStringLiteral("-5,3%"));
@@ -248,6 +259,9 @@ TEST_F(CostViewDialog, ShowsTheFiguresTheTableAndTheMaterialsAndClosesWithItsBut
         EXPECT_EQ(findByName(view, QStringLiteral("costHint")), nullptr);
         auto *table = requireByName<VTable>(view, QStringLiteral("positionsTable"));
         ASSERT_EQ(table->rowCount(), 3);
+        QStringList headers;
+        for (const VCol &column : table->columns()) headers << column.label;
+        EXPECT_EQ(headers, QStringList({"Pos.", "Name", "Qty", "Cost", "Sale", "Margin"}));
         QStringList first, second, third;
         for (auto *label : table->row(0)->findChildren<VLabel *>()) first << label->text();
         for (auto *label : table->row(1)->findChildren<VLabel *>()) second << label->text();
@@ -264,7 +278,7 @@ TEST_F(CostViewDialog, ShowsTheFiguresTheTableAndTheMaterialsAndClosesWithItsBut
             rows.push_back(texts);
         }
         // A length as the money beside it, with a comma.
-        EXPECT_EQ(rows, (std::vector<QStringList>{{"Krah PVC 70", "8 copë", "43,20 €"},
+        EXPECT_EQ(rows, (std::vector<QStringList>{{"Krah PVC 70", "8 pcs", "43,20 €"},
                                                   {"Rama PVC 70", "5 m", "24,50 €"},
                                                   {"Sill", "1,50 m", "12,00 €"}}));
         saveGrab(screen.scope.get(), QStringLiteral("quotes/cost_view") + QString::fromUtf8(suffix));
@@ -284,14 +298,24 @@ TEST_F(CostViewDialog, ShowsTheFiguresTheTableAndTheMaterialsAndClosesWithItsBut
 TEST_F(CostViewDialog, ThePositionsTableNamesAGeneratedNameInTheScreensLanguage) {
     QuoteItem generated = costViewItem("1", 1, 346.22, "Window · 2 fields");
     generated.design = Design::columns({Opening(Opening::fixed), Opening(Opening::fixed)}, 1300, 1400);
+    const CostViewCatalog c;
     DialogScreen screen(Lang::sr, {1000, 760});
-    CostView *view = openOn(screen, QuoteCost({generated}, {{"1", costViewRow("1", 200.21)}}, 346.22));
+    CostView *view = openOn(screen, QuoteCost({generated},
+                                              {{"1", costViewRow("1", 200.21, Json::array({costViewEntry(c.other->id, 4, "pcs")}))}},
+                                              346.22));
     ASSERT_NE(view, nullptr);
     auto *table = requireByName<VTable>(view, QStringLiteral("positionsTable"));
     ASSERT_EQ(table->rowCount(), 1);
     QStringList texts;
     for (auto *label : table->row(0)->findChildren<VLabel *>()) texts << label->text();
     EXPECT_EQ(texts, QStringList({"P1", "Prozor · 2 polja", "1", "200,21 €", "346,22 €", "42%"}));
+    // Pieces as a Serbian reader writes them.
+    auto *materials = requireByName<VTable>(view, QStringLiteral("materialsTable"));
+    ASSERT_EQ(materials->rowCount(), 1);
+    texts.clear();
+    for (auto *label : materials->row(0)->findChildren<VLabel *>()) texts << label->text();
+    ASSERT_EQ(texts.size(), 3);
+    EXPECT_EQ(texts[1], QStringLiteral("4 kom"));
     saveGrab(screen.scope.get(), QStringLiteral("quotes/cost_view_serbian_screen"));
     Navigator::dismiss(view);
     ASSERT_TRUE(waitUntil([&] { return task->isReady(); }, 3000));

@@ -192,6 +192,28 @@ TEST_F(QuoteDocsTest, TheEmailCarriesTheGermanPdfToTheTrimmedAddressAndOutlastsT
     EXPECT_EQ(toasts.last(), QStringLiteral("Quote sent to anna.berg@example.de."));
 }
 
+// Sent from an English screen, a German quote reaches its customer in German, without a word of
+// the program's own (no language code, no byte count).
+TEST_F(QuoteDocsTest, TheCustomerReadsTheEmailInTheQuotesLanguage) {
+    addDocsQuote("sent");
+    MailOut mail;
+    QuoteMail quoteMail{backend, mail};
+    open();
+    press("email");
+    fillForm(QStringLiteral("anna@example.de"));
+    clickByName(screen->dialog(), QStringLiteral("save"));
+    waitDone();
+    EXPECT_EQ(toasts, QStringList({QStringLiteral("Quote sent to anna@example.de.")}));
+    ASSERT_EQ(mail.sent().size(), 1U);
+    EXPECT_EQ(mail.sent()[0].subject, QStringLiteral("Angebot 42 von Dritare Sh.p.k."));
+    const QString body = mail.sent()[0].lines.join(u'\n');
+    EXPECT_TRUE(body.startsWith(QStringLiteral("Guten Tag,\n\nIm Anhang erhalten Sie unser Angebot 42 als PDF.\n"))) << body.toStdString();
+    EXPECT_TRUE(body.endsWith(QStringLiteral("/?oferta=t-42\n\nMit freundlichen Grüßen\nDritare Sh.p.k."))) << body.toStdString();
+    for (const char *technical : {"language", " de", "kB", "Attached", "oferta-42.pdf"}) {
+        EXPECT_FALSE(body.contains(QString::fromLatin1(technical))) << technical;
+    }
+}
+
 TEST_F(QuoteDocsTest, ABadAddressKeepsTheFormOpenAndAMessageIsSentAsTyped) {
     addDocsQuote("sent", {{"customer_id", nullptr}});
     answerEmail(Json{{"ok", true}});

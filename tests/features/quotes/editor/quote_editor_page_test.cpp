@@ -518,7 +518,8 @@ TEST_F(QuoteEditorPageTest, AQuoteMadeOfflineGetsItsNumberInPlaceAndNoDocumentGo
     processEvents();
     ASSERT_EQ(page->state()->quote()->number, "OFFLINE");
     auto *header = requireByName<PageHeader>(page, QStringLiteral("quoteHeader"));
-    EXPECT_EQ(requireByName<VLabel>(header, QStringLiteral("title"))->text(), QStringLiteral("Quote OFFLINE"));
+    // The stored placeholder never reaches the reader: the title says in words that there is no number yet.
+    EXPECT_EQ(requireByName<VLabel>(header, QStringLiteral("title"))->text(), QStringLiteral("Quote (no number yet)"));
     const QString why = QStringLiteral("The quote gets its number when it reaches the server.");
     for (const char *name : {"preview", "pdf", "sketches", "email"}) {
         EXPECT_FALSE(offered(name)) << name;

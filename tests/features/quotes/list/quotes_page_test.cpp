@@ -238,13 +238,36 @@ TEST_F(QuotesPageTest, OfflineANewQuoteIsALocalDraftThatTheEditorOpens) {
     processEvents();
     QStringList texts;
     for (auto *label : requireByName(editor, QStringLiteral("quoteHeader"))->findChildren<VLabel *>()) texts << label->text();
-    EXPECT_TRUE(texts.contains(QStringLiteral("Quote OFFLINE"))) << texts.join(u'|').toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Quote (no number yet)"))) << texts.join(u'|').toStdString();
+    EXPECT_FALSE(texts.join(u'|').contains(QStringLiteral("OFFLINE"))) << texts.join(u'|').toStdString();
     saveGrab(screen->scope.get(), QStringLiteral("quotes/editor_offline_draft"));
     // Back online, the quote reaches the backend.
     ASSERT_TRUE(backend.resume());
     awaitTask(Offline::instance().sync());
     ASSERT_TRUE(waitUntil([] { return Offline::instance().outbox().empty() && !Offline::instance().syncing(); }, 5000));
     EXPECT_EQ(quotes.creations(), opened);
+}
+
+// A draft made offline holds a placeholder as its number until the backend numbers it; the list
+// says in words that it has none yet.
+TEST_F(QuotesPageTest, ADraftMadeOfflineIsListedWithoutANumber) {
+    addThree();
+    open();
+    ASSERT_EQ(cells().size(), 3u);
+    screen.reset();
+    backend.refuse();
+    awaitTask(repo.createQuote(std::nullopt));
+    ASSERT_EQ(Offline::instance().outbox().size(), 1u);
+    open();
+    const std::vector<QStringList> shown = cells();
+    ASSERT_EQ(shown.size(), 4u);
+    const auto draft = std::find_if(shown.begin(), shown.end(),
+                                    [](const QStringList &row) { return row.contains(QStringLiteral("(no number yet)")); });
+    ASSERT_NE(draft, shown.end()) << shown[0].join(u'|').toStdString();
+    EXPECT_EQ(draft->front(), QStringLiteral("(no number yet)"));
+    for (const QStringList &row : shown) EXPECT_FALSE(row.join(u'|').contains(QStringLiteral("OFFLINE"))) << row.join(u'|').toStdString();
+    grabBoth(QStringLiteral("list_offline_draft"));
+    ASSERT_TRUE(backend.resume());
 }
 
 TEST_F(QuotesPageTest, AFailedLoadShowsTheLoadersRetry) {
