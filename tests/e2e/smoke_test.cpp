@@ -1518,7 +1518,7 @@ TEST_F(LocalRunTest, AVisitTheOfficePlannedIsMeasuredInTheFieldAndQuotedFromTheB
     screenshot(QStringLiteral("field_06_site_measurements"));
     const qsizetype beforeQuote = local->lines().size();
     clickAt(spots.createQuote);
-    ASSERT_TRUE(eventually([&] { return local->answered(QStringLiteral("POST /rest/v1/rpc/create_quote_for_measurement"), beforeQuote); }, 30s))
+    ASSERT_TRUE(eventually([&] { return local->answered(QStringLiteral("POST /rest/v1/rpc/link_measurement_quote"), beforeQuote); }, 30s))
         << local->output().toStdString();
     settle();
     screenshot(QStringLiteral("field_07_quote_made"));
@@ -1743,7 +1743,7 @@ TEST_F(LocalRunTest, AResellerQuotesAMeasurementAndEachNextUserStartsOnTheirOwnS
     screenshot(QStringLiteral("roles_02_reseller_measurements"));
     const qsizetype beforeQuote = local->lines().size();
     clickAt(spots.createQuote);
-    ASSERT_TRUE(eventually([&] { return local->answered(QStringLiteral("POST /rest/v1/rpc/create_quote_for_measurement"), beforeQuote); },
+    ASSERT_TRUE(eventually([&] { return local->answered(QStringLiteral("POST /rest/v1/rpc/link_measurement_quote"), beforeQuote); },
                            30s))
         << local->output().toStdString();
     settle();

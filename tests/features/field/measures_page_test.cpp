@@ -446,6 +446,51 @@ TEST_F(MeasuresPageQuote, ARefusedQuoteIsSaidInWordsAndTheNextPressMakesOne) {
     EXPECT_EQ(storedVisit(idFor("v-1"))["quote_id"], opened.front().toStdString());
 }
 
+// A position refused halfway: the quote is kept with what was saved, and the measurement, not
+// linked to a quote missing positions, still offers Create quote after a reload and after the list
+// is opened anew (another computer, a restart). That press finishes the same quote and opens it.
+TEST_F(MeasuresPageQuote, AQuoteLeftHalfMadeIsFinishedByTheNextPress) {
+    addVisit("v-1", {{"sent_at", "2026-03-05T10:00:00.000+00:00"}, {"contact_name", "Ana"}, {"measurements", lines(3)}});
+    QStringList opened;
+    showList(true, [&](QString id) { opened << id; });
+    backend.fault("POST", "/rest/v1/rpc/save_quote_item",
+                  Fault::respond(400, {{"code", "23514"}, {"message", "new row violates check constraint"}}, 1).after(1));
+    click(cardOf("v-1")->action());
+    ASSERT_TRUE(waitUntil([this] { return !list->busy(); }, 8000));
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_FALSE(toasts.contains(QStringLiteral("Quote created from the measurements. Check openings and prices.")));
+    ASSERT_EQ(backend.tables().rows(QStringLiteral("quotes")).size(), 1U);
+    const Json halfMade = backend.tables().rows(QStringLiteral("quotes")).front();
+    EXPECT_EQ(backend.tables().rows(QStringLiteral("quote_items")).size(), 1U);
+    EXPECT_TRUE(storedVisit(idFor("v-1"))["quote_id"].is_null());
+    click(list->reloadButton());
+    ASSERT_TRUE(waitUntil([this] { return !list->cards().empty() && cardOf("v-1") != nullptr; }, 5000));
+    QTest::qWait(300);
+    EXPECT_EQ(cardOf("v-1")->chip(), QStringLiteral("Sent to office"));
+    ASSERT_NE(cardOf("v-1")->action(), nullptr);
+    EXPECT_EQ(cardOf("v-1")->action()->label(), QStringLiteral("Create quote"));
+    saveGrab(window.get(), QStringLiteral("field/measures_quote_half_made"));
+    // The list opened anew, as on another computer.
+    window.reset();
+    processEvents();
+    toasts.clear();
+    showList(true, [&](QString id) { opened << id; });
+    click(cardOf("v-1")->action());
+    ASSERT_TRUE(waitUntil([&] { return !list->busy() && opened.size() == 1; }, 8000));
+    EXPECT_EQ(opened.front().toStdString(), halfMade["id"].get<std::string>());
+    EXPECT_EQ(backend.tables().rows(QStringLiteral("quotes")).size(), 1U);
+    std::vector<Json> saved = backend.tables().rows(QStringLiteral("quote_items"));
+    std::sort(saved.begin(), saved.end(), [](const Json &a, const Json &b) { return a["sort"] < b["sort"]; });
+    ASSERT_EQ(saved.size(), 3U);
+    EXPECT_EQ(saved[0]["position"], "P1");
+    EXPECT_EQ(saved[1]["position"], "P2");
+    EXPECT_EQ(saved[2]["position"], "P3");
+    EXPECT_EQ(storedVisit(idFor("v-1"))["quote_id"], halfMade["id"]);
+    ASSERT_TRUE(waitUntil([this] { return cardOf("v-1") != nullptr && cardOf("v-1")->chip() == QStringLiteral("Quoted"); }, 5000));
+    EXPECT_TRUE(toasts.contains(QStringLiteral("Quote created from the measurements. Check openings and prices.")));
+    grabWithToast(QStringLiteral("field/measures_quote_finished"));
+}
+
 class MeasuresPageGrabs : public MeasuresPageTest, public ::testing::WithParamInterface<bool> {
 protected:
     QuoteBackend procedures{backend};
