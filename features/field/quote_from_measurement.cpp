@@ -149,6 +149,9 @@ QCoro::Task<MeasurementQuote> quoteFromMeasurement(Repo repo, Json row, S s, std
     for (const MeasureLine &line : MeasureLine::listOf(row.contains("measurements") ? row["measurements"] : Json())) {
         ++lineIndex;
         if (!line.usable()) continue;
+        const QString itemId = positionIdOf(filled, lineIndex);
+        // Saved by the press before: as it was, or as the office has changed it since.
+        if (saved.contains(itemId)) continue;
         const Design design = line.design(shutterId);
         const QString itemKind = MeasureLine::itemKind(line.kind());
         const Quote1 price = priceProduct(PricingInput(design, defaults.system, line.qty(), defaults.glass,
@@ -176,9 +179,6 @@ QCoro::Task<MeasurementQuote> quoteFromMeasurement(Repo repo, Json row, S s, std
             extrasPrice += extra.price;
             extrasCost += extra.cost;
         }
-        const QString itemId = positionIdOf(filled, lineIndex);
-        // Saved by the press before: as it was, or as the office has changed it since.
-        if (saved.contains(itemId)) continue;
         QString itemName = MeasureLine::kindName(s, line.kind());
         const QString room = line.room().trimmed();
         if (!room.isEmpty()) itemName = room + QStringLiteral(" · ") + itemName;
