@@ -179,12 +179,17 @@ public:
     [[nodiscard]] QCoro::Task<> updateDraftMeasurement(QString id, Json values) const;
     // The quote id the measurement holds now, none when it has none.
     [[nodiscard]] QCoro::Task<std::optional<QString>> measurementQuote(QString id) const;
-    // Makes the quote of the measurement under the id `quoteId` (a "draft" with that customer and
-    // title) and links the measurement to it, in one step; answers the measurement's quote: this
-    // one, or the one it held already (made by another user, or by an earlier send of the same id
-    // whose answer was lost), in which case nothing is made. Refused for a role that makes no quotes.
+    // Makes the quote of the measurement (sent to the office) under the id `quoteId`, a "draft"
+    // with that customer and title, recorded as the measurement's but not yet linked to it; answers
+    // the measurement's quote: this one, or the one made for it before (by another user, by an
+    // earlier press whose positions were not all saved, or by an earlier send of the same id whose
+    // answer was lost), in which case nothing is made. Refused for a role that makes no quotes and
+    // for a measurement not sent.
     [[nodiscard]] QCoro::Task<QString> createMeasurementQuote(QString id, QString quoteId, std::optional<QString> customerId,
                                                               QString title) const;
+    // Links the measurement to the quote createMeasurementQuote answered, once its positions are
+    // saved: from then on the measurement reads as quoted. Linking it again is no failure.
+    [[nodiscard]] QCoro::Task<> linkMeasurementQuote(QString id, QString quoteId) const;
 
     // --- stored readings of sketch photos (repo_sketch_reads.cpp) ---
     // The quote's readings still open, newest first: {"id", "result", "photo", "created_at"}.

@@ -10,6 +10,23 @@ namespace {
 
 const QString kVisits = QStringLiteral("visits");
 
+// A call that takes effect once however often it is sent (the backend answers a repeat as the
+// first): a send whose answer was lost is sent once more.
+template <typename T>
+QCoro::Task<T> repeatableRpc(Repo repo, QString name, Json params) {
+    std::exception_ptr failure;
+    for (int send = 0; send < 2; ++send) {
+        failure = nullptr;
+        try {
+            co_return co_await repo.rpc<T>(name, params);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!ReplayVerdict::mayHaveReached(failure)) break;
+    }
+    std::rethrow_exception(failure);
+}
+
 } // namespace
 
 QCoro::Task<std::vector<Json>> Repo::measurements(QString select, std::optional<QString> worker) const {
@@ -67,17 +84,12 @@ QCoro::Task<QString> Repo::createMeasurementQuote(QString id, QString quoteId, s
                       {"p_customer", customerId ? Json(customerId->toStdString()) : Json()},
                       {"p_title", title.toStdString()}};
     // A send whose answer was lost is sent once more: the measurement answers the quote it made.
-    std::exception_ptr failure;
-    for (int send = 0; send < 2; ++send) {
-        failure = nullptr;
-        try {
-            co_return co_await rpc<QString>(QStringLiteral("create_quote_for_measurement"), params);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (!ReplayVerdict::mayHaveReached(failure)) break;
-    }
-    std::rethrow_exception(failure);
+    co_return co_await repeatableRpc<QString>(*this, QStringLiteral("create_quote_for_measurement"), params);
+}
+
+QCoro::Task<> Repo::linkMeasurementQuote(QString id, QString quoteId) const {
+    const Json params{{"p_visit", id.toStdString()}, {"p_quote", quoteId.toStdString()}};
+    co_await repeatableRpc<void>(*this, QStringLiteral("link_measurement_quote"), params);
 }
 
 } // namespace tesmaro

@@ -2,6 +2,7 @@
 
 #include "shared/overlay_layer.h"
 #include "shared/overlay_result.h"
+#include "shared/stray_press_guard.h"
 #include "shared/v_toast_host.h"
 
 #include <QApplication>
@@ -28,6 +29,9 @@ struct DeleteLater {
 Navigator::Navigator(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("navigator"));
     _messages = new VToastHost(this);
+    // A press that opens a page or a layer here is the last of its series that reaches anything:
+    // the second press of a double press finds the new page or layer under the pointer.
+    new StrayPressGuard(this);
     currentNavigator() = this;
 }
 

@@ -16,7 +16,8 @@ class VToastHost;
 // The one navigator of the main window: it shows the current page and stacks the overlay
 // layers (dialogs, drawers, menus, full-page views) over it, with the message area for toasts
 // on top. Actions that need a screen outside a build find it through of() or current(), and do
-// nothing while there is none.
+// nothing while there is none. No press meant for a page or layer reaches what replaces it under
+// the pointer (StrayPressGuard).
 class Navigator : public QWidget {
     Q_OBJECT
 public:

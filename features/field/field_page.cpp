@@ -35,6 +35,12 @@ QString rowText(const Json &row, const char *key) {
     return found != row.end() && found->is_string() ? QString::fromStdString(found->get<std::string>()) : QString();
 }
 
+// A site measurement sent to the office: the backend keeps it as it was sent (no deletion, no
+// change of type, lines or status); only its agenda columns stay the planners'.
+bool isSentMeasurement(const Json &row) {
+    return rowText(row, "kind") == QLatin1String("measurement") && !rowText(row, "sent_at").isEmpty();
+}
+
 QString newVisitText(const S &s) {
     return s.t(QStringLiteral("Vizitë e re"), QStringLiteral("New visit"), QStringLiteral("Nova poseta"));
 }
@@ -266,7 +272,8 @@ QWidget *FieldPage::buildList(const Agenda &agenda) {
         column->addWidget(header);
         for (const Json &row : group.rows) {
             VisitCard::OnStatus onStatus;
-            if (canEdit()) {
+            // A measurement sent to the office keeps the status it was sent with.
+            if (canEdit() && !isSentMeasurement(row)) {
                 onStatus = [self](const Json &shown, QString status) {
                     if (!self || self->_busy) return;
                     for (VisitCard *card : self->findChildren<VisitCard *>()) {
@@ -345,7 +352,7 @@ QCoro::Task<> FieldPage::edit(std::optional<Json> row) {
     const Repo repo = _repo;
     const S s = StringsX::s(this);
     const QString ownCustomer = row ? rowText(*row, "customer_id") : QString();
-    const bool sentMeasurement = row && rowText(*row, "kind") == QLatin1String("measurement") && !rowText(*row, "sent_at").isEmpty();
+    const bool sentMeasurement = row && isSentMeasurement(*row);
     std::vector<Customer> customers;
     std::vector<Json> members;
     try {
@@ -397,7 +404,8 @@ QCoro::Task<> FieldPage::edit(std::optional<Json> row) {
     }
 
     const QDateTime now = Clock::current().now();
-    FormOptions options{.canDelete = row.has_value()};
+    // A measurement sent to the office is not deleted: the backend keeps it as it was sent.
+    FormOptions options{.canDelete = row.has_value() && !sentMeasurement};
     options.initial[QStringLiteral("assignee")] = ownAssignee.isNull() ? QStringLiteral("") : ownAssignee;
     if (row) {
         options.initial[QStringLiteral("kind")] = rowText(*row, "kind");

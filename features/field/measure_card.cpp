@@ -4,6 +4,7 @@
 #include "core/v_theme_x.h"
 #include "engine/construction.h"
 #include "features/configurator/painting/window_painter.h"
+#include "features/field/visit_card.h"
 #include "l10n/plural.h"
 #include "l10n/s.h"
 #include "shared/v_button.h"
@@ -63,8 +64,27 @@ QString MeasureCard::dateText(const Json &value, bool withTime) {
     return at.toLocalTime().toString(withTime ? QStringLiteral("d.M.yyyy HH:mm") : QStringLiteral("d.M.yyyy"));
 }
 
+bool MeasureCard::givenVisit(const Json &row, const QString &worker) {
+    return !cardIsSet(row, "sent_at") && cardTextAt(row, "created_by") != worker;
+}
+
+namespace {
+
+// "12.11.2026 09:30–11:30": the appointment's day and hours in local time; without an end, its
+// start alone.
+QString appointmentText(const Json &row) {
+    const QString start = MeasureCard::dateText(row.value("starts_at", Json()), true);
+    if (start.isEmpty()) return {};
+    QDateTime end = QDateTime::fromString(cardTextAt(row, "ends_at"), Qt::ISODateWithMs);
+    if (!end.isValid()) end = QDateTime::fromString(cardTextAt(row, "ends_at"), Qt::ISODate);
+    if (!end.isValid()) return start;
+    return start + QStringLiteral("–") + end.toLocalTime().toString(QStringLiteral("HH:mm"));
+}
+
+} // namespace
+
 MeasureCard::MeasureCard(const S &s, Json row, bool office, std::function<void()> onQuote,
-                         std::function<void()> onOpenQuote, QWidget *parent)
+                         std::function<void()> onOpenQuote, bool visit, QWidget *parent)
     : VAbstractButton(parent), _row(std::move(row)) {
     setObjectName(QStringLiteral("measureCard"));
     const std::vector<MeasureLine> lines =
@@ -76,14 +96,16 @@ MeasureCard::MeasureCard(const S &s, Json row, bool office, std::function<void()
     QStringList parts;
     const QString address = cardTextAt(_row, "address");
     if (!address.isEmpty()) parts << address;
-    parts << countOf(s, static_cast<qint64>(lines.size()), {QStringLiteral("pozicion"), QStringLiteral("pozicione")},
-                     {QStringLiteral("position"), QStringLiteral("positions")},
-                     {QStringLiteral("pozicija"), QStringLiteral("pozicija"), QStringLiteral("pozicije")}) +
-                 QStringLiteral(" · ") + s.pieces(pieces);
-    // A visit the office planned and nobody measured yet is dated by its appointment.
-    const bool planned = !cardIsSet(_row, "sent_at") && cardTextAt(_row, "status") == QLatin1String("planned");
-    const QString date = planned ? dateText(_row.value("starts_at", Json()), true)
-                                 : dateText(cardIsSet(_row, "sent_at") ? _row["sent_at"] : _row.value("created_at", Json()));
+    // A visit planned for the worker counts its openings once some are measured, and is dated by
+    // its appointment; a measurement by the day it was sent, or made.
+    if (!visit || !lines.empty()) {
+        parts << countOf(s, static_cast<qint64>(lines.size()), {QStringLiteral("pozicion"), QStringLiteral("pozicione")},
+                         {QStringLiteral("position"), QStringLiteral("positions")},
+                         {QStringLiteral("pozicija"), QStringLiteral("pozicija"), QStringLiteral("pozicije")}) +
+                     QStringLiteral(" · ") + s.pieces(pieces);
+    }
+    const QString date = visit ? appointmentText(_row)
+                               : dateText(cardIsSet(_row, "sent_at") ? _row["sent_at"] : _row.value("created_at", Json()));
     if (!date.isEmpty()) parts << date;
     _subtitle = parts.join(QStringLiteral(" · "));
     int usable = 0;
@@ -94,7 +116,11 @@ MeasureCard::MeasureCard(const S &s, Json row, bool office, std::function<void()
     }
     _constructions.resize(_drawn.size());
     if (usable > kMaxThumbs) _more = QStringLiteral("+") + QString::number(usable - kMaxThumbs);
-    if (cardIsSet(_row, "quote_id")) {
+    if (visit) {
+        _status = Status::visit;
+        _visitStatus = cardTextAt(_row, "status");
+        _chip = VisitCard::statusLabel(s, _visitStatus);
+    } else if (cardIsSet(_row, "quote_id")) {
         _status = Status::quoted;
         _chip = s.t(QStringLiteral("Ofertë e bërë"), QStringLiteral("Quoted"), QStringLiteral("Ponuda urađena"));
     } else if (!cardIsSet(_row, "sent_at")) {
@@ -177,6 +203,10 @@ void MeasureCard::paintEvent(QPaintEvent *) {
         switch (_status) {
         case Status::quoted: return {v.success, v.successSoft};
         case Status::draft: return {v.textSecondary, v.sunken};
+        case Status::visit: {
+            const auto [ink, fill] = VisitCard::statusColors(_visitStatus);
+            return {ink.resolve(v), fill.resolve(v)};
+        }
         case Status::sent: break;
         }
         return {v.info, v.infoSoft};

@@ -29,9 +29,10 @@ public:
     static constexpr int kMaxThumbs = 5;
 
     // `onQuote` makes the quote (none: the row has one or the view is the field's); `onOpenQuote`
-    // opens it (none: no button).
+    // opens it (none: no button). `visit`: the row is a visit planned for the worker (givenVisit),
+    // shown with its appointment and its state as the agenda words it, not as the worker's draft.
     MeasureCard(const S &s, Json row, bool office, std::function<void()> onQuote, std::function<void()> onOpenQuote,
-                QWidget *parent = nullptr);
+                bool visit = false, QWidget *parent = nullptr);
     ~MeasureCard() override;
 
     [[nodiscard]] const Json &row() const { return _row; }
@@ -49,6 +50,9 @@ public:
     // "5.3.2026" (with the time "5.3.2026 09:00"): day.month.year in local time without leading
     // zeros; empty for no date.
     [[nodiscard]] static QString dateText(const Json &value, bool withTime = false);
+    // Whether the row, in the field worker's list, is a visit somebody else planned and gave to
+    // the worker (the office in the agenda), not yet sent to the office.
+    [[nodiscard]] static bool givenVisit(const Json &row, const QString &worker);
 
     [[nodiscard]] QSize sizeHint() const override;
 
@@ -57,13 +61,14 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    enum class Status { quoted, draft, sent };
+    enum class Status { quoted, draft, sent, visit };
 
     Json _row;
     QString _title;
     QString _subtitle;
     QString _chip;
     Status _status;
+    QString _visitStatus; // of a visit: its status as the agenda keeps it
     std::vector<MeasureLine> _drawn;
     mutable std::vector<std::shared_ptr<const Construction>> _constructions;
     // The drawings as painted last, and the palette they were painted in.

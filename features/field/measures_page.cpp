@@ -230,6 +230,7 @@ void MeasuresPage::showRows() {
         column->addWidget(empty);
     }
     QPointer<MeasuresPage> self(this);
+    const QString worker = _config.office ? QString() : _config.repo.userId().value_or(QString());
     for (const Json &row : *_rows) {
         std::function<void()> onQuote;
         std::function<void()> onOpenQuote;
@@ -242,7 +243,8 @@ void MeasuresPage::showRows() {
                 };
             }
         }
-        auto *card = new MeasureCard(s, row, _config.office, std::move(onQuote), std::move(onOpenQuote));
+        const bool visit = !_config.office && MeasureCard::givenVisit(row, worker);
+        auto *card = new MeasureCard(s, row, _config.office, std::move(onQuote), std::move(onOpenQuote), visit);
         card->setOnClick([self, row] { if (self) (void)self->open(row); });
         card->setBusy(_busy);
         column->addWidget(card);

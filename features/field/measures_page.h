@@ -40,7 +40,7 @@ public:
 
     static constexpr const char *kSelect =
         "id, status, address, notes, measurements, contact_name, contact_phone, sent_at, quote_id, created_by, "
-        "assignees, created_at, starts_at";
+        "assignees, created_at, starts_at, ends_at";
 
     explicit MeasuresPage(Config config, QWidget *parent = nullptr);
 

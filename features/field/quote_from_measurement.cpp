@@ -8,6 +8,7 @@
 #include <QUuid>
 
 #include <cmath>
+#include <set>
 
 namespace tesmaro {
 namespace {
@@ -124,10 +125,9 @@ QCoro::Task<MeasurementQuote> quoteFromMeasurement(Repo repo, Json row, S s, std
     const Defaults defaults = defaultsOf(*catalog);
     const QString visitId = rowTextOf(row, "id");
 
-    // Another user may have made the quote since the list loaded: that one opens instead.
-    if (const std::optional<QString> made = co_await repo.measurementQuote(visitId); made && *made != quoteId) {
-        co_return {*made, true};
-    }
+    // The measurement may hold its whole quote since the list loaded (another user made it, or an
+    // earlier press of this list whose answer was lost): that one opens.
+    if (const std::optional<QString> made = co_await repo.measurementQuote(visitId)) co_return {*made, *made != quoteId};
 
     const QString name = rowTextOf(row, "contact_name");
     const QString phone = rowTextOf(row, "contact_phone");
@@ -136,9 +136,12 @@ QCoro::Task<MeasurementQuote> quoteFromMeasurement(Repo repo, Json row, S s, std
 
     QString title = s.t(QStringLiteral("Matje"), QStringLiteral("Measurement"), QStringLiteral("Merenje"));
     if (!address.isEmpty()) title += QStringLiteral(" · ") + address;
-    // The quote and the measurement's link in one step: a refusal leaves neither.
-    const QString linked = co_await repo.createMeasurementQuote(visitId, quoteId, customerId, title);
-    if (linked != quoteId) co_return {linked, true};
+    // The measurement's quote: made now, or the one an earlier press made and did not finish (on
+    // this computer or another), whose positions are completed here under the same ids.
+    const QString filled = co_await repo.createMeasurementQuote(visitId, quoteId, customerId, title);
+    std::set<QString> saved;
+    const std::vector<QuoteItem> before = co_await repo.items(filled);
+    for (const QuoteItem &item : before) saved.insert(QString::fromStdString(item.id));
 
     const std::optional<std::string> shutterId =
         defaults.shutter ? std::optional<std::string>(defaults.shutter->id) : std::nullopt;
@@ -146,6 +149,9 @@ QCoro::Task<MeasurementQuote> quoteFromMeasurement(Repo repo, Json row, S s, std
     for (const MeasureLine &line : MeasureLine::listOf(row.contains("measurements") ? row["measurements"] : Json())) {
         ++lineIndex;
         if (!line.usable()) continue;
+        const QString itemId = positionIdOf(filled, lineIndex);
+        // Saved by the press before: as it was, or as the office has changed it since.
+        if (saved.contains(itemId)) continue;
         const Design design = line.design(shutterId);
         const QString itemKind = MeasureLine::itemKind(line.kind());
         const Quote1 price = priceProduct(PricingInput(design, defaults.system, line.qty(), defaults.glass,
@@ -178,7 +184,7 @@ QCoro::Task<MeasurementQuote> quoteFromMeasurement(Repo repo, Json row, S s, std
         if (!room.isEmpty()) itemName = room + QStringLiteral(" · ") + itemName;
         const QString notes = line.notes().trimmed();
         SaveItemOptions options{
-            .itemId = positionIdOf(quoteId, lineIndex),
+            .itemId = itemId,
             .manual = false,
             .notes = notes.isEmpty() ? std::nullopt : std::optional<QString>(notes),
             .unitCost = price.cost ? std::optional<double>(*price.cost + extrasCost) : std::nullopt,
@@ -189,10 +195,13 @@ QCoro::Task<MeasurementQuote> quoteFromMeasurement(Repo repo, Json row, S s, std
                             .colorOut = defaults.color.id,
                             .kind = itemKind.toStdString()};
         co_await repo.saveItem(design, std::move(extras), meta, itemName, line.qty(), cents(price.total + extrasPrice),
-                               quoteId, std::move(options));
+                               filled, std::move(options));
     }
 
-    co_return {quoteId, false};
+    // Only the whole quote is linked: until then the measurement offers Create quote, and the
+    // next press finishes this quote.
+    co_await repo.linkMeasurementQuote(visitId, filled);
+    co_return {filled, false};
 }
 
 } // namespace tesmaro

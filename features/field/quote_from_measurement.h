@@ -33,9 +33,11 @@ struct MeasurementQuote {
 
 // Turns a sent site measurement (its `visits` row with id, contact_name, contact_phone, address
 // and measurements) into a priced quote for a found or new customer: the quote, made under the
-// client's id `quoteId` and linked to the measurement in one step, then its positions. Fails with
-// the first error met; what was written before it stays. Run again with the same `quoteId` after
-// a failure, it takes up the quote it made and saves its positions again in place.
+// client's id `quoteId` and recorded as the measurement's, then its positions, each under an id
+// made from the quote's and the line's place, and last the measurement's link to the quote. Fails
+// with the first error met; what was written before it stays, and the measurement stays unlinked.
+// Run again after a failure (with any `quoteId`, on any computer), it takes up the quote made
+// before and saves the positions it lacks, so that nothing is doubled.
 [[nodiscard]] QCoro::Task<MeasurementQuote> quoteFromMeasurement(Repo repo, Json row, S s,
                                                                  std::shared_ptr<const Catalog> catalog, QString quoteId);
 

@@ -63,6 +63,14 @@ QString VisitCard::statusLabel(const S &s, const QString &status) {
     return s.t(QStringLiteral("Planifikuar"), QStringLiteral("Planned"), QStringLiteral("Planirano"));
 }
 
+std::pair<VColorRef, VColorRef> VisitCard::statusColors(const QString &status) {
+    if (status == QLatin1String("on_the_way")) return {&VColors::info, &VColors::infoSoft};
+    if (status == QLatin1String("in_progress")) return {&VColors::accentInk, &VColors::accentSoft};
+    if (status == QLatin1String("done")) return {&VColors::success, &VColors::successSoft};
+    if (status == QLatin1String("cancelled")) return {&VColors::danger, &VColors::dangerSoft};
+    return {&VColors::textSecondary, &VColors::sunken};
+}
+
 VisitCard::VisitCard(const S &s, Json row, const QHash<QString, QString> &names, OnStatus onStatus, QWidget *parent)
     : VAbstractButton(parent), _row(std::move(row)), _names(names), _onStatus(std::move(onStatus)) {
     setObjectName(QStringLiteral("visitCard"));
@@ -157,21 +165,7 @@ void VisitCard::showRow(const S &s) {
     _endLabel->setVisible(end.has_value());
     _titleLabel->setText(_title);
 
-    VColorRef chipText = &VColors::textSecondary;
-    VColorRef chipBack = &VColors::sunken;
-    if (status == QLatin1String("on_the_way")) {
-        chipText = &VColors::info;
-        chipBack = &VColors::infoSoft;
-    } else if (status == QLatin1String("in_progress")) {
-        chipText = &VColors::accentInk;
-        chipBack = &VColors::accentSoft;
-    } else if (status == QLatin1String("done")) {
-        chipText = &VColors::success;
-        chipBack = &VColors::successSoft;
-    } else if (status == QLatin1String("cancelled")) {
-        chipText = &VColors::danger;
-        chipBack = &VColors::dangerSoft;
-    }
+    const auto [chipText, chipBack] = statusColors(status);
     _chip->set(statusLabel(s, status), chipText, chipBack);
     _detailsLabel->setText(_details);
     _detailsLabel->setVisible(!_details.isEmpty());

@@ -2,11 +2,13 @@
 
 #include "engine/format_error.h"
 #include "shared/v_abstract_button.h"
+#include "shared/v_color_ref.h"
 
 #include <QHash>
 #include <QString>
 
 #include <functional>
+#include <utility>
 
 class QHBoxLayout;
 
@@ -44,6 +46,8 @@ public:
     // The label of a kind ("" for one not known) and of a status (Planned for one not known).
     [[nodiscard]] static QString kindLabel(const S &s, const QString &kind);
     [[nodiscard]] static QString statusLabel(const S &s, const QString &status);
+    // The status chip's ink and ground (Planned's for one not known).
+    [[nodiscard]] static std::pair<VColorRef, VColorRef> statusColors(const QString &status);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

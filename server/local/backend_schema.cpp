@@ -895,6 +895,13 @@ std::vector<TableDef> hostedTables() {
                          .required("quote_id", Type::Uuid)
                          .generated("deleted_at", Type::Timestamp, Generated::Now)
                          .access(kNobody, kNobody, kNobody, kNobody));
+    // The quote that Create quote made from each site measurement, before and after it is linked:
+    // a later press, on any computer, takes it up instead of making another.
+    tables.push_back(Table("measurement_quotes", RowScope::Internal)
+                         .key({QStringLiteral("visit_id")})
+                         .reference("visit_id", "visits", Delete::Cascade, true)
+                         .reference("quote_id", "quotes", Delete::Cascade, true)
+                         .access(kNobody, kNobody, kNobody, kNobody));
     // The quote e-mails sent, which the daily limit of a company counts.
     tables.push_back(Table("quote_emails", RowScope::Internal)
                          .id()
@@ -981,7 +988,8 @@ const TableDef *BackendSchema::table(const QString &name) const {
 const QStringList &BackendSchema::proceduresReturningNothing() {
     static const QStringList names{
         QStringLiteral("admin_send_email"),  QStringLiteral("admin_send_push"), QStringLiteral("admin_update_company"),
-        QStringLiteral("delete_my_account"), QStringLiteral("leave_company"),   QStringLiteral("mark_notifications_read"),
+        QStringLiteral("delete_my_account"), QStringLiteral("leave_company"),   QStringLiteral("link_measurement_quote"),
+        QStringLiteral("mark_notifications_read"),
         QStringLiteral("portal_decline"),
         QStringLiteral("recalc_quote"),      QStringLiteral("resend_invite"),   QStringLiteral("save_quote_item"),
         QStringLiteral("scan_unit"),         QStringLiteral("set_quote_total"), QStringLiteral("track_open")};

@@ -20,6 +20,7 @@ const std::vector<ProcedureRule> &ProcedureRoles::all() {
     static const std::vector<ProcedureRule> rules{
         rule("create_quote_with_id", Check::Roles, roles::kQuoteRoles),
         rule("create_quote_for_measurement", Check::Roles, roles::kQuoteRoles),
+        rule("link_measurement_quote", Check::Roles, roles::kQuoteRoles),
         rule("recalc_quote", Check::Roles, roles::kQuoteRoles),
         rule("save_quote_item", Check::Roles, roles::kQuoteRoles),
         rule("delete_quote_item", Check::Roles, roles::kQuoteRoles),

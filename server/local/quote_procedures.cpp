@@ -293,6 +293,22 @@ Json deleteItem(BackendServer &backend, const HttpRequest &request, const Json &
 // (p_title), its number, public token and the company's defaults (VAT rate, language from its
 // locale, terms as notes, valid for its quote_valid_days, 15 when unset). A customer of another
 // company is as missing as one that does not exist.
+// The site measurement p_visit of a company in which the caller's role may call the procedure;
+// one that does not exist, is no measurement or is another company's answers P0002 alike.
+std::optional<Json> measurementOf(BackendServer &backend, const HttpRequest &request, const Json &params, const QString &procedure) {
+    const Json visitId = RestTables::cast(ColumnType::Uuid, params.value("p_visit", Json()));
+    std::optional<Json> visit = visitId.is_string() ? findRow(backend.tables(), "visits", "id", visitId.get<std::string>()) : std::nullopt;
+    if (visit && visit->value("kind", Json()) != Json("measurement")) visit.reset();
+    ProcedureRoles::require(backend, request, procedure, visit ? &*visit : nullptr,
+                            RestRefusal(QStringLiteral("P0002"), QStringLiteral("measurement not found")));
+    return visit;
+}
+
+// A quote is made only from a measurement sent to the office, which keeps its lines as they were sent.
+RestRefusal notSentToTheOffice() {
+    return RestRefusal(QStringLiteral("P0001"), QStringLiteral("the measurement was not sent to the office"));
+}
+
 Json makeQuote(RestTables &tables, const Json &params, const Json &company) {
     const std::string companyId = procedureText(company);
     const Json customer = params.value("p_customer", Json());
@@ -358,20 +374,39 @@ QuoteProcedures::QuoteProcedures(BackendServer &backend) {
             if (server->keepsRecords()) state->calls.push_back({QStringLiteral("create_quote_for_measurement"), params});
             (void)RestTables::cast(ColumnType::Uuid, params.value("p_id", Json()));
             (void)RestTables::cast(ColumnType::Uuid, params.value("p_customer", Json()));
-            const Json visitId = RestTables::cast(ColumnType::Uuid, params.value("p_visit", Json()));
-            std::optional<Json> visit = visitId.is_string() ? findRow(tables, "visits", "id", visitId.get<std::string>()) : std::nullopt;
-            if (visit && visit->value("kind", Json()) != Json("measurement")) visit.reset();
-            ProcedureRoles::require(*server, request, QStringLiteral("create_quote_for_measurement"), visit ? &*visit : nullptr,
-                                    RestRefusal(QStringLiteral("P0002"), QStringLiteral("measurement not found")));
-            // Made already, by another computer or by this call sent before with its answer lost.
+            const std::optional<Json> visit = measurementOf(*server, request, params, QStringLiteral("create_quote_for_measurement"));
+            if (visit->value("sent_at", Json()).is_null()) throw notSentToTheOffice();
+            // The measurement's quote: linked, or made by an earlier call (another computer's, or
+            // this one's whose positions were not all saved, or whose answer was lost).
             const Json linked = visit->value("quote_id", Json());
             if (linked.is_string()) return linked;
+            const std::string visitId = procedureText((*visit)["id"]);
+            if (const std::optional<Json> made = findRow(tables, "measurement_quotes", "visit_id", visitId)) return (*made)["quote_id"];
             const Json stored = makeQuote(tables, params, (*visit)["company_id"]);
-            tables.update(QStringLiteral("visits"), QStringLiteral("id"), visitId, Json{{"quote_id", stored["id"]}});
+            tables.insert(QStringLiteral("measurement_quotes"), Json{{"visit_id", visitId}, {"quote_id", stored["id"]}});
             if (server->keepsRecords()) state->creations << QString::fromStdString(procedureText(stored["id"]));
             return stored["id"];
         },
         QStringList{"p_id", "p_visit", "p_customer", "p_title"});
+
+    backend.onRpc(
+        QStringLiteral("link_measurement_quote"),
+        [server, &tables, state = _state](const Json &params, const HttpRequest &request) {
+            if (server->keepsRecords()) state->calls.push_back({QStringLiteral("link_measurement_quote"), params});
+            const Json quote = RestTables::cast(ColumnType::Uuid, params.value("p_quote", Json()));
+            const std::optional<Json> visit = measurementOf(*server, request, params, QStringLiteral("link_measurement_quote"));
+            const Json linked = visit->value("quote_id", Json());
+            // Linked already: this call sent again after its answer was lost.
+            if (quote.is_string() && linked == quote) return RestTables::voidResult();
+            const std::optional<Json> made = findRow(tables, "measurement_quotes", "visit_id", procedureText((*visit)["id"]));
+            if (!made || (*made)["quote_id"] != quote) throw RestRefusal(QStringLiteral("P0002"), QStringLiteral("quote not found"));
+            if (!linked.is_null()) {
+                throw RestRefusal(QStringLiteral("P0001"), QStringLiteral("the measurement holds another quote"));
+            }
+            tables.update(QStringLiteral("visits"), QStringLiteral("id"), (*visit)["id"], Json{{"quote_id", quote}});
+            return RestTables::voidResult();
+        },
+        QStringList{"p_visit", "p_quote"});
 
     backend.onRpc(
         QStringLiteral("recalc_quote"),

@@ -20,10 +20,19 @@ namespace tesmaro::test {
 //   an id that exists is refused as a duplicate key (409 23505), a malformed one as 22P02, a
 //   customer that is missing or another company's as a missing parent (409 23503).
 // - `create_quote_for_measurement`(p_id, p_visit, p_customer, p_title): the same quote, for the
-//   company of the site measurement p_visit, which is linked to it in the same step; answers the
-//   quote's id. A measurement that holds a quote already answers that quote and makes none (another
-//   computer made it, or this call was sent before and its answer lost). A measurement that does
-//   not exist or is another company's answers 500 P0002 "measurement not found".
+//   company of the site measurement p_visit, which must have been sent to the office (400 P0001
+//   "the measurement was not sent to the office" otherwise); answers the quote's id. The quote is
+//   recorded as the measurement's (internal `measurement_quotes`) but not linked to it until
+//   `link_measurement_quote`, once its positions are saved. A measurement that holds a quote, or
+//   for which an earlier call made one, answers that quote and makes none (another computer made
+//   it, or this call was sent before and its answer lost, or its positions were not all saved). A
+//   measurement that does not exist or is another company's answers 500 P0002 "measurement not
+//   found".
+// - `link_measurement_quote`(p_visit, p_quote): links the measurement to the quote
+//   `create_quote_for_measurement` made for it (its `quote_id`), for the same roles; answers
+//   nothing. A measurement linked to that quote already is no failure; a quote that is not the one
+//   made for the measurement answers 500 P0002 "quote not found", a measurement linked to another
+//   quote 400 P0001, a measurement as above P0002 "measurement not found".
 // - `recalc_quote`(p_quote): each position's line_total = unit_price × qty rounded to cents; the
 //   subtotal adds the services (qty × price, a missing qty counting 1); discount from
 //   discount_pct, VAT from vat_rate on the net amount, and the total (QuoteAmounts). A change of a

@@ -158,9 +158,10 @@ TEST_F(RepoMeasurementsTest, ASentMeasurementIsNotRewrittenAsADraft) {
     EXPECT_EQ(stored("v-a-draft")["contact_name"], "fresh");
 }
 
-// The quote is made with its link in one step, once: the same id again (its answer lost) and
-// another user's id both answer the quote the measurement holds, and nothing more is made.
-TEST_F(RepoMeasurementsTest, TheMeasurementsQuoteIsMadeOnceAndKeptAgainstAnotherUsers) {
+// The quote is made once: the same id again (its answer lost) and another user's id both answer
+// the quote made for the measurement, and nothing more is made. The measurement holds it only
+// once linked, which a repeat does not undo and another quote cannot take.
+TEST_F(RepoMeasurementsTest, TheMeasurementsQuoteIsMadeOnceAndLinkedOnce) {
     signInAs(QStringLiteral("owner@example.com"));
     const QString first = Repo::newId();
     const QString second = Repo::newId();
@@ -168,14 +169,28 @@ TEST_F(RepoMeasurementsTest, TheMeasurementsQuoteIsMadeOnceAndKeptAgainstAnother
     EXPECT_EQ(awaitTask(repo.createMeasurementQuote(qidFor("v-a"), first, std::nullopt, QStringLiteral("Measurement"))), first);
     EXPECT_EQ(awaitTask(repo.createMeasurementQuote(qidFor("v-a"), first, std::nullopt, QStringLiteral("Measurement"))), first);
     EXPECT_EQ(awaitTask(repo.createMeasurementQuote(qidFor("v-a"), second, std::nullopt, QStringLiteral("Measurement"))), first);
+    // Made, not yet linked: its positions come first.
+    EXPECT_EQ(awaitTask(repo.measurementQuote(qidFor("v-a"))), std::nullopt);
+    EXPECT_TRUE(stored("v-a")["quote_id"].is_null());
+    try {
+        awaitTask(repo.linkMeasurementQuote(qidFor("v-a"), second));
+        ADD_FAILURE() << "linked to a quote not made for it";
+    } catch (const BackendError &e) {
+        EXPECT_EQ(e.code(), QStringLiteral("P0002"));
+        EXPECT_EQ(e.message(), QStringLiteral("quote not found"));
+    }
+    awaitTask(repo.linkMeasurementQuote(qidFor("v-a"), first));
+    awaitTask(repo.linkMeasurementQuote(qidFor("v-a"), first));
     EXPECT_EQ(awaitTask(repo.measurementQuote(qidFor("v-a"))), std::optional<QString>(first));
     EXPECT_EQ(stored("v-a")["quote_id"], first.toStdString());
+    EXPECT_EQ(awaitTask(repo.createMeasurementQuote(qidFor("v-a"), second, std::nullopt, QStringLiteral("Measurement"))), first);
     ASSERT_EQ(backend.tables().rows(QStringLiteral("quotes")).size(), 1U);
     EXPECT_EQ(backend.tables().rows(QStringLiteral("quotes")).front()["title"], "Measurement");
 }
 
-// A visit that is no measurement, or does not exist, has no quote to make.
-TEST_F(RepoMeasurementsTest, OnlyAMeasurementGetsAQuote) {
+// A visit that is no measurement, or does not exist, has no quote to make; nor has a measurement
+// that was never sent to the office.
+TEST_F(RepoMeasurementsTest, OnlyAMeasurementSentToTheOfficeGetsAQuote) {
     backend.tables().insert(QStringLiteral("visits"), {{"id", idFor("v-install")}, {"company_id", idFor("c-1")}, {"kind", "installation"}});
     signInAs(QStringLiteral("owner@example.com"));
     for (const char *visit : {"v-install", "v-nobody"}) {
@@ -187,7 +202,16 @@ TEST_F(RepoMeasurementsTest, OnlyAMeasurementGetsAQuote) {
             EXPECT_EQ(e.message(), QStringLiteral("measurement not found")) << visit;
         }
     }
+    try {
+        (void)awaitTask(repo.createMeasurementQuote(qidFor("v-a-draft"), Repo::newId(), std::nullopt, QStringLiteral("Measurement")));
+        ADD_FAILURE() << "made from a draft";
+    } catch (const BackendError &e) {
+        EXPECT_EQ(e.status(), 400);
+        EXPECT_EQ(e.code(), QStringLiteral("P0001"));
+        EXPECT_EQ(e.message(), QStringLiteral("the measurement was not sent to the office"));
+    }
     EXPECT_TRUE(backend.tables().rows(QStringLiteral("quotes")).empty());
+    EXPECT_TRUE(stored("v-a-draft")["quote_id"].is_null());
 }
 
 } // namespace

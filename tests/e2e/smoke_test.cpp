@@ -150,10 +150,10 @@ public:
     [[nodiscard]] const QString &output() const { return _output; }
     [[nodiscard]] QStringList lines() const { return _output.split(u'\n', Qt::SkipEmptyParts); }
     // The printed request lines ("GET /rest/v1/quotes 200") since the line `from`.
-    [[nodiscard]] bool answered(const QString &start, qsizetype from = 0) const {
+    [[nodiscard]] bool answered(const QString &start, qsizetype from = 0, int status = 200) const {
         const QStringList all = lines();
         for (qsizetype i = from; i < all.size(); ++i) {
-            if (all[i].startsWith(start) && all[i].endsWith(QStringLiteral(" 200"))) return true;
+            if (all[i].startsWith(start) && all[i].endsWith(QLatin1Char(' ') + QString::number(status))) return true;
         }
         return false;
     }
@@ -1519,7 +1519,7 @@ TEST_F(LocalRunTest, AVisitTheOfficePlannedIsMeasuredInTheFieldAndQuotedFromTheB
     screenshot(QStringLiteral("field_06_site_measurements"));
     const qsizetype beforeQuote = local->lines().size();
     clickAt(spots.createQuote);
-    ASSERT_TRUE(eventually([&] { return local->answered(QStringLiteral("POST /rest/v1/rpc/create_quote_for_measurement"), beforeQuote); }, 30s))
+    ASSERT_TRUE(eventually([&] { return local->answered(QStringLiteral("POST /rest/v1/rpc/link_measurement_quote"), beforeQuote, 204); }, 30s))
         << local->output().toStdString();
     settle();
     screenshot(QStringLiteral("field_07_quote_made"));
@@ -1744,7 +1744,7 @@ TEST_F(LocalRunTest, AResellerQuotesAMeasurementAndEachNextUserStartsOnTheirOwnS
     screenshot(QStringLiteral("roles_02_reseller_measurements"));
     const qsizetype beforeQuote = local->lines().size();
     clickAt(spots.createQuote);
-    ASSERT_TRUE(eventually([&] { return local->answered(QStringLiteral("POST /rest/v1/rpc/create_quote_for_measurement"), beforeQuote); },
+    ASSERT_TRUE(eventually([&] { return local->answered(QStringLiteral("POST /rest/v1/rpc/link_measurement_quote"), beforeQuote, 204); },
                            30s))
         << local->output().toStdString();
     settle();

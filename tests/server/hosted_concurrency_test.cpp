@@ -560,16 +560,18 @@ TEST_F(HostedConcurrency, TwoPressesOnAMeasurementMakeOneQuote) {
     EXPECT_EQ(doubles, 0);
 }
 
-// Three computers turn the same site measurements into quotes at once: each measurement gets one
-// quote, linked to it, and no quote stays without its measurement; no call fails.
+// Three computers turn the same site measurements into quotes at once, each making the quote and,
+// its positions saved, linking the measurement to the quote it was answered: each measurement gets
+// one quote, linked to it, and no quote stays without its measurement; no call fails.
 TEST_F(HostedConcurrency, ACrowdOfPressesOnEachMeasurement) {
     const std::vector<std::string> visits = column(db().exec(
         "insert into public.visits (company_id, kind, status, sent_at, contact_name) select $1, 'measurement', 'done', now(), 'Ana'"
         " from generate_series(1, $2::int) returning id",
         {company, std::to_string(kCrowdRounds)}));
     const CrowdFigures figures = crowd("quotes from one measurement", [&](int session, int round) {
-        return "select public.create_quote_for_measurement('" + idFor("crowd-mq-" + std::to_string(session) + "-" + std::to_string(round)) +
-               "', '" + visits[round] + "', null, 'Measurement')";
+        return "select public.link_measurement_quote('" + visits[round] + "', public.create_quote_for_measurement('" +
+               idFor("crowd-mq-" + std::to_string(session) + "-" + std::to_string(round)) + "', '" + visits[round] +
+               "', null, 'Measurement'))";
     });
     EXPECT_EQ(figures.failed, 0);
     EXPECT_EQ(db().exec("select count(*) || ' ' || count(distinct v.quote_id) || ' ' ||"

@@ -648,6 +648,16 @@ TEST_F(RoleRules, EveryProcedureAnswersEachRoleAsItsLineSays) {
         {"create_quote_for_measurement",
          {{"p_id", "[mq-%]"}, {"p_visit", "[mv-^]"}, {"p_customer", "[customers-a]"}, {"p_title", "%"}},
          "done done done 42501 42501 done done P0002 P0002 42501"},
+        // Only from a measurement sent to the office: the field worker's draft makes none.
+        {"create_quote_for_measurement",
+         {{"p_id", "[mqd-%]"}, {"p_visit", "[draft]"}, {"p_customer", nullptr}, {"p_title", "%"}},
+         "P0001 P0001 P0001 42501 42501 P0001 P0001 P0002 P0002 42501"},
+        // Linked to the quote made for it, which each role's call above made; a second link is
+        // no failure.
+        {"link_measurement_quote", {{"p_visit", "[mv-^]"}, {"p_quote", "[mq-^]"}},
+         "done done done 42501 42501 done done P0002 P0002 42501"},
+        {"link_measurement_quote", {{"p_visit", "[mv-^]"}, {"p_quote", "[mq-^]"}},
+         "done done done 42501 42501 done done P0002 P0002 42501"},
         {"save_quote_item", {{"p_quote", "[q-^]"}, {"p_item", position}, {"p_cost", nullptr}},
          "done done done 42501 42501 done done 23503 23503 42501"},
         {"save_quote_item", {{"p_quote", "[q-^]"}, {"p_item", deleted}, {"p_cost", nullptr}},
@@ -728,6 +738,7 @@ TEST_F(RoleRules, EveryProcedureAnswersEachRoleAsItsLineSays) {
         // owner admin sales production field accountant partner
         {"quotes", "[new-%]", "status", "draft draft draft - - draft draft"},
         {"quotes", "[mq-%]", "status", "draft draft draft - - draft draft"},
+        {"quotes", "[mqd-%]", "status", "- - - - - - -"},
         {"visits", "[mv-%]", "quote_id", "[mq-owner] [mq-admin] [mq-sales] null null [mq-accountant] [mq-partner]"},
         {"quote_items", "[i2-%]", "position", "P2 P2 P2 - - P2 P2"},
         {"quote_items", "[i3-%]", "position", "- - - - - - -"},
@@ -968,6 +979,11 @@ TEST_F(RoleRules, AnotherCompanysKeyAnswersAsAKeyNobodyHas) {
          "409 23503 insert or update on table \"quotes\" violates foreign key constraint \"quotes_customer_id_fkey\""},
         {"create_quote_for_measurement", measurementQuote("[visits-b]", nullptr), measurementQuote("[no-visit]", nullptr),
          "500 P0002 measurement not found"},
+        {"link_measurement_quote", {{"p_visit", "[visits-b]"}, {"p_quote", "[quotes-b]"}},
+         {{"p_visit", "[no-visit]"}, {"p_quote", "[quotes-b]"}}, "500 P0002 measurement not found"},
+        // A's measurement with B's quote: as a quote that was never made for it.
+        {"link_measurement_quote", {{"p_visit", "[sent]"}, {"p_quote", "[quotes-b]"}}, {{"p_visit", "[sent]"}, {"p_quote", "[no-quote]"}},
+         "500 P0002 quote not found"},
         {"create_invoice", invoice("[companies-a]", "[customers-b]"), invoice("[companies-a]", "[no-customer]"),
          "500 P0002 customer not found"},
         {"create_purchase_order", {{"p_id", "[x-po]"}, {"p_company", "[companies-a]"}, {"p_supplier", "[suppliers-b]"}},

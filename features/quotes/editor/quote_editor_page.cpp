@@ -441,10 +441,6 @@ std::vector<QWidget *> QuoteEditorPage::headerActions() {
                                     .kind = kind,
                                     .icon = std::move(icon)});
         button->setObjectName(QString::fromUtf8(name));
-        // The editor opens where the press that made or opened the quote was, and a status
-        // change shows the next action where the last one was: the second press of that double
-        // press is not one of these buttons'.
-        button->setIgnoresStrayDoubleClicks(true);
         if (busyBound) _headerBound.push_back({button, std::move(action), enabled});
         actions.push_back(button);
     };
@@ -689,7 +685,6 @@ QWidget *QuoteEditorPage::positionsBox() {
                                  .kind = VButtonKind::accent,
                                  .icon = VIcons::plus()});
         add->setObjectName(QStringLiteral("emptyAddPosition"));
-        add->setIgnoresStrayDoubleClicks(true);
         column->addWidget(add, 0, Qt::AlignHCenter);
         return box;
     }
@@ -768,9 +763,6 @@ void QuoteEditorPage::buildUpper() {
         _photo->setObjectName(QStringLiteral("fromPhoto"));
         _add = new VButton({.label = s.addPosition(), .kind = VButtonKind::primary, .icon = VIcons::plus(), .height = 32});
         _add->setObjectName(QStringLiteral("addPosition"));
-        // A measurement's "Create quote" stands where these are once its quote opens.
-        _photo->setIgnoresStrayDoubleClicks(true);
-        _add->setIgnoresStrayDoubleClicks(true);
         trailing = editorRow({}, {_photo, _add});
     }
     _positionsHeading = new Overline(QString(), trailing);

@@ -667,6 +667,37 @@ TEST_F(FieldPageTest, ASentMeasurementIsPlannedForACustomerAndKeepsItsLines) {
     EXPECT_FALSE(stored["customer_id"].is_null());
 }
 
+// The backend keeps a measurement sent to the office as it was sent: it refuses its deletion and
+// any change of its status, whatever the status it was sent with. The agenda offers neither;
+// its agenda columns stay open, and a visit not sent offers both.
+TEST_F(FieldPageTest, ASentMeasurementOffersNeitherDeleteNorAStatusChange) {
+    const Json customer = addCustomer("Arben Hoxha");
+    const QString worker = addFieldWorker();
+    addVisit("v-sent", {{"status", "in_progress"}, {"contact_name", "Ana"}, {"customer_id", customer["id"]},
+                        {"created_by", worker.toStdString()}, {"assignees", Json::array({worker.toStdString()})},
+                        {"starts_at", utcOf(kToday, QTime(8, 0))}, {"sent_at", "2026-12-14T08:30:00.000Z"}});
+    planned("v-planned", kToday, QTime(11, 0), {{"customer_id", customer["id"]}});
+    showPage();
+    ASSERT_NE(cardOf("v-sent"), nullptr);
+    ASSERT_NE(cardOf("v-planned"), nullptr);
+    EXPECT_EQ(cardOf("v-sent")->action(), nullptr);
+    ASSERT_NE(cardOf("v-planned")->action(), nullptr);
+    EXPECT_EQ(cardOf("v-planned")->action()->label(), QStringLiteral("Start"));
+    openCard("v-sent");
+    EXPECT_EQ(findByName(dialog(), QStringLiteral("delete")), nullptr);
+    EXPECT_NE(findByName(dialog(), QStringLiteral("save")), nullptr);
+    saveGrab(window.get(), QStringLiteral("field/agenda_sent_measurement_no_delete"));
+    QTest::keyClick(dialog(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([this] { return dialog() == nullptr; }, 3000));
+    // The editor's answer reaches the page through the event loop.
+    QTest::qWait(50);
+    openCard("v-planned");
+    EXPECT_NE(findByName(dialog(), QStringLiteral("delete")), nullptr);
+    QTest::keyClick(dialog(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([this] { return dialog() == nullptr; }, 3000));
+    EXPECT_FALSE(storedVisit(idFor("v-sent")).is_null());
+}
+
 // A measurement sent while the agenda's editor was open on it: the new type is refused for good,
 // and said so in words.
 TEST_F(FieldPageTest, ARefusalThatARetryCannotMendIsSaidInWords) {

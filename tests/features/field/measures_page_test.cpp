@@ -105,7 +105,9 @@ TEST_F(MeasuresPageTest, AFieldWorkerSeesTheMeasurementsMadeByOrGivenToThemWithT
     addVisit("v-office", {{"created_by", userId.toStdString()}});
     showList(false);
     EXPECT_EQ(shown(), (std::vector<std::string>{"v-planned", "v-given", "v-mine-draft", "v-mine-sent", "v-mine-quoted"}));
-    EXPECT_EQ(cardOf("v-planned")->chip(), QStringLiteral("Draft"));
+    // The visits given to the worker read as visits, in the agenda's words.
+    EXPECT_EQ(cardOf("v-planned")->chip(), QStringLiteral("Planned"));
+    EXPECT_EQ(cardOf("v-given")->chip(), QStringLiteral("In progress"));
     EXPECT_EQ(cardOf("v-mine-draft")->chip(), QStringLiteral("Draft"));
     EXPECT_EQ(cardOf("v-mine-sent")->chip(), QStringLiteral("Sent to office"));
     EXPECT_EQ(cardOf("v-mine-quoted")->chip(), QStringLiteral("Quoted")); // even without sent_at
@@ -203,6 +205,56 @@ TEST_F(MeasuresPageTest, AFieldDraftIsDatedByItsCreationAPlannedVisitByItsAppoin
     EXPECT_TRUE(cardOf("v-1")->subtitle().endsWith(QStringLiteral("9.11.2026")));
     const QString appointment = QDateTime::fromString(start, Qt::ISODateWithMs).toLocalTime().toString(QStringLiteral("d.M.yyyy HH:mm"));
     EXPECT_TRUE(cardOf("v-2")->subtitle().endsWith(appointment)) << cardOf("v-2")->subtitle().toStdString();
+}
+
+// A measurement the office planned for the worker in the agenda is the visit it is, on the
+// worker's home: its appointment (day and hours) and its state as the agenda says it, planned,
+// started or done, with no "0 positions · 0 pcs"; the lines it gets are counted once measured.
+// Once the office finishes it, it says so, still dated by its appointment.
+TEST_F(MeasuresPageTest, AVisitPlannedForTheWorkerShowsItsAppointmentAndItsState) {
+    const QString worker = signInField();
+    const QString start = QStringLiteral("2026-11-12T08:30:00.000Z");
+    const QString end = QStringLiteral("2026-11-12T10:30:00.000Z");
+    addVisit("v-planned", {{"created_by", userId.toStdString()}, {"assignees", Json::array({worker.toStdString()})},
+                           {"status", "planned"}, {"contact_name", "Arben Hoxha"}, {"address", "Rruga 1"},
+                           {"starts_at", start.toStdString()}, {"ends_at", end.toStdString()},
+                           {"created_at", "2026-11-09T10:00:00.000+00:00"}});
+    addVisit("v-mine", {{"created_by", worker.toStdString()}, {"contact_name", "Besa"}, {"measurements", lines(1)},
+                        {"created_at", "2026-11-10T10:00:00.000+00:00"}});
+    showList(false);
+    const auto local = [](const QString &at, const char *format) {
+        return QDateTime::fromString(at, Qt::ISODateWithMs).toLocalTime().toString(QString::fromLatin1(format));
+    };
+    const QString appointment = local(start, "d.M.yyyy HH:mm") + QStringLiteral("–") + local(end, "HH:mm");
+    ASSERT_NE(cardOf("v-planned"), nullptr);
+    EXPECT_EQ(cardOf("v-planned")->title(), QStringLiteral("Arben Hoxha"));
+    EXPECT_EQ(cardOf("v-planned")->chip(), QStringLiteral("Planned"));
+    EXPECT_EQ(cardOf("v-planned")->subtitle(), QStringLiteral("Rruga 1 · ") + appointment);
+    // The worker's own measurement stays a draft, dated by its making.
+    EXPECT_EQ(cardOf("v-mine")->chip(), QStringLiteral("Draft"));
+    EXPECT_EQ(cardOf("v-mine")->subtitle(), QStringLiteral("1 position · 1 pc · 10.11.2026"));
+    saveGrab(window.get(), QStringLiteral("field/measures_field_visit_planned"));
+
+    // Started by the worker, with a line measured.
+    backend.tables().update(QStringLiteral("visits"), QStringLiteral("id"), Json(idFor("v-planned")),
+                            {{"status", "in_progress"}, {"measurements", lines(2)}});
+    click(list->reloadButton());
+    ASSERT_TRUE(waitUntil([&] { return cardOf("v-planned") != nullptr && cardOf("v-planned")->chip() == QStringLiteral("In progress"); }, 5000));
+    EXPECT_EQ(cardOf("v-planned")->subtitle(), QStringLiteral("Rruga 1 · 2 positions · 2 pcs · ") + appointment);
+
+    // Finished by the office in the agenda.
+    backend.tables().update(QStringLiteral("visits"), QStringLiteral("id"), Json(idFor("v-planned")),
+                            {{"status", "done"}, {"measurements", Json::array()}, {"completed_at", "2026-11-12T11:00:00.000Z"}});
+    click(list->reloadButton());
+    ASSERT_TRUE(waitUntil([&] { return cardOf("v-planned") != nullptr && cardOf("v-planned")->chip() == QStringLiteral("Done"); }, 5000));
+    EXPECT_EQ(cardOf("v-planned")->subtitle(), QStringLiteral("Rruga 1 · ") + appointment);
+    QTest::qWait(300);
+    saveGrab(window.get(), QStringLiteral("field/measures_field_visit_done"));
+    // In the worker's language too, as the agenda words it.
+    window->setS(S(Lang::sq));
+    processEvents();
+    ASSERT_NE(cardOf("v-planned"), nullptr);
+    EXPECT_EQ(cardOf("v-planned")->chip(), QStringLiteral("Kryer"));
 }
 
 TEST_F(MeasuresPageTest, TheTextsFollowAChangeOfLanguage) {
@@ -444,6 +496,51 @@ TEST_F(MeasuresPageQuote, ARefusedQuoteIsSaidInWordsAndTheNextPressMakesOne) {
     EXPECT_EQ(backend.tables().rows(QStringLiteral("quotes")).size(), 1U);
     EXPECT_EQ(backend.tables().rows(QStringLiteral("customers")).size(), 1U);
     EXPECT_EQ(storedVisit(idFor("v-1"))["quote_id"], opened.front().toStdString());
+}
+
+// A position refused halfway: the quote is kept with what was saved, and the measurement, not
+// linked to a quote missing positions, still offers Create quote after a reload and after the list
+// is opened anew (another computer, a restart). That press finishes the same quote and opens it.
+TEST_F(MeasuresPageQuote, AQuoteLeftHalfMadeIsFinishedByTheNextPress) {
+    addVisit("v-1", {{"sent_at", "2026-03-05T10:00:00.000+00:00"}, {"contact_name", "Ana"}, {"measurements", lines(3)}});
+    QStringList opened;
+    showList(true, [&](QString id) { opened << id; });
+    backend.fault("POST", "/rest/v1/rpc/save_quote_item",
+                  Fault::respond(400, {{"code", "23514"}, {"message", "new row violates check constraint"}}, 1).after(1));
+    click(cardOf("v-1")->action());
+    ASSERT_TRUE(waitUntil([this] { return !list->busy(); }, 8000));
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_FALSE(toasts.contains(QStringLiteral("Quote created from the measurements. Check openings and prices.")));
+    ASSERT_EQ(backend.tables().rows(QStringLiteral("quotes")).size(), 1U);
+    const Json halfMade = backend.tables().rows(QStringLiteral("quotes")).front();
+    EXPECT_EQ(backend.tables().rows(QStringLiteral("quote_items")).size(), 1U);
+    EXPECT_TRUE(storedVisit(idFor("v-1"))["quote_id"].is_null());
+    click(list->reloadButton());
+    ASSERT_TRUE(waitUntil([this] { return !list->cards().empty() && cardOf("v-1") != nullptr; }, 5000));
+    QTest::qWait(300);
+    EXPECT_EQ(cardOf("v-1")->chip(), QStringLiteral("Sent to office"));
+    ASSERT_NE(cardOf("v-1")->action(), nullptr);
+    EXPECT_EQ(cardOf("v-1")->action()->label(), QStringLiteral("Create quote"));
+    saveGrab(window.get(), QStringLiteral("field/measures_quote_half_made"));
+    // The list opened anew, as on another computer.
+    window.reset();
+    processEvents();
+    toasts.clear();
+    showList(true, [&](QString id) { opened << id; });
+    click(cardOf("v-1")->action());
+    ASSERT_TRUE(waitUntil([&] { return !list->busy() && opened.size() == 1; }, 8000));
+    EXPECT_EQ(opened.front().toStdString(), halfMade["id"].get<std::string>());
+    EXPECT_EQ(backend.tables().rows(QStringLiteral("quotes")).size(), 1U);
+    std::vector<Json> saved = backend.tables().rows(QStringLiteral("quote_items"));
+    std::sort(saved.begin(), saved.end(), [](const Json &a, const Json &b) { return a["sort"] < b["sort"]; });
+    ASSERT_EQ(saved.size(), 3U);
+    EXPECT_EQ(saved[0]["position"], "P1");
+    EXPECT_EQ(saved[1]["position"], "P2");
+    EXPECT_EQ(saved[2]["position"], "P3");
+    EXPECT_EQ(storedVisit(idFor("v-1"))["quote_id"], halfMade["id"]);
+    ASSERT_TRUE(waitUntil([this] { return cardOf("v-1") != nullptr && cardOf("v-1")->chip() == QStringLiteral("Quoted"); }, 5000));
+    EXPECT_TRUE(toasts.contains(QStringLiteral("Quote created from the measurements. Check openings and prices.")));
+    grabWithToast(QStringLiteral("field/measures_quote_finished"));
 }
 
 class MeasuresPageGrabs : public MeasuresPageTest, public ::testing::WithParamInterface<bool> {

@@ -384,9 +384,11 @@ INSTANTIATE_TEST_SUITE_P(Roles, QuoteFromMeasurementByRole,
                                            RoleCase{"production", "42501"}, RoleCase{"field", "PGRST116"}),
                          [](const auto &info) { return std::string(info.param.role); });
 
-// A position refused halfway leaves the quote linked with the positions saved so far; the next
-// press with the same id takes that quote up and ends with every position once.
-TEST_F(QuoteFromMeasurementTest, APressAfterAFailedOneTakesUpItsQuote) {
+// A position refused halfway leaves the quote with the positions saved so far and the measurement
+// without it, so that it still offers Create quote. The next press, under another id (another
+// computer's, or this one's after a restart), takes that quote up: it saves the positions it
+// lacks, leaves the saved one as it is, and only then links the measurement.
+TEST_F(QuoteFromMeasurementTest, APressAfterAFailedOneFinishesItsQuote) {
     const Json visit = row({{"contact_name", "Ana"}}, Json::parse(R"([
         {"kind":"fixed","width":1000,"height":1000},
         {"kind":"door","width":1000,"height":2100},
@@ -397,18 +399,51 @@ TEST_F(QuoteFromMeasurementTest, APressAfterAFailedOneTakesUpItsQuote) {
     EXPECT_ANY_THROW((void)make(visit, demoLike(), Lang::en, id));
     backend.server().clearFaults();
     EXPECT_EQ(rowsOf("quote_items"), 1);
-    EXPECT_EQ(storedVisit(idFor("v-1"))["quote_id"], id.toStdString());
-    const MeasurementQuote again = make(visit, demoLike(), Lang::en, id);
+    EXPECT_EQ(requestsTo("POST /rest/v1/rpc/link_measurement_quote"), 0);
+    EXPECT_TRUE(storedVisit(idFor("v-1"))["quote_id"].is_null());
+    // The office renames the position saved so far meanwhile.
+    const Json first = items().front();
+    backend.tables().update(QStringLiteral("quote_items"), QStringLiteral("id"), first["id"], {{"name", "Hall"}});
+    const auto savesBefore = requestsTo("POST /rest/v1/rpc/save_quote_item");
+    const MeasurementQuote again = make(visit, demoLike(), Lang::en, Repo::newId());
     EXPECT_FALSE(again.existing);
     EXPECT_EQ(again.quoteId, id);
+    EXPECT_EQ(requestsTo("POST /rest/v1/rpc/save_quote_item") - savesBefore, 2);
     EXPECT_EQ(rowsOf("quotes"), 1);
     EXPECT_EQ(rowsOf("customers"), 1);
     const std::vector<Json> saved = items();
     ASSERT_EQ(saved.size(), 3U);
     EXPECT_EQ(saved[0]["position"], "P1");
+    EXPECT_EQ(saved[0]["name"], "Hall");
     EXPECT_EQ(saved[1]["position"], "P2");
     EXPECT_EQ(saved[2]["position"], "P3");
     EXPECT_EQ(saved[1]["kind"], "door");
+    EXPECT_EQ(storedVisit(idFor("v-1"))["quote_id"], id.toStdString());
+    // Once linked, a press opens that quote and writes nothing.
+    const auto requestsBefore = backend.requestLines().size();
+    const MeasurementQuote opened = make(visit, demoLike(), Lang::en, Repo::newId());
+    EXPECT_TRUE(opened.existing);
+    EXPECT_EQ(opened.quoteId, id);
+    EXPECT_EQ(backend.requestLines().size(), requestsBefore + 1);
+    EXPECT_EQ(rowsOf("quote_items"), 3);
+}
+
+// Every position saved, the link itself failed: the measurement stays unlinked, and the next
+// press links it without saving any position again.
+TEST_F(QuoteFromMeasurementTest, AFailedLinkIsMadeByTheNextPress) {
+    const Json visit = row({{"contact_name", "Ana"}}, Json::parse(R"([{"kind":"fixed","width":1000,"height":1000}])"));
+    const QString id = Repo::newId();
+    backend.fault("POST", "/rest/v1/rpc/link_measurement_quote", Fault::respond(503, {{"message", "unavailable"}}, 2));
+    EXPECT_ANY_THROW((void)make(visit, demoLike(), Lang::en, id));
+    backend.server().clearFaults();
+    EXPECT_EQ(rowsOf("quote_items"), 1);
+    EXPECT_TRUE(storedVisit(idFor("v-1"))["quote_id"].is_null());
+    const auto savesBefore = requestsTo("POST /rest/v1/rpc/save_quote_item");
+    EXPECT_EQ(make(visit, demoLike(), Lang::en, id).quoteId, id);
+    EXPECT_EQ(requestsTo("POST /rest/v1/rpc/save_quote_item"), savesBefore);
+    EXPECT_EQ(rowsOf("quotes"), 1);
+    EXPECT_EQ(rowsOf("quote_items"), 1);
+    EXPECT_EQ(storedVisit(idFor("v-1"))["quote_id"], id.toStdString());
 }
 
 // The answer of the quote's creation is lost on its way back: the same call goes once more and
