@@ -101,6 +101,12 @@ private:
     bool _handedOut = false;
 };
 
+// Whether an answer is of the kind the backend gives: JSON, or nothing.
+bool isTheBackendsAnswer(const QNetworkReply &reply, const QByteArray &body) {
+    if (body.trimmed().isEmpty()) return true;
+    return reply.header(QNetworkRequest::ContentTypeHeader).toString().contains(QLatin1String("json"), Qt::CaseInsensitive);
+}
+
 // The reply is awaited once through its finished signal, which fires exactly once, also after
 // abort(); the time limit aborts it so that a late answer can never arrive.
 QCoro::Task<BackendResponse> transmit(QNetworkRequest request, QByteArray method, QByteArray body,
@@ -127,12 +133,14 @@ QCoro::Task<BackendResponse> transmit(QNetworkRequest request, QByteArray method
     reply->deleteLater();
 
     if (*timedOut) throw BackendError::timeout(limit);
-    // Every answer, a refusal too, tells the backend's time.
-    if (const std::optional<QDateTime> date = BackendClock::dateOf(reply->rawHeader("Date"))) {
-        clock->observe(*date, sent, Clock::current().now());
-    }
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QByteArray answer = reply->readAll();
+    // Every answer of the backend, a refusal too, tells the backend's time; a page that is no
+    // answer of its (a captive portal's, a proxy's page of an error) tells nothing of it.
+    if (const std::optional<QDateTime> date = BackendClock::dateOf(reply->rawHeader("Date"));
+        date && statusAttribute.isValid() && isTheBackendsAnswer(*reply, answer)) {
+        clock->observe(*date, sent, Clock::current().now());
+    }
     if (statusAttribute.isValid()) {
         const int status = statusAttribute.toInt();
         // A 3xx is no data either: the REST service answers 300 to an ambiguous embed, with its
