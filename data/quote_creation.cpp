@@ -29,9 +29,10 @@ QCoro::Task<> QuoteCreation::send(std::function<Attempt()> attempt, Json params,
             failure = std::current_exception();
         }
         if (!failure) co_return;
-        // The send before may have made the quote, whatever this one was answered.
+        // The send before may have made the quote, whatever this one was answered; the duplicate
+        // of its own id says that one did.
         if (afterALostOne) failure = ReplayVerdict::afterALostSend(failure);
-        if (!ReplayVerdict::mayHaveReached(failure)) break;
+        if (isDuplicate(failure) || !ReplayVerdict::mayHaveReached(failure)) break;
     }
     if (!isDuplicate(failure)) std::rethrow_exception(failure);
     const std::vector<Json> rows = co_await attempt()

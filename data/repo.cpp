@@ -42,9 +42,10 @@ QCoro::Task<Json> insertWithId(QString table, QString select, Json row, QString 
         } catch (...) {
             failure = std::current_exception();
         }
-        // The send before may have stored the row, whatever this one was answered.
+        // The send before may have stored the row, whatever this one was answered; the duplicate
+        // of its own id says that one did.
         if (afterALostOne) failure = ReplayVerdict::afterALostSend(failure);
-        if (!ReplayVerdict::mayHaveReached(failure)) break;
+        if (isOwnDuplicate(failure) || !ReplayVerdict::mayHaveReached(failure)) break;
     }
     if (!isOwnDuplicate(failure)) std::rethrow_exception(failure);
     // Read back only within this company, so that the id of another company's row cannot pass

@@ -71,7 +71,8 @@ protected:
         EXPECT_TRUE(stored.ok()) << stored.message;
         made.push_back({"resend_invite", "p_request",
                         [r, invitation]() -> QCoro::Task<Json> {
-                            co_await r->rpcOnce<void>(QStringLiteral("resend_invite"), {{"p_invite", invitation}});
+                            const Json params{{"p_invite", invitation}};
+                            co_await r->rpcOnce<void>(QStringLiteral("resend_invite"), params);
                             co_return Json();
                         },
                         [this] { return mailsTo("besa"); }});
