@@ -5,11 +5,16 @@
 // (22007), through a table write and through save_quote_item. Every role, two companies whose
 // numbers coincide; a colleague's real later edit wins over one stamped ahead; what earlier
 // versions stored is repaired.
+#include "data/backend/backend_client.h"
+#include "data/repo.h"
 #include "server/local/quote_procedures.h"
+#include "tests/server/support/hosted_rest.h"
 #include "tests/server/support/two_companies_test.h"
+#include "tests/support/await_task.h"
 #include "tests/support/named_ids.h"
 
 #include <QDateTime>
+#include <QTest>
 
 #include <variant>
 
@@ -288,6 +293,35 @@ TEST_F(EditTimes, TimesStoredBeforeTheFloorAreDropped) {
                           "done"};
     EXPECT_EQ(remote(rename), "done");
     EXPECT_EQ(remoteRow("quote_items")["name"], "Sot");
+}
+
+// Through the program's own client against the database: one answer dated 1970 or 2099 by a proxy
+// on the way. The client stamps the owner's edit in the backend's true time all the same; a
+// colleague renames the position a second later, and the owner's edit, sent after that (as one
+// made offline is), is taken and leaves the colleague's later name, instead of being refused as
+// 1970 or winning as 2099.
+TEST_F(EditTimes, AWrongDateThroughTheClientMovesNoEditTime) {
+    ASSERT_TRUE(backend.start());
+    HostedRest hosted{backend};
+    ASSERT_TRUE(hosted.start());
+    for (const QDateTime &wrong : {QDateTime(QDate(1970, 1, 1), QTime(0, 0), Qt::UTC), QDateTime(QDate(2099, 1, 1), QTime(0, 0), Qt::UTC)}) {
+        SCOPED_TRACE(wrong.toString(Qt::ISODate).toStdString());
+        hosted.connectClient();
+        BackendClient &client = BackendClient::instance();
+        client.setSession(userId("owner"), tokenOf("owner"));
+        (void)awaitTask(client.rpc(QStringLiteral("is_platform_admin")));
+        hosted.server().addFault("POST", "/rest/v1/rpc/is_platform_admin", Fault::redate(wrong, 1));
+        (void)awaitTask(client.rpc(QStringLiteral("is_platform_admin")));
+        const std::string made = Repo::utcNow().toStdString();
+        EXPECT_LE(qAbs(QDateTime::fromString(QString::fromStdString(made), Qt::ISODateWithMs).msecsTo(QDateTime::currentDateTimeUtc())), 2000);
+        // The client knows the backend's time to the second that its Date tells.
+        QTest::qWait(1100);
+        const std::string colleagues = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toStdString();
+        EXPECT_EQ(remote({"sales", "renames later", ProcedureCall{change({{"name", "Nga kolegu"}, {"updated_at", colleagues}})}, "done"}), "done");
+        EXPECT_NO_THROW((void)awaitTask(client.rpc(QStringLiteral("save_quote_item"), change({{"name", "Nga pronari"}, {"updated_at", made}}))));
+        EXPECT_EQ(remoteRow("quote_items")["name"], "Nga kolegu");
+        client.clearSession();
+    }
 }
 
 // A computer whose clock runs five minutes ahead saves a position; a colleague renames it a
