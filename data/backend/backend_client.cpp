@@ -127,9 +127,12 @@ bool isTheBackendsAnswer(const QNetworkReply &reply, const QByteArray &body) {
     return reply.header(QNetworkRequest::ContentTypeHeader).toString().contains(QLatin1String("json"), Qt::CaseInsensitive);
 }
 
-// A failure as the caller is to read it: after a lost send, it says nothing of that send.
+// A failure as the caller is to read it: an answer to a send after a lost one says nothing of
+// that one. A failure of the connection again is read as it says: the backend was not reached
+// (the send before most often went out on a kept-alive connection the backend had closed), or a
+// closed connection may have been reached, or a time-out.
 BackendError failureAfter(BackendError error, const Sends &sends) {
-    return sends.lostOne ? error.afterALostSend() : error;
+    return sends.lostOne && error.isRefusal() ? error.afterALostSend() : error;
 }
 
 // The reply is awaited once through its finished signal, which fires exactly once, also after
