@@ -1,5 +1,6 @@
 #include "data/offline.h"
 
+#include "core/clock.h"
 #include "data/backend/backend_client.h"
 #include "data/backend/backend_error.h"
 #include "data/backend/error_code.h"
@@ -365,9 +366,11 @@ QCoro::Task<> Offline::keepBackendClock() {
     try {
         const std::optional<QString> stored = co_await Prefs::get(QString::fromLatin1(backendClockKey));
         const Json bounds = stored ? Json::parse(stored->toStdString(), nullptr, false) : Json();
-        if (!clock.bounds() && bounds.is_object() && bounds.value("low", Json()).is_number_integer() &&
-            bounds.value("high", Json()).is_number_integer()) {
-            clock.assume({bounds["low"].get<qint64>(), bounds["high"].get<qint64>()});
+        // Only what answers agreed on is kept as "agreed": earlier versions kept what one answer
+        // told, which may have been a proxy's or a portal's Date, so theirs is not taken.
+        if (!clock.bounds() && bounds.is_object() && bounds.value("agreed", Json()) == Json(true) &&
+            bounds.value("low", Json()).is_number_integer() && bounds.value("high", Json()).is_number_integer()) {
+            clock.assume({bounds["low"].get<qint64>(), bounds["high"].get<qint64>()}, Clock::current().now());
         }
     } catch (const std::exception &error) {
         qWarning().noquote() << "The backend's clock of an earlier run could not be read:" << LogText::kindOf(error);
@@ -383,7 +386,7 @@ QCoro::Task<> Offline::keepBackendClock() {
 
 QCoro::Task<> Offline::storeBackendClock(BackendClock::Bounds bounds) {
     try {
-        const Json stored{{"low", bounds.low}, {"high", bounds.high}};
+        const Json stored{{"low", bounds.low}, {"high", bounds.high}, {"agreed", true}};
         co_await Prefs::set(QString::fromLatin1(backendClockKey), QString::fromStdString(stored.dump()));
     } catch (const std::exception &error) {
         qWarning().noquote() << "The backend's clock could not be kept:" << LogText::kindOf(error);

@@ -59,8 +59,9 @@ public:
     // How many entries the stored outbox holds, kept apart from it so that a repaired store can
     // tell how many it lost.
     static constexpr const char *outboxCountKey = "qm.outbox.count";
-    // What the backend's answers told of its clock (BackendClock's bounds), kept for the next
-    // start: edits made then before the first answer are stamped in the backend's time too.
+    // What the backend's answers agreed on of its clock (BackendClock's bounds, marked "agreed"),
+    // kept for the next start: edits made then before the first answer are stamped in the
+    // backend's time too. A jump not yet confirmed by answers is never kept.
     static constexpr const char *backendClockKey = "qm.backend_clock";
 
     [[nodiscard]] static Offline &instance();

@@ -21,6 +21,7 @@ bool isDuplicate(const std::exception_ptr &failure) {
 QCoro::Task<> QuoteCreation::send(std::function<Attempt()> attempt, Json params, int sends) {
     std::exception_ptr failure;
     for (int send = 0; send < std::max(1, sends); ++send) {
+        const bool afterALostOne = failure != nullptr;
         failure = nullptr;
         try {
             co_await attempt().rpc(QStringLiteral("create_quote_with_id"), params);
@@ -28,7 +29,10 @@ QCoro::Task<> QuoteCreation::send(std::function<Attempt()> attempt, Json params,
             failure = std::current_exception();
         }
         if (!failure) co_return;
-        if (!ReplayVerdict::mayHaveReached(failure)) break;
+        // The send before may have made the quote, whatever this one was answered; the duplicate
+        // of its own id says that one did.
+        if (afterALostOne) failure = ReplayVerdict::afterALostSend(failure);
+        if (isDuplicate(failure) || !ReplayVerdict::mayHaveReached(failure)) break;
     }
     if (!isDuplicate(failure)) std::rethrow_exception(failure);
     const std::vector<Json> rows = co_await attempt()

@@ -24,7 +24,8 @@ bool ReplayVerdict::mayHaveReached(const std::exception_ptr &failure) {
     try {
         std::rethrow_exception(failure);
     } catch (const BackendError &e) {
-        if (e.isTimeout()) return true;
+        // A send lost before the one answered may still be carried out.
+        if (e.isTimeout() || e.followsALostSend()) return true;
         if (e.isTransport()) {
             for (const char *reason : kNeverSent) {
                 if (e.message().startsWith(QLatin1String(reason))) return false;
@@ -35,6 +36,16 @@ bool ReplayVerdict::mayHaveReached(const std::exception_ptr &failure) {
         return e.status() == 502 || e.status() == 504;
     } catch (...) {
         return false;
+    }
+}
+
+std::exception_ptr ReplayVerdict::afterALostSend(const std::exception_ptr &failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const BackendError &e) {
+        return std::make_exception_ptr(e.afterALostSend());
+    } catch (...) {
+        return failure;
     }
 }
 

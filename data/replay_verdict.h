@@ -22,8 +22,12 @@ struct ReplayVerdict {
     Json refusal;
 
     [[nodiscard]] static ReplayVerdict of(const std::exception_ptr &failure);
-    // The request may have reached the backend although no answer came back.
+    // The request may have reached the backend although no answer came back (to it, or to an
+    // earlier send of it).
     [[nodiscard]] static bool mayHaveReached(const std::exception_ptr &failure);
+    // The failure of a send that followed one that may have reached the backend: whatever it
+    // says of itself, it tells nothing of that one (BackendError::followsALostSend).
+    [[nodiscard]] static std::exception_ptr afterALostSend(const std::exception_ptr &failure);
 };
 
 } // namespace tesmaro

@@ -2,6 +2,7 @@
 
 #include "data/backend/backend_client.h"
 #include "data/offline.h"
+#include "data/replay_verdict.h"
 #include "data/repo.h"
 
 #include <algorithm>
@@ -63,7 +64,9 @@ QCoro::Task<> writeThrough(Replica self, QString quoteId, std::function<QCoro::T
             failure = std::current_exception();
         }
         if (!failure) co_return;
-        if (!Offline::isNetworkError(failure)) std::rethrow_exception(failure);
+        // Kept to send again under the same ids when the backend was not reached or may have
+        // carried it out without its answer arriving (a send lost before the one answered).
+        if (!Offline::isNetworkError(failure) && !ReplayVerdict::mayHaveReached(failure)) std::rethrow_exception(failure);
     }
     Json entry = co_await local();
     if (user) entry[Offline::userKey] = user->toStdString();

@@ -35,13 +35,17 @@ QCoro::Task<Json> insertWithId(QString table, QString select, Json row, QString 
     const Json id = row["id"];
     std::exception_ptr failure;
     for (int send = 0; send < 2; ++send) {
+        const bool afterALostOne = failure != nullptr;
         failure = nullptr;
         try {
             co_return co_await client.from(table).select(select).insertRow(row);
         } catch (...) {
             failure = std::current_exception();
         }
-        if (!ReplayVerdict::mayHaveReached(failure)) break;
+        // The send before may have stored the row, whatever this one was answered; the duplicate
+        // of its own id says that one did.
+        if (afterALostOne) failure = ReplayVerdict::afterALostSend(failure);
+        if (isOwnDuplicate(failure) || !ReplayVerdict::mayHaveReached(failure)) break;
     }
     if (!isOwnDuplicate(failure)) std::rethrow_exception(failure);
     // Read back only within this company, so that the id of another company's row cannot pass

@@ -75,16 +75,34 @@ BackendError transportOf(QNetworkReply::NetworkError error, const QString &qtTex
     }
 }
 
-// A request body the network stack may read once. Qt 6.4 sends a request again on its own when
-// its connection closes before the answer, also a POST that the backend may already have
-// carried out; it rewinds the body for that through reset(), which this body refuses once it was
-// read to its end, so that the request fails as a closed connection instead.
-class OnceReadBody : public QIODevice {
+// What became of the sends of one request, over the network stack's own sends again and the
+// sends again after a rollback.
+struct Sends {
+    // A send went out whole and was never answered: the network stack sent the request again.
+    bool lostOne = false;
+};
+
+// A request body as the network stack reads it for each send. Qt 6.4 sends a request again on its
+// own when its connection closes before the answer, a POST too, after rewinding the body through
+// reset(). A body read to its end went out whole, and the backend may have carried it out: a
+// request that must not go twice refuses the rewind, so that it fails as a closed connection
+// instead, and one that may go again is rewound, its sends remembering that one of them was lost.
+class SentBody : public QIODevice {
 public:
-    explicit OnceReadBody(QByteArray data) : _data(std::move(data)) { open(QIODevice::ReadOnly); }
+    SentBody(QByteArray data, bool resendable, std::shared_ptr<Sends> sends)
+        : _data(std::move(data)), _resendable(resendable), _sends(std::move(sends)) {
+        open(QIODevice::ReadOnly);
+    }
     [[nodiscard]] bool isSequential() const override { return false; }
     [[nodiscard]] qint64 size() const override { return _data.size(); }
-    bool reset() override { return !_handedOut && QIODevice::reset(); }
+    bool reset() override {
+        if (_handedOut) {
+            if (!_resendable) return false;
+            _sends->lostOne = true;
+            _handedOut = false;
+        }
+        return QIODevice::reset();
+    }
 
 protected:
     qint64 readData(char *out, qint64 most) override {
@@ -98,21 +116,38 @@ protected:
 
 private:
     QByteArray _data;
+    bool _resendable;
+    std::shared_ptr<Sends> _sends;
     bool _handedOut = false;
 };
+
+// Whether an answer is of the kind the backend gives: JSON, or nothing.
+bool isTheBackendsAnswer(const QNetworkReply &reply, const QByteArray &body) {
+    if (body.trimmed().isEmpty()) return true;
+    return reply.header(QNetworkRequest::ContentTypeHeader).toString().contains(QLatin1String("json"), Qt::CaseInsensitive);
+}
+
+// A failure as the caller is to read it: an answer to a send after a lost one says nothing of
+// that one. A failure of the connection again is read as it says: the backend was not reached
+// (the send before most often went out on a kept-alive connection the backend had closed), or a
+// closed connection may have been reached, or a time-out.
+BackendError failureAfter(BackendError error, const Sends &sends) {
+    return sends.lostOne && error.isRefusal() ? error.afterALostSend() : error;
+}
 
 // The reply is awaited once through its finished signal, which fires exactly once, also after
 // abort(); the time limit aborts it so that a late answer can never arrive.
 QCoro::Task<BackendResponse> transmit(QNetworkRequest request, QByteArray method, QByteArray body,
-                                      std::chrono::milliseconds limit, bool resendable, std::shared_ptr<BackendClock> clock) {
+                                      std::chrono::milliseconds limit, bool resendable, std::shared_ptr<BackendClock> clock,
+                                      std::shared_ptr<Sends> sends) {
     const QDateTime sent = Clock::current().now();
     QNetworkReply *reply = nullptr;
-    if (resendable || body.isEmpty()) {
+    if (body.isEmpty()) {
         reply = BackendClient::network()->sendCustomRequest(request, method, body);
     } else {
-        auto *once = new OnceReadBody(std::move(body));
-        reply = BackendClient::network()->sendCustomRequest(request, method, once);
-        once->setParent(reply);
+        auto *device = new SentBody(std::move(body), resendable, sends);
+        reply = BackendClient::network()->sendCustomRequest(request, method, device);
+        device->setParent(reply);
     }
     auto timedOut = std::make_shared<bool>(false);
     auto *timer = new QTimer(reply);
@@ -126,33 +161,36 @@ QCoro::Task<BackendResponse> transmit(QNetworkRequest request, QByteArray method
     timer->stop();
     reply->deleteLater();
 
-    if (*timedOut) throw BackendError::timeout(limit);
-    // Every answer, a refusal too, tells the backend's time.
-    if (const std::optional<QDateTime> date = BackendClock::dateOf(reply->rawHeader("Date"))) {
-        clock->observe(*date, sent, Clock::current().now());
-    }
+    if (*timedOut) throw failureAfter(BackendError::timeout(limit), *sends);
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QByteArray answer = reply->readAll();
+    // Every answer of the backend, a refusal too, tells the backend's time; a page that is no
+    // answer of its (a captive portal's, a proxy's page of an error) tells nothing of it.
+    if (const std::optional<QDateTime> date = BackendClock::dateOf(reply->rawHeader("Date"));
+        date && statusAttribute.isValid() && isTheBackendsAnswer(*reply, answer)) {
+        clock->observe(*date, sent, Clock::current().now());
+    }
     if (statusAttribute.isValid()) {
         const int status = statusAttribute.toInt();
         // A 3xx is no data either: the REST service answers 300 to an ambiguous embed, with its
         // error in the body.
         if (status >= 300) {
-            throw refusalOf(status, answer,
-                            reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
+            throw failureAfter(refusalOf(status, answer, reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString()),
+                               *sends);
         }
         if (reply->error() == QNetworkReply::NoError) {
             co_return BackendResponse{status, answer, reply->rawHeader("Content-Range")};
         }
     }
-    throw transportOf(reply->error(), reply->errorString());
+    throw failureAfter(transportOf(reply->error(), reply->errorString()), *sends);
 }
 
 // A transaction that the database rolled back for a conflict with another one (a serialisation
 // failure, a deadlock) took no effect, so the same request goes again, with the same body and so
 // the same ids: a few times, after a short wait that grows and is spread so that the rivals part,
 // and never past the request's time limit. Any other failure is the caller's: a request that may
-// have taken effect is not sent again here.
+// have taken effect is not sent again here. A send lost before (sent again by the network stack)
+// is remembered over the sends, so that no later answer hides it.
 constexpr int kRollbackSends = 4;
 constexpr std::chrono::milliseconds kRollbackWait{25};
 
@@ -160,12 +198,13 @@ QCoro::Task<BackendResponse> transmitPastRollbacks(QNetworkRequest request, QByt
                                                    std::chrono::milliseconds limit, bool resendable,
                                                    std::shared_ptr<BackendClock> clock) {
     const QDeadlineTimer deadline(limit);
+    const auto sends = std::make_shared<Sends>();
     for (int send = 1;; ++send) {
         std::exception_ptr failure;
         const auto left = std::max(std::chrono::milliseconds(1),
                                    std::chrono::duration_cast<std::chrono::milliseconds>(deadline.remainingTimeAsDuration()));
         try {
-            co_return co_await transmit(request, method, body, send == 1 ? limit : left, resendable, clock);
+            co_return co_await transmit(request, method, body, send == 1 ? limit : left, resendable, clock, sends);
         } catch (const BackendError &error) {
             if (!ErrorCode::isRollback(error) || send == kRollbackSends) throw;
             failure = std::current_exception();
@@ -298,7 +337,8 @@ QCoro::Task<BackendResponse> BackendClient::send(BackendRequest request) const {
     http.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     const std::chrono::milliseconds limit = request.timeLimit.value_or(_timeLimit);
     if (!request.target.startsWith("/rest/v1/")) {
-        return transmit(std::move(http), std::move(request.method), std::move(request.body), limit, request.resendable, _clock);
+        return transmit(std::move(http), std::move(request.method), std::move(request.body), limit, request.resendable, _clock,
+                        std::make_shared<Sends>());
     }
     return transmitPastRollbacks(std::move(http), std::move(request.method), std::move(request.body), limit, request.resendable,
                                  _clock);

@@ -18,4 +18,10 @@ BackendError BackendError::timeout(std::chrono::milliseconds limit) {
     return {Kind::Timeout, 0, {}, QStringLiteral("Timed out after %1 ms").arg(limit.count()), nullptr, nullptr};
 }
 
+BackendError BackendError::afterALostSend() const {
+    BackendError later = *this;
+    later._followsALostSend = true;
+    return later;
+}
+
 } // namespace tesmaro

@@ -35,6 +35,13 @@ public:
     [[nodiscard]] const Json &details() const { return _details; }
     [[nodiscard]] const Json &hint() const { return _hint; }
 
+    // Whether an earlier send of the same request went out whole and was never answered (the
+    // network stack sent the request again on its own): that send may have taken effect, so this
+    // failure, the answer to a later send, says nothing of whether the request did.
+    [[nodiscard]] bool followsALostSend() const { return _followsALostSend; }
+    // The same failure, answered to a send that followed a lost one.
+    [[nodiscard]] BackendError afterALostSend() const;
+
 private:
     BackendError(Kind kind, int status, QString code, QString message, Json details, Json hint);
 
@@ -44,6 +51,7 @@ private:
     QString _message;
     Json _details;
     Json _hint;
+    bool _followsALostSend = false;
 };
 
 } // namespace tesmaro

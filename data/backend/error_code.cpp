@@ -53,7 +53,8 @@ bool ErrorCode::isUnavailable(const BackendError &error) {
 }
 
 bool ErrorCode::tookNoEffect(const BackendError &error) {
-    if (!error.isRefusal()) return false;
+    // An answer to a send after a lost one tells of that send only.
+    if (!error.isRefusal() || error.followsALostSend()) return false;
     if (isDeliberate(error) || isRollback(error) || isCancelled(error)) return true;
     const int status = error.status();
     return status < 500 && status != 408 && status != 429;

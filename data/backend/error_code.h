@@ -27,8 +27,11 @@ public:
     // without a code of the service.
     [[nodiscard]] static bool isUnavailable(const BackendError &error);
     // The answer says that the call took no effect: a deliberate refusal, a rollback, a call
-    // called off, or a request the service did not take (a 4xx but 408 and 429). A 500 with
-    // XX000, without a code or with one not named here may have had an effect.
+    // called off, or a request the service did not take (a 4xx but 408 and 429), answered to the
+    // call's only send or to sends that were all answered. A 500 with XX000, without a code or with
+    // one not named here may have had an effect, and so may any call one of whose sends was lost
+    // (the network stack sent it again): whatever a later send was answered, that one may have
+    // been carried out.
     [[nodiscard]] static bool tookNoEffect(const BackendError &error);
 };
 

@@ -18,9 +18,12 @@ namespace tesmaro {
 // lost (by the user pressing again, or by "Send the others") is that call and no second one. Once
 // a send may have taken effect (its answer was lost, or said nothing of what happened), no later
 // answer frees the id but one that carries the call's outcome: a refusal, rollback or time-out of
-// a resend tells nothing of the first send. The network stack does not send a procedure again on
-// its own (BackendRequest::resendable): a call whose connection closed before the answer is sent
-// once more here, with its id.
+// a resend tells nothing of the first send (ErrorCode::tookNoEffect). That holds for the sends
+// the network stack makes on its own too: a procedure that repeats harmlessly
+// (BackendRequest::resendable) is sent again by it when its connection closes before the answer,
+// and the failure answered to that send says that one was lost before it
+// (BackendError::followsALostSend). Any other call whose connection closed before the answer is
+// sent once more here, with its id.
 class OnceCalls {
 public:
     // Calls the procedure with its parameters and the id of the call that `key` names (by

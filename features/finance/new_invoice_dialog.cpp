@@ -4,6 +4,7 @@
 #include "core/v_text.h"
 #include "data/backend/backend_client.h"
 #include "data/backend/backend_error.h"
+#include "data/backend/error_code.h"
 #include "features/finance/customer_field.h"
 #include "features/finance/finance_page.h"
 #include "features/finance/invoice_detail.h"
@@ -523,7 +524,8 @@ QCoro::Task<> NewInvoiceDialog::save() {
         id = co_await _repo.rpc<QString>(procedure, params);
     } catch (const BackendError &error) {
         qDebug().noquote() << "INVOICE_ERROR:" << error.what();
-        unanswered = !error.isRefusal();
+        // Whatever a later send was answered, a send lost before it may have made the invoice.
+        unanswered = !ErrorCode::tookNoEffect(error);
         refused = refusalText(s, error);
     } catch (const std::exception &error) {
         qDebug().noquote() << "INVOICE_ERROR:" << error.what();

@@ -126,19 +126,23 @@ HttpResponse HttpResponse::empty(int status) {
 }
 
 Fault Fault::delay(int ms, int times) {
-    return {Kind::Delay, ms, {}, times};
+    return {.kind = Kind::Delay, .delayMs = ms, .times = times};
 }
 
 Fault Fault::hang(int times) {
-    return {Kind::Hang, 0, {}, times};
+    return {.kind = Kind::Hang, .times = times};
 }
 
 Fault Fault::close(int times) {
-    return {Kind::Close, 0, {}, times};
+    return {.kind = Kind::Close, .times = times};
 }
 
 Fault Fault::lose(int times) {
-    return {Kind::Lose, 0, {}, times};
+    return {.kind = Kind::Lose, .times = times};
+}
+
+Fault Fault::redate(const QDateTime &date, int times) {
+    return {.kind = Kind::Redate, .times = times, .date = date};
 }
 
 Fault Fault::after(int passing) const {
@@ -148,7 +152,7 @@ Fault Fault::after(int passing) const {
 }
 
 Fault Fault::respond(int status, const Json &body, int times) {
-    return {Kind::Respond, 0, HttpResponse::json(status, body), times};
+    return {.kind = Kind::Respond, .response = HttpResponse::json(status, body), .times = times};
 }
 
 HttpServer::HttpServer() {
@@ -548,7 +552,7 @@ HttpResponse HttpServer::answer(const HttpRequest &request) const {
     return (*best)(request);
 }
 
-void HttpServer::finish(AcceptedSocket *socket, std::size_t entry, const HttpResponse &response) {
+void HttpServer::finish(AcceptedSocket *socket, std::size_t entry, const HttpResponse &response, const QDateTime &date) {
     LoggedRequest &logged = entryAt(entry);
     logged.state = LoggedRequest::State::Answered;
     logged.status = response.status;
@@ -558,7 +562,7 @@ void HttpServer::finish(AcceptedSocket *socket, std::size_t entry, const HttpRes
         std::erase(connection.open, entry);
         // Nothing is written for a client that is gone.
         if (!socket->isClosed()) {
-            socket->write(serialise(response, now()));
+            socket->write(serialise(response, date.isValid() ? date : now()));
             connection.moved.restart();
         }
     }
@@ -585,6 +589,9 @@ void HttpServer::dispatch(AcceptedSocket *socket, HttpRequest request) {
     switch (fault->kind) {
     case Fault::Kind::Respond:
         finish(socket, entry, fault->response);
+        return;
+    case Fault::Kind::Redate:
+        finish(socket, entry, answer(request), fault->date);
         return;
     case Fault::Kind::Lose:
         static_cast<void>(answer(request));

@@ -8,6 +8,7 @@
 #include "server/local/http_request_reader.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QList>
 #include <QObject>
@@ -42,7 +43,7 @@ struct HttpResponse {
 
 // What a route does instead of answering normally.
 struct Fault {
-    enum class Kind { Delay, Hang, Close, Respond, Lose };
+    enum class Kind { Delay, Hang, Close, Respond, Lose, Redate };
     Kind kind = Kind::Respond;
     int delayMs = 0;
     HttpResponse response;
@@ -50,6 +51,8 @@ struct Fault {
     int times = -1;
     // How many matching requests pass untouched before it hits.
     int skip = 0;
+    // The Date a redated answer carries.
+    QDateTime date;
 
     // Answers normally after the delay (the request takes effect then, even when the client left).
     [[nodiscard]] static Fault delay(int ms, int times = -1);
@@ -62,6 +65,9 @@ struct Fault {
     // Handles the request (it takes effect) and closes the connection without answering: the
     // answer is lost on its way back.
     [[nodiscard]] static Fault lose(int times = -1);
+    // Answers normally, dated `date` instead of the backend's clock: a proxy or a captive portal
+    // on the way that writes a Date of its own.
+    [[nodiscard]] static Fault redate(const QDateTime &date, int times = -1);
     // The same fault, hitting only after `passing` matching requests went through normally.
     [[nodiscard]] Fault after(int passing) const;
 };
@@ -231,7 +237,8 @@ private:
     void dispatch(AcceptedSocket *socket, HttpRequest request);
     [[nodiscard]] std::optional<Fault> faultFor(const HttpRequest &request);
     [[nodiscard]] HttpResponse answer(const HttpRequest &request) const;
-    void finish(AcceptedSocket *socket, std::size_t entry, const HttpResponse &response);
+    // Sends the answer, dated `date` or by the clock.
+    void finish(AcceptedSocket *socket, std::size_t entry, const HttpResponse &response, const QDateTime &date = {});
 
     QTcpServer *_listener = nullptr;
     std::unique_ptr<BodyParser> _parser;

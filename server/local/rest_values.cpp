@@ -1,5 +1,7 @@
 #include "server/local/rest_values.h"
 
+#include "data/backend/backend_clock.h"
+
 #include <QDateTime>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -487,6 +489,9 @@ Json editTime(const Json &value, const QString &now) {
     const QString text = value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString::fromStdString(value.dump());
     const std::optional<QString> stamp = value.is_string() ? timestampText(text) : std::nullopt;
     if (!stamp) throw invalidInput(ColumnType::Timestamp, text);
+    // A time before the program existed is no edit's, as an infinite one is none.
+    static const qint64 earliest = BackendClock::earliest().toMSecsSinceEpoch() * 1000;
+    if (microsOf(*stamp) < earliest) throw RestRefusal(QStringLiteral("22007"), QStringLiteral("edit time out of range: before 2024-01-01"));
     return microsOf(*stamp) > microsOf(now) ? Json(now.toStdString()) : value;
 }
 

@@ -103,7 +103,8 @@ void checkColumns(const TableDef &table, const Json &row);
 [[nodiscard]] QString transactionTime(const QDateTime &now, qint64 &last);
 // An edit's time as the backend takes it (a row's "updated_at", a column's in "edited_at"): the
 // value itself, or `now` (the transaction's time) when it is later; null stays null. A value the
-// database reads as no time, an infinity included, is refused (22007).
+// database reads as no time, an infinity included, is refused (22007), and so is a time before
+// the program existed (BackendClock::earliest), which only a wrong clock gives.
 [[nodiscard]] Json editTime(const Json &value, const QString &now);
 // The Content-Range of an answer: "first-last/total", "*" for a total not counted.
 [[nodiscard]] QByteArray contentRange(std::size_t first, std::size_t count, std::optional<std::size_t> total);

@@ -33,9 +33,9 @@ void stampEdits(const TableDef &table, const Json &values, Json &row) {
 
 // The database's trigger that keeps edit times the backend's, on the tables that keep the time of
 // each column's last edit: a row's "updated_at" and the times in its "edited_at", where a write
-// sets them, are times (22007 for anything else, an infinity included) and no later than the
-// transaction's (a later one counts as that: the moment the edit arrived). It runs before the
-// trigger that stamps the columns with the row's time.
+// sets them, are times (22007 for anything else, an infinity or a time before the program existed
+// included) and no later than the transaction's (a later one counts as that: the moment the edit
+// arrived). It runs before the trigger that stamps the columns with the row's time.
 Json keptEditTimes(const TableDef &table, const QString &now, Json values, const Json *before) {
     const ColumnDef *times = table.column(QStringLiteral("edited_at"));
     if (times == nullptr || times->type != ColumnType::Json) return values;

@@ -1,14 +1,20 @@
 // Edit times are the backend's, on both backends: a quote's, a position's and a cost row's time
 // (updated_at) and their columns' times (edited_at) are never later than the backend's clock: a
 // later one, as a computer whose clock runs ahead sends, counts as the moment the edit arrives;
-// an infinity or a text that is no time is refused alike (22007), through a table write and
-// through save_quote_item. Every role, two companies whose numbers coincide; a colleague's real
-// later edit wins over one stamped ahead; what earlier versions stored is repaired.
+// an infinity, a text that is no time or a time before the program existed is refused alike
+// (22007), through a table write and through save_quote_item. Every role, two companies whose
+// numbers coincide; a colleague's real later edit wins over one stamped ahead; what earlier
+// versions stored is repaired.
+#include "data/backend/backend_client.h"
+#include "data/repo.h"
 #include "server/local/quote_procedures.h"
+#include "tests/server/support/hosted_rest.h"
 #include "tests/server/support/two_companies_test.h"
+#include "tests/support/await_task.h"
 #include "tests/support/named_ids.h"
 
 #include <QDateTime>
+#include <QTest>
 
 #include <variant>
 
@@ -19,6 +25,10 @@ const char *const kEditors[] = {"owner", "admin", "sales", "accountant", "partne
 const char *const kOthers[] = {"production", "field"};
 constexpr const char *kPast = "2026-01-01T08:00:00.000Z";
 constexpr const char *kAhead = "2099-01-01T00:00:00.000Z";
+// Before the program existed: a clock that was never set, or one that took a proxy's Date.
+constexpr const char *kUnset = "1970-01-01T00:00:00.000Z";
+constexpr const char *kBeforeFloor = "2023-12-31T23:59:59.999Z";
+const std::string kBeforeTheFloor = "refused 22007 edit time out of range: before 2024-01-01";
 
 struct TableWrite {
     const char *table;
@@ -223,6 +233,95 @@ TEST_F(EditTimes, NoEditTimeIsLaterThanTheBackendsClockAndNoneIsInfinite) {
                          "refused 42501 not allowed in this company"});
     }
     expectAll(lines);
+}
+
+// A time before the program existed (2024-01-01) can only be wrong: refused as an infinite one
+// is, by every role that edits quotes, in a row's time and in a column's, through a table write and
+// through save_quote_item; a time after it, as an edit made offline and sent days later carries,
+// is the edit's own. The roles without quotes and the other company reach nothing.
+TEST_F(EditTimes, NoEditTimeIsBeforeTheProgramExisted) {
+    const std::string theirs = "refused 23503 insert or update on table \"quote_items\" violates foreign key constraint "
+                               "\"quote_items_quote_id_fkey\"";
+    const Json cost{{"item_id", rowId("quote_items", "a")}, {"company_id", rowId("companies", "a")}, {"unit_cost", 40}};
+    std::vector<EditCase> lines{
+        {"owner", "prices a position with its cost at 1970", ProcedureCall{change({{"unit_price", 90}, {"updated_at", kUnset}}, cost)},
+         kBeforeTheFloor},
+        {"owner", "gives a column's time at 1970", TableWrite{"quotes", {{"notes", "Shënim"}, {"edited_at", {{"notes", kUnset}}}}},
+         kBeforeTheFloor},
+        // Sent long after it was made, an edit keeps its own time.
+        {"owner", "renames a position made offline long before", ProcedureCall{change({{"name", "Nga larg"}, {"updated_at", kPast}})}, "done",
+         {{"quote_items.updated_at", "as sent"}, {"quote_items.edited_at.name", "as sent"}}},
+        {"b-owner", "retitles A's Q-0001 at 1970", TableWrite{"quotes", {{"title", "E huaj"}, {"updated_at", kUnset}}}, "changed 0"},
+        {"b-owner", "stamps A's position at 1970", ProcedureCall{change({{"name", "E huaj"}, {"updated_at", kUnset}})}, theirs},
+    };
+    for (const char *role : kEditors) {
+        const std::string who = role;
+        lines.push_back({who, "retitles at 1970", TableWrite{"quotes", {{"title", "Nga " + who}, {"updated_at", kUnset}}}, kBeforeTheFloor});
+        lines.push_back({who, "gives a title's time a moment before the floor",
+                         TableWrite{"quotes", {{"title", "Nga " + who}, {"edited_at", {{"title", kBeforeFloor}}}}}, kBeforeTheFloor});
+        lines.push_back({who, "renames a position at 1970", ProcedureCall{change({{"name", "Nga " + who}, {"updated_at", kUnset}})},
+                         kBeforeTheFloor});
+        lines.push_back({who, "renames a position a moment before the floor",
+                         ProcedureCall{change({{"name", "Nga " + who}, {"updated_at", kBeforeFloor}})}, kBeforeTheFloor});
+        lines.push_back({who, "retitles at a past time", TableWrite{"quotes", {{"title", "Më herët " + who}, {"updated_at", kPast}}}, "changed 1",
+                         {{"quotes.updated_at", "as sent"}}});
+    }
+    for (const char *role : kOthers) {
+        const std::string who = role;
+        lines.push_back({who, "retitles at 1970", TableWrite{"quotes", {{"title", "Nga " + who}, {"updated_at", kUnset}}}, "changed 0"});
+        lines.push_back({who, "renames a position at 1970", ProcedureCall{change({{"name", "X"}, {"updated_at", kUnset}})},
+                         "refused 42501 not allowed in this company"});
+    }
+    expectAll(lines);
+}
+
+// Times an earlier version stored before the floor (its clock taken from a wrong Date): the
+// database's repair drops them, as it drops a time that is no time, and the position takes edits
+// again.
+TEST_F(EditTimes, TimesStoredBeforeTheFloorAreDropped) {
+    const std::string item = rowId("quote_items", "a");
+    ASSERT_TRUE(db().exec("set session_replication_role = replica").ok());
+    const PgResult frozen = db().exec("update public.quote_items set updated_at = $2::timestamptz, edited_at = $3::jsonb where id = $1",
+                                      {item, kUnset, Json{{"name", kUnset}, {"qty", kBeforeFloor}, {"kind", kPast}}.dump()});
+    ASSERT_TRUE(db().exec("set session_replication_role = origin").ok());
+    ASSERT_TRUE(frozen.ok()) << frozen.message;
+    ASSERT_TRUE(db().exec("select private.repair_edit_times()").ok());
+    const Json row = remoteRow("quote_items");
+    EXPECT_TRUE(row["updated_at"].is_null()) << row["updated_at"];
+    EXPECT_EQ(row["edited_at"], Json({{"kind", kPast}}));
+    const EditCase rename{"owner", "renames", ProcedureCall{change({{"name", "Sot"}, {"updated_at", QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toStdString()}})},
+                          "done"};
+    EXPECT_EQ(remote(rename), "done");
+    EXPECT_EQ(remoteRow("quote_items")["name"], "Sot");
+}
+
+// Through the program's own client against the database: one answer dated 1970 or 2099 by a proxy
+// on the way. The client stamps the owner's edit in the backend's true time all the same; a
+// colleague renames the position a second later, and the owner's edit, sent after that (as one
+// made offline is), is taken and leaves the colleague's later name, instead of being refused as
+// 1970 or winning as 2099.
+TEST_F(EditTimes, AWrongDateThroughTheClientMovesNoEditTime) {
+    ASSERT_TRUE(backend.start());
+    HostedRest hosted{backend};
+    ASSERT_TRUE(hosted.start());
+    for (const QDateTime &wrong : {QDateTime(QDate(1970, 1, 1), QTime(0, 0), Qt::UTC), QDateTime(QDate(2099, 1, 1), QTime(0, 0), Qt::UTC)}) {
+        SCOPED_TRACE(wrong.toString(Qt::ISODate).toStdString());
+        hosted.connectClient();
+        BackendClient &client = BackendClient::instance();
+        client.setSession(userId("owner"), tokenOf("owner"));
+        (void)awaitTask(client.rpc(QStringLiteral("is_platform_admin")));
+        hosted.server().addFault("POST", "/rest/v1/rpc/is_platform_admin", Fault::redate(wrong, 1));
+        (void)awaitTask(client.rpc(QStringLiteral("is_platform_admin")));
+        const std::string made = Repo::utcNow().toStdString();
+        EXPECT_LE(qAbs(QDateTime::fromString(QString::fromStdString(made), Qt::ISODateWithMs).msecsTo(QDateTime::currentDateTimeUtc())), 2000);
+        // The client knows the backend's time to the second that its Date tells.
+        QTest::qWait(1100);
+        const std::string colleagues = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toStdString();
+        EXPECT_EQ(remote({"sales", "renames later", ProcedureCall{change({{"name", "Nga kolegu"}, {"updated_at", colleagues}})}, "done"}), "done");
+        EXPECT_NO_THROW((void)awaitTask(client.rpc(QStringLiteral("save_quote_item"), change({{"name", "Nga pronari"}, {"updated_at", made}}))));
+        EXPECT_EQ(remoteRow("quote_items")["name"], "Nga kolegu");
+        client.clearSession();
+    }
 }
 
 // A computer whose clock runs five minutes ahead saves a position; a colleague renames it a

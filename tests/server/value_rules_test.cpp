@@ -456,7 +456,7 @@ TEST_F(ValueRules, WhatWasStillUnboundedIsRefusedAlikeOnBothBackends) {
         // Texts, pictures and JSON with a limit.
         {"sales", "signs a quote with 5 MB", change("quotes", {{"signature_data", std::string(5 << 20, 'A')}}), tooLongRefusal(1398104)},
         // Edit times are times: the megabyte is in a column's name.
-        {"sales", "stamps a quote's edits with 1 MB", change("quotes", {{"edited_at", {{kOneMegabyte, "2020-01-01T00:00:00+00:00"}}}}),
+        {"sales", "stamps a quote's edits with 1 MB", change("quotes", {{"edited_at", {{kOneMegabyte, "2025-01-01T00:00:00+00:00"}}}}),
          checkRefusal("quotes", "edited_at")},
         {"owner", "colours with 1 MB", change("colors", {{"hex", kOneMegabyte}}), tooLongRefusal(20)},
         {"owner", "keeps a 5 MB logo", change("company_assets", {{"data", std::string(5 << 20, 'A')}}), tooLongRefusal(4194304)},
@@ -678,8 +678,9 @@ std::vector<Probe> probesOf(const ColumnDef &column, const std::function<std::si
         if (!column.rule || column.rule(object) || column.rule(Json::array({object}))) {
             const auto sized = [&](std::size_t bytes) {
                 if (column.name == QLatin1String("edited_at")) {
-                    // Each column's edit time is a time, so the bytes go into the column's name.
-                    const std::string at = "2020-01-01T00:00:00+00:00";
+                    // Each column's edit time is a time (one an edit can have), so the bytes go into the
+                    // column's name.
+                    const std::string at = "2025-01-01T00:00:00+00:00";
                     const Json value{{"\xC3\xA9\n", at}};
                     return Json{{"\xC3\xA9\n" + std::string(bytes - jsonBytes(value), 'y'), at}};
                 }
