@@ -135,10 +135,25 @@ Json madeAnewId(const Json &oldId) {
 // The entries of a group whose position was deleted meanwhile, as the user sends them again: the
 // position is made anew under `newId` (its own id stays deleted for good) from the user's copy of
 // it with the user's edits, and the later edits of it follow it there. Unchanged when the first
-// entry cannot make the position (a change without the user's copy of it).
+// entry cannot make the position (a change without the user's copy of it). When the user deleted
+// the position too, the edits up to that deletion end where the position already is and are not
+// sent: made anew only to be deleted, the new id would stay deleted and refuse every other group
+// of the position's edits (the user's own or a colleague's) sent again after it.
 std::vector<Json> asNewPosition(std::vector<Json> entries, const Json &newId) {
     if (entries.empty()) return entries;
     const Json oldId = itemOf(entries[0]);
+    std::size_t upTo = 0;  // one past the user's last deletion of the position, if any
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (opOf(entries[i]) == QLatin1String("delete_item") && itemOf(entries[i]) == oldId) upTo = i + 1;
+    }
+    if (upTo > 0) {
+        std::vector<Json> after;
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            if (i >= upTo || itemOf(entries[i]) != oldId) after.push_back(std::move(entries[i]));
+        }
+        entries = std::move(after);
+        if (entries.empty() || itemOf(entries[0]) != oldId) return entries;
+    }
     Json &first = entries[0];
     const Json base = first.value("base", Json());
     if (opOf(first) == QLatin1String("item_values")) {
@@ -484,7 +499,7 @@ QCoro::Task<> Offline::retrySetAside(QString key) {
     co_await _refused.remove(key);
     if (generation != _generation) co_return;
     // Only when the first entry could make the position anew.
-    if (!newId.is_null() && itemOf(entries.front()) == newId) {
+    if (!newId.is_null() && !entries.empty() && itemOf(entries.front()) == newId) {
         co_await renameCachedItem(*_userId, entries[0].value("quote", Json()), oldId, newId);
         if (generation != _generation) co_return;
     }

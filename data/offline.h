@@ -130,7 +130,8 @@ public:
     // Queues the group's entries again, at the end of the outbox with the times they were made,
     // then removes the group; raises when the group is not the signed-in user's or the store fails. A position
     // deleted meanwhile stays deleted: its edits then make a new position (a new id, in the
-    // user's copy too) as the user's copy held it, with the edits.
+    // user's copy too) as the user's copy held it, with the edits; those the user followed with
+    // deleting it too are not sent.
     QCoro::Task<> retrySetAside(QString key);
     // Removes the group for good; its edits are not sent.
     QCoro::Task<> discardSetAside(QString key);

@@ -2,11 +2,14 @@
 // the outbox: a queued delete holds whatever the colleague added or deleted meanwhile, a
 // set-aside edit takes only the edits that build on it, the labels stay "P1", "P2", …, a save of a
 // position the colleague deleted (sent again after a lost answer, or held by the network until
-// after the delete) is set aside and never makes it again, and a save replayed late leaves a newer
-// save's cost row as it is.
+// after the delete) is set aside and never makes it again, the set-aside edits of a deleted position
+// sent again make it anew once, in whatever order and even when one user deleted it too, and a
+// save replayed late leaves a newer save's cost row as it is.
 #include "tests/data/support/colleague_repo_test.h"
 
 #include <QStringList>
+
+#include <set>
 
 namespace tesmaro::test {
 namespace {
@@ -258,6 +261,69 @@ TEST_P(RetryOrder, KeepsTheOrderTheEditsWereMadeIn) {
 INSTANTIATE_TEST_SUITE_P(Cases, RetryOrder,
                          ::testing::Values(RetryOrderCase{"earlier_group_first", false}, RetryOrderCase{"later_group_first", true}),
                          [](const ::testing::TestParamInfo<RetryOrderCase> &info) { return std::string(info.param.name); });
+
+// A third member deletes x while the owner, offline, renames x and then deletes it too, and the
+// colleague, offline, renames it: each user's edits of x are set aside. Sent again, in either
+// order, both groups leave the list: the owner's ends where x already is and brings nothing back,
+// and the colleague's makes x anew with the colleague's name, as one new position.
+struct OwnDeleteCase {
+    const char *name;
+    bool deletingGroupFirst;
+};
+
+void PrintTo(const OwnDeleteCase &c, std::ostream *out) { *out << c.name; }
+
+class SetAsideWithOwnDelete : public ColleaguePositionsTest, public ::testing::WithParamInterface<OwnDeleteCase> {
+protected:
+    // Sends the user's one set-aside group again and waits until the user has nothing queued.
+    void sendAgainAs(bool owner) {
+        owner ? toOwner() : toColleague();
+        const std::vector<Json> own = offline().ownSetAside();
+        ASSERT_EQ(own.size(), 1u);
+        awaitTask(offline().retrySetAside(QString::fromStdString(own[0]["key"].get<std::string>())));
+        ASSERT_TRUE(waitUntil([] { return offline().pendingCount() == 0 && !offline().syncing(); }, 5000));
+    }
+};
+
+TEST_P(SetAsideWithOwnDelete, LeavesThePositionTheOtherGroupMakesAnew) {
+    toColleague();
+    awaitTask(repo.items(qidFor("q-1")));
+    toOwner();
+    awaitTask(repo.items(qidFor("q-1")));
+    cutOff();
+    awaitTask(repo.setItemName(qidFor("q-1"), qidFor("x"), QStringLiteral("Dritare e pronarit")));
+    awaitTask(repo.deleteItem(qidFor("q-1"), qidFor("x")));
+    later(1);
+    toColleague();
+    awaitTask(repo.setItemName(qidFor("q-1"), qidFor("x"), QStringLiteral("Dritare e kolegut")));
+    // The third member, at another computer, deletes x.
+    const QString third = signInAs(QStringLiteral("admin@example.com"));
+    addMember(companyId, third, QStringLiteral("admin"));
+    offline().setUserId(third);
+    reconnect();
+    awaitTask(client().rpc(QStringLiteral("delete_quote_item"), {{"p_quote", idFor("q-1")}, {"p_item", idFor("x")}}));
+    for (const bool owner : {true, false}) {
+        owner ? toOwner() : toColleague();
+        ASSERT_TRUE(waitUntil([] { return offline().pendingCount() == 0 && !offline().syncing(); }, 5000));
+    }
+    // The owner's group holds the rename and the deletion, the colleague's the rename.
+    std::multiset<std::size_t> sizes;
+    for (const Json &group : offline().setAside()) sizes.insert(group["entries"].size());
+    ASSERT_EQ(sizes, std::multiset<std::size_t>({1, 2}));
+
+    later(1);
+    sendAgainAs(GetParam().deletingGroupFirst);
+    sendAgainAs(!GetParam().deletingGroupFirst);
+    EXPECT_TRUE(offline().setAside().empty());
+    EXPECT_TRUE(outbox().empty());
+    EXPECT_EQ(labels(), QStringList({"Dritare y:P1", "Dritare z:P2", "Dritare e kolegut:P3"}));
+    EXPECT_TRUE(backend.tables().rowsWhere("quote_items", "id", Json(idFor("x"))).empty());
+    EXPECT_DOUBLE_EQ(quoteRow()["subtotal"].get<double>(), 50 + 30 + 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SetAsideWithOwnDelete,
+                         ::testing::Values(OwnDeleteCase{"deleting_group_sent_first", true}, OwnDeleteCase{"deleting_group_sent_last", false}),
+                         [](const ::testing::TestParamInfo<OwnDeleteCase> &info) { return std::string(info.param.name); });
 
 // --- a save replayed after a newer one -----------------------------------------------------------
 

@@ -273,11 +273,24 @@ protected:
         }
     }
 
-    // Whether a set-aside entry concerns a position that was deleted.
-    [[nodiscard]] bool ofDeletedPosition(const Json &entry) const {
+    // The position a set-aside entry concerns, by its name; empty for none.
+    [[nodiscard]] static std::string itemIn(const Json &entry) {
         Json item = entry.value("item", Json());
         if (item.is_null()) item = entry.value("row", Json::object()).value("id", Json());
-        return item.is_string() && deleted.count(withNames(item.get<std::string>())) > 0;
+        return item.is_string() ? withNames(item.get<std::string>()) : std::string();
+    }
+
+    // Whether a set-aside entry concerns a position that was deleted.
+    [[nodiscard]] bool ofDeletedPosition(const Json &entry) const { return deleted.count(itemIn(entry)) > 0; }
+
+    // The groups still set aside, each with its refusal and its entries' ops and positions.
+    [[nodiscard]] static std::string stillSetAside() {
+        std::string text;
+        for (const Json &group : Offline::instance().setAside()) {
+            text += "\n  " + group.value("refusal", Json()).dump() + ":";
+            for (const Json &entry : group["entries"]) text += " " + entry.value("op", std::string()) + " " + itemIn(entry) + ";";
+        }
+        return text;
     }
 
     const QString companyId = qidFor("c-1");
@@ -358,7 +371,7 @@ TEST_P(ColleagueSoak, TheBackendEndsWithTheEditsInTheOrderTheyWereMade) {
     }
     const std::size_t stuck = Offline::instance().setAside().size();
     const std::size_t sendable = groups.size() - std::min(stuck, groups.size());
-    EXPECT_EQ(stuck, 0u) << log.startingWith("OFFLINE set aside ").join('\n').toStdString();
+    EXPECT_EQ(stuck, 0u) << log.startingWith("OFFLINE set aside ").join('\n').toStdString() << stillSetAside();
 
     const std::string figures = "seed " + std::to_string(seed) + ": edits " + std::to_string(made) + " (positions added " + std::to_string(added) +
                                 ", deleted " + std::to_string(deletes) + ", refused as deleted " + std::to_string(refusedEdits) +
