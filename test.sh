@@ -10,7 +10,8 @@ jobs=$(nproc)
 # Compiled by clang, which compiles this code (coroutines, templates, GoogleTest) in about two
 # thirds of GCC's time. ./run.sh uses it too, so the program runs as the tests built it.
 # The benchmarks are not built: no test runs them, and they are measured in an optimised build
-# folder of their own (README), which builds them.
+# folder of their own (README), which builds them. Only their backend fixtures are, which the
+# tests store on both backends.
 cmake -S . -B build -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O0 -DNDEBUG" -DTESMARO_BUILD_BENCH=OFF
 cmake --build build -j"$jobs"

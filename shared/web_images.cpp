@@ -133,7 +133,10 @@ QCoro::Task<> WebImages::fetch(QPointer<WebImages> self, QString key) {
     if (reply->error() == QNetworkReply::NoError && status >= 200 && status < 300) {
         const QByteArray bytes = reply->readAll();
         if (bytes.size() <= limits.maxBytes) {
-            image = co_await OffThread::run<QImage>([bytes, box, fit, limits] { return decode(bytes, box, fit, limits.maxPixelBytes); });
+            // Named before the await: GCC 12 destroys a function object made inside a co_await's
+            // expression twice, which frees the downloaded bytes while they are still in use.
+            std::function<QImage()> work = [bytes, box, fit, limits] { return decode(bytes, box, fit, limits.maxPixelBytes); };
+            image = co_await OffThread::run(std::move(work));
         }
     }
     if (self.isNull()) co_return;

@@ -15,6 +15,7 @@
 #include <memory>
 
 #ifdef TESMARO_BENCH_BACKEND
+#include "bench/fixtures/bench_fixtures.h"
 #include "data/backend/backend_client.h"
 #include "tests/support/await_task.h"
 #include "server/local/local_backend.h"
@@ -113,13 +114,7 @@ void BM_CatalogueImportWrites(benchmark::State &state) {
         backend->connectClient();
         // The backend lets only members write: the company's owner signs in.
         const std::string company = "00000000-0000-4000-8000-000000000001";
-        backend->tables().insert(QStringLiteral("companies"), Json{{"id", company}, {"name", "Dritare Sh.p.k."}});
-        backend->auth().addUser(QStringLiteral("owner@example.com"), QStringLiteral("dritare-2026"));
-        const test::SignInService::Session session = backend->auth().sessionFor(QStringLiteral("owner@example.com"));
-        backend->tables().insert(QStringLiteral("memberships"), Json{{"company_id", company},
-                                                                     {"user_id", session.userId.toStdString()},
-                                                                     {"role", "owner"},
-                                                                     {"is_active", true}});
+        const test::SignInService::Session session = bench::ownedCompany(*backend, company);
         BackendClient::instance().setSession(session.userId, session.accessToken);
         if (state.range(1) > 0) {
             backend->fault("POST", "/rest/v1/", test::Fault::delay(static_cast<int>(state.range(1))));
@@ -135,6 +130,10 @@ void BM_CatalogueImportWrites(benchmark::State &state) {
         calls = static_cast<int>(backend->requests().size());
         state.counters["created"] = outcome.created;
         state.counters["calls"] = calls;
+        // A refused line would leave the writes measured short of the whole list.
+        if (outcome.refusedLine) {
+            state.SkipWithError(("line " + std::to_string(*outcome.refusedLine) + " refused: " + outcome.refusal.toStdString()).c_str());
+        }
         memory.reset();
         program.reset();
         state.ResumeTiming();

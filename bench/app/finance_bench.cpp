@@ -1,5 +1,6 @@
 // The finance page over a company of 10 000 invoices of 800 customers, 30 % of them open:
 // reading every invoice page by page from the local backend, the debts, and the list's view.
+#include "bench/fixtures/bench_fixtures.h"
 #include "features/finance/finance_figures.h"
 #include "features/finance/finance_page.h"
 #include "features/finance/finance_reads.h"
@@ -35,29 +36,11 @@ double financeResidentMb() {
     return fields.size() > 1 ? fields[1].toDouble() * 4096.0 / (1024.0 * 1024.0) : 0;
 }
 
-Json financeInvoiceRow(int i, const std::string &company, const Json &customer) {
-    const bool open = i % 10 < 3;
-    const double total = 150.0 + (i % 97) * 37.25;
-    return Json{{"company_id", company},
-                {"number", "F-2026-" + std::to_string(i)},
-                {"status", i % 50 == 0 ? "cancelled" : "issued"},
-                {"customer_id", customer},
-                {"issue_date", "2026-02-" + std::string(i % 28 < 9 ? "0" : "") + std::to_string(i % 28 + 1)},
-                {"due_date", "2026-03-" + std::string(i % 28 < 9 ? "0" : "") + std::to_string(i % 28 + 1)},
-                {"lines", Json::array({{{"position", 1}, {"description", "Dritare PVC 1200 × 1400"}, {"qty", 2},
-                                        {"unit_price", total / 2}, {"total", total}}})},
-                {"subtotal", total},
-                {"total", total},
-                {"paid", open ? total / 3 : total},
-                {"created_at", QDateTime(QDate(2025, 1, 1), QTime(8, 0), Qt::UTC).addSecs(qint64(i) * 600)
-                                   .toString(Qt::ISODateWithMs).toStdString()}};
-}
-
 std::vector<InvoiceRow> financeRows() {
     std::vector<InvoiceRow> rows;
     rows.reserve(kFinanceInvoices);
     for (int i = 0; i < kFinanceInvoices; ++i) {
-        Json row = financeInvoiceRow(i, "c", nullptr);
+        Json row = bench::financeInvoice(i, "c", nullptr);
         row["id"] = "inv-" + std::to_string(i);
         row["customers"] = Json{{"name", "Klienti " + std::to_string(i % kFinanceCustomers)}, {"phone", "069 000"}};
         rows.push_back(InvoiceRow::fromJson(row));
@@ -72,7 +55,7 @@ void BM_FinanceParseInvoices(benchmark::State &state) {
         Json rows = Json::array();
         for (int i = 0; i < 1000; ++i) {
             const int index = static_cast<int>(page) * 1000 + i;
-            Json row = financeInvoiceRow(index, "00000000-0000-4000-8000-000000000061", "00000000-0000-4000-8000-000000000062");
+            Json row = bench::financeInvoice(index, "00000000-0000-4000-8000-000000000061", "00000000-0000-4000-8000-000000000062");
             row["id"] = "00000000-0000-4000-8000-" + std::to_string(100000000000 + index);
             row["customers"] = Json{{"name", "Klienti " + std::to_string(index % kFinanceCustomers)}, {"phone", "069 000"}};
             rows.push_back(std::move(row));
@@ -123,25 +106,9 @@ void BM_FinanceReadInvoices(benchmark::State &state) {
     if (!backend->start()) state.SkipWithError("the local backend did not start");
     backend->connectClient();
     const std::string company = "00000000-0000-4000-8000-000000000061";
-    backend->tables().insert(QStringLiteral("companies"), Json{{"id", company}, {"name", "Dritare Sh.p.k."}});
-    backend->auth().addUser(QStringLiteral("owner@example.com"), QStringLiteral("dritare-2026"));
-    const test::SignInService::Session session = backend->auth().sessionFor(QStringLiteral("owner@example.com"));
-    backend->tables().insert(QStringLiteral("memberships"), Json{{"company_id", company},
-                                                                 {"user_id", session.userId.toStdString()},
-                                                                 {"role", "owner"},
-                                                                 {"is_active", true}});
+    const test::SignInService::Session session = bench::ownedCompany(*backend, company);
     BackendClient::instance().setSession(session.userId, session.accessToken);
-    Json customers = Json::array();
-    for (int i = 0; i < kFinanceCustomers; ++i) {
-        customers.push_back({{"company_id", company}, {"name", "Klienti " + std::to_string(i)}, {"phone", "069 000"},
-                             {"kind", "person"}});
-    }
-    const Json stored = backend->tables().insert(QStringLiteral("customers"), customers);
-    Json invoices = Json::array();
-    for (int i = 0; i < kFinanceInvoices; ++i) {
-        invoices.push_back(financeInvoiceRow(i, company, stored[static_cast<std::size_t>(i % kFinanceCustomers)].at("id")));
-    }
-    backend->tables().insert(QStringLiteral("invoices"), invoices);
+    bench::financeInvoices(bench::storeOf(*backend), company, kFinanceInvoices, kFinanceCustomers);
     double growth = 0;
     std::size_t read = 0;
     for (auto _ : state) {

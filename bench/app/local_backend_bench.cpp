@@ -1,11 +1,13 @@
-// The local backend at a company's size: a 500-row batch insert into a table of 100 000 rows, a
-// filtered read of 1 000 of them (through an index, and by a column no index covers), each as a
-// signed-in owner under row security, in memory and with the program's SQLite file; and what
-// 100 000 rows cost in memory. The page at offset 99 000 is also read from PostgreSQL 15 with the
-// same rows under the hosted schema's row security (the database tests' private cluster), as the
-// REST service asks it, so that both are measured in one run. And a member's reads of a small
-// company beside a large one, which row security narrows to the member's rows.
+// The local backend at a company's size: the article import's 500-row batch into a catalogue of
+// 100 000 articles, a filtered read of 1 000 of 100 000 positions (through an index, and by a
+// column no index covers), each as a signed-in owner under row security, in memory and with the
+// program's SQLite file; and what 100 000 rows cost in memory. The page at offset 99 000 is also
+// read from PostgreSQL 15 with the same rows under the hosted schema's row security (the database
+// tests' private cluster), as the REST service asks it, so that both are measured in one run. And
+// a member's reads of a small company beside a large one, which row security narrows to the
+// member's rows.
 #ifdef TESMARO_BENCH_BACKEND
+#include "bench/fixtures/bench_fixtures.h"
 #include "server/local/invoice_procedures.h"
 #include "server/local/local_backend.h"
 
@@ -26,7 +28,7 @@
 #include <string>
 
 #ifdef TESMARO_BENCH_POSTGRES
-#include "tests/server/support/postgres_cluster.h"
+#include "tests/server/support/database_store.h"
 #endif
 
 namespace tesmaro {
@@ -35,16 +37,16 @@ namespace {
 constexpr const char *kCompany = "00000000-0000-4000-8000-000000000001";
 constexpr const char *kOwner = "00000000-0000-4000-8000-0000000000aa";
 
-std::string uuidOf(int kind, int number) {
-    char text[40];
-    std::snprintf(text, sizeof text, "00000000-0000-4000-%04x-%012x", kind, number);
-    return text;
-}
+using bench::uuidOf;
 
-// A company of one owner with 100 quotes of 1 000 positions each.
+// The local backend in memory or with the program's SQLite file, and the requests of its owner.
 class SizedCompany {
 public:
-    explicit SizedCompany(bool onFile) {
+    // A company of one owner with 100 quotes of 1 000 positions each.
+    explicit SizedCompany(bool onFile) : SizedCompany(onFile, [](const bench::Store &store) {
+        bench::sizedCompany(store, kCompany, kOwner, 100, 1000);
+    }) {}
+    SizedCompany(bool onFile, const std::function<void(const bench::Store &store)> &seed) {
         if (onFile) {
             test::LocalBackend::Options options;
             options.dataFile = _dir.filePath(QStringLiteral("backend.sqlite"));
@@ -54,38 +56,10 @@ public:
             _memory = std::make_unique<test::BackendServer>();
             _backend = _memory.get();
         }
-        test::RestTables &tables = _backend->tables();
-        tables.insert(QStringLiteral("companies"), Json{{"id", kCompany}, {"name", "Dritare Sh.p.k."}});
-        tables.insert(QStringLiteral("profiles"), Json{{"id", kOwner}});
-        tables.insert(QStringLiteral("memberships"),
-                      Json{{"company_id", kCompany}, {"user_id", kOwner}, {"role", "owner"}, {"is_active", true}});
-        tables.insert(QStringLiteral("customers"), Json{{"id", uuidOf(1, 1)}, {"company_id", kCompany}, {"name", "Ana"}});
-        Json quotes = Json::array();
-        for (int q = 0; q < 100; ++q) {
-            quotes.push_back({{"id", uuidOf(2, q)}, {"company_id", kCompany}, {"customer_id", uuidOf(1, 1)}});
-        }
-        tables.insert(QStringLiteral("quotes"), quotes);
-        for (int q = 0; q < 100; ++q) tables.insert(QStringLiteral("quote_items"), positions(q, 0, 1000));
+        seed(bench::storeOf(*_backend));
     }
 
-    // Positions of quote q, numbered from `first`.
-    static Json positions(int q, int first, int count) {
-        Json rows = Json::array();
-        for (int i = first; i < first + count; ++i) {
-            rows.push_back({{"id", uuidOf(3, q * 100000 + i)},
-                            {"quote_id", uuidOf(2, q)},
-                            {"company_id", kCompany},
-                            {"kind", i % 7 == 0 ? "door" : "window"},
-                            {"name", "Dritare " + std::to_string(i)},
-                            {"qty", 1 + i % 3},
-                            {"width_mm", 1200},
-                            {"height_mm", 1400},
-                            {"unit_price", 180.5},
-                            {"position", "P" + std::to_string(i + 1)},
-                            {"sort", i}});
-        }
-        return rows;
-    }
+    [[nodiscard]] test::RestTables &tables() { return _backend->tables(); }
 
     test::HttpResponse send(const QByteArray &method, const QByteArray &target, const Json &body = nullptr) {
         test::HttpRequest request;
@@ -102,13 +76,18 @@ private:
     test::BackendServer *_backend = nullptr;
 };
 
-// Argument: 1 with the program's SQLite file (every batch on disk before its answer).
+// The article import's batch of 500 articles into a catalogue of 100 000; argument: 1 with the
+// program's SQLite file (every batch on disk before its answer).
 void BM_LocalBackendBatchInsert(benchmark::State &state) {
-    SizedCompany company(state.range(0) != 0);
+    SizedCompany company(state.range(0) != 0, [](const bench::Store &store) { bench::catalogueCompany(store, kCompany, kOwner, 100000); });
     int batch = 0;
     for (auto _ : state) {
-        const test::HttpResponse response = company.send("POST", "/rest/v1/quote_items", SizedCompany::positions(0, 1000 + 500 * batch++, 500));
-        if (response.status != 201) state.SkipWithError(response.body.constData());
+        const test::HttpResponse response =
+            company.send("POST", "/rest/v1/articles", bench::catalogueArticles(kCompany, 100000 + 500 * batch++, 500));
+        if (response.status != 201) {
+            state.SkipWithError(response.body.constData());
+            break;
+        }
     }
     state.counters["rows_before"] = 100000;
 }
@@ -130,8 +109,9 @@ void BM_LocalBackendFilteredRead(benchmark::State &state) {
     for (auto _ : state) {
         if (changeFirst) {
             state.PauseTiming();
-            const QByteArray one = "/rest/v1/quote_items?id=eq." + QByteArray::fromStdString(uuidOf(3, 5));
-            (void)company.send("PATCH", one, Json{{"notes", "edit " + std::to_string(edit++)}});
+            // Positions are written by their procedure alone: the backend changes one itself.
+            company.tables().update(QStringLiteral("quote_items"), QStringLiteral("id"), uuidOf(3, 5),
+                                    Json{{"notes", "edit " + std::to_string(edit++)}});
             state.ResumeTiming();
         }
         const test::HttpResponse response = company.send("GET", target);
@@ -142,8 +122,8 @@ void BM_LocalBackendFilteredRead(benchmark::State &state) {
 BENCHMARK(BM_LocalBackendFilteredRead)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 
 #ifdef TESMARO_BENCH_POSTGRES
-// The same page from PostgreSQL 15: the company of SizedCompany made with SQL, read as the owner
-// under row security, the rows aggregated to JSON as the REST service answers them.
+// The same page from PostgreSQL 15: the company of SizedCompany, stored by the database, read as
+// the owner under row security, the rows aggregated to JSON as the REST service answers them.
 void BM_PostgresPageAtOffset(benchmark::State &state) {
     try {
         test::PgConnection db(test::PostgresCluster::instance().conninfo());
@@ -152,23 +132,9 @@ void BM_PostgresPageAtOffset(benchmark::State &state) {
                 if (!result.ok()) throw std::runtime_error(result.message);
             }
         };
-        const auto uuidSql = [&](int kind, const std::string &number) {
-            return "format('00000000-0000-4000-%s-%s', lpad(to_hex(" + std::to_string(kind) + "), 4, '0'), lpad(to_hex(" + number +
-                   "), 12, '0'))::uuid";
-        };
         run("delete from public.companies where id = '" + std::string(kCompany) + "'; delete from auth.users where id = '" + kOwner + "';");
-        run("insert into auth.users (id, email, email_confirmed_at) values ('" + std::string(kOwner) + "', 'owner@example.com', now());"
-            "insert into public.profiles (id) values ('" + kOwner + "') on conflict do nothing;"
-            "insert into public.companies (id, name) values ('" + kCompany + "', 'Dritare Sh.p.k.');"
-            "insert into public.memberships (company_id, user_id, role, is_active) values ('" + kCompany + "', '" + kOwner + "', 'owner', true);"
-            "insert into public.customers (id, company_id, name) values ('" + uuidOf(1, 1) + "', '" + kCompany + "', 'Ana');"
-            "insert into public.quotes (id, company_id, customer_id) select " + uuidSql(2, "q") + ", '" + kCompany + "', '" + uuidOf(1, 1) +
-            "' from generate_series(0, 99) q;"
-            "insert into public.quote_items (id, quote_id, company_id, kind, name, qty, width_mm, height_mm, unit_price, position, sort) "
-            "select " + uuidSql(3, "q * 100000 + i") + ", " + uuidSql(2, "q") + ", '" + kCompany +
-            "', case when i % 7 = 0 then 'door' else 'window' end, 'Dritare ' || i, 1 + i % 3, 1200, 1400, 180.5, 'P' || (i + 1), i "
-            "from generate_series(0, 99) q, generate_series(0, 999) i;"
-            "analyze;");
+        bench::sizedCompany(test::databaseStore(db), kCompany, kOwner, 100, 1000);
+        run("analyze;");
         const Json claims{{"sub", kOwner}, {"role", "authenticated"}};
         const std::string page = "begin; set local role authenticated; select set_config('request.jwt.claims', " + db.literal(claims.dump()) +
                                  ", true); select coalesce(json_agg(t), '[]')::text from (select quote_items.* from public.quote_items "
@@ -217,30 +183,7 @@ void BM_LocalBackendMemberRead(benchmark::State &state) {
     constexpr const char *kNobody = "00000000-0000-4000-8000-0000000000bb";
     test::BackendServer backend;
     test::RestTables &tables = backend.tables();
-    Json companies = Json::array({{{"id", kSmall}, {"name", "Dritare A"}}, {{"id", kLarge}, {"name", "Dritare B"}}});
-    for (int c = 0; c < 99998; ++c) companies.push_back({{"id", uuidOf(6, c)}, {"name", "Kompania " + std::to_string(c)}});
-    tables.insert(QStringLiteral("companies"), companies);
-    Json profiles = Json::array({{{"id", kOwner}}, {{"id", kNobody}}});
-    Json members = Json::array({{{"company_id", kSmall}, {"user_id", kOwner}, {"role", "owner"}}});
-    for (int m = 0; m < 100000; ++m) {
-        profiles.push_back({{"id", uuidOf(7, m)}});
-        members.push_back({{"company_id", kLarge}, {"user_id", uuidOf(7, m)}, {"role", m == 0 ? "owner" : "sales"}});
-    }
-    tables.insert(QStringLiteral("profiles"), profiles);
-    tables.insert(QStringLiteral("memberships"), members);
-    Json quotes = Json::array({{{"id", uuidOf(2, 0)}, {"company_id", kLarge}}});
-    for (int q = 1; q <= 3; ++q) quotes.push_back({{"id", uuidOf(2, q)}, {"company_id", kSmall}});
-    tables.insert(QStringLiteral("quotes"), quotes);
-    for (int part = 0; part < 100; ++part) {
-        Json rows = SizedCompany::positions(0, part * 1000, 1000);
-        for (Json &row : rows) row["company_id"] = kLarge;
-        tables.insert(QStringLiteral("quote_items"), rows);
-    }
-    for (int q = 1; q <= 3; ++q) {
-        Json rows = SizedCompany::positions(q, 0, 2);
-        for (Json &row : rows) row["company_id"] = kSmall;
-        tables.insert(QStringLiteral("quote_items"), rows);
-    }
+    bench::smallBesideLarge(bench::storeOf(backend), kSmall, kLarge, kOwner, kNobody, 100000, 100000);
     const QByteArray targets[] = {"/rest/v1/quote_items?select=*",
                                   "/rest/v1/quote_items?select=*",
                                   "/rest/v1/quote_items?select=*&quote_id=eq." + QByteArray::fromStdString(uuidOf(2, 0)),
@@ -273,21 +216,9 @@ void BM_LocalBackendCreateInvoice(benchmark::State &state) {
     test::BackendServer backend;
     test::InvoiceProcedures procedures(backend);
     test::RestTables &tables = backend.tables();
-    tables.insert(QStringLiteral("companies"), Json{{"id", kCompany}, {"name", "Dritare Sh.p.k."}});
-    backend.auth().addUser(QStringLiteral("owner@example.com"), QStringLiteral("dritare-2026"));
-    const test::SignInService::Session session = backend.auth().sessionFor(QStringLiteral("owner@example.com"));
-    tables.insert(QStringLiteral("memberships"),
-                  Json{{"company_id", kCompany}, {"user_id", session.userId.toStdString()}, {"role", "owner"}, {"is_active", true}});
-    tables.insert(QStringLiteral("customers"), Json{{"id", uuidOf(1, 1)}, {"company_id", kCompany}, {"name", "Ana"}});
+    const test::SignInService::Session session = bench::ownedCompany(backend, kCompany);
     const int before = static_cast<int>(state.range(0));
-    for (int start = 0; start < before; start += 1000) {
-        Json invoices = Json::array();
-        for (int i = start; i < std::min(before, start + 1000); ++i) {
-            invoices.push_back({{"id", uuidOf(4, i)}, {"company_id", kCompany}, {"customer_id", uuidOf(1, 1)}, {"status", "issued"},
-                                {"issue_date", "2026-01-01"}, {"total", 100}});
-        }
-        tables.insert(QStringLiteral("invoices"), invoices);
-    }
+    bench::issuedInvoices(bench::storeOf(backend), kCompany, before);
     int made = 0;
     for (auto _ : state) {
         test::HttpRequest request;
@@ -321,13 +252,7 @@ void BM_LocalBackendProgramMemory(benchmark::State &state) {
         test::LocalBackend::Options options;
         options.dataFile = file;
         test::LocalBackend writer(options);
-        test::RestTables &tables = writer.backend().tables();
-        tables.insert(QStringLiteral("companies"), Json{{"id", kCompany}, {"name", "Dritare Sh.p.k."}});
-        tables.insert(QStringLiteral("customers"), Json{{"id", uuidOf(1, 1)}, {"company_id", kCompany}, {"name", "Ana"}});
-        Json quotes = Json::array();
-        for (int q = 0; q < 100; ++q) quotes.push_back({{"id", uuidOf(2, q)}, {"company_id", kCompany}, {"customer_id", uuidOf(1, 1)}});
-        tables.insert(QStringLiteral("quotes"), quotes);
-        for (int q = 0; q < 100; ++q) tables.insert(QStringLiteral("quote_items"), SizedCompany::positions(q, 0, 1000));
+        bench::sizedCompany(bench::storeOf(writer.backend()), kCompany, kOwner, 100, 1000);
     }
     for (auto _ : state) {
         QProcess program;

@@ -2,6 +2,7 @@
 // from showing the office view to its first painted frame (the load from the local backend,
 // the cards, and the drawings of the cards in view, which are laid out only when first painted).
 #ifdef TESMARO_BENCH_BACKEND
+#include "bench/fixtures/bench_fixtures.h"
 #include "data/backend/backend_client.h"
 #include "features/field/measure_card.h"
 #include "features/field/measures_page.h"
@@ -28,36 +29,9 @@ std::unique_ptr<test::BackendServer> measuresBackend(int rows) {
     auto backend = std::make_unique<test::BackendServer>();
     if (!backend->start()) return nullptr;
     backend->connectClient();
-    backend->tables().insert(QStringLiteral("companies"), Json{{"id", kMeasuresCompany}, {"name", "Dritare Sh.p.k."}});
-    backend->auth().addUser(QStringLiteral("owner@example.com"), QStringLiteral("dritare-2026"));
-    const test::SignInService::Session session = backend->auth().sessionFor(QStringLiteral("owner@example.com"));
-    backend->tables().insert(QStringLiteral("memberships"), Json{{"company_id", kMeasuresCompany},
-                                                                 {"user_id", session.userId.toStdString()},
-                                                                 {"role", "owner"},
-                                                                 {"is_active", true}});
+    const test::SignInService::Session session = bench::ownedCompany(*backend, kMeasuresCompany);
     BackendClient::instance().setSession(session.userId, session.accessToken);
-    const char *kinds[] = {"window2", "window1", "fixed", "door", "sliding"};
-    for (int i = 0; i < rows; ++i) {
-        Json lines = Json::array();
-        for (int k = 0; k < 5; ++k) {
-            lines.push_back({{"room", "Dhoma " + std::to_string(k + 1)},
-                             {"kind", kinds[k]},
-                             {"width", 700.0 + (i * 37 + k * 110) % 1500},
-                             {"height", 900.0 + (i * 53 + k * 70) % 1300},
-                             {"qty", 1 + k % 2},
-                             {"shutter", k % 2 == 0},
-                             {"notes", ""}});
-        }
-        backend->tables().insert(QStringLiteral("visits"),
-                                 Json{{"company_id", kMeasuresCompany},
-                                      {"kind", "measurement"},
-                                      {"status", "done"},
-                                      {"contact_name", "Klienti " + std::to_string(i)},
-                                      {"contact_phone", "044 " + std::to_string(100000 + i)},
-                                      {"address", "Rruga " + std::to_string(i % 90) + ", Tiranë"},
-                                      {"measurements", lines},
-                                      {"sent_at", "2026-03-05T10:00:00.000+00:00"}});
-    }
+    bench::sentMeasurements(bench::storeOf(*backend), kMeasuresCompany, rows);
     return backend;
 }
 

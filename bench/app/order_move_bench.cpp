@@ -1,6 +1,7 @@
 // A stage move of an order of 200 units on the order page against the local backend with 50 ms
 // added to every call: one `scan_unit` per unit, strictly one after the other, then the reload.
 // "stall_ms" is the longest the interface thread went without turning its event loop meanwhile.
+#include "bench/fixtures/bench_fixtures.h"
 #include "data/catalog/catalog.h"
 #include "features/production/order_page.h"
 #include "l10n/strings_scope.h"
@@ -35,35 +36,14 @@ void BM_OrderStageMove(benchmark::State &state) {
     if (!backend->start()) state.SkipWithError("the local backend did not start");
     test::QuoteProcedures procedures(*backend);
     backend->connectClient();
-    backend->tables().insert(QStringLiteral("companies"), Json{{"id", kMoveCompany}, {"name", "Dritare Sh.p.k."}});
-    backend->auth().addUser(QStringLiteral("owner@example.com"), QStringLiteral("dritare-2026"));
-    const test::SignInService::Session session = backend->auth().sessionFor(QStringLiteral("owner@example.com"));
-    backend->tables().insert(QStringLiteral("memberships"), Json{{"company_id", kMoveCompany},
-                                                                 {"user_id", session.userId.toStdString()},
-                                                                 {"role", "owner"},
-                                                                 {"is_active", true}});
-    const Json order = backend->tables().insert(QStringLiteral("orders"), Json{{"company_id", kMoveCompany}});
-    const Json item = backend->tables().insert(QStringLiteral("order_items"),
-                                               Json{{"company_id", kMoveCompany},
-                                                    {"order_id", order["id"]},
-                                                    {"position", "P1"},
-                                                    {"kind", "window"},
-                                                    {"name", "Window"},
-                                                    {"qty", units},
-                                                    {"design", Design::single(1000, 1200).toJson()},
-                                                    {"sort", 0}});
-    Json rows = Json::array();
-    for (int serial = 1; serial <= units; ++serial) {
-        rows.push_back({{"company_id", kMoveCompany}, {"order_item_id", item["id"]},
-                        {"code", "U-" + std::to_string(serial)}, {"serial", serial}});
-    }
-    backend->tables().insert(QStringLiteral("units"), rows);
+    const test::SignInService::Session session = bench::ownedCompany(*backend, kMoveCompany);
+    const std::string order = bench::orderOfUnits(bench::storeOf(*backend), kMoveCompany, units);
     BackendClient::instance().setSession(session.userId, session.accessToken);
     Catalog::setCurrent(std::make_shared<const Catalog>(Catalog::Contents{}));
     auto page = std::make_unique<OrderPage>(OrderPage::Config{
         .repo = Repo(QString::fromLatin1(kMoveCompany)),
         .company = Company(QString::fromLatin1(kMoveCompany), QStringLiteral("Dritare"), QStringLiteral("owner"), false),
-        .orderId = QString::fromStdString(order["id"].get<std::string>())});
+        .orderId = QString::fromStdString(order)});
     StringsScope window(S(Lang::en), page.release());
     window.resize(1200, 800);
     window.show();

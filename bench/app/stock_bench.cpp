@@ -1,6 +1,7 @@
 // The stock tab of a company with 5 000 stock articles: reading the levels from the local test
 // backend (five pages of the row cap), the first paint of the tab once they are in, and the
 // below-minimum filter switched on and off.
+#include "bench/fixtures/bench_fixtures.h"
 #include "data/catalog/catalog.h"
 #include "features/stock/stock_page.h"
 #include "features/stock/stock_tab.h"
@@ -28,17 +29,11 @@ namespace {
 
 const char *const kStockCompany = "00000000-0000-4000-8000-000000000001";
 
-std::string articleId(int i) {
-    char id[40];
-    std::snprintf(id, sizeof id, "00000000-0000-4000-8000-%012d", 100 + i);
-    return id;
-}
-
 std::shared_ptr<const Catalog> stockCatalogue(int count) {
     Catalog::Contents contents;
     for (int i = 0; i < count; ++i) {
         CatalogArticle article;
-        article.id = articleId(i);
+        article.id = bench::stockArticleId(i);
         article.code = "ART-" + std::to_string(100000 + i);
         article.name = "Artikull stoku me emër të gjatë nr. " + std::to_string(i);
         article.kind = i % 3 == 0 ? "frame" : "hardware";
@@ -52,7 +47,7 @@ std::shared_ptr<const Catalog> stockCatalogue(int count) {
 
 StockTab::Levels someLevels(int count) {
     StockTab::Levels levels;
-    for (int i = 0; i < count; ++i) levels[articleId(i)] = (i * 7) % 50 - 5;
+    for (int i = 0; i < count; ++i) levels[bench::stockArticleId(i)] = (i * 7) % 50 - 5;
     return levels;
 }
 
@@ -131,22 +126,8 @@ void BM_StockLevelsLoad(benchmark::State &state) {
     auto backend = std::make_unique<test::BackendServer>();
     if (!backend->start()) state.SkipWithError("the local backend did not start");
     backend->connectClient();
-    backend->tables().insert(QStringLiteral("companies"), Json{{"id", kStockCompany}, {"name", "Dritare Sh.p.k."}});
-    backend->auth().addUser(QStringLiteral("owner@example.com"), QStringLiteral("dritare-2026"));
-    const test::SignInService::Session session = backend->auth().sessionFor(QStringLiteral("owner@example.com"));
-    backend->tables().insert(QStringLiteral("memberships"), Json{{"company_id", kStockCompany},
-                                                                 {"user_id", session.userId.toStdString()},
-                                                                 {"role", "owner"},
-                                                                 {"is_active", true}});
-    Json articles = Json::array();
-    Json moves = Json::array();
-    for (int i = 0; i < count; ++i) {
-        articles.push_back({{"id", articleId(i)}, {"company_id", kStockCompany}, {"code", "A" + std::to_string(i)},
-                            {"name", "Article"}, {"kind", "hardware"}, {"unit", "pcs"}, {"sell_price", 1}});
-        moves.push_back({{"company_id", kStockCompany}, {"article_id", articleId(i)}, {"kind", "purchase"}, {"qty", i % 50}});
-    }
-    backend->tables().insert(QStringLiteral("articles"), articles);
-    backend->tables().insert(QStringLiteral("stock_moves"), moves);
+    const test::SignInService::Session session = bench::ownedCompany(*backend, kStockCompany);
+    bench::stockLevels(bench::storeOf(*backend), kStockCompany, count);
     BackendClient::instance().setSession(session.userId, session.accessToken);
     std::size_t read = 0;
     for (auto _ : state) {

@@ -1,5 +1,6 @@
 // The offcuts and suppliers tabs of a company with thousands of rows: from the loaded rows to the
 // first painted frame of the tab, as the tab's loader shows them.
+#include "bench/fixtures/bench_fixtures.h"
 #include "data/catalog/catalog.h"
 #include "features/stock/offcuts_tab.h"
 #include "features/stock/stock_page.h"
@@ -28,18 +29,12 @@ namespace {
 
 const char *const kRegisterCompany = "00000000-0000-4000-8000-000000000002";
 
-std::string registerId(int i) {
-    char id[40];
-    std::snprintf(id, sizeof id, "00000000-0000-4000-9000-%012d", 100 + i);
-    return id;
-}
-
 // Twenty bar profiles, the offcuts' articles.
 std::shared_ptr<const Catalog> profileCatalogue() {
     Catalog::Contents contents;
     for (int i = 0; i < 20; ++i) {
         CatalogArticle article;
-        article.id = registerId(i);
+        article.id = bench::registerId(i);
         article.code = "P70-" + std::to_string(i);
         article.name = "Profil PVC 70 mm, rama e krahut nr. " + std::to_string(i);
         article.kind = "frame";
@@ -48,33 +43,6 @@ std::shared_ptr<const Catalog> profileCatalogue() {
         contents.articles.push_back(std::move(article));
     }
     return std::make_shared<const Catalog>(Catalog(std::move(contents)));
-}
-
-std::vector<Json> offcutRows(int count) {
-    std::vector<Json> rows;
-    rows.reserve(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        rows.push_back({{"id", registerId(1000 + i)},
-                        {"article_id", registerId(i % 20)},
-                        {"length_mm", 6000 - i % 5400},
-                        {"location", i % 3 == 0 ? Json() : Json("R" + std::to_string(i % 40))},
-                        {"code", "OC-" + std::to_string(10000 + i)},
-                        {"used_at", nullptr}});
-    }
-    return rows;
-}
-
-std::vector<Json> supplierRows(int count) {
-    std::vector<Json> rows;
-    rows.reserve(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        rows.push_back({{"id", registerId(10000 + i)},
-                        {"name", "Furnitor profilesh dhe xhamash nr. " + std::to_string(i)},
-                        {"contact_person", i % 4 == 0 ? Json() : Json("Arben Hoxha " + std::to_string(i))},
-                        {"phone", "+355 69 " + std::to_string(1000000 + i)},
-                        {"email", "porosi" + std::to_string(i) + "@furnitor.al"}});
-    }
-    return rows;
 }
 
 // A page (never shown, so it loads nothing) that the views read their rules from, and a window
@@ -130,13 +98,13 @@ void runFirstPaint(benchmark::State &state, const std::vector<Json> &rows, MakeV
 }
 
 void BM_OffcutsTabFirstPaint(benchmark::State &state) {
-    runFirstPaint(state, offcutRows(static_cast<int>(state.range(0))),
+    runFirstPaint(state, bench::offcutRows(static_cast<int>(state.range(0))),
                   [](StockPage *page, const std::vector<Json> &rows) { return OffcutsTab::view(page, rows); });
 }
 BENCHMARK(BM_OffcutsTabFirstPaint)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 void BM_SuppliersTabFirstPaint(benchmark::State &state) {
-    runFirstPaint(state, supplierRows(static_cast<int>(state.range(0))),
+    runFirstPaint(state, bench::supplierRows(static_cast<int>(state.range(0))),
                   [](StockPage *page, const std::vector<Json> &rows) { return SuppliersTab::view(page, rows); });
 }
 BENCHMARK(BM_SuppliersTabFirstPaint)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
@@ -148,24 +116,10 @@ struct RegisterBackend {
     RegisterBackend() : backend(std::make_unique<test::BackendServer>()) {
         ok = backend->start();
         backend->connectClient();
-        backend->tables().insert(QStringLiteral("companies"), Json{{"id", kRegisterCompany}, {"name", "Dritare Sh.p.k."}});
-        backend->auth().addUser(QStringLiteral("owner@example.com"), QStringLiteral("dritare-2026"));
-        const test::SignInService::Session session = backend->auth().sessionFor(QStringLiteral("owner@example.com"));
-        backend->tables().insert(QStringLiteral("memberships"), Json{{"company_id", kRegisterCompany},
-                                                                     {"user_id", session.userId.toStdString()},
-                                                                     {"role", "owner"},
-                                                                     {"is_active", true}});
+        const test::SignInService::Session session = bench::ownedCompany(*backend, kRegisterCompany);
         BackendClient::instance().setSession(session.userId, session.accessToken);
     }
     ~RegisterBackend() { BackendClient::instance().clearSession(); }
-    void store(const QString &table, const std::vector<Json> &rows) {
-        Json all = Json::array();
-        for (Json row : rows) {
-            row["company_id"] = kRegisterCompany;
-            all.push_back(std::move(row));
-        }
-        backend->tables().insert(table, all);
-    }
     std::unique_ptr<test::BackendServer> backend;
     bool ok = false;
 };
@@ -195,24 +149,14 @@ void runFromBackend(benchmark::State &state, RegisterBackend &data, Build build)
 
 void BM_OffcutsTabFromBackend(benchmark::State &state) {
     RegisterBackend data;
-    data.store(QStringLiteral("articles"), [] {
-        std::vector<Json> articles;
-        for (int i = 0; i < 20; ++i) {
-            articles.push_back({{"id", registerId(i)}, {"code", "P70-" + std::to_string(i)}, {"name", "Profil"}, {"kind", "frame"},
-                                {"unit", "m"}, {"sell_price", 1}});
-        }
-        return articles;
-    }());
-    std::vector<Json> rows = offcutRows(static_cast<int>(state.range(0)));
-    for (Json &row : rows) row.erase("code");
-    data.store(QStringLiteral("offcuts"), rows);
+    bench::offcuts(bench::storeOf(*data.backend), kRegisterCompany, static_cast<int>(state.range(0)));
     runFromBackend(state, data, &OffcutsTab::build);
 }
 BENCHMARK(BM_OffcutsTabFromBackend)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 void BM_SuppliersTabFromBackend(benchmark::State &state) {
     RegisterBackend data;
-    data.store(QStringLiteral("suppliers"), supplierRows(static_cast<int>(state.range(0))));
+    bench::suppliers(bench::storeOf(*data.backend), kRegisterCompany, static_cast<int>(state.range(0)));
     runFromBackend(state, data, &SuppliersTab::build);
 }
 BENCHMARK(BM_SuppliersTabFromBackend)->Arg(5000)->Unit(benchmark::kMillisecond);

@@ -2,6 +2,7 @@
 // one view; and, against the local backend, the calendar loading 500 thumbnails from a local
 // image server (at most four downloads at once) and idle ticks that send nothing. A folder of
 // its own keeps it in a unity batch of its own.
+#include "bench/fixtures/bench_fixtures.h"
 #include "features/admin/social/social_calendar.h"
 
 #ifdef TESMARO_BENCH_BACKEND
@@ -34,32 +35,8 @@ namespace {
 
 const QDateTime kCalendarNow(QDate(2026, 1, 15), QTime(12, 0), Qt::LocalTime);
 
-// 500 posts over 50 days around now, in every state and kind.
-std::vector<Json> calendarPosts(const std::string &thumbBase = {}) {
-    static const char *statuses[] = {"planned", "planned", "planned", "published", "failed", "skipped", "publishing"};
-    static const char *kinds[] = {"photo", "carousel", "reel", "story"};
-    std::vector<Json> posts;
-    for (int i = 0; i < 500; ++i) {
-        const QDateTime due = kCalendarNow.addSecs(qint64(i - 250) * 2 * 3600 + 17);
-        Json post{{"id", QStringLiteral("00000000-0000-4000-8000-%1").arg(i, 12, 10, QLatin1Char('0')).toStdString()},
-                  {"due_at", SocialCalendar::utcText(due).toStdString()},
-                  {"status", statuses[i % 7]},
-                  {"manual", i % 11 == 0},
-                  {"kind", kinds[i % 4]},
-                  {"title", "Postimi " + std::to_string(i)},
-                  {"theme", "Tema " + std::to_string(i / 12)},
-                  {"media", Json::array({"https://cdn.example.com/a.jpg", "https://cdn.example.com/b.jpg"})},
-                  {"caption_li", i % 5 == 0 ? Json("LinkedIn") : Json()},
-                  {"to_fb", true},
-                  {"to_ig", true}};
-        if (!thumbBase.empty()) post["thumb"] = thumbBase + std::to_string(i);
-        posts.push_back(post);
-    }
-    return posts;
-}
-
 void BM_SocialStatesCountsGrouping(benchmark::State &state) {
-    const std::vector<Json> posts = SocialCalendar::sorted(calendarPosts());
+    const std::vector<Json> posts = SocialCalendar::sorted(bench::calendarPosts(kCalendarNow));
     const qint64 now = SocialCalendar::micros(kCalendarNow);
     std::size_t days = 0;
     for (auto _ : state) {
@@ -100,18 +77,13 @@ void BM_SocialCalendarThumbnails(benchmark::State &state) {
     test::SocialFunction social(backend);
     backend.auth().addUser(QStringLiteral("ops@example.com"), QStringLiteral("dritare-2026"));
     const test::SignInService::Session session = backend.auth().sessionFor(QStringLiteral("ops@example.com"));
-    backend.tables().insert(QStringLiteral("platform_admins"), Json{{"user_id", session.userId.toStdString()}});
     BackendClient::instance().setSession(session.userId, session.accessToken);
     const QByteArray photo = calendarPhoto();
     images.route("/img/", [photo](const test::HttpRequest &) { return test::HttpResponse{200, {{"Content-Type", "image/jpeg"}}, photo}; });
     images.addFault("GET", "/img/", test::Fault::delay(5));
     // Every post lies ahead, so the first view lists them all.
-    std::vector<Json> posts = calendarPosts(QStringLiteral("http://127.0.0.1:%1/img/").arg(images.port()).toStdString());
-    for (std::size_t i = 0; i < posts.size(); ++i) {
-        posts[i]["due_at"] = SocialCalendar::utcText(QDateTime::currentDateTime().addDays(1).addSecs(qint64(i) * 600)).toStdString();
-        posts[i]["status"] = "planned";
-    }
-    backend.tables().insert(QStringLiteral("social_posts"), Json(posts));
+    bench::operatorPosts(bench::storeOf(backend), session.userId.toStdString(),
+                         bench::postsAhead(QStringLiteral("http://127.0.0.1:%1/img/").arg(images.port()).toStdString()));
     WebImages &loader = WebImages::instance();
     int atOnce = 0;
     int peak = 0;
