@@ -88,7 +88,7 @@ Json rowOf(const ItemInput &input, const QString &itemId, const QuoteItem *exist
         {"id", itemId.toStdString()},
         {"quote_id", input.quoteId.toStdString()},
         {"company_id", input.companyId.toStdString()},
-        {"kind", input.meta.kind},
+        {"kind", ItemMeta::savedKind(input.meta.kind)},
         {"name", input.name.toStdString()},
         {"qty", input.qty},
         {"width_mm", wholeMillimetres(design.width() + design.extLeft() + design.extRight())},
