@@ -250,8 +250,9 @@ public:
     [[nodiscard]] QCoro::Task<> setItemPrice(QString quoteId, QString itemId, double price) const;
     // Deletes the position and renumbers the rest "P1", "P2", … with sort 0, 1, ….
     [[nodiscard]] QCoro::Task<> deleteItem(QString quoteId, QString itemId) const;
-    // Position id → {"item_id", "unit_cost", "bom"}; empty on any failure.
-    [[nodiscard]] QCoro::Task<std::map<QString, Json>> itemCosts(std::vector<QString> itemIds) const;
+    // Position id → {"item_id", "unit_cost", "bom"} of these positions of the quote; empty on any
+    // failure.
+    [[nodiscard]] QCoro::Task<std::map<QString, Json>> itemCosts(QString quoteId, std::vector<QString> itemIds) const;
 
 private:
     [[nodiscard]] QCoro::Task<Json> rpcJson(QString name, Json params,

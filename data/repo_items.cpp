@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <set>
 
 namespace tesmaro {
 namespace {
@@ -87,7 +88,7 @@ Json rowOf(const ItemInput &input, const QString &itemId, const QuoteItem *exist
         {"id", itemId.toStdString()},
         {"quote_id", input.quoteId.toStdString()},
         {"company_id", input.companyId.toStdString()},
-        {"kind", input.meta.kind},
+        {"kind", ItemMeta::savedKind(input.meta.kind)},
         {"name", input.name.toStdString()},
         {"qty", input.qty},
         {"width_mm", wholeMillimetres(design.width() + design.extLeft() + design.extRight())},
@@ -277,25 +278,30 @@ QCoro::Task<> removeItem(QString companyId, QString quoteId, QString itemId) {
 
 // --- cost rows -----------------------------------------------------------------------------
 
-QCoro::Task<std::map<QString, Json>> costRows(std::vector<QString> itemIds) {
+QCoro::Task<std::map<QString, Json>> costRows(QString quoteId, std::vector<QString> itemIds) {
     std::map<QString, Json> costs;
     if (itemIds.empty()) co_return costs;
-    std::vector<Json> ids;
-    for (const QString &id : itemIds) ids.emplace_back(id.toStdString());
     std::vector<Json> rows;
     try {
+        // Each of the quote's positions with its cost row, read by the quote: the backend finds a
+        // quote's rows by its index of the quote, however many positions the company holds (a
+        // list of the positions' ids it read through the company's, which holds them all).
         rows = co_await BackendClient::instance()
-                   .from(QStringLiteral("quote_item_costs"))
-                   .select(QStringLiteral("item_id, unit_cost, bom"))
-                   .in(QStringLiteral("item_id"), ids)
-                   .listAll(QStringLiteral("item_id"));
+                   .from(QStringLiteral("quote_items"))
+                   .select(QStringLiteral("id,quote_item_costs(item_id,unit_cost,bom)"))
+                   .eq(QStringLiteral("quote_id"), quoteId.toStdString())
+                   .listAll(QStringLiteral("id"));
     } catch (...) {
         // Without cost rows the internal cost view shows no costs.
         co_return costs;
     }
+    const std::set<QString> wanted(itemIds.begin(), itemIds.end());
     for (const Json &row : rows) {
-        const auto id = row.find("item_id");
-        if (id != row.end() && id->is_string()) costs[QString::fromStdString(id->get<std::string>())] = row;
+        const auto id = row.find("id");
+        const auto cost = row.find("quote_item_costs");
+        if (id == row.end() || !id->is_string() || cost == row.end() || !cost->is_object()) continue;
+        const QString item = QString::fromStdString(id->get<std::string>());
+        if (wanted.count(item) > 0) costs[item] = *cost;
     }
     co_return costs;
 }
@@ -334,8 +340,8 @@ QCoro::Task<> Repo::deleteItem(QString quoteId, QString itemId) const {
     return removeItem(companyId(), std::move(quoteId), std::move(itemId));
 }
 
-QCoro::Task<std::map<QString, Json>> Repo::itemCosts(std::vector<QString> itemIds) const {
-    return costRows(std::move(itemIds));
+QCoro::Task<std::map<QString, Json>> Repo::itemCosts(QString quoteId, std::vector<QString> itemIds) const {
+    return costRows(std::move(quoteId), std::move(itemIds));
 }
 
 } // namespace tesmaro

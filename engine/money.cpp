@@ -9,6 +9,10 @@ double roundCents(double amount) {
     return roundHalfAway(amount * 100.0) / 100.0;
 }
 
+double roundThousandths(double quantity) {
+    return roundHalfAway(quantity * 1000.0) / 1000.0;
+}
+
 double roundHalfAway(double scaled) {
     // Amounts are decimals held in binary: 1.005 × 100 is 100.49999999999999, a hair below the
     // half cent it stands for. Lift such values by far less than any real fraction of a cent.

@@ -16,6 +16,14 @@ ItemMeta ItemMeta::fromJson(const Json &json) {
     };
 }
 
+std::string ItemMeta::savedKind(std::string_view kind) {
+    static constexpr std::string_view kKinds[] = {"window", "balcony_door", "door", "sliding", "fixed", "shutter"};
+    for (const std::string_view known : kKinds) {
+        if (kind == known) return std::string(kind);
+    }
+    return "window";
+}
+
 Json ItemMeta::toJson() const {
     return {{"system", system}, {"glass", glass}, {"color_in", colorIn}, {"color_out", colorOut}, {"kind", kind}};
 }

@@ -3,6 +3,7 @@
 #include "core/v_text.h"
 #include "core/v_theme_x.h"
 #include "data/no_row_error.h"
+#include "data/readable_contact.h"
 #include "features/field/measure_line_card.h"
 #include "features/field/visit_refusal.h"
 #include "l10n/s.h"
@@ -384,7 +385,8 @@ QCoro::Task<> MeasureEditor::save(bool send) {
                    true);
         co_return;
     }
-    if (send && _name->text().trimmed().isEmpty() && _phone->text().trimmed().isEmpty() &&
+    // Named as the backend takes it: a name with a letter or digit, a phone with a digit.
+    if (send && !ReadableContact::name(_name->text()) && !ReadableContact::phone(_phone->text()) &&
         !editorRowNames(_config.visit, "customer_id") && !editorRowNames(_config.visit, "quote_id")) {
         showVToast(this, editorNobodyNamedText(s), true);
         co_return;

@@ -3,6 +3,7 @@
 #include "data/backend/backend_error.h"
 #include "data/catalog/catalog.h"
 #include "data/replay_verdict.h"
+#include "engine/money.h"
 #include "l10n/plural.h"
 
 #include <QUuid>
@@ -41,7 +42,7 @@ OrderMaterial::Need OrderMaterial::need(const std::vector<OrderItem> &items, con
     }
     // An article needed to less than the thousandth its move is written with is no need: a move
     // of nothing means nothing, and the backend takes none.
-    std::erase_if(need, [](const auto &each) { return std::round(each.second * 1000.0) == 0; });
+    std::erase_if(need, [](const auto &each) { return roundThousandths(each.second) == 0; });
     return need;
 }
 
@@ -100,7 +101,7 @@ QCoro::Task<int> OrderMaterial::consume(Repo repo, OrderRow order, Need need, QS
         moves.push_back({{"id", moveId(pressId, id).toStdString()},
                          {"article_id", id},
                          {"kind", "consume"},
-                         {"qty", -std::round(qty * 1000.0) / 1000.0},
+                         {"qty", -roundThousandths(qty)},
                          {"order_id", order.id},
                          {"note", order.number},
                          {"actor", actor ? Json(actor->toStdString()) : Json()}});

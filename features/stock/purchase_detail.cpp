@@ -3,6 +3,7 @@
 #include "core/formatting.h"
 #include "core/v_text.h"
 #include "data/backend/backend_error.h"
+#include "engine/money.h"
 #include "features/stock/purchase_tab.h"
 #include "features/stock/stock_page.h"
 #include "l10n/strings_scope.h"
@@ -268,7 +269,8 @@ QCoro::Task<> PurchaseDetail::editLine(QPointer<StockPage> page, Data data, std:
     // What the backend would refuse is said in the form: nothing is ordered by 0 or less, and a
     // purchase price is not below zero.
     options_.validate = [s](const QVariantMap &values) -> std::optional<QString> {
-        if (!(values.value(QStringLiteral("qty")).toDouble() > 0)) {
+        // Ordered to the thousandth, as the backend keeps it: less is nothing.
+        if (!(roundThousandths(values.value(QStringLiteral("qty")).toDouble()) > 0)) {
             return s.t(QStringLiteral("Sasia duhet të jetë mbi zero."), QStringLiteral("Quantity must be above zero."),
                        QStringLiteral("Količina mora biti veća od nule."));
         }
@@ -313,7 +315,7 @@ QCoro::Task<> PurchaseDetail::editLine(QPointer<StockPage> page, Data data, std:
             values = Json{{"po_id", orderId.toStdString()},
                           {"article_id", article->id},
                           {"description", articleLabel(*article).toStdString()},
-                          {"qty", form->value(QStringLiteral("qty")).toDouble()},
+                          {"qty", roundThousandths(form->value(QStringLiteral("qty")).toDouble())},
                           {"unit", article->unit},
                           {"unit_cost", cost.isValid() ? cost.toDouble() : article->costPrice.value_or(0.0)}};
         }

@@ -1,6 +1,7 @@
 #include "features/stock/stock_tab.h"
 
 #include "core/formatting.h"
+#include "engine/money.h"
 #include "features/stock/stock_page.h"
 #include "features/stock/stock_view.h"
 #include "l10n/strings_scope.h"
@@ -78,8 +79,9 @@ std::optional<StockTab::Move> StockTab::moveFor(const QString &choice, double qt
     } else {
         move = {QStringLiteral("purchase"), qty};
     }
-    // Six decimals: a difference of two levels carries no floating-point noise into the stock.
-    move.qty = std::round(move.qty * 1e6) / 1e6;
+    // To the thousandth, as the backend keeps a move: a difference of two levels carries no
+    // floating-point noise into the stock, and what rounds to nothing is no move.
+    move.qty = roundThousandths(move.qty);
     if (move.qty == 0) return std::nullopt;
     return move;
 }

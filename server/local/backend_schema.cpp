@@ -1,6 +1,8 @@
 #include "server/local/backend_schema.h"
 
+#include "data/readable_contact.h"
 #include "server/local/company_roles.h"
+#include "server/local/json_depth.h"
 #include "server/local/rest_values.h"
 #include "server/local/value_sets.h"
 
@@ -50,7 +52,6 @@ const NumberRange kPercent{0, true, 100, true};
 const NumberRange kSurchargePercent{-100, true, 1000, true};
 const NumberRange kAnyQuantity{-kQuantity, false, kQuantity, false};
 const NumberRange kQuantityFromZero{0, true, kQuantity, false};
-const NumberRange kQuantityAboveZero{0, false, kQuantity, false};
 const NumberRange kPieces{1, true, 100000, true};
 const NumberRange kMillimetresFromZero{0, true, kMillimetres, true};
 const NumberRange kMillimetresFromOne{1, true, kMillimetres, true};
@@ -58,7 +59,11 @@ const NumberRange kThermal{0, true, 100, false};         // U values, W/m²K
 const NumberRange kWeight{0, true, 1e6, false};          // kg per unit
 const NumberRange kThickness{0, false, 1000, false};     // mm of glass
 const NumberRange kArea{0, true, 1000, false};           // m²
-const NumberRange kAnyQuantityButZero{-kQuantity, false, kQuantity, false, false};
+// Quantities of stock, to the thousandth the program shows and writes them in: a move of nothing
+// (or of less than a thousandth, which shows as nothing) means nothing.
+const NumberRange kStockMove{-kQuantity, false, kQuantity, false, false, 3};
+const NumberRange kStockOrdered{0, false, kQuantity, false, true, 3};
+const NumberRange kStockReceived{0, true, kQuantity, false, true, 3};
 const NumberRange kPanes{1, true, 10, true};
 const NumberRange kValidDays{0, true, 3650, true};       // up to ten years
 
@@ -88,6 +93,16 @@ bool measurementLinesFit(const Json &lines) {
                jsonNumberFits(line, "height", 0, kMillimetres) && jsonNumberFits(line, "qty", 1, 10000) &&
                jsonTextFits(line, "room", kName) && jsonTextFits(line, "kind", 50) && jsonTextFits(line, "notes", 2000);
     });
+}
+
+bool isNull(const Json &row, const char *column) {
+    const auto found = row.find(column);
+    return found == row.end() || found->is_null();
+}
+
+bool textIs(const Json &row, const char *column, const char *value) {
+    const auto found = row.find(column);
+    return found != row.end() && found->is_string() && found->get_ref<const std::string &>() == value;
 }
 
 // --- numbers inside JSON, each within the range of the column it stands for ---
@@ -158,15 +173,57 @@ bool geometryFits(const Json &geometry) {
     return objectFits(geometry, sizes);
 }
 
-// An invoice's lines: quantities, unit prices and line totals within their columns' ranges.
+// An invoice's lines: quantities, unit prices and line totals within their columns' ranges. The
+// line of a quote's discount is one piece at minus the discount, which is a total's: the invoice
+// takes whatever discount its quote holds.
 bool invoiceLinesFit(const Json &lines) {
-    return linesFit(lines, 0, {{"qty", kAnyQuantity}, {"unit_price", kAnyMoney}, {"total", kAnySum}});
+    if (!linesFit(lines, 0, {{"qty", kAnyQuantity}, {"total", kAnySum}})) return false;
+    return std::all_of(lines.begin(), lines.end(), [](const Json &line) {
+        const bool discount = textIs(line, "kind", "discount");
+        return numberWithin(line, "unit_price", discount ? kAnySum : kAnyMoney);
+    });
 }
 
 // A company's settings (its bank accounts, quote texts, set-up checklist) hold texts; a number
 // anywhere in them stays within the widest range of any column, a total's.
 bool settingsFit(const Json &settings) {
     return numbersWithin(settings, kAnySum);
+}
+
+// A position's design, as the configurator draws and saves it: every number a length of 0 to
+// 100 m in millimetres (or a small count, an adapter's passive sash), nested no deeper than 500
+// levels (the program's own designs nest about 200 deep; a call that saves one carries it two
+// levels down, within the 512 that this backend reads of any request).
+constexpr int kDesignLevels = 500;
+bool designFits(const Json &design) {
+    return numbersWithin(design, kMillimetresFromZero) && !JsonDepth::deeperThan(design, kDesignLevels);
+}
+
+// A colour's screen colour: six hexadecimal digits, which the catalogue writes after a "#" in upper
+// case and the program reads with or without it, in either case.
+bool screenColourFits(const Json &hex) {
+    static const QRegularExpression colour(QStringLiteral("^#?[0-9A-Fa-f]{6}$"));
+    return hex.is_string() && colour.match(QString::fromStdString(hex.get<std::string>())).hasMatch();
+}
+
+// A company's picture: its logo, signature or stamp, or a system's photo ("sys:" + the system's
+// id + ":1" outside or ":2" inside).
+bool assetKindFits(const Json &kind) {
+    static const QRegularExpression systemPhoto(QStringLiteral("^sys:[0-9A-Za-z-]{1,100}:[12]$"));
+    if (!kind.is_string()) return false;
+    const QString text = QString::fromStdString(kind.get<std::string>());
+    return values::kBrandAssetKinds.contains(text) || systemPhoto.match(text).hasMatch();
+}
+
+// Whom a sent measurement names in each column: a customer or quote by its id, a contact by a name
+// with a letter or digit or a phone with a digit (ReadableContact).
+bool measurementNames(const QString &column, const Json &value) {
+    if (value.is_null()) return false;
+    if (!value.is_string()) return true;
+    const QString text = QString::fromStdString(value.get<std::string>());
+    if (column == QLatin1String("contact_name")) return ReadableContact::name(text);
+    if (column == QLatin1String("contact_phone")) return ReadableContact::phone(text);
+    return true;
 }
 
 // A list of user ids, each written as the database writes a uuid (either case).
@@ -176,16 +233,6 @@ bool idsFit(const Json &ids) {
     return ids.is_array() && std::all_of(ids.begin(), ids.end(), [](const Json &id) {
                return id.is_string() && uuid.match(QString::fromStdString(id.get<std::string>())).hasMatch();
            });
-}
-
-bool isNull(const Json &row, const char *column) {
-    const auto found = row.find(column);
-    return found == row.end() || found->is_null();
-}
-
-bool textIs(const Json &row, const char *column, const char *value) {
-    const auto found = row.find(column);
-    return found != row.end() && found->is_string() && found->get_ref<const std::string &>() == value;
 }
 
 // Stock moves a user writes: by hand (no order, no purchase order) for the stock screen's roles,
@@ -314,8 +361,9 @@ public:
         _def.sealedNeeds = QString::fromLatin1(needs);
         return *this;
     }
-    Table &sealedNaming(QStringList oneOf) {
+    Table &sealedNaming(QStringList oneOf, std::function<bool(const QString &column, const Json &value)> names) {
         _def.sealingNeedsOneOf = std::move(oneOf);
+        _def.sealingNames = std::move(names);
         return *this;
     }
     Table &stampedWithCaller(const char *column) {
@@ -396,7 +444,7 @@ std::vector<TableDef> hostedTables() {
     tables.push_back(Table("company_assets", RowScope::Company)
                          .id()
                          .company()
-                         .required("kind", Type::Text)
+                         .required("kind", Type::Text).checkedBy(assetKindFits)
                          .optional("mime", Type::Text).upTo(kCode)
                          .optional("data", Type::Text).upTo(kPicture)
                          .optional("updated_at", Type::Timestamp)
@@ -408,7 +456,7 @@ std::vector<TableDef> hostedTables() {
     tables.push_back(Table("customers", RowScope::Company)
                          .id()
                          .company()
-                         .required("kind", Type::Text, "person").upTo(50)
+                         .required("kind", Type::Text, "person").upTo(50).oneOf(values::kCustomerKinds)
                          .required("name", Type::Text).upTo(kName)
                          .optional("phone", Type::Text).upTo(kPhone)
                          .optional("email", Type::Text).upTo(kEmail)
@@ -453,18 +501,22 @@ std::vector<TableDef> hostedTables() {
                          // Numbers restart per company and are unique in it.
                          .unique({QStringLiteral("company_id"), QStringLiteral("number")})
                          // Made by create_quote_with_id (its number, defaults and token), deleted by nobody.
-                         .access(kOfficeRoles, kNobody, kQuoteRoles, kNobody));
+                         .access(kOfficeRoles, kNobody, kQuoteRoles, kNobody)
+                         // The customer's own acceptance on the portal (portal_accept): a user's
+                         // "Customer accepted" sets the status and accepted_at, never a signature
+                         // or a name that would read as the customer's online acceptance.
+                         .keptByBackend("signature_data")
+                         .keptByBackend("accepted_name"));
     tables.push_back(Table("quote_items", RowScope::Company)
                          .id()
                          .reference("quote_id", "quotes", Delete::Cascade, true)
                          .company()
-                         // A sketch's reading may name a kind of its own, which the quote keeps.
-                         .required("kind", Type::Text, "window").upTo(kKind)
+                         .required("kind", Type::Text, "window").upTo(kKind).oneOf(values::kPositionKinds)
                          .optional("name", Type::Text).upTo(kName)
                          .required("qty", Type::Integer, 1).within(kPieces)
                          .optional("width_mm", Type::Integer).within(kMillimetresFromZero)
                          .optional("height_mm", Type::Integer).within(kMillimetresFromZero)
-                         .optional("design", Type::Json).jsonUpTo(kJsonDocument)
+                         .optional("design", Type::Json).jsonUpTo(kJsonDocument).checkedBy(designFits)
                          .optional("unit_price", Type::Number, 0).within(kAnyMoney)
                          .optional("manual_price", Type::Boolean, false)
                          .optional("extras", Type::Json, Json::array()).jsonUpTo(kJsonList).checkedBy(extrasFit)
@@ -600,7 +652,7 @@ std::vector<TableDef> hostedTables() {
                          .company()
                          .required("code", Type::Text).upTo(kCode)
                          .required("name", Type::Text).upTo(kName)
-                         .optional("hex", Type::Text).upTo(20)
+                         .optional("hex", Type::Text).upTo(20).checkedBy(screenColourFits)
                          .optional("surcharge_pct", Type::Number, 0).within(kSurchargePercent)
                          .optional("is_foil", Type::Boolean, false)
                          .optional("sort", Type::Integer, 0)
@@ -680,10 +732,10 @@ std::vector<TableDef> hostedTables() {
                          .reference("po_id", "purchase_orders", Delete::Cascade, true)
                          .reference("article_id", "articles", Delete::Restrict)
                          .optional("description", Type::Text).upTo(kLine)
-                         .optional("qty", Type::Number).within(kQuantityAboveZero)
+                         .optional("qty", Type::Number).within(kStockOrdered)
                          .optional("unit", Type::Text).oneOf(values::kUnits)
                          .optional("unit_cost", Type::Number, 0).within(kMoneyFromZero)
-                         .optional("received_qty", Type::Number).within(kQuantityFromZero)
+                         .optional("received_qty", Type::Number).within(kStockReceived)
                          .createdAt()
                          .access(kCostRoles, kCostRoles, kCostRoles, kCostRoles));
     tables.push_back(Table("stock_moves", RowScope::Company)
@@ -691,8 +743,7 @@ std::vector<TableDef> hostedTables() {
                          .company()
                          .reference("article_id", "articles", Delete::Cascade, true)
                          .required("kind", Type::Text).oneOf(values::kStockMoveKinds)
-                         // A move of nothing means nothing.
-                         .required("qty", Type::Number).within(kAnyQuantityButZero)
+                         .required("qty", Type::Number).within(kStockMove)
                          .optional("note", Type::Text).upTo(kNote)
                          .optional("actor", Type::Uuid)
                          .reference("po_id", "purchase_orders", Delete::SetNull)
@@ -746,10 +797,12 @@ std::vector<TableDef> hostedTables() {
                                    {QStringLiteral("customer_id"), QStringLiteral("starts_at"), QStringLiteral("ends_at"),
                                     QStringLiteral("address"), QStringLiteral("notes"), QStringLiteral("assignees")},
                                    "customer_id")
-                         // Sent, it names whom it measured (the contact's name or phone) or the
-                         // customer or quote it was planned for: the office makes its quote.
+                         // Sent, it names whom it measured (the contact's name with a letter or
+                         // digit, or phone with a digit) or the customer or quote it was planned
+                         // for: the office makes its quote.
                          .sealedNaming({QStringLiteral("customer_id"), QStringLiteral("quote_id"), QStringLiteral("contact_name"),
-                                        QStringLiteral("contact_phone")}));
+                                        QStringLiteral("contact_phone")},
+                                       measurementNames));
 
     // --- finance ---
     tables.push_back(Table("invoices", RowScope::Company)

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -25,7 +26,7 @@ constexpr int kLine = 500;     // a line's description
 constexpr int kFormula = 2000; // a norm's formula or condition
 constexpr int kNote = 10000;   // notes, messages, texts of a quote
 constexpr int kTag = 100;      // what the program says of itself (platform, build)
-constexpr int kKind = 50;      // a kind no list of a few values holds (a position's)
+constexpr int kKind = 50;      // a kind's text (a position's, whose check holds it to its few values)
 // Pictures as base64 text. A drawn signature is a PNG of the signature pad (a dense scribble over
 // the whole pad is under 200 kB): at most 1 MiB of PNG. A company's picture is a brand image (at
 // most 500 kB) or a system photo (a JPEG of at most 1600 px, under 2 MB even for noise): at most
@@ -58,17 +59,28 @@ enum class Generated {
 
 // The numbers a column's check lets through: only finite ones (never NaN or an infinity), and of
 // those only the ones within the bounds.
-// A range may leave out 0 (a stock move of nothing means nothing).
+// A range may leave out 0 (a stock move of nothing means nothing), and may hold only numbers of
+// at most so many decimals (quantities of stock to the thousandth, as the program shows and
+// writes them: a move of 1e-30 would show as nothing and count all the same).
 struct NumberRange {
     double low = 0;
     bool lowIncluded = true;
     double high = 0;
     bool highIncluded = true;
     bool zeroIncluded = true;
+    int decimals = -1; // -1: any
 
     [[nodiscard]] bool holds(double value) const {
         return (lowIncluded ? value >= low : value > low) && (highIncluded ? value <= high : value < high) &&
-               (zeroIncluded || value != 0);
+               (zeroIncluded || value != 0) && (decimals < 0 || hasDecimals(value));
+    }
+
+private:
+    // The database keeps the number's decimal digits; a double read from them is the nearest to a
+    // number of that many decimals exactly when scaling it back and forth gives it again.
+    [[nodiscard]] bool hasDecimals(double value) const {
+        const double scale = std::pow(10.0, decimals);
+        return std::round(value * scale) / scale == value;
     }
 };
 
@@ -174,12 +186,13 @@ struct TableDef {
     // measurement, which gets the quote made from it), and `openWhileSealed` only with
     // `sealedNeeds` set (its agenda columns, with a customer), and that no request deletes; a row
     // is sealed only naming one of `sealingNeedsOneOf` (a customer, a quote, the contact's name
-    // or phone: a blank text names nothing);
+    // or phone), as `sealingNames` tells of a column's value (none: any value but null);
     QString sealColumn;
     QStringList stillChangeable;
     QStringList openWhileSealed;
     QString sealedNeeds;
     QStringList sealingNeedsOneOf;
+    std::function<bool(const QString &column, const Json &value)> sealingNames;
     // a column that a user's insert fills with that user, whatever the request says.
     QString callerColumn;
 

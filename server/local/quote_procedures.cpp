@@ -191,7 +191,9 @@ Json saveItem(BackendServer &backend, const HttpRequest &request, const Json &pa
         throw RestRefusal(QStringLiteral("P0002"), QStringLiteral("the position was deleted"));
     }
     Json row = item;
-    for (const char *key : {"position", "sort", "edited_at"}) row.erase(key);
+    // A position's creation is the backend's to date: a new one is made now, a saved one keeps its
+    // time, whatever the call says (an infinity would sort and show as no time).
+    for (const char *key : {"position", "sort", "edited_at", "created_at"}) row.erase(key);
     row["company_id"] = company;
     if (stored) {
         row["position"] = stored->value("position", Json());
@@ -204,8 +206,7 @@ Json saveItem(BackendServer &backend, const HttpRequest &request, const Json &pa
     if (cost.is_object()) {
         // The cost row is part of the position's edit and carries its time.
         Json costRow = cost;
-        costRow.erase("updated_at");
-        costRow.erase("edited_at");
+        for (const char *key : {"updated_at", "edited_at", "created_at"}) costRow.erase(key);
         if (item.value("updated_at", Json()).is_string()) costRow["updated_at"] = item["updated_at"];
         const std::optional<Json> storedCost = findRow(tables, "quote_item_costs", "item_id", itemId.get<std::string>());
         writeAsBackend(tables, "/rest/v1/quote_item_costs?on_conflict=item_id", unlessNewer(costRow, storedCost, {"item_id", "company_id"}, tables.now()));
@@ -444,6 +445,12 @@ QuoteProcedures::QuoteProcedures(BackendServer &backend) {
         [server, &tables, state = _state](const Json &params, const HttpRequest &request) {
             if (server->keepsRecords()) state->calls.push_back({QStringLiteral("set_quote_total"), params});
             const Json quote = quoteOf(*server, request, params, QStringLiteral("set_quote_total"));
+            // A total of less than a cent would spread as nothing and leave every price 0; one
+            // beyond a total's range could be no quote's.
+            const Json total = params.value("p_total", Json());
+            if (!total.is_number() || !(roundCents(total.get<double>()) >= 0.01 && total.get<double>() < 1e15)) {
+                throw RestRefusal(QStringLiteral("22023"), QStringLiteral("p_total must be a number from 0.01 to below 1000000000000000"));
+            }
             const std::string id = procedureText(quote["id"]);
             recalc(tables, id);
             const Json current = *findRow(tables, "quotes", "id", id);

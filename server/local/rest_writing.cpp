@@ -69,20 +69,14 @@ RestRefusal refusedChange(const QString &message) {
     return {QStringLiteral("42501"), message};
 }
 
-// Whether the value names something: not null, and for a text not blank (the database trims the
-// blanks of btrim(…, E' \t\n\r\f\v')).
-bool names(const Json &value) {
-    if (value.is_null()) return false;
-    if (!value.is_string()) return true;
-    return value.get_ref<const std::string &>().find_first_not_of(" \t\n\r\f\v") != std::string::npos;
-}
-
 // A row sealed now (its seal column set by this write) names one of the columns it must name.
 void checkSealing(const TableDef &table, const Json *before, const Json &row) {
     if (table.sealColumn.isEmpty() || table.sealingNeedsOneOf.isEmpty() || valueOf(row, table.sealColumn).is_null()) return;
     if (before != nullptr && !valueOf(*before, table.sealColumn).is_null()) return;
-    const bool named = std::any_of(table.sealingNeedsOneOf.begin(), table.sealingNeedsOneOf.end(),
-                                   [&](const QString &column) { return names(valueOf(row, column)); });
+    const bool named = std::any_of(table.sealingNeedsOneOf.begin(), table.sealingNeedsOneOf.end(), [&](const QString &column) {
+        const Json value = valueOf(row, column);
+        return table.sealingNames ? table.sealingNames(column, value) : !value.is_null();
+    });
     if (!named) {
         throw RestRefusal(QStringLiteral("23502"),
                           QStringLiteral("a row of table \"%1\" whose %2 is set names one of %3")

@@ -44,5 +44,13 @@ inline const QStringList kVisitKinds{QStringLiteral("measurement"), QStringLiter
 inline const QStringList kVisitStatuses{QStringLiteral("planned"), QStringLiteral("on_the_way"), QStringLiteral("in_progress"),
                                         QStringLiteral("done"), QStringLiteral("cancelled")};
 inline const QStringList kRecurrences{QStringLiteral("monthly"), QStringLiteral("yearly")};
+// A position's product: the configurator's kinds, which a measurement's lines become too; a
+// sketch's reading of another kind is saved as a window.
+inline const QStringList kPositionKinds{QStringLiteral("window"),  QStringLiteral("balcony_door"), QStringLiteral("door"),
+                                        QStringLiteral("sliding"), QStringLiteral("fixed"),        QStringLiteral("shutter")};
+inline const QStringList kCustomerKinds{QStringLiteral("person"), QStringLiteral("business")};
+// A company's pictures beside the system photos ("sys:" + a system's id + ":1" outside or ":2"
+// inside).
+inline const QStringList kBrandAssetKinds{QStringLiteral("logo"), QStringLiteral("signature"), QStringLiteral("stamp")};
 
 } // namespace tesmaro::test::values

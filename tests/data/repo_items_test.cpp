@@ -220,7 +220,7 @@ TEST_P(RoleSavesPositions, WithTheirCostRowAndTheTotals) {
     EXPECT_EQ(cost["unit_cost"], 40);  // the second save knew no cost and kept it
     EXPECT_EQ(cost["bom"], kBomOfTwo);
     // And the cost is still not theirs to read.
-    EXPECT_TRUE(awaitTask(repo.itemCosts({id})).empty());
+    EXPECT_TRUE(awaitTask(repo.itemCosts(qidFor("q-1"), {id})).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Roles, RoleSavesPositions,
@@ -490,21 +490,23 @@ TEST_F(RepoItemsTest, CostRowsAreKeyedByPosition) {
                                                              {{"item_id", idFor("i-2")}, {"company_id", cid}, {"unit_cost", 20}, {"bom", Json::array()}},
                                                              {{"item_id", idFor("i-3")}, {"company_id", cid}, {"unit_cost", 5}, {"bom", Json::array()}}}));
     std::map<QString, Json> costs;
-    for (const auto &[id, row] : awaitTask(repo.itemCosts({qidFor("i-1"), qidFor("i-2"), qidFor("i-404")}))) {
+    for (const auto &[id, row] : awaitTask(repo.itemCosts(qidFor("q-1"), {qidFor("i-1"), qidFor("i-2"), qidFor("i-404")}))) {
         costs[withNames(id)] = Json::parse(withNames(row.dump()));
     }
-    EXPECT_EQ(lines().back().toStdString(), "GET /rest/v1/quote_item_costs?select=item_id%2Cunit_cost%2Cbom&item_id=in.%28i-1%2Ci-2%2Ci-404%29&order=item_id.asc&limit=1000");
+    // Read by the quote, each position with its cost row: the asked ones with one.
+    EXPECT_EQ(lines().back().toStdString(),
+              "GET /rest/v1/quote_items?select=id%2Cquote_item_costs%28item_id%2Cunit_cost%2Cbom%29&quote_id=eq.q-1&order=id.asc&limit=1000");
     EXPECT_EQ(costs, (std::map<QString, Json>{{"i-1", {{"item_id", "i-1"}, {"unit_cost", 55}, {"bom", kOldBom}}},
                                               {"i-2", {{"item_id", "i-2"}, {"unit_cost", 20}, {"bom", Json::array()}}}}));
 }
 
 TEST_F(RepoItemsTest, CostRowsOfNoPositionsAskNothingAndFailuresGiveNone) {
-    EXPECT_TRUE(awaitTask(repo.itemCosts({})).empty());
+    EXPECT_TRUE(awaitTask(repo.itemCosts(qidFor("q-1"), {})).empty());
     EXPECT_TRUE(backend.requests().empty());
-    backend.fault("GET", "/rest/v1/quote_item_costs", Fault::respond(403, {{"code", "42501"}, {"message", "permission denied"}}, 1));
-    EXPECT_TRUE(awaitTask(repo.itemCosts({qidFor("i-1")})).empty());
+    backend.fault("GET", "/rest/v1/quote_items", Fault::respond(403, {{"code", "42501"}, {"message", "permission denied"}}, 1));
+    EXPECT_TRUE(awaitTask(repo.itemCosts(qidFor("q-1"), {qidFor("i-1")})).empty());
     cutOff();
-    EXPECT_TRUE(awaitTask(repo.itemCosts({qidFor("i-1")})).empty());
+    EXPECT_TRUE(awaitTask(repo.itemCosts(qidFor("q-1"), {qidFor("i-1")})).empty());
 }
 
 } // namespace

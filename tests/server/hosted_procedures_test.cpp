@@ -388,7 +388,8 @@ TEST_F(HostedProcedures, AWorkedExampleFromCompanyToPaidInvoiceIsTheSameOnBothBa
 
     // A new total spread over the positions and services.
     same("set_quote_total", {{"p_quote", quote}, {"p_total", 1000}}, sales);
-    refused("set_quote_total", {{"p_quote", quote}, {"p_total", 0}}, sales, "P0001");
+    // A total of less than a cent is no total to spread.
+    refused("set_quote_total", {{"p_quote", quote}, {"p_total", 0}}, sales, "22023");
     sameRows("quote_items", {"id", "unit_price", "manual_price", "line_total"});
     sameRows("quotes", {"id", "services", "subtotal", "discount", "vat", "total"});
 

@@ -1,15 +1,19 @@
 // A member's reads at a hosted service's size. Beside company "a", small, companies "b" and "c"
-// hold 100 000 rows in every table a member reads, half each, their rows interleaved as those of
-// companies that grow side by side (and 100 000 companies, b's and c's members with their
-// profiles, b's owner's notifications; where no key keeps the rows apart, one parent of b holds
-// them all). The database then samples two values of a company column, each half the table, and
-// would guess that a member's companies hold most rows: the case in which it is most tempted to
-// scan a table from its start to fill the REST layer's page. Every role of a, and a user of no
-// company, reads every table as the REST layer sends the read (with the row limit, without a
-// filter, with the filters the client sends, with the rows it embeds) and gets a's rows only, the
-// same on both backends, having looked at a's rows only: on the database no sequential scan that
-// runs, no more than a few rows thrown away, also by the helpers the policies call; on the local
-// backend no more than a few rows looked at.
+// hold 100 000 rows in every table a member reads, b the first half and c the second, each
+// company's rows lying together as those of a company alone on the database or one that imported
+// them (and 100 000 companies, b's and c's members with their profiles, b's owner's
+// notifications; where no key keeps the rows apart, one parent of b holds them all but a thousand
+// of b's rows, which another parent of b holds). The database then samples two values of a company
+// column, each half the table, and would guess that a member's companies hold most rows: the case
+// in which it is most tempted to scan a table from its start to fill the REST layer's page. Every
+// role of a, and a user of no company, reads every table as the REST layer sends the read (with
+// the row limit, without a filter, with the filters the client sends, with the rows it embeds) and
+// gets a's rows only, the same on both backends, having looked at a's rows only: on the database
+// no sequential scan that runs, no more than a few rows thrown away, also by the helpers the
+// policies call; on the local backend no more than a few rows looked at. And b's owner, whose
+// company holds half of every table, reads the thousand rows of b's other parent as the client
+// opens a quote (in the client's order, with the rows it embeds) having looked at those rows only:
+// its company's many rows are never read to find a parent's few.
 #include "server/local/backend_schema.h"
 #include "tests/server/support/two_companies_test.h"
 #include "tests/support/named_ids.h"
@@ -30,6 +34,9 @@ constexpr int kOthersRows = 100000;
 // The local backend looks at rows one by one: a scan shows in what it counts at any size, and a
 // tenth of the others' rows keeps its copy of each table quick to make.
 constexpr int kOthersRowsLocally = 10000;
+// The rows of b's other parent in each table: more than the database guesses a company holds, far
+// fewer than b holds.
+constexpr int kOtherParentRows = 1000;
 // More than a's rows in any table (its own, its members', what the backend keeps of them), far
 // fewer than the others'.
 constexpr long kFew = 20;
@@ -50,15 +57,32 @@ bool inAKey(const TableDef &table, const QString &column) {
 }
 
 // How one column of the others' many rows is filled: the value of b's own row (the company b's
-// in even rows, c's in odd ones), or, in a column a key keeps apart, a value of the row's number
-// after a prefix (a uuid's last twelve hexadecimal digits, or a text's decimal number).
+// in the first half of the rows, c's in the second), or, in a column a key keeps apart, a value
+// of the row's number after a prefix (a uuid's last twelve hexadecimal digits, or a text's decimal
+// number); a parent of b's own (not a profile, not a company) is b's other parent in the first
+// kOtherParentRows rows.
 struct BulkColumn {
     std::string name;
     Json fixed;
     std::string prefix; // none: `fixed`
     bool uuid = false;
-    Json inOddRows = nullptr; // when not `fixed`
+    Json inSecondHalf = nullptr; // when not `fixed`
+    Json inFirstRows = nullptr;  // when not `fixed`
+    std::string suffix = {};     // after a text's number
 };
+
+// The id of b's other parent that the rows of `table` name in `column`.
+std::string otherParentOf(const TableDef &table, const QString &column) {
+    return idFor("mr-other-parent-" + table.name.toStdString() + "-" + column.toStdString());
+}
+
+// The columns that name a parent of b's own: where b's rows may lie under one parent or another.
+bool namesOwnParent(const TableDef &table, const ColumnDef &column) {
+    const ForeignKey *foreign = table.foreignKey(column.name);
+    if (foreign == nullptr || column.name == QStringLiteral("company_id") || inAKey(table, column.name)) return false;
+    const TableDef *parent = BackendSchema::hosted().table(foreign->target);
+    return parent != nullptr && parent->scope == RowScope::Company;
+}
 
 std::vector<BulkColumn> bulkColumns(const TableDef &table, std::size_t tableIndex, const Json &rowOfB, const std::string &companyC) {
     std::vector<BulkColumn> columns;
@@ -76,35 +100,48 @@ std::vector<BulkColumn> bulkColumns(const TableDef &table, std::size_t tableInde
         // and checked number by number, in every row.
         if (column.type == ColumnType::Json && (!column.notNull || !column.defaultValue.is_null())) continue;
         const Json value = column.type != ColumnType::Json ? rowOfB[name] : rowOfB[name].is_array() ? Json::array() : Json::object();
-        BulkColumn bulk{name, value, {}, false, nullptr};
+        BulkColumn bulk{name, value, {}, false, nullptr, nullptr};
         if (column.name == QStringLiteral("company_id")) {
-            bulk.inOddRows = companyC;
+            bulk.inSecondHalf = companyC;
         } else if (inAKey(table, column.name)) {
             if (column.type == ColumnType::Uuid) {
                 char prefix[32];
                 std::snprintf(prefix, sizeof prefix, "0b%02x%04x-0000-4000-8000-", unsigned(c), unsigned(tableIndex));
                 bulk.prefix = prefix;
                 bulk.uuid = true;
+            } else if (table.name == QStringLiteral("company_assets") && column.name == QStringLiteral("kind")) {
+                // A company's pictures are of their kinds: the others' are photos of their systems.
+                bulk.prefix = "sys:";
+                bulk.suffix = ":1";
             } else {
                 bulk.prefix = rowOfB[name].get<std::string>() + "-";
             }
+        } else if (namesOwnParent(table, column) && value.is_string()) {
+            bulk.inFirstRows = otherParentOf(table, column.name);
         }
         columns.push_back(bulk);
     }
     return columns;
 }
 
-Json bulkRow(const std::vector<BulkColumn> &columns, int n) {
+// Row `n` of `total`.
+Json bulkRow(const std::vector<BulkColumn> &columns, int n, int total) {
     Json row = Json::object();
     for (const BulkColumn &column : columns) {
         if (column.prefix.empty()) {
-            row[column.name] = n % 2 != 0 && !column.inOddRows.is_null() ? column.inOddRows : column.fixed;
+            if (n > total / 2 && !column.inSecondHalf.is_null()) {
+                row[column.name] = column.inSecondHalf;
+            } else if (n <= kOtherParentRows && !column.inFirstRows.is_null()) {
+                row[column.name] = column.inFirstRows;
+            } else {
+                row[column.name] = column.fixed;
+            }
         } else if (column.uuid) {
             char number[16];
             std::snprintf(number, sizeof number, "%012x", unsigned(n));
             row[column.name] = column.prefix + number;
         } else {
-            row[column.name] = column.prefix + std::to_string(n);
+            row[column.name] = column.prefix + std::to_string(n) + column.suffix;
         }
     }
     return row;
@@ -119,10 +156,14 @@ std::string bulkInsert(const TableDef &table, const std::vector<BulkColumn> &col
         std::string value;
         if (!column.prefix.empty()) {
             value = column.uuid ? "(" + DbTest::db().literal(column.prefix) + " || lpad(to_hex(n), 12, '0'))::uuid"
-                                : DbTest::db().literal(column.prefix) + " || n";
-        } else if (!column.inOddRows.is_null()) {
-            value = "case when n % 2 = 0 then " + DbTest::db().literal(column.fixed.get<std::string>()) + " else " +
-                    DbTest::db().literal(column.inOddRows.get<std::string>()) + " end::uuid";
+                                : DbTest::db().literal(column.prefix) + " || n || " + DbTest::db().literal(column.suffix);
+        } else if (!column.inSecondHalf.is_null()) {
+            value = "case when n <= " + std::to_string(kOthersRows / 2) + " then " + DbTest::db().literal(column.fixed.get<std::string>()) +
+                    " else " + DbTest::db().literal(column.inSecondHalf.get<std::string>()) + " end::uuid";
+        } else if (!column.inFirstRows.is_null()) {
+            value = "case when n <= " + std::to_string(kOtherParentRows) + " then " +
+                    DbTest::db().literal(column.inFirstRows.get<std::string>()) + " else " +
+                    DbTest::db().literal(column.fixed.get<std::string>()) + " end::uuid";
         } else if (column.fixed.is_string()) {
             value = DbTest::db().literal(column.fixed.get<std::string>());
         } else if (column.fixed.is_structured()) {
@@ -145,13 +186,14 @@ struct Embedded {
     bool one = false;
 };
 
-// One read as the client sends it: equality filters, the newest rows first, the rows related to
-// each.
+// One read as the client sends it: equality filters, the newest rows first or in the order of some
+// columns, the rows related to each.
 struct ReadShape {
     std::string what;
     std::vector<std::pair<std::string, std::string>> filters;
     bool newestFirst = false;
     std::vector<Embedded> embedded;
+    std::vector<std::string> ascending = {};
 };
 
 // The tables related to this one along exactly one foreign key (which a read may embed without
@@ -203,6 +245,9 @@ std::string restStatement(const TableDef &table, const ReadShape &shape) {
                   DbTest::db().literal(shape.filters[i].second);
     }
     if (shape.newestFirst) source += " ORDER BY " + name + ".\"created_at\" DESC";
+    for (std::size_t i = 0; i < shape.ascending.size(); ++i) {
+        source += (i == 0 ? " ORDER BY " : ", ") + name + ".\"" + shape.ascending[i] + "\" ASC";
+    }
     return "WITH pgrst_source AS (" + source + " LIMIT 1000 OFFSET 0) SELECT null::bigint AS total_result_set,"
            " pg_catalog.count(_postgrest_t) AS page_total, coalesce(json_agg(_postgrest_t), '[]') AS body,"
            " nullif(current_setting('response.headers', true), '') AS response_headers,"
@@ -215,6 +260,9 @@ QByteArray restTarget(const TableDef &table, const ReadShape &shape) {
     for (const Embedded &embedded : shape.embedded) target += "," + embedded.table->name.toUtf8() + "(*)";
     for (const auto &[column, value] : shape.filters) target += "&" + QByteArray::fromStdString(column) + "=eq." + QByteArray::fromStdString(value);
     if (shape.newestFirst) target += "&order=created_at.desc";
+    for (std::size_t i = 0; i < shape.ascending.size(); ++i) {
+        target += (i == 0 ? "&order=" : ",") + QByteArray::fromStdString(shape.ascending[i]) + ".asc";
+    }
     return target;
 }
 
@@ -270,6 +318,15 @@ std::vector<std::string> answeredKeys(const TableDef &table, const Json &rows, c
     }
     std::sort(keys.begin(), keys.end());
     return keys;
+}
+
+// The keys of the answered rows, sorted: the others' rows carry what each backend fills in itself
+// (a column's default) apart.
+std::vector<std::string> answeredIds(const TableDef &table, const Json &rows) {
+    std::vector<std::string> ids;
+    for (const Json &row : rows) ids.push_back(row.value(table.primaryKey.front().toStdString(), Json()).dump());
+    std::sort(ids.begin(), ids.end());
+    return ids;
 }
 
 class MemberReads : public TwoCompaniesTest {
@@ -347,6 +404,78 @@ protected:
         return shapes;
     }
 
+    // The reads of b's other parent in each column that names one: in the client's order (the
+    // positions' order, then the key, as it pages), with the one row of each relation that has one
+    // (a position's quote and its cost row). (A list of children is embedded by its parent's id,
+    // which in these rows names one of a few parents: its estimate counts the others' rows.)
+    [[nodiscard]] std::vector<ReadShape> otherParentShapesOf(const TableDef &table) const {
+        std::vector<std::string> order;
+        if (table.column(QStringLiteral("sort")) != nullptr) order.push_back("sort");
+        order.push_back(table.primaryKey.front().toStdString());
+        std::vector<Embedded> ones;
+        for (const Embedded &related : relatedTables(table)) {
+            if (related.one) ones.push_back(related);
+        }
+        std::vector<ReadShape> shapes;
+        for (const ColumnDef &column : table.columns) {
+            const std::string name = column.name.toStdString();
+            if (!namesOwnParent(table, column) || !rowOf(table, "b")[name].is_string()) continue;
+            shapes.push_back({"by " + name + " of b's other parent, in order, with its one-row relations",
+                              {{name, otherParentOf(table, column.name)}}, false, ones, order});
+        }
+        return shapes;
+    }
+
+    // One read on both backends by a reader: on the database, what it answered and what its plan
+    // did (and the rows the helpers its policies call read beside it); on the local backend, what
+    // it answered and how many rows it looked at.
+    struct Read {
+        PlanWork work;
+        long scanned = 0;
+        std::string scans;
+        Json fromDb;
+        Json fromLocal;
+        std::uint64_t lookedAtLocally = 0;
+    };
+
+    Read readAs(const char *reader, const TableDef &table, const ReadShape &shape) {
+        const std::string context = std::string(reader) + " reading " + table.name.toStdString() + ", " + shape.what;
+        const std::string statement = restStatement(table, shape);
+        const Json claims{{"sub", person(reader)}, {"role", "authenticated"}};
+        Read read;
+        // The estimate of a read that embeds a table counts the others' rows, and past a threshold
+        // the database compiles the read before it runs it: about 140 ms a read here, with the
+        // same plan and the same rows.
+        EXPECT_TRUE(db().exec("begin; set local role authenticated; set local jit = off; select set_config('request.jwt.claims', " +
+                              db().literal(claims.dump()) + ", true)").ok());
+        const std::map<std::string, long> before = rowsScanned();
+        const PgResult answer = db().exec(statement);
+        const std::map<std::string, long> after = rowsScanned();
+        const PgResult plan = db().exec("explain (analyze, format json) " + statement);
+        db().exec("rollback");
+        EXPECT_TRUE(answer.ok()) << context << ": " << answer.message;
+        EXPECT_TRUE(plan.ok()) << context << ": " << plan.message;
+        if (plan.ok()) walkPlan(Json::parse(plan.value())[0]["Plan"], read.work);
+        for (const auto &[relation, rows] : after) {
+            const auto was = before.find(relation);
+            const long count = rows - (was == before.end() ? 0 : was->second);
+            read.scanned += count;
+            if (count > 0) read.scans += relation + " (" + std::to_string(count) + " rows) ";
+        }
+        read.fromDb = answer.ok() ? Json::parse(answer.rows[0][2].value_or("[]")) : Json::array();
+
+        HttpRequest request;
+        request.method = "GET";
+        request.target = restTarget(table, shape);
+        RestTables &local = backend.tables();
+        const std::uint64_t looked = local.rowsLookedAt();
+        const HttpResponse response = local.handle(request, Caller::user(userId(reader)));
+        read.lookedAtLocally = local.rowsLookedAt() - looked;
+        EXPECT_EQ(response.status, 200) << context << ": " << response.body.constData();
+        read.fromLocal = response.status == 200 ? Json::parse(response.body.toStdString()) : Json::array();
+        return read;
+    }
+
     // What a member of a with this role (none: the user of no company) reads of the table without
     // a filter, where that is plain: a company table's rows of a when the role reads them all.
     [[nodiscard]] std::optional<std::size_t> plainCount(const TableDef &table, const char *reader) {
@@ -370,61 +499,41 @@ TEST_F(MemberReads, EachReadFindsTheReadersRowsThroughAnIndexBesideOthersHundred
         const std::vector<Json> own = local.rows(table.name);
         std::vector<Json> withOthers = own;
         const std::vector<BulkColumn> columns = bulkColumns(table, t, rowOf(table, "b"), rowId("companies", "c"));
-        for (int n = 1; n <= kOthersRowsLocally; ++n) withOthers.push_back(bulkRow(columns, n));
+        for (int n = 1; n <= kOthersRowsLocally; ++n) withOthers.push_back(bulkRow(columns, n, kOthersRowsLocally));
         local.restore(table.name, std::move(withOthers));
         for (const ReadShape &shape : shapesOf(table)) {
             for (const char *reader : kReaders) {
                 const std::string context = std::string(reader) + " reading " + table.name.toStdString() + ", " + shape.what;
-                const std::string statement = restStatement(table, shape);
-                const Json claims{{"sub", person(reader)}, {"role", "authenticated"}};
-                // The estimate of a read that embeds a table counts the others' rows, and past a
-                // threshold the database compiles the read before it runs it: about 140 ms a read
-                // here, with the same plan and the same rows.
-                ASSERT_TRUE(db().exec("begin; set local role authenticated; set local jit = off; select set_config('request.jwt.claims', " +
-                                      db().literal(claims.dump()) + ", true)").ok());
-                const std::map<std::string, long> before = rowsScanned();
-                const PgResult answer = db().exec(statement);
-                const std::map<std::string, long> after = rowsScanned();
-                const PgResult plan = db().exec("explain (analyze, format json) " + statement);
-                db().exec("rollback");
-                ASSERT_TRUE(answer.ok()) << context << ": " << answer.message;
-                ASSERT_TRUE(plan.ok()) << context << ": " << plan.message;
-                PlanWork work;
-                walkPlan(Json::parse(plan.value())[0]["Plan"], work);
-                long scanned = 0;
-                std::string scans;
-                for (const auto &[relation, rows] : after) {
-                    const auto was = before.find(relation);
-                    const long read = rows - (was == before.end() ? 0 : was->second);
-                    scanned += read;
-                    if (read > 0) scans += relation + " (" + std::to_string(read) + " rows) ";
-                }
-                EXPECT_TRUE(work.seqScans.empty()) << context << "\n" << work.text;
-                EXPECT_LE(work.removed, kFew) << context << "\n" << work.text;
-                EXPECT_LE(scanned, kFew) << context << ": the helpers scanned " << scans;
-
-                HttpRequest request;
-                request.method = "GET";
-                request.target = restTarget(table, shape);
-                const std::uint64_t looked = local.rowsLookedAt();
-                const HttpResponse response = local.handle(request, Caller::user(userId(reader)));
-                EXPECT_LE(local.rowsLookedAt() - looked, std::uint64_t(kFew)) << context << " on the local backend";
-                ASSERT_EQ(response.status, 200) << context << ": " << response.body.constData();
+                const Read read = readAs(reader, table, shape);
+                EXPECT_TRUE(read.work.seqScans.empty()) << context << "\n" << read.work.text;
+                EXPECT_LE(read.work.removed, kFew) << context << "\n" << read.work.text;
+                EXPECT_LE(read.scanned, kFew) << context << ": the helpers scanned " << read.scans;
+                EXPECT_LE(read.lookedAtLocally, std::uint64_t(kFew)) << context << " on the local backend";
 
                 // The same rows on both, none of the others'.
-                const Json fromDb = Json::parse(answer.rows[0][2].value_or("[]"));
-                const Json fromLocal = Json::parse(response.body.toStdString());
-                EXPECT_EQ(answeredKeys(table, fromDb, shape.embedded), answeredKeys(table, fromLocal, shape.embedded)) << context;
+                EXPECT_EQ(answeredKeys(table, read.fromDb, shape.embedded), answeredKeys(table, read.fromLocal, shape.embedded)) << context;
                 const char *companyColumn = table.scope == RowScope::CompanyRow ? "id" : "company_id";
-                for (const Json &row : fromDb) {
+                for (const Json &row : read.fromDb) {
                     for (const char *other : {"b", "c"}) {
                         EXPECT_NE(row.value(companyColumn, Json()), Json(rowId("companies", other))) << context << ": " << row.dump();
                     }
                 }
                 if (shape.filters.empty()) {
-                    if (const std::optional<std::size_t> count = plainCount(table, reader)) EXPECT_EQ(fromDb.size(), *count) << context;
+                    if (const std::optional<std::size_t> count = plainCount(table, reader)) EXPECT_EQ(read.fromDb.size(), *count) << context;
                 }
             }
+        }
+        // b's owner opens what b's other parent holds: its rows alone are looked at, though the
+        // database guesses that b holds a few hundred rows and b holds fifty thousand.
+        for (const ReadShape &shape : otherParentShapesOf(table)) {
+            const std::string context = "b-owner reading " + table.name.toStdString() + ", " + shape.what;
+            const Read read = readAs("b-owner", table, shape);
+            EXPECT_TRUE(read.work.seqScans.empty()) << context << "\n" << read.work.text;
+            EXPECT_LE(read.work.removed, kFew) << context << "\n" << read.work.text;
+            EXPECT_LE(read.scanned, kFew) << context << ": the helpers scanned " << read.scans;
+            EXPECT_EQ(read.fromDb.size(), std::size_t(kOtherParentRows)) << context;
+            EXPECT_LE(read.lookedAtLocally, std::uint64_t(kOtherParentRows + kFew)) << context << " on the local backend";
+            EXPECT_EQ(answeredIds(table, read.fromDb), answeredIds(table, read.fromLocal)) << context;
         }
         local.restore(table.name, own);
     }

@@ -95,6 +95,22 @@ insert into public.visits (company_id, kind, status, contact_name, sent_at, assi
             '["Arta", "00000000-0000-4000-8000-000000000001"]');
 insert into public.invoices (company_id, number, lines)
     values ('00000000-0000-4000-8000-0000000000c1', 'F-0001', '[{"description": "Montim", "qty": 1e300, "unit_price": 1}]');
+insert into public.quote_items (id, quote_id, company_id, position, kind, qty, design, created_at)
+    values ('00000000-0000-4000-8000-0000000000f2', '00000000-0000-4000-8000-0000000000e1', '00000000-0000-4000-8000-0000000000c1',
+            'P2', 'door', 1, '{"width": 1e300, "height": 1400, "root": {"parts": [{"size": -5}]}}', '-infinity'),
+           ('00000000-0000-4000-8000-0000000000f3', '00000000-0000-4000-8000-0000000000e1', '00000000-0000-4000-8000-0000000000c1',
+            'P3', 'zzz', 1, (repeat('[', 600) || '1' || repeat(']', 600))::jsonb, '3000-01-01');
+insert into public.customers (company_id, kind, name) values ('00000000-0000-4000-8000-0000000000c1', 'zzz', 'Arta');
+insert into public.company_assets (company_id, kind, mime)
+    values ('00000000-0000-4000-8000-0000000000c1', repeat('z', 2000), 'image/png'),
+           ('00000000-0000-4000-8000-0000000000c1', 'sys:00000000-0000-4000-8000-0000000000a9:1', 'image/png');
+insert into public.colors (company_id, code, name, hex) values ('00000000-0000-4000-8000-0000000000c1', 'X', 'Antracit', '3b4045');
+insert into public.stock_moves (company_id, article_id, kind, qty)
+    values ('00000000-0000-4000-8000-0000000000c1', '00000000-0000-4000-8000-0000000000a1', 'adjust', 1e-30),
+           ('00000000-0000-4000-8000-0000000000c1', '00000000-0000-4000-8000-0000000000a1', 'adjust', 2.0004);
+insert into public.purchase_order_lines (company_id, po_id, article_id, qty, received_qty)
+    values ('00000000-0000-4000-8000-0000000000c1', '00000000-0000-4000-8000-0000000000d1', '00000000-0000-4000-8000-0000000000a1',
+            0.0001, 1.00049);
 )sql";
 
 TEST_F(MigrationUpgrade, AnOldDatabaseWithRowsTheNewRulesRefuseTakesTheNewFiles) {
@@ -110,17 +126,28 @@ TEST_F(MigrationUpgrade, AnOldDatabaseWithRowsTheNewRulesRefuseTakesTheNewFiles)
     EXPECT_EQ(value("select status || ' ' || language || ' ' || template || ' ' || coalesce(signature_data, 'none') || ' '"
                     " || services::text || ' ' || subtotal from public.quotes"),
               R"(draft sq plan none [{"qty": 2, "name": "Montim", "price": 50}] 300.00)");
-    EXPECT_EQ(value("select kind || ' ' || extras::text from public.quote_items"), std::string(50, 'k') + R"( [{"kind": "motor", "price": 85}])");
+    // A position of another kind is a window; a design's numbers beyond a length are held at the
+    // nearest, one nested too deep goes; a creation time that is no time or to come is now.
+    EXPECT_EQ(value("select string_agg(kind || ' ' || coalesce(extras::text, 'none') || ' ' || coalesce(design::text, 'none'), ','"
+                    " order by position) from public.quote_items"),
+              R"(window [{"kind": "motor", "price": 85}] none,door [] {"root": {"parts": [{"size": 0}]}, "width": 100000, "height": 1400},)"
+              R"(window [] none)");
+    EXPECT_EQ(value("select bool_and(isfinite(created_at) and created_at <= now())::text from public.quote_items"), "true");
+    EXPECT_EQ(value("select kind from public.customers"), "person");
+    EXPECT_EQ(value("select string_agg(kind, ',') from public.company_assets"), "sys:00000000-0000-4000-8000-0000000000a9:1");
     EXPECT_EQ(value("select coalesce(unit_cost::text, 'none') || ' ' || bom::text from public.quote_item_costs"), R"(none [{"qty": 2}])");
     EXPECT_EQ(value("select material || ' ' || geometry::text from public.systems"), R"(pvc {"welded": true, "sash_face": 76})");
     EXPECT_EQ(value("select coalesce(panes::text, 'none') from public.glass_types"), "none");
-    EXPECT_EQ(value("select hex from public.colors"), "#FFFFFF x x x x x x ");
+    EXPECT_EQ(value("select string_agg(hex, ',' order by code) from public.colors"), "#FFFFFF,3b4045");
     EXPECT_EQ(value("select coalesce(opening, 'none') || ' ' || is_active from public.norms"), "none false");
     EXPECT_EQ(value("select coalesce(recurring, 'none') from public.expenses"), "none");
     EXPECT_EQ(value("select status from public.purchase_orders"), "cancelled");
-    EXPECT_EQ(value("select coalesce(unit, 'none') from public.purchase_order_lines"), "none");
-    EXPECT_EQ(value("select string_agg(kind || ' ' || qty, ',') from public.stock_moves"), "adjust 4");
-    EXPECT_EQ(value("select on_hand::float8 from public.stock_levels"), "4");
+    EXPECT_EQ(value("select string_agg(coalesce(unit, 'none') || ' ' || coalesce(qty::text, 'none') || ' ' || coalesce(received_qty::text, 'none'),"
+                    " ',' order by qty nulls last) from public.purchase_order_lines"),
+              "none 3 none,none none 1.000");
+    // Stock to the thousandth: a move of less goes, the levels follow.
+    EXPECT_EQ(value("select string_agg(kind || ' ' || qty, ',' order by qty) from public.stock_moves"), "adjust 2.000,adjust 4");
+    EXPECT_EQ(value("select on_hand::float8 from public.stock_levels"), "6");
     EXPECT_EQ(value("select status from public.sketch_reads"), "dropped");
     EXPECT_EQ(value("select kind || ' ' || status || ' ' || assignees::text from public.visits"),
               R"(service planned ["00000000-0000-4000-8000-000000000001"])");

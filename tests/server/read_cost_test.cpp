@@ -185,9 +185,11 @@ const std::set<std::string> kCallableBySignedIn{
     "private.is_operator()",
     // The checks of the values inside JSON (a site measurement's lines, a quote's services, …),
     // about the value checked alone.
+    "private.design_fits(jsonb)",
     "private.geometry_fits(jsonb)",
     "private.invoice_lines_fit(jsonb)",
     "private.item_extras_fit(jsonb)",
+    "private.json_depth_within(jsonb,integer)",
     "private.json_ids(jsonb)",
     "private.json_lines_fit(jsonb,integer,jsonb)",
     "private.json_number_fits(jsonb,numeric,numeric)",

@@ -804,7 +804,8 @@ TEST_F(RoleRules, EachRoleWritesTheTablesItsScreensWrite) {
             store(parent.target.toStdString().c_str(), parentRow);
             row[table.primaryKey.front().toStdString()] = parentRow["id"];
         }
-        if (table.name == QStringLiteral("company_assets")) row["kind"] = "kind-" + tag;
+        // A picture of a kind of its own: a system's photo.
+        if (table.name == QStringLiteral("company_assets")) row["kind"] = "sys:" + idFor("rr-" + tag + "-system") + ":1";
         if (table.name == QStringLiteral("visits")) row["customer_id"] = row["quote_id"] = nullptr;
         return row;
     };

@@ -82,6 +82,8 @@ Json companyRow(const TableDef &table, const char *company, const std::string &t
                                                : Json(column.oneOf.front().toStdString());
         }
     }
+    // A company's picture of a kind of its own: a system's photo.
+    if (table.name == QStringLiteral("company_assets")) row["kind"] = "sys:" + rowId("systems", tag + owner) + ":1";
     return row;
 }
 

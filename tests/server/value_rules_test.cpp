@@ -246,6 +246,15 @@ Json lines(std::size_t count, const Json &line = Json::object()) {
     return Json(std::vector<Json>(count, line));
 }
 
+// Arrays nested `levels` deep around a 1 (spaced, so that no "[…]" in it reads as a row's name).
+Json nested(int levels) {
+    std::string text = "@";
+    for (int i = 0; i < levels; ++i) text += "[ ";
+    text += "1";
+    for (int i = 0; i < levels; ++i) text += " ]";
+    return text;
+}
+
 Json measurementOf(const Json &width, const Json &qty = 1) {
     return Json::array(
         {{{"room", "Kuzhina"}, {"kind", "window2"}, {"width", width}, {"height", 1400}, {"qty", qty}, {"shutter", false}, {"notes", ""}}});
@@ -483,6 +492,174 @@ TEST_F(ValueRules, WhatWasStillUnboundedIsRefusedAlikeOnBothBackends) {
               kept);
 }
 
+// The last values that were still unbounded, as the roles write them: a position's design (numbers
+// of any size, JSON nested past what either backend reads), the kinds of a position, a customer
+// and a company's picture, a colour's screen colour, a stock move or an ordered quantity that
+// would show as nothing, a total spread over a quote of less than a cent, a customer's signature
+// and name written by a member, a measurement sent naming nobody readable.
+TEST_F(ValueRules, TheLastUnboundedValuesAreRefusedAlikeOnBothBackends) {
+    const auto change = [](const char *table, Json body) { return ValueWrite{table, std::move(body), std::string("[") + table + "-a]"}; };
+    const auto total = [](const Json &amount) { return ValueCall{"set_quote_total", {{"p_quote", "[quotes-a]"}, {"p_total", amount}}}; };
+    const auto picture = [](const std::string &kind) {
+        return ValueWrite{"company_assets", {{"company_id", "[companies-a]"}, {"kind", kind}, {"mime", "image/png"}}};
+    };
+    const auto customer = [](const char *kind) {
+        return ValueWrite{"customers", {{"company_id", "[companies-a]"}, {"kind", kind}, {"name", "Arta Berisha"}}};
+    };
+    const auto send = [](const char *visit, Json contact) {
+        contact["sent_at"] = "2026-03-04T10:00:00+00:00";
+        contact["status"] = "done";
+        return ValueWrite{"visits", std::move(contact), visit};
+    };
+    Json drawn{{"width", 1200}, {"height", 1400}, {"threshold", false},
+               {"root", {{"type", "leaf"}, {"id", "A1"}, {"opening", "tiltTurnLeft"}, {"fill", "glass"}}},
+               {"meta", {{"system", ""}, {"glass", ""}, {"color_in", ""}, {"color_out", ""}, {"kind", "window"}}}};
+    store("visits", {{"id", idFor("vr-draft-2")}, {"company_id", rowId("companies", "a")}, {"kind", "measurement"},
+                     {"status", "in_progress"}, {"created_by", person("field")}, {"assignees", Json::array({person("field")})}});
+    const std::string stockMove = checkRefusal("stock_moves", "qty");
+    const std::string unnamed =
+        "refused 23502 a row of table \"visits\" whose sent_at is set names one of customer_id, quote_id, contact_name, contact_phone";
+    const std::string kept = "refused 42501 column \"%1\" of table \"quotes\" is not changed by a request";
+    const auto keptColumn = [&](const char *column) { return QString::fromStdString(kept).arg(QLatin1String(column)).toStdString(); };
+    expectAll({
+        // A position's design: what the configurator draws.
+        {"sales", "saves a design of width 1e300", ValueCall{"save_quote_item", positionChange({{"design", {{"w", 1e300}}}})},
+         checkRefusal("quote_items", "design")},
+        {"sales", "saves one of height -1", ValueCall{"save_quote_item", positionChange({{"design", {{"height", -1}}}})},
+         checkRefusal("quote_items", "design")},
+        {"owner", "saves one nested 501 deep", ValueCall{"save_quote_item", positionChange({{"design", nested(501)}})},
+         checkRefusal("quote_items", "design")},
+        {"owner", "saves one nested 500 deep", ValueCall{"save_quote_item", positionChange({{"design", nested(500)}})}, "done"},
+        {"sales", "saves a drawn window", ValueCall{"save_quote_item", positionChange({{"design", drawn}})}, "done"},
+        // The kinds of a few values.
+        {"sales", "saves a position of no kind", ValueCall{"save_quote_item", positionChange({{"kind", ""}})},
+         checkRefusal("quote_items", "kind")},
+        {"owner", "saves one of kind \"zzz\"", ValueCall{"save_quote_item", positionChange({{"kind", "zzz"}})},
+         checkRefusal("quote_items", "kind")},
+        {"sales", "saves a balcony door", ValueCall{"save_quote_item", positionChange({{"kind", "balcony_door"}})}, "done"},
+        {"sales", "adds a customer of kind \"zzz\"", customer("zzz"), checkRefusal("customers", "kind")},
+        {"sales", "adds a business", customer("business"), "changed 1"},
+        {"owner", "colours \"zzzz\"", change("colors", {{"hex", "zzzz"}}), checkRefusal("colors", "hex")},
+        {"owner", "colours \"#12345\"", change("colors", {{"hex", "#12345"}}), checkRefusal("colors", "hex")},
+        {"owner", "colours \"#3B4045\"", change("colors", {{"hex", "#3B4045"}}), "changed 1"},
+        {"owner", "keeps a picture of a kind of 2000 characters", picture(std::string(2000, 'z')), checkRefusal("company_assets", "kind")},
+        {"sales", "keeps a system's photo", picture("sys:" + rowId("systems", "a") + ":1"), securityRefusal("company_assets")},
+        {"owner", "keeps a system's photo", picture("sys:" + rowId("systems", "a") + ":1"), "changed 1"},
+        // Quantities of stock to the thousandth, a total to the cent.
+        {"production", "moves 1e-30", ValueWrite{"stock_moves", handMove(1e-30)}, stockMove},
+        {"production", "moves 0.0005", ValueWrite{"stock_moves", handMove(0.0005)}, stockMove},
+        {"production", "moves 2.0004", ValueWrite{"stock_moves", handMove(2.0004)}, stockMove},
+        {"production", "moves 0.001", ValueWrite{"stock_moves", handMove(0.001)}, "changed 1"},
+        {"owner", "orders 0.0001 of an article", change("purchase_order_lines", {{"qty", 0.0001}}), checkRefusal("purchase_order_lines", "qty")},
+        {"owner", "orders 2.125", change("purchase_order_lines", {{"qty", 2.125}}), "changed 1"},
+        {"sales", "spreads a total of 1e-30", total(1e-30), parameterRefusal("p_total must be a number from 0.01 to below 1000000000000000")},
+        {"sales", "spreads 0.004", total(0.004), parameterRefusal("p_total must be a number from 0.01 to below 1000000000000000")},
+        {"owner", "spreads 1e15", total(1e15), parameterRefusal("p_total must be a number from 0.01 to below 1000000000000000")},
+        {"field", "spreads 1e-30", total(1e-30), "refused 42501 not allowed in this company"},
+        {"b-owner", "spreads 1e-30 over A's quote", total(1e-30), "refused P0002 quote not found"},
+        {"sales", "spreads 0.005 over a quote of nothing", total(0.005), "refused P0001 nothing to spread the total over"},
+        // The customer's acceptance is the portal's.
+        {"sales", "signs A's quote", change("quotes", {{"signature_data", "iVBORw0KGgo="}}), keptColumn("signature_data")},
+        {"owner", "names who accepted it", change("quotes", {{"accepted_name", "Arta Berisha"}}), keptColumn("accepted_name")},
+        {"production", "signs it", change("quotes", {{"signature_data", "iVBORw0KGgo="}}), "changed 0"},
+        {"b-owner", "signs it", change("quotes", {{"signature_data", "iVBORw0KGgo="}}), "changed 0"},
+        {"sales", "marks it accepted by the customer",
+         change("quotes", {{"status", "accepted"}, {"accepted_at", "2026-03-04T10:00:00+00:00"}}), "changed 1"},
+        // A measurement sent names someone readable.
+        {"field", "sends one named with a no-break space", send("[draft]", {{"contact_name", "\u00a0"}}), unnamed},
+        {"field", "sends one named with a zero-width space", send("[draft]", {{"contact_name", "\u200b"}}), unnamed},
+        {"field", "sends one of phone \"-\"", send("[draft]", {{"contact_phone", "-"}}), unnamed},
+        {"field", "sends one named \"-\" of phone \"\u200b\"", send("[draft]", {{"contact_name", "-"}, {"contact_phone", "\u200b"}}), unnamed},
+        {"field", "sends one named in Cyrillic", send("[draft]", {{"contact_name", "Љубица"}}), "changed 1"},
+        {"field", "sends one of phone \"044 123 456\"", send("[draft-2]", {{"contact_name", "\u200b"}, {"contact_phone", "044 123 456"}}),
+         "changed 1"},
+    });
+    // Neither kept the refused design, kind or signature.
+    const std::string position = rowId("quote_items", "a");
+    const Json local = backend.tables().rowsWhere(QStringLiteral("quote_items"), QStringLiteral("id"), Json(position))[0];
+    EXPECT_EQ(nlohmann::json::parse(local["design"].dump()), nlohmann::json::parse(drawn.dump()));
+    EXPECT_EQ(nlohmann::json::parse(db().exec("select design::text from public.quote_items where id = $1", {position}).value()),
+              nlohmann::json::parse(drawn.dump()));
+    EXPECT_EQ(local["kind"], Json("balcony_door"));
+    EXPECT_EQ(db().exec("select kind || ' ' || coalesce((select signature_data from public.quotes where id = $2), 'none')"
+                        " from public.quote_items where id = $1", {position, rowId("quotes", "a")}).value(),
+              "balcony_door none");
+}
+
+// A design nested 5 000 deep (beyond what the local backend reads of any request, within what the
+// database reads) is refused on both and kept by neither: the local backend refuses the call as
+// JSON nested too deep, the database the design by its check.
+TEST_F(ValueRules, ADesignNestedThousandsDeepIsKeptByNeither) {
+    const ValueCall sent{"save_quote_item", filled(positionChange({{"design", nested(5000)}}))};
+    EXPECT_EQ(callLocal(sent, "sales"), "refused 54001 stack depth limit exceeded");
+    EXPECT_EQ(callDb(sent, "sales"), checkRefusal("quote_items", "design"));
+    const std::string position = rowId("quote_items", "a");
+    EXPECT_TRUE(backend.tables().rowsWhere(QStringLiteral("quote_items"), QStringLiteral("id"), Json(position))[0]["design"].is_null());
+    EXPECT_EQ(db().exec("select coalesce(design::text, 'none') from public.quote_items where id = $1", {position}).value(), "none");
+}
+
+// A position's creation, and its cost row's, is the backend's to date: a save that says
+// "-infinity" makes the position now, and a later save that says 1900 leaves its time.
+TEST_F(ValueRules, APositionIsMadeAtTheBackendsTimeWhateverTheSaveSays) {
+    Json made{{"id", "[dated]"}, {"quote_id", "[quotes-a]"}, {"company_id", "[companies-a]"}, {"kind", "window"},
+              {"position", "P2"}, {"qty", 1}, {"created_at", "-infinity"}};
+    Json cost{{"item_id", "[dated]"}, {"company_id", "[companies-a]"}, {"unit_cost", 10}, {"created_at", "-infinity"}};
+    const auto save = [&](const Json &item, const Json &costRow) {
+        return ValueCall{"save_quote_item", {{"p_quote", "[quotes-a]"}, {"p_item", item}, {"p_cost", costRow}}};
+    };
+    Json later = made;
+    later["created_at"] = "1900-01-01T00:00:00+00:00";
+    later["qty"] = 2;
+    Json laterCost = cost;
+    laterCost["created_at"] = "1900-01-01T00:00:00+00:00";
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-60);
+    const auto createdAt = [&](const char *table, const char *key) {
+        const std::string id = idFor("vr-dated");
+        const QString local = QString::fromStdString(
+            backend.tables().rowsWhere(QString::fromLatin1(table), QString::fromLatin1(key), Json(id))[0]["created_at"].get<std::string>());
+        const QString remote = QString::fromStdString(
+            db().exec(std::string("select to_char(created_at at time zone 'utc', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"') from public.") +
+                      table + " where " + key + " = $1", {id}).value());
+        return std::pair{QDateTime::fromString(local, Qt::ISODateWithMs), QDateTime::fromString(remote, Qt::ISODateWithMs)};
+    };
+    expectAll({{"owner", "makes a position dated -infinity", save(made, cost), "done"}});
+    const auto [localMade, remoteMade] = createdAt("quote_items", "id");
+    const auto [localCost, remoteCost] = createdAt("quote_item_costs", "item_id");
+    for (const QDateTime &at : {localMade, remoteMade, localCost, remoteCost}) {
+        EXPECT_TRUE(at.isValid());
+        EXPECT_GE(at, before);
+        EXPECT_LE(at, QDateTime::currentDateTimeUtc().addSecs(60));
+    }
+    expectAll({{"sales", "saves it again dated 1900", save(later, laterCost), "done"}});
+    EXPECT_EQ(createdAt("quote_items", "id"), std::pair(localMade, remoteMade));
+    EXPECT_EQ(createdAt("quote_item_costs", "item_id"), std::pair(localCost, remoteCost));
+}
+
+// A quote's invoice takes whatever discount the quote holds: a discount of 450 billion (a total's,
+// beyond a line's unit price) is its invoice's last line, on both backends.
+TEST_F(ValueRules, AQuoteOfAnyDiscountItHoldsIsInvoiced) {
+    Json large = rowOf(*BackendSchema::hosted().table(QStringLiteral("quotes")), "a");
+    large["id"] = idFor("vr-large-quote");
+    large["number"] = "Q-0900";
+    large["discount_pct"] = 50;
+    store("quotes", large);
+    Json item = rowOf(*BackendSchema::hosted().table(QStringLiteral("quote_items")), "a");
+    item["id"] = idFor("vr-large-item");
+    item["quote_id"] = idFor("vr-large-quote");
+    item["qty"] = 1000;
+    item["unit_price"] = 9e11;
+    store("quote_items", item);
+    expectAll({{"sales", "invoices a quote discounted by 450 billion",
+                ValueCall{"invoice_from_quote", {{"p_id", "[large-invoice]"}, {"p_quote", "[large-quote]"}, {"p_due_days", 15},
+                                                {"p_vat_rate", 18}, {"p_names", Json::object()}}},
+                "done"}});
+    const std::string id = idFor("vr-large-invoice");
+    const Json local = backend.tables().rowsWhere(QStringLiteral("invoices"), QStringLiteral("id"), Json(id))[0];
+    EXPECT_EQ(local["lines"].back().value("unit_price", Json()), Json(-4.5e14));
+    EXPECT_EQ(db().exec("select (lines -> -1 ->> 'unit_price')::numeric::float8::text from public.invoices where id = $1", {id}).value(),
+              "-450000000000000");
+}
+
 // The anonymous portal takes a drawn signature of what the pad draws, not more: one longer than
 // 1 MiB of PNG is "invalid" on both backends before it is decoded, and the quote keeps none.
 TEST_F(ValueRules, ThePortalStoresNoSignatureBeyondWhatThePadDraws) {
@@ -652,13 +829,26 @@ std::vector<Probe> probesOf(const ColumnDef &column, const std::function<std::si
         for (const char *special : {"NaN", "Infinity", "-Infinity", "@1e400"}) {
             probes.push_back({special, whole ? "refused 22P02" : "refused 23514"});
         }
+        // A range of so many decimals: its least step, and what shows as nothing at that many.
+        if (range.decimals >= 0) {
+            const double least = std::pow(10.0, -range.decimals);
+            for (const double value : {least, 1 + least, least / 2, 1 + least / 2, 1e-30}) {
+                probes.push_back({value, expect(range.holds(value), "23514")});
+            }
+        }
     }
     if (column.maxLength > 0) {
+        // A text at its limit is one of the column's values only where any text is.
+        const auto text = [&](std::string value) {
+            const bool taken = (column.oneOf.isEmpty() || column.oneOf.contains(QString::fromStdString(value))) &&
+                               (!column.rule || column.rule(Json(value)));
+            return Probe{Json(std::move(value)), taken ? "ok" : "refused 23514"};
+        };
         const int most = column.maxLength;
-        probes.push_back({std::string(std::size_t(most), 'x'), "ok"});
+        probes.push_back(text(std::string(std::size_t(most), 'x')));
         probes.push_back({std::string(std::size_t(most) + 1, 'x'), "refused 22001"});
-        probes.push_back({std::string(std::size_t(most), 'x') + "    ", "ok"});
-        probes.push_back({QString(most, QChar(0x161)).toStdString(), "ok"});
+        probes.push_back(text(std::string(std::size_t(most), 'x') + "    "));
+        probes.push_back(text(QString(most, QChar(0x161)).toStdString()));
         probes.push_back({QString(most, QChar(0x161)).toStdString() + "x", "refused 22001"});
     }
     if (!column.oneOf.isEmpty()) {
@@ -752,6 +942,10 @@ const std::map<std::string, std::vector<Probe>> &ruleProbes() {
           {Json::array(), "refused 23514"}}},
         {"invoices.lines",
          {{lines(1, {{"position", 1}, {"description", "Montim"}, {"qty", 2}, {"unit_price", 10.5}, {"total", 21}}), "ok"},
+          // A quote's discount, one piece at minus the discount: a total's.
+          {lines(1, {{"kind", "discount"}, {"qty", 1}, {"unit_price", -999999999999999}, {"total", -999999999999999}}), "ok"},
+          {lines(1, {{"kind", "discount"}, {"qty", 1}, {"unit_price", -1e15}, {"total", 0}}), "refused 23514"},
+          {lines(1, {{"kind", "service"}, {"qty", 1}, {"unit_price", -1e12}, {"total", 0}}), "refused 23514"},
           {lines(1, {{"qty", -999999999}, {"unit_price", -999999999999.99}, {"total", -999999999999999}}), "ok"},
           {lines(3000), "ok"},
           {lines(1, {{"unit_price", 1e12}}), "refused 23514"},
@@ -773,6 +967,41 @@ const std::map<std::string, std::vector<Probe>> &ruleProbes() {
          {{Json{{"company", true}, {"hidden", false}}, "ok"},
           {Json{{"steps", 3}}, "ok"},
           {Json{{"steps", "@-1e400"}}, "refused 23514"}}},
+        {"quote_items.design",
+         {{Json{{"width", 1200}, {"height", 1400}, {"threshold", false},
+                {"shutter", {{"box", 220}, {"drive", "motor"}}},
+                {"root", {{"type", "split"}, {"id", "S1"}, {"axis", "vertical"}, {"adapter", true}, {"passive", 1},
+                          {"parts", Json::array({{{"size", 600}, {"field", {{"type", "leaf"}, {"id", "A1"}, {"opening", "fixed"}}}},
+                                                 {{"size", 600}, {"field", {{"type", "leaf"}, {"id", "A2"}, {"opening", "tiltTurnLeft"}}}}})}}},
+                {"meta", {{"system", "s1"}, {"kind", "window"}}}},
+           "ok"},
+          {Json{{"width", 100000}, {"height", 0}, {"ext_bottom", 0.5}}, "ok"},
+          {nested(500), "ok"},
+          {nested(501), "refused 23514"},
+          {Json{{"w", 1e300}}, "refused 23514"},
+          {Json{{"width", 100000.5}}, "refused 23514"},
+          {Json{{"ext_top", -1}}, "refused 23514"},
+          {Json{{"root", {{"parts", Json::array({{{"size", "@1e400"}}})}}}}, "refused 23514"}}},
+        {"colors.hex",
+         {{"#3B4045", "ok"},
+          {"#FFFFFF", "ok"},
+          {"#3b4045", "ok"},
+          {"3B4045", "ok"},
+          {"#12345", "refused 23514"},
+          {"#3B40455", "refused 23514"},
+          {"zzzz", "refused 23514"},
+          {"", "refused 23514"}}},
+        {"company_assets.kind",
+         {{"logo", "ok"},
+          {"signature", "ok"},
+          {"stamp", "ok"},
+          {"sys:0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d:1", "ok"},
+          {"sys:demo-pvc70:2", "ok"},
+          {"sys:0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d:3", "refused 23514"},
+          {"sys::1", "refused 23514"},
+          {"Logo", "refused 23514"},
+          {std::string(2000, 'z'), "refused 23514"},
+          {"", "refused 23514"}}},
         {"visits.assignees",
          {{Json::array(), "ok"},
           {Json::array({"0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d", "0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D"}), "ok"},

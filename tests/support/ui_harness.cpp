@@ -68,7 +68,15 @@ void parkPointer() {
 
 void typeText(QWidget *w, const QString &text) {
     QWidget *target = w->focusWidget() != nullptr ? w->focusWidget() : w;
-    QTest::keyClicks(target, text);
+    // A character beyond Latin-1 (a zero-width space) has no key of its own: it is typed as the
+    // text of a key press, as an input method sends it.
+    for (const QChar character : text) {
+        if (character.unicode() <= 0xff) {
+            QTest::keyClicks(target, QString(character));
+        } else {
+            QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(character), Qt::NoModifier);
+        }
+    }
 }
 
 void pressKey(QWidget *w, Qt::Key key, Qt::KeyboardModifiers modifiers) {

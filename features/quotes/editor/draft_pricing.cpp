@@ -1,5 +1,6 @@
 #include "features/quotes/editor/draft_pricing.h"
 
+#include "data/records/item_meta.h"
 #include "features/configurator/page/position_pricer.h"
 
 #include <QRegularExpression>
@@ -103,7 +104,7 @@ ConfiguredItem DraftPricing::priced(const S &s, const DraftPosition &draft) cons
                           .glassId = _choices.glass.id,
                           .colorInId = _choices.colorIn.id,
                           .colorOutId = _choices.colorOut.id,
-                          .kind = draft.kind.toStdString(),
+                          .kind = ItemMeta::savedKind(draft.kind.toStdString()),
                           .name = nameOf(s, draft, design).toStdString()};
 }
 

@@ -163,7 +163,7 @@ QCoro::Task<> QuoteEditorPageState::loadCosts(quint64 generation, std::vector<QS
     QPointer<QuoteEditorPageState> self(this);
     const Repo repo = _repo;
     // The repository answers an empty map for no positions and on any failure.
-    std::map<QString, Json> costs = co_await repo.itemCosts(std::move(ids));
+    std::map<QString, Json> costs = co_await repo.itemCosts(_quoteId, std::move(ids));
     if (!self || generation != _loadShown) co_return;
     _costs = std::move(costs);
     Q_EMIT changed();

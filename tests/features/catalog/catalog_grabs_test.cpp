@@ -46,7 +46,7 @@ protected:
         sort = 0;
         for (const auto &[code, name, hex, pct] :
              {std::tuple{"RAL 9016", "E bardhë", "#F1F0EA", 0.0}, std::tuple{"RAL 7016", "Antracit", "#3B4045", 12.0},
-              std::tuple{"DEC-01", "Arrë", "#6B4A2B", 2.6}, std::tuple{"PROMO", "Ofertë", "#12345", -5.0}}) {
+              std::tuple{"DEC-01", "Arrë", "#6B4A2B", 2.6}, std::tuple{"PROMO", "Ofertë", "#F4D03F", -5.0}}) {
             backend.tables().insert(QStringLiteral("colors"),
                                     {{"id", catalogUuid()}, {"company_id", companyId}, {"code", code}, {"name", name},
                                      {"hex", hex}, {"surcharge_pct", pct}, {"sort", sort++}, {"is_active", true}});

@@ -170,18 +170,28 @@ TEST_F(MeasureEditorTest, SendNeedsAUsableLineButKeepsTheUnusableOnes) {
     EXPECT_EQ(row["measurements"][0]["width"], 250.0);
 }
 
-// A measurement goes to the office naming whom it measured: the customer's name or phone (blanks
-// name nobody), or the customer or quote the office planned it for. Sending one that names nobody
-// is refused in words before anything is written; a draft may name nobody yet.
+// A measurement goes to the office naming whom it measured: the customer's name (with a letter or
+// digit) or phone (with a digit), or the customer or quote the office planned it for. Sending one
+// that names nobody (blanks, a no-break or zero-width space, a phone of "-") is refused in words
+// before anything is written, as the backend would refuse it; a draft may name nobody yet.
 TEST_F(MeasureEditorTest, SendNamesWhomItMeasured) {
     open();
     sizes(0, QStringLiteral("1200"), QStringLiteral("1400"));
-    typeInto(requireByName<VTextInput>(editor, QStringLiteral("measure-contact_name")), QStringLiteral("   "));
-    pressSave(true);
-    EXPECT_TRUE(toasts.contains(QStringLiteral("Enter the customer's name or phone before sending."))) << toasts.join(u'|').toStdString();
-    EXPECT_EQ(visitWrites(), 0);
-    EXPECT_TRUE(closed.empty());
-    typeInto(requireByName<VTextInput>(editor, QStringLiteral("measure-contact_phone")), QStringLiteral("044 123 456"));
+    auto *name = requireByName<VTextInput>(editor, QStringLiteral("measure-contact_name"));
+    auto *phone = requireByName<VTextInput>(editor, QStringLiteral("measure-contact_phone"));
+    const QString nobodyNamed = QStringLiteral("Enter the customer's name or phone before sending.");
+    for (const auto &[typedName, typedPhone] : std::vector<std::pair<QString, QString>>{
+             {QStringLiteral("   "), QString()}, {QStringLiteral("\u00a0"), QString()}, {QStringLiteral("\u200b"), QStringLiteral("-")}}) {
+        typeInto(name, typedName);
+        if (!typedPhone.isEmpty()) typeInto(phone, typedPhone);
+        pressSave(true);
+        // Said (once while it shows), and nothing written.
+        EXPECT_TRUE(toasts.contains(nobodyNamed)) << typedName.toStdString() << " " << toasts.join(u'|').toStdString();
+        EXPECT_EQ(visitWrites(), 0) << typedName.toStdString();
+        EXPECT_TRUE(closed.empty());
+    }
+    typeInto(name, QStringLiteral("   "));
+    typeInto(phone, QStringLiteral("044 123 456"));
     pressSave(true);
     ASSERT_EQ(closed, std::vector<bool>{true});
     const Json row = storedVisit(editor->visitId().toStdString());

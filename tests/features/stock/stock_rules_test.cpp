@@ -93,7 +93,10 @@ INSTANTIATE_TEST_SUITE_P(Stock, StockMoveRule,
                                            MoveCase{"out", 0, 4, nullptr, 0}, MoveCase{"set", 6, 6, nullptr, 0},
                                            MoveCase{"set", 4, 6, "adjust", -2}, MoveCase{"set", 9, -1, "adjust", 10},
                                            MoveCase{"in", 0, 2, nullptr, 0}, MoveCase{"set", 10, 7.3, "adjust", 2.7},
-                                           MoveCase{"set", 0.3, 0.1 + 0.2, nullptr, 0}));
+                                           MoveCase{"set", 0.3, 0.1 + 0.2, nullptr, 0},
+                                           // To the thousandth the backend keeps: less is no move.
+                                           MoveCase{"in", 1e-30, 0, nullptr, 0}, MoveCase{"in", 0.0004, 0, nullptr, 0},
+                                           MoveCase{"out", 2.0006, 0, "consume", -2.001}, MoveCase{"set", 5, 4.9994, "adjust", 0.001}));
 
 TEST(StockLevels, RowsOfOneArticleAddUpAndAMissingOnHandCountsNothing) {
     const StockTab::Levels levels = StockTab::levels(

@@ -65,6 +65,8 @@ Json TwoCompaniesTest::rowOf(const TableDef &table, const std::string &company) 
     if (table.name == QStringLiteral("units")) row["code"] = "P-0001-P1-1-" + company;
     if (table.name == QStringLiteral("stock_moves")) row["po_id"] = row["order_id"] = nullptr;
     if (table.name == QStringLiteral("invitations")) row["invited_by"] = nullptr;
+    // A company's picture is one of its kinds.
+    if (table.name == QStringLiteral("company_assets")) row["kind"] = "logo";
     return row;
 }
 

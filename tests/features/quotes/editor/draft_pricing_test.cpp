@@ -219,5 +219,19 @@ TEST(DraftPricingTotals, EqualThePricersTotalsAndTheirSum) {
     EXPECT_EQ(pricing.designIds().shutterColor, std::optional<std::string>(catalog->colors().back().id));
 }
 
+// A reading may name a kind of its own, which the review card keeps as it came; the position it
+// becomes is of a kind the backend holds: a window, as the program names it.
+TEST(DraftPricingKinds, AKindOfTheReadingsOwnIsSavedAsAWindow) {
+    const auto catalog = std::make_shared<const Catalog>(pricingDemoContents());
+    const DraftPricing pricing(catalog, pricingChoices(*catalog));
+    const S s(Lang::en);
+    DraftPosition draft = pricingDraft("1", 1, 900, 1200);
+    for (const auto &[read, saved] : std::vector<std::pair<QString, std::string>>{
+             {QStringLiteral("skylight"), "window"}, {QString(), "window"}, {QStringLiteral("door"), "door"}, {QStringLiteral("fixed"), "fixed"}}) {
+        draft.kind = read;
+        EXPECT_EQ(pricing.priced(s, draft).kind, saved) << read.toStdString();
+    }
+}
+
 } // namespace
 } // namespace tesmaro

@@ -26,6 +26,9 @@
 namespace tesmaro::test {
 namespace {
 
+// The read of a quote's cost rows: its positions, each with its cost row.
+constexpr const char *kCostsRead = "GET /rest/v1/quote_items?select=id%2Cquote_item_costs";
+
 using namespace std::chrono_literals;
 
 Json editorItemRow(const char *id, int sort, double unitPrice, int qty) {
@@ -157,11 +160,10 @@ TEST_F(QuoteEditorStateTest, QuoteAndPositionsAreAskedForTogetherThenReadingsAnd
     EXPECT_EQ(state->sketchReadings().size(), 1u);
     ASSERT_EQ(state->costs().size(), 2u);
     EXPECT_EQ(state->costs().at(qidFor("i-1"))["unit_cost"], 60);
-    EXPECT_EQ(requestsTo("GET /rest/v1/quote_item_costs"), 1);
+    // The costs are read by the quote, each position with its cost row.
+    EXPECT_EQ(requestsTo(kCostsRead), 1);
     for (const QByteArray &line : backend.requestLines()) {
-        if (line.startsWith("GET /rest/v1/quote_item_costs")) {
-            EXPECT_TRUE(line.contains("item_id=in.")) << line.toStdString();
-        }
+        if (line.startsWith(kCostsRead)) EXPECT_TRUE(line.contains("quote_id=eq.")) << line.toStdString();
     }
     EXPECT_EQ(state->defaultVatRate(), 20);
     EXPECT_EQ(requestsTo("GET /rest/v1/companies"), 1);
@@ -180,12 +182,12 @@ TEST_P(QuoteEditorStateRoles, CostsAreAskedForOnlyByTheRolesThatMaySeeThem) {
     open(QString::fromUtf8(GetParam().role));
     settle();
     ASSERT_TRUE(state->quote().has_value());
-    EXPECT_EQ(requestsTo("GET /rest/v1/quote_item_costs"), GetParam().costs ? 1 : 0);
+    EXPECT_EQ(requestsTo(kCostsRead), GetParam().costs ? 1 : 0);
     EXPECT_EQ(state->costs().size(), GetParam().costs ? 2u : 0u);
     // Nor after a reload.
     awaitTask(state->_load());
     waitQuiet();
-    EXPECT_EQ(requestsTo("GET /rest/v1/quote_item_costs"), GetParam().costs ? 2 : 0);
+    EXPECT_EQ(requestsTo(kCostsRead), GetParam().costs ? 2 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Roles, QuoteEditorStateRoles,
