@@ -247,6 +247,15 @@ public:
     [[nodiscard]] QCoro::Task<> deleteItem(QString quoteId, QString itemId) const;
     // Position id → {"item_id", "unit_cost", "bom"}; empty on any failure.
     [[nodiscard]] QCoro::Task<std::map<QString, Json>> itemCosts(std::vector<QString> itemIds) const;
+    // Stores planned costs that a role seeing costs priced for positions without one, each entry
+    // {"item_id", "quote_id", "design", "extras", "qty", "unit_cost", "bom"} with what it priced as
+    // the position's row held it; answers the ids whose cost was stored. The backend takes each
+    // once, and only while the position is still priced so and has no cost. Nothing is queued (a
+    // cost not stored is priced again by its next reader): offline nothing is sent, nor for a
+    // quote whose user's own edits wait, whose positions the backend does not hold yet.
+    [[nodiscard]] QCoro::Task<std::vector<QString>> fillItemCosts(std::vector<Json> entries) const;
+    // The most entries one request of fillItemCosts carries.
+    static constexpr std::size_t kFillBatch = 100;
 
 private:
     [[nodiscard]] QCoro::Task<Json> rpcJson(QString name, Json params,

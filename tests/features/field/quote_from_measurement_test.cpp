@@ -159,7 +159,8 @@ TEST_F(QuoteFromMeasurementTest, PricesEveryUsableLineToTheCentAndLinksTheQuote)
     EXPECT_EQ(extra["kind"], "shutter");
     EXPECT_DOUBLE_EQ(extra["qty"].get<double>(), 1.68);
     EXPECT_DOUBLE_EQ(extra["price"].get<double>(), 114.24);
-    EXPECT_DOUBLE_EQ(extra["cost"].get<double>(), 70.56);
+    // The line's own cost is not stored where every role with quotes reads it: it is in the cost row.
+    EXPECT_FALSE(extra.contains("cost")) << extra.dump();
     EXPECT_EQ(extra["unit"], "m²");
     EXPECT_EQ(extra["name"], catalog->shutters().front().name + " · " + catalog->colors().front().name);
     EXPECT_TRUE(saved[1]["extras"].empty());
@@ -273,13 +274,18 @@ TEST_F(QuoteFromMeasurementTest, WithoutShutterArticlesAShutterIsDrawnButNotChar
     EXPECT_EQ(storedVisit(idFor("v-1"))["quote_id"], made.quoteId.toStdString());
 }
 
-TEST_F(QuoteFromMeasurementTest, AShutterArticleWithoutCostCostsNothing) {
+// A shutter article without a cost leaves the position's cost unknown: not the window's cost with
+// the shutter's counted as 0.
+TEST_F(QuoteFromMeasurementTest, AShutterArticleWithoutCostLeavesThePositionsCostUnknown) {
     (void)make(row({{"contact_name", "Ana"}}, Json::parse(R"([{"kind":"window2","width":1200,"height":1400,"shutter":true}])")),
                demoLike(std::pair<double, std::optional<double>>{50.0, std::nullopt}));
     const Json extra = items().front()["extras"][0];
     EXPECT_DOUBLE_EQ(extra["qty"].get<double>(), 1.68);
     EXPECT_DOUBLE_EQ(extra["price"].get<double>(), 84.0);
-    EXPECT_DOUBLE_EQ(extra["cost"].get<double>(), 0.0);
+    const Json cost = costOf(items().front());
+    ASSERT_TRUE(cost.is_object());
+    EXPECT_TRUE(cost["unit_cost"].is_null()) << cost.dump();
+    EXPECT_FALSE(cost["bom"].empty());
 }
 
 TEST_F(QuoteFromMeasurementTest, AnUpperCaseLowEGlassWinsOverAnEarlierOne) {
