@@ -70,9 +70,12 @@ insert into public.quotes (id, company_id, number, status, language, template, v
             '[{"name": "Transport", "price": 1e300}, {"name": "Montim", "qty": 2, "price": 50}]', repeat('A', 1398108));
 insert into public.quote_items (id, quote_id, company_id, position, kind, qty, unit_price, extras)
     values ('00000000-0000-4000-8000-0000000000f1', '00000000-0000-4000-8000-0000000000e1', '00000000-0000-4000-8000-0000000000c1',
-            'P1', repeat('k', 60), 1, 200, '[{"kind": "shutter", "price": 1e300}, {"kind": "motor", "price": 85}]');
+            'P1', repeat('k', 60), 1, 200, '[{"kind": "shutter", "price": 1e300}, {"kind": "motor", "price": 85, "cost": 40}]'),
+           ('00000000-0000-4000-8000-0000000000f2', '00000000-0000-4000-8000-0000000000e1', '00000000-0000-4000-8000-0000000000c1',
+            'P2', 'window', 1, 0, '[]');
 insert into public.quote_item_costs (item_id, company_id, unit_cost, bom)
-    values ('00000000-0000-4000-8000-0000000000f1', '00000000-0000-4000-8000-0000000000c1', -3, '[{"qty": 1e400}, {"qty": 2}]');
+    values ('00000000-0000-4000-8000-0000000000f1', '00000000-0000-4000-8000-0000000000c1', -3, '[{"qty": 1e400}, {"qty": 2}]'),
+           ('00000000-0000-4000-8000-0000000000f2', '00000000-0000-4000-8000-0000000000c1', 0, '[]');
 insert into public.systems (company_id, name, material, geometry)
     values ('00000000-0000-4000-8000-0000000000c1', 'PVC', 'steel', '{"frame_face": -5, "sash_face": 76, "welded": true}');
 insert into public.glass_types (company_id, code, name, panes) values ('00000000-0000-4000-8000-0000000000c1', 'G', 'Xham', 0);
@@ -110,8 +113,13 @@ TEST_F(MigrationUpgrade, AnOldDatabaseWithRowsTheNewRulesRefuseTakesTheNewFiles)
     EXPECT_EQ(value("select status || ' ' || language || ' ' || template || ' ' || coalesce(signature_data, 'none') || ' '"
                     " || services::text || ' ' || subtotal from public.quotes"),
               R"(draft sq plan none [{"qty": 2, "name": "Montim", "price": 50}] 300.00)");
-    EXPECT_EQ(value("select kind || ' ' || extras::text from public.quote_items"), std::string(50, 'k') + R"( [{"kind": "motor", "price": 85}])");
-    EXPECT_EQ(value("select coalesce(unit_cost::text, 'none') || ' ' || bom::text from public.quote_item_costs"), R"(none [{"qty": 2}])");
+    // An add-on line keeps no cost (every role with quotes reads it), and a cost of 0, which stood
+    // for an unknown one, is unknown.
+    EXPECT_EQ(value("select kind || ' ' || extras::text from public.quote_items where position = 'P1'"),
+              std::string(50, 'k') + R"( [{"kind": "motor", "price": 85}])");
+    EXPECT_EQ(value("select string_agg(coalesce(unit_cost::text, 'none') || ' ' || bom::text, ',' order by item_id)"
+                    " from public.quote_item_costs"),
+              R"(none [{"qty": 2}],none [])");
     EXPECT_EQ(value("select material || ' ' || geometry::text from public.systems"), R"(pvc {"welded": true, "sash_face": 76})");
     EXPECT_EQ(value("select coalesce(panes::text, 'none') from public.glass_types"), "none");
     EXPECT_EQ(value("select hex from public.colors"), "#FFFFFF x x x x x x ");

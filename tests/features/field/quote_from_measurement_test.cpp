@@ -7,7 +7,9 @@
 
 #include "data/backend/backend_error.h"
 #include "engine/pricing.h"
+#include "features/configurator/page/position_pricer.h"
 #include "features/field/measure_line.h"
+#include "features/quotes/cost/planned_costs.h"
 #include "tests/features/field/field_fixture.h"
 #include "tests/support/quote_backend.h"
 
@@ -389,6 +391,44 @@ INSTANTIATE_TEST_SUITE_P(Roles, QuoteFromMeasurementByRole,
                                            // does not even read the measurement of another.
                                            RoleCase{"production", "42501"}, RoleCase{"field", "PGRST116"}),
                          [](const auto &info) { return std::string(info.param.role); });
+
+// Sales or a partner make the quote with their program, whose catalogue holds no costs: the
+// positions store none. The owner's program prices them as the configurator prices them, with the
+// company's costs.
+TEST_F(QuoteFromMeasurementTest, APositionMadeByARoleWithoutCostsIsPricedByTheOwnersProgram) {
+    const std::shared_ptr<const Catalog> owners = demoLike({{68.0, 42.0}});
+    Catalog::Contents withoutCosts{.systemsRaw = owners->systemsRaw(), .articles = owners->articles(), .glasses = owners->glasses(),
+                                   .colors = owners->colors(), .colorHex = owners->colorHex(), .norms = owners->norms()};
+    for (CatalogArticle &article : withoutCosts.articles) article.costPrice.reset();
+    for (GlassRef &glass : withoutCosts.glasses) glass.costM2.reset();
+    const auto theirs = std::make_shared<const Catalog>(std::move(withoutCosts));
+    const Json visit = row({{"contact_name", "Ana"}}, Json::parse(R"([{"kind":"window2","width":1200,"height":1400,"qty":2,"shutter":true}])"));
+    for (const char *role : {"sales", "partner"}) {
+        SCOPED_TRACE(role);
+        backend.tables().update(QStringLiteral("visits"), QStringLiteral("id"), Json(idFor("v-1")), Json{{"quote_id", nullptr}});
+        backend.tables().clear(QStringLiteral("quotes"));
+        signInRole(role);
+        const MeasurementQuote made = make(visit, theirs);
+        const Json item = items().front();
+        EXPECT_TRUE(costOf(item)["unit_cost"].is_null()) << costOf(item).dump();
+        // The owner's program, with the company's costs.
+        const std::map<QString, PositionCost> priced = awaitTask(PlannedCosts::price(
+            owners, {{QString::fromStdString(item["id"].get<std::string>()), made.quoteId,
+                      Json{{"design", item["design"]}, {"extras", item["extras"]}, {"qty", item["qty"]}}}}));
+        const PositionCost &cost = priced.begin()->second;
+        ASSERT_TRUE(cost.known());
+        const QuoteItem position = QuoteItem::fromJson(item);
+        const SystemRef &system = owners->systems().front();
+        const auto glass = std::find_if(owners->glasses().begin(), owners->glasses().end(),
+                                        [&](const GlassRef &g) { return g.id == position.meta.glass; });
+        ASSERT_NE(glass, owners->glasses().end());
+        const PositionPricer pricer(owners, position.design, system, *glass, owners->colors().front(), owners->colors().front(),
+                                    position.meta.kind, 2, {});
+        EXPECT_DOUBLE_EQ(*cost.unitCost, *pricer.result(S(Lang::en)).cost);
+        EXPECT_GT(*cost.unitCost, 42.0 * 1.68);  // the window's material and the shutter's
+        signInAs(QStringLiteral("owner@example.com"));
+    }
+}
 
 // A position refused halfway leaves the quote linked with the positions saved so far; the next
 // press with the same id takes that quote up and ends with every position once.
