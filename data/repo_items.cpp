@@ -315,8 +315,8 @@ QCoro::Task<std::vector<QString>> filledCosts(QString companyId, std::vector<Jso
         const std::size_t end = std::min(sent.size(), first + Repo::kFillBatch);
         Json batch = Json::array();
         for (std::size_t at = first; at < end; ++at) batch.push_back(sent[at]);
-        const Json answer = co_await BackendClient::instance().rpc(
-            QStringLiteral("fill_item_costs"), Json{{"p_company", companyId.toStdString()}, {"p_costs", std::move(batch)}});
+        Json params{{"p_company", companyId.toStdString()}, {"p_costs", std::move(batch)}};
+        const Json answer = co_await BackendClient::instance().rpc(QStringLiteral("fill_item_costs"), std::move(params));
         if (!answer.is_array()) continue;
         for (const Json &id : answer) {
             if (id.is_string()) filled.push_back(QString::fromStdString(id.get<std::string>()));
