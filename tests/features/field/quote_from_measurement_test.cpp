@@ -402,14 +402,19 @@ TEST_F(QuoteFromMeasurementTest, APositionMadeByARoleWithoutCostsIsPricedByTheOw
     for (CatalogArticle &article : withoutCosts.articles) article.costPrice.reset();
     for (GlassRef &glass : withoutCosts.glasses) glass.costM2.reset();
     const auto theirs = std::make_shared<const Catalog>(std::move(withoutCosts));
-    const Json visit = row({{"contact_name", "Ana"}}, Json::parse(R"([{"kind":"window2","width":1200,"height":1400,"qty":2,"shutter":true}])"));
     for (const char *role : {"sales", "partner"}) {
         SCOPED_TRACE(role);
-        backend.tables().update(QStringLiteral("visits"), QStringLiteral("id"), Json(idFor("v-1")), Json{{"quote_id", nullptr}});
-        backend.tables().clear(QStringLiteral("quotes"));
+        // A measurement of its own, sent to the office.
+        const Json visit = addVisit(std::string("v-") + role,
+                                    {{"contact_name", "Ana"}, {"sent_at", "2026-03-02T10:00:00.000+00:00"},
+                                     {"measurements", Json::parse(R"([{"kind":"window2","width":1200,"height":1400,"qty":2,"shutter":true}])")}});
         signInRole(role);
         const MeasurementQuote made = make(visit, theirs);
-        const Json item = items().front();
+        Json item;
+        for (const Json &each : items()) {
+            if (each["quote_id"] == made.quoteId.toStdString()) item = each;
+        }
+        ASSERT_TRUE(item.is_object());
         EXPECT_TRUE(costOf(item)["unit_cost"].is_null()) << costOf(item).dump();
         // The owner's program, with the company's costs.
         const std::map<QString, PositionCost> priced = awaitTask(PlannedCosts::price(
