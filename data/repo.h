@@ -35,7 +35,8 @@ struct SaveItemOptions {
     // Left out when absent, so that notes stored earlier stay.
     std::optional<QString> notes = std::nullopt;
     // The internal cost of one unit. Unknown (absent) is not written: an unchanged position
-    // keeps its stored cost, a changed one (design, meta, add-ons) and a new one have none.
+    // keeps its stored cost, a changed one (design, meta, add-ons, quantity: the backend tells)
+    // and a new one have none, until a role that sees costs prices it.
     std::optional<double> unitCost = std::nullopt;
     // The bill of materials, written with the cost row whether the cost is known or not.
     Json bom = Json::array();
