@@ -3,6 +3,7 @@
 #include "app/push.h"
 #include "data/catalog/catalog.h"
 #include "data/offline.h"
+#include "data/replica.h"
 #include "features/quotes/cost/planned_costs.h"
 #include "core/v_text.h"
 #include "shared/error_text.h"
@@ -175,8 +176,12 @@ QCoro::Task<> QuoteEditorPageState::loadCosts(quint64 generation, std::vector<Qu
     ids.reserve(positions.size());
     for (const QuoteItem &item : positions) ids.push_back(QString::fromStdString(item.id));
     // The repository answers an empty map for no positions and on any failure.
+    // While the user's own edits of the quote wait, the positions shown are the user's copy, ahead
+    // of the backend's rows and of their costs: each is priced as shown.
+    const bool ahead = Replica(repo.companyId()).ahead(quoteId);
     std::map<QString, Json> costs = co_await repo.itemCosts(std::move(ids));
     if (!self || generation != _loadShown) co_return;
+    if (ahead) costs.clear();
     // What no row holds a cost for is priced as the configurator prices it, with the company's
     // catalogue: whoever saved the position, the roles that see costs see its cost.
     std::vector<UnpricedPosition> unpriced;

@@ -388,6 +388,30 @@ TEST_F(PlannedCostsTest, AnEditReplayedLaterLeavesNoCostOfTheDesignItReplaced) {
     EXPECT_DOUBLE_EQ(storedCost(id)["unit_cost"].get<double>(), wide);
 }
 
+// The owner's own edit of a position waits in the outbox: the editor shows the owner's copy, and
+// its cost is that of the design shown, not the one the backend still holds for the old design.
+TEST_F(PlannedCostsTest, WhileTheUsersEditWaitsTheCostIsThatOfTheDesignShown) {
+    signIn("owner");
+    loadCatalogue();
+    const ConfiguredItem narrow = configured(owners, plannedWindow(1000));
+    const QString id = save(narrow);
+    ASSERT_DOUBLE_EQ(storedCost(id)["unit_cost"].get<double>(), *narrow.result.cost);
+    const auto before = opened();
+    Offline::instance().setHeld(true);
+    backend.refuse();
+    const ConfiguredItem wide = configured(owners, plannedWindow(1700));
+    (void)save(wide, position(*before, id));
+    ASSERT_EQ(Offline::instance().outbox().size(), 1u);
+    ASSERT_TRUE(backend.resume());
+    const auto state = opened();
+    EXPECT_DOUBLE_EQ(position(*state, id).design.width(), 1700);
+    EXPECT_DOUBLE_EQ(*costOf(*state).unitCost(position(*state, id)), *wide.result.cost);
+    // Sent, the edit brings its own cost.
+    Offline::instance().setHeld(false);
+    ASSERT_TRUE(waitUntil([] { return Offline::instance().outbox().empty() && !Offline::instance().syncing(); }, 15000));
+    EXPECT_DOUBLE_EQ(storedCost(id)["unit_cost"].get<double>(), *wide.result.cost);
+}
+
 // What cannot be priced is reported with its reason and stored nowhere: a position whose system
 // is no longer in the catalogue, one whose row holds no design, and one whose article has no
 // cost. The quote's figures then say they are incomplete.
