@@ -35,7 +35,8 @@ struct SaveItemOptions {
     // Left out when absent, so that notes stored earlier stay.
     std::optional<QString> notes = std::nullopt;
     // The internal cost of one unit. Unknown (absent) is not written: an unchanged position
-    // keeps its stored cost, a changed one (design, meta, add-ons) and a new one have none.
+    // keeps its stored cost, a changed one (design, meta, add-ons, quantity: the backend tells)
+    // and a new one have none, until a role that sees costs prices it.
     std::optional<double> unitCost = std::nullopt;
     // The bill of materials, written with the cost row whether the cost is known or not.
     Json bom = Json::array();
@@ -253,6 +254,15 @@ public:
     // Position id → {"item_id", "unit_cost", "bom"} of these positions of the quote; empty on any
     // failure.
     [[nodiscard]] QCoro::Task<std::map<QString, Json>> itemCosts(QString quoteId, std::vector<QString> itemIds) const;
+    // Stores planned costs that a role seeing costs priced for positions without one, each entry
+    // {"item_id", "quote_id", "design", "extras", "qty", "unit_cost", "bom"} with what it priced as
+    // the position's row held it; answers the ids whose cost was stored. The backend takes each
+    // once, and only while the position is still priced so and has no cost. Nothing is queued (a
+    // cost not stored is priced again by its next reader): offline nothing is sent, nor for a
+    // quote whose user's own edits wait, whose positions the backend does not hold yet.
+    [[nodiscard]] QCoro::Task<std::vector<QString>> fillItemCosts(std::vector<Json> entries) const;
+    // The most entries one request of fillItemCosts carries.
+    static constexpr std::size_t kFillBatch = 100;
 
 private:
     [[nodiscard]] QCoro::Task<Json> rpcJson(QString name, Json params,

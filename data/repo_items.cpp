@@ -306,6 +306,31 @@ QCoro::Task<std::map<QString, Json>> costRows(QString quoteId, std::vector<QStri
     co_return costs;
 }
 
+QCoro::Task<std::vector<QString>> filledCosts(QString companyId, std::vector<Json> entries) {
+    std::vector<QString> filled;
+    if (!Offline::instance().online()) co_return filled;
+    const Replica replica(companyId);
+    std::vector<Json> sent;
+    for (Json &entry : entries) {
+        const Json quote = entry.value("quote_id", Json());
+        if (quote.is_string() && replica.ahead(QString::fromStdString(quote.get<std::string>()))) continue;
+        entry.erase("quote_id");
+        sent.push_back(std::move(entry));
+    }
+    for (std::size_t first = 0; first < sent.size(); first += Repo::kFillBatch) {
+        const std::size_t end = std::min(sent.size(), first + Repo::kFillBatch);
+        Json batch = Json::array();
+        for (std::size_t at = first; at < end; ++at) batch.push_back(sent[at]);
+        Json params{{"p_company", companyId.toStdString()}, {"p_costs", std::move(batch)}};
+        const Json answer = co_await BackendClient::instance().rpc(QStringLiteral("fill_item_costs"), std::move(params));
+        if (!answer.is_array()) continue;
+        for (const Json &id : answer) {
+            if (id.is_string()) filled.push_back(QString::fromStdString(id.get<std::string>()));
+        }
+    }
+    co_return filled;
+}
+
 } // namespace
 
 QCoro::Task<std::vector<QuoteItem>> Repo::items(QString quoteId) const {
@@ -319,9 +344,10 @@ QCoro::Task<QString> Repo::saveItem(Design design, std::vector<ItemExtra> extras
 }
 
 QCoro::Task<QString> Repo::duplicateItem(QString quoteId, QuoteItem item) const {
-    // The copy's planned cost is 0 and its bill empty until it is configured and saved.
+    // The copy's planned cost is unknown (never 0) and its bill empty, until a role that sees
+    // costs prices it or it is configured and saved.
     return saveItem(item.design, item.extras, item.meta, QString::fromStdString(item.name), item.qty, item.unitPrice,
-                    std::move(quoteId), SaveItemOptions{.manual = item.manualPrice, .unitCost = 0.0});
+                    std::move(quoteId), SaveItemOptions{.manual = item.manualPrice});
 }
 
 QCoro::Task<> Repo::setItemName(QString quoteId, QString itemId, QString name) const {
@@ -342,6 +368,10 @@ QCoro::Task<> Repo::deleteItem(QString quoteId, QString itemId) const {
 
 QCoro::Task<std::map<QString, Json>> Repo::itemCosts(QString quoteId, std::vector<QString> itemIds) const {
     return costRows(std::move(quoteId), std::move(itemIds));
+}
+
+QCoro::Task<std::vector<QString>> Repo::fillItemCosts(std::vector<Json> entries) const {
+    return filledCosts(companyId(), std::move(entries));
 }
 
 } // namespace tesmaro

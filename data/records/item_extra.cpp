@@ -28,13 +28,12 @@ ItemExtra ItemExtra::fromJson(const Json &json) {
         .qty = row.number("qty"),
         .unit = row.textOr("unit", "pcs"),
         .price = row.number("price"),
-        .cost = row.number("cost"),
         .articleId = row.optText("article_id"),
     };
 }
 
 Json ItemExtra::toJson() const {
-    Json json = {{"kind", kind}, {"name", name}, {"qty", qty}, {"unit", unit}, {"price", price}, {"cost", cost}};
+    Json json = {{"kind", kind}, {"name", name}, {"qty", qty}, {"unit", unit}, {"price", price}};
     if (articleId) json["article_id"] = *articleId;
     return json;
 }

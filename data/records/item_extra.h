@@ -9,7 +9,9 @@ namespace tesmaro {
 
 // One add-on line of a position (roller shutter, its drive, extension profiles, chosen add-ons),
 // stored in the positions' "extras" column. `price` and `cost` are already multiplied by `qty`
-// and are for one unit of the position.
+// and are for one unit of the position. The cost is the pricer's alone: it is never stored (every
+// role with quotes reads the positions, and the customer's portal too), so a line read back has
+// none (0); a role that sees costs prices the position again.
 struct ItemExtra {
     std::string kind = "other";
     std::string name{};

@@ -31,6 +31,9 @@ QuoteItem QuoteItem::fromJson(const Json &json) {
         .unitPrice = row.number("unit_price"),
         .lineTotal = row.number("line_total"),
         .notes = row.optText("notes"),
+        .pricedAs = Json{{"design", json.value("design", Json())},
+                         {"extras", json.value("extras", Json())},
+                         {"qty", json.value("qty", Json())}},
     };
 }
 

@@ -3,6 +3,7 @@
 #include "data/records/item_extra.h"
 #include "data/records/item_meta.h"
 #include "engine/design.h"
+#include "engine/json.h"
 
 #include <optional>
 #include <string>
@@ -25,6 +26,10 @@ struct QuoteItem {
     double unitPrice = 0;
     double lineTotal = 0;
     std::optional<std::string> notes{};
+    // What prices the position as the row held it ({"design", "extras", "qty"}, the values as
+    // they came): a planned cost priced from them is stored only while the position is still so.
+    // Null for a position not read from a row.
+    Json pricedAs{};
 
     [[nodiscard]] static QuoteItem fromJson(const Json &json);
 };

@@ -183,11 +183,13 @@ QCoro::Task<MeasurementQuote> quoteFromMeasurement(Repo repo, Json row, S s, std
         const QString room = line.room().trimmed();
         if (!room.isEmpty()) itemName = room + QStringLiteral(" · ") + itemName;
         const QString notes = line.notes().trimmed();
+        // A shutter article without a cost leaves the position's cost unknown rather than 0.
+        const bool extrasCosted = extras.empty() || (defaults.shutter && defaults.shutter->costPrice.has_value());
         SaveItemOptions options{
             .itemId = itemId,
             .manual = false,
             .notes = notes.isEmpty() ? std::nullopt : std::optional<QString>(notes),
-            .unitCost = price.cost ? std::optional<double>(*price.cost + extrasCost) : std::nullopt,
+            .unitCost = price.cost && extrasCosted ? std::optional<double>(*price.cost + extrasCost) : std::nullopt,
             .bom = billOf(price)};
         const ItemMeta meta{.system = defaults.system.id,
                             .glass = defaults.glass.id,

@@ -86,11 +86,36 @@ QCoro::Task<ProfitFigures::Rows> FinanceReads::profitRows(QString companyId) {
         const auto quote = order.find("quote_id");
         if (quote != order.end() && quote->is_string()) quoteIds.push_back(*quote);
     }
-    rows.items = co_await companyRows(QStringLiteral("quote_items"), QStringLiteral("quote_id,qty,quote_item_costs(unit_cost)"),
+    rows.items = co_await companyRows(QStringLiteral("quote_items"), QStringLiteral("id,quote_id,qty,quote_item_costs(unit_cost)"),
                                       companyId)
                      .order(QStringLiteral("sort"), Asc, Nulls::Last)
                      .listAllIn(QStringLiteral("quote_id"), std::move(quoteIds));
     co_return rows;
+}
+
+QCoro::Task<std::vector<UnpricedPosition>> FinanceReads::unpricedPositions(QString companyId, std::vector<Json> items) {
+    std::vector<Json> ids;
+    for (const Json &item : items) {
+        const auto cost = item.find("quote_item_costs");
+        const bool stored = cost != item.end() && cost->is_object() && cost->value("unit_cost", Json()).is_number();
+        const auto id = item.find("id");
+        if (!stored && id != item.end() && id->is_string()) ids.push_back(*id);
+    }
+    std::vector<UnpricedPosition> out;
+    if (ids.empty()) co_return out;
+    const std::vector<Json> rows = co_await companyRows(QStringLiteral("quote_items"), QStringLiteral("id,quote_id,design,extras,qty"),
+                                                        std::move(companyId))
+                                       .listAllIn(QStringLiteral("id"), std::move(ids));
+    out.reserve(rows.size());
+    for (const Json &row : rows) {
+        const auto text = [&row](const char *key) {
+            const auto found = row.find(key);
+            return found != row.end() && found->is_string() ? QString::fromStdString(found->get<std::string>()) : QString();
+        };
+        out.push_back({text("id"), text("quote_id"),
+                       Json{{"design", row.value("design", Json())}, {"extras", row.value("extras", Json())}, {"qty", row.value("qty", Json())}}});
+    }
+    co_return out;
 }
 
 QCoro::Task<std::vector<Json>> FinanceReads::expenses(Repo repo) {

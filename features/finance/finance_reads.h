@@ -4,6 +4,7 @@
 #include "features/finance/finance_figures.h"
 #include "features/finance/invoice_row.h"
 #include "features/finance/profit_figures.h"
+#include "features/quotes/cost/planned_costs.h"
 
 #include <QString>
 #include <qcoro/qcorotask.h>
@@ -30,6 +31,9 @@ public:
     // its end under an order made unique by the table's key, and the first failure fails them all
     // once every read has ended.
     [[nodiscard]] static QCoro::Task<ProfitFigures::Rows> profitRows(QString companyId);
+    // The positions among `items` (rows of profitRows) whose row holds no planned cost, with what
+    // prices them, read to the end: for the program to price them.
+    [[nodiscard]] static QCoro::Task<std::vector<UnpricedPosition>> unpricedPositions(QString companyId, std::vector<Json> items);
     // The newest expenses for the list (at most the row cap), newest spent first.
     [[nodiscard]] static QCoro::Task<std::vector<Json>> expenses(Repo repo);
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace tesmaro {
 namespace {
@@ -30,6 +31,20 @@ std::string_view optionalText(const Json &row, const char *key) {
     return found != row.end() && found->is_string() ? std::string_view(found->get_ref<const std::string &>()) : std::string_view();
 }
 
+// The cost of one piece of a position: its row's unit cost, else the one priced for it; none
+// when neither is known.
+std::optional<double> positionCost(const Json &row, const std::map<std::string, std::optional<double>> &priced) {
+    const auto cost = row.find("quote_item_costs");
+    if (cost != row.end() && cost->is_object()) {
+        const auto unit = cost->find("unit_cost");
+        if (unit != cost->end() && unit->is_number()) return unit->get<double>();
+    }
+    const auto id = row.find("id");
+    if (id == row.end() || !id->is_string()) return std::nullopt;
+    const auto found = priced.find(id->get_ref<const std::string &>());
+    return found != priced.end() ? found->second : std::nullopt;
+}
+
 double valueIn(const Sums &sums, std::string_view key) {
     const auto found = sums.find(key);
     return found != sums.end() ? found->second : 0.0;
@@ -43,24 +58,35 @@ qint64 ProfitFigures::Job::plannedCents() const { return financeCents(plannedCos
 
 qint64 ProfitFigures::Job::realCostCents() const { return financeCents(stockCost) + financeCents(expenses); }
 
-qint64 ProfitFigures::Job::profitCents() const {
-    return saleCents() - (hasActual ? realCostCents() : plannedCents());
+std::optional<qint64> ProfitFigures::Job::profitCents() const {
+    if (hasActual) return saleCents() - realCostCents();
+    if (!plannedKnown) return std::nullopt;
+    return saleCents() - plannedCents();
 }
 
 bool ProfitFigures::Job::overPlan() const {
     // In whole cents times 100, so that 1.05 of the plan is compared without a float remainder.
-    return realCostCents() * 100 > plannedCents() * 105;
+    return plannedKnown && realCostCents() * 100 > plannedCents() * 105;
 }
 
-int ProfitFigures::Job::marginPercent() const { return percent(profitCents(), saleCents()); }
+std::optional<int> ProfitFigures::Job::marginPercent() const {
+    const std::optional<qint64> profit = profitCents();
+    if (!profit) return std::nullopt;
+    return percent(*profit, saleCents());
+}
 
 std::vector<ProfitFigures::Job> ProfitFigures::jobs(const Rows &rows) {
     Sums planned;
+    // The quotes with a position whose cost is not known: their planned cost is not either.
+    std::unordered_set<std::string_view> unknown;
     for (const Json &row : rows.items) {
         const std::string_view quote = requiredText(row, "quote_items", "quote_id");
-        const auto cost = row.find("quote_item_costs");
-        const double unitCost = cost != row.end() && cost->is_object() ? financeNumber(*cost, "unit_cost") : 0.0;
-        planned[quote] += unitCost * financeNumber(row, "qty");
+        const std::optional<double> unitCost = positionCost(row, rows.priced);
+        if (!unitCost) {
+            unknown.insert(quote);
+            continue;
+        }
+        planned[quote] += *unitCost * financeNumber(row, "qty");
     }
     Sums costPrice;
     costPrice.reserve(rows.articleCosts.size());
@@ -98,7 +124,8 @@ std::vector<ProfitFigures::Job> ProfitFigures::jobs(const Rows &rows) {
                           .plannedCost = valueIn(planned, optionalText(order, "quote_id")),
                           .stockCost = stockSum != stock.end() ? stockSum->second : 0.0,
                           .expenses = spentSum != spent.end() ? spentSum->second : 0.0,
-                          .hasActual = stockSum != stock.end() || spentSum != spent.end()});
+                          .hasActual = stockSum != stock.end() || spentSum != spent.end(),
+                          .plannedKnown = !unknown.contains(optionalText(order, "quote_id"))});
     }
     return out;
 }
@@ -108,7 +135,13 @@ ProfitFigures::Totals ProfitFigures::totals(const std::vector<Job> &jobs) {
     for (const Job &job : jobs) {
         ++totals.jobs;
         totals.salesCents += job.saleCents();
-        totals.plannedProfitCents += job.saleCents() - job.plannedCents();
+        if (job.plannedKnown) {
+            ++totals.plannedJobs;
+            totals.plannedSalesCents += job.saleCents();
+            totals.plannedProfitCents += job.saleCents() - job.plannedCents();
+        } else {
+            ++totals.unknownJobs;
+        }
         if (!job.hasActual) continue;
         ++totals.actualJobs;
         totals.actualSalesCents += job.saleCents();
@@ -127,10 +160,11 @@ QString ProfitFigures::percentText(int percent) { return QString::number(percent
 
 ProfitFigures::Band ProfitFigures::band(const Job &job) {
     const qint64 sale = job.saleCents();
-    if (sale <= 0) return Band::poor;
+    const std::optional<qint64> known = job.profitCents();
+    if (sale <= 0 || !known) return Band::poor;
     // On the margin itself, not on the whole percentage written: 24,96 % is written 25 % and
     // is fair. Compared in whole cents, so that no floating-point remainder moves a threshold.
-    const qint64 profit = job.profitCents();
+    const qint64 profit = *known;
     if (4 * profit >= sale) return Band::good;
     if (10 * profit >= sale) return Band::fair;
     return Band::poor;

@@ -3,8 +3,10 @@
 #include "core/formatting.h"
 #include "core/v_text.h"
 #include "core/v_theme_x.h"
+#include "data/catalog/catalog.h"
 #include "features/finance/finance_page.h"
 #include "features/finance/finance_reads.h"
+#include "features/quotes/cost/planned_costs.h"
 #include "l10n/plural_form.h"
 #include "l10n/strings_scope.h"
 #include "shared/empty_state.h"
@@ -26,8 +28,18 @@
 namespace tesmaro {
 namespace {
 
-QCoro::Task<std::vector<ProfitFigures::Job>> profitJobs(QString companyId) {
-    const ProfitFigures::Rows rows = co_await FinanceReads::profitRows(companyId);
+QCoro::Task<std::vector<ProfitFigures::Job>> profitJobs(Repo repo) {
+    ProfitFigures::Rows rows = co_await FinanceReads::profitRows(repo.companyId());
+    // Positions whose row holds no planned cost (saved by a role that sees no costs, copied,
+    // changed since) are priced as the configurator prices them, off the interface thread, and
+    // stored back once, so that the next visit reads them.
+    std::vector<UnpricedPosition> unpriced = co_await FinanceReads::unpricedPositions(repo.companyId(), rows.items);
+    if (!unpriced.empty()) {
+        std::map<QString, PositionCost> costs = co_await PlannedCosts::price(Catalog::current(), unpriced);
+        for (const auto &[id, cost] : costs) rows.priced[id.toStdString()] = cost.unitCost;
+        // Runs on by itself: the jobs do not wait for it.
+        (void)PlannedCosts::keep(std::move(repo), std::move(unpriced), std::move(costs));
+    }
     co_return ProfitFigures::jobs(rows);
 }
 
@@ -79,13 +91,18 @@ QWidget *profitCards(const S &s, const std::vector<ProfitFigures::Job> &jobs) {
                                s.t(QStringLiteral("Shitje pa TVSH"), QStringLiteral("Sales net of VAT"), QStringLiteral("Prodaja bez PDV")),
                                money(totals.salesCents), &VColors::text,
                                ProfitTab::jobsText(s, totals.jobs)));
+    // Over the jobs whose planned cost is known; the others are left out, and the card says so.
+    QStringList plannedFoot;
+    if (totals.plannedSalesCents > 0) {
+        plannedFoot << ProfitFigures::percentText(ProfitFigures::percent(totals.plannedProfitCents, totals.plannedSalesCents));
+    }
+    if (totals.unknownJobs > 0) plannedFoot << ProfitTab::leftOutText(s, totals.unknownJobs);
     flow->addWidget(profitCard(
         QStringLiteral("plannedCard"),
         s.t(QStringLiteral("Fitimi i planifikuar"), QStringLiteral("Planned profit"), QStringLiteral("Planirana dobit")),
-        money(totals.plannedProfitCents), &VColors::text,
-        totals.salesCents > 0
-            ? std::optional(ProfitFigures::percentText(ProfitFigures::percent(totals.plannedProfitCents, totals.salesCents)))
-            : std::nullopt));
+        totals.plannedJobs > 0 ? money(totals.plannedProfitCents) : QStringLiteral("–"),
+        totals.plannedJobs > 0 ? VColorRef(&VColors::text) : VColorRef(&VColors::textMuted),
+        plannedFoot.isEmpty() ? std::nullopt : std::optional(plannedFoot.join(QStringLiteral(" · ")))));
     const QString realTitle = s.t(QStringLiteral("Fitimi i vërtetë"), QStringLiteral("Real profit"), QStringLiteral("Stvarna dobit"));
     if (totals.actualJobs > 0) {
         flow->addWidget(profitCard(
@@ -114,8 +131,8 @@ QWidget *profitTable(const S &s, const std::vector<ProfitFigures::Job> &jobs) {
         {.label = s.t(QStringLiteral("Fitimi"), QStringLiteral("Profit"), QStringLiteral("Dobit")), .width = 110.0, .numeric = true},
         {.label = s.t(QStringLiteral("Marzha"), QStringLiteral("Margin"), QStringLiteral("Marža")), .width = 90.0, .numeric = true},
     };
-    auto *table = new VTable(std::move(columns), static_cast<int>(shown->size()), [shown](int row, int column) {
-        return ProfitTab::cell((*shown)[static_cast<std::size_t>(row)], column);
+    auto *table = new VTable(std::move(columns), static_cast<int>(shown->size()), [shown, s](int row, int column) {
+        return ProfitTab::cell((*shown)[static_cast<std::size_t>(row)], column, s);
     });
     table->setObjectName(QStringLiteral("profitTable"));
     return table;
@@ -123,23 +140,31 @@ QWidget *profitTable(const S &s, const std::vector<ProfitFigures::Job> &jobs) {
 
 } // namespace
 
-VTable::Cell ProfitTab::cell(const ProfitFigures::Job &job, int column) {
+VTable::Cell ProfitTab::cell(const ProfitFigures::Job &job, int column, const S &s) {
     switch (column) {
     case 0: return {.text = job.number, .style = VText::num};
     case 1: return {.text = job.customer, .style = VText::weight(VText::body, 500)};
     case 2: return {.text = money(job.saleCents()), .style = VText::numS};
-    case 3: return {.text = money(job.plannedCents()), .style = VText::numS, .color = &VColors::textSecondary};
+    case 3:
+        // A planned cost with a position whose cost is not known is not a figure to read.
+        if (!job.plannedKnown) return {.text = unknownText(s), .style = VText::numS, .color = &VColors::warning};
+        return {.text = money(job.plannedCents()), .style = VText::numS, .color = &VColors::textSecondary};
     case 4:
         if (!job.hasActual) return {.text = QStringLiteral("–"), .style = VText::numS, .color = &VColors::textSecondary};
         return {.text = money(job.realCostCents()),
                 .style = VText::numS,
                 .color = job.overPlan() ? VColorRef(&VColors::danger) : VColorRef(&VColors::textSecondary)};
-    case 5:
-        return {.text = money(job.profitCents()),
+    case 5: {
+        const std::optional<qint64> profit = job.profitCents();
+        if (!profit) return {.text = QStringLiteral("–"), .style = VText::num, .color = &VColors::textSecondary};
+        return {.text = money(*profit),
                 .style = VText::num,
-                .color = job.profitCents() >= 0 ? VColorRef(&VColors::text) : VColorRef(&VColors::danger)};
+                .color = *profit >= 0 ? VColorRef(&VColors::text) : VColorRef(&VColors::danger)};
+    }
     default: {
-        const QString label = ProfitFigures::percentText(job.marginPercent());
+        const std::optional<int> margin = job.marginPercent();
+        if (!margin) return {.text = QStringLiteral("–"), .style = VText::numS, .color = &VColors::textSecondary};
+        const QString label = ProfitFigures::percentText(*margin);
         const std::pair<VColorRef, VColorRef> colors = chipColors(ProfitFigures::band(job));
         const VColorRef color = colors.first;
         const VColorRef background = colors.second;
@@ -200,6 +225,16 @@ QWidget *ProfitTab::view(const S &s, const std::vector<ProfitFigures::Job> &jobs
     return body;
 }
 
+QString ProfitTab::unknownText(const S &s) {
+    return s.t(QStringLiteral("E panjohur"), QStringLiteral("Unknown"), QStringLiteral("Nepoznat"));
+}
+
+QString ProfitTab::leftOutText(const S &s, qint64 count) {
+    return s.t(QStringLiteral("jashtë, kosto e panjohur: "), QStringLiteral("left out, cost unknown: "),
+               QStringLiteral("izostavljeno, trošak nepoznat: ")) +
+           jobsText(s, count);
+}
+
 QString ProfitTab::jobsText(const S &s, qint64 count) {
     QString word;
     switch (pluralForm(s.lang(), count)) {
@@ -211,10 +246,10 @@ QString ProfitTab::jobsText(const S &s, qint64 count) {
 }
 
 LoaderBase *ProfitTab::build(FinancePage *page) {
-    const QString companyId = page->repo().companyId();
+    const Repo repo = page->repo();
     QPointer<FinancePage> self(page);
     auto *loader = new Loader<std::vector<ProfitFigures::Job>>(
-        [companyId] { return profitJobs(companyId); },
+        [repo] { return profitJobs(repo); },
         [self](QWidget *, const std::vector<ProfitFigures::Job> &jobs, std::function<void()>) -> QWidget * {
             return self ? ProfitTab::view(StringsX::s(self), jobs) : new QWidget;
         },

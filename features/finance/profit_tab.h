@@ -22,8 +22,12 @@ public:
     [[nodiscard]] static LoaderBase *build(FinancePage *page);
     // The tab's view of the jobs: the empty state, or the cards, the table and the note.
     [[nodiscard]] static QWidget *view(const S &s, const std::vector<ProfitFigures::Job> &jobs);
-    // One cell of the jobs' table, as it is painted.
-    [[nodiscard]] static VTable::Cell cell(const ProfitFigures::Job &job, int column);
+    // One cell of the jobs' table, as it is painted, in the language of s.
+    [[nodiscard]] static VTable::Cell cell(const ProfitFigures::Job &job, int column, const S &s = S(Lang::en));
+    // The planned cost of a job with a position whose cost is not known.
+    [[nodiscard]] static QString unknownText(const S &s);
+    // Under the planned profit: how many jobs it leaves out for a cost not known.
+    [[nodiscard]] static QString leftOutText(const S &s, qint64 count);
     // A count of jobs with its word: "1 job", "2 jobs"; "1 posao", "3 posla", "5 poslova".
     [[nodiscard]] static QString jobsText(const S &s, qint64 count);
     // The colours of a margin chip: text and box.

@@ -67,6 +67,26 @@ std::vector<Json> withDefaultsForCut(const TableDef &table, std::vector<Json> ro
     return rows;
 }
 
+// Costs that an earlier data file kept where they no longer belong: the costs of add-on lines in
+// the positions, which every role with quotes reads, and the planned cost 0 that stood for an
+// unknown one, which the roles seeing costs now price themselves. Stored so again.
+std::vector<Json> withoutStaleCosts(const TableDef &table, std::vector<Json> rows, TableStore &store) {
+    std::vector<RestTables::Change> mended;
+    for (Json &row : rows) {
+        if (!row.is_object()) continue;
+        bool changed = false;
+        if (table.name == QLatin1String("quote_items") && row.value("extras", Json()).is_array()) {
+            for (Json &line : row["extras"]) changed = (line.is_object() && line.erase("cost") > 0) || changed;
+        } else if (table.name == QLatin1String("quote_item_costs") && row.value("unit_cost", Json()) == Json(0)) {
+            row["unit_cost"] = nullptr;
+            changed = true;
+        }
+        if (changed) mended.push_back({table.name, rest::keyOf(table, row), row});
+    }
+    if (!mended.empty()) store.save(mended);
+    return rows;
+}
+
 } // namespace
 
 LocalBackend::LocalBackend(Options options)
@@ -96,7 +116,7 @@ LocalBackend::LocalBackend(Options options)
             continue;
         }
         if (cut.count(table) != 0) rows = withDefaultsForCut(*def, std::move(rows), cut[table], *_store);
-        tables.restore(table, currentRows(*def, std::move(rows), *_store));
+        tables.restore(table, withoutStaleCosts(*def, currentRows(*def, std::move(rows), *_store), *_store));
     }
     SignInService &auth = _backend.auth();
     TableStore *store = _store.get();

@@ -28,6 +28,7 @@ const std::vector<ProcedureRule> &ProcedureRoles::all() {
         rule("send_quote_email", Check::Roles, roles::kQuoteRoles),
         rule("quote_to_order", Check::Roles, roles::kOrderMakers),
         rule("scan_unit", Check::Roles, roles::kProductionRoles),
+        rule("fill_item_costs", Check::Roles, roles::kCostRoles),
         rule("create_purchase_order", Check::Roles, roles::kCostRoles),
         rule("receive_purchase_order", Check::Roles, roles::kCostRoles),
         rule("create_invoice", Check::Roles, roles::kFinanceRoles),

@@ -127,6 +127,96 @@ Json unlessNewer(const Json &row, const std::optional<Json> &stored, std::initia
     return rest;
 }
 
+// A position's add-on lines without their costs: the row is read by every role that has quotes
+// and by the customer's portal, while costs are for the roles that see costs alone.
+Json withoutAddOnCosts(Json item) {
+    if (!item.is_object()) return item;
+    const auto extras = item.find("extras");
+    if (extras == item.end() || !extras->is_array()) return item;
+    for (Json &line : *extras) {
+        if (line.is_object()) line.erase("cost");
+    }
+    return item;
+}
+
+// What prices a position, compared as JSON values (key order aside, 2 and 2.0 alike): its design
+// with the meta inside it, its add-on lines and its quantity. A stored row's missing column is
+// null; a row that does not bring all three (a change of other columns) prices nothing.
+constexpr const char *kPricedColumns[] = {"design", "extras", "qty"};
+
+nlohmann::json pricedPart(const Json &row) {
+    nlohmann::json out = nlohmann::json::object();
+    for (const char *key : kPricedColumns) out[key] = nlohmann::json::parse(row.value(key, Json()).dump());
+    return out;
+}
+
+bool bringsPricing(const Json &row) {
+    return row.is_object() && std::all_of(std::begin(kPricedColumns), std::end(kPricedColumns),
+                                          [&row](const char *key) { return row.contains(key); });
+}
+
+bool pricedAlike(const Json &one, const Json &other) { return pricedPart(one) == pricedPart(other); }
+
+// Whether each column that prices a position and that a save brings is stored as it brought it
+// (an older edit replayed may have brought a design a later one replaced).
+bool pricingStored(const Json &item, const Json &after) {
+    return std::all_of(std::begin(kPricedColumns), std::end(kPricedColumns), [&](const char *key) {
+        return !item.contains(key) ||
+               nlohmann::json::parse(item[key].dump()) == nlohmann::json::parse(after.value(key, Json()).dump());
+    });
+}
+
+// A planned cost goes only with the design it was priced for. After a save has merged the position
+// and its cost row (each column unless a later edit set it): when what prices the position changed,
+// its cost row is the save's own (its unit cost, unknown when it brought none, and its bill) if
+// what the save brought of its design, add-ons and quantity is what is stored now, and unknown
+// otherwise. When nothing that prices it changed, the stored cost stays unless the save brought
+// one for what is stored, and a bill brought with a design that was not stored (an older edit
+// replayed) is not taken. `stored` and `storedCost`: the rows as they were before the save.
+void keepCostWithItsDesign(RestTables &tables, const Json &item, const Json &cost, const Json &itemId, const Json &company,
+                           const Json &stored, const std::optional<Json> &storedCost) {
+    const std::optional<Json> after = findRow(tables, "quote_items", "id", itemId.get<std::string>());
+    const std::optional<Json> current = findRow(tables, "quote_item_costs", "item_id", itemId.get<std::string>());
+    if (!after || !current) return;
+    const bool changed = !pricedAlike(stored, *after);
+    const bool applied = pricingStored(item, *after);
+    const Json brought = cost.is_object() ? cost.value("unit_cost", Json()) : Json();
+    const Json stamp = rest::editTime(item.value("updated_at", Json()), tables.now());
+    Json fix = Json::object();
+    Json edited = current->value("edited_at", Json());
+    if (!edited.is_object()) edited = Json::object();
+    const auto set = [&](const char *column, const Json &value) {
+        fix[column] = value;
+        if (!stamp.is_null()) edited[column] = stamp;
+    };
+    const Json before = storedCost ? *storedCost : Json::object();
+    const auto restore = [&](const char *column, const Json &fallback) {
+        fix[column] = before.contains(column) ? before[column] : fallback;
+        const Json beforeEdited = before.value("edited_at", Json());
+        if (beforeEdited.is_object() && beforeEdited.contains(column)) {
+            edited[column] = beforeEdited[column];
+        } else {
+            edited.erase(column);
+        }
+    };
+    if (changed && applied) {
+        set("unit_cost", brought.is_number() ? brought : Json());
+        if (cost.is_object() && cost.contains("bom")) set("bom", cost["bom"]);
+    } else if (changed) {
+        set("unit_cost", Json());
+    } else {
+        if (!(applied && brought.is_number())) restore("unit_cost", Json());
+        if (!applied) restore("bom", Json::array());
+    }
+    bool differs = edited != current->value("edited_at", Json());
+    for (const auto &[column, value] : fix.items()) differs = differs || current->value(column, Json()) != value;
+    if (!differs) return;
+    fix["item_id"] = itemId;
+    fix["company_id"] = company;
+    fix["edited_at"] = edited;
+    writeAsBackend(tables, "/rest/v1/quote_item_costs?on_conflict=item_id", fix);
+}
+
 // The number of a label "P" + digits, or none.
 std::optional<double> labelNumber(const Json &position) {
     if (!position.is_string()) return std::nullopt;
@@ -160,7 +250,7 @@ Json saveItem(BackendServer &backend, const HttpRequest &request, const Json &pa
     const std::optional<QString> user = backend.userOf(request);
     if (!user) throw RestRefusal(QStringLiteral("42501"), QStringLiteral("not signed in"));
     const Json quoteId = RestTables::cast(ColumnType::Uuid, params.value("p_quote", Json()));
-    const Json item = params.value("p_item", Json());
+    const Json item = withoutAddOnCosts(params.value("p_item", Json()));
     const Json cost = params.value("p_cost", Json());
     if (!quoteId.is_string() || !item.is_object() || !(cost.is_null() || cost.is_object())) {
         throw RestRefusal(QStringLiteral("22023"), QStringLiteral("a quote, a position object and a cost object or null are needed"));
@@ -190,6 +280,7 @@ Json saveItem(BackendServer &backend, const HttpRequest &request, const Json &pa
     if (!stored && (!item.contains("position") || findRow(tables, "deleted_quote_items", "id", itemId.get<std::string>()))) {
         throw RestRefusal(QStringLiteral("P0002"), QStringLiteral("the position was deleted"));
     }
+    const std::optional<Json> storedCost = findRow(tables, "quote_item_costs", "item_id", itemId.get<std::string>());
     Json row = item;
     // A position's creation is the backend's to date: a new one is made now, a saved one keeps its
     // time, whatever the call says (an infinity would sort and show as no time).
@@ -208,11 +299,60 @@ Json saveItem(BackendServer &backend, const HttpRequest &request, const Json &pa
         Json costRow = cost;
         for (const char *key : {"updated_at", "edited_at", "created_at"}) costRow.erase(key);
         if (item.value("updated_at", Json()).is_string()) costRow["updated_at"] = item["updated_at"];
-        const std::optional<Json> storedCost = findRow(tables, "quote_item_costs", "item_id", itemId.get<std::string>());
         writeAsBackend(tables, "/rest/v1/quote_item_costs?on_conflict=item_id", unlessNewer(costRow, storedCost, {"item_id", "company_id"}, tables.now()));
     }
+    if (stored) keepCostWithItsDesign(tables, item, cost, itemId, company, *stored, storedCost);
     recalc(tables, quoteId.get<std::string>());
     return RestTables::voidResult();
+}
+
+// The most planned costs one call of fill_item_costs stores.
+constexpr std::size_t kMostFilledCosts = 1000;
+
+// The planned costs that a role seeing costs priced for positions of its company that had none.
+// Each entry {"item_id", "design", "extras", "qty", "unit_cost", "bom"} is stored only while the
+// position is still priced from exactly that design, those add-ons and that quantity and its cost
+// is still unknown: a cost is stored once, never over a known one, never for a changed position.
+// The bill is taken only where the position has none. Answers the ids of the positions whose
+// cost was stored.
+Json fillItemCosts(BackendServer &backend, const HttpRequest &request, const Json &params) {
+    RestTables &tables = backend.tables();
+    const Json company = RestTables::cast(ColumnType::Uuid, params.value("p_company", Json()));
+    ProcedureRoles::require(backend, request, QStringLiteral("fill_item_costs"),
+                            company.is_string() ? QString::fromStdString(company.get<std::string>()) : QString());
+    const Json costs = params.value("p_costs", Json());
+    if (!costs.is_array() || costs.size() > kMostFilledCosts) {
+        throw RestRefusal(QStringLiteral("22023"), QStringLiteral("a list of at most 1000 costs is needed"));
+    }
+    for (const Json &entry : costs) {
+        if (!entry.is_object() || !entry.value("item_id", Json()).is_string() || !entry.value("unit_cost", Json()).is_number()) {
+            throw RestRefusal(QStringLiteral("22023"), QStringLiteral("each cost needs its position and a unit cost"));
+        }
+    }
+    const Json now(tables.now().toStdString());
+    Json filled = Json::array();
+    for (const Json &entry : costs) {
+        const Json itemId = RestTables::cast(ColumnType::Uuid, entry["item_id"]);
+        const std::optional<Json> item = findRow(tables, "quote_items", "id", itemId.get<std::string>());
+        if (!item || item->value("company_id", Json()) != company) continue;
+        const Json priced = withoutAddOnCosts(entry);
+        if (!bringsPricing(priced) || !pricedAlike(priced, *item)) continue;
+        const std::optional<Json> stored = findRow(tables, "quote_item_costs", "item_id", itemId.get<std::string>());
+        if (stored && stored->value("unit_cost", Json()).is_number()) continue;
+        Json edited = stored ? stored->value("edited_at", Json()) : Json();
+        if (!edited.is_object()) edited = Json::object();
+        Json row{{"item_id", itemId}, {"company_id", company}, {"unit_cost", entry["unit_cost"]}, {"updated_at", now}};
+        edited["unit_cost"] = now;
+        const Json storedBom = stored ? stored->value("bom", Json()) : Json();
+        if (!storedBom.is_array() || storedBom.empty()) {
+            row["bom"] = entry.value("bom", Json::array());
+            edited["bom"] = now;
+        }
+        row["edited_at"] = edited;
+        writeAsBackend(tables, "/rest/v1/quote_item_costs?on_conflict=item_id", row);
+        filled.push_back(itemId);
+    }
+    return filled;
 }
 
 // The prefix of a company's unit codes, given once: "C" and one more than the highest given so far.
@@ -429,6 +569,14 @@ QuoteProcedures::QuoteProcedures(BackendServer &backend) {
             return saved;
         },
         QStringList{"p_quote", "p_item", "p_cost"});
+
+    backend.onRpc(
+        QStringLiteral("fill_item_costs"),
+        [server, state = _state](const Json &params, const HttpRequest &request) {
+            if (server->keepsRecords()) state->calls.push_back({QStringLiteral("fill_item_costs"), params});
+            return fillItemCosts(*server, request, params);
+        },
+        QStringList{"p_company", "p_costs"});
 
     backend.onRpc(
         QStringLiteral("delete_quote_item"),

@@ -52,7 +52,17 @@ namespace tesmaro::test {
 //   deleted, whatever label it carries. The
 //   position must carry the quote's id and company, and an existing position id of another quote
 //   or company is refused (42501); a missing quote (or another company's) is a missing parent
-//   (409 23503). Answers nothing.
+//   (409 23503). Add-on lines are stored without their costs (every role with quotes reads the
+//   position, the customer's portal too). A planned cost goes only with the design it was priced
+//   for: a save that changes a position's design, add-ons or quantity leaves its cost unknown
+//   unless it brings the cost of what is then stored, and a cost (or bill) brought with a design
+//   that was not stored (an older edit replayed) is not taken. Answers nothing.
+// - `fill_item_costs`(p_company, p_costs): for the roles that see costs, the planned costs they
+//   priced for positions of the company that had none: each entry {"item_id", "design", "extras",
+//   "qty", "unit_cost", "bom"} is stored only while the position is still priced from exactly
+//   those values and its cost is unknown (once; never over a known cost or for a changed
+//   position), the bill only where the position has none; at most 1000 entries (22023 beyond,
+//   or for an entry without its position or unit cost). Answers the ids it stored.
 // - `delete_quote_item`(p_quote, p_item): deletes the quote's position (one already gone is no
 //   failure), labels the rest "P1", "P2", … with sort 0, 1, … in their order, then
 //   `recalc_quote`; answers whether it deleted the position.

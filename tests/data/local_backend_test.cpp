@@ -363,6 +363,46 @@ TEST_F(LocalBackendTest, AValueNestedTooDeepInAFileOfBeforeIsClearedAtTheStart) 
     EXPECT_TRUE(printed.filter(QStringLiteral("nested deeper")).isEmpty()) << printed.join(u'\n').toStdString();
 }
 
+// A data file of before kept the costs of a position's add-on lines, which every role with quotes
+// reads, and a planned cost of 0 that stood for an unknown one: at the next start neither is there,
+// in the answers or in the file.
+TEST_F(LocalBackendTest, AFileOfBeforeKeepsNoCostInAddOnLinesAndNoZeroForAnUnknownCost) {
+    AuthClient client;
+    const QString company = signUpWithACompany(client);
+    const std::string quote = Repo::newId().toStdString();
+    const std::string item = Repo::newId().toStdString();
+    awaitTask(BackendClient::instance().rpc(
+        "create_quote_with_id", {{"p_id", quote}, {"p_company", company.toStdString()}, {"p_customer", nullptr}, {"p_title", nullptr}}));
+    const Json sill = Json::array({{{"kind", "sill"}, {"name", "Prag"}, {"qty", 1}, {"unit", "m"}, {"price", 20}}});
+    awaitTask(BackendClient::instance().rpc(
+        "save_quote_item", {{"p_quote", quote},
+                            {"p_item", {{"id", item}, {"quote_id", quote}, {"position", "P1"}, {"qty", 1}, {"unit_price", 100}, {"extras", sill}}},
+                            {"p_cost", {{"item_id", item}, {"company_id", company.toStdString()}, {"unit_cost", 30}, {"bom", Json::array()}}}}));
+    local.reset();
+    {
+        BackendFile file(dataFile());
+        Json position = Json::parse(file.run("SELECT data FROM row_store WHERE tbl = 'quote_items'").value(0).toStdString());
+        position["extras"][0]["cost"] = 9.5;
+        file.run("UPDATE row_store SET data = ?1 WHERE tbl = 'quote_items'", {QByteArray::fromStdString(position.dump())});
+        Json cost = Json::parse(file.run("SELECT data FROM row_store WHERE tbl = 'quote_item_costs'").value(0).toStdString());
+        cost["unit_cost"] = 0;
+        file.run("UPDATE row_store SET data = ?1 WHERE tbl = 'quote_item_costs'", {QByteArray::fromStdString(cost.dump())});
+    }
+    open();
+    AuthClient again;
+    awaitTask(again.signInWithPassword(kDea, kDeaPassword));
+    const std::vector<Json> positions = awaitTask(BackendClient::instance().from("quote_items").select("extras").list());
+    ASSERT_EQ(positions.size(), 1U);
+    EXPECT_EQ(positions[0]["extras"], sill);
+    const std::vector<Json> costs = awaitTask(BackendClient::instance().from("quote_item_costs").select("unit_cost").list());
+    ASSERT_EQ(costs.size(), 1U);
+    EXPECT_TRUE(costs[0]["unit_cost"].is_null()) << costs[0].dump();
+    local.reset();
+    BackendFile file(dataFile());
+    EXPECT_FALSE(file.run("SELECT data FROM row_store WHERE tbl = 'quote_items'").value(0).contains("\"cost\""));
+    EXPECT_TRUE(Json::parse(file.run("SELECT data FROM row_store WHERE tbl = 'quote_item_costs'").value(0).toStdString())["unit_cost"].is_null());
+}
+
 // The program keeps nothing per call (the calls' parameters, the e-mails it printed), but the id
 // of a call that must happen once stays, so that its repeat, even after a restart, answers the
 // first answer and sends nothing.

@@ -208,7 +208,7 @@ TEST_P(RoleSavesPositions, WithTheirCostRowAndTheTotals) {
     readAll();
     if (c.offline) cutOff();
     const QString id = save({.unitCost = 40, .bom = kBomOfOne}, 100, 1);
-    save({.itemId = id, .bom = kBomOfTwo}, 150, 2);
+    save({.itemId = id, .bom = kBomOfTwo}, 300, 1);
     if (c.offline) {
         reconnect();
         ASSERT_TRUE(sendNow());
@@ -217,7 +217,7 @@ TEST_P(RoleSavesPositions, WithTheirCostRowAndTheTotals) {
     EXPECT_DOUBLE_EQ(rowWithId(backend.tables().rows("quotes"), idFor("q-1"))["total"].get<double>(), 684.99);
     EXPECT_EQ(rowWithId(backend.tables().rows("quote_items"), id.toStdString())["line_total"], 300);
     const Json cost = rowWithId(backend.tables().rows("quote_item_costs"), id.toStdString(), "item_id");
-    EXPECT_EQ(cost["unit_cost"], 40);  // the second save knew no cost and kept it
+    EXPECT_EQ(cost["unit_cost"], 40);  // the second save knew no cost, changed nothing it is priced from, and kept it
     EXPECT_EQ(cost["bom"], kBomOfTwo);
     // And the cost is still not theirs to read.
     EXPECT_TRUE(awaitTask(repo.itemCosts(qidFor("q-1"), {id})).empty());
@@ -282,6 +282,7 @@ struct CostCase {
     std::optional<double> storedCost;  // afterwards, on the backend; none: no value stored
     Json storedBom;
     double width = 1000;               // of the saved design; the stored position is 1000 wide
+    int qty = 1;                       // saved; the stored position has 1
 };
 
 void PrintTo(const CostCase &c, std::ostream *out) {
@@ -293,15 +294,16 @@ class ItemCost : public RepoItemsTest, public ::testing::WithParamInterface<Cost
 TEST_P(ItemCost, KeepsAnUnknownCostAndAlwaysWritesTheBill) {
     const CostCase &c = GetParam();
     backend.tables().insert("quote_item_costs", {{"item_id", idFor("i-1")}, {"company_id", cid}, {"unit_cost", 55}, {"bom", Json::array({{{"article_id", "a-0"}, {"qty", 1}}})}});
-    // The stored position is the one saved below unless the case changes its width.
+    // The stored position is the one saved below (design and quantity) unless the case changes
+    // its width or its quantity.
     Json design = Design::single(1000, 1200).toJson();
     design["meta"] = meta().toJson();
-    backend.tables().update("quote_items", "id", idFor("i-1"), {{"design", design}});
+    backend.tables().update("quote_items", "id", idFor("i-1"), {{"design", design}, {"qty", 1}});
     readAll();
     if (c.offline) {
         cutOff();
     }
-    const QString id = awaitTask(repo.saveItem(Design::single(c.width, 1200), {}, meta(), QStringLiteral("Dritare"), 1, 120,
+    const QString id = awaitTask(repo.saveItem(Design::single(c.width, 1200), {}, meta(), QStringLiteral("Dritare"), c.qty, 120,
                                                qidFor("q-1"), {.itemId = c.itemId, .unitCost = c.unitCost, .bom = c.bom}));
     if (c.offline) {
         ASSERT_EQ(outbox().size(), 1u);
@@ -339,7 +341,10 @@ INSTANTIATE_TEST_SUITE_P(
                       // A changed design makes the stored cost another position's: it is dropped.
                       CostCase{"changed_unknown_online", qidFor("i-1"), std::nullopt, kNewBom, false, std::nullopt, kNewBom, 1400},
                       CostCase{"changed_unknown_offline", qidFor("i-1"), std::nullopt, kNewBom, true, std::nullopt, kNewBom, 1400},
-                      CostCase{"changed_known_online", qidFor("i-1"), 61.0, kNewBom, false, 61, kNewBom, 1400}),
+                      CostCase{"changed_known_online", qidFor("i-1"), 61.0, kNewBom, false, 61, kNewBom, 1400},
+                      // The quantity prices it too (norms may count the pieces): a new one drops the cost.
+                      CostCase{"quantity_unknown_online", qidFor("i-1"), std::nullopt, kNewBom, false, std::nullopt, kNewBom, 1000, 3},
+                      CostCase{"quantity_known_online", qidFor("i-1"), 58.5, kNewBom, false, 58.5, kNewBom, 1000, 3}),
     [](const auto &info) { return std::string(info.param.what); });
 
 TEST_F(RepoItemsTest, SavingWithoutNotesKeepsTheNotesStoredEarlier) {
@@ -365,7 +370,7 @@ TEST_F(RepoItemsTest, ARefusalIsRaisedAndNothingIsQueued) {
     EXPECT_EQ(cached("items.q-1").size(), 3u);
 }
 
-TEST_F(RepoItemsTest, ADuplicateGoesLastWithoutNotesAndWithCostZero) {
+TEST_F(RepoItemsTest, ADuplicateGoesLastWithoutNotesAndWithoutACost) {
     backend.tables().clear("quote_items");
     Json original = itemRow("i-1", "q-1", 0, 99.9, 3);
     original["notes"] = "Dorezë e kyçur";
@@ -387,8 +392,9 @@ TEST_F(RepoItemsTest, ADuplicateGoesLastWithoutNotesAndWithCostZero) {
     EXPECT_TRUE(last.manualPrice);
     EXPECT_EQ(last.notes, std::nullopt);
     EXPECT_EQ(last.design, item.design);
+    // Unknown rather than 0, until a role that sees costs prices it.
     const Json cost = rowWithId(backend.tables().rows("quote_item_costs"), copy.toStdString(), "item_id");
-    EXPECT_EQ(cost["unit_cost"], 0.0);
+    EXPECT_TRUE(cost["unit_cost"].is_null()) << cost.dump();
     EXPECT_EQ(cost["bom"], Json::array());
     EXPECT_EQ(rowWithId(backend.tables().rows("quote_item_costs"), idFor("i-1"), "item_id")["unit_cost"], 70);
 }

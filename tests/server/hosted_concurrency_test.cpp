@@ -3,10 +3,13 @@
 // the second makes its call while the first has not committed, and is let run until it either
 // waits for a lock or is done; then the first commits and the second after it. A rule kept by a
 // read before the write fails here in every round; one kept by a lock or a key holds in all.
+#include "engine/design.h"
 #include "engine/json.h"
+#include "engine/opening.h"
 #include "tests/server/support/db_test.h"
 #include "tests/support/named_ids.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 
 #include <barrier>
@@ -687,6 +690,86 @@ TEST_F(HostedConcurrency, ACrowdOfUnitsOfOneOrderScanned) {
                         " + (select count(*) from public.orders where status <> 'cutting')")
                   .value(),
               "0");
+}
+
+// What a planned cost of company positions is made of: for each of `count` quotes one position of
+// a window `width` wide, its cost row without a cost; answers the positions' ids in order.
+std::vector<std::string> unpricedPositions(PgConnection &db, const std::string &company, int count, double width) {
+    Json design = Design::columns({Opening::tiltTurnLeft, Opening::tiltTurnRight}, width, 1400).toJson();
+    design["meta"] = {{"system", "sys-1"}, {"glass", "glass-1"}};
+    const PgResult made = db.exec(
+        "with quotes as (insert into public.quotes (company_id, status) select $1, 'draft' from generate_series(1, $2::int) returning id),"
+        " items as (insert into public.quote_items (company_id, quote_id, position, qty, design, extras, updated_at)"
+        "           select $1, id, 'P1', 1, $3::jsonb, '[]'::jsonb, now() - interval '1 day' from quotes returning id),"
+        " costs as (insert into public.quote_item_costs (company_id, item_id, bom) select $1, id, '[]'::jsonb from items)"
+        " select id::text from items order by id",
+        {company, std::to_string(count), design.dump()});
+    EXPECT_TRUE(made.ok()) << made.message;
+    std::vector<std::string> ids;
+    for (const auto &row : made.rows) ids.push_back(row.at(0).value_or(""));
+    return ids;
+}
+
+// A planned cost that a role seeing costs priced is stored once: the second reader's fill, made
+// while the first has not committed, waits for the position's quote and then finds the cost known.
+TEST_F(HostedConcurrency, APlannedCostIsStoredOnce) {
+    const std::vector<std::string> items = unpricedPositions(db(), company, kRounds, 1000);
+    const std::string design = db().exec("select design::text from public.quote_items limit 1").value();
+    const auto fill = [&](const std::string &item, int cost) {
+        const Json entry{{"item_id", item}, {"design", Json::parse(design)}, {"extras", Json::array()}, {"qty", 1}, {"unit_cost", cost}};
+        return "select public.fill_item_costs('" + company + "', " + db().literal(Json::array({entry}).dump()) + "::jsonb)::text";
+    };
+    int seconds = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        const Outcome outcome = race(fill(items[std::size_t(round)], 10), fill(items[std::size_t(round)], 20));
+        ASSERT_TRUE(outcome.first.ok()) << outcome.first.message;
+        ASSERT_TRUE(outcome.second.ok()) << outcome.second.message;
+        EXPECT_EQ(outcome.first.value(), "[\"" + items[std::size_t(round)] + "\"]");
+        seconds += outcome.second.value() == "[]" ? 0 : 1;
+    }
+    report("fill_item_costs", kRounds, seconds);
+    EXPECT_EQ(seconds, 0);
+    EXPECT_EQ(db().exec("select string_agg(distinct unit_cost::text, ',') from public.quote_item_costs").value(), "10");
+}
+
+// A fill of the design a position had, racing a save that changes the design without a cost, in
+// either order, and then in a crowd of three: the cost of the old design is never left with the
+// new one, and nothing deadlocks.
+TEST_F(HostedConcurrency, AFillRacingAChangeOfDesignLeavesNoCostOfTheOldDesign) {
+    // Each round is two saves of a position with its totals: fewer rounds than the others, in both orders.
+    constexpr int kDesignRounds = 60;
+    const std::vector<std::string> items = unpricedPositions(db(), company, kDesignRounds + kCrowdRounds, 1000);
+    const std::string design = db().exec("select design::text from public.quote_items limit 1").value();
+    Json wider = Json::parse(design);
+    wider["width"] = 1600;
+    const auto fill = [&](const std::string &item) {
+        const Json entry{{"item_id", item}, {"design", Json::parse(design)}, {"extras", Json::array()}, {"qty", 1}, {"unit_cost", 30}};
+        return "select public.fill_item_costs('" + company + "', " + db().literal(Json::array({entry}).dump()) + "::jsonb)::text";
+    };
+    const auto save = [&](const std::string &item) {
+        const std::string quote = db().exec("select quote_id::text from public.quote_items where id = $1", {item}).value();
+        const Json row{{"id", item}, {"quote_id", quote}, {"design", wider}, {"extras", Json::array()}, {"qty", 1},
+                       {"updated_at", QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toStdString()}};
+        const Json cost{{"item_id", item}, {"company_id", company}, {"bom", Json::array()}};
+        return "select public.save_quote_item('" + quote + "', " + db().literal(row.dump()) + "::jsonb, " + db().literal(cost.dump()) +
+               "::jsonb)::text";
+    };
+    for (int round = 0; round < kDesignRounds; ++round) {
+        const std::string &item = items[std::size_t(round)];
+        const Outcome outcome = round % 2 == 0 ? race(fill(item), save(item)) : race(save(item), fill(item));
+        ASSERT_TRUE(outcome.first.ok()) << outcome.first.message;
+        ASSERT_TRUE(outcome.second.ok()) << outcome.second.message;
+    }
+    const CrowdFigures figures = crowd("fills racing a change of design", [&](int session, int round) {
+        const std::string &item = items[std::size_t(kDesignRounds + round)];
+        return session == 1 ? save(item) : fill(item);
+    });
+    EXPECT_EQ(figures.failed, 0);
+    const long long stale = std::stoll(db().exec("select count(*) from public.quote_item_costs c join public.quote_items i on i.id = c.item_id"
+                                                 " where c.unit_cost is not null or (i.design ->> 'width')::numeric <> 1600")
+                                           .value());
+    report("costs of an old design left", kDesignRounds + kCrowdRounds, stale);
+    EXPECT_EQ(stale, 0);
 }
 
 } // namespace

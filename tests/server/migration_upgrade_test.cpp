@@ -70,9 +70,12 @@ insert into public.quotes (id, company_id, number, status, language, template, v
             '[{"name": "Transport", "price": 1e300}, {"name": "Montim", "qty": 2, "price": 50}]', repeat('A', 1398108));
 insert into public.quote_items (id, quote_id, company_id, position, kind, qty, unit_price, extras)
     values ('00000000-0000-4000-8000-0000000000f1', '00000000-0000-4000-8000-0000000000e1', '00000000-0000-4000-8000-0000000000c1',
-            'P1', repeat('k', 60), 1, 200, '[{"kind": "shutter", "price": 1e300}, {"kind": "motor", "price": 85}]');
+            'P1', repeat('k', 60), 1, 200, '[{"kind": "shutter", "price": 1e300}, {"kind": "motor", "price": 85, "cost": 40}]'),
+           ('00000000-0000-4000-8000-0000000000f4', '00000000-0000-4000-8000-0000000000e1', '00000000-0000-4000-8000-0000000000c1',
+            'P4', 'window', 1, 0, '[]');
 insert into public.quote_item_costs (item_id, company_id, unit_cost, bom)
-    values ('00000000-0000-4000-8000-0000000000f1', '00000000-0000-4000-8000-0000000000c1', -3, '[{"qty": 1e400}, {"qty": 2}]');
+    values ('00000000-0000-4000-8000-0000000000f1', '00000000-0000-4000-8000-0000000000c1', -3, '[{"qty": 1e400}, {"qty": 2}]'),
+           ('00000000-0000-4000-8000-0000000000f4', '00000000-0000-4000-8000-0000000000c1', 0, '[]');
 insert into public.systems (company_id, name, material, geometry)
     values ('00000000-0000-4000-8000-0000000000c1', 'PVC', 'steel', '{"frame_face": -5, "sash_face": 76, "welded": true}');
 insert into public.glass_types (company_id, code, name, panes) values ('00000000-0000-4000-8000-0000000000c1', 'G', 'Xham', 0);
@@ -131,11 +134,15 @@ TEST_F(MigrationUpgrade, AnOldDatabaseWithRowsTheNewRulesRefuseTakesTheNewFiles)
     EXPECT_EQ(value("select string_agg(kind || ' ' || coalesce(extras::text, 'none') || ' ' || coalesce(design::text, 'none'), ','"
                     " order by position) from public.quote_items"),
               R"(window [{"kind": "motor", "price": 85}] none,door [] {"root": {"parts": [{"size": 0}]}, "width": 100000, "height": 1400},)"
-              R"(window [] none)");
+              R"(window [] none,window [] none)");
     EXPECT_EQ(value("select bool_and(isfinite(created_at) and created_at <= now())::text from public.quote_items"), "true");
     EXPECT_EQ(value("select kind from public.customers"), "person");
     EXPECT_EQ(value("select string_agg(kind, ',') from public.company_assets"), "sys:00000000-0000-4000-8000-0000000000a9:1");
-    EXPECT_EQ(value("select coalesce(unit_cost::text, 'none') || ' ' || bom::text from public.quote_item_costs"), R"(none [{"qty": 2}])");
+    // An add-on line keeps no cost (every role with quotes reads it), and a cost of 0, which stood
+    // for an unknown one, is unknown.
+    EXPECT_EQ(value("select string_agg(coalesce(unit_cost::text, 'none') || ' ' || bom::text, ',' order by item_id)"
+                    " from public.quote_item_costs"),
+              R"(none [{"qty": 2}],none [])");
     EXPECT_EQ(value("select material || ' ' || geometry::text from public.systems"), R"(pvc {"welded": true, "sash_face": 76})");
     EXPECT_EQ(value("select coalesce(panes::text, 'none') from public.glass_types"), "none");
     EXPECT_EQ(value("select string_agg(hex, ',' order by code) from public.colors"), "#FFFFFF,3b4045");

@@ -186,19 +186,26 @@ Quote1 PositionPricer::result(const S &s) const {
 
     double prices = 0;
     double costs = 0;
+    bool costsKnown = true;
     for (const auto &extra : added) {
         std::optional<Unit> unit;
+        // A line of an article without a cost has no cost, and neither has the position: an
+        // unknown cost is never counted as 0. A line without an article costs nothing.
+        bool costKnown = true;
         if (extra.articleId) {
-            if (const auto article = _catalog->article(*extra.articleId)) unit = unitFromName(article->unit);
+            const auto article = _catalog->article(*extra.articleId);
+            if (article) unit = unitFromName(article->unit);
+            costKnown = article && article->costPrice.has_value();
         }
+        costsKnown = costsKnown && costKnown;
         quote.lines.emplace_back(extra.name, extra.qty, unit.value_or(Unit::pcs), extra.price, extra.articleId,
-                                 quote.cost ? std::optional(extra.cost) : std::nullopt);
+                                 quote.cost && costKnown ? std::optional(extra.cost) : std::nullopt);
         prices += extra.price;
         costs += extra.cost;
     }
     // The sums go to cents once more: added in binary, 97.00 + 85.00 + 0.10 need not stay cents.
     quote.total = roundCents(quote.total + prices);
-    if (quote.cost) quote.cost = roundCents(*quote.cost + costs);
+    quote.cost = quote.cost && costsKnown ? std::optional(roundCents(*quote.cost + costs)) : std::nullopt;
     return quote;
 }
 

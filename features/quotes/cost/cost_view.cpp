@@ -135,14 +135,17 @@ CostView::CostView(QuoteCost cost, S strings, QWidget *parent)
     body->setSpacing(0);
 
     const std::optional<double> margin = _cost.margin();
-    const double profit = _cost.revenue() - _cost.total();
+    const std::optional<double> profit = _cost.profit();
+    const bool complete = _cost.complete();
     _figures = {
+        // Without every cost the sum is only that of the known ones: it says so in the warning colour.
         {costT(s, "Kosto e materialit", "Material cost", "Trošak materijala", "Materialkosten"), euro(_cost.total()),
-         &VColors::text},
+         complete ? VColorRef(&VColors::text) : VColorRef(&VColors::warning)},
         {costT(s, "Shitja pa TVSH", "Sale excl. VAT", "Prodaja bez PDV", "Verkauf netto"), euro(_cost.revenue()),
          &VColors::text},
-        {costT(s, "Fitimi", "Profit", "Dobit", "Gewinn"), euro(profit),
-         profit >= 0 ? VColorRef(&VColors::success) : VColorRef(&VColors::danger)},
+        {costT(s, "Fitimi", "Profit", "Dobit", "Gewinn"), profit.has_value() ? euro(*profit) : kCostDash,
+         !profit.has_value() ? VColorRef(&VColors::text)
+                             : *profit >= 0 ? VColorRef(&VColors::success) : VColorRef(&VColors::danger)},
         {costT(s, "Marzha", "Margin", "Marža"), marginTileText(margin),
          !margin.has_value() ? VColorRef(&VColors::text)
                              : *margin >= kGoodMargin ? VColorRef(&VColors::success) : VColorRef(&VColors::warning)},
@@ -151,15 +154,9 @@ CostView::CostView(QuoteCost cost, S strings, QWidget *parent)
     figures->setObjectName(QStringLiteral("costTiles"));
     body->addWidget(figures);
 
-    if (!_cost.known()) {
+    if (!complete) {
         body->addSpacing(16);
-        auto *hint = new VLabel(costT(s,
-                                      "Pozicionet s'kanë kosto: plotësoni koston e artikujve te Katalogu, pastaj hapni "
-                                      "dhe ruani pozicionet sërish.",
-                                      "No costs on these positions: fill article costs in the Catalogue, then open and "
-                                      "save the positions again.",
-                                      "Pozicije nemaju trošak.", "Keine Kosten hinterlegt."),
-                                VText::bodyS, &VColors::warning);
+        auto *hint = new VLabel(incompleteText(s, _cost.unknownPositions()), VText::bodyS, &VColors::warning);
         hint->setObjectName(QStringLiteral("costHint"));
         body->addWidget(hint);
     }
@@ -229,15 +226,28 @@ QWidget *CostView::positionsTable() {
     };
     std::vector<VTable::Row> rows;
     for (const QuoteItem &item : _cost.items()) {
-        const double unitCost = _cost.unitCost(item);
-        const std::optional<double> margin = rowMargin(item, unitCost);
+        const std::optional<double> unitCost = _cost.unitCost(item);
+        const std::optional<double> margin = unitCost.has_value() ? rowMargin(item, *unitCost) : std::nullopt;
         VColorRef marginColor = &VColors::textMuted;
         if (margin.has_value()) marginColor = *margin >= kGoodMargin ? &VColors::success : &VColors::warning;
+        // A position whose cost cannot be known says why under its name.
+        QWidget *name = costCell(nameOf(item, s), VText::body, &VColors::text, false, true);
+        if (const std::optional<PositionCost> gap = _cost.gap(item)) {
+            auto *both = new QWidget;
+            auto *lines = new QVBoxLayout(both);
+            lines->setContentsMargins(0, 0, 0, 0);
+            lines->setSpacing(2);
+            lines->addWidget(name);
+            VLabel *why = costCell(gapText(s, *gap), VText::bodyS, &VColors::warning);
+            why->setObjectName(QStringLiteral("costGap-") + QString::fromStdString(item.position));
+            lines->addWidget(why);
+            name = both;
+        }
         rows.push_back({costCell(QString::fromStdString(item.position), VText::numS, &VColors::textSecondary),
-                        costCell(nameOf(item, s), VText::body, &VColors::text, false, true),
+                        name,
                         costCell(QString::number(item.qty), VText::num, &VColors::text, true),
-                        costCell(unitCost > 0 ? euro(unitCost * item.qty) : kCostDash, VText::num,
-                                 unitCost > 0 ? VColorRef(&VColors::text) : VColorRef(&VColors::textMuted), true),
+                        costCell(unitCost.has_value() ? euro(*unitCost * item.qty) : unknownText(s), VText::num,
+                                 unitCost.has_value() ? VColorRef(&VColors::text) : VColorRef(&VColors::warning), true),
                         costCell(euro(item.lineTotal), VText::num, &VColors::text, true),
                         costCell(margin.has_value() ? wholePercent(*margin) : kCostDash,
                                  VText::weight(VText::num, 600), marginColor, true)});
@@ -265,6 +275,49 @@ QWidget *CostView::materialsTable(const std::vector<MaterialLine> &lines) {
     auto *table = new VTable(std::move(columns), std::move(rows));
     table->setObjectName(QStringLiteral("materialsTable"));
     return table;
+}
+
+QString CostView::unknownText(const S &s) {
+    return costT(s, "E panjohur", "Unknown", "Nepoznat");
+}
+
+QString CostView::gapText(const S &s, const PositionCost &gap) {
+    const QString missing = QString::fromStdString(gap.missing);
+    const QString article = missing.isEmpty() ? costT(s, "Një artikull", "An article", "Artikal") : missing;
+    switch (gap.gap.value_or(CostGap::notPriced)) {
+    case CostGap::noCatalogue:
+        return costT(s, "Katalogu i kompanisë nuk është ngarkuar", "The company's catalogue is not loaded",
+                     "Katalog firme nije učitan");
+    case CostGap::noDesign:
+        return costT(s, "Pa skicë për ta llogaritur", "No design to price it from", "Nema crteža za obračun");
+    case CostGap::noSystem:
+        return costT(s, "Sistemi i profilit nuk është më në Katalog", "Its profile system is no longer in the Catalogue",
+                     "Profilni sistem više nije u Katalogu");
+    case CostGap::noGlass:
+        return costT(s, "Xhami i tij nuk është më në Katalog", "Its glass is no longer in the Catalogue",
+                     "Njegovo staklo više nije u Katalogu");
+    case CostGap::noArticle:
+        return costT(s, "%1 nuk është më në Katalog", "%1 is no longer in the Catalogue", "%1 više nije u Katalogu").arg(article);
+    case CostGap::noCost:
+        return costT(s, "%1 s'ka kosto: plotësojeni te Katalogu", "%1 has no cost: fill it in the Catalogue",
+                     "%1 nema trošak: unesite ga u Katalogu")
+            .arg(article);
+    case CostGap::notPriced: break;
+    }
+    return costT(s, "Ende pa u llogaritur", "Not priced yet", "Još nije obračunato");
+}
+
+QString CostView::incompleteText(const S &s, const std::vector<QString> &positions) {
+    QStringList labels;
+    for (const QString &label : positions) labels << label;
+    return costT(s,
+                 "Kosto e panjohur për %1: kosto e materialit numëron vetëm pozicionet e tjera, prandaj fitimi dhe "
+                 "marzha nuk tregohen.",
+                 "Cost unknown for %1: the material cost counts only the other positions, so profit and margin are "
+                 "not shown.",
+                 "Nepoznat trošak za %1: trošak materijala obuhvata samo ostale pozicije, pa se dobit i marža ne "
+                 "prikazuju.")
+        .arg(labels.join(QStringLiteral(", ")));
 }
 
 QSize CostView::sizeIn(QSize window) {

@@ -47,6 +47,12 @@ public:
     // The margin tile: the percentage as every percentage of the screens ("23,5%", "24%"), "—"
     // without a margin.
     [[nodiscard]] static QString marginTileText(std::optional<double> margin);
+    // The cost cell of a position whose cost is unknown.
+    [[nodiscard]] static QString unknownText(const S &s);
+    // Why a position's cost is unknown, as its row says it.
+    [[nodiscard]] static QString gapText(const S &s, const PositionCost &gap);
+    // The note under the figures when some costs are unknown, naming those positions.
+    [[nodiscard]] static QString incompleteText(const S &s, const std::vector<QString> &positions);
     // A position's margin: only with a line total and a unit cost above 0.
     [[nodiscard]] static std::optional<double> rowMargin(const QuoteItem &item, double unitCost);
     // A whole percentage with "%" ("33%"); "-0" never shows.

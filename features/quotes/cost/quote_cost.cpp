@@ -10,32 +10,65 @@
 
 namespace tesmaro {
 
-QuoteCost::QuoteCost(std::vector<QuoteItem> items, std::map<QString, Json> costs, double revenue)
-    : _items(std::move(items)), _costs(std::move(costs)), _revenue(revenue) {
+QuoteCost::QuoteCost(std::vector<QuoteItem> items, std::map<QString, Json> costs, double revenue,
+                     std::map<QString, PositionCost> priced)
+    : _items(std::move(items)), _costs(std::move(costs)), _revenue(revenue), _priced(std::move(priced)) {
     for (const auto &[id, row] : _costs) {
         const auto found = row.is_object() ? row.find("unit_cost") : row.end();
-        _unitCosts[id] = found != row.end() ? _d(*found) : 0.0;
+        _stored[id] = found != row.end() && !found->is_null() ? std::optional<double>(_d(*found)) : std::nullopt;
     }
 }
 
-double QuoteCost::unitCost(const QuoteItem &item) const {
-    const auto found = _unitCosts.find(QString::fromStdString(item.id));
-    return found != _unitCosts.end() ? found->second : 0.0;
+std::optional<double> QuoteCost::unitCost(const QuoteItem &item) const {
+    const QString id = QString::fromStdString(item.id);
+    if (const auto stored = _stored.find(id); stored != _stored.end() && stored->second.has_value()) return stored->second;
+    if (const auto priced = _priced.find(id); priced != _priced.end()) return priced->second.unitCost;
+    return std::nullopt;
+}
+
+std::optional<PositionCost> QuoteCost::gap(const QuoteItem &item) const {
+    if (unitCost(item).has_value()) return std::nullopt;
+    const auto priced = _priced.find(QString::fromStdString(item.id));
+    if (priced != _priced.end() && priced->second.gap.has_value()) return priced->second;
+    return PositionCost::unknown(CostGap::notPriced);
 }
 
 double QuoteCost::total() const {
     double sum = 0;
-    for (const QuoteItem &item : _items) sum += unitCost(item) * item.qty;
+    for (const QuoteItem &item : _items) sum += unitCost(item).value_or(0) * item.qty;
     return sum;
 }
 
+bool QuoteCost::complete() const {
+    return std::all_of(_items.begin(), _items.end(), [this](const QuoteItem &item) { return unitCost(item).has_value(); });
+}
+
+std::vector<QString> QuoteCost::unknownPositions() const {
+    std::vector<QString> labels;
+    for (const QuoteItem &item : _items) {
+        if (!unitCost(item).has_value()) labels.push_back(QString::fromStdString(item.position));
+    }
+    return labels;
+}
+
+std::optional<double> QuoteCost::profit() const {
+    if (!complete()) return std::nullopt;
+    return _revenue - total();
+}
+
 std::optional<double> QuoteCost::margin() const {
-    if (!(_revenue > 0) || !known()) return std::nullopt;
+    if (!(_revenue > 0) || !complete()) return std::nullopt;
     return (_revenue - total()) / _revenue;
 }
 
-bool QuoteCost::known() const {
-    return std::any_of(_items.begin(), _items.end(), [this](const QuoteItem &item) { return unitCost(item) > 0; });
+const Json *QuoteCost::billOf(const QuoteItem &item) const {
+    const QString id = QString::fromStdString(item.id);
+    if (const auto row = _costs.find(id); row != _costs.end() && row->second.is_object()) {
+        const auto bom = row->second.find("bom");
+        if (bom != row->second.end() && bom->is_array() && !bom->empty()) return &*bom;
+    }
+    if (const auto priced = _priced.find(id); priced != _priced.end() && priced->second.known()) return &priced->second.bom;
+    return nullptr;
 }
 
 namespace {
@@ -84,12 +117,7 @@ std::vector<MaterialLine> QuoteCost::materials(const Catalog &catalog) const {
     CostMaterials sum;
     for (const QuoteItem &item : _items) {
         const double n = item.qty;
-        const auto row = _costs.find(QString::fromStdString(item.id));
-        const Json *bom = nullptr;
-        if (row != _costs.end() && row->second.is_object()) {
-            const auto found = row->second.find("bom");
-            if (found != row->second.end() && found->is_array()) bom = &*found;
-        }
+        const Json *bom = billOf(item);
         std::set<std::string> billed;
         if (bom != nullptr) {
             for (const Json &entry : *bom) {
@@ -122,9 +150,13 @@ std::vector<MaterialLine> QuoteCost::materials(const Catalog &catalog) const {
         for (const ItemExtra &extra : item.extras) {
             // The bill that was saved with the position already holds its add-on articles.
             if (extra.articleId.has_value() && billed.contains(*extra.articleId)) continue;
+            // Priced as the bill is, at the article's cost now: a line's own cost is not stored.
+            const auto article = extra.articleId.has_value() ? articles.find(*extra.articleId) : articles.end();
+            const std::optional<double> price = article != articles.end() ? article->second->costPrice : std::nullopt;
+            const std::optional<double> cost = price.has_value() ? std::optional<double>(*price * extra.qty * n) : std::nullopt;
             MaterialLine &line = sum.at("x:" + extra.articleId.value_or(extra.name));
             line.qty += extra.qty * n;
-            line.cost = line.cost.value_or(0) + extra.cost * n;
+            if (line.cost.has_value() || cost.has_value()) line.cost = line.cost.value_or(0) + cost.value_or(0);
             line.label = QString::fromStdString(extra.name);
             line.unit = QString::fromStdString(extra.unit);
         }

@@ -3,6 +3,7 @@
 #include "core/formatting.h"
 #include "core/v_text.h"
 #include "core/v_theme_x.h"
+#include "l10n/plural_form.h"
 #include "l10n/strings_scope.h"
 #include "shared/v_icons.h"
 #include "shared/v_paint.h"
@@ -33,9 +34,30 @@ QuoteCostLine::QuoteCostLine(QuoteCost cost, std::function<void()> onTap, QWidge
 
 QString QuoteCostLine::figuresText() const {
     const S s = StringsX::s(const_cast<QuoteCostLine *>(this));
-    const QString profit = s.t(QStringLiteral("Fitimi"), QStringLiteral("Profit"), QStringLiteral("Dobit"),
-                               QStringLiteral("Gewinn"));
-    return s.cost() + u' ' + euro(_cost.total()) + QStringLiteral(" · ") + profit + u' ' + euro(_cost.profit());
+    const QString cost = s.cost() + u' ' + euro(_cost.total());
+    if (const std::optional<double> profit = _cost.profit()) {
+        return cost + QStringLiteral(" · ") +
+               s.t(QStringLiteral("Fitimi"), QStringLiteral("Profit"), QStringLiteral("Dobit"), QStringLiteral("Gewinn")) + u' ' +
+               euro(*profit);
+    }
+    // The known costs only, and how many are not: no profit is made of a cost counted as 0.
+    const auto unknown = static_cast<qint64>(_cost.unknownPositions().size());
+    QString without;
+    switch (pluralForm(s.lang(), unknown)) {
+    case PluralForm::one:
+        without = s.t(QStringLiteral("pozicion pa kosto"), QStringLiteral("position without a cost"),
+                      QStringLiteral("pozicija bez troška"));
+        break;
+    case PluralForm::few:
+        without = s.t(QStringLiteral("pozicione pa kosto"), QStringLiteral("positions without a cost"),
+                      QStringLiteral("pozicije bez troška"));
+        break;
+    case PluralForm::many:
+        without = s.t(QStringLiteral("pozicione pa kosto"), QStringLiteral("positions without a cost"),
+                      QStringLiteral("pozicija bez troška"));
+        break;
+    }
+    return cost + QStringLiteral(" + ") + QString::number(unknown) + u' ' + without;
 }
 
 std::optional<QString> QuoteCostLine::marginText() const {

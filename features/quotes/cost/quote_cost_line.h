@@ -31,7 +31,8 @@ public:
     QuoteCostLine(QuoteCost cost, std::function<void()> onTap, QWidget *parent = nullptr);
 
     [[nodiscard]] const QuoteCost &cost() const { return _cost; }
-    // "Cost 1.200,00 € · Profit 300,00 €" in the language of the screen.
+    // "Cost 1.200,00 € · Profit 300,00 €" in the language of the screen; with costs unknown, the
+    // known ones and how many are not: "Cost 900,00 € + 2 positions without a cost".
     [[nodiscard]] QString figuresText() const;
     // "20%", or none without a margin.
     [[nodiscard]] std::optional<QString> marginText() const;

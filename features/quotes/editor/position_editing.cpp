@@ -1,6 +1,6 @@
 #include "features/quotes/editor/position_editing.h"
 
-#include "engine/unit.h"
+#include "features/configurator/page/position_cost.h"
 #include "features/configurator/page/position_names.h"
 #include "features/quotes/editor/quote_editor_page_state.h"
 #include "shared/price_set.h"
@@ -10,7 +10,6 @@
 
 #include <QUuid>
 
-#include <cmath>
 #include <utility>
 #include <variant>
 
@@ -57,19 +56,7 @@ ConfiguratorRequest PositionEditing::request(const std::optional<QuoteItem> &pos
     return request;
 }
 
-Json PositionEditing::billOfMaterials(const Quote1 &result) {
-    Json bom = Json::array();
-    for (const PriceLine &line : result.lines) {
-        if (!line.articleId.has_value()) continue;
-        // Three decimals, read back as a number: 1.23456 is 1.235, and 2 stays 2.
-        const double qty = std::round(line.qty * 1000.0) / 1000.0;
-        bom.push_back(Json{{"article_id", *line.articleId},
-                           {"qty", qty == 0 ? 0.0 : qty},
-                           {"unit", std::string(unitName(line.unit))},
-                           {"label", line.name}});
-    }
-    return bom;
-}
+Json PositionEditing::billOfMaterials(const Quote1 &result) { return PositionCost::billOfMaterials(result); }
 
 QCoro::Task<> PositionEditing::_configure(std::optional<QuoteItem> position, bool resetPrice) {
     if (!_state || !_openConfigurator) co_return;

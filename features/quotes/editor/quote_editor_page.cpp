@@ -1085,11 +1085,24 @@ void QuoteEditorPage::showTotals() {
 
     QString costKey;
     std::optional<QuoteCost> cost;
-    if (_config.company.canSeeCosts() && !_state->positions().empty()) {
+    const bool costsShown = _config.company.canSeeCosts() && !_state->positions().empty();
+    if (costsShown && !_state->costsReady()) {
+        // The costs of the positions just loaded are still being read and priced: the line shown
+        // stays as it is until they are in (none is made of half the costs, and the page keeps its
+        // height and scroll meanwhile).
+        auto *box = _totals->findChild<QWidget *>(QStringLiteral("costHolder"));
+        if (box->property("shown").toBool() && box->property("shownKey").toString() != QStringLiteral("-")) return;
+    }
+    // Only once the costs of the positions shown are in: until then no figure would be whole.
+    if (costsShown && _state->costsReady()) {
         try {
-            cost.emplace(_state->positions(), _state->costs(), quote.subtotal - quote.discount);
+            cost.emplace(_state->positions(), _state->costs(), quote.subtotal - quote.discount, _state->priced());
             costKey = _positionsKey + u'|' + QString::number(quote.subtotal - quote.discount, 'f', 4);
             for (const auto &[item, row] : _state->costs()) costKey += u'|' + item + QString::fromStdString(row.dump());
+            for (const auto &[item, priced] : _state->priced()) {
+                costKey += u'|' + item + u'=' +
+                           (priced.unitCost ? QString::number(*priced.unitCost, 'f', 2) : QString::number(int(priced.gap.value_or(CostGap::notPriced))));
+            }
         } catch (const std::exception &) {
             // A cost row that cannot be read leaves the line out rather than showing a wrong sum.
             cost.reset();
@@ -1122,7 +1135,7 @@ void QuoteEditorPage::_showCost() {
     if (!_config.company.canSeeCosts() || !_state->quote().has_value() || _state->positions().empty()) return;
     const QuoteRow &quote = *_state->quote();
     try {
-        QuoteCost cost(_state->positions(), _state->costs(), quote.subtotal - quote.discount);
+        QuoteCost cost(_state->positions(), _state->costs(), quote.subtotal - quote.discount, _state->priced());
         showQuoteCost(this, std::move(cost));
     } catch (const std::exception &error) {
         showVToast(this, errorText(this, error), true);

@@ -1,7 +1,10 @@
 #include "features/quotes/editor/quote_editor_page_state.h"
 
 #include "app/push.h"
+#include "data/catalog/catalog.h"
 #include "data/offline.h"
+#include "data/replica.h"
+#include "features/quotes/cost/planned_costs.h"
 #include "core/v_text.h"
 #include "shared/error_text.h"
 #include "shared/mm_field.h"
@@ -25,6 +28,17 @@ namespace {
 
 bool editorTextBlank(const std::optional<std::string> &text) {
     return !text.has_value() || QString::fromStdString(*text).trimmed().isEmpty();
+}
+
+// What prices a position, as its row held it; made from the position itself when it was not
+// read from a row.
+Json editorPricedAs(const QuoteItem &item) {
+    if (item.pricedAs.is_object()) return item.pricedAs;
+    Json design = item.design.toJson();
+    design["meta"] = item.meta.toJson();
+    Json extras = Json::array();
+    for (const ItemExtra &extra : item.extras) extras.push_back(extra.toJson());
+    return Json{{"design", design}, {"extras", extras}, {"qty", item.qty}};
 }
 
 } // namespace
@@ -130,12 +144,7 @@ QCoro::Task<> QuoteEditorPageState::_load(bool keepOnFailure) {
     _positions = std::move(positions);
     _loading = false;
     _error.reset();
-    if (_company.canSeeCosts()) {
-        std::vector<QString> ids;
-        ids.reserve(_positions.size());
-        for (const QuoteItem &item : _positions) ids.push_back(QString::fromStdString(item.id));
-        loadCosts(generation, std::move(ids));
-    }
+    if (_company.canSeeCosts()) loadCosts(generation, _positions);
     const bool fill = !_textsFilled && _companyProfile.has_value();
     if (fill) {
         _textsFilled = true;
@@ -159,14 +168,39 @@ QCoro::Task<> QuoteEditorPageState::loadReadings(quint64 generation) {
     Q_EMIT changed();
 }
 
-QCoro::Task<> QuoteEditorPageState::loadCosts(quint64 generation, std::vector<QString> ids) {
+QCoro::Task<> QuoteEditorPageState::loadCosts(quint64 generation, std::vector<QuoteItem> positions) {
     QPointer<QuoteEditorPageState> self(this);
     const Repo repo = _repo;
+    const QString quoteId = _quoteId;
+    std::vector<QString> ids;
+    ids.reserve(positions.size());
+    for (const QuoteItem &item : positions) ids.push_back(QString::fromStdString(item.id));
     // The repository answers an empty map for no positions and on any failure.
-    std::map<QString, Json> costs = co_await repo.itemCosts(_quoteId, std::move(ids));
+    // While the user's own edits of the quote wait, the positions shown are the user's copy, ahead
+    // of the backend's rows and of their costs: each is priced as shown.
+    const bool ahead = Replica(repo.companyId()).ahead(quoteId);
+    std::map<QString, Json> costs = co_await repo.itemCosts(quoteId, std::move(ids));
+    if (!self || generation != _loadShown) co_return;
+    if (ahead) costs.clear();
+    // What no row holds a cost for is priced as the configurator prices it, with the company's
+    // catalogue: whoever saved the position, the roles that see costs see its cost.
+    std::vector<UnpricedPosition> unpriced;
+    for (const QuoteItem &item : positions) {
+        const QString id = QString::fromStdString(item.id);
+        const auto row = costs.find(id);
+        if (row != costs.end() && row->second.is_object() && row->second.value("unit_cost", Json()).is_number()) continue;
+        unpriced.push_back({id, quoteId, editorPricedAs(item)});
+    }
+    std::map<QString, PositionCost> priced;
+    if (!unpriced.empty()) priced = co_await PlannedCosts::price(Catalog::current(), unpriced);
     if (!self || generation != _loadShown) co_return;
     _costs = std::move(costs);
+    _priced = priced;
+    _costsShown = generation;
     Q_EMIT changed();
+    // Stored back once, so that its next reader need not price it again; what the backend does
+    // not take (a position changed meanwhile) is priced again then.
+    (void)co_await PlannedCosts::keep(repo, std::move(unpriced), std::move(priced));
 }
 
 QCoro::Task<> QuoteEditorPageState::_run(Action action, std::optional<QString> done) {

@@ -8,6 +8,7 @@
 #include "data/records/quote_service.h"
 #include "data/repo.h"
 #include "engine/format_error.h"
+#include "features/configurator/page/position_cost.h"
 
 #include <QObject>
 #include <QPointer>
@@ -51,6 +52,11 @@ public:
     [[nodiscard]] const std::vector<QuoteItem> &positions() const { return _positions; }
     // Position id → its `quote_item_costs` row; only for the roles that may see costs.
     [[nodiscard]] const std::map<QString, Json> &costs() const { return _costs; }
+    // Position id → the planned cost priced for a position whose row holds none (or why it is
+    // unknown); only for the roles that may see costs.
+    [[nodiscard]] const std::map<QString, PositionCost> &priced() const { return _priced; }
+    // The costs of the positions shown are in: their rows read and the others priced.
+    [[nodiscard]] bool costsReady() const { return _costsShown != 0 && _costsShown == _loadShown; }
     // The quote's open sketch readings: {"id", "result", "photo", "created_at"}.
     [[nodiscard]] const std::vector<Json> &sketchReadings() const { return _sketchReadings; }
     // Counts the loads shown: a new value means a new quote and positions on screen.
@@ -76,7 +82,8 @@ public:
     void initState();
 
     // Loads the quote and its positions together and shows them; the sketch readings and, for
-    // the roles that may see costs, the positions' costs follow in the background. Returns when
+    // the roles that may see costs, the positions' costs follow in the background (those no row
+    // holds priced with the current catalogue, off the interface thread, and stored back once). Returns when
     // the quote and positions are in. A failure becomes `error`, keeping what was shown; a load
     // that ends after a newer one was shown is dropped. With `keepOnFailure` (a reload nobody
     // asked for), a failure after a successful load changes nothing on screen.
@@ -108,7 +115,7 @@ private:
     // and the totals it recalculated.
     void followOutbox();
     QCoro::Task<> loadReadings(quint64 generation);
-    QCoro::Task<> loadCosts(quint64 generation, std::vector<QString> ids);
+    QCoro::Task<> loadCosts(quint64 generation, std::vector<QuoteItem> positions);
     // The texts were not handled yet: marks them handled and fills them.
     void fillTextsOnce();
 
@@ -120,6 +127,8 @@ private:
     std::optional<QuoteRow> _quote;
     std::vector<QuoteItem> _positions;
     std::map<QString, Json> _costs;
+    std::map<QString, PositionCost> _priced;
+    quint64 _costsShown = 0;    // the number of the load whose costs are shown
     std::vector<Json> _sketchReadings;
     bool _loading = true;
     int _busyRuns = 0;

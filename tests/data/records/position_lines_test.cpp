@@ -45,24 +45,26 @@ TEST(ItemExtra, MissingValuesTakeTheirDefaults) {
     EXPECT_EQ(extra.articleId, std::nullopt);
 }
 
-TEST(ItemExtra, WritesSixKeysWithoutArticleAndReadsBack) {
+// A line's cost is the pricer's alone: every role with quotes reads the stored lines, so none is
+// written, and one an earlier version stored is not read back.
+TEST(ItemExtra, WritesFiveKeysWithoutArticleOrCostAndReadsBack) {
     const ItemExtra extra{.kind = "extension", .name = "Profil shtesë 30 mm", .qty = 1.3, .unit = "m",
                           .price = 4.55, .cost = 2.73};
     const auto json = extra.toJson();
-    EXPECT_EQ(json.dump(),
-              R"({"kind":"extension","name":"Profil shtesë 30 mm","qty":1.3,"unit":"m","price":4.55,"cost":2.73})");
+    EXPECT_EQ(json.dump(), R"({"kind":"extension","name":"Profil shtesë 30 mm","qty":1.3,"unit":"m","price":4.55})");
     const auto back = ItemExtra::fromJson(json);
     EXPECT_EQ(back.kind, extra.kind);
     EXPECT_EQ(back.name, extra.name);
     EXPECT_EQ(back.qty, extra.qty);
     EXPECT_EQ(back.unit, extra.unit);
     EXPECT_EQ(back.price, extra.price);
-    EXPECT_EQ(back.cost, extra.cost);
+    EXPECT_EQ(back.cost, 0);
     EXPECT_EQ(back.articleId, std::nullopt);
+    EXPECT_EQ(ItemExtra::fromJson(Json::parse(R"({"name": "Roletë", "cost": 90})")).cost, 0);
 
     const ItemExtra withArticle{.name = "Motor", .qty = 1, .articleId = "demo-ROL-MOT"};
     EXPECT_EQ(withArticle.toJson().back(), "demo-ROL-MOT");
-    EXPECT_EQ(withArticle.toJson().size(), 7u);
+    EXPECT_EQ(withArticle.toJson().size(), 6u);
 }
 
 TEST(ItemExtra, WrongTypesFail) {

@@ -7,7 +7,9 @@
 
 #include "data/backend/backend_error.h"
 #include "engine/pricing.h"
+#include "features/configurator/page/position_pricer.h"
 #include "features/field/measure_line.h"
+#include "features/quotes/cost/planned_costs.h"
 #include "tests/features/field/field_fixture.h"
 #include "tests/support/quote_backend.h"
 
@@ -159,7 +161,8 @@ TEST_F(QuoteFromMeasurementTest, PricesEveryUsableLineToTheCentAndLinksTheQuote)
     EXPECT_EQ(extra["kind"], "shutter");
     EXPECT_DOUBLE_EQ(extra["qty"].get<double>(), 1.68);
     EXPECT_DOUBLE_EQ(extra["price"].get<double>(), 114.24);
-    EXPECT_DOUBLE_EQ(extra["cost"].get<double>(), 70.56);
+    // The line's own cost is not stored where every role with quotes reads it: it is in the cost row.
+    EXPECT_FALSE(extra.contains("cost")) << extra.dump();
     EXPECT_EQ(extra["unit"], "m²");
     EXPECT_EQ(extra["name"], catalog->shutters().front().name + " · " + catalog->colors().front().name);
     EXPECT_TRUE(saved[1]["extras"].empty());
@@ -273,13 +276,18 @@ TEST_F(QuoteFromMeasurementTest, WithoutShutterArticlesAShutterIsDrawnButNotChar
     EXPECT_EQ(storedVisit(idFor("v-1"))["quote_id"], made.quoteId.toStdString());
 }
 
-TEST_F(QuoteFromMeasurementTest, AShutterArticleWithoutCostCostsNothing) {
+// A shutter article without a cost leaves the position's cost unknown: not the window's cost with
+// the shutter's counted as 0.
+TEST_F(QuoteFromMeasurementTest, AShutterArticleWithoutCostLeavesThePositionsCostUnknown) {
     (void)make(row({{"contact_name", "Ana"}}, Json::parse(R"([{"kind":"window2","width":1200,"height":1400,"shutter":true}])")),
                demoLike(std::pair<double, std::optional<double>>{50.0, std::nullopt}));
     const Json extra = items().front()["extras"][0];
     EXPECT_DOUBLE_EQ(extra["qty"].get<double>(), 1.68);
     EXPECT_DOUBLE_EQ(extra["price"].get<double>(), 84.0);
-    EXPECT_DOUBLE_EQ(extra["cost"].get<double>(), 0.0);
+    const Json cost = costOf(items().front());
+    ASSERT_TRUE(cost.is_object());
+    EXPECT_TRUE(cost["unit_cost"].is_null()) << cost.dump();
+    EXPECT_FALSE(cost["bom"].empty());
 }
 
 TEST_F(QuoteFromMeasurementTest, AnUpperCaseLowEGlassWinsOverAnEarlierOne) {
@@ -383,6 +391,49 @@ INSTANTIATE_TEST_SUITE_P(Roles, QuoteFromMeasurementByRole,
                                            // does not even read the measurement of another.
                                            RoleCase{"production", "42501"}, RoleCase{"field", "PGRST116"}),
                          [](const auto &info) { return std::string(info.param.role); });
+
+// Sales or a partner make the quote with their program, whose catalogue holds no costs: the
+// positions store none. The owner's program prices them as the configurator prices them, with the
+// company's costs.
+TEST_F(QuoteFromMeasurementTest, APositionMadeByARoleWithoutCostsIsPricedByTheOwnersProgram) {
+    const std::shared_ptr<const Catalog> owners = demoLike({{68.0, 42.0}});
+    Catalog::Contents withoutCosts{.systemsRaw = owners->systemsRaw(), .articles = owners->articles(), .glasses = owners->glasses(),
+                                   .colors = owners->colors(), .colorHex = owners->colorHex(), .norms = owners->norms()};
+    for (CatalogArticle &article : withoutCosts.articles) article.costPrice.reset();
+    for (GlassRef &glass : withoutCosts.glasses) glass.costM2.reset();
+    const auto theirs = std::make_shared<const Catalog>(std::move(withoutCosts));
+    for (const char *role : {"sales", "partner"}) {
+        SCOPED_TRACE(role);
+        // A measurement of its own, sent to the office.
+        const Json visit = addVisit(std::string("v-") + role,
+                                    {{"contact_name", "Ana"}, {"sent_at", "2026-03-02T10:00:00.000+00:00"},
+                                     {"measurements", Json::parse(R"([{"kind":"window2","width":1200,"height":1400,"qty":2,"shutter":true}])")}});
+        signInRole(role);
+        const MeasurementQuote made = make(visit, theirs);
+        Json item;
+        for (const Json &each : items()) {
+            if (each["quote_id"] == made.quoteId.toStdString()) item = each;
+        }
+        ASSERT_TRUE(item.is_object());
+        EXPECT_TRUE(costOf(item)["unit_cost"].is_null()) << costOf(item).dump();
+        // The owner's program, with the company's costs.
+        const std::map<QString, PositionCost> priced = awaitTask(PlannedCosts::price(
+            owners, {{QString::fromStdString(item["id"].get<std::string>()), made.quoteId,
+                      Json{{"design", item["design"]}, {"extras", item["extras"]}, {"qty", item["qty"]}}}}));
+        const PositionCost &cost = priced.begin()->second;
+        ASSERT_TRUE(cost.known());
+        const QuoteItem position = QuoteItem::fromJson(item);
+        const SystemRef &system = owners->systems().front();
+        const auto glass = std::find_if(owners->glasses().begin(), owners->glasses().end(),
+                                        [&](const GlassRef &g) { return g.id == position.meta.glass; });
+        ASSERT_NE(glass, owners->glasses().end());
+        const PositionPricer pricer(owners, position.design, system, *glass, owners->colors().front(), owners->colors().front(),
+                                    position.meta.kind, 2, {});
+        EXPECT_DOUBLE_EQ(*cost.unitCost, *pricer.result(S(Lang::en)).cost);
+        EXPECT_GT(*cost.unitCost, 42.0 * 1.68);  // the window's material and the shutter's
+        signInAs(QStringLiteral("owner@example.com"));
+    }
+}
 
 // A position refused halfway leaves the quote with the positions saved so far and the measurement
 // without it, so that it still offers Create quote. The next press, under another id (another

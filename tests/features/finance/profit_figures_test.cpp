@@ -150,25 +150,76 @@ TEST(ProfitJobsTest, TwoOrdersOfOneQuoteEachCarryItsFullPlannedCost) {
         rows.orders.push_back({{"id", id}, {"number", std::string("P-") + id}, {"status", "new"}, {"quote_id", "q-1"},
                                {"customers", nullptr}, {"quotes", {{"subtotal", 500}, {"discount", 0}}}});
     }
-    // A position without a cost row plans nothing.
-    rows.items = {{{"quote_id", "q-1"}, {"qty", 2}, {"quote_item_costs", {{"unit_cost", 100}}}},
-                  {{"quote_id", "q-1"}, {"qty", 1}, {"quote_item_costs", {{"unit_cost", 50}}}},
-                  {{"quote_id", "q-1"}, {"qty", 4}, {"quote_item_costs", nullptr}}};
+    // A position without a cost row plans what its reader priced for it.
+    rows.items = {{{"id", "i-1"}, {"quote_id", "q-1"}, {"qty", 2}, {"quote_item_costs", {{"unit_cost", 100}}}},
+                  {{"id", "i-2"}, {"quote_id", "q-1"}, {"qty", 1}, {"quote_item_costs", {{"unit_cost", 50}}}},
+                  {{"id", "i-3"}, {"quote_id", "q-1"}, {"qty", 4}, {"quote_item_costs", nullptr}}};
+    rows.priced = {{"i-3", 12.5}};
     rows.expenses = {{{"order_id", nullptr}, {"amount", 999}}, {{"order_id", "o-1"}, {"amount", 20}}};
     const std::vector<ProfitFigures::Job> jobs = ProfitFigures::jobs(rows);
     ASSERT_EQ(jobs.size(), 2U);
     EXPECT_EQ(jobs[0].number, QStringLiteral("P-o-2"));  // in the order read
-    for (const ProfitFigures::Job &job : jobs) EXPECT_DOUBLE_EQ(job.plannedCost, 250);
+    for (const ProfitFigures::Job &job : jobs) EXPECT_DOUBLE_EQ(job.plannedCost, 300);
     EXPECT_EQ(jobs[0].customer, QStringLiteral("–"));
     EXPECT_FALSE(jobs[0].hasActual);
     EXPECT_TRUE(jobs[1].hasActual);
     EXPECT_DOUBLE_EQ(jobs[1].expenses, 20);
     const ProfitFigures::Totals totals = ProfitFigures::totals(jobs);
     EXPECT_EQ(totals.salesCents, 100000);
-    EXPECT_EQ(totals.plannedProfitCents, 50000);
+    EXPECT_EQ(totals.plannedProfitCents, 40000);
     EXPECT_EQ(totals.actualJobs, 1);
     EXPECT_EQ(totals.actualSalesCents, 50000);
     EXPECT_EQ(totals.actualProfitCents, 48000);
+}
+
+// A position whose cost is not known (no cost row and none priced, or priced unknown) leaves
+// its job's planned cost unknown: no planned profit or margin, and the planned profit over the
+// jobs leaves it out and counts it apart. Real figures still give the job its profit.
+TEST(ProfitJobsTest, AnUnknownCostLeavesItsJobsPlannedProfitUnknown) {
+    ProfitFigures::Rows rows;
+    const auto order = [](const char *id, const char *quote, double subtotal) {
+        return Json{{"id", id}, {"number", std::string("P-") + id}, {"status", "new"}, {"quote_id", quote},
+                    {"customers", nullptr}, {"quotes", {{"subtotal", subtotal}, {"discount", 0}}}};
+    };
+    rows.orders = {order("o-1", "q-1", 1000), order("o-2", "q-2", 500), order("o-3", "q-3", 800)};
+    rows.items = {{{"id", "i-1"}, {"quote_id", "q-1"}, {"qty", 1}, {"quote_item_costs", {{"unit_cost", 400}}}},
+                  {{"id", "i-2"}, {"quote_id", "q-1"}, {"qty", 2}, {"quote_item_costs", {{"unit_cost", nullptr}}}},
+                  {{"id", "i-3"}, {"quote_id", "q-2"}, {"qty", 1}, {"quote_item_costs", {{"unit_cost", 200}}}},
+                  {{"id", "i-4"}, {"quote_id", "q-3"}, {"qty", 1}, {"quote_item_costs", nullptr}}};
+    rows.priced = {{"i-2", std::nullopt}};
+    rows.expenses = {{{"order_id", "o-3"}, {"amount", 300}}};
+    const std::vector<ProfitFigures::Job> jobs = ProfitFigures::jobs(rows);
+    ASSERT_EQ(jobs.size(), 3U);
+    EXPECT_FALSE(jobs[0].plannedKnown);
+    EXPECT_DOUBLE_EQ(jobs[0].plannedCost, 400);  // the known part, never shown as the plan
+    EXPECT_FALSE(jobs[0].profitCents().has_value());
+    EXPECT_FALSE(jobs[0].marginPercent().has_value());
+    EXPECT_FALSE(jobs[0].overPlan());
+    EXPECT_EQ(ProfitTab::cell(jobs[0], 3, S(Lang::en)).text, QStringLiteral("Unknown"));
+    EXPECT_EQ(ProfitTab::cell(jobs[0], 3, S(Lang::sq)).text, QStringLiteral("E panjohur"));
+    EXPECT_EQ(ProfitTab::cell(jobs[0], 3).color, VColorRef(&VColors::warning));
+    EXPECT_EQ(ProfitTab::cell(jobs[0], 5).text, QStringLiteral("–"));
+    EXPECT_EQ(ProfitTab::cell(jobs[0], 6).text, QStringLiteral("–"));
+    EXPECT_FALSE(ProfitTab::cell(jobs[0], 6).paint);
+    EXPECT_TRUE(jobs[1].plannedKnown);
+    EXPECT_EQ(*jobs[1].profitCents(), 30000);
+    // Real figures make the profit whatever the plan: the material and expenses are known.
+    EXPECT_FALSE(jobs[2].plannedKnown);
+    EXPECT_EQ(*jobs[2].profitCents(), 50000);
+    EXPECT_EQ(ProfitTab::cell(jobs[2], 5).text, QStringLiteral("500,00 €"));
+    const ProfitFigures::Totals totals = ProfitFigures::totals(jobs);
+    EXPECT_EQ(totals.salesCents, 230000);
+    EXPECT_EQ(totals.plannedJobs, 1);
+    EXPECT_EQ(totals.plannedSalesCents, 50000);
+    EXPECT_EQ(totals.plannedProfitCents, 30000);
+    EXPECT_EQ(totals.unknownJobs, 2);
+    const std::unique_ptr<QWidget> view(ProfitTab::view(S(Lang::en), jobs));
+    auto *planned = view->findChild<QWidget *>(QStringLiteral("plannedCard"));
+    ASSERT_NE(planned, nullptr);
+    EXPECT_EQ(planned->findChild<VLabel *>(QStringLiteral("value"))->text(), QStringLiteral("300,00 €"));
+    EXPECT_EQ(planned->findChild<VLabel *>(QStringLiteral("foot"))->text(), QStringLiteral("60% · left out, cost unknown: 2 jobs"));
+    EXPECT_EQ(ProfitTab::leftOutText(S(Lang::sr), 2), QStringLiteral("izostavljeno, trošak nepoznat: 2 posla"));
+    EXPECT_EQ(ProfitTab::leftOutText(S(Lang::sq), 1), QStringLiteral("jashtë, kosto e panjohur: 1 punë"));
 }
 
 // A row without a text the figures rely on fails the load rather than counting wrongly.

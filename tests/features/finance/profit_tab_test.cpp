@@ -1,8 +1,12 @@
 // The profit per job tab against the local backend: every row of its six reads counted (past
 // the row cap), the cards with and without real figures, the empty state, and a read that
 // fails or hangs failing the whole load. Grabs in both palettes.
+#include "core/formatting.h"
 #include "data/backend/backend_client.h"
+#include "data/catalog/catalog_repo.h"
+#include "features/configurator/page/position_pricer.h"
 #include "features/finance/finance_reads.h"
+#include "features/finance/invoice_row.h"
 #include "shared/loader_base.h"
 #include "tests/features/finance/finance_fixture.h"
 #include "tests/shared/palette_scope.h"
@@ -174,6 +178,68 @@ TEST_F(ProfitTabTest, JobsLeftOutLeaveTheEmptyState) {
         EXPECT_EQ(findByName<QWidget>(page, QStringLiteral("profitBody")), nullptr) << step;
     }
     grabBoth(QStringLiteral("empty"));
+}
+
+// Positions that sales saved hold no planned cost: the tab prices them as the configurator prices
+// them with the company's costs, and stores them back once (the next visit reads them). A job with
+// a position that cannot be priced (its system is gone) shows its planned cost as unknown, with
+// no profit or margin, and the planned profit leaves it out and says so.
+TEST_F(ProfitTabTest, PositionsWithoutACostArePricedAndAnUnknownOneIsSaid) {
+    const auto catalog = std::make_shared<const Catalog>(awaitTask(CatalogRepo(companyId).load(true, true), std::chrono::seconds(30)));
+    const std::shared_ptr<const Catalog> before = Catalog::current();
+    Catalog::setCurrent(catalog);
+    const SystemRef &system = catalog->systems().front();
+    const GlassRef &glass = catalog->glasses().front();
+    const ColorRef &color = catalog->colors().front();
+    // A position as sales' program saves it: its design with its meta, its price, no cost.
+    const auto sold = [&](const Json &quote, int sort, double width, int qty, const std::string &systemId) {
+        const Design design = Design::columns({Opening::tiltTurnLeft, Opening::tiltTurnRight}, width, 1400);
+        Json json = design.toJson();
+        json["meta"] = ItemMeta{.system = systemId, .glass = glass.id, .colorIn = color.id, .colorOut = color.id}.toJson();
+        const Json item = backend.tables().insert(QStringLiteral("quote_items"),
+                                                  {{"company_id", cid}, {"quote_id", quote.at("id")}, {"position", "P" + std::to_string(sort + 1)},
+                                                   {"sort", sort}, {"qty", qty}, {"design", json}, {"unit_price", 400}});
+        backend.tables().insert(QStringLiteral("quote_item_costs"), {{"company_id", cid}, {"item_id", item.at("id")}, {"bom", Json::array()}});
+        const PositionPricer pricer(catalog, design, system, glass, color, color, "window", qty, {});
+        return std::pair{QString::fromStdString(item.at("id").get<std::string>()), *pricer.result(S(Lang::en)).cost * qty};
+    };
+    const Json ana = addCustomer("Ana Krasniqi");
+    const Json quoteA = addQuoteWith("Q-1", 2000, {});
+    const auto [first, firstCost] = sold(quoteA, 0, 1300, 2, system.id);
+    const auto [second, secondCost] = sold(quoteA, 1, 900, 1, system.id);
+    const Json quoteB = addQuoteWith("Q-2", 900, {{1, 120.0}});
+    (void)sold(quoteB, 1, 1000, 1, Repo::newId().toStdString());
+    addOrder("P-2026-0001", quoteA, ana);
+    addOrder("P-2026-0002", quoteB);
+    const auto filled = [this] { return quoting.callsOf(QStringLiteral("fill_item_costs")).size(); };
+    // 2000 − the two positions priced, over the sales of the one job whose cost is known.
+    const qint64 plannedProfit = 200000 - financeCents(firstCost + secondCost);
+    const auto look = [&](const QString &grab) {
+        for (const bool dark : {false, true}) {
+            PaletteScope palette(dark ? VColors::darkPalette() : VColors::lightPalette());
+            openProfit();
+            ASSERT_EQ(loader()->face(), LoaderBase::Face::view) << loader()->errorLine().toStdString();
+            auto *table = requireByName<VTable>(page, QStringLiteral("profitTable"));
+            ASSERT_EQ(table->rowCount(), 2);
+            EXPECT_EQ(tileValue("salesCard"), QStringLiteral("2.900,00 €"));
+            EXPECT_EQ(tileValue("plannedCard"), euro(plannedProfit / 100.0));
+            EXPECT_EQ(cardFoot("plannedCard"), ProfitFigures::percentText(ProfitFigures::percent(plannedProfit, 200000)) +
+                                                   QStringLiteral(" · left out, cost unknown: 1 job"));
+            EXPECT_FALSE(saveGrab(screen->scope.get(), QStringLiteral("finance/profit-priced-%1-%2").arg(grab, dark ? "dark" : "light"))
+                             .isEmpty());
+        }
+    };
+    look(QStringLiteral("first"));
+    // Stored back once: the backend holds both costs, and later visits price nothing.
+    ASSERT_TRUE(waitUntil([&] { return filled() >= 1; }, 5000));
+    for (const QString &id : {first, second}) {
+        const Json row = backend.tables().rowsWhere(QStringLiteral("quote_item_costs"), QStringLiteral("item_id"), Json(id.toStdString()))[0];
+        EXPECT_TRUE(row["unit_cost"].is_number()) << row.dump();
+    }
+    const std::size_t afterFirst = filled();
+    look(QStringLiteral("again"));
+    EXPECT_EQ(filled(), afterFirst);
+    Catalog::setCurrent(before);
 }
 
 // One read refused, or one that never answers: the load fails as a whole once every read has

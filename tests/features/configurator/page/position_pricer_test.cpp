@@ -266,7 +266,15 @@ TEST(PositionPricer, ChosenAddOnsInCatalogueOrder) {
     EXPECT_EQ(result.lines[base.lines.size()].unit, Unit::m2);
     EXPECT_EQ(result.lines[base.lines.size() + 1].unit, Unit::m);
     EXPECT_DOUBLE_EQ(result.total, base.total + 28.80 + 16.50 + 40);
-    EXPECT_DOUBLE_EQ(*result.cost, *base.cost + 15.60 + 22);
+    // The sill's article has no cost: neither has its line nor the position, whose cost is not
+    // the others' with the sill's counted as 0.
+    EXPECT_FALSE(result.cost.has_value());
+    EXPECT_FALSE(result.lines[base.lines.size() + 1].cost.has_value());
+    EXPECT_DOUBLE_EQ(*result.lines[base.lines.size()].cost, 15.60);
+    // Without the sill every cost is known.
+    const Quote1 costed = makePricer(catalog, Design::single(1000, 1200), {"blind", "net", "frame"}).result(kPricerEn);
+    ASSERT_TRUE(costed.cost.has_value());
+    EXPECT_DOUBLE_EQ(*costed.cost, *base.cost + 15.60 + 22);
 }
 
 TEST(PositionPricer, ShutterOnlyGetsShutterLinesAlone) {

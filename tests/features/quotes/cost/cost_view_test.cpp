@@ -88,9 +88,13 @@ TEST(QuoteCostMaterials, TheSameArticleInTwoPositionsIsOneLineWithSummedQuantity
 TEST(QuoteCostMaterials, GlassUnknownEntriesAndAddOnsAreKeyedAndPricedAsTheirKind) {
     const CostViewCatalog c;
     ASSERT_NE(c.glass, nullptr);
+    ASSERT_NE(c.other, nullptr);
+    // Add-on lines are priced as the bill is, at their article's cost now (a line's own cost is
+    // not stored): one without an article has no cost.
     const std::vector<ItemExtra> extras{
-        ItemExtra{.name = "Sill", .qty = 1, .unit = "m", .cost = 10},
-        ItemExtra{.name = "Sill", .qty = 2, .unit = "m", .cost = 15},
+        ItemExtra{.name = "Sill", .qty = 1, .unit = "m", .cost = 10, .articleId = c.other->id},
+        ItemExtra{.name = "Sill", .qty = 2, .unit = "m", .cost = 15, .articleId = c.other->id},
+        ItemExtra{.name = "Free", .qty = 1, .unit = "pcs", .cost = 7},
     };
     const QuoteCost cost({costViewItem("1", 2, 500, "Kitchen", extras)},
                          {{"1", costViewRow("1", 100,
@@ -99,7 +103,7 @@ TEST(QuoteCostMaterials, GlassUnknownEntriesAndAddOnsAreKeyedAndPricedAsTheirKin
                                                          Json{{"article_id", "no-label"}, {"qty", 1}}}))}},
                          500);
     const std::vector<MaterialLine> lines = cost.materials(c.catalog);
-    ASSERT_EQ(lines.size(), 4u);
+    ASSERT_EQ(lines.size(), 5u);
     // Dearest first; the lines without a price count as 0 and keep the order they came in.
     std::optional<MaterialLine> glass, sill;
     for (const MaterialLine &line : lines) {
@@ -109,14 +113,28 @@ TEST(QuoteCostMaterials, GlassUnknownEntriesAndAddOnsAreKeyedAndPricedAsTheirKin
     ASSERT_TRUE(glass.has_value());
     EXPECT_NEAR(*glass->cost, *c.glass->costM2 * 1.25 * 2, 1e-9);
     ASSERT_TRUE(sill.has_value());
-    EXPECT_DOUBLE_EQ(sill->qty, 6);         // (1 + 2) × 2
-    EXPECT_DOUBLE_EQ(*sill->cost, 50);      // (10 + 15) × 2
+    EXPECT_DOUBLE_EQ(sill->qty, 6);                              // (1 + 2) × 2
+    EXPECT_NEAR(*sill->cost, *c.other->costPrice * 6, 1e-9);     // at the article's cost, not the lines' 10 and 15
     EXPECT_EQ(lines[2].label, QStringLiteral("Old handle"));
     EXPECT_FALSE(lines[2].cost.has_value());
     EXPECT_DOUBLE_EQ(lines[2].qty, 8);
     EXPECT_EQ(lines[3].label, QStringLiteral("no-label"));
     EXPECT_FALSE(lines[3].cost.has_value());
+    EXPECT_EQ(lines[4].label, QStringLiteral("Free"));
+    EXPECT_FALSE(lines[4].cost.has_value());
     EXPECT_GE(lines[0].cost.value_or(0), lines[1].cost.value_or(0));
+}
+
+// A position without a cost row lists the bill its reader priced for it.
+TEST(QuoteCostMaterials, APricedPositionListsItsPricedBill) {
+    const CostViewCatalog c;
+    ASSERT_NE(c.article, nullptr);
+    const QuoteCost cost({costViewItem("1", 2, 500)}, {{"1", Json{{"item_id", "1"}, {"unit_cost", nullptr}, {"bom", Json::array()}}}}, 500,
+                         {{"1", PositionCost{.unitCost = 80, .bom = Json::array({costViewEntry(c.article->id, 1.5)})}}});
+    const std::vector<MaterialLine> lines = cost.materials(c.catalog);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_DOUBLE_EQ(lines[0].qty, 3);
+    EXPECT_NEAR(*lines[0].cost, *c.article->costPrice * 3, 1e-9);
 }
 
 TEST(QuoteCostMaterials, AnAddOnWhoseArticleIsInTheBillIsCountedOnce) {
@@ -237,11 +255,12 @@ TEST_F(CostViewDialog, ShowsTheFiguresTheTableAndTheMaterialsAndClosesWithItsBut
     const std::vector<ItemExtra> extras{ItemExtra{.name = "Sill", .qty = 1.5, .unit = "m", .cost = 12}};
     QuoteItem unnamed = costViewItem("2", 1, 400, "", extras);
     unnamed.design = costViewExtended();
+    // The third position has no cost row: its cost is the one its reader priced.
     const QuoteCost cost({costViewItem("1", 2, 300), unnamed, costViewItem("3", 1, 0, "Without cost row")},
                          {{"1", costViewRow("1", 100, Json::array({costViewEntry(c.article->id, 2.5),
                                                                    costViewEntry(c.other->id, 4, "pcs")}))},
                           {"2", costViewRow("2", 330)}},
-                         700);
+                         700, {{"3", PositionCost{.unitCost = 45}}});
     for (const auto &[palette, suffix] : kQuoteBlockPalettes) {
         PaletteScope scope(*palette);
         DialogScreen screen(Lang::en, {1000, 760});
@@ -250,12 +269,13 @@ TEST_F(CostViewDialog, ShowsTheFiguresTheTableAndTheMaterialsAndClosesWithItsBut
         const std::vector<CostView::Figure> &figures = view->figures();
         ASSERT_EQ(figures.size(), 4u);
         EXPECT_EQ(figures[0].label, QStringLiteral("Material cost"));
-        EXPECT_EQ(figures[0].value, QStringLiteral("530,00 €"));
+        EXPECT_EQ(figures[0].value, QStringLiteral("575,00 €"));
+        EXPECT_EQ(figures[0].color.resolve(), palette->text);
         EXPECT_EQ(figures[1].value, QStringLiteral("700,00 €"));
-        EXPECT_EQ(figures[2].value, QStringLiteral("170,00 €"));
+        EXPECT_EQ(figures[2].value, QStringLiteral("125,00 €"));
         EXPECT_EQ(figures[2].color.resolve(), palette->success);
-        EXPECT_EQ(figures[3].value, QStringLiteral("24,3%"));
-        EXPECT_EQ(figures[3].color.resolve(), palette->success);
+        EXPECT_EQ(figures[3].value, QStringLiteral("17,9%"));
+        EXPECT_EQ(figures[3].color.resolve(), palette->warning);
         EXPECT_EQ(findByName(view, QStringLiteral("costHint")), nullptr);
         auto *table = requireByName<VTable>(view, QStringLiteral("positionsTable"));
         ASSERT_EQ(table->rowCount(), 3);
@@ -268,7 +288,7 @@ TEST_F(CostViewDialog, ShowsTheFiguresTheTableAndTheMaterialsAndClosesWithItsBut
         for (auto *label : table->row(2)->findChildren<VLabel *>()) third << label->text();
         EXPECT_EQ(first, QStringList({"P1", "Kitchen", "2", "200,00 €", "300,00 €", "33%"}));
         EXPECT_EQ(second, QStringList({"P2", "1300 × 1440", "1", "330,00 €", "400,00 €", "18%"}));
-        EXPECT_EQ(third, QStringList({"P3", "Without cost row", "1", "\u2014", "0,00 €", "\u2014"}));
+        EXPECT_EQ(third, QStringList({"P3", "Without cost row", "1", "45,00 €", "0,00 €", "\u2014"}));
         auto *materials = requireByName<VTable>(view, QStringLiteral("materialsTable"));
         ASSERT_EQ(materials->rowCount(), 3);
         std::vector<QStringList> rows;
@@ -280,7 +300,7 @@ TEST_F(CostViewDialog, ShowsTheFiguresTheTableAndTheMaterialsAndClosesWithItsBut
         // A length as the money beside it, with a comma.
         EXPECT_EQ(rows, (std::vector<QStringList>{{"Krah PVC 70", "8 pcs", "43,20 €"},
                                                   {"Rama PVC 70", "5 m", "24,50 €"},
-                                                  {"Sill", "1,50 m", "12,00 €"}}));
+                                                  {"Sill", "1,50 m", "\u2014"}}));
         saveGrab(screen.scope.get(), QStringLiteral("quotes/cost_view") + QString::fromUtf8(suffix));
         // The frame is 800 wide in a window of 1000 and 85 % of its height.
         auto *frame = qobject_cast<VLargeDialogFrame *>(screen.top());
@@ -322,24 +342,71 @@ TEST_F(CostViewDialog, ThePositionsTableNamesAGeneratedNameInTheScreensLanguage)
     task.reset();
 }
 
-TEST_F(CostViewDialog, AQuoteWithoutCostsHasNoMarginAHintAndNoMaterials) {
+// A cost that cannot be known counts in no figure as 0: the material cost is that of the known
+// positions and says so, there is no profit and no margin, and the position says why.
+TEST_F(CostViewDialog, AnUnknownCostIsNamedAndNoProfitOrMarginIsShown) {
+    QuoteItem gone = costViewItem("1", 2, 300, "Kitchen");
+    QuoteItem known = costViewItem("2", 1, 200, "Bath");
     for (const auto &[palette, suffix] : kQuoteBlockPalettes) {
         PaletteScope scope(*palette);
         DialogScreen screen(Lang::en, {700, 700});
-        CostView *view = openOn(screen, QuoteCost({costViewItem("1", 2, 300)}, {}, 300));
+        CostView *view = openOn(screen, QuoteCost({gone, known}, {{"2", costViewRow("2", 100)}}, 500,
+                                                  {{"1", PositionCost::unknown(CostGap::noCost, "Profil PVC 70")}}));
         ASSERT_NE(view, nullptr);
-        EXPECT_EQ(view->figures()[0].value, QStringLiteral("0,00 €"));
+        EXPECT_EQ(view->figures()[0].value, QStringLiteral("100,00 €"));
+        EXPECT_EQ(view->figures()[0].color.resolve(), palette->warning);
+        EXPECT_EQ(view->figures()[2].value, QStringLiteral("\u2014"));
+        EXPECT_EQ(view->figures()[2].color.resolve(), palette->text);
         EXPECT_EQ(view->figures()[3].value, QStringLiteral("\u2014"));
         EXPECT_EQ(view->figures()[3].color.resolve(), palette->text);
         auto *hint = requireByName<VLabel>(view, QStringLiteral("costHint"));
-        EXPECT_TRUE(hint->text().startsWith(QStringLiteral("No costs on these positions")));
+        EXPECT_EQ(hint->text(), QStringLiteral("Cost unknown for P1: the material cost counts only the other positions, so "
+                                               "profit and margin are not shown."));
+        auto *table = requireByName<VTable>(view, QStringLiteral("positionsTable"));
+        QStringList first, second;
+        for (auto *label : table->row(0)->findChildren<VLabel *>()) first << label->text();
+        for (auto *label : table->row(1)->findChildren<VLabel *>()) second << label->text();
+        EXPECT_EQ(first, QStringList({"P1", "Kitchen", "Profil PVC 70 has no cost: fill it in the Catalogue", "2", "Unknown",
+                                      "300,00 €", "\u2014"}));
+        EXPECT_EQ(second, QStringList({"P2", "Bath", "1", "100,00 €", "200,00 €", "50%"}));
+        EXPECT_NE(findByName(view, QStringLiteral("costGap-P1")), nullptr);
         EXPECT_EQ(findByName(view, QStringLiteral("materialsTable")), nullptr);
         EXPECT_EQ(findByName(view, QStringLiteral("materialsHeading")), nullptr);
-        saveGrab(screen.scope.get(), QStringLiteral("quotes/cost_view_none") + QString::fromUtf8(suffix));
+        saveGrab(screen.scope.get(), QStringLiteral("quotes/cost_view_unknown") + QString::fromUtf8(suffix));
         Navigator::dismiss(view);
         ASSERT_TRUE(waitUntil([&] { return task->isReady(); }, 3000));
         task.reset();
     }
+}
+
+// Each reason a cost cannot be known, as a position's row says it, in the interface's languages.
+TEST(CostViewTexts, EachUnknownCostSaysWhy) {
+    struct GapCase {
+        CostGap gap;
+        const char *missing;
+        Lang lang;
+        const char *text;
+    };
+    const GapCase cases[] = {
+        {CostGap::notPriced, "", Lang::en, "Not priced yet"},
+        {CostGap::noCatalogue, "", Lang::en, "The company's catalogue is not loaded"},
+        {CostGap::noDesign, "", Lang::en, "No design to price it from"},
+        {CostGap::noDesign, "", Lang::sq, "Pa skicë për ta llogaritur"},
+        {CostGap::noSystem, "", Lang::en, "Its profile system is no longer in the Catalogue"},
+        {CostGap::noSystem, "", Lang::sr, "Profilni sistem više nije u Katalogu"},
+        {CostGap::noGlass, "", Lang::en, "Its glass is no longer in the Catalogue"},
+        {CostGap::noArticle, "Roletë alumini", Lang::en, "Roletë alumini is no longer in the Catalogue"},
+        {CostGap::noCost, "Profil PVC 70", Lang::sq, "Profil PVC 70 s'ka kosto: plotësojeni te Katalogu"},
+        {CostGap::noCost, "Profil PVC 70", Lang::sr, "Profil PVC 70 nema trošak: unesite ga u Katalogu"},
+        {CostGap::noCost, "", Lang::en, "An article has no cost: fill it in the Catalogue"},
+    };
+    for (const GapCase &c : cases) {
+        EXPECT_EQ(CostView::gapText(S(c.lang), PositionCost::unknown(c.gap, c.missing)), QString::fromUtf8(c.text));
+    }
+    EXPECT_EQ(CostView::unknownText(S(Lang::sq)), QStringLiteral("E panjohur"));
+    EXPECT_EQ(CostView::incompleteText(S(Lang::sr), {QStringLiteral("P2"), QStringLiteral("P3")}),
+              QStringLiteral("Nepoznat trošak za P2, P3: trošak materijala obuhvata samo ostale pozicije, pa se dobit i marža "
+                             "ne prikazuju."));
 }
 
 } // namespace

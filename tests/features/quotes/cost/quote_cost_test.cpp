@@ -20,14 +20,18 @@ QuoteItem costItem(const char *id, int qty) {
 
 Json costRow(const char *id, const Json &unitCost) { return Json{{"item_id", id}, {"unit_cost", unitCost}, {"bom", Json::array()}}; }
 
+PositionCost pricedCost(double unitCost) { return PositionCost{.unitCost = unitCost}; }
+
 struct CostCase {
     const char *name;
     std::vector<QuoteItem> items;
     std::map<QString, Json> costs;
     double revenue;
-    double total;
-    double profit;
+    double total;                  // of the known costs
+    std::optional<double> profit;  // none unless every cost is known
     std::optional<double> margin;
+    std::vector<QString> unknown = {};
+    std::map<QString, PositionCost> priced = {};
 };
 void PrintTo(const CostCase &c, std::ostream *os) { *os << c.name; }
 
@@ -35,27 +39,50 @@ class QuoteCostFigures : public ::testing::TestWithParam<CostCase> {};
 
 TEST_P(QuoteCostFigures, TotalProfitAndMargin) {
     const CostCase &c = GetParam();
-    const QuoteCost cost(c.items, c.costs, c.revenue);
+    const QuoteCost cost(c.items, c.costs, c.revenue, c.priced);
     EXPECT_DOUBLE_EQ(cost.total(), c.total);
-    EXPECT_DOUBLE_EQ(cost.profit(), c.profit);
+    ASSERT_EQ(cost.profit().has_value(), c.profit.has_value());
+    if (c.profit.has_value()) {
+        EXPECT_DOUBLE_EQ(*cost.profit(), *c.profit);
+    }
     ASSERT_EQ(cost.margin().has_value(), c.margin.has_value());
     if (c.margin.has_value()) {
         EXPECT_NEAR(*cost.margin(), *c.margin, 1e-12);
     }
+    EXPECT_EQ(cost.unknownPositions(), c.unknown);
+    EXPECT_EQ(cost.complete(), c.unknown.empty());
+}
+
+QuoteItem labelled(QuoteItem item, const char *position) {
+    item.position = position;
+    return item;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Quotes, QuoteCostFigures,
     ::testing::Values(
-        // Nothing known about the costs: no margin rather than one of 100 %.
-        CostCase{"no cost rows", {costItem("a", 2), costItem("b", 1)}, {}, 1000, 0, 1000, std::nullopt},
+        // Nothing known about the costs: neither a cost of 0 nor a profit of the whole sale.
+        CostCase{"no cost rows", {labelled(costItem("a", 2), "P1"), labelled(costItem("b", 1), "P2")}, {}, 1000, 0,
+                 std::nullopt, std::nullopt, {"P1", "P2"}},
         CostCase{"three pieces", {costItem("a", 3)}, {{"a", costRow("a", 120.5)}}, 1000, 361.5, 638.5, 0.6385},
         CostCase{"in list order, whole and null values",
-                 {costItem("a", 2), costItem("b", 1), costItem("c", 4)},
+                 {labelled(costItem("a", 2), "P1"), labelled(costItem("b", 1), "P2"), labelled(costItem("c", 4), "P3")},
                  {{"a", costRow("a", 100)}, {"b", costRow("b", nullptr)}, {"c", Json{{"item_id", "c"}}}, {"x", costRow("x", 999)}},
-                 250, 200, 50, 0.2},
+                 250, 200, std::nullopt, std::nullopt, {"P2", "P3"}},
+        // A position no row holds a cost for counts with the cost priced for it; a stored cost
+        // goes before a priced one.
+        CostCase{"priced where no row holds a cost",
+                 {costItem("a", 2), costItem("b", 1), costItem("c", 1)},
+                 {{"a", costRow("a", 100)}, {"b", costRow("b", nullptr)}, {"c", costRow("c", 30)}},
+                 500, 280, 220, 0.44, {}, {{"b", pricedCost(50)}, {"c", pricedCost(999)}}},
+        CostCase{"priced but unknown",
+                 {labelled(costItem("a", 2), "P1"), labelled(costItem("b", 1), "P2")},
+                 {{"a", costRow("a", 100)}},
+                 500, 200, std::nullopt, std::nullopt, {"P2"}, {{"b", PositionCost::unknown(CostGap::noCost, "Profil")}}},
+        // A cost of 0 that is known is a cost, not an unknown one.
+        CostCase{"a known cost of nothing", {costItem("a", 1)}, {{"a", costRow("a", 0)}}, 100, 0, 100, 1.0},
         CostCase{"no revenue", {costItem("a", 1)}, {{"a", costRow("a", 50)}}, 0, 50, -50, std::nullopt},
-        CostCase{"discount above the subtotal", {costItem("a", 1)}, {}, -10, 0, -10, std::nullopt},
+        CostCase{"discount above the subtotal", {costItem("a", 1)}, {{"a", costRow("a", 0)}}, -10, 0, -10, std::nullopt},
         CostCase{"costs above the revenue", {costItem("a", 2)}, {{"a", costRow("a", 600)}}, 800, 1200, -400, -0.5}),
     [](const ::testing::TestParamInfo<CostCase> &info) {
         std::string name = info.param.name;
@@ -72,14 +99,14 @@ TEST(QuoteCostReading, StoredNumbersOnlyElseARecordError) {
     EXPECT_THROW(QuoteCost({costItem("a", 1)}, {{"a", costRow("a", "12.5")}}, 100), RecordError);
 }
 
-QuoteCost costOfMargin(double unitCost, double revenue) {
+QuoteCost costOfMargin(const Json &unitCost, double revenue) {
     return QuoteCost({costItem("a", 1)}, {{"a", costRow("a", unitCost)}}, revenue);
 }
 
 TEST(QuoteCostLineText, FiguresAndMarginInTheScreensLanguage) {
     struct Case {
         Lang lang;
-        double unitCost;
+        Json unitCost;
         double revenue;
         const char *figures;
         std::optional<const char *> margin;
@@ -90,7 +117,10 @@ TEST(QuoteCostLineText, FiguresAndMarginInTheScreensLanguage) {
         {Lang::en, 800, 1000, "Cost 800,00 € · Profit 200,00 €", "20%", true},
         {Lang::en, 250, 1000, "Cost 250,00 € · Profit 750,00 €", "75%", true},
         {Lang::sq, 1500, 1000, "Kosto 1.500,00 € · Fitimi \u2212500,00 €", "-50%", false},
-        {Lang::sr, 0, 1000, "Trošak 0,00 € · Dobit 1.000,00 €", std::nullopt, false},
+        // A cost that is not known: the known ones and how many are not, no profit and no margin.
+        {Lang::sr, nullptr, 1000, "Trošak 0,00 € + 1 pozicija bez troška", std::nullopt, false},
+        {Lang::sq, nullptr, 1000, "Kosto 0,00 € + 1 pozicion pa kosto", std::nullopt, false},
+        {Lang::en, nullptr, 1000, "Cost 0,00 € + 1 position without a cost", std::nullopt, false},
         {Lang::en, 50, 0, "Cost 50,00 € · Profit \u221250,00 €", std::nullopt, false},
         {Lang::en, 1000.04, 1000, "Cost 1.000,04 € · Profit \u22120,04 €", "0%", false},
     };
@@ -122,11 +152,14 @@ TEST(QuoteCostLineTap, ATapAnywhereOnTheLineRunsItsAction) {
 TEST(QuoteCostLineLook, GoodLowNegativeAndNoMarginInBothPalettes) {
     for (const auto &[palette, suffix] : kQuoteBlockPalettes) {
         PaletteScope scope(*palette);
-        QuoteBlockSheet sheet(Lang::en, {560, 260});
+        QuoteBlockSheet sheet(Lang::en, {560, 310});
         sheet.add(new QuoteCostLine(costOfMargin(700, 1000), {}));
         sheet.add(new QuoteCostLine(costOfMargin(800.4, 1000), {}));
         sheet.add(new QuoteCostLine(costOfMargin(1350.5, 1000), {}));
         sheet.add(new QuoteCostLine(costOfMargin(50, 0), {}));
+        sheet.add(new QuoteCostLine(QuoteCost({costItem("a", 1), costItem("b", 2), costItem("c", 1)},
+                                              {{"a", costRow("a", 300)}, {"b", costRow("b", nullptr)}}, 1000),
+                                    {}));
         sheet.show();
         sheet.grab(QStringLiteral("cost_line") + QString::fromUtf8(suffix));
     }

@@ -563,19 +563,20 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(QuoteDocsTest, TheCostButtonAndTheCostLineOpenTheCostViewOfTheLoadedQuote) {
     addDocsQuote("sent", {{"discount_pct", 10}});
     backend.tables().insert(QStringLiteral("quote_item_costs"),
-                            Json::array({Json{{"item_id", idFor("i-1")}, {"company_id", cid}, {"unit_cost", 250}, {"bom", Json::array()}}}));
+                            Json::array({Json{{"item_id", idFor("i-1")}, {"company_id", cid}, {"unit_cost", 250}, {"bom", Json::array()}},
+                                         Json{{"item_id", idFor("i-2")}, {"company_id", cid}, {"unit_cost", 100}, {"bom", Json::array()}}}));
     open();
-    ASSERT_TRUE(waitUntil([this] { return !page->state()->costs().empty(); }, 5000));
+    ASSERT_TRUE(waitUntil([this] { return page->state()->costsReady(); }, 5000));
     processEvents();
     for (const char *opener : {"cost", "costLine"}) {
         clickByName(page, QString::fromUtf8(opener));
         ASSERT_TRUE(waitUntil([this] { return findByName<CostView>(screen->top(), QStringLiteral("costView")) != nullptr; }, 3000))
             << opener;
         auto *view = findByName<CostView>(screen->top(), QStringLiteral("costView"));
-        // 2 × 250 against (840 + 310.50) less 10 %.
-        EXPECT_EQ(view->figures()[0].value, QStringLiteral("500,00 €"));
+        // 2 × 250 + 100 against (840 + 310.50) less 10 %.
+        EXPECT_EQ(view->figures()[0].value, QStringLiteral("600,00 €"));
         EXPECT_EQ(view->figures()[1].value, QStringLiteral("1.035,45 €"));
-        EXPECT_EQ(view->figures()[3].value, QStringLiteral("51,7%"));
+        EXPECT_EQ(view->figures()[3].value, QStringLiteral("42,1%"));
         clickByName(view, QStringLiteral("costClose"));
         ASSERT_TRUE(waitUntil([this] { return screen->layers() == 0; }, 3000));
     }

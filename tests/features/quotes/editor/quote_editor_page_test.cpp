@@ -618,8 +618,10 @@ TEST_F(QuoteEditorPageTest, RenameDuplicateAndDelete) {
     waitQuiet();
     ASSERT_EQ(rows().size(), 3u);
     EXPECT_EQ(rows()[2]->item().position, "P3");
+    // The copy's cost is unknown, not 0, until a role that sees costs prices it (here the
+    // company's catalogue is not loaded: the demo stands in for it).
     const Json copyCost = stored(QStringLiteral("quote_item_costs"), rows()[2]->item().id, "item_id");
-    EXPECT_EQ(copyCost["unit_cost"], 0);
+    EXPECT_TRUE(copyCost["unit_cost"].is_null()) << copyCost.dump();
     EXPECT_EQ(copyCost["bom"], Json::array());
 
     pickFromMenu(rows()[0], QStringLiteral("del"));
