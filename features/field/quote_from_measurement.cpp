@@ -1,5 +1,6 @@
 #include "features/field/quote_from_measurement.h"
 
+#include "data/backend/backend_error.h"
 #include "data/offline.h"
 #include "engine/pricing.h"
 #include "engine/unit.h"
@@ -196,8 +197,15 @@ QCoro::Task<MeasurementQuote> quoteFromMeasurement(Repo repo, Json row, S s, std
                             .colorIn = defaults.color.id,
                             .colorOut = defaults.color.id,
                             .kind = itemKind.toStdString()};
-        co_await repo.saveItem(design, std::move(extras), meta, itemName, line.qty(), cents(price.total + extrasPrice),
-                               filled, std::move(options));
+        try {
+            co_await repo.saveItem(design, std::move(extras), meta, itemName, line.qty(), cents(price.total + extrasPrice),
+                                   filled, std::move(options));
+        } catch (const BackendError &e) {
+            // Saved by the press before and deleted by the office since: the backend keeps it
+            // deleted, and the quote is whole without it. (Had the quote itself gone, its link
+            // below says so.)
+            if (e.code() != QLatin1String("P0002")) throw;
+        }
     }
 
     // Only the whole quote is linked: until then the measurement offers Create quote, and the

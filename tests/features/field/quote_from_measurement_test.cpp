@@ -479,6 +479,31 @@ TEST_F(QuoteFromMeasurementTest, APressAfterAFailedOneFinishesItsQuote) {
     EXPECT_EQ(rowsOf("quote_items"), 3);
 }
 
+// The office deletes a position of a quote left half made: the next press finishes the quote
+// without it (the backend keeps a deleted position deleted) instead of failing at it for good.
+TEST_F(QuoteFromMeasurementTest, APositionTheOfficeDeletedFromAHalfMadeQuoteStaysDeleted) {
+    const Json visit = row({{"contact_name", "Ana"}}, Json::parse(R"([
+        {"kind":"fixed","width":1000,"height":1000},
+        {"kind":"door","width":1000,"height":2100}])"));
+    const QString id = Repo::newId();
+    backend.fault("POST", "/rest/v1/rpc/save_quote_item",
+                  Fault::respond(400, {{"code", "23514"}, {"message", "new row violates check constraint"}}, 1).after(1));
+    EXPECT_ANY_THROW((void)make(visit, demoLike(), Lang::en, id));
+    backend.server().clearFaults();
+    ASSERT_EQ(rowsOf("quote_items"), 1);
+    const Json first = items().front();
+    awaitTask(repo.deleteItem(id, QString::fromStdString(first["id"].get<std::string>())));
+    ASSERT_EQ(rowsOf("quote_items"), 0);
+
+    const MeasurementQuote again = make(visit, demoLike(), Lang::en, Repo::newId());
+    EXPECT_EQ(again.quoteId, id);
+    const std::vector<Json> saved = items();
+    ASSERT_EQ(saved.size(), 1U);
+    EXPECT_EQ(saved[0]["kind"], "door");
+    EXPECT_EQ(saved[0]["position"], "P1");
+    EXPECT_EQ(storedVisit(idFor("v-1"))["quote_id"], id.toStdString());
+}
+
 // Every position saved, the link itself failed: the measurement stays unlinked, and the next
 // press links it without saving any position again.
 TEST_F(QuoteFromMeasurementTest, AFailedLinkIsMadeByTheNextPress) {
