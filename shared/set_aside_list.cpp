@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include <optional>
+#include <span>
 #include <utility>
 
 namespace tesmaro {
@@ -27,14 +28,63 @@ QString textOf(const Json &object, const char *key) {
     return found != object.end() && found->is_string() ? QString::fromStdString(found->get<std::string>()) : QString();
 }
 
-QString columnsOf(const Json &values) {
-    QStringList columns;
+// A changed column in the words the screens use for it. A column not named here (one a later
+// version writes) is told by a generic word, never by its technical name.
+QString fieldName(const S &s, bool ofPosition, const std::string &column) {
+    struct Name {
+        const char *column;
+        const char *sq;
+        const char *en;
+        const char *sr;
+    };
+    static const Name quoteNames[] = {
+        {"title", "titulli", "title", "naslov"},
+        {"customer_id", "klienti", "customer", "kupac"},
+        {"intro_text", "teksti sipër pozicioneve", "text above the positions", "tekst iznad pozicija"},
+        {"notes", "kushtet", "terms", "uslovi"},
+        {"services", "shërbimet", "services", "usluge"},
+        {"discount_pct", "zbritja", "discount", "popust"},
+        {"discount", "zbritja", "discount", "popust"},
+        {"vat_rate", "TVSH", "VAT", "PDV"},
+        {"language", "gjuha", "language", "jezik"},
+        {"template", "dizajni i PDF-së", "PDF design", "dizajn PDF-a"},
+        {"valid_until", "vlen deri", "valid until", "važi do"},
+        {"status", "statusi", "status", "status"},
+        {"total", "totali", "total", "ukupno"},
+    };
+    static const Name positionNames[] = {
+        {"name", "emri", "name", "naziv"},
+        {"unit_price", "çmimi", "price", "cena"},
+        {"manual_price", "çmimi", "price", "cena"},
+        {"qty", "sasia", "quantity", "količina"},
+        {"width_mm", "gjerësia", "width", "širina"},
+        {"height_mm", "lartësia", "height", "visina"},
+        {"design", "vizatimi", "drawing", "crtež"},
+        {"kind", "lloji", "type", "vrsta"},
+        {"extras", "shtesat", "extras", "dodaci"},
+        {"notes", "shënimet", "notes", "beleške"},
+    };
+    for (const Name &name : ofPosition ? std::span<const Name>(positionNames) : std::span<const Name>(quoteNames)) {
+        if (column == name.column) return s.t(QString::fromUtf8(name.sq), QString::fromUtf8(name.en), QString::fromUtf8(name.sr));
+    }
+    return {};
+}
+
+// The changed columns, each named once (a price set by hand is the price), those without a name
+// told last by one generic word.
+QString fieldsOf(const S &s, bool ofPosition, const Json &values) {
+    QStringList names;
+    bool others = false;
     if (values.is_object()) {
         for (const auto &[key, value] : values.items()) {
-            if (key != "updated_at") columns << QString::fromStdString(key);
+            if (key == "updated_at" || key == "edited_at") continue;
+            const QString name = fieldName(s, ofPosition, key);
+            others = others || name.isEmpty();
+            if (!name.isEmpty() && !names.contains(name)) names << name;
         }
     }
-    return columns.join(QStringLiteral(", "));
+    if (others) names << s.t(QStringLiteral("të dhëna të tjera"), QStringLiteral("other details"), QStringLiteral("ostali podaci"));
+    return names.join(QStringLiteral(", "));
 }
 
 // One change in words: what the user did.
@@ -47,7 +97,7 @@ QString changeOf(const S &s, const Json &entry) {
     }
     if (op == QLatin1String("update_quote")) {
         return s.t(QStringLiteral("ndryshim i ofertës: "), QStringLiteral("quote changed: "), QStringLiteral("izmena ponude: ")) +
-               columnsOf(entry.value("values", Json()));
+               fieldsOf(s, false, entry.value("values", Json()));
     }
     if (op == QLatin1String("upsert_item")) {
         return s.t(QStringLiteral("pozicion i ruajtur “%1”"), QStringLiteral("position saved “%1”"), QStringLiteral("sačuvana pozicija “%1”"))
@@ -55,7 +105,7 @@ QString changeOf(const S &s, const Json &entry) {
     }
     if (op == QLatin1String("item_values")) {
         return s.t(QStringLiteral("ndryshim i pozicionit: "), QStringLiteral("position changed: "), QStringLiteral("izmena pozicije: ")) +
-               columnsOf(entry.value("values", Json()));
+               fieldsOf(s, true, entry.value("values", Json()));
     }
     if (op == QLatin1String("delete_item")) {
         return s.t(QStringLiteral("pozicion i fshirë"), QStringLiteral("position deleted"), QStringLiteral("obrisana pozicija"));

@@ -46,6 +46,47 @@ std::vector<Json> currentRows(const TableDef &table, std::vector<Json> rows, Tab
     return rows;
 }
 
+// Edit times that earlier versions stored and the backend no longer takes, mended as the hosted
+// database's migrations mend them (private.repair_edit_times): a row's time or a column's before
+// the program existed, or no time at all, is dropped (the row's becomes null, the column's leaves
+// edited_at), so that the next edit sets it; one later than `now`, or infinite, becomes `now`.
+// Until then a position holding one refused every edit. The rows are stored so again.
+std::vector<Json> withEditTimesMended(const TableDef &table, std::vector<Json> rows, const QString &now, TableStore &store,
+                                      const std::function<void(const QString &)> &tell) {
+    const ColumnDef *times = table.column(QStringLiteral("edited_at"));
+    if (times == nullptr || times->type != ColumnType::Json) return rows;
+    std::vector<RestTables::Change> mended;
+    for (Json &row : rows) {
+        if (!row.is_object()) continue;
+        const QString key = rest::keyOf(table, row);
+        bool changed = false;
+        const auto mend = [&](Json &value, const QString &field) -> bool {
+            const std::optional<Json> repaired = rest::repairedEditTime(value, now);
+            if (repaired == value) return true;
+            changed = true;
+            tell(repaired ? QStringLiteral("The stored edit time %1.%2 in the row %3 was later than the backend's clock or infinite: it is now")
+                                .arg(table.name, field, key)
+                          : QStringLiteral("The stored edit time %1.%2 in the row %3 was before 2024-01-01 or no time: it is dropped")
+                                .arg(table.name, field, key));
+            if (!repaired) return false;
+            value = *repaired;
+            return true;
+        };
+        if (const auto at = row.find("updated_at"); at != row.end() && !at->is_null() && !mend(*at, QStringLiteral("updated_at"))) {
+            *at = nullptr;
+        }
+        if (const auto edited = row.find("edited_at"); edited != row.end() && edited->is_object()) {
+            for (auto entry = edited->begin(); entry != edited->end();) {
+                entry = mend(entry.value(), QStringLiteral("edited_at.") + QString::fromStdString(entry.key())) ? std::next(entry)
+                                                                                                                 : edited->erase(entry);
+            }
+        }
+        if (changed) mended.push_back({table.name, key, row});
+    }
+    if (!mended.empty()) store.save(mended);
+    return rows;
+}
+
 // The members of stored rows that were cut for nesting too deep take their column's default
 // (null for most), and the rows are stored so again.
 std::vector<Json> withDefaultsForCut(const TableDef &table, std::vector<Json> rows,
@@ -109,12 +150,15 @@ LocalBackend::LocalBackend(Options options)
                      .arg(JsonDepth::kMax));
         }
     };
+    // The moment of the start, which stands for a stored edit time later than it.
+    const QString startedAt = tables.now();
     for (auto &[table, rows] : _store->rows(onCut)) {
         const TableDef *def = BackendSchema::hosted().table(table);
         if (def == nullptr) {
             tell(QStringLiteral("Skipping the rows of the former table %1").arg(table));
             continue;
         }
+        rows = withEditTimesMended(*def, std::move(rows), startedAt, *_store, tell);
         if (cut.count(table) != 0) rows = withDefaultsForCut(*def, std::move(rows), cut[table], *_store);
         tables.restore(table, withoutStaleCosts(*def, currentRows(*def, std::move(rows), *_store), *_store));
     }

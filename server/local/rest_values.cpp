@@ -495,6 +495,21 @@ Json editTime(const Json &value, const QString &now) {
     return microsOf(*stamp) > microsOf(now) ? Json(now.toStdString()) : value;
 }
 
+std::optional<Json> repairedEditTime(const Json &value, const QString &now) {
+    if (!value.is_string()) return std::nullopt;
+    const QString text = QString::fromStdString(value.get<std::string>());
+    if (text.trimmed().compare(QStringLiteral("infinity"), Qt::CaseInsensitive) == 0) return Json(now.toStdString());
+    std::optional<QString> stamp;
+    try {
+        stamp = timestampText(text);
+    } catch (const RestRefusal &) {
+        // In a time's form but no day of the calendar: no time.
+    }
+    static const qint64 earliest = BackendClock::earliest().toMSecsSinceEpoch() * 1000;
+    if (!stamp || microsOf(*stamp) < earliest) return std::nullopt;
+    return microsOf(*stamp) > microsOf(now) ? Json(now.toStdString()) : value;
+}
+
 // A value as an index keys it: a string as it is, anything else as its JSON.
 std::string indexText(const Json &value) {
     return value.is_string() ? value.get<std::string>() : value.dump();

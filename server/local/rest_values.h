@@ -106,6 +106,10 @@ void checkColumns(const TableDef &table, const Json &row);
 // database reads as no time, an infinity included, is refused (22007), and so is a time before
 // the program existed (BackendClock::earliest), which only a wrong clock gives.
 [[nodiscard]] Json editTime(const Json &value, const QString &now);
+// An edit time an earlier version stored, as the hosted database's repair leaves it: the value
+// itself, `now` for one later than it or infinite, none for one the backend would drop (before
+// the program existed, -infinity, not a time at all).
+[[nodiscard]] std::optional<Json> repairedEditTime(const Json &value, const QString &now);
 // The Content-Range of an answer: "first-last/total", "*" for a total not counted.
 [[nodiscard]] QByteArray contentRange(std::size_t first, std::size_t count, std::optional<std::size_t> total);
 

@@ -7,13 +7,17 @@
 // versions stored is repaired.
 #include "data/backend/backend_client.h"
 #include "data/repo.h"
+#include "server/local/local_backend.h"
 #include "server/local/quote_procedures.h"
+#include "server/local/rest_values.h"
+#include "server/local/table_store.h"
 #include "tests/server/support/hosted_rest.h"
 #include "tests/server/support/two_companies_test.h"
 #include "tests/support/await_task.h"
 #include "tests/support/named_ids.h"
 
 #include <QDateTime>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <variant>
@@ -97,7 +101,8 @@ protected:
     }
     static std::string dbRefusal(const PgResult &result) { return "refused " + result.code + " " + result.primary(); }
 
-    std::string local(const EditCase &line) {
+    std::string local(const EditCase &line) { return local(line, backend.tables()); }
+    std::string local(const EditCase &line, RestTables &tables) {
         HttpRequest http;
         http.headers = {{"apikey", BackendServer::kKey},
                         {"Authorization", "Bearer " + tokenOf(line.sender).toUtf8()},
@@ -107,7 +112,7 @@ protected:
             http.method = "PATCH";
             http.target = QByteArray::fromStdString("/rest/v1/" + std::string(write->table) + "?id=eq." + rowId(write->table, "a"));
             http.body = QByteArray::fromStdString(write->body.dump());
-            const HttpResponse response = backend.tables().handle(http, Caller::user(userId(line.sender)));
+            const HttpResponse response = tables.handle(http, Caller::user(userId(line.sender)));
             if (response.status >= 400) return localRefusal(response);
             for (const auto &[header, value] : response.headers) {
                 if (header.compare("Content-Range", Qt::CaseInsensitive) == 0) return "changed " + value.mid(value.indexOf('/') + 1).toStdString();
@@ -117,7 +122,7 @@ protected:
         http.method = "POST";
         http.target = "/rest/v1/rpc/save_quote_item";
         http.body = QByteArray::fromStdString(std::get<ProcedureCall>(line.request).params.dump());
-        const HttpResponse response = backend.tables().handle(http, Caller::user(userId(line.sender)));
+        const HttpResponse response = tables.handle(http, Caller::user(userId(line.sender)));
         return response.status < 400 ? "done" : localRefusal(response);
     }
 
@@ -144,9 +149,10 @@ protected:
     }
 
     // Company A's stored row of the table, as JSON.
-    Json localRow(const std::string &table) {
+    Json localRow(const std::string &table) { return localRow(table, backend.tables()); }
+    Json localRow(const std::string &table, const RestTables &tables) {
         const bool cost = table == "quote_item_costs";
-        return backend.tables()
+        return tables
             .rowsWhere(QString::fromStdString(table), cost ? QStringLiteral("item_id") : QStringLiteral("id"),
                        Json(rowId(cost ? "quote_items" : QString::fromStdString(table), "a")))
             .at(0);
@@ -293,6 +299,119 @@ TEST_F(EditTimes, TimesStoredBeforeTheFloorAreDropped) {
                           "done"};
     EXPECT_EQ(remote(rename), "done");
     EXPECT_EQ(remoteRow("quote_items")["name"], "Sot");
+}
+
+// Times earlier versions stored before the backend kept its times and its floor, as a data file of
+// the local backend (which a version of before wrote) and the database (before its migrations) hold
+// them: the local backend mends them at its start as the database's repair does, field for field (a
+// time before 2024, -infinity or no time is dropped, one ahead or infinite stands for the moment of
+// the mending), says so in a line for each, and stores them so; the quote and its position, whose
+// edits were refused until then, take edits again on both.
+TEST_F(EditTimes, TimesStoredByEarlierVersionsAreMendedAtTheLocalBackendsStartAsByTheDatabase) {
+    struct Frozen {
+        std::string table;
+        Json updatedAt;
+        Json edited;
+        // What each time holds once mended: "now", "none" (dropped) or "as sent" (kPast, kept).
+        std::vector<std::pair<std::string, std::string>> mended;
+    };
+    const std::vector<Frozen> rows{
+        {"quotes", kAhead, {{"title", "-infinity"}, {"notes", kBeforeFloor}, {"discount_pct", kPast}},
+         {{"updated_at", "now"}, {"edited_at.title", "none"}, {"edited_at.notes", "none"}, {"edited_at.discount_pct", "as sent"}}},
+        {"quote_items", kUnset,
+         {{"name", kUnset}, {"qty", kBeforeFloor}, {"unit_price", "-infinity"}, {"notes", "infinity"}, {"width_mm", kAhead},
+          {"design", "garbage"}, {"kind", kPast}},
+         {{"updated_at", "none"}, {"edited_at.name", "none"}, {"edited_at.qty", "none"}, {"edited_at.unit_price", "none"},
+          {"edited_at.notes", "now"}, {"edited_at.width_mm", "now"}, {"edited_at.design", "none"}, {"edited_at.kind", "as sent"}}},
+        {"quote_item_costs", "-infinity", {{"unit_cost", kPast}, {"bom", 5}}, {{"updated_at", "none"}, {"edited_at.unit_cost", "as sent"}, {"edited_at.bom", "none"}}},
+    };
+    const auto keyColumn = [](const std::string &table) { return table == "quote_item_costs" ? "item_id" : "id"; };
+    const auto keyOf = [this](const std::string &table) {
+        return rowId(table == "quote_item_costs" ? QStringLiteral("quote_items") : QString::fromStdString(table), "a");
+    };
+
+    // The database as earlier versions left it, mended by its migrations' repair.
+    ASSERT_TRUE(db().exec("set session_replication_role = replica").ok());
+    for (const Frozen &row : rows) {
+        const PgResult frozen = db().exec("update public." + row.table + " set updated_at = $2::timestamptz, edited_at = $3::jsonb where " +
+                                              keyColumn(row.table) + " = $1",
+                                          {keyOf(row.table), row.updatedAt.get<std::string>(), row.edited.dump()});
+        ASSERT_TRUE(frozen.ok() && frozen.changed == 1) << row.table << ": " << frozen.message;
+    }
+    ASSERT_TRUE(db().exec("set session_replication_role = origin").ok());
+    const QDateTime repairing = QDateTime::currentDateTimeUtc();
+    ASSERT_TRUE(db().exec("select private.repair_edit_times()").ok());
+    const QDateTime repaired = QDateTime::currentDateTimeUtc();
+
+    // A data file of the local backend that holds the same rows, and the sign-in state.
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString file = folder.filePath(QStringLiteral("backend.sqlite"));
+    {
+        TableStore store(file);
+        std::vector<RestTables::Change> changes;
+        for (const TableDef &table : BackendSchema::hosted().tables()) {
+            for (Json row : backend.tables().rows(table.name)) {
+                for (const Frozen &each : rows) {
+                    if (each.table != table.name.toStdString() || row[keyColumn(each.table)] != keyOf(each.table)) continue;
+                    row["updated_at"] = each.updatedAt;
+                    row["edited_at"] = each.edited;
+                }
+                changes.push_back({table.name, rest::keyOf(table, row), row});
+            }
+        }
+        store.save(changes);
+        // The users and their sessions too: procedures read the caller from the token.
+        store.saveSignIn(backend.auth().rows());
+    }
+    QStringList printed;
+    const auto start = [&] {
+        return std::make_unique<LocalBackend>(LocalBackend::Options{.dataFile = file, .print = [&printed](const QString &line) { printed << line; }});
+    };
+    const QDateTime starting = QDateTime::currentDateTimeUtc();
+    std::unique_ptr<LocalBackend> fromFile = start();
+    const QDateTime started = QDateTime::currentDateTimeUtc();
+
+    QStringList told;
+    for (const Frozen &row : rows) {
+        SCOPED_TRACE(row.table);
+        for (const auto &[field, holds] : row.mended) {
+            EXPECT_EQ(this->holds(remoteRow(row.table), row.table + "." + field, repairing, repaired), holds) << "database, " << field;
+            EXPECT_EQ(this->holds(localRow(row.table, fromFile->backend().tables()), row.table + "." + field, starting, started), holds)
+                << "local backend, " << field;
+            if (holds == "as sent") continue;
+            told << QStringLiteral("The stored edit time %1.%2 in the row %3 was %4")
+                        .arg(QString::fromStdString(row.table), QString::fromStdString(field), QString::fromStdString(keyOf(row.table)),
+                             holds == "now" ? QStringLiteral("later than the backend's clock or infinite: it is now")
+                                            : QStringLiteral("before 2024-01-01 or no time: it is dropped"));
+        }
+        // No time is left that the backend does not take.
+        EXPECT_EQ(localRow(row.table, fromFile->backend().tables())["edited_at"].size(), remoteRow(row.table)["edited_at"].size());
+    }
+    QStringList said = printed.filter(QStringLiteral("stored edit time"));
+    said.sort();
+    told.sort();
+    EXPECT_EQ(said, told);
+
+    const std::string later = QDateTime::currentDateTimeUtc().addSecs(1).toString(Qt::ISODateWithMs).toStdString();
+    const Json cost{{"item_id", rowId("quote_items", "a")}, {"company_id", rowId("companies", "a")}, {"unit_cost", 40}};
+    const EditCase rename{"owner", "renames the position", ProcedureCall{change({{"name", "Sot"}, {"updated_at", later}}, cost)}, "done"};
+    const EditCase retitle{"owner", "retitles the quote", TableWrite{"quotes", {{"title", "Sot"}, {"updated_at", later}}}, "changed 1"};
+    for (const EditCase &edit : {rename, retitle}) {
+        EXPECT_EQ(local(edit, fromFile->backend().tables()), edit.outcome) << edit.what;
+        EXPECT_EQ(remote(edit), edit.outcome) << edit.what;
+    }
+    EXPECT_EQ(localRow("quote_items", fromFile->backend().tables())["name"], "Sot");
+    EXPECT_EQ(remoteRow("quote_items")["name"], "Sot");
+    EXPECT_EQ(localRow("quotes", fromFile->backend().tables())["title"], "Sot");
+    EXPECT_EQ(localRow("quote_item_costs", fromFile->backend().tables())["unit_cost"], 40);
+
+    // Mended in the file: the next start finds nothing to mend, and the edits are there.
+    fromFile.reset();
+    printed.clear();
+    fromFile = start();
+    EXPECT_TRUE(printed.filter(QStringLiteral("stored edit time")).isEmpty()) << printed.join(u'\n').toStdString();
+    EXPECT_EQ(localRow("quote_items", fromFile->backend().tables())["name"], "Sot");
 }
 
 // Through the program's own client against the database: one answer dated 1970 or 2099 by a proxy

@@ -69,10 +69,10 @@ TEST_F(SetAsideListTest, ShowListsEachGroupAndItsButtonsActOnThatGroupOnly) {
     auto *list = screen.scope->findChild<SetAsideList *>();
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->keys(), QStringList({kCreation, kPrice}));
-    EXPECT_EQ(list->text(kCreation), QStringLiteral("Quote Shtëpia e Anës: new quote “Shtëpia e Anës”; quote changed: notes. "
+    EXPECT_EQ(list->text(kCreation), QStringLiteral("Quote Shtëpia e Anës: new quote “Shtëpia e Anës”; quote changed: terms. "
                                                     "The quote's customer was deleted meanwhile."));
     ASSERT_TRUE(waitUntil([&] { return list->text(kPrice).startsWith(QStringLiteral("Quote Q-0042")); }));
-    EXPECT_EQ(list->text(kPrice), QStringLiteral("Quote Q-0042 “Banesa”: position changed: unit_price. The quote was deleted meanwhile."));
+    EXPECT_EQ(list->text(kPrice), QStringLiteral("Quote Q-0042 “Banesa”: position changed: price. The quote was deleted meanwhile."));
     saveGrab(screen.scope.get(), QStringLiteral("set_aside/list"));
 
     // Discard drops that group from the store; the other stays.
@@ -108,12 +108,70 @@ TEST_F(SetAsideListTest, ADraftNotNumberedYetIsNamedInWordsInTheScreensLanguage)
     ASSERT_NE(list, nullptr);
     ASSERT_TRUE(waitUntil([&] { return list->text(kCreation).startsWith(QStringLiteral("Quote (no")); })) << list->text(kCreation).toStdString();
     EXPECT_EQ(list->text(kCreation), QStringLiteral("Quote (no number yet) “Shtëpia e Anës”: new quote “Shtëpia e Anës”; quote "
-                                                    "changed: notes. The quote's customer was deleted meanwhile."));
+                                                    "changed: terms. The quote's customer was deleted meanwhile."));
     saveGrab(screen.scope.get(), QStringLiteral("set_aside/list_not_numbered"));
     screen.scope->setS(S(Lang::sr));
     processEvents();
     EXPECT_TRUE(list->text(kCreation).startsWith(QStringLiteral("Ponuda (još bez broja) “Shtëpia e Anës”: "))) << list->text(kCreation).toStdString();
     EXPECT_FALSE(list->text(kCreation).contains(QStringLiteral("OFFLINE")));
+}
+
+// The changes of a group name the fields as the screens name them, in the screen's language: a
+// price set by hand is the price, and a column the list has no name for (one a later version
+// writes) is told by a generic word; no technical column name is shown.
+class SetAsideFieldNames : public SetAsideListTest {
+protected:
+    void SetUp() override {
+        storeGroup(prefs, kFields,
+                   Json::array({{{"op", "update_quote"}, {"quote", "q-3"},
+                                 {"values", {{"discount_pct", 10}, {"vat_rate", 0}, {"intro_text", "Profili 70 mm"}, {"notes", "Pagesa 50%"},
+                                             {"template", "modern"},
+                                             {"updated_at", "2026-01-15T11:40:00.000Z"}}}},
+                                {{"op", "item_values"}, {"quote", "q-3"}, {"item", "i-2"},
+                                 {"values", {{"unit_price", 90}, {"manual_price", true}, {"qty", 2}, {"notes", "Me rrjetë"},
+                                             {"frame_colour", "RAL 7016"}, {"glazing_bead", "rounded"},
+                                             {"updated_at", "2026-01-15T11:41:00.000Z"}}}}}),
+                   {{"status", 403}, {"code", "42501"}, {"message", "not allowed in this company"}});
+        prefs.values()[QStringLiteral("qm.c.u.u-1.quote.q-3")] =
+            QString::fromStdString(Json({{"id", "q-3"}, {"number", "Q-0043"}, {"title", "Kati i dytë"}}).dump());
+        SetAsideListTest::SetUp();
+    }
+
+    const QString kFields = QStringLiteral("qm.outbox.refused.20260115T120200000.c3");
+};
+
+TEST_F(SetAsideFieldNames, TheChangedFieldsAreNamedAsTheScreensNameThem) {
+    auto *banner = new OfflineBanner(new QWidget);
+    DialogScreen screen(Lang::en, {900, 640}, banner);
+    click(banner->showButton());
+    ASSERT_TRUE(waitUntil([&] { return screen.dialog() != nullptr; }));
+    auto *list = screen.scope->findChild<SetAsideList *>();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->keys(), QStringList({kCreation, kPrice, kFields}));
+    ASSERT_TRUE(waitUntil([&] { return list->text(kFields).startsWith(QStringLiteral("Quote Q-0043")); })) << list->text(kFields).toStdString();
+    const struct {
+        Lang lang;
+        const char *sentence;
+    } shown[] = {
+        {Lang::en, "Quote Q-0043 “Kati i dytë”: quote changed: discount, VAT, text above the positions, terms, PDF design; position changed: "
+                   "price, quantity, notes, other details. Your role in this company does not allow this."},
+        {Lang::sq, "Oferta Q-0043 “Kati i dytë”: ndryshim i ofertës: zbritja, TVSH, teksti sipër pozicioneve, kushtet, "
+                   "dizajni i PDF-së; ndryshim i pozicionit: çmimi, sasia, shënimet, të dhëna të tjera. Roli juaj në këtë kompani nuk e lejon këtë."},
+        {Lang::sr, "Ponuda Q-0043 “Kati i dytë”: izmena ponude: popust, PDV, tekst iznad pozicija, uslovi, dizajn PDF-a; izmena pozicije: cena, "
+                   "količina, beleške, ostali podaci. Vaša uloga u ovoj firmi to ne dozvoljava."},
+    };
+    for (const auto &each : shown) {
+        SCOPED_TRACE(each.lang.code().toStdString());
+        screen.scope->setS(S(each.lang));
+        processEvents();
+        EXPECT_EQ(list->text(kFields), QString::fromUtf8(each.sentence));
+        for (const QString &key : list->keys()) EXPECT_FALSE(list->text(key).contains(u'_')) << list->text(key).toStdString();
+        // The longer sentence wraps within its row, which the dialog shows whole.
+        QWidget *row = list->retryButton(kFields)->parentWidget();
+        EXPECT_TRUE(row->isVisible());
+        EXPECT_TRUE(screen.dialog()->rect().contains(QRect(row->mapTo(screen.dialog(), QPoint(0, 0)), row->size())));
+        saveGrab(screen.scope.get(), QStringLiteral("set_aside/fields_%1").arg(each.lang.code()));
+    }
 }
 
 // Why a group was refused, in the user's words for the codes the backend gives the outbox's

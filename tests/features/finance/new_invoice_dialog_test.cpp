@@ -1,4 +1,5 @@
 #include "core/formatting.h"
+#include "data/backend/backend_client.h"
 #include "engine/design.h"
 #include "features/finance/customer_field.h"
 #include "features/finance/invoice_detail.h"
@@ -10,10 +11,12 @@
 #include "shared/v_scroll_area.h"
 #include "features/finance/new_invoice_dialog.h"
 #include "shared/v_button.h"
+#include "shared/v_chip.h"
 #include "shared/v_segmented_base.h"
 #include "tests/features/finance/finance_fixture.h"
 #include "tests/shared/palette_scope.h"
 #include "tests/support/await_task.h"
+#include "tests/support/lost_send.h"
 #include "tests/support/pixel_probe.h"
 #include "tests/support/wait_until.h"
 
@@ -386,6 +389,130 @@ TEST_F(NewInvoiceTest, APressAfterALostAnswerGetsTheSameInvoice) {
     ASSERT_EQ(backend.tables().rows(QStringLiteral("invoices")).size(), 1U);
     ASSERT_TRUE(page->selectedInvoice().has_value());
     EXPECT_EQ(requireByName<VLabel>(page, QStringLiteral("invoiceTitle"))->text(), QStringLiteral("Invoice F-0001"));
+}
+
+// The ids the sends of the call carried, in the order they arrived at the backend.
+std::vector<Json> sentIds(const BackendServer &backend, const QString &procedure) {
+    std::vector<Json> ids;
+    const QByteArray path = "/rest/v1/rpc/" + procedure.toUtf8();
+    for (const LoggedRequest &logged : backend.requests()) {
+        if (logged.request.path() != path) continue;
+        const Json body = Json::parse(logged.request.body.toStdString(), nullptr, false);
+        ids.push_back(body.is_object() ? body.value("p_id", Json()) : Json());
+    }
+    return ids;
+}
+
+// Whether a read of the invoices went out since the log was cleared.
+bool invoicesRead(const BackendServer &backend) {
+    for (const LoggedRequest &logged : backend.requests()) {
+        if (logged.request.method == "GET" && logged.request.path() == "/rest/v1/invoices") return true;
+    }
+    return false;
+}
+
+// The first send of "Issue invoice" makes the invoice but its answer is lost (or comes after the
+// client gave up), and the send after it, the network stack's own or the next press's, is answered
+// that it took no effect, with an error, or not at all: whatever that answer says, the dialog ends
+// with the one invoice the first send made, open on the page, from a quote and free alike.
+class NewInvoiceAfterALostSend : public NewInvoiceTest, public ::testing::WithParamInterface<std::tuple<LostSend, bool>> {};
+
+TEST_P(NewInvoiceAfterALostSend, EndsWithTheOneInvoiceTheFirstSendMade) {
+    const auto &[lost, fromQuote] = GetParam();
+    const QString procedure = fromQuote ? QStringLiteral("invoice_from_quote") : QStringLiteral("create_invoice");
+    if (fromQuote) quoteWith("Q-0001", "accepted", 1000, 0, addCustomer("Drita Morina")["id"]);
+    NewInvoiceDialog *dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_EQ(dialog->fromQuote(), fromQuote);
+    if (!fromQuote) {
+        typeInto(lineInput(dialog, 0, "description"), QStringLiteral("Servis"));
+        typeInto(lineInput(dialog, 0, "price"), QStringLiteral("80"));
+    }
+    backend.clearRequests();
+    for (const Fault &fault : lost.faults) backend.fault("POST", "/rest/v1/rpc/" + procedure.toUtf8(), fault);
+    BackendClient &client = BackendClient::instance();
+    const std::chrono::milliseconds limit = client.timeLimit();
+    if (lost.late) client.setTimeLimit(std::chrono::milliseconds(kLateLimitMs));
+    const QPointer<NewInvoiceDialog> guard(dialog);
+    const auto settled = [&] { return waitUntil([&] { return !guard || !guard->busy(); }, 8000); };
+    issue(dialog);
+    ASSERT_TRUE(settled());
+    if (lost.late) {
+        // Given up before the backend carried the send out: nothing to find yet, which is said,
+        // and the next press is answered that it took no effect.
+        client.setTimeLimit(limit);
+        ASSERT_TRUE(guard);
+        processEvents();
+        EXPECT_TRUE(findByName<QWidget>(dialog, QStringLiteral("invoiceError"))->isVisible());
+        issue(dialog);
+        ASSERT_TRUE(settled());
+        ASSERT_TRUE(guard);
+        ASSERT_TRUE(waitUntil([this] { return backend.tables().rows(QStringLiteral("invoices")).size() == 1; }, 5000));
+        backend.server().clearFaults();
+        issue(dialog);
+    }
+    waitClosed();
+    const std::vector<Json> invoices = backend.tables().rows(QStringLiteral("invoices"));
+    ASSERT_EQ(invoices.size(), 1U);
+    const std::vector<Json> ids = sentIds(backend, procedure);
+    ASSERT_GE(ids.size(), 2U);
+    for (const Json &id : ids) EXPECT_EQ(id, invoices[0]["id"]);
+    ASSERT_TRUE(page->selectedInvoice().has_value());
+    EXPECT_EQ(page->selectedInvoice()->toStdString(), invoices[0]["id"].get<std::string>());
+    EXPECT_EQ(requireByName<VLabel>(page, QStringLiteral("invoiceTitle"))->text(), QStringLiteral("Invoice F-0001"));
+    EXPECT_EQ(requireByName<VChip>(page, QStringLiteral("invoiceStatus"))->label(), QStringLiteral("Unpaid"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sends, NewInvoiceAfterALostSend, ::testing::Combine(::testing::ValuesIn(lostSends()), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<LostSend, bool>> &info) {
+                             return std::get<0>(info.param).name + (std::get<1>(info.param) ? "_from_a_quote" : "_free");
+                         });
+
+// The backend refuses the only send outright (a value it does not take, a deadlock on each of the
+// network layer's tries, a statement called off): nothing was made, so the dialog looks for no
+// invoice, says why in words and keeps what was typed; the next press issues the one invoice.
+TEST_F(NewInvoiceTest, AFirstSendRefusedOutrightMakesNoInvoiceAndSaysSo) {
+    const struct {
+        const char *name;
+        int status;
+        const char *code;
+        int times;
+        const char *said;
+    } refusals[] = {
+        {"a value it does not take", 400, "23514", 1, "A value is outside what is allowed. Check the quantities and amounts."},
+        {"deadlocked on every try", 500, "40P01", 4, "Something went wrong. Please try again."},
+        {"called off", 500, "57014", 1, "Something went wrong. Please try again."},
+    };
+    std::size_t made = 0;
+    for (const auto &refusal : refusals) {
+        SCOPED_TRACE(refusal.name);
+        NewInvoiceDialog *dialog = openDialog();
+        ASSERT_NE(dialog, nullptr);
+        typeInto(lineInput(dialog, 0, "description"), QStringLiteral("Servis"));
+        typeInto(lineInput(dialog, 0, "price"), QStringLiteral("80"));
+        backend.clearRequests();
+        backend.fault("POST", "/rest/v1/rpc/create_invoice",
+                      Fault::respond(refusal.status, Json{{"code", refusal.code}, {"message", "refused"}, {"details", nullptr}, {"hint", nullptr}},
+                                     refusal.times));
+        const QPointer<NewInvoiceDialog> guard(dialog);
+        issue(dialog);
+        ASSERT_TRUE(waitUntil([&] { return !guard || !guard->busy(); }, 8000));
+        ASSERT_TRUE(guard);
+        processEvents();
+        auto *error = findByName<VLabel>(dialog, QStringLiteral("invoiceError"));
+        EXPECT_TRUE(error->isVisible());
+        EXPECT_EQ(error->text(), QString::fromUtf8(refusal.said));
+        EXPECT_EQ(backend.tables().rows(QStringLiteral("invoices")).size(), made);
+        EXPECT_FALSE(invoicesRead(backend));
+        EXPECT_EQ(lineInput(dialog, 0, "description")->text(), QStringLiteral("Servis"));
+        saveGrab(screen->scope.get(), QStringLiteral("finance/new-invoice-refused-%1").arg(refusal.code));
+        backend.server().clearFaults();
+        issue(dialog);
+        waitClosed();
+        EXPECT_EQ(backend.tables().rows(QStringLiteral("invoices")).size(), ++made);
+        ASSERT_TRUE(page->selectedInvoice().has_value());
+        EXPECT_TRUE(requireByName<VLabel>(page, QStringLiteral("invoiceTitle"))->text().startsWith(QStringLiteral("Invoice F-000")));
+    }
 }
 
 TEST_F(NewInvoiceTest, Grabs) {
