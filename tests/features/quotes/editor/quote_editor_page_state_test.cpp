@@ -371,7 +371,8 @@ TEST_F(QuoteEditorStateTest, TheProfileArrivingAfterTheQuoteStillFillsTheTexts) 
     open();
     ASSERT_TRUE(waitUntil([this] { return state->quote().has_value(); }, 3000));
     EXPECT_FALSE(state->textsFilled());
-    ASSERT_TRUE(waitUntil([this] { return requestsTo("PATCH /rest/v1/quotes") == 1; }, 3000));
+    // The profile comes 1.5 s after it was asked for; a loaded machine may take much longer.
+    ASSERT_TRUE(waitUntil([this] { return requestsTo("PATCH /rest/v1/quotes") == 1; }, 15000));
     settle();
     EXPECT_TRUE(state->textsFilled());
     EXPECT_EQ(state->quote()->notes, std::optional<std::string>("Valid 15 days."));
