@@ -6,6 +6,7 @@
 #include "server/local/json_depth.h"
 #include "server/local/like_pattern.h"
 #include "server/local/realtime_service.h"
+#include "server/local/rest_filter.h"
 #include "server/local/websocket_connection.h"
 #include "server/local/websocket_frame_reader.h"
 #include "tests/support/backend_test.h"
@@ -444,6 +445,19 @@ QByteArray signUpWith(const QByteArray &email, const QByteArray &data) {
 
 const QByteArray kOnboardingOfTheCompany = "/rest/v1/companies?id=eq.{company}";
 
+// A read of customers filtered by or=(and(and(…))) with that many groups in all.
+QByteArray nestedFilter(int groups) {
+    return "/rest/v1/customers?select=id&or=(" + QByteArray("and(").repeated(groups - 1) + "name.eq.x" +
+           QByteArray(")").repeated(groups - 1) + ")";
+}
+
+// A read of customers whose select names the short column that many times, then `more`.
+QByteArray selectOf(int entries, const QByteArray &more = {}) {
+    QByteArray list = "phone";
+    for (int i = 1; i < entries; ++i) list += ",phone";
+    return "/rest/v1/customers?select=" + list + more;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Values, HostileValues,
     ::testing::Values(
@@ -473,7 +487,22 @@ INSTANTIATE_TEST_SUITE_P(
                      "/rest/v1/customers?notes=like." + QByteArray(LikePattern::kMaxCharacters + 1, 'a'), {}, true, 500, "54000"},
         HostileValue{"LikePatternAtItsBound", "GET",
                      "/rest/v1/customers?notes=ilike.*" + QByteArray("a_*").repeated(LikePattern::kMaxCharacters / 3 - 1) + "*", {},
-                     true, 200, ""}),
+                     true, 200, ""},
+        // A logic tree nested deeper than it is read (once each group took a stack frame or
+        // more, until the checking build's stack ran out): refused as the database's parser
+        // refuses an expression it cannot hold.
+        HostileValue{"FilterNestedFiveThousandDeep", "GET", nestedFilter(5000), {}, true, 400, "42601"},
+        HostileValue{"FilterOneGroupPastItsDepth", "GET", nestedFilter(RestFilter::kMaxDepth + 1), {}, true, 400, "42601"},
+        HostileValue{"FilterAtItsDepth", "GET", nestedFilter(RestFilter::kMaxDepth), {}, true, 200, ""},
+        // The database's target list holds 1 664 entries, the columns sorted by among them.
+        HostileValue{"SelectOfTheMostEntries", "GET", selectOf(1664), {}, true, 200, ""},
+        HostileValue{"SelectOfAnEntryTooMany", "GET", selectOf(1665), {}, true, 500, "54011"},
+        HostileValue{"SelectOfFiveThousandEntries", "GET", selectOf(5000), {}, true, 500, "54011"},
+        HostileValue{"SelectFullWithAnOrderItDoesNotName", "GET", selectOf(1663, "&order=name"), {}, true, 200, ""},
+        HostileValue{"SelectPastTheEntriesWithItsOrder", "GET", selectOf(1663, "&order=name,notes"), {}, true, 500, "54011"},
+        HostileValue{"SelectFullOrderedByWhatItNames", "GET", selectOf(1664, "&order=phone"), {}, true, 200, ""},
+        HostileValue{"EmbeddedSelectPastTheEntries", "GET",
+                     "/rest/v1/customers?select=id,quotes(" + QByteArray("id,").repeated(1664) + "id)", {}, true, 500, "54011"}),
     [](const ::testing::TestParamInfo<HostileValue> &info) { return std::string(info.param.name); });
 
 // Hostile clients, or clients that stop reading: each holds the server's memory and time only
