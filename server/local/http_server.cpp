@@ -210,10 +210,21 @@ qsizetype HttpServer::heldBytes() const {
 qsizetype HttpServer::budgetedBytes() const {
     qsizetype budgeted = 0;
     for (const auto &[socket, connection] : _connections) {
-        budgeted += connection.reader.buffered().size() + connection.reader.bodyMissing() + socket->held();
+        budgeted += connection.reader.buffered().size() + connection.reader.bodyMissing() + socket->held() + connection.parsingBytes;
+        if (connection.waiting) {
+            budgeted += connection.waiting->body.size() + (connection.waiting->parsed ? connection.waiting->parsed->bytes : 0);
+        }
     }
-    for (const QTcpSocket *socket : _taken) budgeted += socket->bytesToWrite();
+    if (_parser) budgeted += _parser->parsingBytes();
+    for (QTcpSocket *socket : _taken) {
+        const auto held = _takenHeld.find(socket);
+        budgeted += held != _takenHeld.end() ? held->second() : socket->bytesToWrite();
+    }
     return budgeted;
+}
+
+void HttpServer::countHeld(QTcpSocket *socket, std::function<qsizetype()> held) {
+    if (_taken.count(socket) != 0) _takenHeld[socket] = std::move(held);
 }
 
 std::vector<LoggedRequest> HttpServer::log() const {
@@ -230,12 +241,17 @@ void HttpServer::forgetAnswered() {
     }
 }
 
+// Half of the process's files, a third of those at most for the websockets.
+int HttpServer::socketCap() const {
+    return std::min(_limits.sockets, openFileLimit() / 2 / 3);
+}
+
 int HttpServer::connectionCap() const {
-    return std::min(_limits.connections, openFileLimit() / 2);
+    return std::min(_limits.connections, std::max(1, openFileLimit() / 2 - socketCap()));
 }
 
 void HttpServer::accept(qintptr descriptor) {
-    if (openConnections() >= connectionCap()) {
+    if (int(_connections.size()) >= connectionCap()) {
         refuseAtOnce(descriptor);
         return;
     }
@@ -250,6 +266,9 @@ void HttpServer::accept(qintptr descriptor) {
     connect(socket, &AcceptedSocket::bytesSent, this, [this, socket] { sent(socket); });
     connect(socket, &AcceptedSocket::finished, this, [this, socket] { dropped(socket); });
     watch(connection);
+    // A client sends its request as soon as it connected: read now, it waits for its turn with
+    // the others instead of one turn more.
+    readFrom(socket);
 }
 
 void HttpServer::dropped(AcceptedSocket *socket) {
@@ -262,6 +281,7 @@ void HttpServer::dropped(AcceptedSocket *socket) {
         }
     }
     _connections.erase(found);
+    std::erase(_waiting, socket);
     socket->disconnect(this);
     socket->abort();
     socket->deleteLater();
@@ -271,6 +291,13 @@ void HttpServer::dropped(AcceptedSocket *socket) {
 bool HttpServer::handedOver(AcceptedSocket *socket, const HttpRequest &request) {
     for (const auto &[prefix, takeover] : _takeovers) {
         if (!request.path().startsWith(prefix)) continue;
+        if (int(_taken.size()) >= socketCap()) {
+            // The websockets' places are taken: the connection goes, and no request's place is.
+            _log.push_back({request, LoggedRequest::State::Answered, 503});
+            refuseConnection(_connections[socket], 503, "Too many realtime connections");
+            forgetAnswered();
+            return true;
+        }
         const QByteArray rest = _connections[socket].reader.buffered();
         _log.push_back({request, LoggedRequest::State::Answered, 101});
         const qintptr descriptor = socket->release();
@@ -286,7 +313,10 @@ bool HttpServer::handedOver(AcceptedSocket *socket, const HttpRequest &request) 
         // The socket keeps no more than this unread: the rest waits in the system's buffers.
         taken->setReadBufferSize(kSocketBufferBytes);
         _taken.insert(taken);
-        connect(taken, &QObject::destroyed, this, [this, taken] { _taken.erase(taken); });
+        connect(taken, &QObject::destroyed, this, [this, taken] {
+            _taken.erase(taken);
+            _takenHeld.erase(taken);
+        });
         takeover(taken, request, rest);
         return true;
     }
@@ -312,7 +342,7 @@ void HttpServer::readFrom(AcceptedSocket *socket) {
     const auto found = _connections.find(socket);
     if (found == _connections.end()) return;
     Connection &connection = found->second;
-    if (connection.closing || connection.parsing || socket->isClosed()) return;
+    if (connection.closing || connection.parsing || connection.waiting || socket->isClosed()) return;
     // Answers the client has not taken yet hold its next request back.
     if (!connection.busy && socket->unsent() > _limits.unsentBytes) {
         connection.heldBack = true;
@@ -376,27 +406,8 @@ void HttpServer::readFrom(AcceptedSocket *socket) {
     request.peer = socket->peer().toString().toUtf8();
     if (connection.first && handedOver(socket, request)) return;
     connection.first = false;
-    // A request read already behind this one (pipelined) waits for the next turn, after the other
-    // connections'; otherwise the connection is read on as its bytes arrive, one request a time.
-    const bool behind = !connection.reader.buffered().isEmpty();
-    socket->setReading(!behind);
+    // Nothing more of the connection is read until its request had its turn.
     take(socket, std::move(request));
-    if (behind) queueTurn(socket);
-}
-
-void HttpServer::queueTurn(AcceptedSocket *socket) {
-    const auto found = _connections.find(socket);
-    if (found == _connections.end() || found->second.turnQueued) return;
-    found->second.turnQueued = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this, socket] {
-            const auto again = _connections.find(socket);
-            if (again == _connections.end()) return;
-            again->second.turnQueued = false;
-            readFrom(socket);
-        },
-        Qt::QueuedConnection);
 }
 
 bool HttpServer::admitBody(Connection &connection) {
@@ -417,25 +428,96 @@ qint64 HttpServer::bodyTimeMs(const Connection &connection) const {
 
 void HttpServer::take(AcceptedSocket *socket, HttpRequest request) {
     if (request.body.size() < kParsedAside) {
-        dispatch(socket, std::move(request));
+        wait(socket, std::move(request));
         return;
     }
     Connection &connection = _connections[socket];
     connection.parsing = true;
+    connection.parsingBytes = request.body.size();
     // Nothing more of it is read until its request was handled.
     socket->setReading(false);
     watch(connection);
     if (!_parser) _parser = std::make_unique<BodyParser>();
-    _parser->parse(std::move(request), [this, socket](HttpRequest parsed) {
+    const qsizetype bodyBytes = request.body.size();
+    // The JSON may take what the budget has room for when its parse starts.
+    const auto room = [this] { return std::max<qsizetype>(0, _limits.byteBudget - budgetedBytes()); };
+    _parser->parse(std::move(request), room, [this, socket, bodyBytes](HttpRequest parsed, qsizetype roomGiven) {
         const auto found = _connections.find(socket);
         // A client that broke off meanwhile is not answered, and its request not handled.
         if (found == _connections.end()) return;
         found->second.parsing = false;
-        const bool large = parsed.body.size() >= kGiveBackAfter;
-        dispatch(socket, std::move(parsed));
-        if (large) giveBackFreedMemory();
-        queueTurn(socket);
+        found->second.parsingBytes = 0;
+        if (parsed.parsed && parsed.parsed->tooLarge) {
+            // Nothing of it was handled. With the budget's room all its own, it can never be; with
+            // other bodies and answers held beside it, it may be later.
+            const bool never = roomGiven + bodyBytes >= _limits.byteBudget;
+            const int status = never ? 413 : 503;
+            parsed.parsed.reset();
+            parsed.body.clear();
+            dispatch(socket, std::move(parsed),
+                     HttpResponse::json(status, {{"message", never ? "The request body's JSON takes more memory than the backend holds for bodies"
+                                                                   : "Service Unavailable"}}));
+            giveBackFreedMemory();
+            if (_connections.count(socket) != 0) readFrom(socket);
+            return;
+        }
+        wait(socket, std::move(parsed));
     });
+}
+
+void HttpServer::wait(AcceptedSocket *socket, HttpRequest request) {
+    Connection &connection = _connections[socket];
+    connection.waiting = std::move(request);
+    // Its turn comes when the server's time reaches where its connection's last turn ended: a
+    // connection that has had little of the server's time goes before those that had much.
+    connection.startTag = std::max(_serverTime, connection.finishTag);
+    connection.arrival = _arrivals++;
+    socket->setReading(false);
+    watch(connection);
+    _waiting.push_back(socket);
+    queueServe();
+}
+
+void HttpServer::queueServe() {
+    if (_serveQueued) return;
+    _serveQueued = true;
+    // At the next turn of the event loop, after the connections that have something to read.
+    QMetaObject::invokeMethod(this, [this] { serveNext(); }, Qt::QueuedConnection);
+}
+
+void HttpServer::serveNext() {
+    _serveQueued = false;
+    if (_waiting.empty()) return;
+    const auto first = std::min_element(_waiting.begin(), _waiting.end(), [this](AcceptedSocket *a, AcceptedSocket *b) {
+        const Connection &x = _connections.at(a);
+        const Connection &y = _connections.at(b);
+        return std::pair(x.startTag, x.arrival) < std::pair(y.startTag, y.arrival);
+    });
+    AcceptedSocket *socket = *first;
+    _waiting.erase(first);
+    Connection &connection = _connections.at(socket);
+    HttpRequest request = std::move(*connection.waiting);
+    connection.waiting.reset();
+    const qint64 startTag = connection.startTag;
+    _serverTime = std::max(_serverTime, startTag);
+    const bool large = request.body.size() >= kGiveBackAfter;
+    QElapsedTimer took;
+    took.start();
+    dispatch(socket, std::move(request));
+    const qint64 cost = took.nsecsElapsed();
+    if (large) giveBackFreedMemory();
+    const auto found = _connections.find(socket);
+    if (found != _connections.end()) {
+        found->second.finishTag = startTag + cost;
+        if (found->second.busy) {
+            // Answered later: read meanwhile, to learn of a client that leaves.
+            socket->setReading(true);
+        } else if (!found->second.closing) {
+            // Its next request, pipelined or still to come, waits for a turn of its own.
+            readFrom(socket);
+        }
+    }
+    if (!_waiting.empty()) queueServe();
 }
 
 void HttpServer::keepBudget() {
@@ -477,7 +559,7 @@ void HttpServer::sent(AcceptedSocket *socket) {
 }
 
 void HttpServer::watch(Connection &connection) {
-    if (connection.busy || connection.parsing) {
+    if (connection.busy || connection.parsing || connection.waiting) {
         connection.deadline->stop();
         return;
     }
@@ -495,7 +577,7 @@ void HttpServer::overdue(AcceptedSocket *socket) {
     const auto found = _connections.find(socket);
     if (found == _connections.end()) return;
     Connection &connection = found->second;
-    if (connection.busy || connection.parsing) return;
+    if (connection.busy || connection.parsing || connection.waiting) return;
     const bool headLate = !connection.closing && connection.headStarted.isValid() &&
                           connection.headStarted.elapsed() >= _limits.headTime.count();
     const bool bodyLate = !connection.closing && connection.bodyStarted.isValid() &&
@@ -572,11 +654,15 @@ void HttpServer::finish(AcceptedSocket *socket, std::size_t entry, const HttpRes
     if (_connections.count(socket) != 0 && socket->unsent() > _limits.unsentBytes) keepBudget();
 }
 
-void HttpServer::dispatch(AcceptedSocket *socket, HttpRequest request) {
+void HttpServer::dispatch(AcceptedSocket *socket, HttpRequest request, std::optional<HttpResponse> instead) {
     const std::size_t entry = _logBase + _log.size();
     _log.push_back({request, LoggedRequest::State::Pending, 0});
     Connection &connection = _connections[socket];
     connection.open.push_back(entry);
+    if (instead) {
+        finish(socket, entry, *instead);
+        return;
+    }
     const std::optional<Fault> fault = faultFor(request);
     if (!fault) {
         finish(socket, entry, answer(request));
