@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <tuple>
 
 #ifdef __GLIBC__
@@ -109,6 +110,37 @@ void giveBackFreedMemory() {
 // A body from this size up is followed by giving back the memory its handling freed.
 constexpr qsizetype kGiveBackAfter = 4 * 1024 * 1024;
 
+// How often the allocator's free memory is looked at, and how much of it it may keep: after bursts
+// of small values (sign-ins, sockets, answers, parsed bodies) the allocator keeps what they freed
+// in pieces among the values still used, which a trim after a large body alone never reached.
+constexpr int kFreeMemoryCheckMs = 5000;
+constexpr std::size_t kKeptFreeBytes = 8 * 1024 * 1024;
+
+// The process's resident memory (bytes), 0 when unknown.
+std::size_t residentBytes() {
+    long pages = 0;
+    long resident = 0;
+    if (FILE *statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(statm);
+    }
+    return std::size_t(std::max(0L, resident)) * std::size_t(::sysconf(_SC_PAGESIZE));
+}
+
+// Gives the allocator's free memory back once the process grew since it last did so while much
+// of it is free: a trim walks the free memory, and is done only when it brings something back.
+void giveBackMuchFreeMemory() {
+#if defined(__GLIBC__) && __GLIBC_PREREQ(2, 33)
+    static std::size_t residentAfterTrim = 0;
+    const std::size_t resident = residentBytes();
+    // Memory given back otherwise (a large body's) lowers the mark too.
+    residentAfterTrim = std::min(residentAfterTrim, resident);
+    if (resident < residentAfterTrim + kKeptFreeBytes || mallinfo2().fordblks < kKeptFreeBytes) return;
+    malloc_trim(0);
+    residentAfterTrim = residentBytes();
+#endif
+}
+
 int openFileLimit() {
     rlimit files{};
     if (::getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur == RLIM_INFINITY) return INT_MAX;
@@ -154,6 +186,9 @@ Fault Fault::respond(int status, const Json &body, int times) {
 HttpServer::HttpServer() {
     auto *listener = new Listener([this](qintptr descriptor) { accept(descriptor); }, this);
     _listener = listener;
+    auto *freeMemory = new QTimer(this);
+    connect(freeMemory, &QTimer::timeout, this, [] { giveBackMuchFreeMemory(); });
+    freeMemory->start(kFreeMemoryCheckMs);
     connect(listener, &QTcpServer::acceptError, this, [listener] {
         QTimer::singleShot(kAcceptRetryMs, listener, [listener] {
             if (listener->isListening()) listener->resumeAccepting();
