@@ -186,6 +186,10 @@ Fault Fault::respond(int status, const Json &body, int times) {
 HttpServer::HttpServer() {
     auto *listener = new Listener([this](qintptr descriptor) { accept(descriptor); }, this);
     _listener = listener;
+    _serve = new QTimer(this);
+    _serve->setSingleShot(true);
+    _serve->setInterval(0);
+    connect(_serve, &QTimer::timeout, this, [this] { serveNext(); });
     auto *freeMemory = new QTimer(this);
     connect(freeMemory, &QTimer::timeout, this, [] { giveBackMuchFreeMemory(); });
     freeMemory->start(kFreeMemoryCheckMs);
@@ -483,9 +487,11 @@ void HttpServer::take(AcceptedSocket *socket, HttpRequest request) {
         found->second.parsing = false;
         found->second.parsingBytes = 0;
         if (parsed.parsed && parsed.parsed->tooLarge) {
-            // Nothing of it was handled. With the budget's room all its own, it can never be; with
-            // other bodies and answers held beside it, it may be later.
-            const bool never = roomGiven + bodyBytes >= _limits.byteBudget;
+            // Nothing of it was handled. With the budget's room all but its own (what the other
+            // connections hold of heads and small answers aside), it can never be; with other
+            // bodies and answers held beside it, it may be later.
+            constexpr qsizetype kHeldBesideAlone = 1024 * 1024;
+            const bool never = roomGiven + bodyBytes + kHeldBesideAlone >= _limits.byteBudget;
             const int status = never ? 413 : 503;
             parsed.parsed.reset();
             parsed.body.clear();
@@ -505,6 +511,7 @@ void HttpServer::wait(AcceptedSocket *socket, HttpRequest request) {
     connection.waiting = std::move(request);
     // Its turn comes when the server's time reaches where its connection's last turn ended: a
     // connection that has had little of the server's time goes before those that had much.
+    connection.kind = kindOf(*connection.waiting);
     connection.startTag = std::max(_serverTime, connection.finishTag);
     connection.arrival = _arrivals++;
     socket->setReading(false);
@@ -513,21 +520,54 @@ void HttpServer::wait(AcceptedSocket *socket, HttpRequest request) {
     queueServe();
 }
 
+std::size_t HttpServer::kindOf(const HttpRequest &request) {
+    return qHashMulti(0, request.method, request.target);
+}
+
+int HttpServer::expectedCostStep(std::size_t kind) const {
+    // A request not seen lately is expected to be light: its first answer teaches what it takes.
+    const auto known = _knownCosts.find(kind);
+    if (known == _knownCosts.end()) return 0;
+    // Steps of doubling from 2 ms: requests that take about as long share a step, and take turns
+    // by their connections' time within it.
+    constexpr qint64 kLight = 2'000'000;
+    int step = 0;
+    for (qint64 ns = known->second.ns; ns >= kLight; ns /= 2) ++step;
+    return step;
+}
+
+void HttpServer::learnCost(std::size_t kind, qint64 ns) {
+    constexpr std::size_t kKinds = 1024;
+    KnownCost &known = _knownCosts[kind];
+    known.ns = known.used == 0 && known.ns == 0 ? ns : (known.ns + ns) / 2;
+    known.used = _arrivals;
+    if (_knownCosts.size() <= kKinds) return;
+    // The half used least recently goes.
+    std::vector<std::uint64_t> uses;
+    uses.reserve(_knownCosts.size());
+    for (const auto &[each, cost] : _knownCosts) uses.push_back(cost.used);
+    std::nth_element(uses.begin(), uses.begin() + std::ptrdiff_t(uses.size() / 2), uses.end());
+    const std::uint64_t before = uses[uses.size() / 2];
+    std::erase_if(_knownCosts, [before](const auto &each) { return each.second.used < before; });
+}
+
 void HttpServer::queueServe() {
-    if (_serveQueued) return;
-    _serveQueued = true;
-    // At the next turn of the event loop, after the connections that have something to read.
-    QMetaObject::invokeMethod(this, [this] { serveNext(); }, Qt::QueuedConnection);
+    // At the next turn of the event loop, after its connections were read: a timer's turn comes
+    // after theirs, so that a request that came meanwhile is among those that may go first.
+    if (!_serve->isActive()) _serve->start();
 }
 
 void HttpServer::serveNext() {
-    _serveQueued = false;
     if (_waiting.empty()) return;
-    const auto first = std::min_element(_waiting.begin(), _waiting.end(), [this](AcceptedSocket *a, AcceptedSocket *b) {
-        const Connection &x = _connections.at(a);
-        const Connection &y = _connections.at(b);
-        return std::pair(x.startTag, x.arrival) < std::pair(y.startTag, y.arrival);
-    });
+    // What each waiting request is expected to take is looked up now: a kind whose first request was
+    // answered since the others came is known for them too.
+    auto first = _waiting.end();
+    std::tuple<int, qint64, std::uint64_t> best;
+    for (auto each = _waiting.begin(); each != _waiting.end(); ++each) {
+        const Connection &candidate = _connections.at(*each);
+        const std::tuple order(expectedCostStep(candidate.kind), candidate.startTag, candidate.arrival);
+        if (first == _waiting.end() || order < best) std::tie(first, best) = std::pair(each, order);
+    }
     AcceptedSocket *socket = *first;
     _waiting.erase(first);
     Connection &connection = _connections.at(socket);
@@ -535,11 +575,13 @@ void HttpServer::serveNext() {
     connection.waiting.reset();
     const qint64 startTag = connection.startTag;
     _serverTime = std::max(_serverTime, startTag);
+    const std::size_t kind = connection.kind;
     const bool large = request.body.size() >= kGiveBackAfter;
     QElapsedTimer took;
     took.start();
     dispatch(socket, std::move(request));
     const qint64 cost = took.nsecsElapsed();
+    learnCost(kind, cost);
     if (large) giveBackFreedMemory();
     const auto found = _connections.find(socket);
     if (found != _connections.end()) {

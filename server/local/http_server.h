@@ -23,6 +23,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -93,11 +94,13 @@ struct LoggedRequest {
 // take them past it is answered 503 (413 when it would not fit even alone) instead of being
 // handled, and while answers not taken keep them past it, the connection that holds the most, of
 // those with more than `unsentBytes` unsent, is dropped. Requests take turns: one is answered in
-// each turn of the event loop, the one whose connection has had the least of the server's time
-// (start-time fair queuing, each connection's turns costing the time its requests took), so that
-// a client with a light request waits for at most the request being answered, however many
-// clients send heavy ones and however many each pipelines; a large body is parsed as JSON off the
-// event loop's thread (BodyParser) before its request waits for its turn. A client that ends its
+// each turn of the event loop, the one expected to take least (what requests of its method and
+// target took lately, in steps of doubling; one not seen lately is expected to be light), and
+// among those alike the one whose connection has had the least of the server's time (start-time
+// fair queuing, each connection's turns costing the time its requests took), so that a client
+// with a light request waits for at most the request being answered, however many clients send
+// heavy ones and however many each pipelines; a large body is parsed as JSON off the event loop's
+// thread (BodyParser) before its request waits for its turn. A client that ends its
 // side after its requests still gets their answers; nothing is written to a connection that
 // broke.
 class HttpServer : public QObject {
@@ -217,9 +220,11 @@ private:
         bool parsing = false;          // its request's body is being parsed aside
         qsizetype parsingBytes = 0;    // the bytes of that body
         std::vector<std::size_t> open; // log entries still waiting for their answer
-        // A request read and waiting for its turn, and when its turn comes in the server's time
-        // (its start tag).
+        // A request read and waiting for its turn: its kind (a hash of its method and target),
+        // when its turn comes in the server's time (its start tag), and its place in the order
+        // requests came.
         std::optional<HttpRequest> waiting;
+        std::size_t kind = 0;
         qint64 startTag = 0;
         std::uint64_t arrival = 0;
         // Where the turns of its requests end in the server's time.
@@ -278,7 +283,20 @@ private:
     std::vector<AcceptedSocket *> _waiting;
     qint64 _serverTime = 0;
     std::uint64_t _arrivals = 0;
-    bool _serveQueued = false;
+    // What requests took lately, by a hash of their method and target (the ones used least
+    // recently forgotten past a bound), and the step of doubling a time falls in.
+    struct KnownCost {
+        qint64 ns = 0;
+        std::uint64_t used = 0;
+    };
+    std::unordered_map<std::size_t, KnownCost> _knownCosts;
+    [[nodiscard]] static std::size_t kindOf(const HttpRequest &request);
+    // The step of doubling that what requests of the kind took lately falls in; 0 for a kind not
+    // seen lately.
+    [[nodiscard]] int expectedCostStep(std::size_t kind) const;
+    void learnCost(std::size_t kind, qint64 ns);
+    // Answers the next request at the next turn of the event loop.
+    QTimer *_serve = nullptr;
     std::map<QByteArray, Handler> _routes;
     std::map<QByteArray, Takeover> _takeovers;
     std::vector<FaultRule> _faults;

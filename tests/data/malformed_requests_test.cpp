@@ -1242,8 +1242,10 @@ INSTANTIATE_TEST_SUITE_P(
                         EXPECT_EQ(status, 200);
                         EXPECT_EQ(Json::parse(body.toStdString(), nullptr, false), (Json{{"size", 300 * 1024 / 3 + 1}}));
                     }},
-        // Requests take turns by the time their connections have had: a light request waits for
-        // the heavy one being answered, not for one of every client that sends heavy ones.
+        // Requests take turns by what such requests took lately, then by the time their
+        // connections have had: a light request waits for the heavy one being answered, not for
+        // one of every client that pipelines heavy ones, nor for a burst of clients that each
+        // send one.
         HostileCase{"LightRequestsGoBeforeHeavyOnes",
                     [](HostileClients &t) {
                         t.mount("/heavy/", [](const HttpRequest &) {
@@ -1266,6 +1268,22 @@ INSTANTIATE_TEST_SUITE_P(
                             EXPECT_LE(t.answered("/heavy/") - before, 2) << round;
                         }
                         EXPECT_TRUE(waitUntil([&] { return t.answered("/heavy/") == 32; }));
+                        // A burst of a request not seen before: the answer to its first tells
+                        // what the others that came with it take.
+                        heavy.clear();
+                        for (int i = 0; i < 10; ++i) {
+                            heavy.push_back(std::make_unique<RawSocket>(t.port()));
+                            ASSERT_TRUE(heavy.back()->connected());
+                            heavy.back()->send("GET /heavy/?burst HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+                        }
+                        ASSERT_TRUE(waitUntil([&] { return t.answered("/heavy/") > 32; }));
+                        const int before = t.answered("/heavy/");
+                        RawSocket light(t.port());
+                        ASSERT_TRUE(light.connected());
+                        light.send(HostileClients::big(10));
+                        EXPECT_EQ(statusOf(light.until([](const QByteArray &got) { return got.endsWith("bbbbbbbbbb"); })), 200);
+                        EXPECT_LE(t.answered("/heavy/") - before, 2);
+                        EXPECT_TRUE(waitUntil([&] { return t.answered("/heavy/") == 42; }));
                     }}),
     [](const ::testing::TestParamInfo<HostileCase> &info) { return std::string(info.param.name); });
 
