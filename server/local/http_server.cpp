@@ -1,5 +1,7 @@
 #include "server/local/http_server.h"
 
+#include "server/local/thread_time.h"
+
 #include <QDateTime>
 #include <QHostAddress>
 #include <QLocale>
@@ -305,9 +307,11 @@ void HttpServer::accept(qintptr descriptor) {
     connect(socket, &AcceptedSocket::bytesSent, this, [this, socket] { sent(socket); });
     connect(socket, &AcceptedSocket::finished, this, [this, socket] { dropped(socket); });
     watch(connection);
-    // A client sends its request as soon as it connected: read now, it waits for its turn with
-    // the others instead of one turn more.
-    readFrom(socket);
+    // A client sends its request as soon as it connected: it is read before the next turn is
+    // chosen, after the connections read in this turn of the event loop, whose requests came
+    // first; it waits for its turn with the others instead of one turn more.
+    _fresh.push_back(socket);
+    queueServe();
 }
 
 void HttpServer::dropped(AcceptedSocket *socket) {
@@ -321,6 +325,7 @@ void HttpServer::dropped(AcceptedSocket *socket) {
     }
     _connections.erase(found);
     std::erase(_waiting, socket);
+    std::erase(_fresh, socket);
     socket->disconnect(this);
     socket->abort();
     socket->deleteLater();
@@ -507,12 +512,15 @@ void HttpServer::take(AcceptedSocket *socket, HttpRequest request) {
 }
 
 void HttpServer::wait(AcceptedSocket *socket, HttpRequest request) {
+    const std::size_t kind = kindOf(request);
+    // With no one waiting, a light request is answered as it comes: there is no order to choose.
+    if (_waiting.empty() && !_serving && expectedCostStep(kind) == 0) {
+        serve(socket, std::move(request), kind);
+        return;
+    }
     Connection &connection = _connections[socket];
     connection.waiting = std::move(request);
-    // Its turn comes when the server's time reaches where its connection's last turn ended: a
-    // connection that has had little of the server's time goes before those that had much.
-    connection.kind = kindOf(*connection.waiting);
-    connection.startTag = std::max(_serverTime, connection.finishTag);
+    connection.kind = kind;
     connection.arrival = _arrivals++;
     socket->setReading(false);
     watch(connection);
@@ -524,15 +532,35 @@ std::size_t HttpServer::kindOf(const HttpRequest &request) {
     return qHashMulti(0, request.method, request.target);
 }
 
+void HttpServer::serve(AcceptedSocket *socket, HttpRequest request, std::size_t kind) {
+    const bool large = request.body.size() >= kGiveBackAfter;
+    // What it takes of the thread's own time, whatever else the computer does meanwhile.
+    const qint64 started = threadTimeNs();
+    const bool servingBefore = std::exchange(_serving, true);
+    dispatch(socket, std::move(request));
+    learnCost(kind, threadTimeNs() - started);
+    if (large) giveBackFreedMemory();
+    const auto found = _connections.find(socket);
+    if (found != _connections.end()) {
+        if (found->second.busy) {
+            // Answered later: read meanwhile, to learn of a client that leaves.
+            socket->setReading(true);
+        } else if (!found->second.closing) {
+            // Its next request, pipelined or still to come, waits for a turn of its own.
+            readFrom(socket);
+        }
+    }
+    _serving = servingBefore;
+}
+
 int HttpServer::expectedCostStep(std::size_t kind) const {
     // A request not seen lately is expected to be light: its first answer teaches what it takes.
     const auto known = _knownCosts.find(kind);
     if (known == _knownCosts.end()) return 0;
-    // Steps of doubling from 2 ms: requests that take about as long share a step, and take turns
-    // by their connections' time within it.
-    constexpr qint64 kLight = 2'000'000;
+    // Steps of doubling: requests that take about as long share a step, and keep their order in it.
+    const qint64 heavy = qint64(_limits.heavyRequest.count()) * kSlowerBuild;
     int step = 0;
-    for (qint64 ns = known->second.ns; ns >= kLight; ns /= 2) ++step;
+    for (qint64 ns = known->second.ns; ns >= heavy; ns /= 2) ++step;
     return step;
 }
 
@@ -558,14 +586,15 @@ void HttpServer::queueServe() {
 }
 
 void HttpServer::serveNext() {
+    for (AcceptedSocket *socket : std::exchange(_fresh, {})) readFrom(socket);
     if (_waiting.empty()) return;
     // What each waiting request is expected to take is looked up now: a kind whose first request was
     // answered since the others came is known for them too.
     auto first = _waiting.end();
-    std::tuple<int, qint64, std::uint64_t> best;
+    std::pair<int, std::uint64_t> best;
     for (auto each = _waiting.begin(); each != _waiting.end(); ++each) {
         const Connection &candidate = _connections.at(*each);
-        const std::tuple order(expectedCostStep(candidate.kind), candidate.startTag, candidate.arrival);
+        const std::pair order(expectedCostStep(candidate.kind), candidate.arrival);
         if (first == _waiting.end() || order < best) std::tie(first, best) = std::pair(each, order);
     }
     AcceptedSocket *socket = *first;
@@ -573,27 +602,7 @@ void HttpServer::serveNext() {
     Connection &connection = _connections.at(socket);
     HttpRequest request = std::move(*connection.waiting);
     connection.waiting.reset();
-    const qint64 startTag = connection.startTag;
-    _serverTime = std::max(_serverTime, startTag);
-    const std::size_t kind = connection.kind;
-    const bool large = request.body.size() >= kGiveBackAfter;
-    QElapsedTimer took;
-    took.start();
-    dispatch(socket, std::move(request));
-    const qint64 cost = took.nsecsElapsed();
-    learnCost(kind, cost);
-    if (large) giveBackFreedMemory();
-    const auto found = _connections.find(socket);
-    if (found != _connections.end()) {
-        found->second.finishTag = startTag + cost;
-        if (found->second.busy) {
-            // Answered later: read meanwhile, to learn of a client that leaves.
-            socket->setReading(true);
-        } else if (!found->second.closing) {
-            // Its next request, pipelined or still to come, waits for a turn of its own.
-            readFrom(socket);
-        }
-    }
+    serve(socket, std::move(request), connection.kind);
     if (!_waiting.empty()) queueServe();
 }
 

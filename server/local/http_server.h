@@ -93,14 +93,15 @@ struct LoggedRequest {
 // past it is answered 503 and its connection closed before it is read, a body whose JSON would
 // take them past it is answered 503 (413 when it would not fit even alone) instead of being
 // handled, and while answers not taken keep them past it, the connection that holds the most, of
-// those with more than `unsentBytes` unsent, is dropped. Requests take turns: one is answered in
-// each turn of the event loop, the one expected to take least (what requests of its method and
-// target took lately, in steps of doubling; one not seen lately is expected to be light), and
-// among those alike the one whose connection has had the least of the server's time (start-time
-// fair queuing, each connection's turns costing the time its requests took), so that a client
-// with a light request waits for at most the request being answered, however many clients send
-// heavy ones and however many each pipelines; a large body is parsed as JSON off the event loop's
-// thread (BodyParser) before its request waits for its turn. A client that ends its
+// those with more than `unsentBytes` unsent, is dropped. Requests take turns: a light request is
+// answered as it comes while no other waits; otherwise one is answered in each turn of the event
+// loop, the first come among those expected to take least (the thread's time requests of its
+// method and target took lately, in steps of doubling from `heavyRequest`; one not seen lately is
+// expected to be light), and a connection's next request is read only once its last one had its
+// turn. So a light request waits for at most the request being answered, however many clients
+// loop heavy ones, pipeline them or come in a burst of them, requests alike keep the order they
+// came in, and heavy ones take turns among themselves; a large body is parsed as JSON off the
+// event loop's thread (BodyParser) before its request waits for its turn. A client that ends its
 // side after its requests still gets their answers; nothing is written to a connection that
 // broke.
 class HttpServer : public QObject {
@@ -119,6 +120,9 @@ public:
     static constexpr int kMaxConnections = 512;
     // Websockets taken over (a realtime client holds one per program).
     static constexpr int kMaxSockets = 256;
+    // Far above what the program's own requests take (a page of a list takes a millisecond or
+    // two), far below what a select of a thousand columns or a list of ten megabytes takes.
+    static constexpr std::chrono::milliseconds kHeavyRequest{10};
     static constexpr qsizetype kMaxUnsentBytes = 1024 * 1024;
     // The slowest a body may arrive on average: a client on this computer sends far faster.
     static constexpr qsizetype kBodyBytesPerSecond = 1024 * 1024;
@@ -144,6 +148,8 @@ public:
         int connections = kMaxConnections;
         // Websockets taken over, open at once.
         int sockets = kMaxSockets;
+        // The thread's time from which a kind of request counts as heavy: lighter ones go first.
+        std::chrono::nanoseconds heavyRequest = kHeavyRequest;
         // Bytes of answers waiting for the client past which its next request is not read.
         qsizetype unsentBytes = kMaxUnsentBytes;
         // Bytes of bodies (read, or announced and still arriving) and of unsent answers, over all
@@ -220,15 +226,11 @@ private:
         bool parsing = false;          // its request's body is being parsed aside
         qsizetype parsingBytes = 0;    // the bytes of that body
         std::vector<std::size_t> open; // log entries still waiting for their answer
-        // A request read and waiting for its turn: its kind (a hash of its method and target),
-        // when its turn comes in the server's time (its start tag), and its place in the order
-        // requests came.
+        // A request read and waiting for its turn: its kind (a hash of its method and target) and
+        // its place in the order requests came.
         std::optional<HttpRequest> waiting;
         std::size_t kind = 0;
-        qint64 startTag = 0;
         std::uint64_t arrival = 0;
-        // Where the turns of its requests end in the server's time.
-        qint64 finishTag = 0;
     };
     struct FaultRule {
         QByteArray method;
@@ -248,8 +250,10 @@ private:
     // Puts the request in line for its turn.
     void wait(AcceptedSocket *socket, HttpRequest request);
     void queueServe();
-    // Answers the request whose turn comes first, and reads its connection on.
+    // Answers the request whose turn comes first.
     void serveNext();
+    // Answers the request, learns what it took, and reads its connection on.
+    void serve(AcceptedSocket *socket, HttpRequest request, std::size_t kind);
     [[nodiscard]] bool handedOver(AcceptedSocket *socket, const HttpRequest &request);
     // Answers what the reader refused and closes the connection.
     void refuseConnection(Connection &connection, int status, const QByteArray &reason);
@@ -281,7 +285,8 @@ private:
     // The connections whose request waits for its turn, in the order they came; the server's
     // time (the start tag of the request answered last) and a count of the requests that waited.
     std::vector<AcceptedSocket *> _waiting;
-    qint64 _serverTime = 0;
+    // Connections accepted since the last turn, read before it is chosen.
+    std::vector<AcceptedSocket *> _fresh;
     std::uint64_t _arrivals = 0;
     // What requests took lately, by a hash of their method and target (the ones used least
     // recently forgotten past a bound), and the step of doubling a time falls in.
@@ -291,12 +296,14 @@ private:
     };
     std::unordered_map<std::size_t, KnownCost> _knownCosts;
     [[nodiscard]] static std::size_t kindOf(const HttpRequest &request);
-    // The step of doubling that what requests of the kind took lately falls in; 0 for a kind not
-    // seen lately.
+    // The step of doubling from `heavyRequest` that what requests of the kind took lately falls
+    // in; 0 for a light kind and one not seen lately.
     [[nodiscard]] int expectedCostStep(std::size_t kind) const;
     void learnCost(std::size_t kind, qint64 ns);
     // Answers the next request at the next turn of the event loop.
     QTimer *_serve = nullptr;
+    // A request is being answered (its connection's next one waits for a turn of its own).
+    bool _serving = false;
     std::map<QByteArray, Handler> _routes;
     std::map<QByteArray, Takeover> _takeovers;
     std::vector<FaultRule> _faults;

@@ -5,12 +5,12 @@
 #include "server/local/rest_refusal.h"
 #include "server/local/rest_transaction.h"
 #include "server/local/rest_values.h"
+#include "server/local/thread_time.h"
 
 #include <QScopeGuard>
 #include <QSet>
 
 #include <algorithm>
-#include <ctime>
 
 namespace tesmaro::test {
 
@@ -324,24 +324,6 @@ QString RestTables::now() {
 HttpResponse RestTables::handle(const HttpRequest &request) {
     return handle(request, Caller::service());
 }
-
-namespace {
-
-// The calling thread's own time (ns): what it spent working, whatever else the computer does.
-qint64 threadTimeNs() {
-    timespec now{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
-
-// The checking build runs everything several times slower: its time stretches as its tests' waits do.
-#ifdef TESMARO_WAIT_FACTOR
-constexpr int kSlowerBuild = TESMARO_WAIT_FACTOR;
-#else
-constexpr int kSlowerBuild = 1;
-#endif
-
-} // namespace
 
 void RestTables::keepToStatementTime() const {
     constexpr unsigned kRowsBetweenLooks = 256;

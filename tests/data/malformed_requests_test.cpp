@@ -7,6 +7,7 @@
 #include "server/local/like_pattern.h"
 #include "server/local/realtime_service.h"
 #include "server/local/rest_filter.h"
+#include "server/local/thread_time.h"
 #include "server/local/websocket_connection.h"
 #include "server/local/websocket_frame_reader.h"
 #include "tests/support/backend_test.h"
@@ -1242,14 +1243,17 @@ INSTANTIATE_TEST_SUITE_P(
                         EXPECT_EQ(status, 200);
                         EXPECT_EQ(Json::parse(body.toStdString(), nullptr, false), (Json{{"size", 300 * 1024 / 3 + 1}}));
                     }},
-        // Requests take turns by what such requests took lately, then by the time their
-        // connections have had: a light request waits for the heavy one being answered, not for
-        // one of every client that pipelines heavy ones, nor for a burst of clients that each
-        // send one.
+        // Requests take turns by what requests alike took lately, in the order they came among
+        // those alike: a light request waits for the heavy one being answered, not for one of
+        // every client that pipelines heavy ones, nor for a burst of clients that each send one.
         HostileCase{"LightRequestsGoBeforeHeavyOnes",
                     [](HostileClients &t) {
+                        // Heavy in the thread's own time, however busy the computer is.
                         t.mount("/heavy/", [](const HttpRequest &) {
-                            QThread::msleep(40);
+                            const qint64 heavy = std::chrono::nanoseconds(HttpServer::kHeavyRequest).count() * kSlowerBuild;
+                            const qint64 until = threadTimeNs() + 3 * heavy;
+                            while (threadTimeNs() < until) {
+                            }
                             return HttpResponse{200, {}, "h"};
                         });
                         std::vector<std::unique_ptr<RawSocket>> heavy;
