@@ -12,6 +12,7 @@
 #ifdef TESMARO_BENCH_BACKEND
 #include "server/local/local_backend.h"
 #include "server/local/sign_in_service.h"
+#include "server/local/table_store.h"
 
 #include <benchmark/benchmark.h>
 
@@ -336,7 +337,7 @@ QString baseData() {
 class Backend {
 public:
     Backend() {
-        const QString data = _folder.filePath(QStringLiteral("backend.sqlite"));
+        const QString data = dataFile();
         QFile::copy(baseData(), data);
         const QString urlFile = _folder.filePath(QStringLiteral("url"));
         const std::string program = (QCoreApplication::applicationDirPath() + QStringLiteral("/tesmaro-local-backend")).toStdString();
@@ -369,6 +370,7 @@ public:
     Backend &operator=(const Backend &) = delete;
 
     [[nodiscard]] int port() const { return _port; }
+    [[nodiscard]] QString dataFile() const { return _folder.filePath(QStringLiteral("backend.sqlite")); }
     [[nodiscard]] bool alive() {
         if (_pid <= 0 || _ended) return false;
         int status = 0;
@@ -681,7 +683,7 @@ void longLikePattern(Attack &attack) {
     attack.count("answer_status", answer ? answer->status : 0);
 }
 
-void manySignIns(Attack &attack) {
+void manySignIns(Attack &attack, Backend &backend) {
     constexpr int kSignIns = 3000;
     const std::string request = httpRequest("POST", "/auth/v1/token?grant_type=password", kKey,
                                             Json{{"email", kOwner}, {"password", kPassword}}.dump());
@@ -694,6 +696,12 @@ void manySignIns(Attack &attack) {
         if (answer && answer->status == 200) times.push_back(msSince(start));
     }
     attack.count("sign_ins", double(times.size()));
+    // The refresh tokens the backend keeps that were never used, from its data file.
+    int unused = 0;
+    for (const test::RestTables::Change &row : test::TableStore(backend.dataFile()).signInRows()) {
+        unused += row.table == QLatin1String("refresh") && !row.row.value("used", false) && !row.row.value("revoked", false) ? 1 : 0;
+    }
+    attack.count("unused_refresh_tokens", unused);
     if (times.size() < 200) return;
     attack.count("first_100_ms", median(std::vector<double>(times.begin(), times.begin() + 100)));
     attack.count("last_100_ms", median(std::vector<double>(times.end() - 100, times.end())));
@@ -720,6 +728,150 @@ void manyProcedureCalls(Attack &attack, Backend &backend) {
     attack.count("kB_per_call", saved == 0 ? 0 : (backend.residentMB() - before) * 1024.0 / saved);
 }
 
+// A select of `columns` entries, each the same short column, over the big company's customers.
+std::string wideSelect(int columns, int rows) {
+    std::string list;
+    for (int i = 0; i < columns; ++i) list += i == 0 ? "phone" : ",phone";
+    return std::string("/rest/v1/customers?select=") + list + "&company_id=eq." + kBigCompany + "&limit=" + std::to_string(rows);
+}
+
+// `clients` clients, each on a connection of its own, send the request again as soon as its answer
+// arrived, for that long; counts their answers, their median, and the last status.
+void loopMany(Attack &attack, const std::string &request, int clients, milliseconds time) {
+    std::mutex mutex;
+    std::vector<double> times;
+    int status = 0;
+    const Clock::time_point until = Clock::now() + time;
+    std::vector<std::thread> loops;
+    for (int i = 0; i < clients; ++i) {
+        loops.emplace_back([&] {
+            auto connection = std::make_unique<Connection>(attack.port);
+            while (Clock::now() < until) {
+                if (!connection->open()) connection = std::make_unique<Connection>(attack.port);
+                const Clock::time_point start = Clock::now();
+                const std::optional<Answer> answer = ask(*connection, request, seconds(60));
+                const std::lock_guard lock(mutex);
+                if (answer) {
+                    times.push_back(msSince(start));
+                    status = answer->status;
+                }
+            }
+        });
+    }
+    for (std::thread &loop : loops) loop.join();
+    attack.count("answers", double(times.size()));
+    attack.count("answer_median_ms", median(times));
+    attack.count("answer_status", status);
+}
+
+template <int Columns, int Clients>
+void wideSelects(Attack &attack) {
+    loopMany(attack, httpRequest("GET", wideSelect(Columns, 950), attack.bigOwnerToken), Clients, seconds(10));
+}
+
+// Realtime sockets opened with the public key up to `count`: answers how many the backend upgraded.
+int openSockets(Attack &attack, std::vector<std::unique_ptr<Connection>> &sockets, std::size_t count, int &refused) {
+    int opened = 0;
+    while (sockets.size() < count) {
+        auto socket = std::make_unique<Connection>(attack.port);
+        if (upgrade(*socket)) {
+            ++opened;
+            sockets.push_back(std::move(socket));
+        } else {
+            ++refused;
+            sockets.push_back(nullptr);
+        }
+    }
+    return opened;
+}
+
+void heartbeatSockets(Attack &attack) {
+    const std::string beat = textFrame(R"({"topic":"phoenix","event":"heartbeat","payload":{},"ref":"1"})");
+    std::vector<std::unique_ptr<Connection>> sockets;
+    int refused = 0;
+    attack.count("sockets_opened", openSockets(attack, sockets, 511, refused));
+    attack.count("sockets_refused", refused);
+    const Clock::time_point start = Clock::now();
+    Clock::time_point beaten = start;
+    int mostOpen = 0;
+    while (Clock::now() - start < seconds(60)) {
+        const bool beatNow = Clock::now() - beaten >= seconds(20);
+        if (beatNow) beaten = Clock::now();
+        int open = 0;
+        for (const auto &socket : sockets) {
+            if (!socket || !socket->open()) continue;
+            if (beatNow) socket->send(beat, milliseconds(100));
+            open += socket->wait(milliseconds(0)) ? 1 : 0;
+        }
+        mostOpen = std::max(mostOpen, open);
+        std::this_thread::sleep_for(milliseconds(200));
+    }
+    attack.count("sockets_open_most", mostOpen);
+    attack.count("sockets_open_end", double(std::count_if(sockets.begin(), sockets.end(), [](const auto &s) { return s && s->open(); })));
+}
+
+void reopenedSilentSockets(Attack &attack) {
+    std::vector<std::unique_ptr<Connection>> sockets;
+    int refused = 0;
+    int opened = openSockets(attack, sockets, 512, refused);
+    const Clock::time_point start = Clock::now();
+    while (Clock::now() - start < seconds(60)) {
+        for (auto &socket : sockets) {
+            if (socket && socket->wait(milliseconds(0))) continue;
+            // Closed or refused: opened again at once.
+            socket = std::make_unique<Connection>(attack.port);
+            if (upgrade(*socket)) {
+                ++opened;
+            } else {
+                ++refused;
+                socket.reset();
+            }
+        }
+        std::this_thread::sleep_for(milliseconds(100));
+    }
+    attack.count("sockets_opened", opened);
+    attack.count("sockets_refused", refused);
+}
+
+void unfinishedRealtimeMessages(Attack &attack, Backend &backend) {
+    const std::string message = textFrame(std::string(kMiB - 64, 'x'));
+    const std::string unfinished = message.substr(0, message.size() - 1);
+    const double before = backend.residentMB();
+    std::vector<std::unique_ptr<Connection>> sockets;
+    int refused = 0;
+    attack.count("sockets_opened", openSockets(attack, sockets, 300, refused));
+    for (const auto &socket : sockets) {
+        if (socket) socket->send(unfinished, seconds(5));
+    }
+    attack.count("grown_MB", backend.residentMB() - before);
+    const Clock::time_point start = Clock::now();
+    while (Clock::now() - start < seconds(8)) {
+        for (const auto &socket : sockets) {
+            if (socket) socket->wait(milliseconds(0));
+        }
+        std::this_thread::sleep_for(milliseconds(200));
+    }
+    attack.count("sockets_closed", double(std::count_if(sockets.begin(), sockets.end(), [](const auto &s) { return s && !s->open(); })));
+}
+
+void deepFilter(Attack &attack) {
+    std::string tree = "name.eq.x";
+    std::string open;
+    for (int i = 0; i < 5000; ++i) open += "and(";
+    const std::string target = std::string("/rest/v1/customers?select=id&or=(") + open + tree + std::string(5000, ')') + ")";
+    const std::optional<Answer> answer = ask(attack.port, httpRequest("GET", target, attack.ownerToken), seconds(30));
+    attack.count("answer_status", answer ? answer->status : 0);
+}
+
+void rangeOverflow(Attack &attack) {
+    std::string request = httpRequest("GET", std::string("/rest/v1/customers?select=id&company_id=eq.") + kBigCompany, attack.bigOwnerToken);
+    request.insert(request.size() - 2, "Range: 0-2147483647\r\n");
+    const std::optional<Answer> answer = ask(attack.port, request, seconds(30));
+    attack.count("answer_status", answer ? answer->status : 0);
+    const Json rows = answer ? Json::parse(answer->body, nullptr, false) : Json();
+    attack.count("rows", rows.is_array() ? double(rows.size()) : -1);
+}
+
 void textWithNul(Attack &attack) {
     const Json row{{"company_id", kCompany}, {"name", std::string("Ana\0Marku", 9)}};
     const std::optional<Answer> answer = ask(attack.port, httpRequest("POST", "/rest/v1/customers", attack.ownerToken, row.dump()));
@@ -739,6 +891,19 @@ std::function<void(Attack &, Backend &)> plain() {
     return [](Attack &attack, Backend &) { Run(attack); };
 }
 
+const std::vector<HostileCase> &cases();
+
+// Every other case, one after the other, on one backend; then the backend's memory once idle.
+void wholeTable(Attack &attack, Backend &backend) {
+    const double start = backend.residentMB();
+    for (const HostileCase &hostile : cases()) {
+        if (std::string_view(hostile.name) != "WholeTable") hostile.run(attack, backend);
+    }
+    std::this_thread::sleep_for(seconds(10));
+    attack.count("rss_start_MB", start);
+    attack.count("rss_idle_MB", backend.residentMB());
+}
+
 const std::vector<HostileCase> &cases() {
     static const std::vector<HostileCase> table{
         {"DeepRealtimeMessage", "a realtime join whose payload is nested 100 000 arrays deep, with the public key; 3 s",
@@ -754,9 +919,23 @@ const std::vector<HostileCase> &cases() {
         {"PipelinedRequests", "200 000 pipelined reads on one connection, answers taken", plain<pipelinedRequests>()},
         {"LargeJsonBodies", "four 32 MiB JSON lists sent at once with the public key", plain<largeJsonBodies>()},
         {"LongLikePattern", "a like pattern of 2 000 characters over 100 notes of 10 000 letters", plain<longLikePattern>()},
-        {"ManySignIns", "3 000 password sign-ins, one after the other", plain<manySignIns>()},
+        {"ManySignIns", "3 000 password sign-ins, one after the other", &manySignIns},
         {"ManyProcedureCalls", "3 000 saves of one position (3 kB of design) after 100", &manyProcedureCalls},
         {"TextWithNul", "a customer's name holding a NUL character", plain<textWithNul>()},
+        {"WideSelect", "a select of 5 000 columns over 950 rows, sent again as soon as answered; 10 s", plain<wideSelects<5000, 1>>()},
+        {"WideSelectFourClients", "the same by four clients at once; 10 s", plain<wideSelects<5000, 4>>()},
+        {"WideSelectEightClients", "the same by eight clients at once; 10 s", plain<wideSelects<5000, 8>>()},
+        {"WidestSelectEightClients", "eight clients looping a select of 1 664 columns (the most taken) over 950 rows; 10 s",
+         plain<wideSelects<1664, 8>>()},
+        {"HeartbeatSockets", "511 realtime sockets opened with the public key, each beating its heart every 20 s; 60 s",
+         plain<heartbeatSockets>()},
+        {"ReopenedSilentSockets", "512 silent realtime sockets with the public key, each opened again once closed; 60 s",
+         plain<reopenedSilentSockets>()},
+        {"UnfinishedRealtimeMessages", "300 realtime sockets each holding 1 MiB of a message but its last byte; 8 s",
+         &unfinishedRealtimeMessages},
+        {"DeepFilter", "a filter or=(and(and(…))) nested 5 000 deep", plain<deepFilter>()},
+        {"RangeOverflow", "a read with Range: 0-2147483647", plain<rangeOverflow>()},
+        {"WholeTable", "every case above, one after the other, on one backend; then 10 s idle", &wholeTable},
     };
     return table;
 }

@@ -1,6 +1,7 @@
 #include "server/local/http_request.h"
 
 #include "server/local/json_depth.h"
+#include "server/local/json_memory.h"
 #include "server/local/json_strings.h"
 
 #include <cmath>
@@ -50,7 +51,7 @@ namespace {
 // The JSON text with each number too large for a double (1e400, a numeric to the database) written
 // as a string of the same digits, which a column or procedure reads as the database reads that
 // number.
-std::string overflowingNumbersQuoted(const std::string &text) {
+std::string overflowingNumbersQuoted(std::string_view text) {
     std::string out;
     out.reserve(text.size() + 8);
     JsonStrings strings;
@@ -71,7 +72,7 @@ std::string overflowingNumbersQuoted(const std::string &text) {
             return (d >= '0' && d <= '9') || d == '.' || d == 'e' || d == 'E' || d == '+' || d == '-';
         };
         while (end < text.size() && inNumber(text[end])) ++end;
-        const std::string number = text.substr(i, end - i);
+        const std::string number(text.substr(i, end - i));
         const bool overflows = std::isinf(std::strtod(number.c_str(), nullptr));
         out += overflows ? '"' + number + '"' : number;
         i = end;
@@ -81,18 +82,22 @@ std::string overflowingNumbersQuoted(const std::string &text) {
 
 } // namespace
 
-Json HttpRequest::json() const {
+Json HttpRequest::json(JsonMemory *memory) const {
     if (parsed && !parsed->taken) {
         parsed->taken = true;
         return std::move(parsed->value);
     }
-    const std::string text = body.toStdString();
-    Json parsed = JsonDepth::read(text);
-    if (parsed.is_discarded()) {
+    const auto read = [memory](std::string_view text) {
+        return memory == nullptr ? JsonDepth::read(text) : JsonDepth::read(text, *memory);
+    };
+    // Read where it lies: a large body is not copied.
+    const std::string_view text(body.constData(), std::size_t(body.size()));
+    Json value = read(text);
+    if (value.is_discarded()) {
         const std::string quoted = overflowingNumbersQuoted(text);
-        if (quoted != text) parsed = JsonDepth::read(quoted);
+        if (quoted != text) value = read(quoted);
     }
-    return parsed;
+    return value;
 }
 
 } // namespace tesmaro::test

@@ -15,10 +15,15 @@ namespace tesmaro::test {
 
 using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
 
-// A body parsed as JSON before its request is handled, handed over once (HttpRequest::json).
+class JsonMemory;
+
+// A body parsed as JSON before its request is handled, handed over once (HttpRequest::json),
+// with the memory the value takes; or, when it would take more than it might, none.
 struct ParsedBody {
     Json value;
     bool taken = false;
+    qsizetype bytes = 0;
+    bool tooLarge = false;
 };
 
 // One request as it arrived: the target is the raw path with its encoded query.
@@ -39,8 +44,9 @@ struct HttpRequest {
     // "METHOD /path?query", as a golden request line.
     [[nodiscard]] QByteArray line() const { return method + ' ' + target; }
     // The body's JSON value (discarded when it is none); raises JsonDepth::TooDeep for a body
-    // nested deeper than the backend reads.
-    [[nodiscard]] Json json() const;
+    // nested deeper than the backend reads. With `memory`, the value's memory is counted as it
+    // is built, and JsonMemory::TooLarge raised past its bound.
+    [[nodiscard]] Json json(JsonMemory *memory = nullptr) const;
 
     // The body parsed beforehand, off the event loop's thread (HttpServer does it for large
     // bodies), shared by the request's copies: the first `json()` takes it, later ones parse

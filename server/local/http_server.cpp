@@ -1,5 +1,7 @@
 #include "server/local/http_server.h"
 
+#include "server/local/thread_time.h"
+
 #include <QDateTime>
 #include <QHostAddress>
 #include <QLocale>
@@ -9,6 +11,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <tuple>
 
 #ifdef __GLIBC__
@@ -109,6 +112,37 @@ void giveBackFreedMemory() {
 // A body from this size up is followed by giving back the memory its handling freed.
 constexpr qsizetype kGiveBackAfter = 4 * 1024 * 1024;
 
+// How often the allocator's free memory is looked at, and how much of it it may keep: after bursts
+// of small values (sign-ins, sockets, answers, parsed bodies) the allocator keeps what they freed
+// in pieces among the values still used, which a trim after a large body alone never reached.
+constexpr int kFreeMemoryCheckMs = 5000;
+constexpr std::size_t kKeptFreeBytes = 8 * 1024 * 1024;
+
+// The process's resident memory (bytes), 0 when unknown.
+std::size_t residentBytes() {
+    long pages = 0;
+    long resident = 0;
+    if (FILE *statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(statm);
+    }
+    return std::size_t(std::max(0L, resident)) * std::size_t(::sysconf(_SC_PAGESIZE));
+}
+
+// Gives the allocator's free memory back once the process grew since it last did so while much
+// of it is free: a trim walks the free memory, and is done only when it brings something back.
+void giveBackMuchFreeMemory() {
+#if defined(__GLIBC__) && __GLIBC_PREREQ(2, 33)
+    static std::size_t residentAfterTrim = 0;
+    const std::size_t resident = residentBytes();
+    // Memory given back otherwise (a large body's) lowers the mark too.
+    residentAfterTrim = std::min(residentAfterTrim, resident);
+    if (resident < residentAfterTrim + kKeptFreeBytes || mallinfo2().fordblks < kKeptFreeBytes) return;
+    malloc_trim(0);
+    residentAfterTrim = residentBytes();
+#endif
+}
+
 int openFileLimit() {
     rlimit files{};
     if (::getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur == RLIM_INFINITY) return INT_MAX;
@@ -158,6 +192,13 @@ Fault Fault::respond(int status, const Json &body, int times) {
 HttpServer::HttpServer() {
     auto *listener = new Listener([this](qintptr descriptor) { accept(descriptor); }, this);
     _listener = listener;
+    _serve = new QTimer(this);
+    _serve->setSingleShot(true);
+    _serve->setInterval(0);
+    connect(_serve, &QTimer::timeout, this, [this] { serveNext(); });
+    auto *freeMemory = new QTimer(this);
+    connect(freeMemory, &QTimer::timeout, this, [] { giveBackMuchFreeMemory(); });
+    freeMemory->start(kFreeMemoryCheckMs);
     connect(listener, &QTcpServer::acceptError, this, [listener] {
         QTimer::singleShot(kAcceptRetryMs, listener, [listener] {
             if (listener->isListening()) listener->resumeAccepting();
@@ -214,10 +255,21 @@ qsizetype HttpServer::heldBytes() const {
 qsizetype HttpServer::budgetedBytes() const {
     qsizetype budgeted = 0;
     for (const auto &[socket, connection] : _connections) {
-        budgeted += connection.reader.buffered().size() + connection.reader.bodyMissing() + socket->held();
+        budgeted += connection.reader.buffered().size() + connection.reader.bodyMissing() + socket->held() + connection.parsingBytes;
+        if (connection.waiting) {
+            budgeted += connection.waiting->body.size() + (connection.waiting->parsed ? connection.waiting->parsed->bytes : 0);
+        }
     }
-    for (const QTcpSocket *socket : _taken) budgeted += socket->bytesToWrite();
+    if (_parser) budgeted += _parser->parsingBytes();
+    for (QTcpSocket *socket : _taken) {
+        const auto held = _takenHeld.find(socket);
+        budgeted += held != _takenHeld.end() ? held->second() : socket->bytesToWrite();
+    }
     return budgeted;
+}
+
+void HttpServer::countHeld(QTcpSocket *socket, std::function<qsizetype()> held) {
+    if (_taken.count(socket) != 0) _takenHeld[socket] = std::move(held);
 }
 
 std::vector<LoggedRequest> HttpServer::log() const {
@@ -234,12 +286,17 @@ void HttpServer::forgetAnswered() {
     }
 }
 
+// Half of the process's files, a third of those at most for the websockets.
+int HttpServer::socketCap() const {
+    return std::min(_limits.sockets, openFileLimit() / 2 / 3);
+}
+
 int HttpServer::connectionCap() const {
-    return std::min(_limits.connections, openFileLimit() / 2);
+    return std::min(_limits.connections, std::max(1, openFileLimit() / 2 - socketCap()));
 }
 
 void HttpServer::accept(qintptr descriptor) {
-    if (openConnections() >= connectionCap()) {
+    if (int(_connections.size()) >= connectionCap()) {
         refuseAtOnce(descriptor);
         return;
     }
@@ -254,6 +311,11 @@ void HttpServer::accept(qintptr descriptor) {
     connect(socket, &AcceptedSocket::bytesSent, this, [this, socket] { sent(socket); });
     connect(socket, &AcceptedSocket::finished, this, [this, socket] { dropped(socket); });
     watch(connection);
+    // A client sends its request as soon as it connected: it is read before the next turn is
+    // chosen, after the connections read in this turn of the event loop, whose requests came
+    // first; it waits for its turn with the others instead of one turn more.
+    _fresh.push_back(socket);
+    queueServe();
 }
 
 void HttpServer::dropped(AcceptedSocket *socket) {
@@ -266,6 +328,8 @@ void HttpServer::dropped(AcceptedSocket *socket) {
         }
     }
     _connections.erase(found);
+    std::erase(_waiting, socket);
+    std::erase(_fresh, socket);
     socket->disconnect(this);
     socket->abort();
     socket->deleteLater();
@@ -275,6 +339,13 @@ void HttpServer::dropped(AcceptedSocket *socket) {
 bool HttpServer::handedOver(AcceptedSocket *socket, const HttpRequest &request) {
     for (const auto &[prefix, takeover] : _takeovers) {
         if (!request.path().startsWith(prefix)) continue;
+        if (int(_taken.size()) >= socketCap()) {
+            // The websockets' places are taken: the connection goes, and no request's place is.
+            _log.push_back({request, LoggedRequest::State::Answered, 503});
+            refuseConnection(_connections[socket], 503, "Too many realtime connections");
+            forgetAnswered();
+            return true;
+        }
         const QByteArray rest = _connections[socket].reader.buffered();
         _log.push_back({request, LoggedRequest::State::Answered, 101});
         const qintptr descriptor = socket->release();
@@ -290,7 +361,10 @@ bool HttpServer::handedOver(AcceptedSocket *socket, const HttpRequest &request) 
         // The socket keeps no more than this unread: the rest waits in the system's buffers.
         taken->setReadBufferSize(kSocketBufferBytes);
         _taken.insert(taken);
-        connect(taken, &QObject::destroyed, this, [this, taken] { _taken.erase(taken); });
+        connect(taken, &QObject::destroyed, this, [this, taken] {
+            _taken.erase(taken);
+            _takenHeld.erase(taken);
+        });
         takeover(taken, request, rest);
         return true;
     }
@@ -316,7 +390,7 @@ void HttpServer::readFrom(AcceptedSocket *socket) {
     const auto found = _connections.find(socket);
     if (found == _connections.end()) return;
     Connection &connection = found->second;
-    if (connection.closing || connection.parsing || socket->isClosed()) return;
+    if (connection.closing || connection.parsing || connection.waiting || socket->isClosed()) return;
     // Answers the client has not taken yet hold its next request back.
     if (!connection.busy && socket->unsent() > _limits.unsentBytes) {
         connection.heldBack = true;
@@ -380,27 +454,8 @@ void HttpServer::readFrom(AcceptedSocket *socket) {
     request.peer = socket->peer().toString().toUtf8();
     if (connection.first && handedOver(socket, request)) return;
     connection.first = false;
-    // A request read already behind this one (pipelined) waits for the next turn, after the other
-    // connections'; otherwise the connection is read on as its bytes arrive, one request a time.
-    const bool behind = !connection.reader.buffered().isEmpty();
-    socket->setReading(!behind);
+    // Nothing more of the connection is read until its request had its turn.
     take(socket, std::move(request));
-    if (behind) queueTurn(socket);
-}
-
-void HttpServer::queueTurn(AcceptedSocket *socket) {
-    const auto found = _connections.find(socket);
-    if (found == _connections.end() || found->second.turnQueued) return;
-    found->second.turnQueued = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this, socket] {
-            const auto again = _connections.find(socket);
-            if (again == _connections.end()) return;
-            again->second.turnQueued = false;
-            readFrom(socket);
-        },
-        Qt::QueuedConnection);
 }
 
 bool HttpServer::admitBody(Connection &connection) {
@@ -421,25 +476,138 @@ qint64 HttpServer::bodyTimeMs(const Connection &connection) const {
 
 void HttpServer::take(AcceptedSocket *socket, HttpRequest request) {
     if (request.body.size() < kParsedAside) {
-        dispatch(socket, std::move(request));
+        wait(socket, std::move(request));
         return;
     }
     Connection &connection = _connections[socket];
     connection.parsing = true;
+    connection.parsingBytes = request.body.size();
     // Nothing more of it is read until its request was handled.
     socket->setReading(false);
     watch(connection);
     if (!_parser) _parser = std::make_unique<BodyParser>();
-    _parser->parse(std::move(request), [this, socket](HttpRequest parsed) {
+    const qsizetype bodyBytes = request.body.size();
+    // The JSON may take what the budget has room for when its parse starts.
+    const auto room = [this] { return std::max<qsizetype>(0, _limits.byteBudget - budgetedBytes()); };
+    _parser->parse(std::move(request), room, [this, socket, bodyBytes](HttpRequest parsed, qsizetype roomGiven) {
         const auto found = _connections.find(socket);
         // A client that broke off meanwhile is not answered, and its request not handled.
         if (found == _connections.end()) return;
         found->second.parsing = false;
-        const bool large = parsed.body.size() >= kGiveBackAfter;
-        dispatch(socket, std::move(parsed));
-        if (large) giveBackFreedMemory();
-        queueTurn(socket);
+        found->second.parsingBytes = 0;
+        if (parsed.parsed && parsed.parsed->tooLarge) {
+            // Nothing of it was handled. With the budget's room all but its own (what the other
+            // connections hold of heads and small answers aside), it can never be; with other
+            // bodies and answers held beside it, it may be later.
+            constexpr qsizetype kHeldBesideAlone = 1024 * 1024;
+            const bool never = roomGiven + bodyBytes + kHeldBesideAlone >= _limits.byteBudget;
+            const int status = never ? 413 : 503;
+            parsed.parsed.reset();
+            parsed.body.clear();
+            dispatch(socket, std::move(parsed),
+                     HttpResponse::json(status, {{"message", never ? "The request body's JSON takes more memory than the backend holds for bodies"
+                                                                   : "Service Unavailable"}}));
+            giveBackFreedMemory();
+            if (_connections.count(socket) != 0) readFrom(socket);
+            return;
+        }
+        wait(socket, std::move(parsed));
     });
+}
+
+void HttpServer::wait(AcceptedSocket *socket, HttpRequest request) {
+    const std::size_t kind = kindOf(request);
+    // With no one waiting, a light request is answered as it comes: there is no order to choose.
+    if (_waiting.empty() && !_serving && expectedCostStep(kind) == 0) {
+        serve(socket, std::move(request), kind);
+        return;
+    }
+    Connection &connection = _connections[socket];
+    connection.waiting = std::move(request);
+    connection.kind = kind;
+    connection.arrival = _arrivals++;
+    socket->setReading(false);
+    watch(connection);
+    _waiting.push_back(socket);
+    queueServe();
+}
+
+std::size_t HttpServer::kindOf(const HttpRequest &request) {
+    return qHashMulti(0, request.method, request.target);
+}
+
+void HttpServer::serve(AcceptedSocket *socket, HttpRequest request, std::size_t kind) {
+    const bool large = request.body.size() >= kGiveBackAfter;
+    // What it takes of the thread's own time, whatever else the computer does meanwhile.
+    const qint64 started = threadTimeNs();
+    const bool servingBefore = std::exchange(_serving, true);
+    dispatch(socket, std::move(request));
+    learnCost(kind, threadTimeNs() - started);
+    if (large) giveBackFreedMemory();
+    const auto found = _connections.find(socket);
+    if (found != _connections.end()) {
+        if (found->second.busy) {
+            // Answered later: read meanwhile, to learn of a client that leaves.
+            socket->setReading(true);
+        } else if (!found->second.closing) {
+            // Its next request, pipelined or still to come, waits for a turn of its own.
+            readFrom(socket);
+        }
+    }
+    _serving = servingBefore;
+}
+
+int HttpServer::expectedCostStep(std::size_t kind) const {
+    // A request not seen lately is expected to be light: its first answer teaches what it takes.
+    const auto known = _knownCosts.find(kind);
+    if (known == _knownCosts.end()) return 0;
+    // Steps of doubling: requests that take about as long share a step, and keep their order in it.
+    const qint64 heavy = qint64(_limits.heavyRequest.count()) * kSlowerBuild;
+    int step = 0;
+    for (qint64 ns = known->second.ns; ns >= heavy; ns /= 2) ++step;
+    return step;
+}
+
+void HttpServer::learnCost(std::size_t kind, qint64 ns) {
+    constexpr std::size_t kKinds = 1024;
+    KnownCost &known = _knownCosts[kind];
+    known.ns = known.used == 0 && known.ns == 0 ? ns : (known.ns + ns) / 2;
+    known.used = _arrivals;
+    if (_knownCosts.size() <= kKinds) return;
+    // The half used least recently goes.
+    std::vector<std::uint64_t> uses;
+    uses.reserve(_knownCosts.size());
+    for (const auto &[each, cost] : _knownCosts) uses.push_back(cost.used);
+    std::nth_element(uses.begin(), uses.begin() + std::ptrdiff_t(uses.size() / 2), uses.end());
+    const std::uint64_t before = uses[uses.size() / 2];
+    std::erase_if(_knownCosts, [before](const auto &each) { return each.second.used < before; });
+}
+
+void HttpServer::queueServe() {
+    // At the next turn of the event loop, after its connections were read: a timer's turn comes
+    // after theirs, so that a request that came meanwhile is among those that may go first.
+    if (!_serve->isActive()) _serve->start();
+}
+
+void HttpServer::serveNext() {
+    for (AcceptedSocket *socket : std::exchange(_fresh, {})) readFrom(socket);
+    if (_waiting.empty()) return;
+    // What each waiting request is expected to take is looked up now: a kind whose first request was
+    // answered since the others came is known for them too.
+    auto first = _waiting.end();
+    std::pair<int, std::uint64_t> best;
+    for (auto each = _waiting.begin(); each != _waiting.end(); ++each) {
+        const Connection &candidate = _connections.at(*each);
+        const std::pair order(expectedCostStep(candidate.kind), candidate.arrival);
+        if (first == _waiting.end() || order < best) std::tie(first, best) = std::pair(each, order);
+    }
+    AcceptedSocket *socket = *first;
+    _waiting.erase(first);
+    Connection &connection = _connections.at(socket);
+    HttpRequest request = std::move(*connection.waiting);
+    connection.waiting.reset();
+    serve(socket, std::move(request), connection.kind);
+    if (!_waiting.empty()) queueServe();
 }
 
 void HttpServer::keepBudget() {
@@ -481,7 +649,7 @@ void HttpServer::sent(AcceptedSocket *socket) {
 }
 
 void HttpServer::watch(Connection &connection) {
-    if (connection.busy || connection.parsing) {
+    if (connection.busy || connection.parsing || connection.waiting) {
         connection.deadline->stop();
         return;
     }
@@ -499,7 +667,7 @@ void HttpServer::overdue(AcceptedSocket *socket) {
     const auto found = _connections.find(socket);
     if (found == _connections.end()) return;
     Connection &connection = found->second;
-    if (connection.busy || connection.parsing) return;
+    if (connection.busy || connection.parsing || connection.waiting) return;
     const bool headLate = !connection.closing && connection.headStarted.isValid() &&
                           connection.headStarted.elapsed() >= _limits.headTime.count();
     const bool bodyLate = !connection.closing && connection.bodyStarted.isValid() &&
@@ -576,11 +744,15 @@ void HttpServer::finish(AcceptedSocket *socket, std::size_t entry, const HttpRes
     if (_connections.count(socket) != 0 && socket->unsent() > _limits.unsentBytes) keepBudget();
 }
 
-void HttpServer::dispatch(AcceptedSocket *socket, HttpRequest request) {
+void HttpServer::dispatch(AcceptedSocket *socket, HttpRequest request, std::optional<HttpResponse> instead) {
     const std::size_t entry = _logBase + _log.size();
     _log.push_back({request, LoggedRequest::State::Pending, 0});
     Connection &connection = _connections[socket];
     connection.open.push_back(entry);
+    if (instead) {
+        finish(socket, entry, *instead);
+        return;
+    }
     const std::optional<Fault> fault = faultFor(request);
     if (!fault) {
         finish(socket, entry, answer(request));

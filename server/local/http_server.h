@@ -17,12 +17,14 @@
 #include <QString>
 
 #include <chrono>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -89,15 +91,25 @@ struct LoggedRequest {
 // arrive whole in `headTime` is answered 408 and closed, and so is a body that does not keep
 // arriving at `bodyRate` bytes a second on average after `bodyTime` of grace; a connection on
 // which nothing moves for `idleTime` is closed; and beyond `connections` open at once a new one
-// is answered 503 and closed. The connections share one budget of bytes (`byteBudget`) for the
-// bodies they read and the answers and messages they have not sent (websockets taken over among
-// them): a body larger than kSmallBody that would take them past it is answered 503 and its
-// connection closed before it is read, and while answers not taken keep them past it, the
-// connection that holds the most, of those with more than `unsentBytes` unsent, is dropped. Connections take turns: each turn of the event loop reads and answers at most one
-// request of a connection, so that a client's pipelined requests wait for everyone else's; a
-// large body is parsed as JSON off the event loop's thread (BodyParser) before its request is
-// handled. A client that ends its side after its requests still gets their answers; nothing is
-// written to a connection that broke.
+// is answered 503 and closed. Connections taken over have places of their own (`sockets`): an
+// upgrade past them is answered 503 and closed, so that they never take a request's place. The
+// connections share one budget of bytes (`byteBudget`) for the bodies they read, the JSON parsed
+// from them and the answers and messages they have not sent (websockets taken over among them,
+// with what they read and hold, `countHeld`): a body larger than kSmallBody that would take them
+// past it is answered 503 and its connection closed before it is read, a body whose JSON would
+// take them past it is answered 503 (413 when it would not fit even alone) instead of being
+// handled, and while answers not taken keep them past it, the connection that holds the most, of
+// those with more than `unsentBytes` unsent, is dropped. Requests take turns: a light request is
+// answered as it comes while no other waits; otherwise one is answered in each turn of the event
+// loop, the first come among those expected to take least (the thread's time requests of its
+// method and target took lately, in steps of doubling from `heavyRequest`; one not seen lately is
+// expected to be light), and a connection's next request is read only once its last one had its
+// turn. So a light request waits for at most the request being answered, however many clients
+// loop heavy ones, pipeline them or come in a burst of them, requests alike keep the order they
+// came in, and heavy ones take turns among themselves; a large body is parsed as JSON off the
+// event loop's thread (BodyParser) before its request waits for its turn. A client that ends its
+// side after its requests still gets their answers; nothing is written to a connection that
+// broke.
 class HttpServer : public QObject {
     Q_OBJECT
 public:
@@ -109,8 +121,14 @@ public:
 
     static constexpr std::chrono::milliseconds kHeadTime{20'000};
     static constexpr std::chrono::milliseconds kIdleTime{60'000};
-    // At most half of the process's files (the rest is for its data, Qt and refusals).
+    // With the sockets, at most half of the process's files (the rest is for its data, Qt and
+    // refusals).
     static constexpr int kMaxConnections = 512;
+    // Websockets taken over (a realtime client holds one per program).
+    static constexpr int kMaxSockets = 256;
+    // Far above what the program's own requests take (a page of a list takes a millisecond or
+    // two), far below what a select of a thousand columns or a list of ten megabytes takes.
+    static constexpr std::chrono::milliseconds kHeavyRequest{10};
     static constexpr qsizetype kMaxUnsentBytes = 1024 * 1024;
     // The slowest a body may arrive on average: a client on this computer sends far faster.
     static constexpr qsizetype kBodyBytesPerSecond = 1024 * 1024;
@@ -132,8 +150,12 @@ public:
         qsizetype bodyRate = kBodyBytesPerSecond;
         // A connection on which no byte arrives or leaves for this long is closed.
         std::chrono::milliseconds idleTime = kIdleTime;
-        // Connections open at once, websockets taken over among them.
+        // Connections open at once, not counting the websockets taken over.
         int connections = kMaxConnections;
+        // Websockets taken over, open at once.
+        int sockets = kMaxSockets;
+        // The thread's time from which a kind of request counts as heavy: lighter ones go first.
+        std::chrono::nanoseconds heavyRequest = kHeavyRequest;
         // Bytes of answers waiting for the client past which its next request is not read.
         qsizetype unsentBytes = kMaxUnsentBytes;
         // Bytes of bodies (read, or announced and still arriving) and of unsent answers, over all
@@ -167,11 +189,17 @@ public:
     [[nodiscard]] const Limits &limits() const { return _limits; }
     // Open connections, websockets taken over among them.
     [[nodiscard]] int openConnections() const { return int(_connections.size() + _taken.size()); }
+    // What a websocket taken over holds besides its unsent bytes (what it read and keeps), for
+    // the budget; until it is deleted.
+    void countHeld(QTcpSocket *socket, std::function<qsizetype()> held);
+    // Whether the budget holds all that is counted now: a websocket takes a large message only
+    // then, once its length is counted.
+    [[nodiscard]] bool withinBudget() const { return budgetedBytes() <= _limits.byteBudget; }
     // The bytes the connections hold: read and not yet answered, answered and not yet sent.
     [[nodiscard]] qsizetype heldBytes() const;
     // What the budget counts: those (the answer being sent counted whole, as it is held), the
-    // bytes of bodies announced and still arriving, and what the websockets taken over have not
-    // sent.
+    // bytes of bodies announced and still arriving, the JSON parsed from bodies (and being parsed)
+    // and not yet handled, and what the websockets taken over have not sent or hold.
     [[nodiscard]] qsizetype budgetedBytes() const;
     // While the budget is exceeded, drops the connection holding the most bytes of answers among
     // those with more than `unsentBytes` unsent. Called after every answer, and by a websocket's
@@ -202,8 +230,13 @@ private:
         bool closing = false;          // answered its last and closing
         bool heldBack = false;         // not read while its answers wait unsent
         bool parsing = false;          // its request's body is being parsed aside
-        bool turnQueued = false;       // its next request waits for the next turn
+        qsizetype parsingBytes = 0;    // the bytes of that body
         std::vector<std::size_t> open; // log entries still waiting for their answer
+        // A request read and waiting for its turn: its kind (a hash of its method and target) and
+        // its place in the order requests came.
+        std::optional<HttpRequest> waiting;
+        std::size_t kind = 0;
+        std::uint64_t arrival = 0;
     };
     struct FaultRule {
         QByteArray method;
@@ -213,8 +246,6 @@ private:
 
     void accept(qintptr descriptor);
     void readFrom(AcceptedSocket *socket);
-    // Reads the connection again at the next turn of the event loop.
-    void queueTurn(AcceptedSocket *socket);
     // Starts the clock of a body whose head was just read, or refuses it when the budget has no
     // room for it; answers whether it is read.
     [[nodiscard]] bool admitBody(Connection &connection);
@@ -222,6 +253,13 @@ private:
     [[nodiscard]] qint64 bodyTimeMs(const Connection &connection) const;
     // Hands the request on, its body parsed aside first when it is large.
     void take(AcceptedSocket *socket, HttpRequest request);
+    // Puts the request in line for its turn.
+    void wait(AcceptedSocket *socket, HttpRequest request);
+    void queueServe();
+    // Answers the request whose turn comes first.
+    void serveNext();
+    // Answers the request, learns what it took, and reads its connection on.
+    void serve(AcceptedSocket *socket, HttpRequest request, std::size_t kind);
     [[nodiscard]] bool handedOver(AcceptedSocket *socket, const HttpRequest &request);
     // Answers what the reader refused and closes the connection.
     void refuseConnection(Connection &connection, int status, const QByteArray &reason);
@@ -233,8 +271,10 @@ private:
     void close(Connection &connection);
     void dropped(AcceptedSocket *socket);
     [[nodiscard]] int connectionCap() const;
+    [[nodiscard]] int socketCap() const;
     [[nodiscard]] QDateTime now() const { return _clock != nullptr ? _clock->now() : QDateTime::currentDateTimeUtc(); }
-    void dispatch(AcceptedSocket *socket, HttpRequest request);
+    // Answers the request through its route, or with `instead` when given.
+    void dispatch(AcceptedSocket *socket, HttpRequest request, std::optional<HttpResponse> instead = std::nullopt);
     [[nodiscard]] std::optional<Fault> faultFor(const HttpRequest &request);
     [[nodiscard]] HttpResponse answer(const HttpRequest &request) const;
     // Sends the answer, dated `date` or by the clock.
@@ -245,8 +285,32 @@ private:
     quint16 _port = 0;
     Limits _limits;
     const Clock *_clock = nullptr;
-    // The websockets taken over, until they are deleted.
+    // The websockets taken over, until they are deleted, with what they hold besides their
+    // unsent bytes when their service counts it.
     std::set<QTcpSocket *> _taken;
+    std::map<QTcpSocket *, std::function<qsizetype()>> _takenHeld;
+    // The connections whose request waits for its turn, in the order they came; the server's
+    // time (the start tag of the request answered last) and a count of the requests that waited.
+    std::vector<AcceptedSocket *> _waiting;
+    // Connections accepted since the last turn, read before it is chosen.
+    std::vector<AcceptedSocket *> _fresh;
+    std::uint64_t _arrivals = 0;
+    // What requests took lately, by a hash of their method and target (the ones used least
+    // recently forgotten past a bound), and the step of doubling a time falls in.
+    struct KnownCost {
+        qint64 ns = 0;
+        std::uint64_t used = 0;
+    };
+    std::unordered_map<std::size_t, KnownCost> _knownCosts;
+    [[nodiscard]] static std::size_t kindOf(const HttpRequest &request);
+    // The step of doubling from `heavyRequest` that what requests of the kind took lately falls
+    // in; 0 for a light kind and one not seen lately.
+    [[nodiscard]] int expectedCostStep(std::size_t kind) const;
+    void learnCost(std::size_t kind, qint64 ns);
+    // Answers the next request at the next turn of the event loop.
+    QTimer *_serve = nullptr;
+    // A request is being answered (its connection's next one waits for a turn of its own).
+    bool _serving = false;
     std::map<QByteArray, Handler> _routes;
     std::map<QByteArray, Takeover> _takeovers;
     std::vector<FaultRule> _faults;

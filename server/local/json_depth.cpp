@@ -1,5 +1,6 @@
 #include "server/local/json_depth.h"
 
+#include "server/local/json_memory.h"
 #include "server/local/json_strings.h"
 
 #include <algorithm>
@@ -27,6 +28,11 @@ std::optional<char> JsonDepth::firstTooDeep(std::string_view text) {
 Json JsonDepth::read(std::string_view text) {
     if (const std::optional<char> bracket = firstTooDeep(text)) throw TooDeep(*bracket);
     return Json::parse(text, nullptr, false);
+}
+
+Json JsonDepth::read(std::string_view text, JsonMemory &memory) {
+    if (const std::optional<char> bracket = firstTooDeep(text)) throw TooDeep(*bracket);
+    return memory.parse(text);
 }
 
 bool JsonDepth::deeperThan(const Json &value, int levels) {

@@ -10,6 +10,8 @@
 
 namespace tesmaro::test {
 
+class JsonMemory;
+
 // Every JSON text the local backend reads (request bodies, realtime messages, its stored rows)
 // is read here, no deeper than kMax nested arrays and objects. Copying, comparing and writing a
 // value recurse, one stack frame or more per level, and so does building one (an object's members
@@ -38,6 +40,8 @@ public:
     [[nodiscard]] static std::optional<char> firstTooDeep(std::string_view text);
     // The text's value; discarded when it is no JSON. Raises TooDeep first.
     [[nodiscard]] static Json read(std::string_view text);
+    // The same, with the memory of the value counted and bounded by `memory` (which may raise).
+    [[nodiscard]] static Json read(std::string_view text, JsonMemory &memory);
     // Whether the value nests arrays and objects more than `levels` deep; walks it without
     // recursion.
     [[nodiscard]] static bool deeperThan(const Json &value, int levels);

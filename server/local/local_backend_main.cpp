@@ -13,6 +13,9 @@
 
 #include <cstdio>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <sys/resource.h>
 
 namespace {
@@ -38,10 +41,23 @@ void raiseFileLimit() {
     static_cast<void>(::setrlimit(RLIMIT_NOFILE, &files));
 }
 
+// Large blocks (bodies, answers, a parsed body's lists) are mapped for themselves and unmapped when
+// freed, and free memory at the top of the heaps goes back past a megabyte. By default the
+// allocator raises both bounds after the first large block is freed (up to 32 MiB, and twice that
+// for the trim): the blocks of every later body then stayed in the heaps, and the heap of the
+// thread that parses bodies was never trimmed again.
+void keepFreedMemoryReturnable() {
+#ifdef __GLIBC__
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 1024 * 1024);
+#endif
+}
+
 } // namespace
 
 int main(int argc, char *argv[]) {
     raiseFileLimit();
+    keepFreedMemoryReturnable();
     QCoreApplication application(argc, argv);
     // It runs until it is stopped: stopped, it closes its data file and ends normally.
     const tesmaro::StopSignal stop(&QCoreApplication::quit);

@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUrlQuery>
 
 namespace tesmaro::test {
@@ -66,7 +67,9 @@ RealtimeService::~RealtimeService() {
 }
 
 void RealtimeService::accept(QTcpSocket *socket, const HttpRequest &upgrade, const QByteArray &rest) {
-    auto *connection = new WebSocketConnection(socket, upgrade, rest, this);
+    HttpServer &server = _backend.server();
+    auto *connection = new WebSocketConnection(socket, upgrade, rest, [&server] { return server.withinBudget(); }, this);
+    server.countHeld(socket, [guard = QPointer<WebSocketConnection>(connection)] { return guard ? guard->heldBytes() : 0; });
     connection->setMaxUnsentBytes(_maxUnsentBytes);
     connection->setSilenceTime(_silenceTime);
     connect(connection, &WebSocketConnection::disconnected, this, [this, connection] {
@@ -88,6 +91,11 @@ void RealtimeService::accept(QTcpSocket *socket, const HttpRequest &upgrade, con
     }
     _connections[connection].socket = connection;
     connect(connection, &WebSocketConnection::textReceived, this, [this, connection](const QString &text) { receive(connection, text); });
+    // A socket that serves no signed-in user holds a place for nothing.
+    QTimer::singleShot(_joinTime, connection, [this, connection] {
+        const Connection *joined = connectionOf(connection);
+        if (joined != nullptr && !joined->joinedAsUser) connection->close(1008, "No channel joined by a signed-in user");
+    });
 }
 
 RealtimeService::Connection *RealtimeService::connectionOf(WebSocketConnection *socket) {
@@ -151,6 +159,7 @@ void RealtimeService::join(Connection &connection, WebSocketConnection *socket, 
         answered.push_back(echoed);
     }
     if (again) leave(connection, socket, topic);
+    if (token != QLatin1String(BackendServer::kKey)) connection.joinedAsUser = true;
     listen(socket, topic, joined, true);
     connection.channelChars += joined.chars;
     connection.channels.emplace(topic, std::move(joined));

@@ -32,9 +32,14 @@ class BackendServer;
 // the row under row security (a channel joined with the key alone receives nothing). A join
 // needs the key or a valid access token. Each socket is a WebSocketConnection, which reads its
 // frames within fixed limits, closes a socket whose frames it refuses and drops one that falls
-// behind, and closes one that sends nothing for its silence time; what the sockets have not sent
-// counts against the HTTP server's budget of bytes, which drops the one holding the most when
-// the connections together hold too much (HttpServer::keepBudget). A socket joins at most
+// behind, and closes one that sends nothing for its silence time; what the sockets have not sent,
+// and what they read of messages still arriving, counts against the HTTP server's budget of
+// bytes: a message larger than WebSocketFrameReader::kSmallMessage that would take the budget
+// past it closes its socket (1013) before it is read, and the one holding the most unsent is
+// dropped when the connections together hold too much (HttpServer::keepBudget). Sockets have
+// places of their own beside the requests' (HttpServer::Limits::sockets), and one that has joined
+// no channel as a signed-in user within its join time (the official client joins at once; a
+// channel joined with the key alone receives nothing here) is closed (1008). A socket joins at most
 // kMaxChannels channels, whose join messages keep at most kMaxChannelChars characters in all; a
 // join past either is refused with the reason "too_many_channels", as the hosted service refuses
 // it. A channel is found by its topic, and an inserted row reaches the channels bound to its
@@ -48,6 +53,8 @@ public:
     static constexpr std::size_t kMaxChannels = 100;
     // A hundred channels with tokens of a thousand characters each fit.
     static constexpr qsizetype kMaxChannelChars = 256 * 1024;
+    // How long a socket may stay open without a channel joined as a signed-in user.
+    static constexpr std::chrono::milliseconds kJoinTime{10'000};
 
     // The sign-in API checks the tokens; the backend's own unless another is given.
     explicit RealtimeService(BackendServer &backend, const SignInService *auth = nullptr);
@@ -77,6 +84,9 @@ public:
     // A socket that sends nothing for this long is closed (WebSocketConnection::kSilenceTime
     // unless set); for the sockets that open from now on.
     void setSilenceTime(std::chrono::milliseconds time) { _silenceTime = time; }
+    // A socket without a channel joined as a signed-in user this long after its opening is
+    // closed (kJoinTime unless set); for the sockets that open from now on.
+    void setJoinTime(std::chrono::milliseconds time) { _joinTime = time; }
     // What the sockets hold that their clients have not taken yet.
     [[nodiscard]] qsizetype unsentBytes() const;
 
@@ -98,6 +108,7 @@ private:
         QPointer<WebSocketConnection> socket;
         std::map<QString, Joined> channels;  // by topic
         qsizetype channelChars = 0;
+        bool joinedAsUser = false;  // a channel was joined with a signed-in user's token
     };
     // A channel: its socket and topic.
     using Listener = std::pair<WebSocketConnection *, QString>;
@@ -120,6 +131,7 @@ private:
     // value the filter asks for.
     std::map<QString, std::map<QString, std::map<QString, std::set<Listener>>>> _listeners;
     std::chrono::milliseconds _silenceTime = WebSocketConnection::kSilenceTime;
+    std::chrono::milliseconds _joinTime = kJoinTime;
     std::deque<Json> _received;
     std::size_t _keptReceived = 0;
     qsizetype _maxUnsentBytes = WebSocketConnection::kMaxUnsentBytes;

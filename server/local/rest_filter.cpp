@@ -132,23 +132,27 @@ private:
         if (filter._op != QStringLiteral("in")) filter.remember();
     }
 
-    std::vector<RestFilter> items() {
+    // The conditions of a group that stands `depth` groups deep.
+    std::vector<RestFilter> items(int depth = 1) {
         std::vector<RestFilter> list;
         do {
-            list.push_back(item());
+            list.push_back(item(depth));
         } while (consume(u','));
         return list;
     }
 
-    RestFilter item() {
+    RestFilter item(int depth) {
         const bool negated = consumeWord(QStringLiteral("not."));
         for (const auto &[word, kind] : {std::pair{QStringLiteral("or("), RestFilter::Kind::Or},
                                          std::pair{QStringLiteral("and("), RestFilter::Kind::And}}) {
             if (!consumeWord(word)) continue;
+            if (depth >= RestFilter::kMaxDepth) {
+                throw RestRefusal(QStringLiteral("42601"), QStringLiteral("memory exhausted at or near \"(\""));
+            }
             RestFilter group;
             group._kind = kind;
             group._negated = negated;
-            group._children = items();
+            group._children = items(depth + 1);
             expect(u')');
             return group;
         }

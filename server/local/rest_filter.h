@@ -19,8 +19,14 @@ namespace tesmaro::test {
 // One filter of the REST dialect, parsed from the query: a column condition ("eq.x",
 // "not.is.null", "in.(a,\"b,c\")", "ilike.*x*") or a logic tree ("or=(a.eq.1,b.ilike.\"%x%\")").
 // Matching follows SQL: a condition on a null value is unknown, and unknown rows do not match.
+// A logic tree nests at most kMaxDepth groups: a deeper one is refused as the database refuses an
+// expression its parser cannot hold (400, 42601 "memory exhausted"), before it is built.
 class RestFilter {
 public:
+    // The database's parser holds about 3 300 nested groups of two conditions; the program nests
+    // two. Parsing, matching and freeing a tree recurse once per group.
+    static constexpr int kMaxDepth = 1000;
+
     // Raises RestRefusal (400) when the expression cannot be read.
     [[nodiscard]] static RestFilter column(const QString &column, const QString &expression);
     [[nodiscard]] static RestFilter logic(const QString &key, const QString &expression);

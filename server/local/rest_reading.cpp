@@ -21,6 +21,18 @@ namespace {
 
 const QByteArray kObjectAccept = "application/vnd.pgrst.object+json";
 
+// A count of rows as a request writes it (a limit, an offset, a Range's bounds): digits, read as
+// the service reads them, whole numbers of any size; one past what 64 bits hold counts as the
+// most they hold. None for anything else, a negative number among them.
+std::optional<std::int64_t> wholeNumber(const QString &text) {
+    bool ok = false;
+    const qlonglong number = text.toLongLong(&ok);
+    if (ok) return number < 0 ? std::nullopt : std::optional<std::int64_t>(number);
+    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+    if (digits.match(text).hasMatch()) return std::numeric_limits<std::int64_t>::max();
+    return std::nullopt;
+}
+
 // The order of rows by one column that holds text in every one of them (an id, a number, a
 // name): each row's bytes and its rank side by side, led by eight bytes past the prefix every
 // value shares read as one number, so that most comparisons decide without reading the text.
@@ -137,21 +149,19 @@ RestTables::Query RestTables::parse(const HttpRequest &request, const TableDef &
     query.countWanted = query.prefer.contains(QStringLiteral("count=exact")) || query.prefer.contains(QStringLiteral("count=planned"))
                         || query.prefer.contains(QStringLiteral("count=estimated"));
     // The service reads a Range header only on GET and only in the form "first-last" or "first-".
+    // Its bounds are any whole numbers: past what 64 bits hold they count as the most they hold,
+    // which pages past every table.
     static const QRegularExpression rangeForm(QStringLiteral("^[0-9]+-[0-9]*$"));
     const QByteArray range = request.header("Range").trimmed();
     if (request.method == "GET" && rangeForm.match(QString::fromLatin1(range)).hasMatch()) {
-        const QList<QByteArray> bounds = range.split('-');
-        bool firstOk = false;
-        const int first = bounds.value(0).trimmed().toInt(&firstOk);
-        if (!firstOk || first < 0) {
-            throw RestRefusal(QStringLiteral("PGRST103"), QStringLiteral("Requested range not satisfiable"));
-        }
+        const qsizetype dash = range.indexOf('-');
+        const std::int64_t first = wholeNumber(QString::fromLatin1(range.left(dash))).value_or(0);
         query.offset = first;
-        bool lastOk = false;
-        const int last = bounds.value(1).trimmed().toInt(&lastOk);
-        if (lastOk) {
+        if (dash + 1 < range.size()) {
+            const std::int64_t last = wholeNumber(QString::fromLatin1(range.mid(dash + 1))).value_or(0);
             if (last < first) throw RestRefusal(QStringLiteral("PGRST103"), QStringLiteral("Requested range not satisfiable"));
-            query.limit = last - first + 1;
+            // first-last holds last - first + 1 rows: at most all that 64 bits count.
+            query.limit = last - first == std::numeric_limits<std::int64_t>::max() ? last - first : last - first + 1;
         }
     }
     const auto column = [&](const QString &name) -> const ColumnDef & {
@@ -177,15 +187,13 @@ RestTables::Query RestTables::parse(const HttpRequest &request, const TableDef &
                 query.order.push_back(item);
             }
         } else if (name == QStringLiteral("limit")) {
-            bool ok = false;
-            const int limit = value.toInt(&ok);
-            if (!ok || limit < 0) throw badRequest(QStringLiteral("PGRST100"), QStringLiteral("\"failed to parse limit (%1)\"").arg(value));
-            query.limit = query.limit ? std::min(*query.limit, limit) : limit;
+            const std::optional<std::int64_t> limit = wholeNumber(value);
+            if (!limit) throw badRequest(QStringLiteral("PGRST100"), QStringLiteral("\"failed to parse limit (%1)\"").arg(value));
+            query.limit = query.limit ? std::min(*query.limit, *limit) : *limit;
         } else if (name == QStringLiteral("offset")) {
-            bool ok = false;
-            const int offset = value.toInt(&ok);
-            if (!ok || offset < 0) throw badRequest(QStringLiteral("PGRST100"), QStringLiteral("\"failed to parse offset (%1)\"").arg(value));
-            query.offset = offset;
+            const std::optional<std::int64_t> offset = wholeNumber(value);
+            if (!offset) throw badRequest(QStringLiteral("PGRST100"), QStringLiteral("\"failed to parse offset (%1)\"").arg(value));
+            query.offset = *offset;
         } else if (name == QStringLiteral("on_conflict")) {
             query.onConflict = splitColumns(value);
             for (const QString &each : query.onConflict) (void)column(each);
@@ -217,7 +225,30 @@ RestTables::Query RestTables::parse(const HttpRequest &request, const TableDef &
     }
     if (query.select.empty()) query.select = parseSelect(QStringLiteral("*"));
     validateSelect(table, query.select);
+    // The columns the rows are ordered by that the select does not name stand in the target list
+    // too, as the database adds them to sort by.
+    std::set<QString> orderedOnly;
+    for (const OrderItem &item : query.order) orderedOnly.insert(item.column);
+    for (const SelectItem &item : query.select) {
+        if (item.all) orderedOnly.clear();
+        if (!item.embed) orderedOnly.erase(item.name);
+    }
+    limitTargetList(table, query.select, orderedOnly.size());
     return query;
+}
+
+void RestTables::limitTargetList(const TableDef &table, const std::vector<SelectItem> &items, std::size_t more) const {
+    // The database's limit of a statement's target list, each embedding a statement of its own:
+    // it bounds what one read writes for each row.
+    constexpr std::size_t kMaxEntries = 1664;
+    std::size_t entries = more;
+    for (const SelectItem &item : items) {
+        entries += item.all ? table.columns.size() : 1;
+        if (item.embed) limitTargetList(tableSpec(item.name), item.children, 0);
+    }
+    if (entries > kMaxEntries) {
+        throw RestRefusal(QStringLiteral("54011"), QStringLiteral("target lists can have at most %1 entries").arg(kMaxEntries));
+    }
 }
 
 void RestTables::validateSelect(const TableDef &table, const std::vector<SelectItem> &items) const {
@@ -272,6 +303,7 @@ Json RestTables::embedded(const Txn &txn, const Context &context, const TableDef
         const Json id = valueOf(row, QStringLiteral("id"));
         const Table &store = storeOf(other);
         for (const std::size_t slot : slotsWhere(other, foreign.column, id)) {
+            keepToStatementTime();
             const Json &candidate = store.slots[slot];
             if (!mayRead(context, other, candidate)) continue;
             if (toOne) return project(txn, context, other, candidate, item.children);
@@ -391,6 +423,7 @@ std::unique_ptr<RestTables::Projection> RestTables::projection(const TableDef &t
 }
 
 void RestTables::writeProjected(const Txn &txn, const Context &context, const Projection &projection, const Json &row) const {
+    keepToStatementTime();
     if (projection.repeats) {
         projection.text->dump(project(txn, context, *projection.table, row, *projection.items), false, false, 0);
         return;
@@ -508,6 +541,7 @@ HttpResponse RestTables::represent(const Txn &txn, const Context &context, const
     std::string body = query.objectWanted ? std::string() : std::string("[");
     const std::unique_ptr<Projection> shape = projection(table, query.select, body);
     for (std::size_t i = 0; i < rows.size(); ++i) {
+        keepToStatementTime();
         if (i > 0) body += ',';
         if (stored(*rows[i])) {
             shape->text->dump(*rows[i], false, false, 0);
@@ -561,6 +595,7 @@ std::vector<std::size_t> RestTables::orderedSlots(const Context &context, const 
     if (!admitted || !checked.empty()) {
         std::size_t kept = 0;
         for (const std::size_t slot : slots) {
+            keepToStatementTime();
             const Json &row = store.slots[slot];
             if ((admitted || gate.admits(row)) &&
                 std::all_of(checked.begin(), checked.end(), [&row](const RestFilter *filter) { return filter->matches(row); })) {
@@ -663,7 +698,7 @@ HttpResponse RestTables::read(Txn &txn, const Context &context, const Query &que
     const Table &store = storeOf(table);
     // The service's row cap holds whatever the request asks.
     std::size_t cap = static_cast<std::size_t>(std::max(0, _rowCap));
-    if (query.limit) cap = std::min(cap, static_cast<std::size_t>(*query.limit));
+    if (query.limit) cap = std::min<std::uint64_t>(cap, std::uint64_t(*query.limit));
     const auto offset = static_cast<std::size_t>(query.offset);
     const std::vector<std::size_t> ordered = orderedSlots(context, query, offset, offset + cap);
     const std::size_t total = ordered.size();

@@ -5,7 +5,9 @@
 #include "server/local/rest_refusal.h"
 #include "server/local/rest_transaction.h"
 #include "server/local/rest_values.h"
+#include "server/local/thread_time.h"
 
+#include <QScopeGuard>
 #include <QSet>
 
 #include <algorithm>
@@ -261,6 +263,7 @@ Json RestTables::insert(const QString &table, const Json &rows) {
     Txn &txn = scope.txn();
     Json stored = Json::array();
     for (const Json &values : rows.is_array() ? rows : Json::array({rows})) {
+        keepToStatementTime();
         if (!values.is_object()) throw badRequest(QStringLiteral("PGRST102"), QStringLiteral("Empty or invalid json"));
         Json row = newRow(txn, def, castValues(def, values));
         keepNumbers(txn, def, row);
@@ -322,7 +325,26 @@ HttpResponse RestTables::handle(const HttpRequest &request) {
     return handle(request, Caller::service());
 }
 
+void RestTables::keepToStatementTime() const {
+    constexpr unsigned kRowsBetweenLooks = 256;
+    if (_statementEnd == 0 || ++_uncheckedRows < kRowsBetweenLooks) return;
+    _uncheckedRows = 0;
+    if (threadTimeNs() > _statementEnd) {
+        throw RestRefusal(QStringLiteral("57014"), QStringLiteral("canceling statement due to statement timeout"));
+    }
+}
+
 HttpResponse RestTables::handle(const HttpRequest &request, const Caller &caller) {
+    // The request's time runs from here; a request handled inside another (none yet) has the
+    // outer one's.
+    const bool outermost = _statementEnd == 0;
+    if (outermost) {
+        _statementEnd = threadTimeNs() + qint64(std::chrono::nanoseconds(_statementTime).count()) * kSlowerBuild;
+        _uncheckedRows = 0;
+    }
+    const auto done = qScopeGuard([&] {
+        if (outermost) _statementEnd = 0;
+    });
     try {
         return run(request, caller);
     } catch (const RestRefusal &refusal) {

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
 #include <cstdint>
 #include <deque>
@@ -65,7 +66,11 @@ struct Caller {
 //   registered or is called with other parameter names; only the customer portal's may be called
 //   anonymously).
 // Each request is one transaction: a refused one changes nothing. What tests store through
-// insert() passes the same schema checks, without row security.
+// insert() passes the same schema checks, without row security. A request's work on the rows is
+// cut at its statement time, of the event loop thread's own time (500 57014 "canceling
+// statement due to statement timeout", as the database cancels a statement past the hosted
+// service's statement_timeout): one request cannot hold the single event loop, and everyone
+// else's requests, for longer.
 // Rows are kept in memory with hash indexes on the keys, the unique keys, the company and the
 // foreign keys, so that a request costs what it reaches rather than the size of its table.
 class RestTables {
@@ -84,6 +89,9 @@ public:
     using InsertListener = std::function<void(const QString &table, const Json &row)>;
 
     static constexpr int kRowCap = 1000;
+    // What a request may take of the thread's time: a read of the most columns a select names
+    // over the most rows a read answers takes a third of it.
+    static constexpr std::chrono::milliseconds kStatementTime{1000};
 
     RestTables();
     ~RestTables();
@@ -123,6 +131,8 @@ public:
     // now carry, and the latest edit time the backend takes.
     [[nodiscard]] QString now();
 
+    // The most of the thread's time a request takes (kStatementTime unless set).
+    void setStatementTime(std::chrono::milliseconds time) { _statementTime = time; }
     // The most rows a read answers.
     void setRowCap(int rows) { _rowCap = rows; }
     [[nodiscard]] int rowCap() const { return _rowCap; }
@@ -205,8 +215,9 @@ private:
         std::vector<SelectItem> select;
         std::vector<RestFilter> filters;
         std::vector<OrderItem> order;
-        std::optional<int> limit;
-        int offset = 0;
+        // Never negative.
+        std::optional<std::int64_t> limit;
+        std::int64_t offset = 0;
         QStringList onConflict;
         std::optional<QStringList> columns; // columns=: what a write takes from its body
         bool objectWanted = false;
@@ -218,10 +229,16 @@ private:
     };
 
     [[nodiscard]] HttpResponse run(const HttpRequest &request, const Caller &caller);
+    // Raises 57014 once the request being handled has had its statement time; called for each
+    // row a request's work passes over, it looks at the clock once in many calls.
+    void keepToStatementTime() const;
     [[nodiscard]] const TableDef &exposedTable(const QString &name) const;
     [[nodiscard]] const TableDef &tableSpec(const QString &name) const;
     [[nodiscard]] Query parse(const HttpRequest &request, const TableDef &table) const;
     void validateSelect(const TableDef &table, const std::vector<SelectItem> &items) const;
+    // Refuses (54011) a select that names more than the database's 1 664 entries at one level,
+    // `more` of them added for the order.
+    void limitTargetList(const TableDef &table, const std::vector<SelectItem> &items, std::size_t more) const;
     [[nodiscard]] HttpResponse read(Txn &txn, const Context &context, const Query &query, bool head) const;
     [[nodiscard]] HttpResponse write(Txn &txn, const Context &context, const Query &query, const HttpRequest &request);
     [[nodiscard]] HttpResponse change(Txn &txn, const Context &context, const Query &query, const HttpRequest &request);
@@ -378,6 +395,10 @@ private:
     Persist _persist;
     int _rowCap = kRowCap;
     mutable std::uint64_t _rowsLookedAt = 0;
+    std::chrono::milliseconds _statementTime = kStatementTime;
+    // When the request being handled runs out of time, on the thread's clock (ns); 0 outside one.
+    qint64 _statementEnd = 0;
+    mutable unsigned _uncheckedRows = 0;
     Txn *_open = nullptr; // the transaction of the request or procedure being handled
     const Clock *_clock = nullptr;
     qint64 _lastMicros = 0; // the latest transaction time given

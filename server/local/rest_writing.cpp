@@ -282,6 +282,7 @@ void RestTables::deleteRows(Txn &txn, const TableDef &table, std::vector<std::si
     std::sort(slots.begin(), slots.end(), std::greater<>());
     std::vector<Json> ids;
     for (const std::size_t slot : slots) {
+        keepToStatementTime();
         if (store.slots[slot].is_null()) continue;
         const Json id = valueOf(store.slots[slot], QStringLiteral("id"));
         if (!id.is_null()) ids.push_back(id);
@@ -347,14 +348,16 @@ HttpResponse RestTables::write(Txn &txn, const Context &context, const Query &qu
             row = chosenColumns(row, *query.columns, !defaults);
         }
     } else {
-        // A bulk insert takes its columns from the objects; they must all name the same ones.
-        std::optional<std::set<std::string>> keys;
+        // A bulk insert takes its columns from the objects; they must all name the same ones (an
+        // object's keys are distinct: as many, each in the first, are the same).
+        const Json *first = nullptr;
         for (const Json &row : incoming) {
+            keepToStatementTime();
             if (!row.is_object()) throw badRequest(QStringLiteral("PGRST102"), QStringLiteral("All object keys must match"));
-            std::set<std::string> names;
-            for (const auto &[name, value] : row.items()) names.insert(name);
-            if (keys && *keys != names) throw badRequest(QStringLiteral("PGRST102"), QStringLiteral("All object keys must match"));
-            keys = names;
+            if (first == nullptr) first = &row;
+            bool same = row.size() == first->size();
+            for (auto each = row.begin(); same && each != row.end(); ++each) same = first->contains(each.key());
+            if (!same) throw badRequest(QStringLiteral("PGRST102"), QStringLiteral("All object keys must match"));
         }
     }
     const bool merge = query.prefer.contains(QStringLiteral("resolution=merge-duplicates"));
@@ -376,6 +379,7 @@ HttpResponse RestTables::write(Txn &txn, const Context &context, const Query &qu
     std::vector<std::size_t> touched;
     bool insertedAny = false;
     for (Json &raw : incoming) {
+        keepToStatementTime();
         const Json values = keptEditTimes(table, txn.now, castValues(table, std::move(raw)), nullptr);
         refuseNumbers(context.caller, table, values, nullptr);
         Json proposed = newRow(txn, table, values);
@@ -454,6 +458,7 @@ HttpResponse RestTables::change(Txn &txn, const Context &context, const Query &q
     Table &store = storeOf(table);
     std::vector<Json> affected;
     for (const std::size_t slot : reach(context, table, query.filters)) {
+        keepToStatementTime();
         const Json &row = store.slots[slot];
         // Rows the user may not see or change are not reached; that is no error.
         if (!matchesAll(query.filters, row) || !mayRead(context, table, row) || !mayWrite(context, table, row, table.update)) {
@@ -487,6 +492,7 @@ HttpResponse RestTables::erase(Txn &txn, const Context &context, const Query &qu
     std::vector<Json> affected;
     const Table &store = storeOf(table);
     for (const std::size_t slot : reach(context, table, query.filters)) {
+        keepToStatementTime();
         const Json &row = store.slots[slot];
         if (!matchesAll(query.filters, row) || !mayRead(context, table, row) || !mayWrite(context, table, row, table.remove)) {
             continue;

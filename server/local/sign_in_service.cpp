@@ -11,7 +11,9 @@
 #include <QPasswordDigestor>
 #include <QUuid>
 
+#include <algorithm>
 #include <stdexcept>
+#include <tuple>
 
 namespace tesmaro::test {
 namespace {
@@ -332,10 +334,13 @@ void SignInService::dropEnded() {
         if (drop) touch("access", each.first);
         return drop;
     });
+    const qint64 idleBefore = now - kSessionIdleMs;
     std::erase_if(_refreshTokens, [&](const auto &each) {
         const RefreshToken &token = each.second;
         const qint64 endedAt = std::max(token.used ? token.usedAtMs : 0, token.revoked ? token.revokedAtMs : 0);
-        const bool drop = (token.used || token.revoked) && endedAt < endedBefore;
+        // A token never used ends with its session's idle time: nothing can be replayed with it.
+        const bool idle = !token.used && !token.revoked && token.issuedAtMs < idleBefore;
+        const bool drop = idle || ((token.used || token.revoked) && endedAt < endedBefore);
         if (drop) touch("refresh", each.first);
         return drop;
     });
@@ -367,7 +372,8 @@ Json SignInService::accessRow(const AccessToken &token) {
 }
 
 Json SignInService::refreshRow(const RefreshToken &token) {
-    return {{"user", utf8(token.userId)},   {"used", token.used},       {"used_at", token.usedAtMs},
+    return {{"user", utf8(token.userId)},   {"issued", token.issuedAtMs}, {"serial", token.serial},
+            {"used", token.used},           {"used_at", token.usedAtMs},
             {"child", utf8(token.child)},   {"family", utf8(token.family)}, {"revoked", token.revoked},
             {"revoked_at", token.revokedAtMs}};
 }
@@ -460,10 +466,12 @@ void SignInService::restore(const Json &state) {
         const QString key = QString::fromStdString(token);
         const QString family = text(each, "family");
         const bool revoked = flag(each, "revoked");
-        // A token revoked in a file of before, without its time, is kept another day from now.
+        // A token revoked in a file of before, without its time, is kept another day from now; one
+        // issued before its time was kept, another idle time.
         const qint64 revokedAt = revoked && number(each, "revoked_at") == 0 ? now : number(each, "revoked_at");
-        _refreshTokens[key] = {text(each, "user"),     flag(each, "used"), number(each, "used_at"), text(each, "child"),
-                               family.isEmpty() ? key : family, revoked, revokedAt};
+        const qint64 issuedAt = number(each, "issued") == 0 ? now : number(each, "issued");
+        _refreshTokens[key] = {text(each, "user"), issuedAt, int(number(each, "serial")), flag(each, "used"), number(each, "used_at"),
+                               text(each, "child"), family.isEmpty() ? key : family, revoked, revokedAt};
     }
     _codes.clear();
     for (const Json &each : part("codes", noList)) {
@@ -581,8 +589,9 @@ Json SignInService::session(const User &user) {
     _accessTokens[digest(access)] = {user.id, expiresAt * 1000};
     touch("access", digest(access));
     const QString key = digest(refresh);
-    _refreshTokens[key] = {user.id, false, 0, {}, key, false, 0};
+    _refreshTokens[key] = {user.id, nowMs(), _serial, false, 0, {}, key, false, 0};
     touch("refresh", key);
+    endSessionsPastTheCap(user.id);
     return {{"access_token", utf8(access)},
             {"token_type", "bearer"},
             {"expires_in", _tokenLifetime},
@@ -704,6 +713,23 @@ HttpResponse SignInService::refresh(const QString &token) {
     }
     revokeFamily(key);
     return refusal(400, "refresh_token_already_used", QStringLiteral("Invalid Refresh Token: Already Used"));
+}
+
+void SignInService::endSessionsPastTheCap(const QString &userId) {
+    // The user's live refresh tokens, one per session, oldest first.
+    std::vector<std::map<QString, RefreshToken>::iterator> live;
+    for (auto each = _refreshTokens.begin(); each != _refreshTokens.end(); ++each) {
+        if (each->second.userId == userId && !each->second.used && !each->second.revoked) live.push_back(each);
+    }
+    if (live.size() <= std::size_t(kLiveSessionsPerUser)) return;
+    const auto past = live.begin() + std::ptrdiff_t(live.size() - std::size_t(kLiveSessionsPerUser));
+    std::nth_element(live.begin(), past, live.end(), [](const auto &a, const auto &b) {
+        return std::tie(a->second.issuedAtMs, a->second.serial) < std::tie(b->second.issuedAtMs, b->second.serial);
+    });
+    for (auto each = live.begin(); each != past; ++each) {
+        touch("refresh", (*each)->first);
+        _refreshTokens.erase(*each);
+    }
 }
 
 void SignInService::revokeFamily(const QString &token) {

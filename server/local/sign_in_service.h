@@ -30,7 +30,11 @@ class BackendServer;
 // tokens, still pass the table calls until they expire, as on the hosted backend.
 // What has ended (an access token past its expiry, a refresh token used or revoked, a code past
 // its lifetime) is kept for a day, as the hosted service's clean-up keeps it, then dropped; the
-// state is kept as rows, and each change writes only the rows it changed.
+// state is kept as rows, and each change writes only the rows it changed. A session ends when
+// its refresh token has gone unused for kSessionIdleMs, and a user holds at most
+// kLiveSessionsPerUser sessions (a sign-in past them ends the oldest): a refresh token nobody
+// uses is not kept for good, while the program, which refreshes every hour it runs, keeps its
+// session however often it is started.
 class SignInService {
 public:
     struct Mail {
@@ -52,6 +56,12 @@ public:
     static constexpr qint64 kRefreshReuseMs = 10 * 1000;
     // How long what has ended is kept before it is dropped, and how often that is looked for.
     static constexpr qint64 kKeptAfterEndMs = 24 * 3600 * 1000;
+    // A session whose refresh token has not been used for this long ends (its token is dropped):
+    // a program left closed for a month signs in again.
+    static constexpr qint64 kSessionIdleMs = 30LL * 24 * 3600 * 1000;
+    // Far more than the computers one person signs in on; a sign-in past them ends the session
+    // used least recently.
+    static constexpr int kLiveSessionsPerUser = 200;
     static constexpr qint64 kSweepIntervalMs = 60 * 1000;
 
     struct Session {
@@ -145,6 +155,8 @@ private:
     };
     struct RefreshToken {
         QString userId;
+        qint64 issuedAtMs = 0;
+        int serial = 0; // of its session's sign-in or refresh: which of two issued at once is older
         bool used = false;
         qint64 usedAtMs = 0;
         QString child;         // the digest of the token that replaced it
@@ -195,6 +207,8 @@ private:
     // A session whose refresh token replaces the one with this digest.
     [[nodiscard]] Json refreshedSession(const User &user, const QString &replaced);
     [[nodiscard]] HttpResponse refresh(const QString &token);
+    // Drops the user's oldest never-used refresh tokens past kLiveSessionsPerUser.
+    void endSessionsPastTheCap(const QString &userId);
     // Ends every refresh token of the session that the one with this digest belongs to.
     void revokeFamily(const QString &token);
     // A wrong code for the address: counts against its newest code of the type and, with wrong

@@ -44,8 +44,10 @@ QByteArray WebSocketConnection::frame(quint8 opcode, const QByteArray &payload) 
     return out + payload;
 }
 
-WebSocketConnection::WebSocketConnection(QTcpSocket *socket, const HttpRequest &upgrade, const QByteArray &rest, QObject *parent)
+WebSocketConnection::WebSocketConnection(QTcpSocket *socket, const HttpRequest &upgrade, const QByteArray &rest,
+                                         std::function<bool()> admits, QObject *parent)
     : QObject(parent), _socket(socket), _url(QUrl::fromEncoded(upgrade.target)) {
+    _reader.setAdmission(std::move(admits));
     socket->setParent(this);
     connect(socket, &QTcpSocket::disconnected, this, [this] {
         _open = false;
@@ -87,6 +89,10 @@ void WebSocketConnection::sendText(const QString &text) {
 
 qsizetype WebSocketConnection::unsentBytes() const {
     return _socket ? qsizetype(_socket->bytesToWrite()) : 0;
+}
+
+qsizetype WebSocketConnection::heldBytes() const {
+    return unsentBytes() + _reader.held() + (_socket ? qsizetype(_socket->bytesAvailable()) : 0);
 }
 
 void WebSocketConnection::send(const QByteArray &frame) {

@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include <chrono>
+#include <functional>
 
 class QTcpSocket;
 class QTimer;
@@ -22,7 +23,8 @@ namespace tesmaro::test {
 // connection closed; pings are answered, a close is answered and ends the connection. Text
 // messages arrive through `textReceived`. A client that falls behind, with more than
 // `maxUnsentBytes` of frames it has not taken, is dropped instead of held in memory; one that
-// sends no message for `silenceTime`, from its opening or its last message, is closed (1000).
+// sends no message for `silenceTime`, from its opening or its last message, is closed (1000); a
+// large message is read only while its admission allows (else closed with 1013).
 class WebSocketConnection : public QObject {
     Q_OBJECT
 public:
@@ -32,7 +34,10 @@ public:
     static constexpr std::chrono::milliseconds kSilenceTime{45'000};
 
     // Takes the socket (it becomes this object's); `rest` holds what arrived after the request.
-    WebSocketConnection(QTcpSocket *socket, const HttpRequest &upgrade, const QByteArray &rest, QObject *parent = nullptr);
+    // `admits` is asked, once a frame longer than WebSocketFrameReader::kSmallMessage is announced
+    // (and counted in heldBytes), whether it may be read; none admits every frame.
+    WebSocketConnection(QTcpSocket *socket, const HttpRequest &upgrade, const QByteArray &rest, std::function<bool()> admits = {},
+                        QObject *parent = nullptr);
     ~WebSocketConnection() override;
 
     // The address of the upgrade, for its path and query.
@@ -42,6 +47,9 @@ public:
     void sendText(const QString &text);
     // Frames waiting for the client to take them.
     [[nodiscard]] qsizetype unsentBytes() const;
+    // What the connection holds in memory: those, and what it read of the messages still
+    // arriving (counted whole once a frame's head announces it) or has not read yet.
+    [[nodiscard]] qsizetype heldBytes() const;
     void setMaxUnsentBytes(qsizetype bytes) { _maxUnsentBytes = bytes; }
     void setSilenceTime(std::chrono::milliseconds time);
     // Sends a close frame and ends the connection.

@@ -26,14 +26,18 @@ qsizetype WebSocketFrameReader::room() const {
     return std::max<qsizetype>(0, kMaxMessageBytes + kMaxFrameHead - _buffer.size());
 }
 
+qsizetype WebSocketFrameReader::held() const {
+    return std::max(_buffer.size(), _announced) + (_fragmented ? _fragmented->payload.capacity() : 0);
+}
+
 void WebSocketFrameReader::feed(QByteArrayView bytes) {
     _buffer.append(bytes.first(std::min(bytes.size(), room())));
 }
 
 WebSocketFrameReader::Read WebSocketFrameReader::refuse(quint16 code, const char *reason) {
     _refusal = Refusal{code, QByteArray(reason)};
-    _buffer.clear();
-    _buffer.squeeze();
+    _buffer = QByteArray();
+    _announced = 0;
     _fragmented.reset();
     return *_refusal;
 }
@@ -69,12 +73,29 @@ WebSocketFrameReader::Read WebSocketFrameReader::next() {
         if (control && (!fin || length > 125)) return refuse(1002, "a control frame is short and whole");
         const qsizetype held = _fragmented ? _fragmented->payload.size() : 0;
         if (!control && length > quint64(kMaxMessageBytes - held)) return refuse(1009, "message too big");
-        if (_buffer.size() < at + 4 + qsizetype(length)) return More{};
+        const qsizetype frameBytes = at + 4 + qsizetype(length);
+        if (_buffer.size() < frameBytes) {
+            if (_announced != frameBytes) {
+                // Counted as announced from now on, and asked for before any more of it is read.
+                _announced = frameBytes;
+                _admitted = qsizetype(length) <= kSmallMessage;
+                // Room for the whole frame at once: a large one is not copied each time it grows.
+                _buffer.reserve(frameBytes);
+            }
+            if (!_admitted) {
+                if (_admits && !_admits()) return refuse(1013, "try again later");
+                _admitted = true;
+            }
+            return More{};
+        }
+        _announced = 0;
 
         const QByteArrayView mask(_buffer.constData() + at, 4);
         QByteArray payload = _buffer.mid(at + 4, qsizetype(length));
         for (qsizetype index = 0; index < payload.size(); ++index) payload[index] = char(payload[index] ^ mask[index % 4]);
-        _buffer.remove(0, at + 4 + qsizetype(length));
+        _buffer.remove(0, frameBytes);
+        // A large frame's room is not kept for the small ones after it.
+        if (_buffer.capacity() > kSmallMessage && _buffer.size() <= kSmallMessage) _buffer = QByteArray(_buffer.constData(), _buffer.size());
 
         if (control) {
             if (opcode == 0x9) return Message{Kind::Ping, payload};

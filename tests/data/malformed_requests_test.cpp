@@ -6,6 +6,8 @@
 #include "server/local/json_depth.h"
 #include "server/local/like_pattern.h"
 #include "server/local/realtime_service.h"
+#include "server/local/rest_filter.h"
+#include "server/local/thread_time.h"
 #include "server/local/websocket_connection.h"
 #include "server/local/websocket_frame_reader.h"
 #include "tests/support/backend_test.h"
@@ -444,6 +446,19 @@ QByteArray signUpWith(const QByteArray &email, const QByteArray &data) {
 
 const QByteArray kOnboardingOfTheCompany = "/rest/v1/companies?id=eq.{company}";
 
+// A read of customers filtered by or=(and(and(…))) with that many groups in all.
+QByteArray nestedFilter(int groups) {
+    return "/rest/v1/customers?select=id&or=(" + QByteArray("and(").repeated(groups - 1) + "name.eq.x" +
+           QByteArray(")").repeated(groups - 1) + ")";
+}
+
+// A read of customers whose select names the short column that many times, then `more`.
+QByteArray selectOf(int entries, const QByteArray &more = {}) {
+    QByteArray list = "phone";
+    for (int i = 1; i < entries; ++i) list += ",phone";
+    return "/rest/v1/customers?select=" + list + more;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Values, HostileValues,
     ::testing::Values(
@@ -473,7 +488,22 @@ INSTANTIATE_TEST_SUITE_P(
                      "/rest/v1/customers?notes=like." + QByteArray(LikePattern::kMaxCharacters + 1, 'a'), {}, true, 500, "54000"},
         HostileValue{"LikePatternAtItsBound", "GET",
                      "/rest/v1/customers?notes=ilike.*" + QByteArray("a_*").repeated(LikePattern::kMaxCharacters / 3 - 1) + "*", {},
-                     true, 200, ""}),
+                     true, 200, ""},
+        // A logic tree nested deeper than it is read (once each group took a stack frame or
+        // more, until the checking build's stack ran out): refused as the database's parser
+        // refuses an expression it cannot hold.
+        HostileValue{"FilterNestedFiveThousandDeep", "GET", nestedFilter(5000), {}, true, 400, "42601"},
+        HostileValue{"FilterOneGroupPastItsDepth", "GET", nestedFilter(RestFilter::kMaxDepth + 1), {}, true, 400, "42601"},
+        HostileValue{"FilterAtItsDepth", "GET", nestedFilter(RestFilter::kMaxDepth), {}, true, 200, ""},
+        // The database's target list holds 1 664 entries, the columns sorted by among them.
+        HostileValue{"SelectOfTheMostEntries", "GET", selectOf(1664), {}, true, 200, ""},
+        HostileValue{"SelectOfAnEntryTooMany", "GET", selectOf(1665), {}, true, 500, "54011"},
+        HostileValue{"SelectOfFiveThousandEntries", "GET", selectOf(5000), {}, true, 500, "54011"},
+        HostileValue{"SelectFullWithAnOrderItDoesNotName", "GET", selectOf(1663, "&order=name"), {}, true, 200, ""},
+        HostileValue{"SelectPastTheEntriesWithItsOrder", "GET", selectOf(1663, "&order=name,notes"), {}, true, 500, "54011"},
+        HostileValue{"SelectFullOrderedByWhatItNames", "GET", selectOf(1664, "&order=phone"), {}, true, 200, ""},
+        HostileValue{"EmbeddedSelectPastTheEntries", "GET",
+                     "/rest/v1/customers?select=id,quotes(" + QByteArray("id,").repeated(1664) + "id)", {}, true, 500, "54011"}),
     [](const ::testing::TestParamInfo<HostileValue> &info) { return std::string(info.param.name); });
 
 // Hostile clients, or clients that stop reading: each holds the server's memory and time only
@@ -1069,6 +1099,195 @@ INSTANTIATE_TEST_SUITE_P(
                                                        {"title", "Matje"}, {"body", "1"}});
                         EXPECT_TRUE(other->until([](const QByteArray &got) { return got.contains("postgres_changes"); })
                                         .contains("postgres_changes"));
+                    }},
+        // Realtime sockets have places of their own: one past them is refused 503 and closed,
+        // while every place of the plain requests stays free for them.
+        HostileCase{"RealtimeSocketsHaveTheirOwnPlaces",
+                    [](HostileClients &t) {
+                        HttpServer::Limits limits = smallLimits();
+                        limits.sockets = 3;
+                        t.server().setLimits(limits);
+                        std::vector<std::unique_ptr<RawSocket>> sockets;
+                        for (int i = 0; i < limits.sockets; ++i) sockets.push_back(t.subscriber());
+                        RawSocket extra(t.port());
+                        ASSERT_TRUE(extra.connected());
+                        extra.send("GET /realtime/v1/websocket?apikey=" + QByteArray(BackendServer::kKey) +
+                                   "&vsn=1.0.0 HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                                   "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
+                        EXPECT_EQ(statusOf(extra.untilClosed()), 503);
+                        std::vector<std::unique_ptr<RawSocket>> plain;
+                        for (int i = 0; i < limits.connections - 1; ++i) {
+                            plain.push_back(std::make_unique<RawSocket>(t.port()));
+                            ASSERT_TRUE(plain.back()->connected());
+                        }
+                        ASSERT_TRUE(waitUntil([&] { return t.server().openConnections() == limits.sockets + limits.connections - 1; }));
+                        // The last plain place.
+                        t.expectOthersServed();
+                        EXPECT_EQ(t.realtime.openSockets(), limits.sockets);
+                        for (const auto &socket : sockets) EXPECT_FALSE(socket->closed());
+                        plain.clear();
+                        EXPECT_TRUE(waitUntil([&] { return t.server().openConnections() == limits.sockets; }));
+                    }},
+        // A socket that joins no channel as a signed-in user holds a place for nothing: it is
+        // closed once its join time has passed, whether it joined with the key alone or joined
+        // nothing and beats its heart. A signed-in user's socket stays.
+        HostileCase{"SocketsWithoutAUserChannelAreClosed",
+                    [](HostileClients &t) {
+                        constexpr auto kJoinTime = std::chrono::milliseconds(300);
+                        t.realtime.setJoinTime(kJoinTime);
+                        std::unique_ptr<RawSocket> keyOnly = upgradedSocket(t.port());
+                        std::unique_ptr<RawSocket> beating = upgradedSocket(t.port());
+                        std::unique_ptr<RawSocket> user = t.subscriber();
+                        keyOnly->send(joinOf("realtime:key-only", "1", QString::fromLatin1(BackendServer::kKey)));
+                        QElapsedTimer clock;
+                        clock.start();
+                        QTimer beat;
+                        QObject::connect(&beat, &QTimer::timeout, [&] {
+                            for (RawSocket *socket : {beating.get(), user.get()}) {
+                                if (!socket->closed()) socket->send(channelMessage("phoenix", "heartbeat", std::to_string(clock.elapsed())));
+                            }
+                        });
+                        beat.start(50);
+                        for (RawSocket *socket : {keyOnly.get(), beating.get()}) {
+                            QByteArray answer = socket->untilClosed();
+                            EXPECT_TRUE(socket->closed());
+                            // Past the join's reply and the heartbeats' replies, the close frame.
+                            const qsizetype close = answer.lastIndexOf(QByteArray("\x88", 1));
+                            ASSERT_GE(close, 0) << answer.toStdString();
+                            answer.remove(0, close);
+                            ASSERT_GE(answer.size(), 4);
+                            EXPECT_EQ((quint8(answer[2]) << 8) | quint8(answer[3]), 1008);
+                        }
+                        EXPECT_GE(clock.elapsed(), kJoinTime.count() - 100);
+                        waitUntil([] { return false; }, 2 * int(kJoinTime.count()));
+                        EXPECT_FALSE(user->closed());
+                        EXPECT_EQ(t.realtime.openSockets(), 1);
+                    }},
+        // What a realtime socket reads of a message still arriving counts against the budget,
+        // whole once its frame's head announced it: past the budget a socket announcing a large
+        // message is closed (1013, try again later) before any more of it is read, while the
+        // others finish theirs; a finished message gives its room back.
+        HostileCase{"UnfinishedRealtimeMessagesCountInTheBudget",
+                    [](HostileClients &t) {
+                        HttpServer::Limits limits = smallLimits();
+                        limits.byteBudget = 2 * 1024 * 1024;
+                        limits.idleTime = std::chrono::milliseconds(60000);
+                        t.server().setLimits(limits);
+                        t.realtime.setJoinTime(std::chrono::milliseconds(60000));
+                        constexpr qsizetype kMessage = 900 * 1024;
+                        const QByteArray message = clientFrame(0x81, QByteArray(kMessage, ' '));
+                        std::vector<std::unique_ptr<RawSocket>> sockets;
+                        for (int i = 0; i < 2; ++i) {
+                            sockets.push_back(upgradedSocket(t.port()));
+                            sockets.back()->send(message.chopped(1));
+                            ASSERT_TRUE(waitUntil([&] { return t.server().budgetedBytes() >= (i + 1) * kMessage; }));
+                        }
+                        EXPECT_LE(t.server().budgetedBytes(), limits.byteBudget);
+                        std::unique_ptr<RawSocket> refused = upgradedSocket(t.port());
+                        refused->send(message.chopped(1));
+                        const QByteArray answer = refused->untilClosed();
+                        ASSERT_GE(answer.size(), 4);
+                        EXPECT_EQ(quint8(answer[0]), 0x88) << "a close frame";
+                        EXPECT_EQ((quint8(answer[2]) << 8) | quint8(answer[3]), 1013);
+                        EXPECT_LE(t.server().budgetedBytes(), limits.byteBudget);
+                        // The others finish theirs and are answered on.
+                        for (const auto &socket : sockets) {
+                            EXPECT_FALSE(socket->closed());
+                            socket->send(message.right(1) + channelMessage("phoenix", "heartbeat", "after"));
+                            EXPECT_TRUE(socket->until([](const QByteArray &got) { return got.contains("phx_reply"); }).contains("phx_reply"));
+                        }
+                        EXPECT_LT(t.server().budgetedBytes(), kMessage);
+                        std::unique_ptr<RawSocket> next = upgradedSocket(t.port());
+                        next->send(message + channelMessage("phoenix", "heartbeat", "next"));
+                        EXPECT_TRUE(next->until([](const QByteArray &got) { return got.contains("phx_reply"); }).contains("phx_reply"));
+                    }},
+        // A large body's JSON counts against the budget as it is built: one that would not fit
+        // even alone is answered 413, one that does not fit beside what others hold 503, and
+        // nothing of either reaches its route; with the room back, the same body is handled.
+        HostileCase{"JsonPastTheBudget",
+                    [](HostileClients &t) {
+                        HttpServer::Limits limits = smallLimits();
+                        limits.byteBudget = 8 * 1024 * 1024;
+                        limits.bodyTime = std::chrono::milliseconds(60000);
+                        limits.idleTime = std::chrono::milliseconds(60000);
+                        t.server().setLimits(limits);
+                        auto reached = std::make_shared<int>(0);
+                        t.mount("/json/", [reached](const HttpRequest &request) {
+                            ++*reached;
+                            return HttpResponse::json(200, {{"size", request.json().size()}});
+                        });
+                        // Lists of empty lists: a value many times its text.
+                        const auto lists = [](qsizetype bytes) { return "[" + QByteArray("[],").repeated(bytes / 3) + "[]]"; };
+                        const auto post = [&](RawSocket &socket, const QByteArray &body) {
+                            socket.send("POST /json/ HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + QByteArray::number(body.size()) +
+                                        "\r\n\r\n" + body);
+                            const QByteArray answer = socket.until([](const QByteArray &got) { return got.endsWith("}"); });
+                            socket.forget(answer.size());
+                            return std::pair(statusOf(answer), answer.mid(answer.indexOf("\r\n\r\n") + 4));
+                        };
+                        const QByteArray fits = lists(300 * 1024);
+                        RawSocket client(t.port());
+                        ASSERT_TRUE(client.connected());
+                        EXPECT_EQ(post(client, lists(1024 * 1024)).first, 413);
+                        // Another client holds half of the budget with a body still arriving.
+                        RawSocket holder(t.port());
+                        ASSERT_TRUE(holder.connected());
+                        holder.send("POST /json/ HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + QByteArray::number(4 * 1024 * 1024) +
+                                    "\r\n\r\n[");
+                        ASSERT_TRUE(waitUntil([&] { return t.server().budgetedBytes() >= 4 * 1024 * 1024; }));
+                        EXPECT_EQ(post(client, fits).first, 503);
+                        EXPECT_EQ(*reached, 0);
+                        holder.endSending();
+                        ASSERT_TRUE(waitUntil([&] { return t.server().budgetedBytes() < 1024 * 1024; }));
+                        const auto [status, body] = post(client, fits);
+                        EXPECT_EQ(status, 200);
+                        EXPECT_EQ(Json::parse(body.toStdString(), nullptr, false), (Json{{"size", 300 * 1024 / 3 + 1}}));
+                    }},
+        // Requests take turns by what requests alike took lately, in the order they came among
+        // those alike: a light request waits for the heavy one being answered, not for one of
+        // every client that pipelines heavy ones, nor for a burst of clients that each send one.
+        HostileCase{"LightRequestsGoBeforeHeavyOnes",
+                    [](HostileClients &t) {
+                        // Heavy in the thread's own time, however busy the computer is.
+                        t.mount("/heavy/", [](const HttpRequest &) {
+                            const qint64 heavy = std::chrono::nanoseconds(HttpServer::kHeavyRequest).count() * kSlowerBuild;
+                            const qint64 until = threadTimeNs() + 3 * heavy;
+                            while (threadTimeNs() < until) {
+                            }
+                            return HttpResponse{200, {}, "h"};
+                        });
+                        std::vector<std::unique_ptr<RawSocket>> heavy;
+                        for (int i = 0; i < 4; ++i) {
+                            heavy.push_back(std::make_unique<RawSocket>(t.port()));
+                            ASSERT_TRUE(heavy.back()->connected());
+                            heavy.back()->send(QByteArray("GET /heavy/ HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n").repeated(8));
+                        }
+                        ASSERT_TRUE(waitUntil([&] { return t.answered("/heavy/") >= 4; }));
+                        for (int round = 0; round < 3; ++round) {
+                            const int before = t.answered("/heavy/");
+                            RawSocket light(t.port());
+                            ASSERT_TRUE(light.connected());
+                            light.send(HostileClients::big(10));
+                            EXPECT_EQ(statusOf(light.until([](const QByteArray &got) { return got.endsWith("bbbbbbbbbb"); })), 200);
+                            EXPECT_LE(t.answered("/heavy/") - before, 2) << round;
+                        }
+                        EXPECT_TRUE(waitUntil([&] { return t.answered("/heavy/") == 32; }));
+                        // A burst of a request not seen before: the answer to its first tells
+                        // what the others that came with it take.
+                        heavy.clear();
+                        for (int i = 0; i < 10; ++i) {
+                            heavy.push_back(std::make_unique<RawSocket>(t.port()));
+                            ASSERT_TRUE(heavy.back()->connected());
+                            heavy.back()->send("GET /heavy/?burst HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+                        }
+                        ASSERT_TRUE(waitUntil([&] { return t.answered("/heavy/") > 32; }));
+                        const int before = t.answered("/heavy/");
+                        RawSocket light(t.port());
+                        ASSERT_TRUE(light.connected());
+                        light.send(HostileClients::big(10));
+                        EXPECT_EQ(statusOf(light.until([](const QByteArray &got) { return got.endsWith("bbbbbbbbbb"); })), 200);
+                        EXPECT_LE(t.answered("/heavy/") - before, 2);
+                        EXPECT_TRUE(waitUntil([&] { return t.answered("/heavy/") == 42; }));
                     }}),
     [](const ::testing::TestParamInfo<HostileCase> &info) { return std::string(info.param.name); });
 

@@ -1,7 +1,8 @@
 // The sign-in service's state over months of use: each sign-in, refresh and sign-out hands the
 // store only the rows it changed, however many came before, and what has ended (access tokens
 // past their expiry, refresh tokens used or revoked, codes past their lifetime) is dropped a day
-// later, while every live session goes on.
+// later, as is a session left idle past its time or pushed out by a user's sign-ins past the
+// cap, while every live session goes on.
 #include "tests/support/backend_test.h"
 
 #include <set>
@@ -56,6 +57,30 @@ protected:
         }
         for (Json &code : state["codes"]) earlier(code["expires"]);
         auth.restore(state);
+    }
+
+    // That many days pass: every time the state holds, the sessions' issues among them, moves
+    // back by that much.
+    void daysPass(int days) {
+        Json state = auth.state();
+        const qint64 span = qint64(days) * 24 * 3600 * 1000;
+        const auto earlier = [span](Json &value) {
+            if (value.is_number_integer() && value.get<qint64>() > 0) value = value.get<qint64>() - span;
+        };
+        for (auto &[token, each] : state["access"].items()) earlier(each["expires"]);
+        for (auto &[token, each] : state["refresh"].items()) {
+            earlier(each["issued"]);
+            earlier(each["used_at"]);
+            earlier(each["revoked_at"]);
+        }
+        for (Json &code : state["codes"]) earlier(code["expires"]);
+        auth.restore(state);
+    }
+    [[nodiscard]] std::size_t liveRefreshTokens() {
+        std::size_t live = 0;
+        const Json state = auth.state();
+        for (const auto &[token, each] : state["refresh"].items()) live += !each["used"].get<bool>() && !each["revoked"].get<bool>() ? 1 : 0;
+        return live;
     }
 
     std::vector<std::vector<RestTables::Change>> written;
@@ -113,6 +138,49 @@ TEST_F(SignInState, WhatEndedIsDroppedADayLaterAndLiveSessionsGoOn) {
     EXPECT_EQ(refresh(kept).second.value("code", std::string()), "refresh_token_not_found");
     EXPECT_EQ(refresh(refreshed).second.value("code", std::string()), "refresh_token_not_found");
     EXPECT_EQ(refresh(later).first, 200);
+}
+
+// A refresh token that is never used is not kept for good: its session ends once idle for the
+// session's idle time, and the next change drops it. A session that refreshes within that time
+// goes on, however long ago it began.
+TEST_F(SignInState, ASessionLeftIdlePastItsTimeEnds) {
+    const Json idle = signIn();
+    Json live = signIn();
+    const int halfway = int(SignInService::kSessionIdleMs / (24 * 3600 * 1000)) * 2 / 3;
+    daysPass(halfway);
+    auto [status, next] = refresh(live);
+    ASSERT_EQ(status, 200) << next.dump();
+    live = next;
+    daysPass(halfway);
+    written.clear();
+    // Another sign-in: the next change looks for what ended.
+    const Json later = signIn();
+    std::size_t dropped = 0;
+    for (const RestTables::Change &row : written.at(0)) dropped += row.table == "refresh" && row.row.is_null() ? 1 : 0;
+    EXPECT_EQ(dropped, 2U); // the idle session's token, and the live one's used a day and more ago
+    EXPECT_EQ(refresh(idle).second.value("code", std::string()), "refresh_token_not_found");
+    EXPECT_EQ(refresh(live).first, 200);
+    EXPECT_EQ(refresh(later).first, 200);
+}
+
+// A user's sign-ins without end keep no more than the cap of live sessions: each one past it
+// ends the session issued first, and the sessions after it go on.
+TEST_F(SignInState, SignInsPastTheCapEndTheOldestSessions) {
+    constexpr int kMore = 3;
+    std::vector<SignInService::Session> sessions;
+    for (int i = 0; i < SignInService::kLiveSessionsPerUser + kMore; ++i) sessions.push_back(auth.sessionFor(QString::fromLatin1(kStateEmail)));
+    EXPECT_EQ(liveRefreshTokens(), std::size_t(SignInService::kLiveSessionsPerUser));
+    const auto refreshOf = [&](const SignInService::Session &session) {
+        return refresh({{"refresh_token", session.refreshToken.toStdString()}});
+    };
+    for (int i = 0; i < kMore; ++i) EXPECT_EQ(refreshOf(sessions[std::size_t(i)]).second.value("code", std::string()), "refresh_token_not_found") << i;
+    EXPECT_EQ(refreshOf(sessions[kMore]).first, 200);
+    EXPECT_EQ(refreshOf(sessions.back()).first, 200);
+    // A refresh keeps its session's place: the next sign-in ends the oldest of the others.
+    const SignInService::Session next = auth.sessionFor(QString::fromLatin1(kStateEmail));
+    EXPECT_EQ(refreshOf(sessions[kMore + 1]).second.value("code", std::string()), "refresh_token_not_found");
+    EXPECT_EQ(refreshOf(next).first, 200);
+    EXPECT_EQ(liveRefreshTokens(), std::size_t(SignInService::kLiveSessionsPerUser));
 }
 
 } // namespace

@@ -673,7 +673,18 @@ INSTANTIATE_TEST_SUITE_P(
         CapCase{"counted_past_the_end", "/rest/v1/customers?select=id&offset=5000", {{"Prefer", "count=exact"}}, 416, 0, ""},
         CapCase{"counted_at_the_end", "/rest/v1/customers?select=id&offset=1201", {{"Prefer", "count=exact"}}, 206, 0, "*/1201"},
         CapCase{"a_range_in_another_form", "/rest/v1/customers?select=id", {{"Range", "rows=1000-1999"}}, 200, 1000, "0-999/*"},
-        CapCase{"an_open_range", "/rest/v1/customers?select=id", {{"Range", "1200-"}}, 200, 1, "1200-1200/*"}),
+        CapCase{"an_open_range", "/rest/v1/customers?select=id", {{"Range", "1200-"}}, 200, 1, "1200-1200/*"},
+        // Bounds past what 32 or 64 bits count (once a signed overflow) are read as whole numbers.
+        CapCase{"a_range_to_the_largest_int", "/rest/v1/customers?select=id", {{"Range", "0-2147483647"}}, 200, 1000, "0-999/*"},
+        CapCase{"a_range_to_the_largest_long", "/rest/v1/customers?select=id", {{"Range", "1-9223372036854775807"}}, 200, 1000,
+                "1-1000/*"},
+        CapCase{"a_range_past_64_bits", "/rest/v1/customers?select=id", {{"Range", "0-99999999999999999999"}}, 200, 1000, "0-999/*"},
+        CapCase{"a_range_from_past_32_bits", "/rest/v1/customers?select=id", {{"Range", "2147483648-4294967296"}}, 200, 0, "*/*"},
+        CapCase{"a_range_from_past_64_bits", "/rest/v1/customers?select=id", {{"Range", "99999999999999999999-"}}, 200, 0, "*/*"},
+        CapCase{"a_limit_past_32_bits", "/rest/v1/customers?select=id&limit=4294967296", {}, 200, 1000, "0-999/*"},
+        CapCase{"an_offset_past_64_bits", "/rest/v1/customers?select=id&offset=99999999999999999999", {}, 200, 0, "*/*"},
+        CapCase{"counted_past_64_bits", "/rest/v1/customers?select=id&offset=99999999999999999999", {{"Prefer", "count=exact"}}, 416, 0,
+                ""}),
     [](const ::testing::TestParamInfo<CapCase> &info) { return std::string(info.param.name); });
 
 // A read's order is kept between its pages (the local backend sorts a large table once for all
@@ -867,6 +878,35 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(RowCap, ATestMaySetAnotherCap) {
     backend.setRowCap(50);
     EXPECT_EQ(awaitTask(client().from("customers").select("id").list()).size(), 50u);
+}
+
+// A request's work is cut at its statement time, as the database cancels a statement past its
+// timeout: a read answers 57014 instead of its rows, and a write that ran out of time changes
+// nothing. With its time back, the same read and write go through.
+TEST_F(RowCap, ARequestPastItsStatementTimeIsCancelledAndChangesNothing) {
+    const auto send = [&](const QByteArray &method, const QByteArray &target, const QByteArray &body = {}) {
+        HttpRequest request;
+        request.method = method;
+        request.target = target;
+        request.body = body;
+        return backend.tables().handle(request, Caller::user(owner));
+    };
+    const auto codeOf = [](const HttpResponse &response) {
+        return Json::parse(response.body.toStdString(), nullptr, false).value("code", std::string());
+    };
+    backend.tables().setStatementTime(std::chrono::milliseconds(0));
+    const HttpResponse read = send("GET", "/rest/v1/customers?select=id,name&order=name");
+    EXPECT_EQ(read.status, 500);
+    EXPECT_EQ(codeOf(read), "57014") << read.body.toStdString();
+    const HttpResponse write = send("PATCH", "/rest/v1/customers?name=like.K*", R"({"notes":"ndryshuar"})");
+    EXPECT_EQ(write.status, 500);
+    EXPECT_EQ(codeOf(write), "57014") << write.body.toStdString();
+    for (const Json &row : backend.tables().rows("customers")) EXPECT_TRUE(row["notes"].is_null()) << row.dump();
+
+    backend.tables().setStatementTime(RestTables::kStatementTime);
+    EXPECT_EQ(Json::parse(send("GET", "/rest/v1/customers?select=id,name&order=name").body.toStdString()).size(), 1000U);
+    EXPECT_EQ(send("PATCH", "/rest/v1/customers?name=like.K*", R"({"notes":"ndryshuar"})").status, 204);
+    for (const Json &row : backend.tables().rows("customers")) EXPECT_EQ(row["notes"], "ndryshuar");
 }
 
 } // namespace
