@@ -837,6 +837,11 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"HeadAtTheLimit",
                     [](HostileClients &t) {
                         constexpr qsizetype kMax = HttpRequestReader::kMaxHeadBytes;
+                        // Decided by the head's bytes: its time must not run out first on a machine
+                        // busy with other tests (the checking build took longer than 300 ms).
+                        HttpServer::Limits limits = smallLimits();
+                        limits.headTime = std::chrono::milliseconds(10000);
+                        t.server().setLimits(limits);
                         for (const qsizetype length : {kMax, kMax + 1}) {
                             const QByteArray head = headOfLength(length, "GET /big/?bytes=1 HTTP/1.1\r\nHost: 127.0.0.1");
                             for (const bool inPieces : {false, true}) {
