@@ -15,7 +15,7 @@ struct GlassRef {
     std::string id;               // for the panel, the id of the panel article
     std::string name;             // also decides the drawing tint and the pane weight
     double priceM2;
-    std::optional<double> costM2; // none when costs were not loaded
+    std::optional<double> costM2; // none when costs were not loaded or none is filled in
     double minArea;               // the least area charged for one pane, m²
 
     GlassRef(bool isFavorite, std::optional<double> ug, std::string id, std::string name, double priceM2,

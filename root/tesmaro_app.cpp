@@ -631,6 +631,9 @@ TesmaroApp::Screen TesmaroApp::choose() {
     if (_session->stage() == AuthStage::loading) {
         return Screen::splashLoading;
     }
+    if (_session->stage() == AuthStage::signedOut) {
+        forgetPinLookup();
+    }
     if (_session->stage() == AuthStage::signedOut || _session->recovering()) {
         return Screen::signIn;
     }
@@ -666,23 +669,31 @@ void TesmaroApp::lookUpPin(const QString &userId) {
         return;
     }
     _pinLookupFor = userId;
-    [](Self self, QString userId) -> QCoro::Task<> {
+    const quint64 run = ++_pinLookupRun;
+    [](Self self, QString userId, quint64 run) -> QCoro::Task<> {
         // A store that cannot be read keeps the lock closed rather than skipping it.
         bool locked = true;
         try {
             locked = co_await PinLock::instance().needsUnlock(userId);
         } catch (...) {
         }
-        if (!self) {
+        // A look-up that began before a sign-out may read a record that "Forgot the PIN" is about
+        // to remove: it would ask the forgotten PIN of the user who signs in again.
+        if (!self || self->_pinLookupRun != run) {
             co_return;
         }
-        if (self->_pinLookupFor == userId) {
-            self->_pinLookupFor.reset();
-        }
+        self->_pinLookupFor.reset();
         self->_state.pinUserId = userId;
         self->_state.pinLocked = locked;
         self->scheduleRebuild();
-    }(Self(this), userId);
+    }(Self(this), userId, run);
+}
+
+void TesmaroApp::forgetPinLookup() {
+    ++_pinLookupRun;
+    _pinLookupFor.reset();
+    _state.pinUserId.reset();
+    _state.pinLocked = false;
 }
 
 void TesmaroApp::present(Screen screen, const QString &key, const std::function<QWidget *()> &make) {

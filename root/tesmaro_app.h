@@ -164,6 +164,8 @@ private:
     [[nodiscard]] QString userName() const;
     [[nodiscard]] QString userEmail() const;
     void lookUpPin(const QString &userId);
+    // Signed out: what was looked up of the PIN, and any look-up still running, no longer holds.
+    void forgetPinLookup();
     void showIncoming(const AppNotification &notification);
     void setLang(Lang lang);
     [[nodiscard]] QString bodyKey() const;
@@ -199,6 +201,7 @@ private:
     QPointer<QWidget> _body;
     QString _bodyKey;
     std::optional<QString> _pinLookupFor;
+    quint64 _pinLookupRun = 0; // the latest look-up; an answer of an earlier one is not taken
     bool _rebuildPending = false;
     bool _themed = false;
     CompanyStatusWatch *_statusWatch;

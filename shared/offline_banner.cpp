@@ -4,6 +4,7 @@
 #include "core/v_theme_x.h"
 #include "data/log_text.h"
 #include "data/offline.h"
+#include "l10n/plural.h"
 #include "l10n/strings_scope.h"
 #include "shared/set_aside_list.h"
 #include "shared/show_v_dialog.h"
@@ -21,11 +22,16 @@ namespace tesmaro {
 
 namespace {
 
+// "1 changes" is no sentence: the count takes its language's form, the verb with it.
 QString sendingText(const S &s, std::size_t pending) {
-    return s.t(QStringLiteral("Po dërgohen "), QStringLiteral("Sending "), QStringLiteral("Šalje se ")) +
-           QString::number(pending) +
-           s.t(QStringLiteral(" ndryshime të bëra pa internet…"), QStringLiteral(" changes made offline…"),
-               QStringLiteral(" izmena napravljenih bez interneta…"));
+    return pluralOf(s, static_cast<qint64>(pending),
+                    {QStringLiteral("Po dërgohet %1 ndryshim i bërë pa internet…"),
+                     QStringLiteral("Po dërgohen %1 ndryshime të bëra pa internet…")},
+                    {QStringLiteral("Sending %1 change made offline…"), QStringLiteral("Sending %1 changes made offline…")},
+                    {QStringLiteral("Šalje se %1 izmena napravljena bez interneta…"),
+                     QStringLiteral("Šalje se %1 izmena napravljenih bez interneta…"),
+                     QStringLiteral("Šalju se %1 izmene napravljene bez interneta…")})
+        .arg(pending);
 }
 
 QString offlineText(const S &s, std::size_t pending) {
@@ -33,9 +39,11 @@ QString offlineText(const S &s, std::size_t pending) {
                        QStringLiteral("Offline · quotes are kept on this device"),
                        QStringLiteral("Bez interneta · ponude se čuvaju na uređaju"));
     if (pending >= 1) {
-        text += s.t(QStringLiteral(" ("), QStringLiteral(" ("), QStringLiteral(" (")) + QString::number(pending) +
-                s.t(QStringLiteral(" ndryshime presin)"), QStringLiteral(" changes waiting)"),
-                    QStringLiteral(" izmena čeka)"));
+        text += QStringLiteral(" (") +
+                countOf(s, static_cast<qint64>(pending), {QStringLiteral("ndryshim pret"), QStringLiteral("ndryshime presin")},
+                        {QStringLiteral("change waiting"), QStringLiteral("changes waiting")},
+                        {QStringLiteral("izmena čeka"), QStringLiteral("izmena čeka"), QStringLiteral("izmene čekaju")}) +
+                QLatin1Char(')');
     }
     return text + s.t(QStringLiteral(" dhe dërgohen vetë kur të kthehet interneti"),
                       QStringLiteral(" and sent by themselves when the internet is back"),

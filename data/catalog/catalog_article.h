@@ -21,7 +21,7 @@ struct CatalogArticle {
     std::string unit{};  // a Unit name
     std::optional<std::string> systemId{};
     double sellPrice = 0;
-    std::optional<double> costPrice{};  // none when costs were not loaded
+    std::optional<double> costPrice{};  // none when costs were not loaded or none is filled in
     double wastePct = 0;
     std::optional<int> barLengthMm{};
     bool colorDependent = false;

@@ -36,17 +36,22 @@ std::vector<Json> rowsOf(const Json &list, const std::string &name) {
     return rows;
 }
 
+// The costs that are filled in; a row whose cost is empty tells no cost.
 std::map<std::string, double> costMap(const std::vector<Json> &rows, const char *table, const char *idColumn,
                                       const char *costColumn) {
     std::map<std::string, double> costs;
-    eachRow(rows, table, [&](const RowReader &row) { costs[row.text(idColumn)] = row.number(costColumn, 0); });
+    eachRow(rows, table, [&](const RowReader &row) {
+        if (const std::optional<double> cost = row.optNumber(costColumn)) costs[row.text(idColumn)] = *cost;
+    });
     return costs;
 }
 
+// An article or glass whose cost was never filled in, or was emptied, has no cost: a cost or a
+// margin that counts on it is unknown, not one that counts it as free.
 std::optional<double> costOf(bool withCosts, const std::map<std::string, double> &costs, const std::string &id) {
     if (!withCosts) return std::nullopt;
     const auto found = costs.find(id);
-    return found == costs.end() ? 0.0 : found->second;
+    return found == costs.end() ? std::nullopt : std::optional(found->second);
 }
 
 } // namespace

@@ -70,10 +70,6 @@ QString priceText(const CatalogArticle &a) {
     return euro(a.sellPrice) + QStringLiteral(" / ") + unitShown(artText(a.unit));
 }
 
-QString costText(const CatalogArticle &a) {
-    return euro(a.costPrice.value_or(0));
-}
-
 // A money column is `least` wide, or as wide as its longest text: "1.250,00 € / pcs" does not
 // fit 110. The figures are tabular, so the longest text is the widest one.
 double artMoneyWidth(double least, const std::vector<QString> &texts) {
@@ -107,8 +103,11 @@ struct ArtRows {
             return {.text = label, .style = VText::bodyS, .color = &VColors::textSecondary};
         }
         case 3: return {.text = priceText(a), .style = VText::num};
-        case 4: return {.text = costText(a), .style = VText::num, .color = &VColors::textSecondary};
+        case 4: return {.text = ArticlesTab::costText(a), .style = VText::num, .color = &VColors::textSecondary};
         default: {
+            if (!a.costPrice && a.sellPrice > 0) {
+                return {.text = ArticlesTab::marginText(a.sellPrice, a.costPrice), .style = VText::num, .color = &VColors::textMuted};
+            }
             const bool gains = a.sellPrice > a.costPrice.value_or(0);
             return {.text = ArticlesTab::marginText(a.sellPrice, a.costPrice),
                     .style = VText::num,
@@ -120,9 +119,13 @@ struct ArtRows {
 
 } // namespace
 
+QString ArticlesTab::costText(const CatalogArticle &article) {
+    return article.costPrice ? euro(*article.costPrice) : QStringLiteral("–");
+}
+
 QString ArticlesTab::marginText(double sellPrice, std::optional<double> cost) {
-    if (!(sellPrice > 0)) return QStringLiteral("–");
-    const double share = (sellPrice - cost.value_or(0)) / sellPrice * 100;
+    if (!(sellPrice > 0) || !cost) return QStringLiteral("–");
+    const double share = (sellPrice - *cost) / sellPrice * 100;
     return QString::number(static_cast<long long>(std::round(share))) + QLatin1Char('%');
 }
 
@@ -354,11 +357,17 @@ QCoro::Task<> ArticlesTab::edit(QPointer<CatalogPage> page, std::optional<Catalo
         }
         Json values = articleValues(form, writeUValue);
         if (!newId.empty()) values["id"] = newId;
-        // An emptied cost is cleared to 0, which the catalogue also reads for an article without a
-        // cost row: keeping the old one would show a margin that no longer holds. A new article
-        // without a cost needs no row.
-        std::optional<double> cost = costs ? FormJson::number(form, QStringLiteral("cost")) : std::nullopt;
-        if (costs && !cost && existing) cost = 0.0;
+        // An emptied cost is cleared, as an article without a cost row has none: keeping the old
+        // one would show a margin that no longer holds, and 0 would count the article as free. A
+        // new article without a cost needs no row.
+        std::optional<Json> cost;
+        if (costs) {
+            if (const std::optional<double> typed = FormJson::number(form, QStringLiteral("cost"))) {
+                cost = *typed;
+            } else if (existing) {
+                cost = nullptr;
+            }
+        }
         return [repo, values, existing, cost]() -> QCoro::Task<> {
             QString id;
             if (existing) {

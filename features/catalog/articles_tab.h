@@ -28,9 +28,11 @@ public:
     // Opens the editor on an article, or on a new one; saves through the page's save wrapper.
     static QCoro::Task<> edit(QPointer<CatalogPage> page, std::optional<CatalogArticle> article);
 
-    // The margin cell: the whole percentage of (price − cost) ÷ price, halves away from zero,
-    // with a missing cost as 0; "–" without a price above 0.
+    // The margin cell: the whole percentage of (price − cost) ÷ price, halves away from zero;
+    // "–" without a price above 0 or without a cost (a margin that counts no cost is none).
     [[nodiscard]] static QString marginText(double sellPrice, std::optional<double> cost);
+    // The cost column: the cost in euros, or "–" for an article whose cost is not filled in.
+    [[nodiscard]] static QString costText(const CatalogArticle &article);
     // The `articles` values of a saved form; `writeUValue` for a new article or a panel.
     [[nodiscard]] static Json articleValues(const QVariantMap &form, bool writeUValue);
     // The editor's own check after the required fields: a bar length above 20 mm, no negative

@@ -127,7 +127,9 @@ QWidget *glassTable(CatalogPage *page, const std::vector<Json> &rows) {
                          CatalogRows::cell(glassText(row, "name"), VText::weight(VText::body, 500), &VColors::text)};
         if (prices) line.push_back(CatalogRows::cell(euro(glassNumber(row, "price_m2")), VText::num, &VColors::text, true));
         if (costs) {
-            line.push_back(CatalogRows::cell(euro(glassCatalogCost(*page->catalog(), id).value_or(0)), VText::num, &VColors::text, true));
+            const std::optional<double> cost = glassCatalogCost(*page->catalog(), id);
+            line.push_back(CatalogRows::cell(cost ? euro(*cost) : QStringLiteral("–"), VText::num,
+                                             cost ? VColorRef(&VColors::text) : VColorRef(&VColors::textMuted), true));
         }
         cells.push_back(std::move(line));
     }
@@ -216,11 +218,17 @@ QCoro::Task<> GlassTab::edit(QPointer<CatalogPage> page, std::optional<Json> row
         }
         Json values = glassValues(form);
         if (!newId.empty()) values["id"] = newId;
-        // An emptied cost is cleared to 0, which the catalogue also reads for a glass without a cost
-        // row: keeping the old one would show a margin that no longer holds. A new glass without a
-        // cost needs no row.
-        std::optional<double> cost = costs ? FormJson::number(form, QStringLiteral("cost_m2")) : std::nullopt;
-        if (costs && !cost && !id.isEmpty()) cost = 0.0;
+        // An emptied cost is cleared, as a glass without a cost row has none: keeping the old one
+        // would show a margin that no longer holds, and 0 would count the glass as free. A new
+        // glass without a cost needs no row.
+        std::optional<Json> cost;
+        if (costs) {
+            if (const std::optional<double> typed = FormJson::number(form, QStringLiteral("cost_m2"))) {
+                cost = *typed;
+            } else if (!id.isEmpty()) {
+                cost = nullptr;
+            }
+        }
         return [repo, id, values, cost]() -> QCoro::Task<> {
             QString glassId = id;
             if (glassId.isEmpty()) {

@@ -342,6 +342,8 @@ TEST_F(RootTest, APinIsLookedUpBehindASplashAndACorrectPinOpensTheCompany) {
 struct ForgottenPinCase {
     const char *name;
     bool wrongPins; // five wrong PINs instead of "Forgot the PIN"
+    bool restarted; // the program started with the sign-in it kept, as after a restart
+    bool slowStore; // the store of this computer answers once the event loop has run, as the program's own does
 };
 
 void PrintTo(const ForgottenPinCase &c, std::ostream *os) { *os << c.name; }
@@ -369,8 +371,10 @@ TEST_P(ForgottenPin, SigningInAgainWithThePasswordLeadsPastThePinScreen) {
     awaitTask(PinLock::instance().set(ben, QStringLiteral("1112")));
     awaitTask(PinLock::instance().set(ana, QStringLiteral("2580")));
     PinLock::instance().reset();
+    prefs.setAnswersLater(c.slowStore);
+    if (c.restarted) awaitTask(client->signInWithPassword(QStringLiteral("ana@example.com"), kPassword));
     open({{QStringLiteral("lang"), QStringLiteral("en")}});
-    signIn(QStringLiteral("ana@example.com"));
+    if (!c.restarted) signIn(QStringLiteral("ana@example.com"));
     ASSERT_TRUE(reaches(Screen::pin));
 
     QStringList toasts;
@@ -417,7 +421,12 @@ TEST_P(ForgottenPin, SigningInAgainWithThePasswordLeadsPastThePinScreen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Root, ForgottenPin,
-                         ::testing::Values(ForgottenPinCase{"forgot", false}, ForgottenPinCase{"five_wrong", true}),
+                         ::testing::Values(ForgottenPinCase{"forgot", false, false, false},
+                                           ForgottenPinCase{"five_wrong", true, false, false},
+                                           ForgottenPinCase{"forgot_after_a_restart", false, true, false},
+                                           ForgottenPinCase{"forgot_with_a_slow_store", false, false, true},
+                                           ForgottenPinCase{"five_wrong_with_a_slow_store", true, false, true},
+                                           ForgottenPinCase{"forgot_after_a_restart_with_a_slow_store", false, true, true}),
                          [](const ::testing::TestParamInfo<ForgottenPinCase> &info) { return std::string(info.param.name); });
 
 TEST_F(RootTest, TheSuspendedNoticeOffersOnlySignOut) {

@@ -142,9 +142,23 @@ INSTANTIATE_TEST_SUITE_P(
     OfflineBanner, StripStates,
     ::testing::Values(
         StripCase{"online_empty", Lang::en, true, 0, OfflineBanner::Strip::none, ""},
-        // The plural is not adapted.
+        // One change is one change, in every language.
         StripCase{"online_one_queued", Lang::en, true, 1, OfflineBanner::Strip::sending,
-                  "Sending 1 changes made offline…"},
+                  "Sending 1 change made offline…"},
+        StripCase{"online_one_queued_sq", Lang::sq, true, 1, OfflineBanner::Strip::sending,
+                  "Po dërgohet 1 ndryshim i bërë pa internet…"},
+        StripCase{"online_one_queued_sr", Lang::sr, true, 1, OfflineBanner::Strip::sending,
+                  "Šalje se 1 izmena napravljena bez interneta…"},
+        StripCase{"online_five_queued_sr", Lang::sr, true, 5, OfflineBanner::Strip::sending,
+                  "Šalje se 5 izmena napravljenih bez interneta…"},
+        StripCase{"offline_one_queued", Lang::en, false, 1, OfflineBanner::Strip::offline,
+                  "Offline · quotes are kept on this device (1 change waiting) and sent by themselves when the "
+                  "internet is back"},
+        StripCase{"offline_one_queued_sq", Lang::sq, false, 1, OfflineBanner::Strip::offline,
+                  "Pa internet · ofertat ruhen në këtë pajisje (1 ndryshim pret) dhe dërgohen vetë kur të "
+                  "kthehet interneti"},
+        StripCase{"offline_two_queued_sr", Lang::sr, false, 2, OfflineBanner::Strip::offline,
+                  "Bez interneta · ponude se čuvaju na uređaju (2 izmene čekaju) i šalju se kad se internet vrati"},
         StripCase{"offline_empty", Lang::en, false, 0, OfflineBanner::Strip::offline,
                   "Offline · quotes are kept on this device and sent by themselves when the internet is back"},
         StripCase{"offline_three_queued", Lang::en, false, 3, OfflineBanner::Strip::offline,
@@ -154,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "Pa internet · ofertat ruhen në këtë pajisje (3 ndryshime presin) dhe dërgohen vetë kur të "
                   "kthehet interneti"},
         StripCase{"online_two_queued_sr", Lang::sr, true, 2, OfflineBanner::Strip::sending,
-                  "Šalje se 2 izmena napravljenih bez interneta…"},
+                  "Šalju se 2 izmene napravljene bez interneta…"},
         // Above the others: a store that cannot keep changes, then refused edits kept aside.
         StripCase{"store_unwritable", Lang::en, false, 2, OfflineBanner::Strip::store,
                   "This computer cannot store changes: they are kept only until the program is closed.", "unwritable"},
@@ -212,7 +226,7 @@ TEST_F(OfflineBannerTest, RedrawsOnEveryChangeOfTheOfflineLayer) {
     BannerScreen screen;
     EXPECT_EQ(screen.banner->strip(), OfflineBanner::Strip::none);
     queue(1);
-    EXPECT_EQ(screen.banner->stripText(), QStringLiteral("Sending 1 changes made offline…"));
+    EXPECT_EQ(screen.banner->stripText(), QStringLiteral("Sending 1 change made offline…"));
     queue(1);
     EXPECT_EQ(screen.banner->stripText(), QStringLiteral("Sending 2 changes made offline…"));
     goOffline();
@@ -335,7 +349,7 @@ TEST_F(TryNow, TheStripDisappearsWhenTheOutboxEmptiesWhileOnline) {
     BannerScreen screen;
     test::runTask(offline().enqueue(createQuote("q-1")));
     EXPECT_EQ(screen.banner->strip(), OfflineBanner::Strip::sending);
-    EXPECT_EQ(screen.banner->stripText(), QStringLiteral("Sending 1 changes made offline…"));
+    EXPECT_EQ(screen.banner->stripText(), QStringLiteral("Sending 1 change made offline…"));
     EXPECT_FALSE(screen.banner->tryNowButton()->isVisible());
     ASSERT_TRUE(test::waitUntil([&] { return screen.banner->strip() == OfflineBanner::Strip::none; }));
     EXPECT_EQ(backend.tables().rows("quotes").size(), 1u);

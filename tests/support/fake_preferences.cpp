@@ -4,6 +4,7 @@
 
 #include "data/platform/prefs.h"
 
+#include <QCoro/QCoroTimer>
 #include <QJsonArray>
 
 #include <algorithm>
@@ -21,6 +22,10 @@ QString argument(const QJsonObject &arguments, QLatin1String name) {
     return value.toString();
 }
 
+QCoro::Task<QJsonValue> lateAnswer(QJsonValue value) {
+    co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+    co_return value;
+}
 
 } // namespace
 
@@ -67,7 +72,7 @@ ChannelHandler FakePreferences::handlerFor(std::shared_ptr<State> state) {
             throw ChannelError(Prefs::channel, ChannelError::Kind::UnknownMethod,
                                QStringLiteral("unknown method \"%1\"").arg(method));
         }
-        return readyAnswer(result);
+        return state->answersLater ? lateAnswer(result) : readyAnswer(result);
     };
 }
 

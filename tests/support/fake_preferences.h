@@ -21,6 +21,9 @@ public:
     void setFailingReads(bool failing) { _state->failingReads = failing; }
     // What the store answers when asked how it stands ("sound", "repaired", "unwritable").
     void setHealth(QString health) { _state->health = std::move(health); }
+    // With late answers on, each call is answered only once the event loop has run, as the
+    // program's own store answers across its socket; other work may run in between.
+    void setAnswersLater(bool later) { _state->answersLater = later; }
     // The methods called so far, in order.
     [[nodiscard]] const QStringList &calls() const { return _state->calls; }
 
@@ -30,6 +33,7 @@ private:
         bool failingWrites = false;
         bool failingReads = false;
         QString health = QStringLiteral("sound");
+        bool answersLater = false;
         QStringList calls;
     };
     std::shared_ptr<State> _state;

@@ -149,14 +149,16 @@ TEST_F(CatalogRepoTest, RowsWithoutOptionalValuesTakeTheDefaults) {
     EXPECT_EQ(catalog.panel().ug, 1.1);
 }
 
-TEST_F(CatalogRepoTest, WithCostsAMissingCostRowCostsNothingWithoutCostsThereIsNoCost) {
+// A cost that was never filled in, or was emptied, is no cost of 0: a figure that counts on it is
+// unknown.
+TEST_F(CatalogRepoTest, WithCostsAMissingOrEmptyCostIsNoneWithoutCostsThereIsNoCost) {
     fillCatalogue();
     const Catalog withCosts = load(false, true);
     EXPECT_EQ(withCosts.article(idFor("a-frame"))->costPrice, 4.9);
-    EXPECT_EQ(withCosts.article(idFor("a-handle"))->costPrice, 0.0);  // no cost row
-    EXPECT_EQ(withCosts.article(idFor("a-panel"))->costPrice, 0.0);   // a cost row with null
+    EXPECT_EQ(withCosts.article(idFor("a-handle"))->costPrice, std::nullopt);  // no cost row
+    EXPECT_EQ(withCosts.article(idFor("a-panel"))->costPrice, std::nullopt);   // a cost row with null
     EXPECT_EQ(withCosts.glasses()[1].costM2, 16.45);
-    EXPECT_EQ(withCosts.glasses()[0].costM2, 0.0);
+    EXPECT_EQ(withCosts.glasses()[0].costM2, std::nullopt);
 
     backend.clearRequests();
     const Catalog without = load(false, false);

@@ -70,7 +70,7 @@ TEST_F(CatalogEditors, ANewArticleWithACostWritesTheArticleThenItsCostRow) {
                             [](const CatalogArticle &a) { return a.code == "DOR-01" && a.costPrice == 4.2; }));
 }
 
-TEST_F(CatalogEditors, ClearingAStoredArticleCostStoresZero) {
+TEST_F(CatalogEditors, ClearingAStoredArticleCostLeavesItWithoutACost) {
     const Json article = addArticle("DOR-01", "Dorezë", "handle", 10);
     addCost(article, 6);
     open(0);
@@ -83,11 +83,17 @@ TEST_F(CatalogEditors, ClearingAStoredArticleCostStoresZero) {
     const auto sent = writes();
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_TRUE(sent[0].request.line().startsWith("PATCH /rest/v1/articles?id=eq."));
-    EXPECT_EQ(backend.tables().rows(QStringLiteral("article_costs")).front().at("cost_price"), 0);
-    EXPECT_EQ(page->catalog()->article(article.at("id").get<std::string>())->costPrice, 0.0);
+    EXPECT_TRUE(backend.tables().rows(QStringLiteral("article_costs")).front().at("cost_price").is_null());
+    EXPECT_EQ(page->catalog()->article(article.at("id").get<std::string>())->costPrice, std::nullopt);
+    // The list says so, and shows no margin it cannot know.
+    const CatalogArticle shown = *page->catalog()->article(article.at("id").get<std::string>());
+    EXPECT_EQ(ArticlesTab::costText(shown), QStringLiteral("–"));
+    EXPECT_EQ(ArticlesTab::marginText(shown.sellPrice, shown.costPrice), QStringLiteral("–"));
+    processEvents();
+    saveGrab(screen->scope.get(), QStringLiteral("catalog/article_without_a_cost"));
 }
 
-TEST_F(CatalogEditors, ClearingAStoredGlassCostStoresZero) {
+TEST_F(CatalogEditors, ClearingAStoredGlassCostLeavesItWithoutACost) {
     const Json glass = backend.tables().insert(QStringLiteral("glass_types"),
                                                {{"id", catalogUuid()}, {"company_id", companyId}, {"code", "4-16-4"},
                                                 {"name", "Float"}, {"price_m2", 30}, {"sort", 1}, {"is_active", true}});
@@ -101,7 +107,7 @@ TEST_F(CatalogEditors, ClearingAStoredGlassCostStoresZero) {
     typeField("cost_m2", QString());
     pressInDialog("save");
     EXPECT_EQ(waitToast(), QStringLiteral("Saved"));
-    EXPECT_EQ(backend.tables().rows(QStringLiteral("glass_costs")).front().at("cost_m2"), 0);
+    EXPECT_TRUE(backend.tables().rows(QStringLiteral("glass_costs")).front().at("cost_m2").is_null());
 }
 
 TEST_F(CatalogEditors, PricesAndCostsFromAThousandEurosShowWhole) {
@@ -407,7 +413,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CatalogTexts, MarginsSurchargesAndSwatches) {
     EXPECT_EQ(ArticlesTab::marginText(10, 6), QStringLiteral("40%"));
-    EXPECT_EQ(ArticlesTab::marginText(10, std::nullopt), QStringLiteral("100%"));
+    EXPECT_EQ(ArticlesTab::marginText(10, std::nullopt), QStringLiteral("–")); // no cost: no margin to tell
     EXPECT_EQ(ArticlesTab::marginText(0, 3), QStringLiteral("–"));
     EXPECT_EQ(ArticlesTab::marginText(8, 9), QStringLiteral("-13%"));
     EXPECT_EQ(ArticlesTab::marginText(200, 199), QStringLiteral("1%")); // 0,5 rounds away from zero

@@ -459,6 +459,20 @@ TEST_F(PlannedCostsTest, ACostThatCannotBeKnownIsReportedAndNeverStored) {
     EXPECT_EQ(unknown.gap, CostGap::noCost);
     EXPECT_EQ(unknown.missing, costless->article(frameArticle)->name);
     EXPECT_FALSE(unknown.known());
+
+    // So is an article of the owner's catalogue whose cost was emptied in the Catalogue, or never
+    // filled in: it is not counted as free.
+    backend.tables().update(QStringLiteral("article_costs"), QStringLiteral("article_id"), Json(frameArticle),
+                            Json{{"cost_price", nullptr}});
+    const auto emptied = loadCatalogue();
+    EXPECT_EQ(emptied->article(frameArticle)->costPrice, std::nullopt);
+    const PositionCost ofEmptied = PositionCost::of(emptied, plannedWindow(), position(*state, priced).meta, {}, 1);
+    EXPECT_EQ(ofEmptied.gap, CostGap::noCost);
+    EXPECT_EQ(ofEmptied.missing, emptied->article(frameArticle)->name);
+    backend.tables().clear(QStringLiteral("article_costs"));
+    const auto never = loadCatalogue();
+    EXPECT_EQ(never->article(frameArticle)->costPrice, std::nullopt);
+    EXPECT_EQ(PositionCost::of(never, plannedWindow(), position(*state, priced).meta, {}, 1).gap, CostGap::noCost);
 }
 
 // The backend takes a priced cost once, only while the position is still priced as it was read,
