@@ -2,6 +2,7 @@
 
 #include "core/formatting.h"
 #include "core/v_text.h"
+#include "data/offline.h"
 #include "features/quotes/editor/pick_customer.h"
 #include "features/quotes/list/quote_chip.h"
 #include "l10n/strings_scope.h"
@@ -79,6 +80,19 @@ QuotesPage::QuotesPage(Repo repo, Open onOpen, bool offerNew, QWidget *parent)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    _sendAwaited = Offline::instance().pendingCount() > 0;
+    connect(&Offline::instance(), &Offline::changed, this, &QuotesPage::followOutbox);
+}
+
+void QuotesPage::followOutbox() {
+    if (Offline::instance().pendingCount() > 0) {
+        _sendAwaited = true;
+        return;
+    }
+    if (!_sendAwaited) return;
+    _sendAwaited = false;
+    // Sent: the backend now holds the user's quotes as they made them, numbers included.
+    if (_list != nullptr) _list->reload();
 }
 
 bool QuotesPage::followWidth() {

@@ -20,7 +20,8 @@ class VButton;
 // Module 1 of the shell: the company's quotes, newest first as the repository lists them, and
 // "New quote" for a role that makes quotes (`offerNew`). A tap on a row opens the quote through
 // `onOpen`. The list loads when the page is
-// first shown; the page holds only whether a new quote is being made. Below 700 px of window
+// first shown, and again once the user's queued edits have been sent (a quote made offline then
+// has its number); the page holds only whether a new quote is being made. Below 700 px of window
 // width the table keeps number, customer (with the status under it) and total.
 class QuotesPage : public QWidget {
     Q_OBJECT
@@ -56,6 +57,7 @@ private:
     [[nodiscard]] VButton *newButton(const QString &name);
     void setBusy(bool busy);
     bool followWidth();
+    void followOutbox();
 
     Repo _repo;
     Open _onOpen;
@@ -63,6 +65,8 @@ private:
     bool _busy = false;
     bool _narrow = false;
     bool _built = false;
+    // The user's edits were waiting in the outbox when last looked at.
+    bool _sendAwaited = false;
     QPointer<PageHeader> _header;
     List *_list = nullptr;
     std::vector<QPointer<VButton>> _newButtons;

@@ -268,6 +268,18 @@ TEST_F(QuotesPageTest, ADraftMadeOfflineIsListedWithoutANumber) {
     for (const QStringList &row : shown) EXPECT_FALSE(row.join(u'|').contains(QStringLiteral("OFFLINE"))) << row.join(u'|').toStdString();
     grabBoth(QStringLiteral("list_offline_draft"));
     ASSERT_TRUE(backend.resume());
+
+    // Sent while the list is on screen: it shows the number the backend gave, without the user
+    // leaving the page.
+    awaitTask(Offline::instance().sync());
+    ASSERT_TRUE(waitUntil([] { return Offline::instance().outbox().empty() && !Offline::instance().syncing(); }, 5000));
+    ASSERT_TRUE(waitUntil([this] {
+        const std::vector<QStringList> rows = cells();
+        return rows.size() == 4u && std::none_of(rows.begin(), rows.end(), [](const QStringList &row) {
+                   return row.contains(QStringLiteral("(no number yet)"));
+               });
+    }, 5000));
+    EXPECT_EQ(cells().front().front(), QStringLiteral("Q-0004"));
 }
 
 TEST_F(QuotesPageTest, AFailedLoadShowsTheLoadersRetry) {
