@@ -1140,8 +1140,8 @@ QCoro::Task<> QuoteEditorPage::makePdf(bool preview) {
     const Repo repo = _config.repo;
     const QuoteRow quote = *_state->quote();
     const std::vector<QuoteItem> items = _state->positions();
-    co_await makeDocument([repo, items, quote] { return QuoteDocuments::quotePdf(repo, items, quote); },
-                          preview ? QStringLiteral("preview") : QStringLiteral("pdf"),
+    auto build = [repo, items, quote] { return QuoteDocuments::quotePdf(repo, items, quote); };
+    co_await makeDocument(std::move(build), preview ? QStringLiteral("preview") : QStringLiteral("pdf"),
                           preview ? QString() : QuoteDocuments::fileName(quote));
 }
 
@@ -1150,8 +1150,8 @@ QCoro::Task<> QuoteEditorPage::makeSketches() {
     const Repo repo = _config.repo;
     const QuoteRow quote = *_state->quote();
     const std::vector<QuoteItem> items = _state->positions();
-    co_await makeDocument([repo, items, quote] { return QuoteDocuments::sketchesPdf(repo, items, quote); },
-                          QStringLiteral("sketches"), QString());
+    auto build = [repo, items, quote] { return QuoteDocuments::sketchesPdf(repo, items, quote); };
+    co_await makeDocument(std::move(build), QStringLiteral("sketches"), QString());
 }
 
 QCoro::Task<> QuoteEditorPage::makeDocument(PdfBuild build, QString button, QString saveAs) {
