@@ -41,6 +41,7 @@ STRUCT = re.compile(r"\bstruct\s+(\w+)\s*(?:final\s*)?(?::[^{;()]*)?\{")
 CLASS = re.compile(r"\b(?:class|struct)\s+(\w+)\s*(?:final\s*)?(?::[^{;()]*)?\{")
 ENUM = re.compile(r"\benum\s+(?:class\s+|struct\s+)?(\w+)\s*(?::[^{;]*)?\{")
 TASK = re.compile(r"\bQCoro::Task\s*<")
+RELEVANT = re.compile(r"\bco_await\b|\bQCoro::Task\b|\bstruct\b")
 # What stands before a `{` that opens a body or a block rather than a braced initialiser.
 BODY_BEFORE = re.compile(r"(^|[;{}:)\]]|\bmutable|\bnoexcept|\bconst|\boverride|\bfinal|->\s*[\w:<>, *&]+|\belse|\bdo|\btry)\s*$")
 CONDITION = re.compile(r"\b(if|while|for|switch|catch)\s*$")
@@ -406,8 +407,11 @@ def main() -> int:
     texts = {}
     for folder in FOLDERS:
         for path in sorted((root / folder).rglob("*")):
-            if path.suffix in {".h", ".cpp", ".inc"}:
-                texts[path.relative_to(root).as_posix()] = blank(path.read_text(encoding="utf-8", errors="replace"))
+            if path.suffix not in {".h", ".cpp", ".inc"}:
+                continue
+            raw = path.read_text(encoding="utf-8", errors="replace")
+            if RELEVANT.search(raw):  # blanking is the slow part: only files with what is looked for
+                texts[path.relative_to(root).as_posix()] = blank(raw)
     faults = check(texts)
     for name, line, what in faults:
         print(f"{name}:{line}: {what}")
