@@ -621,7 +621,9 @@ QCoro::Task<> AdminCompanyDialog::setStatus(QPointer<AdminPage> page, Json row, 
         if (!confirmed || !page) co_return;
     }
     const Json params{{"p_company", AdminReaders::at(row, "id")}, {"p_status", status.toStdString()}};
-    auto change = [params]() -> QCoro::Task<> { co_await BackendClient::instance().rpc(QStringLiteral("admin_update_company"), params); };
+    std::function<QCoro::Task<>()> change = [params]() -> QCoro::Task<> {
+        co_await BackendClient::instance().rpc(QStringLiteral("admin_update_company"), params);
+    };
     co_await page->run(std::move(change), name + (suspending ? QStringLiteral(" u pezullua") : QStringLiteral(" u aktivizua")));
 }
 

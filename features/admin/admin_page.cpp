@@ -334,7 +334,7 @@ QCoro::Task<> AdminPage::sendMail(std::shared_ptr<MailRun> mail) {
     QPointer<AdminPage> self(this);
     setBusy(mail->audience, true);
     const int n = int(mail->emails.size());
-    auto sending = [mail, n]() -> QCoro::Task<> {
+    std::function<QCoro::Task<>()> sending = [mail, n]() -> QCoro::Task<> {
         try {
             co_await AdminMail::send(mail->emails, mail->fields, mail->sent);
         } catch (const std::exception &error) {
@@ -344,7 +344,7 @@ QCoro::Task<> AdminPage::sendMail(std::shared_ptr<MailRun> mail) {
                 QStringLiteral("%1 nga %2 u dërguan; %3").arg(*mail->sent).arg(n).arg(QString::fromUtf8(error.what())).toStdString());
         }
     };
-    auto sendOn = [self, mail]() -> std::optional<VToastHost::Action> {
+    std::function<std::optional<VToastHost::Action>()> sendOn = [self, mail]() -> std::optional<VToastHost::Action> {
         if (*mail->sent == 0) return std::nullopt;
         return VToastHost::Action{.label = QStringLiteral("Dërgo të tjerat"),
                                   .onTap = [self, mail] {
@@ -417,7 +417,9 @@ QCoro::Task<> AdminPage::push(QStringList companies, QString audience) {
                       {"p_title", form->value(QStringLiteral("title")).toString().toStdString()},
                       {"p_body", form->value(QStringLiteral("body")).toString().toStdString()},
                       {"p_audience", audience.toStdString()}};
-    auto sending = [params]() -> QCoro::Task<> { co_await OnceCalls::rpc(QStringLiteral("admin_send_push"), params); };
+    std::function<QCoro::Task<>()> sending = [params]() -> QCoro::Task<> {
+        co_await OnceCalls::rpc(QStringLiteral("admin_send_push"), params);
+    };
     co_await run(std::move(sending), QStringLiteral("Njoftimi u dërgua"));
 }
 

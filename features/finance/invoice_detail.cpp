@@ -303,7 +303,9 @@ QCoro::Task<> InvoiceDetail::pay(QPointer<FinancePage> page, Data data) {
                     {"paid_at", (paidAt.isValid() ? paidAt : financeToday()).toString(Qt::ISODate).toStdString()},
                     {"notes", notes.isValid() && !notes.toString().isEmpty() ? Json(notes.toString().toStdString()) : Json()}};
         if (const auto user = repo.userId()) values["created_by"] = user->toStdString();
-        auto insertion = [repo, values]() -> QCoro::Task<> { co_await repo.insert(QStringLiteral("payments"), values); };
+        FinancePage::Action insertion = [repo, values]() -> QCoro::Task<> {
+            co_await repo.insert(QStringLiteral("payments"), values);
+        };
         const bool saved = co_await page->run(
             std::move(insertion),
             s.t(QStringLiteral("Pagesa u regjistrua."), QStringLiteral("Payment recorded."), QStringLiteral("Uplata evidentirana.")));

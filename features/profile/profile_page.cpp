@@ -519,7 +519,7 @@ QCoro::Task<> ProfilePage::leave(QString companyId, QString companyName) {
     QPointer<ProfilePage> self(this);
     // One leave at a time, from the press on.
     _leaving = true;
-    auto onConfirmed = [self, companyId] {
+    std::function<void()> onConfirmed = [self, companyId] {
         if (!self) return;
         if (QPointer<VButton> pressed = self->_leaveButtons[companyId]) pressed->setBusy(true);
     };

@@ -340,7 +340,7 @@ QCoro::Task<> PurchaseDetail::suggest(QPointer<StockPage> page, Data data, QPoin
     const QString orderId = PurchaseTab::text(data.order, "id");
     const std::shared_ptr<const Catalog> catalog = page->catalog();
     const StockTab::Levels levels = data.levels;
-    auto adding = [repo, orderId, catalog, levels]() -> QCoro::Task<> {
+    StockPage::Action adding = [repo, orderId, catalog, levels]() -> QCoro::Task<> {
         // The order's lines as stored now, not as loaded: after an earlier run that stopped
         // half way, what it added is on the order and is not added again.
         std::set<std::string> onOrder;
@@ -377,7 +377,7 @@ QCoro::Task<> PurchaseDetail::markSent(QPointer<StockPage> page, QString orderId
     if (!page || !page->costs() || !page->claim(StockPage::PurchaseOrders)) co_return;
     if (button) button->setBusy(true);
     const Repo repo = page->repo();
-    auto change = [repo, orderId]() -> QCoro::Task<> {
+    StockPage::Action change = [repo, orderId]() -> QCoro::Task<> {
         const Json values{{"status", "sent"}};
         co_await repo.updateReached(kOrders, orderId, values);
     };
@@ -394,7 +394,7 @@ QCoro::Task<> PurchaseDetail::receive(QPointer<StockPage> page, Data data, QPoin
     // many computers receive it. The receipt's id is made here, so a call sent again after its
     // answer was lost books nothing more.
     const Json params{{"p_id", Repo::newId().toStdString()}, {"p_order", PurchaseTab::text(data.order, "id").toStdString()}};
-    auto receiving = [repo, params]() -> QCoro::Task<> {
+    StockPage::Action receiving = [repo, params]() -> QCoro::Task<> {
         for (int attempt = 0;; ++attempt) {
             try {
                 co_await repo.rpc<void>(QStringLiteral("receive_purchase_order"), params);

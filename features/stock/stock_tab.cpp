@@ -178,7 +178,9 @@ QCoro::Task<> StockTab::move(QPointer<StockPage> page, CatalogArticle article, d
                 {"qty", made->qty},
                 {"note", note},
                 {"actor", repo.userId() ? Json(repo.userId()->toStdString()) : Json()}};
-    auto insertion = [repo, values]() -> QCoro::Task<> { (void)co_await repo.insert(QStringLiteral("stock_moves"), values); };
+    StockPage::Action insertion = [repo, values]() -> QCoro::Task<> {
+        (void)co_await repo.insert(QStringLiteral("stock_moves"), values);
+    };
     (void)co_await page->run(StockPage::Stock, std::move(insertion));
 }
 

@@ -1140,7 +1140,7 @@ QCoro::Task<> QuoteEditorPage::makePdf(bool preview) {
     const Repo repo = _config.repo;
     const QuoteRow quote = *_state->quote();
     const std::vector<QuoteItem> items = _state->positions();
-    auto build = [repo, items, quote] { return QuoteDocuments::quotePdf(repo, items, quote); };
+    PdfBuild build = [repo, items, quote] { return QuoteDocuments::quotePdf(repo, items, quote); };
     co_await makeDocument(std::move(build), preview ? QStringLiteral("preview") : QStringLiteral("pdf"),
                           preview ? QString() : QuoteDocuments::fileName(quote));
 }
@@ -1150,7 +1150,7 @@ QCoro::Task<> QuoteEditorPage::makeSketches() {
     const Repo repo = _config.repo;
     const QuoteRow quote = *_state->quote();
     const std::vector<QuoteItem> items = _state->positions();
-    auto build = [repo, items, quote] { return QuoteDocuments::sketchesPdf(repo, items, quote); };
+    PdfBuild build = [repo, items, quote] { return QuoteDocuments::sketchesPdf(repo, items, quote); };
     co_await makeDocument(std::move(build), QStringLiteral("sketches"), QString());
 }
 
