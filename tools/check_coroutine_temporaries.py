@@ -1,19 +1,25 @@
 #!/usr/bin/env python3
-"""Fails when a temporary that GCC 12 destroys twice stands in a co_await's full-expression.
+"""Fails when a temporary that GCC 12 mishandles stands in a co_await's full-expression.
 
-GCC 12 (Debian 12's compiler) runs the member destructors of a temporary made by aggregate
-initialisation twice when the full-expression that makes it also holds a co_await, wherever the
-temporary stands in it (the awaited call's argument, another argument, after the await). A
-lambda is such a temporary: its closure is initialised like an aggregate of its captures. So
-`co_await run([repo, id] { ... })` frees the captured repo and id while the work still uses
-them, and `co_await f(Options{.name = n})`, `co_await f(x, {})` and the `= {}` default of an
-aggregate parameter free the option's members. The heap breaks in GCC builds only; clang, which
-./test.sh uses, is right. A temporary made by a constructor (`QString{}`, `Options()`, a
+GCC 12 (Debian 12's compiler) gets two kinds of temporaries wrong when the full-expression that
+makes them also holds a co_await, wherever they stand in it (the awaited call's argument, another
+argument, after the await); clang, which ./test.sh uses, is right, so only GCC builds break:
+- It runs the member destructors of a temporary made by aggregate initialisation twice. A lambda
+  is such a temporary: its closure is initialised like an aggregate of its captures. So
+  `co_await run([repo, id] { ... })` frees the captured repo and id while the work still uses
+  them, and `co_await f(Options{.name = n})`, `co_await f(x, {})` and the `= {}` default of an
+  aggregate parameter free the option's members.
+- It makes the objects of an operand that is evaluated only on a condition (an arm of `?:`, the
+  right operand of `&&` or `||`) whether or not the condition takes it: `co_await f(preview ?
+  QString() : fileName(quote))` calls fileName either way, and destroys strings never made
+  (`co_await (dialog ? dialog(p) : show(p))` crashed printing).
+A temporary made by a constructor outside such an operand (`QString{}`, `Options()`, a
 std::function made from a named lambda) is not affected, nor is an object named before the
 statement:
 
-    auto change = [repo, id]() -> QCoro::Task<> { co_await repo.remove(id); };
-    co_await run(std::move(change));
+    std::function<QCoro::Task<>()> change = [repo, id]() -> QCoro::Task<> { co_await repo.remove(id); };
+    const QString saveAs = preview ? QString() : fileName(quote);
+    co_await run(std::move(change), saveAs);
 
 What it recognises, in the statement of a co_await (lambda bodies are other functions and are
 checked on their own):
@@ -24,6 +30,9 @@ checked on their own):
   may make an aggregate;
 - `Name{...}` where Name is one of our structs without a constructor that holds a member with a
   destructor (a struct of ints, doubles, bools, pointers and enums is left alone);
+- an arm of `?:`, or the right operand of `&&` or `||`, that calls or constructs something (holds
+  a parenthesis or a brace); arms of names, members, enumerators and numbers make nothing. A call
+  that answers a bool or a number would be harmless, but return types are not known here;
 and, in a declaration that returns a QCoro::Task, a parameter of such a struct defaulted with
 braces (`Options options = {}`): every call that leaves it out makes the aggregate in the caller's
 co_await. `Options options = Options()` value-initialises it through its constructor instead.
@@ -160,6 +169,58 @@ def lambda_body(text: str, i: int) -> int:
     return -1
 
 
+def operator_at(text: str, i: int) -> bool:
+    """Whether the `&&` or `||` at `i` is the operator, not a reference in a type (`auto &&row`,
+    `T &&>`)."""
+    after = text[i + 2:i + 80].lstrip()
+    if not after or after[0] in ">),":
+        return False
+    return not re.match(r"[A-Za-z_]\w*\s*[=:)]", after) or text[i] == "|"
+
+
+def operand_end(text: str, i: int, end: int, stops: tuple) -> int:
+    """Where the operand starting at `i` ends: at a stop token outside brackets, a `,` or `;`, or
+    the bracket that closes the one it stands in."""
+    while i < end:
+        c = text[i]
+        if c in "([{":
+            i = matching(text, i)
+            continue
+        if c in ")]},;" or text.startswith(stops, i):
+            return i
+        i += 1
+    return end
+
+
+def conditional_operands(text: str, i: int, end: int) -> list:
+    """The spans of the operands that are evaluated only on a condition: both arms of the `?` at
+    `i`, or the right operand of the `&&` or `||` at `i`."""
+    if text[i] != "?":
+        return [(i + 2, operand_end(text, i + 2, end, ("&&", "||", "?", ":")))]
+    # The `:` that closes this `?` (a nested `?` takes the next one; `::` is no `:`).
+    k, depth = i + 1, 0
+    while k < end:
+        c = text[k]
+        if c in "([{":
+            k = matching(text, k)
+            continue
+        if c in ")]};,":
+            return []
+        if text.startswith("::", k):
+            k += 2
+            continue
+        if c == "?":
+            depth += 1
+        elif c == ":":
+            if depth == 0:
+                break
+            depth -= 1
+        k += 1
+    if k >= end:
+        return []
+    return [(i + 1, k), (k + 1, operand_end(text, k + 1, end, ()))]
+
+
 def faults_in(text: str, start: int, end: int, aggregates: dict) -> list:
     found = []
     i = start
@@ -174,6 +235,15 @@ def faults_in(text: str, start: int, end: int, aggregates: dict) -> list:
                                       "captures twice; name it before the co_await"))
                 i = matching(text, body)
                 continue
+        if c == "?" or (text.startswith(("&&", "||"), i) and operator_at(text, i)):
+            for operand in conditional_operands(text, i, end):
+                if re.search(r"[({]", text[operand[0]:operand[1]]):
+                    found.append((i, "an operand evaluated only on a condition (of ?:, && or ||) that calls or "
+                                     "makes something, in a co_await's statement: GCC 12 makes its objects whether "
+                                     "or not it is taken; name the value before the co_await"))
+                    break
+            i += 1 if c == "?" else 2
+            continue
         if c == "{":
             inside = text[i + 1:matching(text, i) - 1].strip()
             name = NAME_BEFORE.search(text[max(0, i - 200):i])
@@ -345,6 +415,21 @@ CASES = [
     ("// co_await f([x] { return x; });\n    const QString t = QStringLiteral(\"co_await f([x] {})\");", 0),
     ("[[maybe_unused]] const int n = co_await f(std::function<int()>([p] { return p; }));", 1),
     ("co_return co_await [p]() -> QCoro::Task<int> { co_return p; }();", 1),
+    ("co_await f(preview ? QStringLiteral(\"a\") : QString());", 1),
+    ("co_await f(x, preview ? name : fileName(quote));", 1),
+    ("const bool yes = co_await (dialog ? dialog(p) : show(p));", 1),
+    ("co_await adopt(s, announce ? std::optional(Event::a) : std::nullopt);", 1),
+    ("co_await f(Json::array(), a ? Kind::a : Kind::b);", 0),
+    ("co_return co_await send(request, n == 1 ? limit : left, std::max(a, b));", 0),
+    ("co_await show(std::isfinite(rate) ? rate : 0);", 0),
+    ("co_await f(a ? b : c ? d : e, g(h));", 0),
+    ("co_await f(a ? b : c ? d : make(e));", 1),
+    ("const QString s = c ? QString() : name;\n    co_await f(s);", 0),
+    ("if (co_await f() && ready(x)) go();", 1),
+    ("if (!co_await f() || !self) co_return;", 0),
+    ("const bool ok = co_await f() || x.isEmpty();", 1),
+    ("for (auto &&row : co_await rows()) use(row);", 0),
+    ("const auto n = co_await f(static_cast<Json &&>(j));", 0),
 ]
 CASE_HEADER = """struct FormOptions {
     QVariantMap initial = {};
@@ -415,8 +500,8 @@ def main() -> int:
     faults = check(texts)
     for name, line, what in faults:
         print(f"{name}:{line}: {what}")
-    print(f"{len(faults)} temporary(ies) GCC 12 destroys twice beside a co_await" if faults
-          else "no temporary GCC 12 destroys twice beside a co_await")
+    print(f"{len(faults)} temporary(ies) GCC 12 mishandles beside a co_await" if faults
+          else "no temporary GCC 12 mishandles beside a co_await")
     return 1 if faults else 0
 
 

@@ -603,9 +603,11 @@ QCoro::Task<> AdminCompanyDialog::open(QPointer<AdminPage> page, Json row) {
         break;
     }
     case Action::Kind::pushTeam: co_await page->push(QStringList(textAt(row, "id")), QStringLiteral("company:") + name); break;
-    case Action::Kind::status:
-        co_await setStatus(page, row, suspendedRow(row) ? QStringLiteral("active") : QStringLiteral("suspended"));
+    case Action::Kind::status: {
+        const QString status = suspendedRow(row) ? QStringLiteral("active") : QStringLiteral("suspended");
+        co_await setStatus(page, row, status);
         break;
+    }
     case Action::Kind::emailMember:
         co_await page->email(QStringList(action->email), QStringLiteral("user"), QStringLiteral("Përshëndetje {name},\n\n"));
         break;
@@ -624,7 +626,8 @@ QCoro::Task<> AdminCompanyDialog::setStatus(QPointer<AdminPage> page, Json row, 
     std::function<QCoro::Task<>()> change = [params]() -> QCoro::Task<> {
         co_await BackendClient::instance().rpc(QStringLiteral("admin_update_company"), params);
     };
-    co_await page->run(std::move(change), name + (suspending ? QStringLiteral(" u pezullua") : QStringLiteral(" u aktivizua")));
+    const QString done = name + (suspending ? QStringLiteral(" u pezullua") : QStringLiteral(" u aktivizua"));
+    co_await page->run(std::move(change), done);
 }
 
 } // namespace tesmaro

@@ -1141,8 +1141,9 @@ QCoro::Task<> QuoteEditorPage::makePdf(bool preview) {
     const QuoteRow quote = *_state->quote();
     const std::vector<QuoteItem> items = _state->positions();
     PdfBuild build = [repo, items, quote] { return QuoteDocuments::quotePdf(repo, items, quote); };
-    co_await makeDocument(std::move(build), preview ? QStringLiteral("preview") : QStringLiteral("pdf"),
-                          preview ? QString() : QuoteDocuments::fileName(quote));
+    const QString button = preview ? QStringLiteral("preview") : QStringLiteral("pdf");
+    const QString saveAs = preview ? QString() : QuoteDocuments::fileName(quote);
+    co_await makeDocument(std::move(build), button, saveAs);
 }
 
 QCoro::Task<> QuoteEditorPage::makeSketches() {
