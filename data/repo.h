@@ -240,10 +240,12 @@ public:
     // --- quote positions (repo_items.cpp) ---
     // The quote's positions in position order.
     [[nodiscard]] QCoro::Task<std::vector<QuoteItem>> items(QString quoteId) const;
-    // Saves a position with its cost row and answers the position's id.
+    // Saves a position with its cost row and answers the position's id. (The default is
+    // value-initialised: braces make an aggregate in the caller's co_await, whose members GCC 12
+    // destroys twice.)
     [[nodiscard]] QCoro::Task<QString> saveItem(Design design, std::vector<ItemExtra> extras, ItemMeta meta, QString name,
                                                 int qty, double unitPrice, QString quoteId,
-                                                SaveItemOptions options = {}) const;
+                                                SaveItemOptions options = SaveItemOptions()) const;
     // A copy at the end of the quote, without notes; answers the copy's id.
     [[nodiscard]] QCoro::Task<QString> duplicateItem(QString quoteId, QuoteItem item) const;
     [[nodiscard]] QCoro::Task<> setItemName(QString quoteId, QString itemId, QString name) const;

@@ -115,7 +115,8 @@ void VMenu::paintEvent(QPaintEvent *) {
 }
 
 QCoro::Task<std::optional<QString>> showVMenu(const QWidget *context, QRect anchor, VMenuConfig config) {
-    co_return co_await showVMenu(context, std::function<QRect()>([anchor] { return anchor; }), std::move(config));
+    std::function<QRect()> fixed = [anchor] { return anchor; };
+    co_return co_await showVMenu(context, std::move(fixed), std::move(config));
 }
 
 QCoro::Task<std::optional<QString>> showVMenu(const QWidget *context, std::function<QRect()> anchor, VMenuConfig config) {

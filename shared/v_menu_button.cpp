@@ -10,13 +10,11 @@ QCoro::Task<> runMenu(QPointer<VMenuButton> button, VMenuConfig config, std::fun
                       std::function<void(bool)> setOpen) {
     // The last place of the button stands in once it is gone.
     auto last = std::make_shared<QRect>(QRect(button->mapToGlobal(QPoint(0, 0)), button->size()));
-    const std::optional<QString> chosen = co_await showVMenu(
-        button,
-        [button, last] {
-            if (button) *last = QRect(button->mapToGlobal(QPoint(0, 0)), button->size());
-            return *last;
-        },
-        std::move(config));
+    std::function<QRect()> anchor = [button, last] {
+        if (button) *last = QRect(button->mapToGlobal(QPoint(0, 0)), button->size());
+        return *last;
+    };
+    const std::optional<QString> chosen = co_await showVMenu(button, std::move(anchor), std::move(config));
     if (!button) co_return;
     setOpen(false);
     if (chosen && onChosen) onChosen(*chosen);

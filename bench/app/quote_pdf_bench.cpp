@@ -114,7 +114,7 @@ void BM_QuoteDocumentInterfaceStall(benchmark::State &state) {
         QByteArray pdf;
         [](auto *out, bool *finished, CompanyInfo c, std::vector<QuoteItem> list, QuoteRow q,
            std::shared_ptr<const Catalog> cat) -> QCoro::Task<> {
-            *out = co_await QuotePdf::build({}, std::move(c), std::move(list), std::move(q), S(Lang::en), std::move(cat));
+            *out = co_await QuotePdf::build(CompanyAssets(), std::move(c), std::move(list), std::move(q), S(Lang::en), std::move(cat));
             *finished = true;
         }(&pdf, &done, company, items, quote, catalog);
         while (!done) {

@@ -323,7 +323,8 @@ QCoro::Task<> AuthClient::runRefresh(std::shared_ptr<RefreshRun> run, bool annou
     // meanwhile stays.
     const bool current = self && _session && !used.isEmpty() && _session->refreshToken == used;
     if (current && fresh) {
-        co_await adopt(*fresh, announce ? std::optional(Event::TokenRefreshed) : std::nullopt);
+        const std::optional<Event> event = announce ? std::optional(Event::TokenRefreshed) : std::nullopt;
+        co_await adopt(*fresh, event);
     } else if (current && refused) {
         co_await drop(announce);
     } else if (current && failure) {

@@ -596,16 +596,20 @@ QCoro::Task<> AdminCompanyDialog::open(QPointer<AdminPage> page, Json row) {
     if (action == nullptr) co_return;
     const QString name = textAt(row, "name");
     switch (action->kind) {
-    case Action::Kind::emailOwner:
+    case Action::Kind::emailOwner: {
+        AdminActions::Prefill prefill{.subject = QStringLiteral("Tesmaro · ") + name};
         co_await page->email(QStringList(textAt(row, "owner_email")), QStringLiteral("company:") + name,
-                             QStringLiteral("Përshëndetje {name},\n\n"), {.subject = QStringLiteral("Tesmaro · ") + name});
+                             QStringLiteral("Përshëndetje {name},\n\n"), std::move(prefill));
         break;
+    }
     case Action::Kind::pushTeam: co_await page->push(QStringList(textAt(row, "id")), QStringLiteral("company:") + name); break;
-    case Action::Kind::status:
-        co_await setStatus(page, row, suspendedRow(row) ? QStringLiteral("active") : QStringLiteral("suspended"));
+    case Action::Kind::status: {
+        const QString status = suspendedRow(row) ? QStringLiteral("active") : QStringLiteral("suspended");
+        co_await setStatus(page, row, status);
         break;
+    }
     case Action::Kind::emailMember:
-        co_await page->email(QStringList(action->email), QStringLiteral("user"), QStringLiteral("Përshëndetje {name},\n\n"), {});
+        co_await page->email(QStringList(action->email), QStringLiteral("user"), QStringLiteral("Përshëndetje {name},\n\n"));
         break;
     }
 }
@@ -619,9 +623,11 @@ QCoro::Task<> AdminCompanyDialog::setStatus(QPointer<AdminPage> page, Json row, 
         if (!confirmed || !page) co_return;
     }
     const Json params{{"p_company", AdminReaders::at(row, "id")}, {"p_status", status.toStdString()}};
-    co_await page->run(
-        [params]() -> QCoro::Task<> { co_await BackendClient::instance().rpc(QStringLiteral("admin_update_company"), params); },
-        name + (suspending ? QStringLiteral(" u pezullua") : QStringLiteral(" u aktivizua")));
+    std::function<QCoro::Task<>()> change = [params]() -> QCoro::Task<> {
+        co_await BackendClient::instance().rpc(QStringLiteral("admin_update_company"), params);
+    };
+    const QString done = name + (suspending ? QStringLiteral(" u pezullua") : QStringLiteral(" u aktivizua"));
+    co_await page->run(std::move(change), done);
 }
 
 } // namespace tesmaro

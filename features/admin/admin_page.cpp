@@ -334,26 +334,25 @@ QCoro::Task<> AdminPage::sendMail(std::shared_ptr<MailRun> mail) {
     QPointer<AdminPage> self(this);
     setBusy(mail->audience, true);
     const int n = int(mail->emails.size());
-    co_await run(
-        [mail, n]() -> QCoro::Task<> {
-            try {
-                co_await AdminMail::send(mail->emails, mail->fields, mail->sent);
-            } catch (const std::exception &error) {
-                if (*mail->sent == 0) throw;
-                // Part-way: the toast says how many went out.
-                throw std::runtime_error(
-                    QStringLiteral("%1 nga %2 u dërguan; %3").arg(*mail->sent).arg(n).arg(QString::fromUtf8(error.what())).toStdString());
-            }
-        },
-        QStringLiteral("E-maili u dërgua te %1 marrës").arg(n),
-        [self, mail]() -> std::optional<VToastHost::Action> {
-            if (*mail->sent == 0) return std::nullopt;
-            return VToastHost::Action{.label = QStringLiteral("Dërgo të tjerat"),
-                                      .onTap = [self, mail] {
-                                          if (self) self->sendMail(mail);
-                                      },
-                                      .persist = true};
-        });
+    std::function<QCoro::Task<>()> sending = [mail, n]() -> QCoro::Task<> {
+        try {
+            co_await AdminMail::send(mail->emails, mail->fields, mail->sent);
+        } catch (const std::exception &error) {
+            if (*mail->sent == 0) throw;
+            // Part-way: the toast says how many went out.
+            throw std::runtime_error(
+                QStringLiteral("%1 nga %2 u dërguan; %3").arg(*mail->sent).arg(n).arg(QString::fromUtf8(error.what())).toStdString());
+        }
+    };
+    std::function<std::optional<VToastHost::Action>()> sendOn = [self, mail]() -> std::optional<VToastHost::Action> {
+        if (*mail->sent == 0) return std::nullopt;
+        return VToastHost::Action{.label = QStringLiteral("Dërgo të tjerat"),
+                                  .onTap = [self, mail] {
+                                      if (self) self->sendMail(mail);
+                                  },
+                                  .persist = true};
+    };
+    co_await run(std::move(sending), QStringLiteral("E-maili u dërgua te %1 marrës").arg(n), std::move(sendOn));
     mail->running = false;
     if (self) self->setBusy(mail->audience, false);
 }
@@ -418,8 +417,10 @@ QCoro::Task<> AdminPage::push(QStringList companies, QString audience) {
                       {"p_title", form->value(QStringLiteral("title")).toString().toStdString()},
                       {"p_body", form->value(QStringLiteral("body")).toString().toStdString()},
                       {"p_audience", audience.toStdString()}};
-    co_await run([params]() -> QCoro::Task<> { co_await OnceCalls::rpc(QStringLiteral("admin_send_push"), params); },
-                 QStringLiteral("Njoftimi u dërgua"));
+    std::function<QCoro::Task<>()> sending = [params]() -> QCoro::Task<> {
+        co_await OnceCalls::rpc(QStringLiteral("admin_send_push"), params);
+    };
+    co_await run(std::move(sending), QStringLiteral("Njoftimi u dërgua"));
 }
 
 std::map<int, int> AdminPage::counts(const Json &data) {

@@ -88,8 +88,11 @@ public:
     QCoro::Task<> run(std::function<QCoro::Task<>()> action, QString success,
                       std::function<std::optional<VToastHost::Action>()> onFailure = {});
     // Asks for the e-mail and sends it in batches to the usable addresses among `given`. After a
-    // failure part-way the error toast offers to send on to the addresses not reached yet.
-    QCoro::Task<> email(QStringList given, QString audience, QString body, AdminActions::Prefill prefill = {});
+    // failure part-way the error toast offers to send on to the addresses not reached yet. (The
+    // default is value-initialised: braces make an aggregate in the caller's co_await, whose
+    // members GCC 12 destroys twice.)
+    QCoro::Task<> email(QStringList given, QString audience, QString body,
+                        AdminActions::Prefill prefill = AdminActions::Prefill());
     QCoro::Task<> push(QStringList companies, QString audience);
     // Whether a send to that audience runs (its buttons are off meanwhile).
     [[nodiscard]] bool busy(const QString &audience) const { return _busy.value(audience) > 0; }

@@ -347,8 +347,7 @@ QCoro::Task<> ArticlesTab::edit(QPointer<CatalogPage> page, std::optional<Catalo
                            [s](const QVariantMap &values) { return check(s, values); });
     const Repo repo = page->repo();
     const std::optional<QString> existing = article ? std::optional<QString>(artText(article->id)) : std::nullopt;
-    co_await page->editRow(std::move(fields), title, std::move(options), isNew,
-                           [repo, existing, costs, writeUValue](const QVariantMap &form, const std::string &newId) -> CatalogPage::Action {
+    CatalogPage::Change change = [repo, existing, costs, writeUValue](const QVariantMap &form, const std::string &newId) -> CatalogPage::Action {
         if (form.value(QStringLiteral("_delete")).toBool()) {
             const QString id = existing.value_or(QString());
             return [repo, id]() -> QCoro::Task<> {
@@ -383,7 +382,8 @@ QCoro::Task<> ArticlesTab::edit(QPointer<CatalogPage> page, std::optional<Catalo
                                      QStringLiteral("article_id"));
             }
         };
-    });
+    };
+    co_await page->editRow(std::move(fields), title, std::move(options), isNew, std::move(change));
 }
 
 } // namespace tesmaro

@@ -158,8 +158,7 @@ QCoro::Task<> ColorsTab::edit(QPointer<CatalogPage> page, std::optional<Json> ro
     FormOptions options = catalogFormOptions(initial, !isNew,
                            [s](const QVariantMap &values) { return check(s, values); });
     const Repo repo = page->repo();
-    co_await page->editRow(std::move(fields), title, std::move(options), isNew,
-                           [repo, id](const QVariantMap &form, const std::string &newId) -> CatalogPage::Action {
+    CatalogPage::Change change = [repo, id](const QVariantMap &form, const std::string &newId) -> CatalogPage::Action {
         if (form.value(QStringLiteral("_delete")).toBool()) {
             return [repo, id]() -> QCoro::Task<> {
                 co_await repo.update(QStringLiteral("colors"), id, FormJson::one("is_active", false));
@@ -171,7 +170,8 @@ QCoro::Task<> ColorsTab::edit(QPointer<CatalogPage> page, std::optional<Json> ro
             return [repo, values]() -> QCoro::Task<> { (void)co_await repo.insert(QStringLiteral("colors"), values); };
         }
         return [repo, id, values]() -> QCoro::Task<> { co_await repo.update(QStringLiteral("colors"), id, values); };
-    });
+    };
+    co_await page->editRow(std::move(fields), title, std::move(options), isNew, std::move(change));
 }
 
 } // namespace tesmaro

@@ -209,8 +209,7 @@ QCoro::Task<> GlassTab::edit(QPointer<CatalogPage> page, std::optional<Json> row
     const QString title =
         isNew ? s.t(QStringLiteral("Xham i ri"), QStringLiteral("New glass"), QStringLiteral("Novo staklo")) : glassText(*row, "name");
     const Repo repo = page->repo();
-    co_await page->editRow(std::move(fields), title, catalogFormOptions(initial, !isNew), isNew,
-                           [repo, id, costs](const QVariantMap &form, const std::string &newId) -> CatalogPage::Action {
+    CatalogPage::Change change = [repo, id, costs](const QVariantMap &form, const std::string &newId) -> CatalogPage::Action {
         if (form.value(QStringLiteral("_delete")).toBool()) {
             return [repo, id]() -> QCoro::Task<> {
                 co_await repo.update(QStringLiteral("glass_types"), id, FormJson::one("is_active", false));
@@ -242,7 +241,8 @@ QCoro::Task<> GlassTab::edit(QPointer<CatalogPage> page, std::optional<Json> row
                                      QStringLiteral("glass_id"));
             }
         };
-    });
+    };
+    co_await page->editRow(std::move(fields), title, catalogFormOptions(initial, !isNew), isNew, std::move(change));
 }
 
 } // namespace tesmaro

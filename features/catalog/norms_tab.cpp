@@ -192,8 +192,7 @@ QCoro::Task<> NormsTab::edit(QPointer<CatalogPage> page, std::optional<CatalogNo
     const Repo repo = page->repo();
     const QString id = norm ? normText(norm->id) : QString();
     const int sort = static_cast<int>(catalog->norms().size());
-    co_await page->editRow(std::move(fields), title, std::move(options), isNew,
-                           [repo, id, sort](const QVariantMap &form, const std::string &newId) -> CatalogPage::Action {
+    CatalogPage::Change change = [repo, id, sort](const QVariantMap &form, const std::string &newId) -> CatalogPage::Action {
         if (form.value(QStringLiteral("_delete")).toBool()) {
             return [repo, id]() -> QCoro::Task<> { co_await repo.remove(QStringLiteral("norms"), id); };
         }
@@ -207,7 +206,8 @@ QCoro::Task<> NormsTab::edit(QPointer<CatalogPage> page, std::optional<CatalogNo
             return [repo, values]() -> QCoro::Task<> { (void)co_await repo.insert(QStringLiteral("norms"), values); };
         }
         return [repo, id, values]() -> QCoro::Task<> { co_await repo.update(QStringLiteral("norms"), id, values); };
-    });
+    };
+    co_await page->editRow(std::move(fields), title, std::move(options), isNew, std::move(change));
 }
 
 } // namespace tesmaro

@@ -201,8 +201,7 @@ QCoro::Task<> SystemsTab::edit(QPointer<CatalogPage> page, std::optional<Catalog
     const Repo repo = page->repo();
     const QString id = system ? sysText(system->id) : QString();
     const int sort = static_cast<int>(catalog->systemsRaw().size());
-    co_await page->editRow(std::move(fields), title, std::move(options), isNew,
-                           [repo, id, stored, sort](const QVariantMap &form, const std::string &newId) -> CatalogPage::Action {
+    CatalogPage::Change change = [repo, id, stored, sort](const QVariantMap &form, const std::string &newId) -> CatalogPage::Action {
         if (form.value(QStringLiteral("_delete")).toBool()) {
             return [repo, id]() -> QCoro::Task<> {
                 co_await repo.update(QStringLiteral("systems"), id, FormJson::one("is_active", false));
@@ -215,7 +214,8 @@ QCoro::Task<> SystemsTab::edit(QPointer<CatalogPage> page, std::optional<Catalog
             return [repo, values]() -> QCoro::Task<> { (void)co_await repo.insert(QStringLiteral("systems"), values); };
         }
         return [repo, id, values]() -> QCoro::Task<> { co_await repo.update(QStringLiteral("systems"), id, values); };
-    });
+    };
+    co_await page->editRow(std::move(fields), title, std::move(options), isNew, std::move(change));
 }
 
 } // namespace tesmaro

@@ -335,7 +335,10 @@ QCoro::Task<> FieldPage::setStatus(Json row, QString status) {
     Json values{{"status", status.toStdString()}};
     if (status == QLatin1String("done")) values["completed_at"] = VisitAgenda::utcText(Clock::current().now()).toStdString();
     const Repo repo = _repo;
-    co_await run([repo, id, values]() -> QCoro::Task<> { co_await repo.updateReached(QStringLiteral("visits"), id, values); });
+    std::function<QCoro::Task<>()> change = [repo, id, values]() -> QCoro::Task<> {
+        co_await repo.updateReached(QStringLiteral("visits"), id, values);
+    };
+    co_await run(std::move(change));
 }
 
 QCoro::Task<> FieldPage::edit(std::optional<Json> row) {
@@ -461,7 +464,10 @@ QCoro::Task<> FieldPage::edit(std::optional<Json> row) {
     if (!self || !form) co_return;
     const QString id = row ? rowText(*row, "id") : Repo::newId();
     if (form->value(QStringLiteral("_delete")).toBool()) {
-        co_await run([repo, id]() -> QCoro::Task<> { co_await repo.removeReached(QStringLiteral("visits"), id); });
+        std::function<QCoro::Task<>()> removal = [repo, id]() -> QCoro::Task<> {
+            co_await repo.removeReached(QStringLiteral("visits"), id);
+        };
+        co_await run(std::move(removal));
         co_return;
     }
     const std::optional<QDate> date = formDate(form->value(QStringLiteral("date")));
@@ -497,12 +503,18 @@ QCoro::Task<> FieldPage::edit(std::optional<Json> row) {
     }
     if (row) {
         if (sentMeasurement) values.erase("kind");
-        co_await run([repo, id, values]() -> QCoro::Task<> { co_await repo.updateReached(QStringLiteral("visits"), id, values); });
+        std::function<QCoro::Task<>()> change = [repo, id, values]() -> QCoro::Task<> {
+            co_await repo.updateReached(QStringLiteral("visits"), id, values);
+        };
+        co_await run(std::move(change));
         co_return;
     }
     values["id"] = id.toStdString();
     if (const std::optional<QString> user = repo.userId()) values["created_by"] = user->toStdString();
-    co_await run([repo, values]() -> QCoro::Task<> { (void)co_await repo.insert(QStringLiteral("visits"), values); });
+    std::function<QCoro::Task<>()> insertion = [repo, values]() -> QCoro::Task<> {
+        (void)co_await repo.insert(QStringLiteral("visits"), values);
+    };
+    co_await run(std::move(insertion));
 }
 
 } // namespace tesmaro

@@ -303,8 +303,11 @@ QCoro::Task<> InvoiceDetail::pay(QPointer<FinancePage> page, Data data) {
                     {"paid_at", (paidAt.isValid() ? paidAt : financeToday()).toString(Qt::ISODate).toStdString()},
                     {"notes", notes.isValid() && !notes.toString().isEmpty() ? Json(notes.toString().toStdString()) : Json()}};
         if (const auto user = repo.userId()) values["created_by"] = user->toStdString();
+        FinancePage::Action insertion = [repo, values]() -> QCoro::Task<> {
+            co_await repo.insert(QStringLiteral("payments"), values);
+        };
         const bool saved = co_await page->run(
-            [repo, values]() -> QCoro::Task<> { co_await repo.insert(QStringLiteral("payments"), values); },
+            std::move(insertion),
             s.t(QStringLiteral("Pagesa u regjistrua."), QStringLiteral("Payment recorded."), QStringLiteral("Uplata evidentirana.")));
         if (saved || !page) co_return;
         // The insert failed: the form comes back with what was typed, under the same id.

@@ -44,13 +44,17 @@ QCoro::Task<QByteArray> buildOffThread(std::function<QByteArray()> build) {
 } // namespace
 
 QCoro::Task<QByteArray> ProductionPdf::labels(QString companyName, std::vector<OrderItem> items, OrderRow order) {
-    co_return co_await buildOffThread([companyName = std::move(companyName), items = std::move(items),
-                                       order = std::move(order)] { return labelsDocument(companyName, items, order); });
+    std::function<QByteArray()> build = [companyName = std::move(companyName), items = std::move(items), order = std::move(order)] {
+        return labelsDocument(companyName, items, order);
+    };
+    co_return co_await buildOffThread(std::move(build));
 }
 
 QCoro::Task<QByteArray> ProductionPdf::cutList(QString companyName, OrderRow order, ProductionPlan plan, S s) {
-    co_return co_await buildOffThread([companyName = std::move(companyName), order = std::move(order),
-                                       plan = std::move(plan), s] { return cutListDocument(companyName, order, plan, s); });
+    std::function<QByteArray()> build = [companyName = std::move(companyName), order = std::move(order), plan = std::move(plan), s] {
+        return cutListDocument(companyName, order, plan, s);
+    };
+    co_return co_await buildOffThread(std::move(build));
 }
 
 QString ProductionPdf::noUnitsText(const S &s) {

@@ -519,10 +519,11 @@ QCoro::Task<> ProfilePage::leave(QString companyId, QString companyName) {
     QPointer<ProfilePage> self(this);
     // One leave at a time, from the press on.
     _leaving = true;
-    const bool left = co_await confirmLeaving(this, _config.session, companyId, companyName, [self, companyId] {
+    std::function<void()> onConfirmed = [self, companyId] {
         if (!self) return;
         if (QPointer<VButton> pressed = self->_leaveButtons[companyId]) pressed->setBusy(true);
-    });
+    };
+    const bool left = co_await confirmLeaving(this, _config.session, companyId, companyName, std::move(onConfirmed));
     if (!self) co_return;
     _leaving = false;
     for (auto &[id, button] : _leaveButtons) {

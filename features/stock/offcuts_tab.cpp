@@ -240,11 +240,12 @@ QCoro::Task<> OffcutsTab::markUsed(QPointer<StockPage> page, QString id) {
     if (!page || !page->canMove() || !page->claim(StockPage::Offcuts)) co_return;
     const Repo repo = page->repo();
     const QString now = Repo::utcNow();
-    (void)co_await page->run(StockPage::Offcuts, [repo, id, now]() -> QCoro::Task<> {
+    StockPage::Action change = [repo, id, now]() -> QCoro::Task<> {
         Json values;
         values["used_at"] = now.toStdString();
         co_await repo.updateReached(QStringLiteral("offcuts"), id, values);
-    });
+    };
+    (void)co_await page->run(StockPage::Offcuts, std::move(change));
 }
 
 QCoro::Task<> OffcutsTab::add(QPointer<StockPage> page) {
@@ -291,9 +292,10 @@ QCoro::Task<> OffcutsTab::add(QPointer<StockPage> page) {
                       {"length_mm", storedLength(form->value(QStringLiteral("length_mm")).toDouble())},
                       {"location", location.isEmpty() ? Json() : Json(location.toStdString())}};
     const Repo repo = page->repo();
-    (void)co_await page->run(StockPage::Offcuts, [repo, values]() -> QCoro::Task<> {
+    StockPage::Action insertion = [repo, values]() -> QCoro::Task<> {
         (void)co_await repo.insert(QStringLiteral("offcuts"), values);
-    });
+    };
+    (void)co_await page->run(StockPage::Offcuts, std::move(insertion));
 }
 
 } // namespace tesmaro

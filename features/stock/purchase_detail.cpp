@@ -342,34 +342,34 @@ QCoro::Task<> PurchaseDetail::suggest(QPointer<StockPage> page, Data data, QPoin
     const QString orderId = PurchaseTab::text(data.order, "id");
     const std::shared_ptr<const Catalog> catalog = page->catalog();
     const StockTab::Levels levels = data.levels;
-    (void)co_await page->run(
-        StockPage::PurchaseOrders,
-        [repo, orderId, catalog, levels]() -> QCoro::Task<> {
-            // The order's lines as stored now, not as loaded: after an earlier run that stopped
-            // half way, what it added is on the order and is not added again.
-            std::set<std::string> onOrder;
-            for (const Json &line : co_await linesOf(repo, orderId)) onOrder.insert(PurchaseTab::text(line, "article_id").toStdString());
-            int added = 0;
-            if (catalog) {
-                for (const CatalogArticle &article : catalog->articles()) {
-                    if (!article.minStock || onOrder.count(article.id) != 0) continue;
-                    const std::optional<double> qty = PurchaseTab::suggested(*article.minStock, StockTab::levelOf(levels, article.id));
-                    if (!qty) continue;
-                    const Json values{{"id", Repo::newId().toStdString()},
-                                      {"po_id", orderId.toStdString()},
-                                      {"article_id", article.id},
-                                      {"description", articleLabel(article).toStdString()},
-                                      {"qty", *qty},
-                                      {"unit", article.unit},
-                                      {"unit_cost", article.costPrice.value_or(0.0)}};
-                    (void)co_await repo.insert(kLines, values);
-                    onOrder.insert(article.id);
-                    ++added;
-                }
+    StockPage::Action adding = [repo, orderId, catalog, levels]() -> QCoro::Task<> {
+        // The order's lines as stored now, not as loaded: after an earlier run that stopped
+        // half way, what it added is on the order and is not added again.
+        std::set<std::string> onOrder;
+        for (const Json &line : co_await linesOf(repo, orderId)) onOrder.insert(PurchaseTab::text(line, "article_id").toStdString());
+        int added = 0;
+        if (catalog) {
+            for (const CatalogArticle &article : catalog->articles()) {
+                if (!article.minStock || onOrder.count(article.id) != 0) continue;
+                const std::optional<double> qty = PurchaseTab::suggested(*article.minStock, StockTab::levelOf(levels, article.id));
+                if (!qty) continue;
+                const Json values{{"id", Repo::newId().toStdString()},
+                                  {"po_id", orderId.toStdString()},
+                                  {"article_id", article.id},
+                                  {"description", articleLabel(article).toStdString()},
+                                  {"qty", *qty},
+                                  {"unit", article.unit},
+                                  {"unit_cost", article.costPrice.value_or(0.0)}};
+                (void)co_await repo.insert(kLines, values);
+                onOrder.insert(article.id);
+                ++added;
             }
-            if (added == 0) throw std::runtime_error("nothing below minimum to add");
-            co_await syncTotal(repo, orderId);
-        },
+        }
+        if (added == 0) throw std::runtime_error("nothing below minimum to add");
+        co_await syncTotal(repo, orderId);
+    };
+    (void)co_await page->run(
+        StockPage::PurchaseOrders, std::move(adding),
         s.t(QStringLiteral("U shtuan artikujt nën minimum."), QStringLiteral("Articles below minimum were added."),
             QStringLiteral("Dodati su artikli ispod minimuma.")));
     if (button) button->setBusy(false);
@@ -379,10 +379,11 @@ QCoro::Task<> PurchaseDetail::markSent(QPointer<StockPage> page, QString orderId
     if (!page || !page->costs() || !page->claim(StockPage::PurchaseOrders)) co_return;
     if (button) button->setBusy(true);
     const Repo repo = page->repo();
-    (void)co_await page->run(StockPage::PurchaseOrders, [repo, orderId]() -> QCoro::Task<> {
+    StockPage::Action change = [repo, orderId]() -> QCoro::Task<> {
         const Json values{{"status", "sent"}};
         co_await repo.updateReached(kOrders, orderId, values);
-    });
+    };
+    (void)co_await page->run(StockPage::PurchaseOrders, std::move(change));
     if (button) button->setBusy(false);
 }
 
@@ -395,18 +396,18 @@ QCoro::Task<> PurchaseDetail::receive(QPointer<StockPage> page, Data data, QPoin
     // many computers receive it. The receipt's id is made here, so a call sent again after its
     // answer was lost books nothing more.
     const Json params{{"p_id", Repo::newId().toStdString()}, {"p_order", PurchaseTab::text(data.order, "id").toStdString()}};
-    (void)co_await page->run(
-        StockPage::PurchaseOrders,
-        [repo, params]() -> QCoro::Task<> {
-            for (int attempt = 0;; ++attempt) {
-                try {
-                    co_await repo.rpc<void>(QStringLiteral("receive_purchase_order"), params);
-                    co_return;
-                } catch (const BackendError &error) {
-                    if (error.isRefusal() || attempt > 0) throw;
-                }
+    StockPage::Action receiving = [repo, params]() -> QCoro::Task<> {
+        for (int attempt = 0;; ++attempt) {
+            try {
+                co_await repo.rpc<void>(QStringLiteral("receive_purchase_order"), params);
+                co_return;
+            } catch (const BackendError &error) {
+                if (error.isRefusal() || attempt > 0) throw;
             }
-        },
+        }
+    };
+    (void)co_await page->run(
+        StockPage::PurchaseOrders, std::move(receiving),
         s.t(QStringLiteral("Malli u pranua dhe stoku u rrit."), QStringLiteral("Goods received and stock increased."),
             QStringLiteral("Roba primljena, zalihe povećane.")));
     if (button) button->setBusy(false);

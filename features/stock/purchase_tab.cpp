@@ -182,8 +182,8 @@ QCoro::Task<> PurchaseTab::create(QPointer<StockPage> page) {
     std::vector<Json> suppliers;
     bool loaded = true;
     try {
-        suppliers = co_await repo.allRows(QStringLiteral("suppliers"),
-                                          Repo::RowsOptions{.order = QStringLiteral("name"), .ascending = true});
+        Repo::RowsOptions byName{.order = QStringLiteral("name"), .ascending = true};
+        suppliers = co_await repo.allRows(QStringLiteral("suppliers"), std::move(byName));
     } catch (const std::exception &) {
         loaded = false;
     }
@@ -207,10 +207,11 @@ QCoro::Task<> PurchaseTab::create(QPointer<StockPage> page) {
                            .kind = FKind::select,
                            .options = std::move(options),
                            .required = true}};
+    FormOptions formOptions{.saveLabel = s.continueLabel()};
     const std::optional<QVariantMap> form = co_await showForm(
         page, std::move(fields),
         s.t(QStringLiteral("Porosi e re blerjeje"), QStringLiteral("New purchase order"), QStringLiteral("Nova narudžbenica")),
-        FormOptions{.saveLabel = s.continueLabel()});
+        std::move(formOptions));
     if (!page) co_return;
     if (!form) {
         page->release(StockPage::PurchaseOrders);

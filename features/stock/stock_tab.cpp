@@ -180,9 +180,10 @@ QCoro::Task<> StockTab::move(QPointer<StockPage> page, CatalogArticle article, d
                 {"qty", made->qty},
                 {"note", note},
                 {"actor", repo.userId() ? Json(repo.userId()->toStdString()) : Json()}};
-    (void)co_await page->run(StockPage::Stock, [repo, values]() -> QCoro::Task<> {
+    StockPage::Action insertion = [repo, values]() -> QCoro::Task<> {
         (void)co_await repo.insert(QStringLiteral("stock_moves"), values);
-    });
+    };
+    (void)co_await page->run(StockPage::Stock, std::move(insertion));
 }
 
 } // namespace tesmaro

@@ -426,7 +426,8 @@ QCoro::Task<> TeamPage::pickRole(TeamMember member) {
     const std::optional<QString> key = co_await RolePicker::ask(this, member.displayName, member.role);
     if (!self || !key || *key == member.role) co_return;
     setCardBusy(member.userId, true);
-    (void)co_await run([repo = _repo, member, role = *key]() { return repo.updateMembership(member.userId, role, member.active); });
+    Action change = [repo = _repo, member, role = *key]() { return repo.updateMembership(member.userId, role, member.active); };
+    (void)co_await run(std::move(change));
     // After a change the reload shows the new values in the same card.
     if (self) setCardBusy(member.userId, false);
 }
@@ -434,7 +435,8 @@ QCoro::Task<> TeamPage::pickRole(TeamMember member) {
 QCoro::Task<> TeamPage::setAccess(TeamMember member, bool active) {
     QPointer<TeamPage> self(this);
     setCardBusy(member.userId, true);
-    (void)co_await run([repo = _repo, member, active]() { return repo.updateMembership(member.userId, member.role, active); });
+    Action change = [repo = _repo, member, active]() { return repo.updateMembership(member.userId, member.role, active); };
+    (void)co_await run(std::move(change));
     // After a change the reload shows the new values in the same card.
     if (self) setCardBusy(member.userId, false);
 }
@@ -465,7 +467,8 @@ QCoro::Task<> TeamPage::remove(TeamMember member) {
         std::move(actions));
     if (!self || answer != std::optional<bool>(true)) co_return;
     setCardBusy(member.userId, true);
-    (void)co_await run([repo = _repo, member]() { return repo.removeMember(member.userId); },
+    Action removal = [repo = _repo, member]() { return repo.removeMember(member.userId); };
+    (void)co_await run(std::move(removal),
                                    s.t(QStringLiteral("U hoq nga ekipi."), QStringLiteral("Removed from the team."), QStringLiteral("Uklonjen iz tima.")));
     // After a change the reload shows the new values in the same card.
     if (self) setCardBusy(member.userId, false);
@@ -473,12 +476,16 @@ QCoro::Task<> TeamPage::remove(TeamMember member) {
 
 QCoro::Task<> TeamPage::resend(QString invitationId) {
     const S s = StringsX::s(this);
-    (void)co_await run([repo = _repo, invitationId]() { return repo.rpcOnce(QStringLiteral("resend_invite"), Json{{"p_invite", invitationId.toStdString()}}); },
+    Action resending = [repo = _repo, invitationId]() {
+        return repo.rpcOnce(QStringLiteral("resend_invite"), Json{{"p_invite", invitationId.toStdString()}});
+    };
+    (void)co_await run(std::move(resending),
                        s.t(QStringLiteral("Ftesa u dërgua prapë."), QStringLiteral("Invitation sent again."), QStringLiteral("Pozivnica ponovo poslata.")));
 }
 
 QCoro::Task<> TeamPage::cancelInvitation(QString invitationId) {
-    (void)co_await run([repo = _repo, invitationId]() { return repo.removeReached(QStringLiteral("invitations"), invitationId); });
+    Action cancelling = [repo = _repo, invitationId]() { return repo.removeReached(QStringLiteral("invitations"), invitationId); };
+    (void)co_await run(std::move(cancelling));
 }
 
 QCoro::Task<> TeamPage::invite() {

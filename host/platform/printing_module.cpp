@@ -91,7 +91,8 @@ QCoro::Task<QJsonValue> servePrinting(PrintDialog dialog, QString method, QJsonO
     printer->setPageSize(QPageSize(pdf->document.pagePointSize(0), QPageSize::Point));
     printer->setFromTo(1, pdf->document.pageCount());
     printer->setPrintRange(QPrinter::AllPages);
-    const bool accepted = co_await (dialog ? dialog(printer.get()) : showPrintDialog(printer.get()));
+    QCoro::Task<bool> answer = dialog ? dialog(printer.get()) : showPrintDialog(printer.get());
+    const bool accepted = co_await std::move(answer);
     if (!accepted) {
         co_return QJsonValue(false);
     }

@@ -255,9 +255,9 @@ QCoro::Task<> SocialDesk::publish(Json post, QWidget *from) {
         co_return;
     }
     const bool retry = SocialCalendar::text(post, "status") == QLatin1String("failed");
-    const bool yes = co_await confirm(retry ? QStringLiteral("Ta provojmë prapë?") : QStringLiteral("Ta postojmë tani?"),
-                                      SocialCalendar::publishConfirmBody(post, retry),
-                                      retry ? QStringLiteral("Provo prapë") : QStringLiteral("Posto tani"), origin.data());
+    const QString question = retry ? QStringLiteral("Ta provojmë prapë?") : QStringLiteral("Ta postojmë tani?");
+    const QString action = retry ? QStringLiteral("Provo prapë") : QStringLiteral("Posto tani");
+    const bool yes = co_await confirm(question, SocialCalendar::publishConfirmBody(post, retry), action, origin.data());
     if (!self || !yes || _busy.contains(id)) co_return;
     setBusyId(id, true);
     std::optional<QString> failure;

@@ -1153,9 +1153,10 @@ QCoro::Task<> QuoteEditorPage::makePdf(bool preview) {
     const Repo repo = _config.repo;
     const QuoteRow quote = *_state->quote();
     const std::vector<QuoteItem> items = _state->positions();
-    co_await makeDocument([repo, items, quote] { return QuoteDocuments::quotePdf(repo, items, quote); },
-                          preview ? QStringLiteral("preview") : QStringLiteral("pdf"),
-                          preview ? QString() : QuoteDocuments::fileName(quote));
+    PdfBuild build = [repo, items, quote] { return QuoteDocuments::quotePdf(repo, items, quote); };
+    const QString button = preview ? QStringLiteral("preview") : QStringLiteral("pdf");
+    const QString saveAs = preview ? QString() : QuoteDocuments::fileName(quote);
+    co_await makeDocument(std::move(build), button, saveAs);
 }
 
 QCoro::Task<> QuoteEditorPage::makeSketches() {
@@ -1163,8 +1164,8 @@ QCoro::Task<> QuoteEditorPage::makeSketches() {
     const Repo repo = _config.repo;
     const QuoteRow quote = *_state->quote();
     const std::vector<QuoteItem> items = _state->positions();
-    co_await makeDocument([repo, items, quote] { return QuoteDocuments::sketchesPdf(repo, items, quote); },
-                          QStringLiteral("sketches"), QString());
+    PdfBuild build = [repo, items, quote] { return QuoteDocuments::sketchesPdf(repo, items, quote); };
+    co_await makeDocument(std::move(build), QStringLiteral("sketches"), QString());
 }
 
 QCoro::Task<> QuoteEditorPage::makeDocument(PdfBuild build, QString button, QString saveAs) {
