@@ -13,6 +13,7 @@
 #include "shared/v_paint.h"
 #include "shared/v_text_button.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QPainter>
 
@@ -102,6 +103,18 @@ QString repairText(const S &s, const Offline::Repair &repair) {
                    .arg(kept));
 }
 
+// In place of a strip that went while the pointer was over it, until the pointer leaves.
+QString settledText(const S &s, OfflineBanner::Strip was) {
+    switch (was) {
+    case OfflineBanner::Strip::offline:
+        return s.t(QStringLiteral("Lidhja u rikthye"), QStringLiteral("Connected again"), QStringLiteral("Veza je ponovo uspostavljena"));
+    case OfflineBanner::Strip::sending:
+        return s.t(QStringLiteral("Të gjitha ndryshimet u dërguan"), QStringLiteral("All changes sent"),
+                   QStringLiteral("Sve izmene su poslate"));
+    default: return {};
+    }
+}
+
 QString tryNowText(const S &s) {
     return s.t(QStringLiteral("Provo tani"), QStringLiteral("Try now"), QStringLiteral("Pokušaj"));
 }
@@ -147,7 +160,7 @@ OfflineBanner::OfflineBanner(QWidget *child, QWidget *parent)
         _child->setParent(this);
     }
     _tryNow = new VTextButton({.label = tryNowText(StringsX::s(this)),
-                               .onPressed = [] { syncNow(); },
+                               .onPressed = [this] { ask(syncNow); },
                                .foreground = [this] { return foreground(); }},
                               this);
     _tryNow->setObjectName(QStringLiteral("tryNow"));
@@ -164,8 +177,30 @@ OfflineBanner::OfflineBanner(QWidget *child, QWidget *parent)
                             this);
     _show->setObjectName(QStringLiteral("showUnsaved"));
     _show->hide();
-    connect(&Offline::instance(), &Offline::changed, this, &OfflineBanner::refresh);
+    _rest.setSingleShot(true);
+    _rest.setInterval(kRestMs);
+    connect(&_rest, &QTimer::timeout, this, [this] {
+        if (QGuiApplication::mouseButtons() == Qt::NoButton) {
+            release();
+        } else {
+            _rest.start();
+        }
+    });
+    connect(&Offline::instance(), &Offline::changed, this, [this] { refresh(); });
     refresh();
+}
+
+void OfflineBanner::ask(const std::function<QCoro::Task<>()> &start) {
+    // Counted before the work starts: it may change the state before its first wait.
+    ++_asked;
+    release();
+    finishAsked(start());
+}
+
+QCoro::Task<> OfflineBanner::finishAsked(QCoro::Task<> work) {
+    QPointer<OfflineBanner> self(this);
+    co_await std::move(work);
+    if (self) --self->_asked;
 }
 
 QColor OfflineBanner::foreground() const {
@@ -179,17 +214,20 @@ QColor OfflineBanner::background() const {
 }
 
 VTextButton *OfflineBanner::button() const {
-    if (_strip == Strip::offline) return _tryNow;
+    if (_look.quiet) return nullptr;
+    if (_look.strip == Strip::offline) return _tryNow;
     if (isError()) return _ok;
     return nullptr;
 }
 
 void OfflineBanner::acknowledge() {
     if (_strip == Strip::store) {
+        ++_asked;
         _storeSeen = true;
         refresh();
+        --_asked;
     } else if (_strip == Strip::unsaved) {
-        acknowledgeRefusedEdits();
+        ask(acknowledgeRefusedEdits);
     }
 }
 
@@ -197,11 +235,10 @@ void OfflineBanner::showUnsaved() {
     openSetAsideList(QPointer<QWidget>(this), listTitle(StringsX::s(this)));
 }
 
-void OfflineBanner::refresh() {
+void OfflineBanner::refresh(bool mayHold) {
     const Offline &offline = Offline::instance();
     const std::size_t pending = offline.pendingCount();
     const std::size_t refused = offline.unsavedCount();
-    const Strip was = _strip;
     const bool repaired = offline.repair().has_value() && !offline.storeTrouble();
     _strip = (offline.storeTrouble() || repaired) && !_storeSeen ? Strip::store
              : refused > 0                         ? Strip::unsaved
@@ -209,45 +246,98 @@ void OfflineBanner::refresh() {
              : pending > 0                         ? Strip::sending
                                                    : Strip::none;
     const S s = StringsX::s(this);
-    switch (_strip) {
-    case Strip::store: _text = repaired ? repairText(s, *offline.repair()) : storeText(s); break;
-    case Strip::unsaved: _text = unsavedText(s, refused); break;
-    case Strip::offline: _text = offlineText(s, pending); break;
-    case Strip::sending: _text = sendingText(s, pending); break;
-    case Strip::none: _text.clear(); break;
+    const auto textOf = [&](Strip strip) {
+        switch (strip) {
+        case Strip::store: return repaired ? repairText(s, *offline.repair()) : storeText(s);
+        case Strip::unsaved: return unsavedText(s, refused);
+        case Strip::offline: return offlineText(s, pending);
+        case Strip::sending: return sendingText(s, pending);
+        case Strip::none: break;
+        }
+        return QString();
+    };
+    _text = textOf(_strip);
+    const Look was = _look;
+    const Look now{.strip = _strip, .text = _text};
+    const int shown = stripHeight(width());
+    const int wanted = naturalHeight(now, width());
+    // Only a change no press in the strip asked for waits, and only while the pointer could be
+    // aiming at something it would move.
+    const bool hold = mayHold && wanted != shown && _asked == 0 && isVisible() && testAttribute(Qt::WA_UnderMouse);
+    if (!hold) {
+        _look = now;
+        _held.reset();
+        _rest.stop();
+        qApp->removeEventFilter(this);
+    } else {
+        if (!_held) {
+            _held = shown;
+            qApp->installEventFilter(this);
+            _rest.start();
+        }
+        if (wanted < *_held) {
+            // Shrinking or going: the new state in the kept height, nothing to press where the
+            // old buttons stood.
+            if (_strip != Strip::none) {
+                _look = {.strip = _strip, .text = _text, .quiet = true};
+            } else if (!was.settled) {
+                _look = {.strip = Strip::sending, .text = settledText(s, was.strip), .settled = true, .quiet = true};
+                _settledFrom = was.strip;
+            } else {
+                _look.text = settledText(s, _settledFrom);
+            }
+        } else if (!was.settled) {
+            // Appearing or growing: what was shown stays, in the current language and counts.
+            _look.text = textOf(was.strip);
+        } else {
+            _look.text = settledText(s, _settledFrom);
+        }
     }
     _tryNow->setLabel(tryNowText(s));
     _ok->setLabel(okText(s));
     _show->setLabel(showText(s));
-    _tryNow->setVisible(_strip == Strip::offline);
-    _ok->setVisible(isError());
-    _show->setVisible(_strip == Strip::unsaved);
-    if (_strip == Strip::offline || _strip == Strip::sending) {
-        const double tone = _strip == Strip::offline ? 1.0 : 0.0;
+    _tryNow->setVisible(button() == _tryNow);
+    _ok->setVisible(button() == _ok);
+    _show->setVisible(_look.strip == Strip::unsaved && !_look.quiet);
+    if (_look.strip == Strip::offline || _look.strip == Strip::sending) {
+        const double tone = _look.strip == Strip::offline ? 1.0 : 0.0;
         // A strip that appears takes its colours at once; only a change of an existing one moves.
-        if (was != Strip::offline && was != Strip::sending) {
+        if (was.strip != Strip::offline && was.strip != Strip::sending) {
             _tone.set(tone);
         } else if (_tone.target() != tone) {
             _tone.animateTo(tone, kColourMs);
         }
     }
-    setAccessibleDescription(_text);
+    setAccessibleDescription(_look.text);
     layoutContent();
     update();
 }
 
-double OfflineBanner::textWidth(int width) const {
-    const VTextButton *shown = button();
-    int button = shown != nullptr ? shown->sizeHint().width() + kGap : 0;
-    if (_strip == Strip::unsaved) button += _show->sizeHint().width() + kGap;
+void OfflineBanner::release() {
+    if (!_held) return;
+    _held.reset();
+    _rest.stop();
+    qApp->removeEventFilter(this);
+    refresh(false);
+}
+
+double OfflineBanner::textWidth(const Look &look, int width) const {
+    int button = 0;
+    if (!look.quiet) {
+        if (look.strip == Strip::offline) button = _tryNow->sizeHint().width() + kGap;
+        if (look.strip == Strip::unsaved || look.strip == Strip::store) button = _ok->sizeHint().width() + kGap;
+        if (look.strip == Strip::unsaved) button += _show->sizeHint().width() + kGap;
+    }
     return std::max(1, width - 2 * kPaddingX - kIconSize - kGap - button);
 }
 
-int OfflineBanner::stripHeight(int width) const {
-    if (_strip == Strip::none) {
+int OfflineBanner::stripHeight(int width) const { return _held ? *_held : naturalHeight(_look, width); }
+
+int OfflineBanner::naturalHeight(const Look &look, int width) const {
+    if (look.strip == Strip::none) {
         return 0;
     }
-    const auto lines = VLabel::breakLines(_text, VText::label, textWidth(width));
+    const auto lines = VLabel::breakLines(look.text, VText::label, textWidth(look, width));
     const double text = static_cast<double>(lines.size()) * VText::label.lineHeightPx();
     // Every strip is as high as the button, so that a change between them does not move the screen.
     const double button = _tryNow->sizeHint().height();
@@ -262,7 +352,7 @@ void OfflineBanner::layoutContent() {
         const QSize size = shown->sizeHint();
         const int left = strip.right() + 1 - kPaddingX + VTextButton::kPaddingX - size.width();
         shown->setGeometry(left, strip.top() + (strip.height() - size.height()) / 2, size.width(), size.height());
-        if (_strip == Strip::unsaved) {
+        if (_look.strip == Strip::unsaved) {
             const QSize showSize = _show->sizeHint();
             _show->setGeometry(left - kGap - showSize.width(), strip.top() + (strip.height() - showSize.height()) / 2,
                                showSize.width(), showSize.height());
@@ -296,8 +386,32 @@ void OfflineBanner::showEvent(QShowEvent *event) {
     refresh();
 }
 
+void OfflineBanner::hideEvent(QHideEvent *event) {
+    QWidget::hideEvent(event);
+    release();
+}
+
+bool OfflineBanner::event(QEvent *event) {
+    const bool result = QWidget::event(event);
+    if (event->type() == QEvent::Leave) {
+        release();
+    }
+    return result;
+}
+
+bool OfflineBanner::eventFilter(QObject *watched, QEvent *event) {
+    // Watched only while a change waits: every move of the pointer starts the rest again.
+    switch (event->type()) {
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonRelease: _rest.start(); break;
+    case QEvent::MouseButtonPress: _rest.stop(); break;
+    default: break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void OfflineBanner::paintEvent(QPaintEvent *) {
-    if (_strip == Strip::none) {
+    if (_look.strip == Strip::none && !_held) {
         return;
     }
     QPainter painter(this);
@@ -306,15 +420,20 @@ void OfflineBanner::paintEvent(QPaintEvent *) {
     painter.fillRect(strip, background());
     const QColor fg = foreground();
     const double textLeft = kPaddingX + kIconSize + kGap;
-    const QStringList lines = VLabel::breakLines(_text, VText::label, textWidth(width()));
+    const QStringList lines = VLabel::breakLines(_look.text, VText::label, textWidth(_look, width()));
     const double lineHeight = VText::label.lineHeightPx();
     const double textTop = strip.top() + (strip.height() - lines.size() * lineHeight) / 2;
     // The icon stands by the first line.
     const double iconTop = textTop + (lineHeight - kIconSize) / 2;
-    const VIcon icon = isError() ? VIcons::errorMark() : _strip == Strip::offline ? VIcons::cloudOff() : VIcons::cloudUpload();
-    icon.paint(painter, QRectF(kPaddingX, iconTop, kIconSize, kIconSize), kIconSize, fg);
+    const VIcon icon = _look.settled                  ? VIcons::check()
+                       : isError()                     ? VIcons::errorMark()
+                       : _look.strip == Strip::offline ? VIcons::cloudOff()
+                                                       : VIcons::cloudUpload();
+    if (_look.strip != Strip::none) {
+        icon.paint(painter, QRectF(kPaddingX, iconTop, kIconSize, kIconSize), kIconSize, fg);
+    }
     for (int i = 0; i < lines.size(); ++i) {
-        VPaint::text(painter, QRectF(textLeft, textTop + i * lineHeight, textWidth(width()), lineHeight), VText::label,
+        VPaint::text(painter, QRectF(textLeft, textTop + i * lineHeight, textWidth(_look, width()), lineHeight), VText::label,
                      fg, lines[i], Qt::AlignLeft | Qt::AlignTop, false);
     }
 }

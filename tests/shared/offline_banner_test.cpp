@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QTest>
+
 #include <chrono>
 #include <memory>
 #include <ostream>
@@ -67,9 +70,11 @@ void queue(int count) {
     }
 }
 
-// A screen (a plain surface) in the banner, in a language scope, as the root view wraps it.
+// A screen (a plain surface) in the banner, in a language scope, as the root view wraps it. The
+// pointer starts away from it, wherever an earlier test left it.
 struct BannerScreen {
     explicit BannerScreen(Lang lang = Lang::en, int width = 900, int height = 220) {
+        test::parkPointer();
         auto *child = new QWidget;
         child->setObjectName(QStringLiteral("screen"));
         child->setAutoFillBackground(true);
@@ -283,6 +288,123 @@ TEST_F(OfflineBannerTest, ColoursMoveFromInformationToWarningOver200Ms) {
     EXPECT_EQ(screen.stripPixel(), p.warningSoft);
 }
 
+// A read that succeeds: the backend answers again, though nobody pressed anything.
+void comeBackOnline() {
+    const int value = test::runTask(offline().read<int>([](Attempt) -> QCoro::Task<int> { co_return 1; },
+                                                        []() -> QCoro::Task<std::optional<int>> { co_return 0; }));
+    ASSERT_EQ(value, 1);
+    ASSERT_TRUE(offline().online());
+}
+
+// A screen whose "New quote" sits at its top right, just under where "Try now" stands.
+struct PageScreen : BannerScreen {
+    PageScreen() {
+        newQuote = new VTextButton({.label = QStringLiteral("New quote"), .onPressed = [this] { ++newQuotePresses; }},
+                                   banner->child());
+        newQuote->setObjectName(QStringLiteral("newQuote"));
+        const QSize size = newQuote->sizeHint();
+        newQuote->setGeometry(banner->child()->width() - size.width() - 6, 4, size.width(), size.height());
+        newQuote->show();
+    }
+    [[nodiscard]] QPoint newQuoteInBanner() const { return newQuote->mapTo(banner, QPoint(0, 0)); }
+    VTextButton *newQuote = nullptr;
+    int newQuotePresses = 0;
+};
+
+TEST_F(OfflineBannerTest, ConnectionBackUnderThePointerMovesNothingUntilThePointerLeaves) {
+    goOffline();
+    PageScreen screen;
+    OfflineBanner *banner = screen.banner;
+    ASSERT_EQ(banner->strip(), OfflineBanner::Strip::offline);
+    const QRect strip = banner->stripRect();
+    const QRect page = banner->child()->geometry();
+    const QPoint newQuote = screen.newQuoteInBanner();
+    const QRect tryNow = banner->tryNowButton()->geometry();
+    const QPoint tryNowSpot = tryNow.center();
+    // The fault this guards against: once the strip goes, "New quote" lies where "Try now" was.
+    ASSERT_TRUE(QRect(newQuote - QPoint(0, strip.height()), screen.newQuote->size()).contains(tryNowSpot));
+    test::hover(banner->tryNowButton());
+    ASSERT_TRUE(banner->underMouse());
+
+    comeBackOnline();
+    EXPECT_EQ(banner->strip(), OfflineBanner::Strip::none);
+    EXPECT_TRUE(banner->isHolding());
+    EXPECT_EQ(banner->stripRect(), strip);
+    EXPECT_EQ(banner->child()->geometry(), page);
+    EXPECT_EQ(screen.newQuoteInBanner(), newQuote);
+    EXPECT_FALSE(banner->tryNowButton()->isVisible());
+    EXPECT_EQ(banner->shownText(), QStringLiteral("Connected again"));
+    // Calm colours, nothing to press.
+    test::ManualAnimationDriver driver;
+    driver.finish();
+    EXPECT_EQ(screen.stripPixel(), VThemeX::v().infoSoft);
+    const QString grab = test::saveGrab(screen.scope.get(), QStringLiteral("offline_banner/connected_again_under_pointer"));
+    ASSERT_FALSE(grab.isEmpty());
+    const QImage image(grab);
+    EXPECT_EQ(image.pixelColor(2, 2), VThemeX::v().infoSoft);
+    // The page's own surface starts just under the kept strip, as it did.
+    EXPECT_NE(image.pixelColor(2, strip.height() + 2), VThemeX::v().infoSoft);
+    // Where "Try now" stood is plain strip now; the tick stands by the text.
+    int painted = 0;
+    for (int y = tryNow.top(); y <= tryNow.bottom(); ++y) {
+        for (int x = tryNow.left(); x <= tryNow.right(); ++x) painted += image.pixelColor(x, y) != VThemeX::v().infoSoft;
+    }
+    EXPECT_EQ(painted, 0);
+    EXPECT_NE(image.pixelColor(OfflineBanner::kPaddingX + OfflineBanner::kIconSize / 2, strip.center().y() + 2),
+              VThemeX::v().infoSoft);
+
+    // The click that was on its way to "Try now" reaches neither the page nor a synchronisation.
+    QTest::mouseClick(banner, Qt::LeftButton, Qt::NoModifier, tryNowSpot);
+    EXPECT_EQ(screen.newQuotePresses, 0);
+    EXPECT_FALSE(offline().syncing());
+    EXPECT_EQ(banner->child()->geometry(), page);
+
+    // The calm notice follows the language.
+    screen.scope->setS(S(Lang::sq));
+    EXPECT_EQ(banner->shownText(), QStringLiteral("Lidhja u rikthye"));
+    screen.scope->setS(S(Lang::sr));
+    EXPECT_EQ(banner->shownText(), QStringLiteral("Veza je ponovo uspostavljena"));
+    EXPECT_EQ(banner->stripRect(), strip);
+
+    // Once the pointer has gone, the strip goes and the page takes its place.
+    test::unhover(banner);
+    EXPECT_FALSE(banner->isHolding());
+    EXPECT_EQ(banner->stripRect().height(), 0);
+    EXPECT_EQ(banner->child()->geometry(), QRect(0, 0, 900, 220));
+    EXPECT_EQ(screen.newQuoteInBanner(), newQuote - QPoint(0, strip.height()));
+    const QImage after(test::saveGrab(screen.scope.get(), QStringLiteral("offline_banner/connected_again_after_leave")));
+    EXPECT_NE(after.pixelColor(2, 2), VThemeX::v().infoSoft);
+    EXPECT_EQ(screen.newQuote->geometry().translated(screen.newQuote->parentWidget()->pos()).contains(tryNowSpot), true);
+}
+
+TEST_F(OfflineBannerTest, AStripDoesNotAppearUnderAPointerThatIsMovingOverThePage) {
+    PageScreen screen;
+    OfflineBanner *banner = screen.banner;
+    const QPoint newQuote = screen.newQuoteInBanner();
+    test::hover(screen.newQuote);
+    ASSERT_TRUE(banner->underMouse());
+    QElapsedTimer rest;
+    rest.start();
+    goOffline();
+    EXPECT_EQ(banner->strip(), OfflineBanner::Strip::offline);
+    EXPECT_TRUE(banner->isHolding());
+    EXPECT_EQ(banner->stripRect().height(), 0);
+    EXPECT_EQ(screen.newQuoteInBanner(), newQuote);
+    EXPECT_FALSE(banner->tryNowButton()->isVisible());
+    // A click aimed at "New quote" is not taken by a strip that came in between.
+    rest.start();
+    test::click(screen.newQuote);
+    EXPECT_EQ(screen.newQuotePresses, 1);
+    EXPECT_EQ(screen.newQuoteInBanner(), newQuote);
+    // The pointer at rest is no longer aiming: the strip comes and the page makes room. (A timer
+    // may fire up to a twentieth early.)
+    ASSERT_TRUE(test::waitUntil([&] { return !banner->isHolding(); }));
+    EXPECT_GE(rest.elapsed(), OfflineBanner::kRestMs * 9 / 10);
+    EXPECT_GT(banner->stripRect().height(), 0);
+    EXPECT_TRUE(banner->tryNowButton()->isVisible());
+    EXPECT_EQ(screen.newQuoteInBanner(), newQuote + QPoint(0, banner->stripRect().height()));
+}
+
 // "Try now" against the local backend, signed in as the owner of company c-1.
 class TryNow : public test::BackendTest {
 protected:
@@ -320,9 +442,14 @@ TEST_F(TryNow, SendsTheWaitingEditsAndTheStripGoes) {
     ASSERT_EQ(screen.banner->strip(), OfflineBanner::Strip::offline);
     EXPECT_TRUE(screen.banner->stripText().contains(QStringLiteral(" (3 changes waiting)")));
     backend.clearRequests();
+    test::hover(screen.banner->tryNowButton());
     test::click(screen.banner->tryNowButton());
     EXPECT_TRUE(offline().syncing());
     ASSERT_TRUE(test::waitUntil([&] { return screen.banner->strip() == OfflineBanner::Strip::none; }));
+    // The user's own press: the strip goes though the pointer is still over it.
+    EXPECT_TRUE(screen.banner->underMouse());
+    EXPECT_FALSE(screen.banner->isHolding());
+    EXPECT_EQ(screen.banner->child()->geometry(), QRect(0, 0, 900, 220));
     EXPECT_TRUE(offline().online());
     EXPECT_EQ(backend.tables().rows("quotes").size(), 3u);
     EXPECT_EQ(backend.requestLines().size(), 3);
@@ -354,6 +481,29 @@ TEST_F(TryNow, TheStripDisappearsWhenTheOutboxEmptiesWhileOnline) {
     ASSERT_TRUE(test::waitUntil([&] { return screen.banner->strip() == OfflineBanner::Strip::none; }));
     EXPECT_EQ(backend.tables().rows("quotes").size(), 1u);
     EXPECT_EQ(screen.banner->child()->geometry(), QRect(0, 0, 900, 220));
+}
+
+TEST_F(TryNow, EditsSentUnderThePointerLeaveACalmStripUntilItLeaves) {
+    offline().setUserId(QStringLiteral("u-1"));
+    backend.fault("POST", "/rest/v1/rpc/create_quote_with_id", test::Fault::delay(300, 1));
+    BannerScreen screen(Lang::sr);
+    test::runTask(offline().enqueue(createQuote("q-1")));
+    ASSERT_EQ(screen.banner->strip(), OfflineBanner::Strip::sending);
+    const QRect strip = screen.banner->stripRect();
+    test::hover(screen.banner, strip.center());
+    ASSERT_TRUE(screen.banner->underMouse());
+    ASSERT_EQ(screen.banner->strip(), OfflineBanner::Strip::sending);
+    ASSERT_TRUE(test::waitUntil([&] { return screen.banner->strip() == OfflineBanner::Strip::none; }));
+    EXPECT_EQ(screen.banner->shownText(), QStringLiteral("Sve izmene su poslate"));
+    screen.scope->setS(S(Lang::sq));
+    EXPECT_EQ(screen.banner->shownText(), QStringLiteral("Të gjitha ndryshimet u dërguan"));
+    screen.scope->setS(S(Lang::en));
+    EXPECT_EQ(screen.banner->shownText(), QStringLiteral("All changes sent"));
+    EXPECT_EQ(screen.banner->stripRect(), strip);
+    EXPECT_EQ(screen.banner->child()->y(), strip.height());
+    test::unhover(screen.banner);
+    EXPECT_EQ(screen.banner->child()->geometry(), QRect(0, 0, 900, 220));
+    EXPECT_EQ(backend.tables().rows("quotes").size(), 1u);
 }
 
 TEST_F(OfflineBannerTest, ARepairedStoreCountsTheQueuedEditsItKeptAndLostAndSendsTheKeptOnes) {
