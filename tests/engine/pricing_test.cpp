@@ -18,18 +18,18 @@ ArticleRef article(const std::string &id, const std::string &name, Unit unit, do
 }
 
 // The articles of a typical PVC series: frame in bars, sash and beads by the metre, steel not coloured.
-ArticleRef frame() { return article("a-frame", "Frame 70", Unit::bar, 7.8, 4.5, 6, 6500, true); }
-ArticleRef sash() { return article("a-sash", "Sash 70", Unit::m, 9.1, 5.2, 5, std::nullopt, true); }
-ArticleRef bead() { return article("a-bead", "Bead 24", Unit::m, 1.2, 0.6, 0, std::nullopt, true); }
-ArticleRef steel() { return article("a-steel", "Steel 1.5", Unit::m, 2.5, 1.9); }
-ArticleRef mullion() { return article("a-mullion", "Mullion 84", Unit::m, 11, 6, 0, std::nullopt, true); }
-ArticleRef threshold() { return article("a-threshold", "Threshold 20", Unit::m, 14, 8); }
-ArticleRef adapter() { return article("a-adapter", "Adapter 58", Unit::m, 6, 3); }
+ArticleRef frameProfile() { return article("a-frame", "Frame 70", Unit::bar, 7.8, 4.5, 6, 6500, true); }
+ArticleRef sashProfile() { return article("a-sash", "Sash 70", Unit::m, 9.1, 5.2, 5, std::nullopt, true); }
+ArticleRef beadProfile() { return article("a-bead", "Bead 24", Unit::m, 1.2, 0.6, 0, std::nullopt, true); }
+ArticleRef steelProfile() { return article("a-steel", "Steel 1.5", Unit::m, 2.5, 1.9); }
+ArticleRef mullionProfile() { return article("a-mullion", "Mullion 84", Unit::m, 11, 6, 0, std::nullopt, true); }
+ArticleRef thresholdProfile() { return article("a-threshold", "Threshold 20", Unit::m, 14, 8); }
+ArticleRef adapterProfile() { return article("a-adapter", "Adapter 58", Unit::m, 6, 3); }
 
 std::map<PieceRole, ArticleRef> fullProfiles() {
-    return {{PieceRole::frame, frame()},       {PieceRole::sash, sash()},          {PieceRole::bead, bead()},
-            {PieceRole::reinforcement, steel()}, {PieceRole::mullion, mullion()},  {PieceRole::transom, mullion()},
-            {PieceRole::threshold, threshold()}, {PieceRole::adapter, adapter()}};
+    return {{PieceRole::frame, frameProfile()},       {PieceRole::sash, sashProfile()},          {PieceRole::bead, beadProfile()},
+            {PieceRole::reinforcement, steelProfile()}, {PieceRole::mullion, mullionProfile()},  {PieceRole::transom, mullionProfile()},
+            {PieceRole::threshold, thresholdProfile()}, {PieceRole::adapter, adapterProfile()}};
 }
 
 SystemRef systemWith(std::map<PieceRole, ArticleRef> profiles) {
@@ -165,7 +165,7 @@ TEST(PriceProduct, ProfileQuantityByUnitAndBarLength) {
         EXPECT_NEAR(quote.lines[0].total, c.qty * 7.8, 1e-12);
     }
     Input in;
-    in.profiles = {{PieceRole::frame, frame()}};
+    in.profiles = {{PieceRole::frame, frameProfile()}};
     EXPECT_NEAR(in.price().lines[0].qty, 0.7215, 5e-5);
 }
 
@@ -189,7 +189,7 @@ TEST(PriceProduct, ColourSurchargeOnlyOnColourDependentArticles) {
         in.colorIn = c.in;
         in.colorOut = c.out;
         in.profiles = {{PieceRole::frame, article("a-frame", "Frame 70", Unit::m, 7.8, 4.5, 0, std::nullopt, true)},
-                       {PieceRole::reinforcement, steel()}};
+                       {PieceRole::reinforcement, steelProfile()}};
         in.norms = {norm(article("a-cap", "Cover cap", Unit::pcs, 1.0, 0.5, 0, std::nullopt, true), "4"),
                     norm(handle(), "HN")};
         const Quote1 quote = in.price();
@@ -326,7 +326,7 @@ TEST(PriceProduct, LinesFollowTheCutListThenPanesThenNorms) {
 
 TEST(PriceProduct, RoleWithoutProfileArticleIsLeftOutSilently) {
     Input in;
-    in.profiles = {{PieceRole::frame, frame()}, {PieceRole::reinforcement, steel()}};
+    in.profiles = {{PieceRole::frame, frameProfile()}, {PieceRole::reinforcement, steelProfile()}};
     const Quote1 quote = in.price();
     EXPECT_EQ(namesOf(quote), (std::vector<std::string>{"Frame 70", "Steel 1.5", "4mm Float / 16 / 4mm Float · 712×912"}));
     EXPECT_TRUE(quote.warnings.empty());

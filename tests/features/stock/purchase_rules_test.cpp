@@ -8,19 +8,19 @@
 namespace tesmaro::test {
 namespace {
 
-struct ChipCase {
+struct PurchaseChipCase {
     const char *status;
     const char *label;
     QColor VColors::*color;
     bool changeable;
 };
 
-void PrintTo(const ChipCase &c, std::ostream *os) { *os << c.status; }
+void PrintTo(const PurchaseChipCase &c, std::ostream *os) { *os << c.status; }
 
-class PurchaseChipRule : public ::testing::TestWithParam<ChipCase> {};
+class PurchaseChipRule : public ::testing::TestWithParam<PurchaseChipCase> {};
 
 TEST_P(PurchaseChipRule, LabelColourAndChangeable) {
-    const ChipCase &c = GetParam();
+    const PurchaseChipCase &c = GetParam();
     const PurchaseTab::Chip chip = PurchaseTab::chip(S(Lang::en), QString::fromLatin1(c.status));
     EXPECT_EQ(chip.label, QString::fromLatin1(c.label));
     EXPECT_EQ(chip.color, c.color);
@@ -28,14 +28,14 @@ TEST_P(PurchaseChipRule, LabelColourAndChangeable) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Purchase, PurchaseChipRule,
-                         ::testing::Values(ChipCase{"draft", "Draft", &VColors::textSecondary, true},
-                                           ChipCase{"sent", "Sent", &VColors::info, true},
-                                           ChipCase{"partial", "Partial", &VColors::warning, false},
-                                           ChipCase{"received", "Received", &VColors::success, false},
-                                           ChipCase{"cancelled", "Cancelled", &VColors::danger, false},
+                         ::testing::Values(PurchaseChipCase{"draft", "Draft", &VColors::textSecondary, true},
+                                           PurchaseChipCase{"sent", "Sent", &VColors::info, true},
+                                           PurchaseChipCase{"partial", "Partial", &VColors::warning, false},
+                                           PurchaseChipCase{"received", "Received", &VColors::success, false},
+                                           PurchaseChipCase{"cancelled", "Cancelled", &VColors::danger, false},
                                            // Reads as a draft, but nothing may change it.
-                                           ChipCase{"on_hold", "Draft", &VColors::textSecondary, false},
-                                           ChipCase{"", "Draft", &VColors::textSecondary, false}));
+                                           PurchaseChipCase{"on_hold", "Draft", &VColors::textSecondary, false},
+                                           PurchaseChipCase{"", "Draft", &VColors::textSecondary, false}));
 
 struct SuggestCase {
     double minStock;

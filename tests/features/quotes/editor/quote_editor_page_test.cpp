@@ -311,16 +311,16 @@ INSTANTIATE_TEST_SUITE_P(
 // quotes but sends none to production; production reads quotes and changes none, so its editor
 // is read-only, and, its role having no prices, shows no unit price, total, service or document
 // with prices (the quote's PDF and the customer link): only the positions and the sketches.
-struct EditorRoleCase {
+struct EditorPageRoleCase {
     const char *role;
     bool email, markAccepted, toProduction, cost, editable, standardTexts, prices;
 };
-void PrintTo(const EditorRoleCase &c, std::ostream *os) { *os << c.role; }
+void PrintTo(const EditorPageRoleCase &c, std::ostream *os) { *os << c.role; }
 
-class QuoteEditorRole : public QuoteEditorPageTest, public ::testing::WithParamInterface<EditorRoleCase> {};
+class QuoteEditorRole : public QuoteEditorPageTest, public ::testing::WithParamInterface<EditorPageRoleCase> {};
 
 TEST_P(QuoteEditorRole, OffersWhatTheRoleMayDo) {
-    const EditorRoleCase &c = GetParam();
+    const EditorPageRoleCase &c = GetParam();
     addEditorQuote("sent");
     addEditorItems();
     open(kEditorWide, QString::fromUtf8(c.role));
@@ -370,12 +370,12 @@ TEST_P(QuoteEditorRole, OffersWhatTheRoleMayDo) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Roles, QuoteEditorRole,
-                         ::testing::Values(EditorRoleCase{"owner", true, true, true, true, true, true, true},
-                                           EditorRoleCase{"admin", true, true, true, true, true, true, true},
-                                           EditorRoleCase{"sales", true, true, true, false, true, false, true},
-                                           EditorRoleCase{"accountant", true, true, true, true, true, false, true},
-                                           EditorRoleCase{"partner", true, true, false, false, true, false, true},
-                                           EditorRoleCase{"production", false, false, false, false, false, false, false}),
+                         ::testing::Values(EditorPageRoleCase{"owner", true, true, true, true, true, true, true},
+                                           EditorPageRoleCase{"admin", true, true, true, true, true, true, true},
+                                           EditorPageRoleCase{"sales", true, true, true, false, true, false, true},
+                                           EditorPageRoleCase{"accountant", true, true, true, true, true, false, true},
+                                           EditorPageRoleCase{"partner", true, true, false, false, true, false, true},
+                                           EditorPageRoleCase{"production", false, false, false, false, false, false, false}),
                          [](const auto &info) { return std::string(info.param.role); });
 
 // Production opens a draft whose texts are empty: nothing is written for it.
