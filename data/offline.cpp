@@ -636,7 +636,23 @@ QCoro::Task<> Offline::sync() {
 
 QCoro::Task<> Offline::tryNow() {
     _backoff = QDeadlineTimer(0);
-    return sync();
+    // With none of the user's edits to send, nothing would find the backend back until a screen
+    // reads again, and the strip would go on saying offline: a light read asks it.
+    if (!_online && _userId && !hasOwnPending()) co_await askTheBackend();
+    co_await sync();
+}
+
+QCoro::Task<> Offline::askTheBackend() {
+    const std::function<QCoro::Task<int>(Attempt)> remote = [](Attempt attempt) -> QCoro::Task<int> {
+        const QueryBuilder query = attempt.from(QStringLiteral("memberships")).select(QStringLiteral("id")).limit(1);
+        co_await query.list();
+        co_return 0;
+    };
+    // Unreachable: the flag stays off and the press has nothing more to do.
+    const std::function<QCoro::Task<std::optional<int>>()> nothing = []() -> QCoro::Task<std::optional<int>> {
+        co_return 0;
+    };
+    co_await read<int>(remote, nothing);
 }
 
 QCoro::Task<> Offline::putAside(Json head, Json refusal) {

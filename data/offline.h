@@ -167,7 +167,8 @@ public:
     // outbox is raised.
     QCoro::Task<> sync();
     // `sync` as the user asks for it ("Try now"): without the growing wait after failures, but
-    // still not before a write whose answer was lost can no longer be applied.
+    // still not before a write whose answer was lost can no longer be applied. Offline with
+    // nothing to send, it asks the backend whether it answers again.
     QCoro::Task<> tryNow();
 
     // A failure that means the backend was not reached or could not serve the request for now:
@@ -214,6 +215,8 @@ private:
     void waitBeforeRetry(bool uncertain);
     void holdFor(std::chrono::milliseconds wait);
     void armRetryTimer();
+    // A light read whose answer, or its failure, sets the online flag.
+    QCoro::Task<> askTheBackend();
     // Stores the refused entry with the later entries that build on it under a key of their own and
     // removes them from the outbox. Raises when they cannot be stored (they then stay queued).
     QCoro::Task<> putAside(Json head, Json refusal);

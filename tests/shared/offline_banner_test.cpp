@@ -456,6 +456,32 @@ TEST_F(TryNow, SendsTheWaitingEditsAndTheStripGoes) {
     EXPECT_FALSE(screen.banner->tryNowButton()->isVisible());
 }
 
+// Offline with nothing waiting to be sent: a press asks the backend itself, or the strip would say
+// offline until some screen read again.
+TEST_F(TryNow, WithNothingWaitingAPressFindsTheBackendAnsweringAgain) {
+    offline().setUserId(QStringLiteral("u-1"));
+    goOffline();
+    BannerScreen screen;
+    ASSERT_EQ(screen.banner->strip(), OfflineBanner::Strip::offline);
+    backend.fault("GET", "/rest/v1/memberships", test::Fault::close());
+    backend.clearRequests();
+    test::click(screen.banner->tryNowButton());
+    ASSERT_TRUE(test::waitUntil([&] { return !backend.requestLines().isEmpty(); }));
+    ASSERT_TRUE(test::waitUntil([] { return !offline().syncing(); }));
+    QTest::qWait(100);
+    // Still unreachable: the strip stays and says so.
+    EXPECT_FALSE(offline().online());
+    EXPECT_EQ(screen.banner->strip(), OfflineBanner::Strip::offline);
+    EXPECT_TRUE(screen.banner->tryNowButton()->isVisible());
+    backend.server().clearFaults();
+    backend.clearRequests();
+    test::click(screen.banner->tryNowButton());
+    ASSERT_TRUE(test::waitUntil([&] { return screen.banner->strip() == OfflineBanner::Strip::none; }));
+    EXPECT_TRUE(offline().online());
+    ASSERT_EQ(backend.requestLines().size(), 1);
+    EXPECT_TRUE(backend.requestLines()[0].startsWith("GET /rest/v1/memberships"));
+}
+
 TEST_F(TryNow, AFailedAttemptShowsTheOfflineStripAgain) {
     startOfflineWithThreeEdits();
     BannerScreen screen;
