@@ -13,7 +13,6 @@ namespace tesmaro {
 namespace {
 
 constexpr int kEndedWidth = 420;
-constexpr int kEndedLangWidth = 150;
 
 // A person with a minus: taken off the company.
 VIcon accessEndedMark() {
@@ -32,31 +31,11 @@ AccessEndedNotice::AccessEndedNotice(QString companyName, std::function<void()> 
                                    .foreground = [] { return VThemeX::v().accentInk; },
                                    .height = 36});
     _ownCompany->setObjectName(QStringLiteral("ownCompany"));
-    _signOut = new VTextButton({.onPressed = [onSignOut = std::move(onSignOut)] {
-                                    if (onSignOut) {
-                                        [](std::function<QCoro::Task<>()> run) -> QCoro::Task<> {
-                                            try {
-                                                co_await run();
-                                            } catch (...) {
-                                            }
-                                        }(onSignOut);
-                                    }
-                                },
-                                .foreground = [] { return VThemeX::v().textSecondary; },
-                                .height = 36});
-    _signOut->setObjectName(QStringLiteral("signOut"));
+    _signOut = signOutButton(std::move(onSignOut), [] { return VThemeX::v().textSecondary; });
     column()->addSpacing(4);
     column()->addWidget(_ownCompany, 0, Qt::AlignHCenter);
     column()->addWidget(_signOut, 0, Qt::AlignHCenter);
-    // Whoever reads it may not read Albanian: the notice offers the interface languages.
-    _langSwitch = new VSegmented<Lang>({{Lang::sq, QStringLiteral("SQ")}, {Lang::en, QStringLiteral("EN")}, {Lang::sr, QStringLiteral("SR")}},
-                                       lang, [onLang = std::move(onLang)](Lang picked) {
-                                           if (onLang) onLang(picked);
-                                       });
-    _langSwitch->setObjectName(QStringLiteral("accessEndedLang"));
-    _langSwitch->setFixedWidth(kEndedLangWidth);
-    column()->addSpacing(8);
-    column()->addWidget(_langSwitch, 0, Qt::AlignHCenter);
+    _langSwitch = addLanguageSwitch(QStringLiteral("accessEndedLang"), lang, std::move(onLang));
     refresh();
 }
 

@@ -4,6 +4,8 @@
 #include "core/v_theme_x.h"
 #include "shared/v_label.h"
 #include "shared/v_paint.h"
+#include "shared/v_segmented.h"
+#include "shared/v_text_button.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -56,6 +58,37 @@ StartNotice::StartNotice(const QString &name, VIcon mark, int textWidth, TextBox
     }
     outer->addLayout(_column);
     outer->addStretch(1);
+}
+
+VTextButton *StartNotice::signOutButton(std::function<QCoro::Task<>()> onSignOut, std::function<QColor()> foreground) {
+    auto *button = new VTextButton({.onPressed = [onSignOut = std::move(onSignOut)] {
+                                        if (onSignOut) {
+                                            [](std::function<QCoro::Task<>()> run) -> QCoro::Task<> {
+                                                try {
+                                                    co_await run();
+                                                } catch (...) {
+                                                }
+                                            }(onSignOut);
+                                        }
+                                    },
+                                    .foreground = std::move(foreground),
+                                    .height = 36});
+    button->setObjectName(QStringLiteral("signOut"));
+    return button;
+}
+
+VSegmented<Lang> *StartNotice::addLanguageSwitch(const QString &objectName, Lang lang, std::function<void(Lang)> onLang) {
+    constexpr int kLangSwitchWidth = 150;
+    auto *langSwitch = new VSegmented<Lang>(
+        {{Lang::sq, QStringLiteral("SQ")}, {Lang::en, QStringLiteral("EN")}, {Lang::sr, QStringLiteral("SR")}}, lang,
+        [onLang = std::move(onLang)](Lang picked) {
+            if (onLang) onLang(picked);
+        });
+    langSwitch->setObjectName(objectName);
+    langSwitch->setFixedWidth(kLangSwitchWidth);
+    _column->addSpacing(8);
+    _column->addWidget(langSwitch, 0, Qt::AlignHCenter);
+    return langSwitch;
 }
 
 void StartNotice::changeEvent(QEvent *event) {

@@ -1,15 +1,23 @@
 #pragma once
 
+#include "l10n/lang.h"
 #include "shared/v_icon.h"
 
+#include <QColor>
 #include <QString>
 #include <QWidget>
+#include <qcoro/qcorotask.h>
+
+#include <functional>
 
 class QVBoxLayout;
 
 namespace tesmaro {
 
 class VLabel;
+class VTextButton;
+template <typename T>
+class VSegmented;
 
 // What a launch shows in place of every screen when it cannot go on as usual: a round warning
 // mark, a heading and a line centred in the window, and the notice's own choices under them.
@@ -36,6 +44,13 @@ protected:
     [[nodiscard]] VLabel *line() const { return _line; }
     // The column under the line, for the choices.
     [[nodiscard]] QVBoxLayout *column() const { return _column; }
+
+    // A "Sign out" choice (its label is the notice's to set): the sign-out runs on its own, and a
+    // failure of it leaves the notice as it is.
+    [[nodiscard]] static VTextButton *signOutButton(std::function<QCoro::Task<>()> onSignOut, std::function<QColor()> foreground);
+    // Adds the interface languages under the choices, for whoever does not read the one shown;
+    // `onLang` gets the one picked.
+    VSegmented<Lang> *addLanguageSwitch(const QString &objectName, Lang lang, std::function<void(Lang)> onLang);
 
     void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;

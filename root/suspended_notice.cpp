@@ -13,36 +13,15 @@ namespace tesmaro {
 namespace {
 
 constexpr int kWidth = 380;
-constexpr int kLangSwitchWidth = 150;
 
 } // namespace
 
 SuspendedNotice::SuspendedNotice(QString supportEmail, std::function<QCoro::Task<>()> onSignOut, Lang lang,
                                  std::function<void(Lang)> onLang, QWidget *parent)
     : StartNotice(QStringLiteral("suspended"), VIcons::lock(), kWidth, TextBox::fitted, parent), _supportEmail(std::move(supportEmail)) {
-    _signOut = new VTextButton({.onPressed = [onSignOut = std::move(onSignOut)] {
-                                    if (onSignOut) {
-                                        [](std::function<QCoro::Task<>()> run) -> QCoro::Task<> {
-                                            try {
-                                                co_await run();
-                                            } catch (...) {
-                                            }
-                                        }(onSignOut);
-                                    }
-                                },
-                                .foreground = [] { return VThemeX::v().accentInk; },
-                                .height = 36});
-    _signOut->setObjectName(QStringLiteral("signOut"));
+    _signOut = signOutButton(std::move(onSignOut), [] { return VThemeX::v().accentInk; });
     column()->addWidget(_signOut, 0, Qt::AlignHCenter);
-    // Whoever reads it may not read Albanian: the notice offers the interface languages.
-    _langSwitch = new VSegmented<Lang>({{Lang::sq, QStringLiteral("SQ")}, {Lang::en, QStringLiteral("EN")}, {Lang::sr, QStringLiteral("SR")}},
-                                       lang, [onLang = std::move(onLang)](Lang picked) {
-                                           if (onLang) onLang(picked);
-                                       });
-    _langSwitch->setObjectName(QStringLiteral("suspendedLang"));
-    _langSwitch->setFixedWidth(kLangSwitchWidth);
-    column()->addSpacing(8);
-    column()->addWidget(_langSwitch, 0, Qt::AlignHCenter);
+    _langSwitch = addLanguageSwitch(QStringLiteral("suspendedLang"), lang, std::move(onLang));
     refresh();
 }
 
